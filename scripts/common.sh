@@ -1,0 +1,36 @@
+# Shared by scripts/run and scripts/test: installs what is missing and builds.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${TESMOR_BUILD_DIR:-$ROOT/build}"
+
+PACKAGES=(cmake ninja-build ccache g++ pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev
+  qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libzint-dev libxlsxwriter-dev libzip-dev
+  libexpat1-dev libfreexl-dev libpoppler-qt6-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
+  libx11-dev poppler-utils zxing-cpp-tools libbenchmark-dev xvfb xauth)
+
+say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    say "All ${#PACKAGES[@]} packages are installed"
+    return
+  fi
+  say "Installing: ${missing[*]}"
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  say "Configuring in $BUILD"
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  say "Building"
+  cmake --build "$BUILD" "$@"
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The stand-in server: cpp-httplib + SQLite. Each feature adds a routes_*.cpp
+// file with TESMOR_ROUTES(name) { ... }; nothing else needs editing.
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+
+// A small SQLite wrapper. Every value is bound, never spliced into SQL.
+class Db
+{
+public:
+    explicit Db(const std::string &path);
+    ~Db();
+    using Row = Json; // column name -> value (integer, real, text or null)
+    void exec(const std::string &sql);
+    std::vector<Row> query(const std::string &sql, const std::vector<Json> &params = {});
+    std::optional<Row> one(const std::string &sql, const std::vector<Json> &params = {});
+    // Runs a statement; answers the number of changed rows.
+    int run(const std::string &sql, const std::vector<Json> &params = {});
+    long long lastInsertId();
+    std::recursive_mutex &mutex() { return m_mutex; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::recursive_mutex m_mutex;
+};
+
+struct ServerConfig
+{
+    std::string host = "127.0.0.1";
+    int port = 8787;
+    std::string prefix = "/public";
+    std::string dbPath = "tesmor-demo.sqlite";
+    std::string token;        // the bearer token clients must send
+    std::string demoPassword; // password of the seeded demo users
+};
+
+struct Session
+{
+    long long userId = 0;
+    std::string username;
+    std::string role;
+};
+
+class ServerContext
+{
+public:
+    ServerContext(httplib::Server &http, Db &db, ServerConfig cfg) : http(http), db(db), cfg(std::move(cfg)) {}
+    httplib::Server &http;
+    Db &db;
+    ServerConfig cfg;
+
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+    // Registers `path` below the prefix. `needsSession` also demands the login cookie.
+    void route(const std::string &method, const std::string &path, Handler h, bool needsSession = true);
+
+    // The signed-in user of the request's session cookie.
+    std::optional<Session> session(const httplib::Request &req);
+    std::string createSession(long long userId);
+    void dropSession(const httplib::Request &req);
+
+    static constexpr const char *kSessionCookie = "TESMORSESSID";
+};
+
+// Envelope helpers.
+void sendOk(httplib::Response &res, const Json &data = nullptr);
+void sendError(httplib::Response &res, int status, const std::string &error, const std::string &detail = {});
+Json requestJson(const httplib::Request &req); // null when the body is no JSON
+std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
+std::string hashPassword(const std::string &password, const std::string &salt);
+std::string randomHex(size_t bytes);
+
+// Records a change for the realtime feed ("/realtime_changes.php").
+long long publishChange(Db &db, const std::string &topic, const std::string &key);
+
+// Route registration.
+using RouteInstaller = std::function<void(ServerContext &)>;
+struct RouteRegistrar
+{
+    RouteRegistrar(const char *name, int order, RouteInstaller install);
+};
+std::vector<std::pair<int, RouteInstaller>> &routeInstallers();
+// Seeders run once on a new database, in `order`.
+using Seeder = std::function<void(Db &, const ServerConfig &)>;
+struct SeedRegistrar
+{
+    SeedRegistrar(const char *name, int order, Seeder seed);
+};
+std::vector<std::pair<int, Seeder>> &seeders();
+
+#define TESMOR_CAT2(a, b) a##b
+#define TESMOR_CAT(a, b) TESMOR_CAT2(a, b)
+#define TESMOR_ROUTES(name)                                                                          \
+    static void TESMOR_CAT(install_, name)(ServerContext &);                                          \
+    static RouteRegistrar TESMOR_CAT(reg_, name)(#name, __LINE__, TESMOR_CAT(install_, name));        \
+    static void TESMOR_CAT(install_, name)(ServerContext & ctx)
+#define TESMOR_SEED(name, order)                                                                     \
+    static void TESMOR_CAT(seed_, name)(Db &, const ServerConfig &);                                  \
+    static SeedRegistrar TESMOR_CAT(sreg_, name)(#name, order, TESMOR_CAT(seed_, name));              \
+    static void TESMOR_CAT(seed_, name)(Db & db, const ServerConfig &cfg)

@@ -1,0 +1,52 @@
+#pragma once
+#include <QString>
+#include <exception>
+#include <optional>
+
+// Base of every error the application raises on purpose. Screens show
+// toString() behind a Croatian prefix of their own.
+class TesmorException : public std::exception
+{
+public:
+    explicit TesmorException(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
+    const QString &message() const { return m_message; }
+    virtual QString toString() const { return m_message; }
+    const char *what() const noexcept override { return m_what.constData(); }
+
+protected:
+    QString m_message;
+    QByteArray m_what;
+};
+
+// A failed server call: message, HTTP status (0 for transport failures,
+// nullopt when unset) and the answer's body, the URL or the failure's text.
+class ApiException : public TesmorException
+{
+public:
+    ApiException(QString message, std::optional<int> statusCode = std::nullopt,
+                 std::optional<QString> body = std::nullopt);
+    const std::optional<int> &statusCode() const { return m_statusCode; }
+    const std::optional<QString> &body() const { return m_body; }
+    QString toString() const override;
+
+private:
+    std::optional<int> m_statusCode;
+    std::optional<QString> m_body;
+};
+
+class UnauthorizedException : public ApiException
+{
+public:
+    explicit UnauthorizedException(const QString &body)
+        : ApiException(QStringLiteral("Unauthorized (401)"), 401,
+                       body.isEmpty() ? QStringLiteral("(empty body)") : body) {}
+};
+
+class BadFormatException : public ApiException
+{
+public:
+    explicit BadFormatException(QString message) : ApiException(std::move(message)) {}
+};
+
+// The text of any caught exception: toString() for ours, what() otherwise.
+QString exceptionText(const std::exception &e);

@@ -1,0 +1,23 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <optional>
+
+// Source of the program's API token (the same for every user).
+class AuthTokenStore
+{
+public:
+    virtual ~AuthTokenStore() = default;
+    virtual QCoro::Task<std::optional<QString>> getToken() = 0;
+};
+
+class StaticTokenStore : public AuthTokenStore
+{
+public:
+    explicit StaticTokenStore(QString token) : m_token(std::move(token)) {}
+    QCoro::Task<std::optional<QString>> getToken() override { co_return m_token; }
+    const QString &token() const { return m_token; }
+
+private:
+    QString m_token;
+};

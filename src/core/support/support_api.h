@@ -1,0 +1,13 @@
+#pragma once
+class ApiClient;
+
+// Placeholder until its feature lands: holds what the registry hands it.
+class SupportApi
+{
+public:
+    explicit SupportApi(ApiClient &api) : m_api(api) {}
+    ApiClient &api() const { return m_api; }
+
+private:
+    ApiClient &m_api;
+};

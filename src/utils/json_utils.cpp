@@ -1,0 +1,190 @@
+#include "utils/json_utils.h"
+#include "utils/text_utils.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tesmor::json {
+
+std::optional<Json> parse(const QByteArray &utf8, QString *error)
+{
+    try {
+        return Json::parse(utf8.constBegin(), utf8.constEnd());
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+}
+
+std::optional<Json> parse(const QString &text, QString *error)
+{
+    return parse(text.toUtf8(), error);
+}
+
+QByteArray dump(const Json &v)
+{
+    const std::string out = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+QString dumpText(const Json &v) { return QString::fromUtf8(dump(v)); }
+
+const Json *find(const Json &obj, const char *key)
+{
+    if (!obj.is_object())
+        return nullptr;
+    auto it = obj.find(key);
+    return it == obj.end() ? nullptr : &*it;
+}
+
+const Json &at(const Json &obj, const char *key)
+{
+    static const Json null;
+    const Json *p = find(obj, key);
+    return p ? *p : null;
+}
+
+static QString numberText(double d)
+{
+    if (std::floor(d) == d && std::fabs(d) < 1e15)
+        return QString::number(qint64(d));
+    // Shortest text that reads back as the same double.
+    return QString::fromStdString(Json(d).dump());
+}
+
+QString text(const Json &v, const QString &fallback)
+{
+    switch (v.type()) {
+    case Json::value_t::string:
+        return QString::fromStdString(v.get_ref<const std::string &>());
+    case Json::value_t::number_integer:
+        return QString::number(v.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QString::number(v.get<quint64>());
+    case Json::value_t::number_float:
+        return numberText(v.get<double>());
+    case Json::value_t::boolean:
+        return v.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    default:
+        return fallback;
+    }
+}
+
+std::optional<QString> textOpt(const Json &v)
+{
+    if (v.is_null() || v.is_discarded())
+        return std::nullopt;
+    return text(v);
+}
+
+static std::optional<double> parseDoubleText(QString t, bool commaDecimal)
+{
+    t = trim(t);
+    if (t.isEmpty())
+        return std::nullopt;
+    if (commaDecimal && t.count(u',') == 1 && !t.contains(u'.'))
+        t.replace(u',', u'.');
+    bool ok = false;
+    const double d = t.toDouble(&ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+std::optional<double> doubleOpt(const Json &v, bool commaDecimal)
+{
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    if (v.is_string())
+        return parseDoubleText(text(v), commaDecimal);
+    return std::nullopt;
+}
+
+double toDouble(const Json &v, double fallback, bool commaDecimal)
+{
+    return doubleOpt(v, commaDecimal).value_or(fallback);
+}
+
+static std::optional<qint64> cutToInt(double d)
+{
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18)
+        return std::nullopt;
+    return qint64(std::trunc(d));
+}
+
+std::optional<qint64> intOpt(const Json &v, bool textReals)
+{
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<quint64>();
+        return u > quint64(std::numeric_limits<qint64>::max()) ? std::nullopt
+                                                               : std::optional<qint64>(qint64(u));
+    }
+    if (v.is_number_float())
+        return cutToInt(v.get<double>());
+    if (v.is_string()) {
+        const QString t = trim(text(v));
+        bool ok = false;
+        const qint64 i = t.toLongLong(&ok);
+        if (ok)
+            return i;
+        if (textReals)
+            if (auto d = parseDoubleText(t, false))
+                return cutToInt(*d);
+    }
+    return std::nullopt;
+}
+
+qint64 toInt(const Json &v, qint64 fallback, bool textReals)
+{
+    return intOpt(v, textReals).value_or(fallback);
+}
+
+std::optional<bool> boolOpt(const Json &v)
+{
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? std::optional<bool>(d != 0.0) : std::nullopt;
+    }
+    if (v.is_string()) {
+        const QString t = trim(text(v)).toLower();
+        if (t == u"true" || t == u"1" || t == u"yes" || t == u"da")
+            return true;
+        if (t == u"false" || t == u"0" || t == u"no" || t == u"ne")
+            return false;
+    }
+    return std::nullopt;
+}
+
+bool toBool(const Json &v, bool fallback) { return boolOpt(v).value_or(fallback); }
+
+bool okLoose(const Json &envelope)
+{
+    const Json &ok = at(envelope, "ok");
+    if (ok.is_boolean())
+        return ok.get<bool>();
+    if (ok.is_number_integer() || ok.is_number_unsigned())
+        return ok.get<qint64>() == 1;
+    if (ok.is_string())
+        return ok.get_ref<const std::string &>() == "1";
+    return false;
+}
+
+QStringList textList(const Json &v)
+{
+    QStringList out;
+    if (!v.is_array())
+        return out;
+    out.reserve(qsizetype(v.size()));
+    for (const auto &e : v)
+        out.push_back(text(e));
+    return out;
+}
+
+} // namespace tesmor::json

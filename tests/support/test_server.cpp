@@ -1,0 +1,102 @@
+#include "test_server.h"
+
+std::string RecordedRequest::header(const std::string &name) const
+{
+    for (const auto &[k, v] : headers)
+        if (strcasecmp(k.c_str(), name.c_str()) == 0)
+            return v;
+    return {};
+}
+
+bool RecordedRequest::hasHeader(const std::string &name) const
+{
+    for (const auto &kv : headers)
+        if (strcasecmp(kv.first.c_str(), name.c_str()) == 0)
+            return true;
+    return false;
+}
+
+TestServer::TestServer()
+{
+    m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        RecordedRequest r;
+        r.method = req.method;
+        r.path = req.path;
+        r.target = req.target;
+        r.body = req.body;
+        r.headers = req.headers;
+        r.params = req.params;
+        r.files = req.files;
+        std::lock_guard lock(m_mutex);
+        m_requests.push_back(std::move(r));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    m_port = m_server.bind_to_any_port("127.0.0.1");
+    m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    // listen_after_bind has no ready signal; the socket is bound, so
+    // connections queue until the loop runs.
+}
+
+TestServer::~TestServer() { stop(); }
+
+void TestServer::stop()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_cv.notify_all();
+    m_server.stop();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QString TestServer::baseUrl(const QString &prefix) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(prefix);
+}
+
+std::vector<RecordedRequest> TestServer::requests() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+RecordedRequest TestServer::lastRequest() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests.empty() ? RecordedRequest{} : m_requests.back();
+}
+
+size_t TestServer::requestCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_requests.size();
+}
+
+void TestServer::clearRequests()
+{
+    std::lock_guard lock(m_mutex);
+    m_requests.clear();
+}
+
+void TestServer::sleepFor(std::chrono::milliseconds d)
+{
+    std::unique_lock lock(m_mutex);
+    m_cv.wait_for(lock, d, [this] { return m_stopping; });
+}
+
+void TestServer::json(httplib::Response &res, const Json &body, int status)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json");
+}
+
+Json TestServer::bodyJson(const httplib::Request &req)
+{
+    try {
+        return Json::parse(req.body);
+    } catch (...) {
+        return Json();
+    }
+}

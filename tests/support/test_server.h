@@ -1,0 +1,68 @@
+#pragma once
+// In-process HTTP server for client tests: real sockets on loopback, per-test
+// handlers, every request recorded.
+#include <httplib.h>
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "utils/json_utils.h"
+
+struct RecordedRequest
+{
+    std::string method;
+    std::string path;   // without the query
+    std::string target; // path and query as sent
+    std::string body;
+    httplib::Headers headers;
+    httplib::Params params;
+    httplib::MultipartFormDataMap files;
+
+    std::string header(const std::string &name) const;
+    bool hasHeader(const std::string &name) const;
+};
+
+class TestServer
+{
+public:
+    TestServer();
+    ~TestServer();
+
+    httplib::Server &http() { return m_server; }
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port>" followed by `prefix`.
+    QString baseUrl(const QString &prefix = QStringLiteral("/public")) const;
+
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+    void get(const std::string &pattern, Handler h) { m_server.Get(pattern, std::move(h)); }
+    void post(const std::string &pattern, Handler h) { m_server.Post(pattern, std::move(h)); }
+    void del(const std::string &pattern, Handler h) { m_server.Delete(pattern, std::move(h)); }
+
+    std::vector<RecordedRequest> requests() const;
+    RecordedRequest lastRequest() const;
+    size_t requestCount() const;
+    void clearRequests();
+
+    // Sleeps in a handler, waking early when the server stops.
+    void sleepFor(std::chrono::milliseconds d);
+
+    // Answers helpers.
+    static void json(httplib::Response &res, const Json &body, int status = 200);
+    static Json bodyJson(const httplib::Request &req);
+
+    void stop();
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+    int m_port = 0;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_stopping = false;
+    std::vector<RecordedRequest> m_requests;
+};
