@@ -388,6 +388,33 @@ private slots:
         QCOMPARE(*e.body(), QStringLiteral("{\"ok\":false,\"code\":\"E_SIZE\"}"));
     }
 
+    void tokenStillSentAfterA401()
+    {
+        // A 401 answer must not change what the next request carries.
+        TestServer srv;
+        int calls = 0;
+        srv.post("/public/a.php", [&](const httplib::Request &, httplib::Response &res) {
+            if (calls++ == 0)
+                TestServer::json(res, Json{{"ok", false}}, 401);
+            else
+                TestServer::json(res, Json{{"ok", true}});
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl(), QStringLiteral("tok"));
+        QVERIFY_THROWS_EXCEPTION(UnauthorizedException, await(client->postJson(QStringLiteral("/a.php"), Json::object())));
+        await(client->postJson(QStringLiteral("/a.php"), Json::object()));
+        const auto reqs = srv.requests();
+        QCOMPARE(reqs.size(), size_t(2));
+        QCOMPARE(reqs[1].header("Authorization"), std::string("Bearer tok"));
+    }
+
+    void staticTokenTwice()
+    {
+        StaticTokenStore s(QStringLiteral("abc"));
+        QCOMPARE(await(s.getToken()).value_or(QString()), QStringLiteral("abc"));
+        QCOMPARE(await(s.getToken()).value_or(QString()), QStringLiteral("abc"));
+    }
+
     void shortBody()
     {
         QCOMPARE(ApiClient::_shortBody(QString(800, u'a')), QString(800, u'a'));
