@@ -32,6 +32,8 @@ TestServer::TestServer()
         std::lock_guard lock(m_mutex);
         m_requests.push_back(std::move(r));
     });
+    // Without it, small answers wait for the peer's delayed ACK (tens of ms each).
+    m_server.set_tcp_nodelay(true);
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     // stop() is a no-op until the accept loop runs, so wait for it: otherwise a
@@ -92,7 +94,8 @@ void TestServer::sleepFor(std::chrono::milliseconds d)
 void TestServer::json(httplib::Response &res, const Json &body, int status)
 {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // With a charset parameter the server library does not compress the answer.
+    res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
 Json TestServer::bodyJson(const httplib::Request &req)
