@@ -392,7 +392,7 @@ Emboss emboss(double depth, double surfaceIntensity, bool dark)
     const double d = std::abs(depth);
     const double si = std::clamp(surfaceIntensity, 0.0, 1.0);
     Emboss e;
-    e.k = std::clamp(d * 0.3, 0.0, 1.5);
+    e.k = std::clamp(d * 0.15, 0.0, 1.0);
     e.light = withAlpha(argb(dark ? 0xFF2A3A63 : 0xFFFFFFFF), int(255 * std::min(1.0, 0.4 + si)));
     e.dark = withAlpha(argb(dark ? 0xFF05070D : 0xFF9EABC0), int(255 * std::min(1.0, 0.3 + si)));
     return e;

@@ -909,8 +909,10 @@ private slots:
             auto *l = new QVBoxLayout(&win);
             l->setContentsMargins(0, 0, 0, 0);
             l->addWidget(shell);
+            grid->setRowStretch(7, 1);
             win.show();
             QVERIFY(QTest::qWaitForWindowExposed(&win));
+            save(win.grab().toImage(), QStringLiteral("shell_%1").arg(dark ? "dark" : "light"));
             showNeuSnackBar(&win, "Spremljeno: dnevni unos za 14.12.2026.", NeuSnackType::success, 5000);
             auto *banner = new NeuTopBannerOverlay(&win, "Dostupna je nova verzija aplikacije (1.2.0).", [] {});
             QTRY_COMPARE_WITH_TIMEOUT(banner->progress(), 1.0, 2000);
