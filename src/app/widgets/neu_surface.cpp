@@ -15,8 +15,8 @@ using tesmor::withAlpha;
 
 namespace {
 // Shadow geometry per unit of depth: offset of each shadow and blur radius.
-constexpr double kOffsetPerDepth = 0.55;
-constexpr double kBlurPerDepth = 0.75;
+constexpr double kOffsetPerDepth = 0.5;
+constexpr double kBlurPerDepth = 0.5;
 
 struct ShadowColors
 {
@@ -182,6 +182,29 @@ QPixmap insetShadows(QSizeF face, const NeuStyle &s, const ShadowColors &c, qrea
     return pm;
 }
 
+void blur_(QImage &img, int radius)
+{
+    if (radius <= 0 || img.isNull())
+        return;
+    const bool alpha8 = img.format() == QImage::Format_Alpha8;
+    if (!alpha8 && img.format() != QImage::Format_ARGB32_Premultiplied)
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int channels = alpha8 ? 1 : 4;
+    const int w = img.width(), h = img.height();
+    const int bpl = int(img.bytesPerLine());
+    uchar *bits = img.bits();
+    std::vector<int> tmp;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            for (int ch = 0; ch < channels; ++ch)
+                boxBlurLine(bits + y * bpl + ch, w, channels, radius, tmp);
+        for (int x = 0; x < w; ++x)
+            for (int ch = 0; ch < channels; ++ch)
+                boxBlurLine(bits + x * channels + ch, h, bpl, radius, tmp);
+    }
+}
+
+
 struct CacheSizer
 {
     CacheSizer() { QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 64 * 1024)); }
@@ -225,37 +248,66 @@ QPainterPath shapePath(const QRectF &r, const NeuCorners &c)
     return path;
 }
 
-void blur(QImage &img, int radius)
+void blur(QImage &img, int radius) { blur_(img, radius); }
+
+int boxShadowExtent(double blur, double spread)
 {
-    if (radius <= 0 || img.isNull())
-        return;
-    const bool alpha8 = img.format() == QImage::Format_Alpha8;
-    if (!alpha8 && img.format() != QImage::Format_ARGB32_Premultiplied)
-        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int channels = alpha8 ? 1 : 4;
-    const int w = img.width(), h = img.height();
-    const int bpl = int(img.bytesPerLine());
-    uchar *bits = img.bits();
-    std::vector<int> tmp;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y)
-            for (int ch = 0; ch < channels; ++ch)
-                boxBlurLine(bits + y * bpl + ch, w, channels, radius, tmp);
-        for (int x = 0; x < w; ++x)
-            for (int ch = 0; ch < channels; ++ch)
-                boxBlurLine(bits + x * channels + ch, h, bpl, radius, tmp);
-    }
+    if (blur <= 0)
+        return int(std::ceil(std::max(0.0, spread)));
+    const double sigma = blur * 0.57735 + 0.5;
+    return int(std::ceil(2.0 * sigma + std::max(0.0, spread)));
 }
 
-void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
+void boxShadow(QPainter &p, const QRectF &face, const NeuCorners &c, const QColor &color, QPointF offset,
+               double blur, double spread)
 {
-    static CacheSizer sizer;
-    if (face.width() <= 0 || face.height() <= 0)
+    if (color.alpha() == 0 || face.isEmpty())
         return;
     const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
-    const ShadowColors sc = shadowColors(s, dark);
-    const QRectF snapped(std::round(face.x()), std::round(face.y()), std::round(face.width()),
-                         std::round(face.height()));
+    const QRectF shape = face.adjusted(-spread, -spread, spread, spread);
+    const int e = boxShadowExtent(blur, 0);
+    const QString key = QStringLiteral("box|%1x%2|%3,%4,%5,%6|%7|%8|%9")
+                            .arg(shape.width())
+                            .arg(shape.height())
+                            .arg(c.topLeft)
+                            .arg(c.topRight)
+                            .arg(c.bottomRight)
+                            .arg(c.bottomLeft)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(blur)
+                            .arg(dpr);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        const QSize full = (QSizeF(shape.width() + 2 * e, shape.height() + 2 * e) * dpr).toSize();
+        QImage mask(full, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.scale(dpr, dpr);
+            NeuCorners cc = c;
+            cc.topLeft += spread;
+            cc.topRight += spread;
+            cc.bottomRight += spread;
+            cc.bottomLeft += spread;
+            mp.fillPath(shapePath(QRectF(e, e, shape.width(), shape.height()), cc), QColor(0, 0, 0, 255));
+        }
+        if (blur > 0)
+            blur_(mask, std::max(1, int(std::lround((blur * 0.57735 + 0.5) * dpr))));
+        QImage out = colorize(mask, color);
+        out.setDevicePixelRatio(dpr);
+        pm = QPixmap::fromImage(out);
+        QPixmapCache::insert(key, pm);
+    }
+    p.drawPixmap(QPointF(shape.x() - e + offset.x(), shape.y() - e + offset.y()), pm);
+}
+
+namespace {
+// Draws the whole surface (outer shadows, face, inner shadows, border) with
+// the face at `snapped`.
+void paintSurfaceUncached(QPainter &p, const QRectF &snapped, const NeuStyle &s, bool dark, const ShadowColors &sc,
+                          qreal dpr)
+{
     const QPainterPath shape = shapePath(snapped, s.corners);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -263,7 +315,6 @@ void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
         const int e = shadowExtent(quantize(s.depth));
         p.drawPixmap(QPointF(snapped.x() - e, snapped.y() - e), raisedShadows(snapped.size(), s, sc, dpr));
     }
-    // The face.
     if (s.shape == NeuShape::flat || s.surfaceIntensity <= 0) {
         p.fillPath(shape, s.color);
     } else {
@@ -291,6 +342,44 @@ void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
     }
     p.restore();
 }
+} // namespace
+
+void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
+{
+    static CacheSizer sizer;
+    if (face.width() <= 0 || face.height() <= 0)
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const ShadowColors sc = shadowColors(s, dark);
+    const QRectF snapped(std::round(face.x()), std::round(face.y()), std::round(face.width()),
+                         std::round(face.height()));
+    // Equal surfaces (a list of cards) are rendered once and then blitted:
+    // the key holds everything that changes a pixel.
+    const int e = s.depth > 0 ? shadowExtent(quantize(s.depth)) : 0;
+    const QString key = styleKey("s", snapped.size(), s, sc, dpr) +
+                        QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
+                            .arg(s.color.rgba(), 0, 16)
+                            .arg(s.border.enabled)
+                            .arg(s.border.color.rgba(), 0, 16)
+                            .arg(s.border.width)
+                            .arg(int(s.shape))
+                            .arg(s.surfaceIntensity)
+                            .arg(dark);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        const QSizeF full(snapped.width() + 2 * e, snapped.height() + 2 * e);
+        QImage img((full * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter ip(&img);
+            paintSurfaceUncached(ip, QRectF(e, e, snapped.width(), snapped.height()), s, dark, sc, dpr);
+        }
+        pm = QPixmap::fromImage(img);
+        QPixmapCache::insert(key, pm);
+    }
+    p.drawPixmap(QPointF(snapped.x() - e, snapped.y() - e), pm);
+}
 
 namespace {
 struct Emboss
@@ -303,7 +392,7 @@ Emboss emboss(double depth, double surfaceIntensity, bool dark)
     const double d = std::abs(depth);
     const double si = std::clamp(surfaceIntensity, 0.0, 1.0);
     Emboss e;
-    e.k = std::clamp(d * 0.3, 0.0, 1.5);
+    e.k = std::clamp(d * 0.15, 0.0, 1.0);
     e.light = withAlpha(argb(dark ? 0xFF2A3A63 : 0xFFFFFFFF), int(255 * std::min(1.0, 0.4 + si)));
     e.dark = withAlpha(argb(dark ? 0xFF05070D : 0xFF9EABC0), int(255 * std::min(1.0, 0.3 + si)));
     return e;
