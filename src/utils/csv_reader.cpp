@@ -19,7 +19,7 @@ constexpr char16_t kCp1250High[128] = {
     0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
 };
 
-QString decodeCp1250(const QByteArray &bytes)
+[[maybe_unused]] QString decodeCp1250(const QByteArray &bytes)
 {
     QString out(bytes.size(), Qt::Uninitialized);
     char16_t *o = reinterpret_cast<char16_t *>(out.data());
@@ -48,7 +48,8 @@ QString decode(const QByteArray &bytes, TextEncoding *used)
     }
     if (used)
         *used = TextEncoding::Windows1250;
-    return decodeCp1250(bytes);
+    QStringDecoder cp1250("windows-1250");
+    return cp1250.isValid() ? cp1250(bytes) : decodeCp1250(bytes);
 }
 
 QString unifyLineEnds(QString text)
