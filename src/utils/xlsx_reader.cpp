@@ -162,8 +162,11 @@ constexpr int kMaxRows = 1048576;
 
 const char *localName(const char *name)
 {
-    const char *colon = std::strrchr(name, ':');
-    return colon ? colon + 1 : name;
+    const char *local = name;
+    for (const char *p = name; *p; ++p)
+        if (*p == ':')
+            local = p + 1;
+    return local;
 }
 
 bool is(const char *a, const char *b) { return std::strcmp(a, b) == 0; }
@@ -603,11 +606,15 @@ struct SheetHandler : XmlHandler
         return true;
     }
 
+    // Element names are dispatched on their first letter: this runs for
+    // every cell of the sheet.
+    static bool one(const char *n, char c) { return n[0] == c && n[1] == 0; }
+
     void start(const char *name, const char **atts) override
     {
         if (stopped)
             return;
-        if (is(name, "c")) {
+        if (one(name, 'c')) {
             col = nextCol;
             if (const char *r = attr(atts, "r")) {
                 int c = 0;
@@ -628,19 +635,27 @@ struct SheetHandler : XmlHandler
             std::strncpy(type, t ? t : "n", sizeof type - 1);
             hasValue = hasFormula = false;
             buf.clear();
-        } else if (is(name, "v")) {
+        } else if (one(name, 'v')) {
             inV = true;
             buf.clear();
-        } else if (is(name, "is")) {
+        } else if (name[0] == 'i' && is(name, "is")) {
             inIs = true;
             buf.clear();
-        } else if (is(name, "t")) {
+        } else if (one(name, 't')) {
             inT = inIs && !inPhonetic;
-        } else if (is(name, "rPh")) {
-            inPhonetic = true;
-        } else if (is(name, "f")) {
+        } else if (one(name, 'f')) {
             hasFormula = true;
-        } else if (is(name, "row")) {
+        } else if (name[0] == 'r' && is(name, "rPh")) {
+            inPhonetic = true;
+        } else if (name[0] == 'd' && is(name, "dimension")) {
+            // "A1:L200001": the last row number
+            if (const char *ref = attr(atts, "ref")) {
+                const char *p = ref + std::strlen(ref);
+                while (p > ref && p[-1] >= '0' && p[-1] <= '9')
+                    --p;
+                row.declaredRows = std::clamp(std::atoi(p), 0, kMaxRows);
+            }
+        } else if (name[0] == 'r' && is(name, "row")) {
             int r = nextRowIndex;
             if (const char *ra = attr(atts, "r")) {
                 const long v = std::atol(ra);
@@ -672,21 +687,21 @@ struct SheetHandler : XmlHandler
     {
         if (stopped)
             return;
-        if (is(name, "v")) {
+        if (one(name, 'v')) {
             inV = false;
             hasValue = true;
-        } else if (is(name, "t")) {
-            inT = false;
-        } else if (is(name, "rPh")) {
-            inPhonetic = false;
-        } else if (is(name, "is")) {
-            inIs = false;
-            hasValue = true;
-        } else if (is(name, "c")) {
+        } else if (one(name, 'c')) {
             finishCell();
-        } else if (is(name, "row")) {
+        } else if (one(name, 't')) {
+            inT = false;
+        } else if (name[0] == 'r' && is(name, "row")) {
             inRow = false;
             deliver(row);
+        } else if (name[0] == 'r' && is(name, "rPh")) {
+            inPhonetic = false;
+        } else if (name[0] == 'i' && is(name, "is")) {
+            inIs = false;
+            hasValue = true;
         }
     }
 

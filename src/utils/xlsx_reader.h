@@ -62,6 +62,7 @@ struct XlsxCell
 struct XlsxRow
 {
     int index = 0;                // 0-based row number in the sheet
+    int declaredRows = 0;         // rows the sheet says it spans (a hint; 0 when unknown)
     std::vector<XlsxCell> cells;  // cell i is column i; gaps hold empty cells
     bool isEmpty() const { return cells.empty(); }
     const XlsxCell *cell(int column) const

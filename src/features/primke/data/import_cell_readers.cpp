@@ -46,8 +46,10 @@ double tryNumSmart(QStringView text)
     const QStringView t = trimView(text);
     if (t.isEmpty())
         return 0;
-    if (auto d = parseDecimal(t))
-        return *d;
+    // A text with a comma never reads as a plain decimal; skip that attempt.
+    if (!t.contains(u','))
+        if (auto d = parseDecimal(t))
+            return *d;
     QVarLengthArray<QChar, 64> buf;
     const QStringView norm = normalizedNumber(t, buf);
     if (norm.isEmpty())
@@ -179,10 +181,12 @@ bool readFirstSheet(const QByteArray &bytes, const std::function<bool(const Shee
     if (reader.sheetCount() == 0)
         return false;
     bool any = false;
+    SheetHeader header;
     reader.readSheet(0, [&](const XlsxRow &row) {
         if (!any) {
             any = true;
-            SheetHeader header;
+            if (row.declaredRows > 1)
+                header.declaredRows = row.declaredRows;
             for (size_t i = 0; i < row.cells.size(); ++i) {
                 const QString t = trim(cellToString(row.cells[i]));
                 if (!t.isEmpty())

@@ -50,6 +50,7 @@ std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column);
 struct SheetHeader
 {
     QHash<QString, int> columns;
+    int declaredRows = 0; // what the sheet declares, header included; a hint for reserving
     // The first of `names` present in the header, or -1.
     int find(std::initializer_list<const char16_t *> names) const;
 };

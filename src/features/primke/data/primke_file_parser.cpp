@@ -104,6 +104,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
+            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
             cBroj = h.find({u"BROJ"});
             cDatum = h.find({u"DATUM"});
             cSupplier = h.find({u"NAZIV_DOBAVLJACA"});
@@ -228,10 +229,25 @@ std::optional<QString> PrimkeFileParserIsolate::normalizeDate(QStringView text)
 
 QString PrimkeFileParserIsolate::toIsoDate(int year, int month, int day)
 {
-    return QStringLiteral("%1-%2-%3")
-        .arg(year, 4, 10, QLatin1Char('0'))
-        .arg(month, 2, 10, QLatin1Char('0'))
-        .arg(day, 2, 10, QLatin1Char('0'));
+    // Runs for every imported line: build the text in one allocation.
+    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99)
+        return QStringLiteral("%1-%2-%3")
+            .arg(year, 4, 10, QLatin1Char('0'))
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(day, 2, 10, QLatin1Char('0'));
+    QString out(10, Qt::Uninitialized);
+    QChar *p = out.data();
+    p[0] = QChar(u'0' + year / 1000);
+    p[1] = QChar(u'0' + year / 100 % 10);
+    p[2] = QChar(u'0' + year / 10 % 10);
+    p[3] = QChar(u'0' + year % 10);
+    p[4] = u'-';
+    p[5] = QChar(u'0' + month / 10);
+    p[6] = QChar(u'0' + month % 10);
+    p[7] = u'-';
+    p[8] = QChar(u'0' + day / 10);
+    p[9] = QChar(u'0' + day % 10);
+    return out;
 }
 
 QString PrimkeFileParserIsolate::normalizeNumToken(QStringView text)

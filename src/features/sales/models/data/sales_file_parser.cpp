@@ -82,7 +82,7 @@ public:
         if (m_lastDate.isEmpty())
             return;
 
-        SaleRecord r;
+        SaleRecord &r = out.emplace_back(); // filled in place: a record is large
         r.date = m_lastDate;
         r.quantity = qty;
         r.sku = sku.toString().toUpper();
@@ -101,7 +101,6 @@ public:
         const QStringView revenue = trimView(cell(m_c.revenue));
         if (!revenue.isEmpty())
             r.revenue = imports::tryNumSmart(revenue);
-        out.push_back(std::move(r));
     }
 
 private:
@@ -184,7 +183,7 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
     const CsvColumns cols = csvColumns(header, false);
     if (!hasRequired(cols))
         return out;
-    out.reserve(size_t(text.size() / 100));
+    out.reserve(size_t(all.count(u'\n')));
     CsvRowReader reader(cols);
     from = nl + 1;
     while (from <= all.size()) {
@@ -196,7 +195,6 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
         csv::splitSimple(line, delim, cells);
         reader.read(cells, out);
     }
-    out.shrink_to_fit();
     return out;
 }
 
@@ -211,6 +209,7 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
+            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
             qDebug().noquote() << "[PARSE] workbook header read in" << timer.elapsed() << "ms";
             docNo = h.find({u"BROJ", u"TBROJ"});
             date = h.find({u"DATUM"});
@@ -246,7 +245,7 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
             const auto d = imports::excelDateToIsoFast(row, date);
             if (!d || d->isEmpty())
                 return;
-            SaleRecord r;
+            SaleRecord &r = out.emplace_back(); // filled in place: a record is large
             r.docNo = no;
             r.sku = code->toUpper();
             r.quantity = q;
@@ -254,7 +253,7 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
             const auto n = imports::readText(row, name);
             r.productName = n && !n->isEmpty() ? *n : r.sku;
             const auto u = imports::readText(row, jmj);
-            r.jmj = u && !u->isEmpty() ? u->toUpper() : kom();
+            r.jmj = !u || u->isEmpty() || u->compare(kom(), Qt::CaseInsensitive) == 0 ? kom() : u->toUpper();
             r.mpc = imports::readNum(row, mpc);
             r.revenue = imports::readNum(row, revenue);
             r.costUnit = imports::readNum(row, costUnit);
@@ -266,7 +265,6 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
             r.profitAmount = imports::readNum(row, profit);
             r.discountPercent = imports::readNum(row, discountPercent);
             r.discountAmount = imports::readNum(row, discountAmount);
-            out.push_back(std::move(r));
         });
     return out;
 }

@@ -156,6 +156,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
+            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
             c = findColumns([&](std::initializer_list<const char16_t *> names) { return h.find(names); });
             return c.complete();
         },
