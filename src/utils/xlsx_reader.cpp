@@ -97,7 +97,19 @@ int classifyFormatCode(const QString &code)
 
 } // namespace xlsx
 
-QDate XlsxCell::date() const { return dateTime().date(); }
+QDate XlsxCell::date() const
+{
+    // Same rounding as dateTime(), without building a date-time: this runs
+    // for the date cell of every imported row.
+    if (!std::isfinite(number) || std::fabs(number) > kMaxSerialDays)
+        return {};
+    const double fromEpoch = number < 61 ? number + 1 - 25569 : number - 25569;
+    const qint64 ms = std::llround(fromEpoch * double(kMsPerDay));
+    qint64 days = ms / kMsPerDay;
+    if (ms % kMsPerDay < 0)
+        --days;
+    return QDate(1970, 1, 1).addDays(days);
+}
 QDateTime XlsxCell::dateTime() const { return xlsx::serialToDateTime(number); }
 QTime XlsxCell::time() const { return dateTime().time(); }
 
@@ -578,7 +590,7 @@ struct SheetHandler : XmlHandler
     int col = 0;
     int nextCol = 0;
     int style = 0;
-    char type[16] = {};
+    char type = 'n'; // s shared, i inline, S formula text, b, e, d, n number
     bool hasValue = false;
     bool hasFormula = false;
     bool inV = false;
@@ -615,11 +627,24 @@ struct SheetHandler : XmlHandler
         if (stopped)
             return;
         if (one(name, 'c')) {
+            // one pass over the attributes: r, s and t
+            const char *r = nullptr, *st = nullptr, *t = nullptr;
+            for (int i = 0; atts[i]; i += 2) {
+                const char *a = atts[i];
+                if (a[1] == 0) {
+                    if (a[0] == 'r')
+                        r = atts[i + 1];
+                    else if (a[0] == 's')
+                        st = atts[i + 1];
+                    else if (a[0] == 't')
+                        t = atts[i + 1];
+                }
+            }
             col = nextCol;
-            if (const char *r = attr(atts, "r")) {
+            if (r) {
                 int c = 0;
                 const char *p = r;
-                for (; *p >= 'A' && *p <= 'Z'; ++p)
+                for (; *p >= 'A' && *p <= 'Z' && c <= kMaxColumns; ++p)
                     c = c * 26 + (*p - 'A' + 1);
                 if (p != r && c <= kMaxColumns)
                     col = c - 1;
@@ -629,10 +654,13 @@ struct SheetHandler : XmlHandler
             if (col >= kMaxColumns)
                 return fail(QStringLiteral("XLSX datoteka je oštećena: previše stupaca u retku %1.").arg(row.index + 1));
             nextCol = col + 1;
-            const char *s = attr(atts, "s");
-            style = s ? std::atoi(s) : 0;
-            const char *t = attr(atts, "t");
-            std::strncpy(type, t ? t : "n", sizeof type - 1);
+            style = st ? std::atoi(st) : 0;
+            type = !t                    ? 'n'
+                 : is(t, "s")            ? 's'
+                 : is(t, "inlineStr")    ? 'i'
+                 : is(t, "str")          ? 'S'
+                 : t[0] && !t[1]         ? t[0]
+                                         : 'n';
             hasValue = hasFormula = false;
             buf.clear();
         } else if (one(name, 'v')) {
@@ -710,7 +738,7 @@ struct SheetHandler : XmlHandler
         XlsxCell cell;
         cell.formula = hasFormula;
         if (hasValue) {
-            if (is(type, "s")) {
+            if (type == 's') {
                 const char *b = buf.data();
                 unsigned long idx = 0;
                 auto [p, ec] = std::from_chars(b, b + buf.size(), idx);
@@ -718,16 +746,16 @@ struct SheetHandler : XmlHandler
                     cell.kind = XlsxCellKind::Text;
                     cell.text = impl->shared[idx];
                 }
-            } else if (is(type, "inlineStr") || is(type, "str")) {
+            } else if (type == 'i' || type == 'S') {
                 cell.kind = XlsxCellKind::Text;
                 cell.text = decodeEscapes(buf);
-            } else if (is(type, "b")) {
+            } else if (type == 'b') {
                 cell.kind = XlsxCellKind::Boolean;
                 cell.boolean = buf == "1" || buf == "true";
-            } else if (is(type, "e")) {
+            } else if (type == 'e') {
                 cell.kind = XlsxCellKind::Error;
                 cell.text = QString::fromUtf8(buf.data(), qsizetype(buf.size()));
-            } else if (is(type, "d")) {
+            } else if (type == 'd') {
                 readIsoDate(cell);
             } else {
                 readNumber(cell);
