@@ -1,4 +1,5 @@
 #include "utils/json_utils.h"
+#include "utils/number_text.h"
 #include "utils/text_utils.h"
 
 #include <cmath>
@@ -185,6 +186,44 @@ QStringList textList(const Json &v)
     for (const auto &e : v)
         out.push_back(text(e));
     return out;
+}
+
+QString literalText(const Json &v)
+{
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d))
+            return {};
+        return QString::fromStdString(Json(d).dump()); // keeps ".0"
+    }
+    return text(v);
+}
+
+std::optional<qint64> intFromText(const Json &v) { return parseInteger(literalText(v)); }
+
+std::optional<double> doubleCommaAwareOpt(const Json &v)
+{
+    if (v.is_number())
+        return doubleOpt(v);
+    if (!v.is_string())
+        return std::nullopt;
+    QString t = trim(text(v));
+    if (t.contains(u','))
+        t = t.contains(u'.') ? t.remove(u'.').replace(u',', u'.') : t.replace(u',', u'.');
+    return parseDecimal(t);
+}
+
+double toDoubleCommaAware(const Json &v, double fallback) { return doubleCommaAwareOpt(v).value_or(fallback); }
+
+std::optional<double> doubleCroatianOpt(const Json &v)
+{
+    if (v.is_number())
+        return doubleOpt(v);
+    if (!v.is_string())
+        return std::nullopt;
+    QString t = trim(text(v));
+    t.remove(u'.').replace(u',', u'.');
+    return parseDecimal(t);
 }
 
 } // namespace tesmor::json

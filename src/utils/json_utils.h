@@ -57,6 +57,26 @@ bool okLoose(const Json &envelope);
 // A list of texts from an array (non-text entries through text()); else empty.
 QStringList textList(const Json &v);
 
+// ---- Named variants for records whose rules differ from the readers above.
+
+// The value's text as written: like text(), but a real always keeps its
+// decimal point or exponent (3.0 gives "3.0", not "3").
+QString literalText(const Json &v);
+
+// A whole number only when the value's literal text is one (3 and "3" give 3;
+// 3.0, "3.0" and "x" give nullopt).
+std::optional<qint64> intFromText(const Json &v);
+
+// A number, or a text in either notation: with both "," and "." every "." is
+// grouping and "," the decimal point; with "," alone it is the decimal point
+// ("1.234,56" and "1234.56" both read). nullopt for anything else.
+std::optional<double> doubleCommaAwareOpt(const Json &v);
+double toDoubleCommaAware(const Json &v, double fallback = 0.0);
+
+// A number, or a text in Croatian notation only: every "." is grouping and
+// "," the decimal point ("1.234,50" is 1234.5, "12.5" is 125).
+std::optional<double> doubleCroatianOpt(const Json &v);
+
 // Finite-number guard for values put into requests and records.
 inline double finiteOr(double v, double fallback = 0.0) { return std::isfinite(v) ? v : fallback; }
 

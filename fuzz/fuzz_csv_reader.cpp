@@ -1,0 +1,33 @@
+// libFuzzer target: CSV decoding, delimiter detection, both CSV paths of the
+// import parsers. Built by fuzz/run.sh only.
+#include "features/primke/data/primke_file_parser.h"
+#include "features/sales/models/data/sales_file_parser.h"
+#include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "utils/csv_reader.h"
+
+#include <cmath>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = tesmor::csv::unifyLineEnds(tesmor::csv::decode(bytes));
+    const QChar delim = tesmor::csv::detectDelimiter(tesmor::csv::firstLine(text));
+    size_t fields = 0;
+    tesmor::csv::forEachRecord(text, delim, [&](const QStringList &r) {
+        if (r.isEmpty())
+            std::abort(); // every record has at least one field
+        fields += size_t(r.size());
+        return true;
+    });
+    for (const SaleRecord &r : SalesFileParser::parseCsv(bytes))
+        if (!std::isfinite(r.quantity) || r.quantity == 0 || r.sku.isEmpty() || r.date.size() != 10)
+            std::abort();
+    for (const SaleRecord &r : WholesaleFileParser::parseCsv(bytes))
+        if (!std::isfinite(*r.revenue) || r.quantity == 0)
+            std::abort();
+    for (const PrimkaLineRow &r : PrimkeFileParserIsolate::parseSync(bytes, QStringLiteral("f.csv")))
+        if (r.docNo <= 0 || r.docDate.size() != 10 || !std::isfinite(r.kolicina))
+            std::abort();
+    return 0;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the import fuzzers with clang (libFuzzer + AddressSanitizer) in
+# build-fuzz/ and runs each for a bounded time. Not part of the normal build
+# or test run.
+#   fuzz/run.sh [seconds per target, default 60]
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SECONDS_PER_TARGET="${1:-60}"
+BUILD="$ROOT/build-fuzz"
+
+if ! command -v clang++ >/dev/null; then
+  echo "==> Installing clang"
+  if [ "$(id -u)" -eq 0 ]; then apt-get update -qq && apt-get install -y -qq --no-install-recommends clang;
+  else sudo apt-get update -qq && sudo apt-get install -y -qq --no-install-recommends clang; fi
+fi
+
+FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g -O1"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_C_FLAGS="$FLAGS" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
+  -DTESMOR_BUILD_TESTS=OFF -DTESMOR_BUILD_BENCH=OFF -DTESMOR_BUILD_FUZZ=ON >/dev/null
+cmake --build "$BUILD" --target fuzz_csv_reader fuzz_xlsx_reader -- -j3
+
+mkdir -p "$BUILD/corpus/csv" "$BUILD/corpus/xlsx"
+printf 'BROJ;DATUM;SIFRA;KOLICINA;MPC\n1;05.03.2024;a;2,5;1.234,50\n' > "$BUILD/corpus/csv/seed1.csv"
+printf 'SIFRA,BROJ,DATUM,SKU,KOLICINA\nk,"1",05.03.2024,"a ""b""",1\n' > "$BUILD/corpus/csv/seed2.csv"
+cp -n "$ROOT"/fuzz/seeds/*.xlsx "$BUILD/corpus/xlsx/" 2>/dev/null || true
+
+for t in csv xlsx; do
+  echo "==> fuzz_${t}_reader for ${SECONDS_PER_TARGET}s"
+  ASAN_OPTIONS=detect_leaks=0 "$BUILD/fuzz/fuzz_${t}_reader" "$BUILD/corpus/$t" \
+    -max_total_time="$SECONDS_PER_TARGET" -max_len=262144 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1
+done

@@ -1,0 +1,19 @@
+#pragma once
+#include <QStringView>
+#include <optional>
+
+namespace tesmor {
+
+// Decimal number with "." as the point, optional sign and exponent, blanks
+// around it ignored (the trim() set). Nothing else: no decimal comma, no
+// grouping, no hex; "inf", "nan" and overflows fail, so the result is finite.
+std::optional<double> parseDecimal(QStringView text);
+
+// Base-10 integer with optional sign, blanks around it ignored; fails on
+// anything else ("3.0" fails) and on values outside 64 bits.
+std::optional<qint64> parseInteger(QStringView text);
+
+// Rounds half away from zero; nullopt when the value does not fit 64 bits.
+std::optional<qint64> roundHalfAway(double v);
+
+} // namespace tesmor

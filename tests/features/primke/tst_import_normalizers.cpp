@@ -1,0 +1,150 @@
+#include "features/primke/data/import_cell_readers.h"
+#include "features/primke/data/primke_file_parser.h"
+
+#include <QTest>
+
+using P = PrimkeFileParserIsolate;
+using namespace tesmor;
+
+class TstImportNormalizers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void normalizeDate_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out"); // null: nothing
+        QTest::newRow("empty") << "" << QString();
+        QTest::newRow("blanks") << " \u00A0 " << QString();
+        QTest::newRow("dotted") << "15.01.2024" << "2024-01-15";
+        QTest::newRow("closing point") << "15.01.2024." << "2024-01-15";
+        QTest::newRow("short parts") << "5.3.2024." << "2024-03-05";
+        QTest::newRow("slashes, day first") << "1/2/2024" << "2024-02-01";
+        QTest::newRow("iso") << "2024-01-15" << "2024-01-15";
+        QTest::newRow("iso date-time") << "2024-03-05 10:22:01" << "2024-03-05";
+        QTest::newRow("padded with bom") << "\uFEFF 15.01.2024 " << "2024-01-15";
+        QTest::newRow("dashes day first") << "15-01-2024" << QString();
+        QTest::newRow("two-digit year") << "15.01.24" << QString();
+        QTest::newRow("year first with slashes") << "2024/03/05" << QString();
+        QTest::newRow("short iso") << "2024-3-5" << QString();
+        QTest::newRow("four parts") << "1.2.3.2024" << QString();
+        // only real calendar days
+        QTest::newRow("31 February") << "31.02.2024" << QString();
+        QTest::newRow("29 February of a leap year") << "29.02.2024" << "2024-02-29";
+        QTest::newRow("29 February of another year") << "29.02.2023" << QString();
+        QTest::newRow("month 13") << "01.13.2024" << QString();
+        QTest::newRow("day 0") << "0.1.2024" << QString();
+        QTest::newRow("letters") << "a.b.cdef" << QString();
+        QTest::newRow("iso with impossible day") << "2024-02-30 08:00" << QString();
+        QTest::newRow("three-digit day") << "005.1.2024" << QString();
+    }
+    void normalizeDate()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        const auto got = P::normalizeDate(in);
+        QCOMPARE(got.has_value(), !out.isNull());
+        if (got)
+            QCOMPARE(*got, out);
+    }
+
+    void toIsoDate()
+    {
+        QCOMPARE(P::toIsoDate(2024, 3, 7), QStringLiteral("2024-03-07"));
+        QCOMPARE(P::toIsoDate(987, 12, 31), QStringLiteral("0987-12-31"));
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<qint64>("integer");
+        QTest::newRow("empty") << "" << "" << 0.0 << qint64(0);
+        QTest::newRow("croatian") << "1.234,56" << "1234.56" << 1234.56 << qint64(1235);
+        QTest::newRow("decimal comma") << "12,5" << "12.5" << 12.5 << qint64(13);
+        QTest::newRow("spaces") << " 1 234,50 " << "1234.50" << 1234.5 << qint64(1235);
+        QTest::newRow("point alone is decimal") << "1.234" << "1.234" << 1.234 << qint64(1);
+        QTest::newRow("english grouping") << "1,234.56" << "1.23456" << 1.23456 << qint64(1);
+        QTest::newRow("no-break space stays") << "1\u00A0234" << "1\u00A0234" << 0.0 << qint64(0);
+        QTest::newRow("leading zeros") << "00123" << "00123" << 123.0 << qint64(123);
+        QTest::newRow("negative half") << "-2,5" << "-2.5" << -2.5 << qint64(-3);
+        QTest::newRow("exponent") << "1e3" << "1e3" << 1000.0 << qint64(1000);
+        QTest::newRow("letters") << "abc" << "abc" << 0.0 << qint64(0);
+        QTest::newRow("infinity never comes out") << "1e999" << "1e999" << 0.0 << qint64(0);
+        QTest::newRow("nan never comes out") << "nan" << "nan" << 0.0 << qint64(0);
+        QTest::newRow("decimal comma with zero") << "0,00" << "0.00" << 0.0 << qint64(0);
+    }
+    void numbers()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, token);
+        QFETCH(double, number);
+        QFETCH(qint64, integer);
+        QCOMPARE(P::normalizeNumToken(in), token);
+        QCOMPARE(imports::tryNumSmart(in), number);
+        QCOMPARE(imports::parseIntSmart(in), integer);
+    }
+
+    void serials_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<QString>("iso");
+        QTest::newRow("2024-01-01") << 45292.0 << "2024-01-01";
+        QTest::newRow("evening stays on the day") << 45292.75 << "2024-01-01";
+        QTest::newRow("rounds into the next day") << 45292.9999999999 << "2024-01-02";
+        QTest::newRow("2024-03-05") << 45356.0 << "2024-03-05";
+        QTest::newRow("before 1970") << 25568.5 << "1969-12-31";
+        QTest::newRow("epoch") << 25569.0 << "1970-01-01";
+    }
+    void serials()
+    {
+        QFETCH(double, serial);
+        QFETCH(QString, iso);
+        QCOMPARE(imports::excelSerialToIso(serial), iso);
+    }
+    void serialOutOfRangeThrows()
+    {
+        QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(25569 + 100'000'001.0));
+        QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(qQNaN()));
+    }
+
+    void csvRules_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("dotted") << "15.01.2024" << "2024-01-15";
+        QTest::newRow("dotted with time") << "5.1.2024 08:00" << "2024-01-05";
+        QTest::newRow("iso") << "2024-01-15" << "2024-01-15";
+        QTest::newRow("basic iso") << "20240115" << "2024-01-15";
+        QTest::newRow("iso with blank before time") << "2024-01-15 08:30:00" << "2024-01-15";
+        QTest::newRow("zulu") << "2024-01-15T08:30:00Z" << "2024-01-15";
+        QTest::newRow("offset moves to utc") << "2024-01-15T00:30:00+02:00" << "2024-01-14";
+        QTest::newRow("31 February is no date") << "31.02.2024" << "";
+        QTest::newRow("day 0 is no date") << "00.01.2024" << "";
+        QTest::newRow("month 13") << "2024/13" << "";
+        QTest::newRow("empty") << "  " << "";
+    }
+    void csvRules()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, date);
+        QCOMPARE(P::csvDateIso(in), date);
+    }
+
+    void csvNumberAndHeader()
+    {
+        QCOMPARE(P::csvNumber(QStringLiteral("1.234,56")), 1234.56);
+        QCOMPARE(P::csvNumber(QStringLiteral("1 234,5")), 1234.5);
+        QCOMPARE(P::csvNumber(QStringLiteral("1\u00A0234,5")), 1234.5);
+        QCOMPARE(P::csvNumber(QStringLiteral("12.5")), 12.5);
+        QCOMPARE(P::csvNumber(QStringLiteral("1,234.56")), 1.23456);
+        QCOMPARE(P::csvNumber(QStringLiteral("x")), 0.0);
+        QCOMPARE(P::normHeader(QStringLiteral(" sifra  robe ")), QStringLiteral("SIFRA_ROBE"));
+        QCOMPARE(P::csvSeparator(QStringLiteral("a;b,c")), QChar(u','));
+        QCOMPARE(P::csvSeparator(QStringLiteral("a;b;c,d")), QChar(u';'));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImportNormalizers)
+#include "tst_import_normalizers.moc"

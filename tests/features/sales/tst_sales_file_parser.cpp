@@ -1,0 +1,146 @@
+#include "features/sales/models/data/sales_file_parser.h"
+#include "support/xlsx_fixtures.h"
+
+#include <QTest>
+
+using fixtures::Formula;
+
+namespace {
+
+QString opt(const std::optional<double> &d) { return d ? QString::number(*d) : QStringLiteral("null"); }
+
+// date|docNo|sku|name|jmj|qty|mpc|revenue
+QString describe(const SaleRecord &r)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+        .arg(r.date)
+        .arg(r.docNo)
+        .arg(r.sku, r.productName, r.jmj)
+        .arg(r.quantity)
+        .arg(opt(r.mpc), opt(r.revenue));
+}
+
+QStringList describeAll(const std::vector<SaleRecord> &rows)
+{
+    QStringList out;
+    for (const auto &r : rows)
+        out << describe(r);
+    return out;
+}
+
+} // namespace
+
+class TstSalesFileParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void csv_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("rows");
+        const QByteArray head = "BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n";
+        QTest::newRow("full line") << head + "17;05.03.2024.;ab-1;Kabel;m;2,5;1.234,50;3086,25\n"
+                                   << QStringList{"2024-03-05|17|AB-1|Kabel|M|2.5|1234.5|3086.25"};
+        QTest::newRow("quantity rules")
+            << head + "1;05.03.2024;a;;;0;;\n2;05.03.2024;b;;;0,00;;\n3;05.03.2024;c;;;;;\n4;05.03.2024;d;;;-2;;\n"
+            << QStringList{"2024-03-05|4|D|D|KOM|-2|null|null"};
+        QTest::newRow("date rules")
+            << head + "1;5.3.2024.;a;;;1;;\n2;2024-03-05 10:22:01;b;;;1;;\n3;2024/03/05;c;;;1;;\n4;31.02.2024;d;;;1;;\n"
+            << QStringList{"2024-03-05|1|A|A|KOM|1|null|null", "2024-03-05|2|B|B|KOM|1|null|null"};
+        QTest::newRow("receipt numbers")
+            << head + "1.234;05.03.2024;a;;;1;;\n1.234,0;05.03.2024;b;;;1;;\n;05.03.2024;c;;;1;;\n"
+            << QStringList{"2024-03-05|1|A|A|KOM|1|null|null", "2024-03-05|1234|B|B|KOM|1|null|null",
+                           "2024-03-05|0|C|C|KOM|1|null|null"};
+        QTest::newRow("no receipt column gives 0")
+            << QByteArray("DATUM;SIFRA;KOLICINA\n05.03.2024;a;1\n") << QStringList{"2024-03-05|0|A|A|KOM|1|null|null"};
+        QTest::newRow("short and blank lines dropped")
+            << head + "1;05.03.2024\n\n   \n2;05.03.2024;b;;;1\n" << QStringList{"2024-03-05|2|B|B|KOM|1|null|null"};
+        QTest::newRow("lower-case padded header, BROJ beats TBROJ")
+            << QByteArray("tbroj;broj; sifra_robe ;datum;kolicina\r\n9;8;x;05.03.2024;1\r\n")
+            << QStringList{"2024-03-05|8|X|X|KOM|1|null|null"};
+        QTest::newRow("leftmost of a repeated column")
+            << QByteArray("DATUM;SKU;QTY;QTY\n05.03.2024;x;1;2\n") << QStringList{"2024-03-05|0|X|X|KOM|1|null|null"};
+        QTest::newRow("plain path mpc from NOVA_CIJENA")
+            << QByteArray("DATUM;SKU;QTY;MPC;NOVA_CIJENA;IZNOS;UKUPNO\n05.03.2024;x;1;1;2;3;4\n")
+            << QStringList{"2024-03-05|0|X|X|KOM|1|2|4"};
+        QTest::newRow("quoted path keeps commas, mpc from MPC")
+            << QByteArray("BROJ,DATUM,SIFRA,NAZIV,KOLICINA,NOVA_CIJENA,MPC,UKUPNO,IZNOS\n"
+                          "5,05.03.2024,k1,\"Kabel, 3x1,5 \"\"PP\"\"\",2,9,10,20,19\n")
+            << QStringList{"2024-03-05|5|K1|Kabel, 3x1,5 \"PP\"|KOM|2|10|19"};
+        QTest::newRow("tab delimited") << QByteArray("DATUM\tSKU\tQTY\n05.03.2024\tx\t3\n")
+                                       << QStringList{"2024-03-05|0|X|X|KOM|3|null|null"};
+        QTest::newRow("utf-8 ŠIFRA") << QByteArray("DATUM;ŠIFRA;KOLICINA\n05.03.2024;š1;1\n")
+                                     << QStringList{"2024-03-05|0|Š1|Š1|KOM|1|null|null"};
+        QTest::newRow("windows-1250 ŠIFRA") << QByteArray("DATUM;\x8AIFRA;KOLICINA\n05.03.2024;\x9A\x31;1\n")
+                                            << QStringList{"2024-03-05|0|Š1|Š1|KOM|1|null|null"};
+        QTest::newRow("bom before the header") << QByteArray("\xEF\xBB\xBF\"DATUM\";SKU;QTY\n05.03.2024;x;1\n")
+                                               << QStringList{"2024-03-05|0|X|X|KOM|1|null|null"};
+        QTest::newRow("no date column") << QByteArray("SKU;QTY\nx;1\n") << QStringList{};
+        QTest::newRow("header only") << QByteArray("DATUM;SKU;QTY") << QStringList{};
+        QTest::newRow("infinite price never reaches a record")
+            << QByteArray("DATUM;SKU;QTY;MPC\n05.03.2024;x;1e999;1e999\n05.03.2024;y;1;1e999\n")
+            << QStringList{"2024-03-05|0|Y|Y|KOM|1|0|null"};
+    }
+    void csv()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, rows);
+        QCOMPARE(describeAll(SalesFileParser::parseFileSync(bytes, QStringLiteral("promet.csv"))), rows);
+    }
+
+    void pathChoice()
+    {
+        const QByteArray text = "DATUM;SKU;QTY\n05.03.2024;x;1\n";
+        QCOMPARE(SalesFileParser::parseFileSync(text, QStringLiteral("promet.xlsx")).size(), size_t(1));
+        const QByteArray book = fixtures::writtenWorkbook({{QStringLiteral("BROJ"), QStringLiteral("DATUM"),
+                                                            QStringLiteral("SIFRA"), QStringLiteral("KOLICINA")},
+                                                           {1, 45292, QStringLiteral("x"), 1}});
+        QCOMPARE(SalesFileParser::parseFileSync(book, QStringLiteral("promet.XLSX")).size(), size_t(1));
+        QVERIFY(SalesFileParser::parseFileSync(book, QStringLiteral("promet.csv")).empty());
+        // an unreadable workbook falls back to CSV
+        QVERIFY(SalesFileParser::parseFileSync(book.left(100), QStringLiteral("promet.xlsx")).empty());
+    }
+
+    void workbook()
+    {
+        const QByteArray book = fixtures::writtenWorkbook({
+            {QStringLiteral("BROJ"), QStringLiteral("DATUM"), QStringLiteral("ŠIFRA"), QStringLiteral("NAZIV"),
+             QStringLiteral("KOLICINA"), QStringLiteral("JMJ"), QStringLiteral("KOLICINA"), QStringLiteral("PDV_"),
+             QStringLiteral("NABCIJENA"), QStringLiteral("UKUPNO"), QStringLiteral("POPUST")},
+            {1, 45292.75, QStringLiteral("ab"), QStringLiteral("Kabel"), 9, QStringLiteral("m"), 2, 25.0, QVariant(), 20.5, QStringLiteral("1,5")},
+            {2, QStringLiteral("01.01.2024"), QStringLiteral("c"), QVariant(), 9, QVariant(), 1.5, 13.4},
+            {0, 45292, QStringLiteral("zero receipt"), QVariant(), 9, QVariant(), 1},
+            {QStringLiteral("x"), 45292, QStringLiteral("text receipt"), QVariant(), 9, QVariant(), 1},
+            {3, QDate(2024, 1, 2), QStringLiteral("d"), QVariant(), 9, QVariant(), QVariant::fromValue(Formula{QStringLiteral("=1+2"), 3})},
+            {4, 45292, QStringLiteral("zero qty"), QVariant(), 9, QVariant(), 0},
+            {},
+            {5, QDateTime(QDate(2024, 1, 3), QTime(23, 59)), QStringLiteral("e"), QVariant(), 9, QVariant(), 1},
+        });
+        const auto rows = SalesFileParser::parseFileSync(book, QStringLiteral("promet.xlsx"));
+        QCOMPARE(describeAll(rows), (QStringList{"2024-01-01|1|AB|Kabel|M|2|null|20.5", "2024-01-01|2|C|C|KOM|1.5|null|null",
+                                                 "2024-01-02|3|D|D|KOM|3|null|null", "2024-01-03|5|E|E|KOM|1|null|null"}));
+        QCOMPARE(rows[0].vatRate, std::optional<qint64>(25));
+        QCOMPARE(rows[1].vatRate, std::optional<qint64>(13));
+        QVERIFY(!rows[0].costUnit);
+        QCOMPARE(rows[0].discountAmount, std::optional<double>(1.5));
+        QVERIFY(!rows[0].baseAmount);
+    }
+
+    void workbookNeedsReceiptColumn()
+    {
+        const QByteArray book = fixtures::writtenWorkbook(
+            {{QStringLiteral("DATUM"), QStringLiteral("SIFRA"), QStringLiteral("KOLICINA")}, {45292, QStringLiteral("x"), 1}});
+        QVERIFY(SalesFileParser::parseFileSync(book, QStringLiteral("a.xlsx")).empty());
+    }
+
+    void workbookSerialOutOfRangeFallsBackToCsv()
+    {
+        const QByteArray book = fixtures::writtenWorkbook({{QStringLiteral("BROJ"), QStringLiteral("DATUM"),
+                                                            QStringLiteral("SIFRA"), QStringLiteral("KOLICINA")},
+                                                           {1, 1e12, QStringLiteral("x"), 1}});
+        QVERIFY(SalesFileParser::parseFileSync(book, QStringLiteral("a.xlsx")).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSalesFileParser)
+#include "tst_sales_file_parser.moc"

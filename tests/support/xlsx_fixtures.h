@@ -1,0 +1,46 @@
+#pragma once
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QVariant>
+#include <QTime>
+#include <functional>
+#include <vector>
+
+// Builders of small workbooks for tests and benchmarks; no fixture file
+// comes from outside the repository.
+namespace fixtures {
+
+// A formula with the value a spreadsheet application would have cached.
+struct Formula
+{
+    QString formula;
+    double cached = 0;
+};
+
+// A zip holding the entries in the given order.
+QByteArray zipOf(const QList<QPair<QString, QByteArray>> &entries);
+
+// A workbook from hand-written worksheet XML (the <sheetData> children are
+// enough; rows, cells and attributes as the test wants them). Sheets are
+// listed in the workbook in the given order; with `reverseFiles` the zip
+// stores their files (and numbers them) in the opposite order.
+QByteArray handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const QByteArray &sharedStringsXml = {},
+                        const QByteArray &stylesXml = {}, bool reverseFiles = false);
+
+// A one-sheet workbook written by libxlsxwriter. Cell values: QString, int,
+// qint64, double, bool, QDate (date format), QDateTime (date-time format),
+// QTime (time format), Formula; an invalid QVariant leaves the cell out.
+QByteArray writtenWorkbook(const QList<QVariantList> &rows, const QString &sheetName = QStringLiteral("List1"));
+
+// Writes rows to `path` the same way, streaming (for large benchmark files).
+bool writeWorkbookFile(const QString &path, int rowCount,
+                       const std::function<void(int row, QVariantList &cells)> &rowAt,
+                       const QString &sheetName = QStringLiteral("List1"), bool constantMemory = false);
+
+} // namespace fixtures
+
+Q_DECLARE_METATYPE(fixtures::Formula)

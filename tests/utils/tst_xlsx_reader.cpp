@@ -1,0 +1,343 @@
+#include "utils/xlsx_reader.h"
+#include "support/xlsx_fixtures.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using namespace tesmor;
+using fixtures::Formula;
+
+Q_DECLARE_METATYPE(tesmor::XlsxCellKind)
+
+namespace {
+
+std::vector<XlsxRow> firstSheet(const QByteArray &bytes)
+{
+    XlsxReader r(bytes);
+    return r.rows(0);
+}
+
+// A one-cell sheet whose cell is written by hand.
+QByteArray oneCell(const QByteArray &cellXml, const QByteArray &sst = {}, const QByteArray &styles = {})
+{
+    return fixtures::handWorkbook({{QStringLiteral("S"), "<row r=\"1\">" + cellXml + "</row>"}}, sst, styles);
+}
+
+const QByteArray kStyles =
+    "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"dd/mm/yyyy\"/>"
+    "<numFmt numFmtId=\"165\" formatCode=\"#,##0.00\\ &quot;kn&quot;\"/></numFmts>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
+    "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/>"
+    "<xf numFmtId=\"46\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>";
+
+} // namespace
+
+class TstXlsxReader : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cellKindsFromWrittenWorkbook()
+    {
+        const QByteArray bytes = fixtures::writtenWorkbook({
+            {QStringLiteral("Šifra č"), 42, 12.5, 25.0, true, QDate(2024, 3, 5), QDateTime(QDate(2024, 3, 5), QTime(10, 22)),
+             QTime(8, 30, 15), QVariant::fromValue(Formula{QStringLiteral("=B1*2"), 84})},
+        });
+        QVERIFY(!bytes.isEmpty());
+        const auto rows = firstSheet(bytes);
+        QCOMPARE(rows.size(), size_t(1));
+        const auto &c = rows[0].cells;
+        QCOMPARE(c.size(), size_t(9));
+        QCOMPARE(c[0].kind, XlsxCellKind::Text);
+        QCOMPARE(c[0].text, QStringLiteral("Šifra č"));
+        QCOMPARE(c[1].kind, XlsxCellKind::Integer);
+        QCOMPARE(c[1].integer, 42);
+        QCOMPARE(c[2].kind, XlsxCellKind::Real);
+        QCOMPARE(c[2].number, 12.5);
+        // A whole number stored without a fraction reads as an integer.
+        QCOMPARE(c[3].kind, XlsxCellKind::Integer);
+        QCOMPARE(c[4].kind, XlsxCellKind::Boolean);
+        QVERIFY(c[4].boolean);
+        QCOMPARE(c[5].kind, XlsxCellKind::Date);
+        QCOMPARE(c[5].date(), QDate(2024, 3, 5));
+        QCOMPARE(c[5].toString(), QStringLiteral("2024-03-05T00:00:00.000Z"));
+        QCOMPARE(c[6].kind, XlsxCellKind::DateTime);
+        QCOMPARE(c[6].dateTime(), QDateTime(QDate(2024, 3, 5), QTime(10, 22), Qt::UTC));
+        QCOMPARE(c[7].kind, XlsxCellKind::Time);
+        QCOMPARE(c[7].toString(), QStringLiteral("08:30:15"));
+        // A formula is read by its cached value, never by its text.
+        QCOMPARE(c[8].kind, XlsxCellKind::Integer);
+        QCOMPARE(c[8].integer, 84);
+        QVERIFY(c[8].formula);
+    }
+
+    void handWrittenCells_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<XlsxCellKind>("kind");
+        QTest::addColumn<QString>("text");
+        const QByteArray sst = "<si><t>plain</t></si>"
+                               "<si><r><rPr><b/></rPr><t>Bo</t></r><r><t xml:space=\"preserve\">ld run</t></r>"
+                               "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+                               "<si><t>a_x000D_b</t></si>";
+        QTest::newRow("shared") << QByteArray("<c r=\"A1\" t=\"s\"><v>0</v></c>") << XlsxCellKind::Text << "plain";
+        QTest::newRow("shared rich text runs, phonetic skipped")
+            << QByteArray("<c r=\"A1\" t=\"s\"><v>1</v></c>") << XlsxCellKind::Text << "Bold run";
+        QTest::newRow("escaped control character")
+            << QByteArray("<c r=\"A1\" t=\"s\"><v>2</v></c>") << XlsxCellKind::Text << "a\rb";
+        QTest::newRow("shared index out of range is empty")
+            << QByteArray("<c r=\"A1\" t=\"s\"><v>9</v></c>") << XlsxCellKind::Empty << "";
+        QTest::newRow("inline") << QByteArray("<c r=\"A1\" t=\"inlineStr\"><is><t>unutra</t></is></c>")
+                                << XlsxCellKind::Text << "unutra";
+        QTest::newRow("inline rich")
+            << QByteArray("<c r=\"A1\" t=\"inlineStr\"><is><r><t>a</t></r><r><t>b</t></r></is></c>")
+            << XlsxCellKind::Text << "ab";
+        QTest::newRow("formula string result")
+            << QByteArray("<c r=\"A1\" t=\"str\"><f>CONCAT(\"x\",\"y\")</f><v>xy</v></c>") << XlsxCellKind::Text << "xy";
+        QTest::newRow("boolean false") << QByteArray("<c r=\"A1\" t=\"b\"><v>0</v></c>") << XlsxCellKind::Boolean << "false";
+        QTest::newRow("error") << QByteArray("<c r=\"A1\" t=\"e\"><v>#DIV/0!</v></c>") << XlsxCellKind::Error << "#DIV/0!";
+        QTest::newRow("negative integer") << QByteArray("<c r=\"A1\"><v>-17</v></c>") << XlsxCellKind::Integer << "-17";
+        QTest::newRow("real keeps its point") << QByteArray("<c r=\"A1\"><v>3.0</v></c>") << XlsxCellKind::Real << "3.0";
+        QTest::newRow("exponent") << QByteArray("<c r=\"A1\"><v>1.5E-3</v></c>") << XlsxCellKind::Real << "0.0015";
+        QTest::newRow("integer beyond 64 bits is a real")
+            << QByteArray("<c r=\"A1\"><v>123456789012345678901</v></c>") << XlsxCellKind::Real << "1.2345678901234568e+20";
+        QTest::newRow("overflowing number kept as text")
+            << QByteArray("<c r=\"A1\"><v>1e999</v></c>") << XlsxCellKind::Text << "1e999";
+        QTest::newRow("styled blank") << QByteArray("<c r=\"A1\" s=\"1\"/>") << XlsxCellKind::Empty << "";
+        QTest::newRow("date style 14") << QByteArray("<c r=\"A1\" s=\"1\"><v>45292</v></c>") << XlsxCellKind::Date
+                                       << "2024-01-01T00:00:00.000Z";
+        QTest::newRow("date-time style 22") << QByteArray("<c r=\"A1\" s=\"2\"><v>45292.75</v></c>")
+                                            << XlsxCellKind::DateTime << "2024-01-01T18:00:00.000Z";
+        QTest::newRow("time style 46") << QByteArray("<c r=\"A1\" s=\"3\"><v>0.5</v></c>") << XlsxCellKind::Time
+                                       << "12:00:00";
+        QTest::newRow("custom date format") << QByteArray("<c r=\"A1\" s=\"4\"><v>45356</v></c>") << XlsxCellKind::Date
+                                            << "2024-03-05T00:00:00.000Z";
+        QTest::newRow("custom money format is no date")
+            << QByteArray("<c r=\"A1\" s=\"5\"><v>45356</v></c>") << XlsxCellKind::Integer << "45356";
+        QTest::newRow("ISO date cell") << QByteArray("<c r=\"A1\" t=\"d\"><v>2024-03-05</v></c>") << XlsxCellKind::Date
+                                       << "2024-03-05T00:00:00.000Z";
+        QTest::newRow("ISO date-time cell") << QByteArray("<c r=\"A1\" t=\"d\"><v>2024-03-05T06:00:00Z</v></c>")
+                                            << XlsxCellKind::DateTime << "2024-03-05T06:00:00.000Z";
+    }
+    void handWrittenCells()
+    {
+        QFETCH(QByteArray, cell);
+        QFETCH(XlsxCellKind, kind);
+        QFETCH(QString, text);
+        const QByteArray sst = "<si><t>plain</t></si>"
+                               "<si><r><rPr><b/></rPr><t>Bo</t></r><r><t xml:space=\"preserve\">ld run</t></r>"
+                               "<rPh sb=\"0\" eb=\"1\"><t>PHONETIC</t></rPh></si>"
+                               "<si><t>a_x000D_b</t></si>";
+        const auto rows = firstSheet(oneCell(cell, sst, kStyles));
+        QCOMPARE(rows.size(), size_t(1));
+        const XlsxCell empty;
+        const XlsxCell &c = rows[0].cells.empty() ? empty : rows[0].cells[0];
+        QCOMPARE(c.kind, kind);
+        QCOMPARE(c.toString(), text);
+    }
+
+    void sparseCellsAndRowsArePlacedByReference()
+    {
+        const QByteArray sheet = "<row r=\"2\"><c r=\"C2\"><v>1</v></c><c r=\"AA2\"><v>2</v></c></row>"
+                                 "<row r=\"5\"><c><v>3</v></c><c><v>4</v></c><c r=\"E5\"><v>5</v></c><c><v>6</v></c></row>";
+        const auto rows = firstSheet(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
+        QCOMPARE(rows.size(), size_t(5));
+        QVERIFY(rows[0].isEmpty());
+        QCOMPARE(rows[1].index, 1);
+        QCOMPARE(rows[1].cells.size(), size_t(27));
+        QVERIFY(rows[1].cells[0].isEmpty());
+        QCOMPARE(rows[1].cells[2].integer, 1);
+        QCOMPARE(rows[1].cells[26].integer, 2);
+        QVERIFY(rows[2].isEmpty() && rows[3].isEmpty());
+        // cells without a reference follow the previous one
+        const auto &r5 = rows[4].cells;
+        QCOMPARE(r5.size(), size_t(6));
+        QCOMPARE(r5[0].integer, 3);
+        QCOMPARE(r5[1].integer, 4);
+        QVERIFY(r5[2].isEmpty());
+        QCOMPARE(r5[4].integer, 5);
+        QCOMPARE(r5[5].integer, 6);
+    }
+
+    void sheetsInWorkbookOrder()
+    {
+        const QByteArray bytes = fixtures::handWorkbook(
+            {{QStringLiteral("Prvi"), "<row r=\"1\"><c t=\"inlineStr\"><is><t>1</t></is></c></row>"},
+             {QStringLiteral("Drugi"), "<row r=\"1\"><c t=\"inlineStr\"><is><t>2</t></is></c></row>"},
+             {QStringLiteral("Treći"), "<row r=\"1\"><c t=\"inlineStr\"><is><t>3</t></is></c></row>"}},
+            {}, {}, /*reverseFiles*/ true);
+        XlsxReader r(bytes);
+        QCOMPARE(r.sheetNames(), (QStringList{QStringLiteral("Prvi"), QStringLiteral("Drugi"), QStringLiteral("Treći")}));
+        QCOMPARE(r.rows(0)[0].cells[0].text, QStringLiteral("1"));
+        QString third;
+        r.readSheet(QStringLiteral("Treći"), [&](const XlsxRow &row) {
+            third = row.cells[0].text;
+            return true;
+        });
+        QCOMPARE(third, QStringLiteral("3"));
+        QVERIFY_THROWS_EXCEPTION(XlsxError, r.readSheet(QStringLiteral("Nema"), [](const XlsxRow &) { return true; }));
+        QVERIFY_THROWS_EXCEPTION(XlsxError, r.readSheet(3, [](const XlsxRow &) { return true; }));
+    }
+
+    void handlerStopsEarly()
+    {
+        QByteArray sheet;
+        for (int i = 1; i <= 100; ++i)
+            sheet += "<row r=\"" + QByteArray::number(i) + "\"><c><v>" + QByteArray::number(i) + "</v></c></row>";
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
+        int seen = 0;
+        r.readSheet(0, [&](const XlsxRow &) { return ++seen < 3; });
+        QCOMPARE(seen, 3);
+        // the reader stays usable
+        QCOMPARE(r.rows(0).size(), size_t(100));
+    }
+
+    void numberFormatClassification_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("general") << "General" << 0;
+        QTest::newRow("money with literal") << "#,##0.00\\ \"kn\"" << 0;
+        QTest::newRow("scientific") << "0.00E+00" << 0;
+        QTest::newRow("currency bracket") << "[$€-41A] #,##0.00" << 0;
+        QTest::newRow("quoted letters only") << "0 \"dana\"" << 0;
+        QTest::newRow("croatian date") << "dd.mm.yyyy." << 1;
+        QTest::newRow("month name") << "mmm-yy" << 1;
+        QTest::newRow("locale date") << "[$-41A]d. mmmm yyyy." << 1;
+        QTest::newRow("date-time") << "dd.mm.yyyy hh:mm" << 2;
+        QTest::newRow("time") << "hh:mm:ss" << 3;
+        QTest::newRow("minutes seconds") << "mm:ss" << 3;
+        QTest::newRow("am/pm time") << "h:mm AM/PM" << 3;
+        QTest::newRow("elapsed hours") << "[h]:mm" << 3;
+        QTest::newRow("coloured date") << "[Red]dd/mm/yyyy;@" << 1;
+    }
+    void numberFormatClassification()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, kind);
+        QCOMPARE(xlsx::classifyFormatCode(code), kind);
+    }
+
+    void serialDates_data()
+    {
+        QTest::addColumn<double>("serial");
+        QTest::addColumn<QDateTime>("expected");
+        QTest::newRow("1 Jan 1900") << 1.0 << QDateTime(QDate(1900, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("28 Feb 1900") << 59.0 << QDateTime(QDate(1900, 2, 28), QTime(0, 0), Qt::UTC);
+        QTest::newRow("1 Mar 1900") << 61.0 << QDateTime(QDate(1900, 3, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("epoch") << 25569.0 << QDateTime(QDate(1970, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("with time") << 45292.75 << QDateTime(QDate(2024, 1, 1), QTime(18, 0), Qt::UTC);
+        QTest::newRow("rounds to the millisecond") << 45292.0000000001 << QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+        QTest::newRow("not finite") << qInf() << QDateTime();
+        QTest::newRow("out of range") << 2e8 << QDateTime();
+    }
+    void serialDates()
+    {
+        QFETCH(double, serial);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(xlsx::serialToDateTime(serial), expected);
+    }
+
+    void date1904Workbook()
+    {
+        QByteArray bytes = fixtures::zipOf({
+            {QStringLiteral("xl/workbook.xml"),
+             "<workbook xmlns:r=\"r\"><workbookPr date1904=\"1\"/><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"x\"/></sheets></workbook>"},
+            {QStringLiteral("xl/worksheets/sheet1.xml"),
+             "<worksheet><sheetData><row r=\"1\"><c s=\"1\"><v>0</v></c></row></sheetData></worksheet>"},
+            {QStringLiteral("xl/styles.xml"), "<styleSheet><cellXfs><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/></cellXfs></styleSheet>"},
+        });
+        // no relationship files at all: the default part names are used
+        const auto rows = firstSheet(bytes);
+        QCOMPARE(rows.at(0).cells.at(0).date(), QDate(1904, 1, 1));
+    }
+
+    // ---- hostile and broken files
+
+    void brokenFilesFailCleanly_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray good = oneCell("<c r=\"A1\"><v>1</v></c>");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("text") << QByteArray("BROJ;DATUM\n1;2\n");
+        QTest::newRow("truncated zip") << good.left(good.size() / 2);
+        QTest::newRow("cut before the central directory") << good.left(good.size() - 30);
+        QByteArray corrupted = good;
+        for (qsizetype i = 60; i < corrupted.size() / 2; i += 7)
+            corrupted[i] = char(corrupted[i] ^ 0x5A);
+        QTest::newRow("corrupted data") << corrupted;
+        QTest::newRow("legacy compound document") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\0');
+        QTest::newRow("zip without workbook") << fixtures::zipOf({{QStringLiteral("a.txt"), "x"}});
+        QTest::newRow("broken sheet XML") << fixtures::handWorkbook({{QStringLiteral("S"), "<row><c><v>1</c></row>"}});
+        QTest::newRow("DTD refused") << fixtures::zipOf(
+            {{QStringLiteral("xl/workbook.xml"),
+              "<!DOCTYPE w [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">]><workbook>&b;</workbook>"}});
+        QTest::newRow("row number out of range")
+            << fixtures::handWorkbook({{QStringLiteral("S"), "<row r=\"2000000\"><c><v>1</v></c></row>"}});
+        QTest::newRow("column out of range")
+            << fixtures::handWorkbook({{QStringLiteral("S"), "<row r=\"1\"><c r=\"ZZZZ1\"><v>1</v></c></row>"}});
+        for (int seed = 1; seed <= 3; ++seed) {
+            QRandomGenerator rng{quint32(seed)};
+            QByteArray junk(4096, '\0');
+            for (char &ch : junk)
+                ch = char(rng.bounded(256));
+            QTest::newRow(qPrintable(QStringLiteral("random bytes %1").arg(seed))) << junk;
+            QByteArray pkJunk = "PK\x03\x04" + junk;
+            QTest::newRow(qPrintable(QStringLiteral("random after zip magic %1").arg(seed))) << pkJunk;
+        }
+    }
+    void brokenFilesFailCleanly()
+    {
+        QFETCH(QByteArray, bytes);
+        try {
+            XlsxReader r(bytes);
+            for (int i = 0; i < r.sheetCount(); ++i)
+                r.rows(i);
+            QFAIL("no error");
+        } catch (const XlsxError &e) {
+            QVERIFY(!e.message().isEmpty());
+        }
+    }
+
+    void zipBombStopsAtTheLimit()
+    {
+        // 64 MiB of one repeated row compresses to a few hundred KiB.
+        const QByteArray row = "<row><c><v>1</v></c></row>";
+        QByteArray rows;
+        rows.reserve(64 << 20);
+        while (rows.size() < (64 << 20))
+            rows += row;
+        const QByteArray bytes = fixtures::handWorkbook({{QStringLiteral("S"), rows}});
+        QVERIFY(bytes.size() < 2 << 20);
+        XlsxLimits limits;
+        limits.maxPartBytes = 16 << 20;
+        XlsxReader r(bytes, limits);
+        qint64 seen = 0;
+        try {
+            r.readSheet(0, [&](const XlsxRow &) { ++seen; return true; });
+            QFAIL("no error");
+        } catch (const XlsxError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("prevelika")), qPrintable(e.message()));
+        }
+        QVERIFY(seen < (16 << 20) / row.size() + 1);
+    }
+
+    void cellLimit()
+    {
+        // A single far-right cell per row counts with the gap before it.
+        QByteArray rows;
+        for (int i = 1; i <= 200; ++i)
+            rows += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"XFD" + QByteArray::number(i) + "\"><v>1</v></c></row>";
+        XlsxLimits limits;
+        limits.maxCells = 1'000'000;
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), rows}}), limits);
+        try {
+            r.rows(0);
+            QFAIL("no error");
+        } catch (const XlsxError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("ćelija")), qPrintable(e.message()));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstXlsxReader)
+#include "tst_xlsx_reader.moc"
