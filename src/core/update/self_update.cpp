@@ -1,0 +1,300 @@
+#include "core/update/self_update.h"
+
+#include "core/api/api_client.h"
+#include "core/preferences.h"
+#include "core/update/version_text.h"
+#include "utils/text_utils.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// Splits an encoded query into encoded "name=value" items and finds names in
+// decoded form, so that values keep their exact encoding ("+" stays "%2B").
+struct EncodedQuery
+{
+    QStringList items;
+
+    explicit EncodedQuery(const QString &encoded)
+    {
+        if (!encoded.isEmpty())
+            items = encoded.split(QLatin1Char('&'));
+    }
+    static QString nameOf(const QString &item)
+    {
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        return QUrl::fromPercentEncoding((eq < 0 ? item : item.left(eq)).toUtf8());
+    }
+    bool has(const QString &name) const
+    {
+        for (const QString &i : items)
+            if (nameOf(i) == name)
+                return true;
+        return false;
+    }
+    void set(const QString &name, const QString &value) // replaces in place, or appends
+    {
+        const QString item = QString::fromLatin1(QUrl::toPercentEncoding(name)) + QLatin1Char('=')
+            + QString::fromLatin1(QUrl::toPercentEncoding(value));
+        bool done = false;
+        for (int i = 0; i < items.size(); ++i) {
+            if (nameOf(items[i]) != name)
+                continue;
+            if (done) {
+                items.removeAt(i--);
+            } else {
+                items[i] = item;
+                done = true;
+            }
+        }
+        if (!done)
+            items << item;
+    }
+    void removeAll(const QString &name)
+    {
+        items.erase(std::remove_if(items.begin(), items.end(), [&](const QString &i) { return nameOf(i) == name; }),
+                    items.end());
+    }
+    QString text() const { return items.join(QLatin1Char('&')); }
+};
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto port = [](const QUrl &u) {
+        return u.port(u.scheme() == QLatin1String("https") ? 443 : u.scheme() == QLatin1String("http") ? 80 : -1);
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
+
+} // namespace
+
+QString _normalizeDownloadUrl(const QString &link, const QString &token, const QString &apiBaseUrl,
+                              const FileShareRules &rules)
+{
+    const QString trimmed = tesmor::trim(link);
+    if (trimmed.isEmpty())
+        return QString();
+    QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return link;
+    EncodedQuery query(url.query(QUrl::FullyEncoded));
+    const QString tok = tesmor::trim(token);
+    // The token goes only back to the server it belongs to, never to a
+    // file host or any other site the link may point at.
+    if (!tok.isEmpty() && sameOrigin(url, QUrl(apiBaseUrl)) && !query.has(QStringLiteral("token")))
+        query.set(QStringLiteral("token"), tok);
+    const QString host = url.host().toLower();
+    const QString domain = tesmor::trim(rules.domain).toLower();
+    const QString shortHost = tesmor::trim(rules.shortLinkHost).toLower();
+    if ((!domain.isEmpty() && host.contains(domain)) || (!shortHost.isEmpty() && host == shortHost))
+        query.set(QStringLiteral("dl"), QStringLiteral("1"));
+    url.setQuery(query.text().isEmpty() ? QString() : query.text(), QUrl::StrictMode);
+    return url.toString(QUrl::FullyEncoded);
+}
+
+QString urlWithoutToken(const QString &url)
+{
+    QUrl u(url);
+    if (!u.isValid())
+        return url;
+    EncodedQuery query(u.query(QUrl::FullyEncoded));
+    if (!query.has(QStringLiteral("token")))
+        return url;
+    query.removeAll(QStringLiteral("token"));
+    u.setQuery(query.text().isEmpty() ? QString() : query.text(), QUrl::StrictMode);
+    return u.toString(QUrl::FullyEncoded);
+}
+
+SelfUpdater::SelfUpdater(Preferences &prefs, QString apiBaseUrl, std::shared_ptr<AuthTokenStore> tokens,
+                         QString downloadFolder, FileShareRules rules)
+    : m_prefs(prefs), m_apiBaseUrl(std::move(apiBaseUrl)), m_tokens(std::move(tokens)),
+      m_folder(std::move(downloadFolder)), m_rules(std::move(rules)),
+      m_launcher([](const QString &file, const QStringList &args) { return QProcess::startDetached(file, args); })
+{
+}
+
+QStringList SelfUpdater::installerArguments()
+{
+    return {QStringLiteral("/VERYSILENT"), QStringLiteral("/SUPPRESSMSGBOXES"), QStringLiteral("/NORESTART"),
+            QStringLiteral("/SP-"),        QStringLiteral("/CLOSEAPPLICATIONS"), QStringLiteral("/RESTARTAPPLICATIONS")};
+}
+
+QString SelfUpdater::sanitizeVersionForFile(const QString &version)
+{
+    // The version comes from the server: it must not choose the folder or
+    // make a hidden or special name.
+    QString s = tesmor::trim(version);
+    s.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._+-]")), QStringLiteral("_"));
+    s.replace(QRegularExpression(QStringLiteral("\\.{2,}")), QStringLiteral("."));
+    while (s.startsWith(QLatin1Char('.')) || s.startsWith(QLatin1Char('-')))
+        s.remove(0, 1);
+    s = s.left(64);
+    return s.isEmpty() ? QStringLiteral("nepoznata") : s;
+}
+
+QString SelfUpdater::installerPath(const QString &folder, const QString &version)
+{
+    return QDir(folder).filePath(QStringLiteral("tesmor_update_") + sanitizeVersionForFile(version)
+                                 + QStringLiteral(".exe"));
+}
+
+QString SelfUpdater::privateDownloadFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)).filePath(QStringLiteral("updates"));
+}
+
+QCoro::Task<SelfUpdater::Result> SelfUpdater::prepare(UpdateSource source) const
+{
+    Result r;
+    const std::optional<QString> token = m_tokens ? co_await m_tokens->getToken() : std::nullopt;
+    r.url = _normalizeDownloadUrl(tesmor::trim(source.link), token.value_or(QString()), m_apiBaseUrl, m_rules);
+    r.expected = tesmor::trim(source.winSha256.value_or(QString())).toLower();
+    if (r.url.isEmpty())
+        r.outcome = Outcome::NoLink;
+    else if (r.expected.isEmpty())
+        r.outcome = Outcome::NoDigest;
+    else
+        r.outcome = Outcome::InstallerStarted;
+    co_return r;
+}
+
+QCoro::Task<SelfUpdater::Result> SelfUpdater::run(UpdateSource source, Result prepared, StatusFn status, AuditFn audit)
+{
+    Result r = prepared;
+    if (r.outcome != Outcome::InstallerStarted)
+        co_return r; // nothing to download, or nothing to check it against
+    if (!status)
+        status = [](const QString &, std::optional<int>) {};
+    if (!audit)
+        audit = [](const QString &, const QString &) {};
+    const QString version = source.version;
+    const auto fail = [&](const QString &error) {
+        r.outcome = Outcome::Failed;
+        r.error = error;
+        return r;
+    };
+
+    status(QStringLiteral("Preuzimam ažuriranje…"), std::nullopt);
+    audit(QStringLiteral("Start update"),
+          QStringLiteral("Verzija: ") + version + QStringLiteral(", URL: ") + urlWithoutToken(r.url));
+    m_prefs.setString(update_prefs::pendingVersion, version);
+
+    const QUrl url(r.url, QUrl::StrictMode);
+    const QString shownUrl = urlWithoutToken(r.url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        co_return fail(QStringLiteral("Neispravan link za preuzimanje: ") + shownUrl);
+    if (scheme == QLatin1String("http") && !isLoopbackHost(url.host()))
+        co_return fail(QStringLiteral("Nesiguran link (http) dopušten je samo za lokalni poslužitelj: ") + shownUrl);
+
+    if (!QDir().mkpath(m_folder))
+        co_return fail(QStringLiteral("Ne mogu stvoriti mapu za preuzimanje: ") + m_folder);
+    QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    r.filePath = installerPath(m_folder, version);
+
+    QSaveFile file(r.filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        co_return fail(file.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+
+    // Deleted later, never inside one of its own signals: finishing the
+    // reply (also by abort()) resumes this coroutine right away.
+    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> nam(
+        new QNetworkAccessManager, [](QNetworkAccessManager *n) { n->deleteLater(); });
+    QNetworkRequest req(url);
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setTransferTimeout(int(m_transferTimeout.count()));
+    req.setRawHeader("Connection", "close"); // a one-off download: keep no idle connection behind
+    QNetworkReply *reply = nam->get(req);
+    QString streamError;
+    const auto statusOk = [reply] {
+        const QVariant st = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return !st.isValid() || (st.toInt() >= 200 && st.toInt() <= 299);
+    };
+    QObject::connect(reply, &QIODevice::readyRead, reply, [&, reply] {
+        if (!streamError.isEmpty())
+            return;
+        if (!statusOk()) {
+            reply->abort();
+            return;
+        }
+        const QByteArray chunk = reply->readAll();
+        hash.addData(chunk);
+        if (file.write(chunk) != chunk.size()) {
+            streamError = file.errorString();
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+        if (total < 1)
+            status(QStringLiteral("Preuzimam ažuriranje…"), std::nullopt);
+        else
+            status(QStringLiteral("Preuzimam ažuriranje…"), int(std::min<qint64>(100, received * 100 / total)));
+    });
+    co_await reply;
+    reply->deleteLater();
+
+    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!streamError.isEmpty()) {
+        file.cancelWriting();
+        co_return fail(streamError);
+    }
+    if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) {
+        file.cancelWriting();
+        co_return fail(QStringLiteral("HTTP %1").arg(httpStatus));
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        file.cancelWriting();
+        co_return fail(reply->errorString());
+    }
+    const QByteArray rest = reply->readAll();
+    hash.addData(rest);
+    if (file.write(rest) != rest.size() || !file.commit())
+        co_return fail(file.errorString());
+
+    status(QStringLiteral("Preuzimanje završeno."), 100);
+    r.computed = QString::fromLatin1(hash.result().toHex());
+    if (r.computed != r.expected) {
+        status(QStringLiteral("Provjera integriteta nije uspjela."), 100);
+        audit(QStringLiteral("SHA mismatch"), QStringLiteral("Verzija: ") + version + QStringLiteral(", očekivano: ")
+                                                    + r.expected + QStringLiteral(", dobiveno: ") + r.computed);
+        r.outcome = Outcome::DigestMismatch;
+        co_return r;
+    }
+
+    audit(QStringLiteral("Download uspješan"), QStringLiteral("Verzija: ") + version + QStringLiteral(", File: ") + r.filePath);
+    status(QStringLiteral("Pokrećem instalaciju…"), 100);
+    audit(QStringLiteral("Pokretanje instalacije"), QStringLiteral("Verzija: ") + version);
+    QFile::setPermissions(r.filePath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (!m_launcher(r.filePath, installerArguments()))
+        co_return fail(QStringLiteral("Ne mogu pokrenuti instalaciju: ") + r.filePath);
+    r.outcome = Outcome::InstallerStarted;
+    co_return r;
+}
+
+std::optional<QString> postInstallConfirmation(Preferences &prefs, const QString &runningVersion, bool stillShown)
+{
+    std::optional<QString> message;
+    const std::optional<QString> pending = prefs.getString(update_prefs::pendingVersion);
+    const std::optional<QString> lastSeen = prefs.getString(update_prefs::lastSeenVersion);
+    if (pending && _isSameVersion(*pending, runningVersion)) {
+        if (!stillShown)
+            return std::nullopt;
+        message = QStringLiteral("Ažuriranje uspješno! (v") + runningVersion + QStringLiteral(")");
+        prefs.remove(update_prefs::pendingVersion);
+    }
+    if (lastSeen.value_or(QString()) != runningVersion || !lastSeen)
+        prefs.setString(update_prefs::lastSeenVersion, runningVersion);
+    return message;
+}

@@ -1,0 +1,399 @@
+#include "xls_to_xlsx.h"
+
+#include "support/biff8_writer.h"
+#include "support/test_env.h"
+#include "support/xlsx_test_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+namespace {
+
+struct Recorder
+{
+    QStringList log;
+    QList<int> percents;
+    QStringList texts;
+    QList<ConversionStatus> statuses;
+
+    XlsXlsxConverter::LogFn logFn()
+    {
+        return [this](const QString &l) { log << l; };
+    }
+    XlsXlsxConverter::ProgressFn progressFn()
+    {
+        return [this](int p, const QString &t, ConversionStatus s) {
+            percents << p;
+            texts << t;
+            statuses << s;
+        };
+    }
+};
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+void setMtime(const QString &path, const QDateTime &t)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(t, QFileDevice::FileModificationTime));
+}
+
+QStringList leftovers(const QString &dir)
+{
+    return QDir(dir).entryList({QStringLiteral("*__tmp_*")}, QDir::Files);
+}
+
+// What a fixture cell should read back as.
+struct Expected
+{
+    enum Kind { Text, Number, Date } kind;
+    QString text;
+    double number = 0;
+};
+
+using ExpectedSheet = std::map<std::pair<int, int>, Expected>;
+
+// The legacy export the shop gets: Croatian text (8-bit and 16-bit strings),
+// integers, reals, money, dates in built-in and custom formats, date-times
+// and times, with gaps. `extraRows` adds distinct texts so that the shared
+// strings span several records and the stream leaves the small-stream area.
+void buildFixture(Biff8Writer &w, int extraRows, std::vector<std::pair<QString, ExpectedSheet>> &expected)
+{
+    const int s0 = w.addSheet(QStringLiteral("Prodaja"));
+    ExpectedSheet e0;
+    const auto text = [&](int s, ExpectedSheet &e, int r, int c, const QString &t) {
+        w.setText(s, r, c, t);
+        e[{r, c}] = {Expected::Text, t};
+    };
+    const auto num = [&](int s, ExpectedSheet &e, int r, int c, double v) {
+        w.setNumber(s, r, c, v);
+        e[{r, c}] = {Expected::Number, {}, v};
+    };
+    const auto date = [&](int s, ExpectedSheet &e, int r, int c, const QDate &d, Biff8Writer::DateStyle st) {
+        w.setDate(s, r, c, d, st);
+        e[{r, c}] = {Expected::Date, {}, Biff8Writer::serial(d)};
+    };
+
+    text(s0, e0, 0, 0, QStringLiteral("Naziv"));
+    text(s0, e0, 0, 1, QStringLiteral("Količina"));
+    text(s0, e0, 0, 2, QStringLiteral("Cijena"));
+    text(s0, e0, 0, 3, QStringLiteral("Datum"));
+    text(s0, e0, 1, 0, QStringLiteral("Čaša žuta"));
+    num(s0, e0, 1, 1, 3);
+    num(s0, e0, 1, 2, 12.5);
+    date(s0, e0, 1, 3, QDate(2024, 2, 29), Biff8Writer::DateStyle::BuiltinDate);
+    text(s0, e0, 2, 0, QStringLiteral("ŠEŠIR šešir ŽARULJA žarulja ĆĐ ćđ"));
+    num(s0, e0, 2, 1, -7);
+    num(s0, e0, 2, 2, 1234567.891);
+    date(s0, e0, 2, 3, QDate(1999, 12, 31), Biff8Writer::DateStyle::CustomDate);
+    text(s0, e0, 3, 0, QStringLiteral("Café 50 °C")); // fits 8 bits
+    num(s0, e0, 3, 1, 0);
+    num(s0, e0, 3, 2, 1e10);
+    date(s0, e0, 3, 3, QDate(1900, 1, 1), Biff8Writer::DateStyle::BuiltinDate);
+    // row 4 left empty; a gap inside row 5
+    text(s0, e0, 5, 0, QStringLiteral("Čaša žuta")); // repeated shared string
+    w.setMoney(s0, 5, 2, 19.99);
+    e0[{5, 2}] = {Expected::Number, {}, 19.99};
+    {
+        const QDateTime dt(QDate(2024, 3, 31), QTime(2, 30, 0));
+        w.setDateTime(s0, 6, 3, dt);
+        e0[{6, 3}] = {Expected::Date, {}, Biff8Writer::serial(dt.date(), dt.time())};
+        w.setTime(s0, 7, 3, QTime(13, 45, 30));
+        e0[{7, 3}] = {Expected::Date, {}, QTime(13, 45, 30).msecsSinceStartOfDay() / 86400000.0};
+    }
+    expected.emplace_back(QStringLiteral("Prodaja"), e0);
+
+    const int s1 = w.addSheet(QStringLiteral("Šifre žarulja"));
+    ExpectedSheet e1;
+    text(s1, e1, 0, 0, QStringLiteral("Šifra"));
+    text(s1, e1, 0, 1, QStringLiteral("Opis"));
+    for (int i = 0; i < extraRows; ++i) {
+        num(s1, e1, i + 1, 0, 100000 + i);
+        text(s1, e1, i + 1, 1, QStringLiteral("Utičnica šuko %1 – bijela, žičana").arg(i));
+    }
+    expected.emplace_back(QStringLiteral("Šifre žarulja"), e1);
+}
+
+} // namespace
+
+class TstXlsToXlsx : public QObject
+{
+    Q_OBJECT
+private slots:
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("extraRows");
+        QTest::newRow("small workbook") << 0;
+        QTest::newRow("shared strings over several records") << 2500;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(int, extraRows);
+        QTemporaryDir dir;
+        Biff8Writer w;
+        std::vector<std::pair<QString, ExpectedSheet>> expected;
+        buildFixture(w, extraRows, expected);
+        const QString xls = dir.filePath(QStringLiteral("Prodaja 2024.xls"));
+        QVERIFY(w.save(xls));
+        const QByteArray original = readAll(xls);
+
+        Recorder rec;
+        const ConversionResult res =
+            await(XlsXlsxConverter::ensureXlsx(xls, false, rec.logFn(), rec.progressFn()));
+        QCOMPARE(res.path, dir.filePath(QStringLiteral("Prodaja 2024.xlsx")));
+        QCOMPARE(readAll(xls), original);
+        QVERIFY(leftovers(dir.path()).isEmpty());
+
+        const XlsxTestBook book = readXlsxForTest(res.path);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(int(book.sheets.size()), int(expected.size()));
+        for (size_t s = 0; s < expected.size(); ++s) {
+            const XlsxTestSheet &sheet = book.sheets[s];
+            QCOMPARE(sheet.name, expected[s].first);
+            QCOMPARE(sheet.cells.size(), expected[s].second.size());
+            for (const auto &[rc, exp] : expected[s].second) {
+                const XlsxTestCell *c = sheet.at(rc.first, rc.second);
+                const QByteArray where = QStringLiteral("%1!%2:%3").arg(sheet.name).arg(rc.first).arg(rc.second).toUtf8();
+                QVERIFY2(c, where.constData());
+                switch (exp.kind) {
+                case Expected::Text:
+                    QVERIFY2(c->kind == XlsxTestCell::Text, where.constData());
+                    QCOMPARE(c->text, exp.text);
+                    break;
+                case Expected::Number:
+                    QVERIFY2(c->kind == XlsxTestCell::Number && !c->isDateFormat(), where.constData());
+                    QCOMPARE(c->number, exp.number);
+                    break;
+                case Expected::Date:
+                    QVERIFY2(c->kind == XlsxTestCell::Number && c->isDateFormat(), where.constData());
+                    QVERIFY2(qAbs(c->number - exp.number) < 1e-9, where.constData());
+                    break;
+                }
+            }
+        }
+
+        // The steps in order, each also in the log.
+        const QList<ConversionStatus> steps{ConversionStatus::checking,   ConversionStatus::checking,
+                                            ConversionStatus::staging,    ConversionStatus::converting,
+                                            ConversionStatus::converting, ConversionStatus::converting,
+                                            ConversionStatus::finalizing, ConversionStatus::finalizing,
+                                            ConversionStatus::cleanup,    ConversionStatus::completed};
+        QCOMPARE(rec.statuses, steps);
+        QCOMPARE(rec.percents, (QList<int>{0, 10, 20, 30, 50, 50, 70, 80, 90, 100}));
+        QCOMPARE(rec.log.first(), QStringLiteral("[0%] Provjeravam datoteku..."));
+        QVERIFY(rec.log.contains(QStringLiteral("[100%] Konverzija završena")));
+    }
+
+    // Which file an import gets and whether a conversion runs.
+    void siblingDecision_data()
+    {
+        QTest::addColumn<QString>("sibling"); // "", "newer", "same", "older"
+        QTest::addColumn<bool>("force");
+        QTest::addColumn<bool>("converts");
+        QTest::addColumn<QString>("logLine"); // a line the log must hold ("" = none)
+        QTest::newRow("no sibling") << "" << false << true << "";
+        QTest::newRow("newer sibling reused") << "newer" << false << false << "";
+        QTest::newRow("sibling of the same time reused") << "same" << false << false << "";
+        QTest::newRow("older sibling replaced") << "older" << false << true << "XLS je noviji od XLSX → reconvertiram: ";
+        QTest::newRow("forced over newer sibling") << "newer" << true << true << "forceReconvert=true → reconvertiram i prepisujem: ";
+    }
+
+    void siblingDecision()
+    {
+        QFETCH(QString, sibling);
+        QFETCH(bool, force);
+        QFETCH(bool, converts);
+        QFETCH(QString, logLine);
+        QTemporaryDir dir;
+        Biff8Writer w;
+        std::vector<std::pair<QString, ExpectedSheet>> expected;
+        buildFixture(w, 0, expected);
+        const QString xls = dir.filePath(QStringLiteral("izvoz.xls"));
+        const QString xlsx = dir.filePath(QStringLiteral("izvoz.xlsx"));
+        QVERIFY(w.save(xls));
+        const QDateTime xlsTime = QDateTime::currentDateTime().addSecs(-3600);
+        setMtime(xls, xlsTime);
+        const QByteArray stale("not really a workbook");
+        if (!sibling.isEmpty()) {
+            writeFile(xlsx, stale);
+            const int delta = sibling == QLatin1String("newer") ? 60 : sibling == QLatin1String("older") ? -60 : 0;
+            setMtime(xlsx, xlsTime.addSecs(delta));
+        }
+
+        Recorder rec;
+        const ConversionResult res = await(XlsXlsxConverter::ensureXlsx(xls, force, rec.logFn(), rec.progressFn()));
+        QCOMPARE(res.path, xlsx);
+        QCOMPARE(rec.statuses.last(), converts ? ConversionStatus::completed : ConversionStatus::skipped);
+        QCOMPARE(rec.statuses.contains(ConversionStatus::converting), converts);
+        if (converts) {
+            QVERIFY(readXlsxForTest(xlsx).error.isEmpty());
+        } else {
+            QCOMPARE(readAll(xlsx), stale);
+            QCOMPARE(rec.texts.last(), QStringLiteral("XLSX je noviji ili isti od XLS"));
+        }
+        if (!logLine.isEmpty())
+            QVERIFY(rec.log.contains(logLine + xlsx));
+    }
+
+    void xlsxPassesThrough()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Izvoz.XLSX"));
+        writeFile(path, "x");
+        Recorder rec;
+        const ConversionResult res = await(XlsXlsxConverter::ensureXlsx(path, true, rec.logFn(), rec.progressFn()));
+        QCOMPARE(res.path, path);
+        QCOMPARE(rec.statuses, (QList<ConversionStatus>{ConversionStatus::checking, ConversionStatus::skipped}));
+        QCOMPARE(rec.percents, (QList<int>{0, 100}));
+        QCOMPARE(rec.log, (QStringList{QStringLiteral("[0%] Provjeravam datoteku..."), QStringLiteral("[100%] Već je XLSX format")}));
+    }
+
+    void refusedBeforeConverting_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("message"); // "%1" = the full path
+        QTest::newRow("missing file") << "nema.xls" << false << "Datoteka ne postoji: %1";
+        QTest::newRow("csv") << "izvoz.csv" << true << "Nepodržana ekstenzija: \".csv\" (očekujem .xls ili .xlsx)";
+        QTest::newRow("no extension") << "izvoz" << true << "Nepodržana ekstenzija: \"\" (očekujem .xls ili .xlsx)";
+        QTest::newRow("folder named like a workbook") << "mapa.xls" << false << "Datoteka ne postoji: %1";
+    }
+
+    void refusedBeforeConverting()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, create);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        if (create)
+            writeFile(path, "a;b\n");
+        if (name == QLatin1String("mapa.xls"))
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        Recorder rec;
+        try {
+            await(XlsXlsxConverter::ensureXlsx(path, false, rec.logFn(), rec.progressFn()));
+            QFAIL("no error raised");
+        } catch (const XlsXlsxConversionException &e) {
+            QCOMPARE(e.message(), message.contains(QLatin1String("%1")) ? message.arg(path) : message);
+            QCOMPARE(e.toString(), QStringLiteral("XlsXlsxConversionException: ") + e.message());
+        }
+        QCOMPARE(rec.statuses, QList<ConversionStatus>{ConversionStatus::checking});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), create ? 1 : 0);
+    }
+
+    // A conversion that fails leaves the source as it was, no temporary file
+    // and no (or the old) sibling, and reports the failure twice.
+    void failedConversion_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("oldSibling");
+        QTest::newRow("random bytes") << QByteArray("this is not a workbook at all") << false;
+        QTest::newRow("renamed zip") << QByteArray("PK\x03\x04 rest of a zip") << true;
+        QTest::newRow("truncated compound file") << Biff8Writer().build().left(700) << false;
+    }
+
+    void failedConversion()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, oldSibling);
+        QTemporaryDir dir;
+        const QString xls = dir.filePath(QStringLiteral("los.xls"));
+        const QString xlsx = dir.filePath(QStringLiteral("los.xlsx"));
+        writeFile(xls, content);
+        if (oldSibling) {
+            writeFile(xlsx, "old");
+            setMtime(xlsx, QDateTime::currentDateTime().addDays(-1));
+        }
+        Recorder rec;
+        try {
+            await(XlsXlsxConverter::ensureXlsx(xls, false, rec.logFn(), rec.progressFn()));
+            QFAIL("no error raised");
+        } catch (const XlsXlsxConversionException &e) {
+            QCOMPARE(e.message(), QStringLiteral("Konverzija nije uspjela (Excel COM)."));
+        }
+        QCOMPARE(readAll(xls), content);
+        QCOMPARE(QFileInfo::exists(xlsx), oldSibling);
+        if (oldSibling)
+            QCOMPARE(readAll(xlsx), QByteArray("old"));
+        QVERIFY(leftovers(dir.path()).isEmpty());
+        QCOMPARE(rec.statuses.count(ConversionStatus::failed), 2);
+        QCOMPARE(rec.texts.last(), QStringLiteral("Greška: XlsXlsxConversionException: Konverzija nije uspjela (Excel COM)."));
+        QCOMPARE(rec.percents.last(), 0);
+    }
+
+    // The sibling cannot be removed (here: a folder of that name): the
+    // converted result is thrown away, nothing else changes.
+    void lockedSibling()
+    {
+        QTemporaryDir dir;
+        Biff8Writer w;
+        std::vector<std::pair<QString, ExpectedSheet>> expected;
+        buildFixture(w, 0, expected);
+        const QString xls = dir.filePath(QStringLiteral("zakljucan.xls"));
+        const QString xlsx = dir.filePath(QStringLiteral("zakljucan.xlsx"));
+        QVERIFY(w.save(xls));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("zakljucan.xlsx/unutra")));
+        Recorder rec;
+        try {
+            await(XlsXlsxConverter::ensureXlsx(xls, true, rec.logFn(), rec.progressFn()));
+            QFAIL("no error raised");
+        } catch (const XlsXlsxConversionException &e) {
+            QCOMPARE(e.message(), QStringLiteral("Postojeći .xlsx je zaključan/otvoren pa ne mogu zamijeniti: ") + xlsx);
+        }
+        QVERIFY(QFileInfo(xlsx).isDir());
+        QVERIFY(leftovers(dir.path()).isEmpty());
+        QVERIFY(std::any_of(rec.log.cbegin(), rec.log.cend(), [](const QString &l) {
+            return l.startsWith(QStringLiteral("Ne mogu obrisati postojeći .xlsx (možda je otvoren): "));
+        }));
+        QCOMPARE(rec.statuses.last(), ConversionStatus::failed);
+    }
+
+    // Past the time limit the conversion is abandoned and leaves no file,
+    // even when the worker finishes later.
+    void timeLimit()
+    {
+        QTemporaryDir dir;
+        Biff8Writer w;
+        const int s = w.addSheet(QStringLiteral("Veliki"));
+        for (int r = 0; r < 40000; ++r) {
+            w.setNumber(s, r, 0, r);
+            w.setText(s, r, 1, QStringLiteral("Kabel %1").arg(r % 500));
+            w.setNumber(s, r, 2, r * 1.25);
+        }
+        const QString xls = dir.filePath(QStringLiteral("veliki.xls"));
+        QVERIFY(w.save(xls));
+        Recorder rec;
+        try {
+            await(XlsXlsxConverter::ensureXlsx(xls, false, rec.logFn(), rec.progressFn(), std::chrono::milliseconds(1)));
+            QFAIL("no error raised");
+        } catch (const XlsXlsxConversionException &e) {
+            QCOMPARE(e.message(), QStringLiteral("Konverzija nije uspjela (Excel COM)."));
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(leftovers(dir.path()).isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("veliki.xlsx"))));
+        QVERIFY(std::any_of(rec.log.cbegin(), rec.log.cend(), [](const QString &l) {
+            return l.startsWith(QStringLiteral("XLS conversion error (time limit): "));
+        }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstXlsToXlsx)
+#include "tst_xls_to_xlsx.moc"
