@@ -658,6 +658,10 @@ private slots:
         QCOMPARE(up["recipients_json"], std::string(R"(["sef@tesmor.hr"])"));
         const std::string file = up["attachment"];
         QVERIFY(QString::fromStdString(file).startsWith(QStringLiteral("dnevna_prodaja_%1_").arg(today())));
+        const QDir privateDir(vm->_tempDirPath());
+        QVERIFY(privateDir.exists());
+        QVERIFY(!privateDir.absolutePath().isEmpty());
+        QCOMPARE(privateDir.entryList(QDir::Files), QStringList()); // sent and deleted
 
         // The workbook as the server got it: one sheet, "Dnevna prodaja", the loaded amounts.
         QTemporaryDir dir;
@@ -688,6 +692,14 @@ private slots:
         await(vm->sendEmailReport());
         QCOMPARE(vm->error.value_or(QString()), QStringLiteral("Greška pri slanju: Exception: SMTP"));
         QVERIFY(!vm->busy);
+        // A failed upload leaves its file; it goes with the private folder.
+        const QStringList left = privateDir.entryList(QDir::Files);
+        QCOMPARE(left.size(), 1);
+        QVERIFY(left.first().startsWith(QStringLiteral("dnevna_prodaja_%1_").arg(r.date)));
+        QVERIFY(left.first().endsWith(QStringLiteral(".xlsx")));
+        const QString folder = privateDir.absolutePath();
+        vm.reset();
+        QVERIFY(!QDir(folder).exists());
     }
 };
 

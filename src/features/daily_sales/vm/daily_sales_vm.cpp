@@ -449,6 +449,8 @@ DailySalesRecord DailySalesVM::_reportRecord() const
     return _recordFromForm();
 }
 
+QString DailySalesVM::_tempDirPath() const { return m_tempDir ? m_tempDir->path() : QString(); }
+
 QString DailySalesVM::privateTempDir()
 {
     if (!m_tempDir)

@@ -122,6 +122,8 @@ public:
     QCoro::Task<void> _mutateVisitors(VisitorPart part, qint64 delta);
     // Writes the one-day workbook into the private temporary folder; returns its path.
     QCoro::Task<QString> _buildDailySalesXlsxFile(DailySalesRecord record);
+    // The private folder of the report workbooks (empty before the first report).
+    QString _tempDirPath() const;
     // The record the report of the selected day is made from.
     DailySalesRecord _reportRecord() const;
     // The record a save writes: the form's amounts, the current visitors and time.
