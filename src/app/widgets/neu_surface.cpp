@@ -15,8 +15,8 @@ using tesmor::withAlpha;
 
 namespace {
 // Shadow geometry per unit of depth: offset of each shadow and blur radius.
-constexpr double kOffsetPerDepth = 0.55;
-constexpr double kBlurPerDepth = 0.75;
+constexpr double kOffsetPerDepth = 0.5;
+constexpr double kBlurPerDepth = 0.5;
 
 struct ShadowColors
 {
@@ -182,6 +182,29 @@ QPixmap insetShadows(QSizeF face, const NeuStyle &s, const ShadowColors &c, qrea
     return pm;
 }
 
+void blur_(QImage &img, int radius)
+{
+    if (radius <= 0 || img.isNull())
+        return;
+    const bool alpha8 = img.format() == QImage::Format_Alpha8;
+    if (!alpha8 && img.format() != QImage::Format_ARGB32_Premultiplied)
+        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int channels = alpha8 ? 1 : 4;
+    const int w = img.width(), h = img.height();
+    const int bpl = int(img.bytesPerLine());
+    uchar *bits = img.bits();
+    std::vector<int> tmp;
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int y = 0; y < h; ++y)
+            for (int ch = 0; ch < channels; ++ch)
+                boxBlurLine(bits + y * bpl + ch, w, channels, radius, tmp);
+        for (int x = 0; x < w; ++x)
+            for (int ch = 0; ch < channels; ++ch)
+                boxBlurLine(bits + x * channels + ch, h, bpl, radius, tmp);
+    }
+}
+
+
 struct CacheSizer
 {
     CacheSizer() { QPixmapCache::setCacheLimit(std::max(QPixmapCache::cacheLimit(), 64 * 1024)); }
@@ -225,26 +248,58 @@ QPainterPath shapePath(const QRectF &r, const NeuCorners &c)
     return path;
 }
 
-void blur(QImage &img, int radius)
+void blur(QImage &img, int radius) { blur_(img, radius); }
+
+int boxShadowExtent(double blur, double spread)
 {
-    if (radius <= 0 || img.isNull())
+    if (blur <= 0)
+        return int(std::ceil(std::max(0.0, spread)));
+    const double sigma = blur * 0.57735 + 0.5;
+    return int(std::ceil(2.0 * sigma + std::max(0.0, spread)));
+}
+
+void boxShadow(QPainter &p, const QRectF &face, const NeuCorners &c, const QColor &color, QPointF offset,
+               double blur, double spread)
+{
+    if (color.alpha() == 0 || face.isEmpty())
         return;
-    const bool alpha8 = img.format() == QImage::Format_Alpha8;
-    if (!alpha8 && img.format() != QImage::Format_ARGB32_Premultiplied)
-        img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int channels = alpha8 ? 1 : 4;
-    const int w = img.width(), h = img.height();
-    const int bpl = int(img.bytesPerLine());
-    uchar *bits = img.bits();
-    std::vector<int> tmp;
-    for (int pass = 0; pass < 3; ++pass) {
-        for (int y = 0; y < h; ++y)
-            for (int ch = 0; ch < channels; ++ch)
-                boxBlurLine(bits + y * bpl + ch, w, channels, radius, tmp);
-        for (int x = 0; x < w; ++x)
-            for (int ch = 0; ch < channels; ++ch)
-                boxBlurLine(bits + x * channels + ch, h, bpl, radius, tmp);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const QRectF shape = face.adjusted(-spread, -spread, spread, spread);
+    const int e = boxShadowExtent(blur, 0);
+    const QString key = QStringLiteral("box|%1x%2|%3,%4,%5,%6|%7|%8|%9")
+                            .arg(shape.width())
+                            .arg(shape.height())
+                            .arg(c.topLeft)
+                            .arg(c.topRight)
+                            .arg(c.bottomRight)
+                            .arg(c.bottomLeft)
+                            .arg(color.rgba(), 0, 16)
+                            .arg(blur)
+                            .arg(dpr);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        const QSize full = (QSizeF(shape.width() + 2 * e, shape.height() + 2 * e) * dpr).toSize();
+        QImage mask(full, QImage::Format_Alpha8);
+        mask.fill(0);
+        {
+            QPainter mp(&mask);
+            mp.setRenderHint(QPainter::Antialiasing);
+            mp.scale(dpr, dpr);
+            NeuCorners cc = c;
+            cc.topLeft += spread;
+            cc.topRight += spread;
+            cc.bottomRight += spread;
+            cc.bottomLeft += spread;
+            mp.fillPath(shapePath(QRectF(e, e, shape.width(), shape.height()), cc), QColor(0, 0, 0, 255));
+        }
+        if (blur > 0)
+            blur_(mask, std::max(1, int(std::lround((blur * 0.57735 + 0.5) * dpr))));
+        QImage out = colorize(mask, color);
+        out.setDevicePixelRatio(dpr);
+        pm = QPixmap::fromImage(out);
+        QPixmapCache::insert(key, pm);
     }
+    p.drawPixmap(QPointF(shape.x() - e + offset.x(), shape.y() - e + offset.y()), pm);
 }
 
 void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)

@@ -28,6 +28,12 @@ void embossedText(QPainter &p, const QRectF &r, int flags, const QString &text, 
                   const QColor &color, double depth, double surfaceIntensity, bool dark);
 void embossedIcon(QPainter &p, const QRectF &r, const QString &icon, double size, const QColor &color,
                   double depth, double surfaceIntensity, bool dark);
+// A blurred drop shadow of a rounded shape (CSS-like: offset, blur radius,
+// spread), cached like the surface shadows.
+void boxShadow(QPainter &p, const QRectF &face, const NeuCorners &c, const QColor &color, QPointF offset,
+               double blur, double spread = 0);
+// Space a boxShadow with this blur and spread needs beyond its shape.
+int boxShadowExtent(double blur, double spread = 0);
 // Box blur (three passes approximate a Gaussian of sigma ~ radius) of an
 // Alpha8 or ARGB32_Premultiplied image, in place.
 void blur(QImage &img, int radius);
