@@ -4,7 +4,9 @@
 #include "app/theme/theme_controller.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
+#include "global_window_handler.h"
 #include "utils/coro_utils.h"
+#include "window_persist.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QLocale>
+#include <QTimer>
 
 static void loadFonts()
 {
@@ -55,14 +58,24 @@ int main(int argc, char *argv[])
     AppServices services(prefs, &theme, cfg.baseUrl, cfg.apiToken);
     AppServices::setCurrent(&services);
 
-    // 5. The window.
+    // 5. The window: closing goes to the close handler, the saved bounds come
+    // back, and the window shows once the first view is in place.
     TesmorApp root(&theme);
-    root.resize(1100, 1200);
+    GlobalWindowHandler::setNavigator(&root);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtWindowBackend window(&root);
+    window.setPreventClose(true);
+    WindowPersist persist(window, prefs);
+    AppWindowHandler handler(persist, window, prefs, [&services] { return &services.authService(); });
+    window.setHandler(&handler);
+    tesmor::blockingWait(persist.restoreOrDefault());
+    QTimer::singleShot(0, &root, [&window] { window.showWhenReady(QStringLiteral("Tesmor")); });
+
+    // 6. The home screen.
     root.setHome(createHomeScreen(loggedIn));
-    root.show();
-    root.activateWindow();
 
     const int rc = app.exec();
+    persist.flushPendingSave();
     AppServices::setCurrent(nullptr);
     return rc;
 }

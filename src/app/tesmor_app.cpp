@@ -1,6 +1,8 @@
 #include "app/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
+#include "glavni.h"
+#include "login/login_screen.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -38,7 +40,7 @@ void TesmorApp::applyTheme()
 
 QWidget *createHomeScreen(bool loggedIn)
 {
-    auto *w = new QLabel(loggedIn ? QStringLiteral("Tesmor") : QStringLiteral("Prijava"));
-    w->setAlignment(Qt::AlignCenter);
-    return w;
+    if (loggedIn)
+        return new MainScreen;
+    return new LoginScreen;
 }

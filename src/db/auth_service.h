@@ -1,14 +1,47 @@
 #pragma once
+#include "utils/json_utils.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <optional>
+
 class ApiClient;
 class Preferences;
 
-// Placeholder until its feature lands: holds what the registry hands it.
+// Signs a user in and out. Who is signed in lives only in four preferences
+// ("user_id", "username", "ime_prezime", "role"), written and removed together;
+// the server's own session travels in the cookie store, which stays untouched.
 class AuthService
 {
 public:
     AuthService(ApiClient &api, Preferences &prefs) : m_api(api), m_prefs(prefs) {}
 
+    // The session keys in the order they are written and removed.
+    static QStringList sessionKeys();
+
+    // The "user" object of an accepted answer, or nullopt for every failure
+    // (refused credentials, transport error, time-out, unusable answer). Never
+    // throws. Both values arrive already trimmed.
+    QCoro::Task<std::optional<Json>> login(QString username, QString password);
+
+    // Tells the server when a user id is stored (its failure is ignored), then
+    // removes the session keys. Never throws because of the server.
+    QCoro::Task<void> logout();
+
+    // logout() bounded by `limit`: when the server has not answered in time the
+    // session keys are removed locally at once and false is returned, so a
+    // closing window never waits on a dead server and the next start still
+    // shows the login screen.
+    QCoro::Task<bool> logoutWithin(std::chrono::milliseconds limit);
+
+    // The checks of a login answer; the user object when it is accepted.
+    static std::optional<Json> acceptedUser(const Json &answer);
+
 private:
+    void clearSession();
+
     ApiClient &m_api;
     Preferences &m_prefs;
 };

@@ -1,0 +1,147 @@
+#include "db/auth_service.h"
+
+#include "core/api/api_client.h"
+#include "core/preferences.h"
+
+#include <QDebug>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QCoro/QCoroSignal>
+#include <memory>
+
+namespace {
+
+// The platform the server records with each sign-in and sign-out.
+const char *const kPlatform = "windows";
+
+// Text form of a user field: texts as they are, other values as their text.
+QString fieldText(const Json &v)
+{
+    if (v.is_string())
+        return tesmor::json::q(v.get<std::string>());
+    if (v.is_object() || v.is_array())
+        return tesmor::json::dumpText(v);
+    return tesmor::json::text(v);
+}
+
+// Request bodies are built outside the coroutines: g++ 12 rejects braced
+// JSON initialisers inside a coroutine body.
+Json loginBody(const QString &username, const QString &password)
+{
+    return Json{{"username", tesmor::json::s(username)},
+                {"password", tesmor::json::s(password)},
+                {"platform", kPlatform}};
+}
+
+Json logoutBody(const Json &id) { return Json{{"user_id", id}, {"platform", kPlatform}}; }
+
+// Fires once, when the first of two racing events arrives.
+class RaceSignal : public QObject
+{
+    Q_OBJECT
+signals:
+    void decided();
+};
+
+} // namespace
+
+QStringList AuthService::sessionKeys()
+{
+    return {QStringLiteral("user_id"), QStringLiteral("username"), QStringLiteral("ime_prezime"),
+            QStringLiteral("role")};
+}
+
+std::optional<Json> AuthService::acceptedUser(const Json &answer)
+{
+    if (!answer.is_object())
+        return std::nullopt;
+    const Json &ok = tesmor::json::at(answer, "ok");
+    if (!ok.is_boolean() || !ok.get<bool>())
+        return std::nullopt;
+    const Json &data = tesmor::json::at(answer, "data");
+    if (!data.is_null() && !data.is_object())
+        return std::nullopt;
+    const Json &user = tesmor::json::at(data, "user");
+    if (!user.is_object())
+        return std::nullopt;
+    const Json &id = tesmor::json::at(user, "id");
+    if (!id.is_number() || !tesmor::json::intOpt(id).has_value())
+        return std::nullopt;
+    return user;
+}
+
+QCoro::Task<std::optional<Json>> AuthService::login(QString username, QString password)
+{
+    Json answer;
+    try {
+        answer = co_await m_api.postJson(QString::fromUtf8("/auth/login.php"), loginBody(username, password));
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "login failed:" << exceptionText(e);
+        co_return std::nullopt;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+
+    auto user = acceptedUser(answer);
+    if (!user)
+        co_return std::nullopt;
+
+    const Json &u = *user;
+    const qint64 id = *tesmor::json::intOpt(u["id"]);
+    const Json &name = tesmor::json::at(u, "username");
+    const Json &full = tesmor::json::at(u, "ime_prezime");
+    const Json &role = tesmor::json::at(u, "role");
+    m_prefs.setInt(QString::fromUtf8("user_id"), id);
+    m_prefs.setString(QString::fromUtf8("username"), name.is_null() ? QString() : fieldText(name));
+    m_prefs.setString(QString::fromUtf8("ime_prezime"), full.is_null() ? QString() : fieldText(full));
+    m_prefs.setString(QString::fromUtf8("role"), role.is_null() ? QString::fromUtf8("user") : fieldText(role));
+    co_return user;
+}
+
+QCoro::Task<void> AuthService::logout()
+{
+    if (m_prefs.contains(QString::fromUtf8("user_id"))) {
+        Json id;
+        if (auto i = m_prefs.getInt(QString::fromUtf8("user_id")))
+            id = *i;
+        else if (auto d = m_prefs.getDouble(QString::fromUtf8("user_id")))
+            id = tesmor::json::finiteOr(*d);
+        else if (auto s = m_prefs.getString(QString::fromUtf8("user_id")))
+            id = tesmor::json::s(*s);
+        try {
+            co_await m_api.postJson(QString::fromUtf8("/auth/logout.php"), logoutBody(id));
+        } catch (const std::exception &e) {
+            qDebug().noquote() << "logout request failed:" << exceptionText(e);
+        } catch (...) {
+        }
+    }
+    clearSession();
+}
+
+QCoro::Task<bool> AuthService::logoutWithin(std::chrono::milliseconds limit)
+{
+    auto race = std::make_shared<RaceSignal>();
+    auto finished = std::make_shared<bool>(false);
+    QCoro::connect(logout(), race.get(), [race, finished] {
+        *finished = true;
+        emit race->decided();
+    });
+    if (!*finished) {
+        QTimer::singleShot(limit, race.get(), [r = race.get()] { emit r->decided(); });
+        co_await qCoro(race.get(), &RaceSignal::decided);
+    }
+    if (*finished)
+        co_return true;
+    // The request may still answer later; it only removes keys that are gone.
+    clearSession();
+    co_return false;
+}
+
+void AuthService::clearSession()
+{
+    for (const QString &key : sessionKeys())
+        m_prefs.remove(key);
+}
+
+#include "auth_service.moc"

@@ -1,0 +1,635 @@
+#include "glavni.h"
+
+#include "apk_qr_dialog.h"
+#include "app/di.h"
+#include "app/tesmor_app.h"
+#include "app/theme/tesmor_icons.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_theme.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_icon_box.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_soft_background.h"
+#include "core/preferences.h"
+#include "db/auth_service.h"
+#include "feature_placeholder_screen.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "login/login_screen.h"
+#include "nav_rail_widget.h"
+#include "ponude/data/ponuda_api.h"
+#include "shell_settings.h"
+#include "utils/text_utils.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Preferences *prefs()
+{
+    AppServices *s = AppServices::current();
+    return s ? &s->preferences() : nullptr;
+}
+
+QLabel *textLabel(const QString &text, double px, int weight, int alpha = 230)
+{
+    auto *l = new QLabel(text);
+    l->setFont(TesmorMaterialTheme::font(px, weight));
+    QPalette pal = l->palette();
+    QColor c = pal.color(QPalette::WindowText);
+    c.setAlpha(alpha);
+    pal.setColor(QPalette::WindowText, c);
+    l->setPalette(pal);
+    return l;
+}
+
+// The drawer: a scrim over the window with the navigation panel at the left.
+class Drawer : public QWidget
+{
+public:
+    Drawer(QWidget *parent, std::function<void()> onScrim) : QWidget(parent), m_onScrim(std::move(onScrim))
+    {
+        setAttribute(Qt::WA_StyledBackground, false);
+    }
+    QWidget *panelHost = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 82));
+    }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        if (panelHost && !panelHost->geometry().contains(e->position().toPoint()) && m_onScrim)
+            m_onScrim();
+    }
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (panelHost)
+            panelHost->setGeometry(0, 0, std::min(304, int(width() * 0.85)), height());
+    }
+
+private:
+    std::function<void()> m_onScrim;
+};
+
+// The drawer's panel: the soft background under the navigation panel.
+class DrawerPanel : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        TesmorSoftBackground::paint(p, rect(), TesmorTokens::isDark(this), std::min(width(), height()));
+    }
+};
+
+QCoro::Task<QString> noApkLink() { co_return QString(); }
+
+} // namespace
+
+MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MainScreen"));
+    apkLinkSource = &noApkLink;
+    m_badgeTimer.setInterval(60 * 1000);
+    connect(&m_badgeTimer, &QTimer::timeout, this, [this] { _refreshOrdersBadge(); });
+
+    // Content area.
+    m_content = new QWidget;
+    m_contentStack = new QStackedLayout(m_content);
+    m_contentStack->setContentsMargins(0, 0, 0, 0);
+
+    m_navPanel = _buildNavPanel();
+
+    // Wide layout: panel slot at the left, content beside it.
+    m_body = new QWidget;
+    auto *row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_sideSlot = new QWidget;
+    m_sideSlot->setFixedWidth(kPanelWidth);
+    auto *sideCol = new QVBoxLayout(m_sideSlot);
+    sideCol->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_sideSlot);
+    row->addWidget(m_content, 1);
+
+    auto *bg = new TesmorSoftBackground(m_body, this);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(bg);
+
+    // Narrow layout: a floating menu button and a drawer.
+    auto *menu = new NeuSoftButton(NeuSoftButton::Params{.label = QStringLiteral("Meni"),
+                                                         .icon = QStringLiteral("menu"),
+                                                         .depth = 4,
+                                                         .strokeBorder = true,
+                                                         .tooltip = QStringLiteral("Otvori navigaciju"),
+                                                         .onPressed = [this] { _openDrawer(); }},
+                                   this);
+    m_menuButton = menu;
+    m_menuButton->hide();
+    auto *drawer = new Drawer(this, [this] { _closeDrawer(); });
+    drawer->panelHost = new DrawerPanel(drawer);
+    auto *dcol = new QVBoxLayout(drawer->panelHost);
+    dcol->setContentsMargins(0, 0, 0, 0);
+    m_drawer = drawer;
+    m_drawerPanel = drawer->panelHost;
+    m_drawer->hide();
+
+    // Start: user, last screen, version; search filters at once.
+    _loadUser();
+    _loadLastScreen();
+    _loadVersion();
+
+    rebuild();
+    applyLayout();
+    showContent();
+}
+
+MainScreen::~MainScreen() { m_badgeTimer.stop(); }
+
+StockApi &MainScreen::stockApi()
+{
+    if (!m_stockApi)
+        m_stockApi = std::make_unique<StockApi>(AppServices::current()->apiClient());
+    return *m_stockApi;
+}
+
+PonudaApi &MainScreen::ponudaApi()
+{
+    if (!m_ponudaApi)
+        m_ponudaApi = std::make_unique<PonudaApi>(AppServices::current()->apiClient());
+    return *m_ponudaApi;
+}
+
+bool MainScreen::drawerOpen() const { return m_drawer && m_drawer->isVisible(); }
+
+// ---------------------------------------------------------------------------
+// Start-up loads
+
+QCoro::Task<void> MainScreen::_loadUser()
+{
+    QPointer<MainScreen> self(this);
+    Preferences *p = prefs();
+    if (!p || !self)
+        co_return;
+    m_userName = p->getString(QString::fromUtf8("ime_prezime")).value_or(QString::fromUtf8("Nepoznati korisnik"));
+    const QString role = p->getString(QString::fromUtf8("role")).value_or(QString());
+    m_admin = role == QLatin1String("admin");
+    m_manager = role == QLatin1String("manager");
+    rebuild();
+    if (m_admin || m_manager) {
+        _refreshOrdersBadge();
+        _startOrdersBadgeTimer();
+    }
+    co_return;
+}
+
+QCoro::Task<void> MainScreen::_loadLastScreen()
+{
+    QPointer<MainScreen> self(this);
+    Preferences *p = prefs();
+    if (!p)
+        co_return;
+    const auto last = p->getString(QString::fromUtf8("last_screen"));
+    if (!last || !self)
+        co_return;
+    m_selectedKey = *last;
+    if (*last == QLatin1String("admin_orders"))
+        co_await _resetOrdersBadge();
+    if (!self)
+        co_return;
+    rebuild();
+    showContent();
+}
+
+QCoro::Task<void> MainScreen::_loadVersion()
+{
+    const QString v = QApplication::applicationVersion();
+    if (!v.isEmpty())
+        m_version = v.section(QLatin1Char('+'), 0, 0);
+    rebuild();
+    co_return;
+}
+
+// ---------------------------------------------------------------------------
+// Orders badge
+
+void MainScreen::_startOrdersBadgeTimer()
+{
+    m_badgeTimer.stop();
+    m_badgeTimer.start();
+}
+
+QCoro::Task<void> MainScreen::_refreshOrdersBadge()
+{
+    if (!m_admin && !m_manager)
+        co_return;
+    QPointer<MainScreen> self(this);
+    Preferences *p = prefs();
+    if (!p)
+        co_return;
+    const auto since = p->getString(QString::fromUtf8("admin_orders_last_seen"));
+    try {
+        const int count = co_await stockApi().fetchOrderAdminCount(since);
+        if (!self)
+            co_return;
+        m_ordersBadge = count;
+        rebuild();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "orders badge:" << e.what();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<void> MainScreen::_resetOrdersBadge()
+{
+    if (Preferences *p = prefs())
+        p->setString(QString::fromUtf8("admin_orders_last_seen"),
+                     QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-ddTHH:mm:ss.zzz")));
+    m_ordersBadge = 0;
+    rebuild();
+    co_return;
+}
+
+// ---------------------------------------------------------------------------
+// Selection
+
+QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
+{
+    QPointer<MainScreen> self(this);
+    if (Preferences *p = prefs())
+        p->setString(QString::fromUtf8("last_screen"), key);
+    if (key == QLatin1String("admin_orders"))
+        co_await _resetOrdersBadge();
+    if (!self)
+        co_return;
+    m_selectedKey = key;
+    rebuild();
+    showContent();
+    if (closeDrawer && drawerOpen())
+        _closeDrawer();
+}
+
+QWidget *MainScreen::_screenFor(const QString &key)
+{
+    const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
+    // Until each feature's own screen is part of the program, its key opens a
+    // placeholder with the feature's title.
+    static const QHash<QString, QString> names{
+        {QStringLiteral("dashboard"), QStringLiteral("SalesStockDashboardScreen")},
+        {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
+        {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
+        {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},
+        {QStringLiteral("primke"), QStringLiteral("PrimkeImportScreen")},
+        {QStringLiteral("stock"), QStringLiteral("StockOverviewScreen")},
+        {QStringLiteral("ret_new"), QStringLiteral("PovratRobeScreen")},
+        {QStringLiteral("ret_list"), QStringLiteral("PregledPovrataScreen")},
+        {QStringLiteral("ponude_main"), QStringLiteral("PonudeDashboard")},
+        {QStringLiteral("ponude_new"), QStringLiteral("NovaPonudaScreen")},
+        {QStringLiteral("ponude_list"), QStringLiteral("PregledPonudaScreen")},
+        {QStringLiteral("ponude_items"), QStringLiteral("ArtikliCijeneScreen")},
+        {QStringLiteral("ponude_customers"), QStringLiteral("KupciScreen")},
+        {QStringLiteral("ponude_suppliers"), QStringLiteral("DobavljaciScreen")},
+        {QStringLiteral("admin_dash"), QStringLiteral("DashboardTab")},
+        {QStringLiteral("admin_users"), QStringLiteral("UsersTab")},
+        {QStringLiteral("admin_logs"), QStringLiteral("LogsTab")},
+        {QStringLiteral("admin_orders"), QStringLiteral("StockOrdersAdminScreen")},
+        {QStringLiteral("admin_versions"), QStringLiteral("VersionAdminScreen")},
+        {QStringLiteral("labels"), QStringLiteral("LabelScreen")},
+        {QStringLiteral("deklaracije"), QStringLiteral("CustomLabelPreviewScreen")},
+        {QStringLiteral("servisni_obrazac"), QStringLiteral("ServisFormScreen")},
+        {QStringLiteral("pregled_servisa"), QStringLiteral("PregledServisDokumenataScreen")},
+        {QStringLiteral("settings"), QStringLiteral("SettingsScreen")},
+        {QStringLiteral("settings_ponude"), QStringLiteral("PonudaSettingsScreen")},
+    };
+    QString title;
+    for (const RailEntry &e : rail::table(true))
+        if (e.key == resolved)
+            title = e.label;
+    return new FeaturePlaceholderScreen(names.value(resolved), title);
+}
+
+QString MainScreen::_currentScreenKey() const { return rail::currentScreenKey(m_selectedKey, m_admin, m_manager); }
+
+QWidget *MainScreen::_currentScreenWidget()
+{
+    const QString key = _currentScreenKey();
+    if (m_cachedScreen && m_cachedScreenKey == key)
+        return m_cachedScreen;
+    m_cachedScreen = _screenFor(m_selectedKey);
+    m_cachedScreenKey = key;
+    return m_cachedScreen;
+}
+
+QString MainScreen::_titleForSelected(const QList<RailEntry> &rows) const
+{
+    return rail::titleForSelected(rows, m_selectedKey);
+}
+
+QList<RailEntry> MainScreen::_railEntries() const { return rail::entries(m_admin, m_manager, m_searchText); }
+
+void MainScreen::showContent()
+{
+    QWidget *before = m_cachedScreen;
+    const QString beforeKey = m_cachedScreenKey;
+    QWidget *screen = _currentScreenWidget();
+    if (screen == before && m_contentStack->indexOf(screen) >= 0)
+        return;
+
+    // Cross-fade: the old screen's picture fades out above the new one.
+    QPixmap oldShot;
+    if (before && before->isVisible() && beforeKey != m_cachedScreenKey)
+        oldShot = before->grab();
+    m_contentStack->addWidget(screen);
+    m_contentStack->setCurrentWidget(screen);
+    if (before && before != screen) {
+        m_contentStack->removeWidget(before);
+        before->deleteLater();
+    }
+    if (!oldShot.isNull() && isVisible()) {
+        auto *ghost = new QLabel(m_content);
+        ghost->setPixmap(oldShot);
+        ghost->setGeometry(m_content->rect());
+        ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *fx = new QGraphicsOpacityEffect(ghost);
+        ghost->setGraphicsEffect(fx);
+        ghost->show();
+        ghost->raise();
+        auto *anim = new QPropertyAnimation(fx, "opacity", ghost);
+        anim->setDuration(220);
+        anim->setStartValue(1.0);
+        anim->setEndValue(0.0);
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        connect(anim, &QPropertyAnimation::finished, ghost, &QObject::deleteLater);
+        anim->start();
+    }
+    emit screenChanged(m_cachedScreenKey);
+}
+
+// ---------------------------------------------------------------------------
+// Logout
+
+QCoro::Task<void> MainScreen::_logout()
+{
+    QPointer<MainScreen> self(this);
+    if (AppServices *s = AppServices::current())
+        co_await s->authService().logout();
+    if (!self)
+        co_return;
+    m_badgeTimer.stop();
+    if (TesmorApp *app = TesmorApp::instance(); app && app->home() == this)
+        app->setHome(new LoginScreen);
+}
+
+QCoro::Task<void> MainScreen::_logoutFromNav(bool closeDrawer)
+{
+    if (closeDrawer && drawerOpen())
+        _closeDrawer();
+    co_await _logout();
+}
+
+// ---------------------------------------------------------------------------
+// Drawer and layout
+
+void MainScreen::_openDrawer()
+{
+    if (!m_narrow)
+        return;
+    m_drawer->setGeometry(rect());
+    m_drawer->show();
+    m_drawer->raise();
+    rebuild();
+}
+
+void MainScreen::_closeDrawer()
+{
+    if (m_drawer)
+        m_drawer->hide();
+    rebuild();
+}
+
+void MainScreen::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    applyLayout();
+}
+
+void MainScreen::applyLayout()
+{
+    const bool narrow = width() < kNarrowBelow;
+    const bool changed = narrow != m_narrow || !m_navPanel->parentWidget();
+    m_narrow = narrow;
+    if (changed) {
+        if (narrow) {
+            m_drawerPanel->layout()->addWidget(m_navPanel);
+            m_sideSlot->hide();
+        } else {
+            m_drawer->hide();
+            m_sideSlot->layout()->addWidget(m_navPanel);
+            m_sideSlot->show();
+        }
+        m_navPanel->show();
+        rebuild();
+    }
+    m_menuButton->setVisible(narrow);
+    if (narrow) {
+        m_menuButton->adjustSize();
+        m_menuButton->move(12, 12);
+        m_menuButton->raise();
+        if (m_drawer->isVisible()) {
+            m_drawer->setGeometry(rect());
+            m_drawer->raise();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The navigation panel
+
+QWidget *MainScreen::_brandBadge()
+{
+    return new NeuIconBox(NeuIconBox::Params{.icon = QStringLiteral("grid_view"),
+                                             .size = 40,
+                                             .iconSize = 25,
+                                             .corner = 12,
+                                             .borderWidth = 0});
+}
+
+QWidget *MainScreen::_buildNavPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("navPanel"));
+    auto *col = new QVBoxLayout(panel);
+    col->setContentsMargins(12, 12, 12, 10);
+    col->setSpacing(10);
+
+    // Drawer bar.
+    m_drawerBar = new QWidget;
+    m_drawerBar->setFixedHeight(52);
+    auto *bar = new QHBoxLayout(m_drawerBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(new NeuIconAction(QStringLiteral("menu_open"), QString(), [this] { _closeDrawer(); }, 40));
+    m_drawerTitle = textLabel(QStringLiteral("Tesmor"), 15, 600);
+    bar->addWidget(m_drawerTitle, 1);
+    col->addWidget(m_drawerBar);
+
+    // Brand row.
+    auto *brand = new QHBoxLayout;
+    brand->setSpacing(10);
+    brand->addWidget(_brandBadge());
+    m_nameBlock = new QWidget;
+    auto *names = new QVBoxLayout(m_nameBlock);
+    names->setContentsMargins(0, 0, 0, 0);
+    names->setSpacing(0);
+    m_nameLabel = textLabel(QStringLiteral("Tesmor"), 14.5, 600);
+    names->addWidget(m_nameLabel);
+    names->addWidget(textLabel(QStringLiteral("Tesmor"), 11.5, 400, 150));
+    m_nameBlock->installEventFilter(this);
+    brand->addWidget(m_nameBlock, 1);
+    auto *logout = new QToolButton;
+    logout->setAutoRaise(true);
+    logout->setCursor(Qt::PointingHandCursor);
+    logout->setToolTip(QStringLiteral("Odjavi"));
+    logout->setIcon(TesmorIcons::icon(QStringLiteral("logout"),
+                                      TesmorMaterialTheme::scheme(TesmorTokens::isDark(nullptr)).error, 22));
+    logout->setIconSize(QSize(22, 22));
+    logout->setObjectName(QStringLiteral("logoutButton"));
+    connect(logout, &QToolButton::clicked, this, [this] {
+        if (m_narrow)
+            _logoutFromNav(true);
+        else
+            _logout();
+    });
+    brand->addWidget(logout);
+    col->addLayout(brand);
+
+    // Search.
+    NeuFieldParams sp;
+    sp.icon = QStringLiteral("search");
+    sp.hint = QStringLiteral("Pretraži");
+    sp.showLabel = false;
+    sp.corner = 16;
+    sp.onChanged = [this](const QString &text) {
+        if (text == m_searchText)
+            return;
+        const bool hadText = !tesmor::trim(m_searchText).isEmpty();
+        m_searchText = text;
+        const bool hasText = !tesmor::trim(text).isEmpty();
+        if (hadText != hasText) {
+            NeuFieldParams np = m_search->params();
+            np.suffix = hasText ? new NeuIconAction(QStringLiteral("close"), QString(),
+                                                    [this] {
+                                                        m_search->setText(QString());
+                                                        m_searchText.clear();
+                                                        m_search->setParams([this] {
+                                                            NeuFieldParams q = m_search->params();
+                                                            q.suffix = nullptr;
+                                                            return q;
+                                                        }());
+                                                        rebuild();
+                                                    },
+                                                    28)
+                                : nullptr;
+            m_search->setParams(np);
+        }
+        rebuild();
+    };
+    m_search = new NeuField(sp);
+    col->addWidget(m_search);
+
+    // Rail in a flat well.
+    m_rail = new GroupedRail;
+    NeuStyle well;
+    well.color = TesmorNeuTheme::of(nullptr).baseColor;
+    well.depth = 0;
+    well.border = NeuBorder{true, TesmorTokens::stroke(nullptr), 1};
+    well.setCorner(16);
+    auto *wellSurface = new NeuSurface(well);
+    wellSurface->setStyleFunction([](const QWidget *self) {
+        NeuStyle s;
+        s.color = TesmorNeuTheme::of(self).baseColor;
+        s.depth = 0;
+        s.border = NeuBorder{true, TesmorTokens::stroke(self), 1};
+        s.setCorner(16);
+        return s;
+    });
+    wellSurface->setChild(m_rail);
+    col->addWidget(wellSurface, 1);
+
+    // Support (the support dialog comes with its own feature).
+    col->addWidget(new NeuSoftButton(NeuSoftButton::Params{.label = QStringLiteral("Podrška"),
+                                                           .icon = QStringLiteral("support_agent"),
+                                                           .strokeBorder = true}));
+
+    m_versionLabel = textLabel(QString(), 11, 400, 140);
+    m_versionLabel->setWordWrap(true);
+    col->addWidget(m_versionLabel);
+    return panel;
+}
+
+void MainScreen::rebuild()
+{
+    if (!m_rail)
+        return;
+    const QList<RailEntry> rows = _railEntries();
+    m_rail->setState(
+        rows, m_selectedKey,
+        [this](const QString &key) { return key == QLatin1String("admin_orders") ? m_ordersBadge : 0; },
+        [this](const QString &key) { _selectScreen(key, m_narrow); });
+    m_nameLabel->setText(m_userName.isEmpty() ? QStringLiteral("Tesmor") : m_userName);
+    m_nameBlock->setCursor(m_narrow ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    m_nameBlock->setToolTip(m_narrow ? QString() : QStringLiteral("Skeniraj za Android"));
+    m_drawerBar->setVisible(m_narrow);
+    m_drawerTitle->setText(_titleForSelected(rows));
+    m_versionLabel->setText(QStringLiteral("v") + m_version + QStringLiteral(" • ") + ShellSettings::supportEmail());
+}
+
+bool MainScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_nameBlock && event->type() == QEvent::MouseButtonRelease && !m_narrow) {
+        _showApkQrDialog();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<void> MainScreen::_showApkQrDialog()
+{
+    QPointer<MainScreen> self(this);
+    QString link;
+    try {
+        link = apkLinkSource ? co_await apkLinkSource() : QString();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "APK link:" << e.what();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    link = normalizeDropboxLink(link);
+    if (link.isEmpty()) {
+        showNeuSnackBar(this, QStringLiteral("APK link nije postavljen."), NeuSnackType::info);
+        co_return;
+    }
+    showApkQrDialog(this, link);
+}

@@ -1,0 +1,117 @@
+#pragma once
+#include "nav_rail.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class GroupedRail;
+class NeuField;
+class PonudaApi;
+class QLabel;
+class QStackedLayout;
+class StockApi;
+
+// What a signed-in user sees all day: the navigation panel (user, rail
+// search, grouped rail, support, version) and the chosen feature screen.
+class MainScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit MainScreen(QWidget *parent = nullptr);
+    ~MainScreen() override;
+
+    static constexpr int kNarrowBelow = 980;
+    static constexpr int kPanelWidth = 275;
+
+    // ---- State, readable by tests.
+    QString selectedKey() const { return m_selectedKey; }
+    bool isAdmin() const { return m_admin; }
+    bool isManager() const { return m_manager; }
+    int ordersBadge() const { return m_ordersBadge; }
+    QString userName() const { return m_userName; }
+    QString searchText() const { return m_searchText; }
+    bool isNarrow() const { return m_narrow; }
+    bool drawerOpen() const;
+    GroupedRail *rail() const { return m_rail; }
+    NeuField *searchField() const { return m_search; }
+    QWidget *shownScreen() const { return m_cachedScreen; }
+
+    // ---- Behaviour.
+    QCoro::Task<void> _selectScreen(QString key, bool closeDrawer);
+    QWidget *_screenFor(const QString &key);
+    QWidget *_currentScreenWidget();
+    QString _currentScreenKey() const;
+    QString _titleForSelected(const QList<RailEntry> &rows) const;
+    QList<RailEntry> _railEntries() const;
+
+    QCoro::Task<void> _loadUser();
+    QCoro::Task<void> _loadLastScreen();
+    QCoro::Task<void> _loadVersion();
+    QCoro::Task<void> _refreshOrdersBadge();
+    void _startOrdersBadgeTimer();
+    QCoro::Task<void> _resetOrdersBadge();
+    bool badgeTimerActive() const { return m_badgeTimer.isActive(); }
+
+    QCoro::Task<void> _logout();
+    QCoro::Task<void> _logoutFromNav(bool closeDrawer);
+    void _openDrawer();
+    void _closeDrawer();
+    QCoro::Task<void> _showApkQrDialog();
+
+    // Where the APK link comes from (the latest published version); the
+    // default knows no link yet.
+    std::function<QCoro::Task<QString>()> apkLinkSource;
+
+    StockApi &stockApi();
+    PonudaApi &ponudaApi();
+
+signals:
+    // The feature screen in the content area changed.
+    void screenChanged(const QString &screenKey);
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void applyLayout();
+    void showContent();
+    QWidget *_buildNavPanel();
+    QWidget *_brandBadge();
+
+    QString m_selectedKey = QStringLiteral("daily");
+    QString m_userName;
+    bool m_admin = false, m_manager = false;
+    int m_ordersBadge = 0;
+    QString m_version = QString::fromUtf8("—");
+    QTimer m_badgeTimer;
+    QPointer<QWidget> m_cachedScreen;
+    QString m_cachedScreenKey;
+    QString m_searchText;
+    bool m_narrow = false;
+
+    std::unique_ptr<StockApi> m_stockApi;
+    std::unique_ptr<PonudaApi> m_ponudaApi;
+
+    // Widgets.
+    QWidget *m_body = nullptr;
+    QWidget *m_sideSlot = nullptr;
+    QWidget *m_content = nullptr;
+    QStackedLayout *m_contentStack = nullptr;
+    QWidget *m_navPanel = nullptr;
+    QWidget *m_drawerBar = nullptr;
+    QLabel *m_drawerTitle = nullptr;
+    QLabel *m_nameLabel = nullptr;
+    QLabel *m_versionLabel = nullptr;
+    NeuField *m_search = nullptr;
+    GroupedRail *m_rail = nullptr;
+    QWidget *m_menuButton = nullptr;
+    QWidget *m_drawer = nullptr;      // scrim + panel holder
+    QWidget *m_drawerPanel = nullptr; // panel host inside the drawer
+    QWidget *m_nameBlock = nullptr;
+};

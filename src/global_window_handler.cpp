@@ -1,0 +1,232 @@
+#include "global_window_handler.h"
+
+#include "core/preferences.h"
+#include "db/auth_service.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoro/QCoroTimer>
+#include <QDebug>
+#include <QWindowStateChangeEvent>
+
+using namespace std::chrono_literals;
+
+namespace {
+QPointer<QWidget> g_navigator;
+}
+
+QWidget *GlobalWindowHandler::navigator() { return g_navigator; }
+void GlobalWindowHandler::setNavigator(QWidget *window) { g_navigator = window; }
+
+// ---------------------------------------------------------------------------
+
+AppWindowHandler::AppWindowHandler(WindowPersist &persist, WindowBackend &window, Preferences &prefs,
+                                   std::function<AuthService *()> auth, Hooks hooks, QObject *parent)
+    : QObject(parent), m_persist(persist), m_window(window), m_prefs(prefs), m_auth(std::move(auth)),
+      m_hooks(std::move(hooks))
+{
+}
+
+void AppWindowHandler::onWindowMove() { m_persist.scheduleSave(); }
+void AppWindowHandler::onWindowResize() { m_persist.scheduleSave(); }
+void AppWindowHandler::onWindowMaximize() { m_persist.onMaximizeChanged(); }
+void AppWindowHandler::onWindowUnmaximize() { m_persist.onMaximizeChanged(); }
+
+void AppWindowHandler::onWindowClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    m_persist.scheduleSave(true);
+
+    QWidget *context = m_hooks.context ? m_hooks.context() : nullptr;
+    if (!context) {
+        forceClose();
+        return;
+    }
+    if (!m_prefs.contains(QStringLiteral("user_id"))) {
+        instantExit();
+        return;
+    }
+    if (!m_hooks.isMounted || !m_hooks.isMounted(context)) {
+        m_closing = false;
+        emit closeCancelled();
+        return;
+    }
+    confirmAndClose(QPointer<QWidget>(context));
+}
+
+QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
+{
+    QPointer<AppWindowHandler> self(this);
+    bool confirmed = false;
+    try {
+        confirmed = co_await m_hooks.confirm(context);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "close confirmation failed:" << e.what();
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    if (!confirmed) {
+        m_closing = false;
+        emit closeCancelled();
+        co_return;
+    }
+    if (m_hooks.showLogoutDialog && context)
+        m_hooks.showLogoutDialog(context);
+
+    try {
+        AuthService *auth = m_auth ? m_auth() : nullptr;
+        if (auth) {
+            const bool inTime = co_await auth->logoutWithin(logoutLimit);
+            if (!inTime)
+                qDebug().noquote() << QString::fromUtf8("⚠️ Logout timeout");
+        }
+        co_await QCoro::sleepFor(shutdownPause);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QString::fromUtf8("❌ Error during shutdown: ") << e.what();
+    } catch (...) {
+        qDebug().noquote() << QString::fromUtf8("❌ Error during shutdown: unknown");
+    }
+    if (!self)
+        co_return;
+    co_await fadeOutAndClose();
+}
+
+QCoro::Task<void> AppWindowHandler::fadeOutAndClose()
+{
+    QPointer<AppWindowHandler> self(this);
+    try {
+        m_window.hide();
+        co_await QCoro::sleepFor(fadeDelay);
+        if (!self)
+            co_return;
+        m_window.destroy();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QString::fromUtf8("❌ Fade-out close error: ") << e.what();
+        if (self)
+            instantExit();
+    }
+}
+
+void AppWindowHandler::forceClose()
+{
+    try {
+        m_window.destroy();
+    } catch (const std::exception &e) {
+        qDebug().noquote() << QString::fromUtf8("❌ Force close error: ") << e.what();
+        instantExit();
+    }
+}
+
+void AppWindowHandler::instantExit()
+{
+    try {
+        m_window.setPreventClose(false);
+    } catch (...) {
+    }
+    m_persist.flushPendingSave();
+    m_window.exitProcess(0);
+}
+
+// ---------------------------------------------------------------------------
+
+QtWindowBackend::QtWindowBackend(QWidget *window, QObject *parent) : QObject(parent), m_window(window)
+{
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+bool QtWindowBackend::isMaximized() const { return m_window && m_window->isMaximized(); }
+
+QRectF QtWindowBackend::bounds() const
+{
+    if (!m_window)
+        return {};
+    // normalGeometry is empty until the window has been shown once.
+    const QRect normal = m_window->isMaximized() ? m_window->normalGeometry() : m_window->geometry();
+    return QRectF(normal.isEmpty() ? m_window->geometry() : normal);
+}
+
+void QtWindowBackend::setBounds(const QRectF &b)
+{
+    if (m_window)
+        m_window->setGeometry(b.toRect());
+}
+
+void QtWindowBackend::setSize(const QSizeF &size)
+{
+    if (m_window)
+        m_window->resize(size.toSize());
+}
+
+void QtWindowBackend::maximize()
+{
+    if (m_window)
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+}
+
+void QtWindowBackend::hide()
+{
+    if (m_window)
+        m_window->hide();
+}
+
+void QtWindowBackend::destroy()
+{
+    m_destroying = true;
+    if (m_window)
+        m_window->close();
+    QCoreApplication::exit(0);
+}
+
+void QtWindowBackend::exitProcess(int code) { QCoreApplication::exit(code); }
+
+void QtWindowBackend::showWhenReady(const QString &title)
+{
+    if (!m_window)
+        return;
+    Qt::WindowStates st = m_window->windowState();
+    st &= ~(Qt::WindowFullScreen | Qt::WindowMinimized);
+    m_window->setWindowState(st);
+    m_window->setWindowTitle(title);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+bool QtWindowBackend::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Move:
+        if (m_handler && m_window->isVisible())
+            m_handler->onWindowMove();
+        break;
+    case QEvent::Resize:
+        if (m_handler && m_window->isVisible())
+            m_handler->onWindowResize();
+        break;
+    case QEvent::WindowStateChange: {
+        auto *e = static_cast<QWindowStateChangeEvent *>(event);
+        const bool was = e->oldState() & Qt::WindowMaximized;
+        const bool now = m_window->windowState() & Qt::WindowMaximized;
+        if (m_handler && was != now)
+            now ? m_handler->onWindowMaximize() : m_handler->onWindowUnmaximize();
+        break;
+    }
+    case QEvent::Close:
+        if (m_preventClose && !m_destroying) {
+            event->ignore();
+            if (m_handler)
+                m_handler->onWindowClose();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+class NeuPrimaryButton;
+class QLabel;
+class QUrl;
+class QScrollArea;
+class QVBoxLayout;
+class TesmorNeuPasswordField;
+class TesmorNeuTextField;
+
+// The first screen of a user who is not signed in: user name and password,
+// validation, the Caps Lock hint, the reset-mail request and the animated
+// hand-over to the main screen.
+class LoginScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit LoginScreen(QWidget *parent = nullptr);
+
+    // ---- State, readable by tests.
+    bool isBusy() const { return m_busy; }
+    QString message() const { return m_message; }
+    TesmorNeuTextField *userField() const { return m_user; }
+    TesmorNeuPasswordField *passwordField() const { return m_pass; }
+    bool capsHintShown() const;
+    bool tipShown() const;
+    QString footerText() const;
+    static int cardWidthFor(int windowWidth);
+
+    // ---- Behaviour.
+    bool _validate();
+    QCoro::Task<void> _login();
+    void _clearError();
+    QCoro::Task<void> _showForgotPasswordDialog();
+    static bool _openResetMail(const QString &username);
+    static QUrl resetMailUrl(const QString &username);
+
+signals:
+    // Signed in: the main screen is taking over.
+    void loggedIn();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void refresh();
+    void setMessage(const QString &m);
+    void rebuildButton();
+    void handOver();
+    bool anyFieldFocused() const;
+
+    bool m_busy = false;
+    QString m_message;
+    bool m_capsOn = false;
+    QString m_versionLabel;
+
+    QWidget *m_card = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    TesmorNeuTextField *m_user = nullptr;
+    TesmorNeuPasswordField *m_pass = nullptr;
+    QWidget *m_capsPill = nullptr;
+    QLabel *m_tip = nullptr;
+    QWidget *m_errorPill = nullptr;
+    QLabel *m_errorText = nullptr;
+    QVBoxLayout *m_buttonSlot = nullptr;
+    NeuPrimaryButton *m_button = nullptr;
+    QWidget *m_forgot = nullptr;
+    QLabel *m_footer = nullptr;
+    QWidget *m_help = nullptr;
+    QWidget *m_blur = nullptr;
+};

@@ -1,0 +1,356 @@
+#include "nav_rail_widget.h"
+
+#include "app/theme/tesmor_icons.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_theme.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_surface.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor onSurface(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).onSurface; }
+QColor aPair(const QWidget *w, const QColor &c, int dark, int light)
+{
+    return tesmor::withAlpha(c, TesmorTokens::isDark(w) ? dark : light);
+}
+QColor baseColor(const QWidget *w) { return TesmorNeuTheme::of(w).baseColor; }
+
+// Left bar with rounded left corners.
+void leftBar(QPainter &p, const QRectF &face, double width, double radius, const QColor &color)
+{
+    if (width <= 0)
+        return;
+    const QRectF bar(face.left(), face.top() + 6, width, face.height() - 12);
+    QPainterPath clip;
+    clip.addRoundedRect(face, radius, radius);
+    p.save();
+    p.setClipPath(clip);
+    p.fillRect(bar, color);
+    p.restore();
+}
+
+constexpr int kItemExtent = 8; // room for the raised shadow
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+NavItemButton::NavItemButton(const RailEntry &entry, bool selected, int badge, std::function<void()> onTap,
+                             QWidget *parent)
+    : QWidget(parent), m_entry(entry), m_selected(selected), m_badge(badge), m_onTap(std::move(onTap))
+{
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    const bool active = m_entry.enabled && m_onTap;
+    setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setToolTip(m_entry.label);
+}
+
+QSize NavItemButton::sizeHint() const { return {220, 4 + 11 + 30 + 11 + 12}; }
+
+void NavItemButton::enterEvent(QEnterEvent *)
+{
+    if (m_entry.enabled) {
+        m_hovered = true;
+        update();
+    }
+}
+
+void NavItemButton::leaveEvent(QEvent *)
+{
+    if (m_entry.enabled) {
+        m_hovered = false;
+        update();
+    }
+}
+
+void NavItemButton::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_entry.enabled && m_onTap) {
+        auto tap = m_onTap; // the tap may rebuild the rail and delete this button
+        QTimer::singleShot(0, [tap] { tap(); });
+    }
+}
+
+void NavItemButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = TesmorTokens::isDark(this);
+    const QColor accent = TesmorTokens::accent(this);
+    const QColor on = onSurface(this);
+
+    const QRectF face = QRectF(rect()).adjusted(kItemExtent, 4, -kItemExtent, -12);
+    NeuStyle st;
+    st.color = baseColor(this);
+    st.depth = m_selected ? -6 : (m_entry.enabled && m_hovered ? 8 : 6);
+    st.intensity = 0.8;
+    st.surfaceIntensity = 0.4;
+    st.border = NeuBorder{true, TesmorTokens::stroke(this), 1};
+    st.setCorner(12);
+    NeuPaint::surface(p, face, st, dark);
+    if (m_selected)
+        leftBar(p, face, 4, 12, aPair(this, accent, 230, 210));
+
+    // Icon box (30, raised, corner 12) with an 18 px glyph.
+    const QRectF inner = face.adjusted(12, 11, -12, -11);
+    const QRectF box(inner.left(), inner.center().y() - 15, 30, 30);
+    NeuStyle bs;
+    bs.color = baseColor(this);
+    bs.depth = 3;
+    bs.intensity = 0.8;
+    bs.setCorner(12);
+    bs.border = NeuBorder{false, QColor(), 0};
+    NeuPaint::surface(p, box, bs, dark);
+    QString icon = m_entry.icon.isEmpty() ? QStringLiteral("radio_button_unchecked") : m_entry.icon;
+    if (m_selected && !m_entry.selectedIcon.isEmpty())
+        icon = m_entry.selectedIcon;
+    const QColor iconColor = !m_entry.enabled ? tesmor::withAlpha(on, 110)
+                             : m_selected     ? accent
+                                              : TesmorTokens::iconBrandBlue(this);
+    TesmorIcons::paint(p, box, icon, iconColor, 18);
+
+    double right = inner.right();
+    if (m_selected) {
+        const QRectF chev(right - 22, inner.center().y() - 11, 22, 22);
+        TesmorIcons::paint(p, chev, QStringLiteral("chevron_right"), aPair(this, on, 170, 150), 22);
+        right -= 22;
+    }
+    const QString badge = rail::badgeText(m_badge);
+    if (!badge.isEmpty()) {
+        const QFont bf = TesmorMaterialTheme::font(11, 700);
+        const double tw = QFontMetricsF(bf).horizontalAdvance(badge);
+        const QRectF pill(right - 6 - (tw + 16), inner.center().y() - 10, tw + 16, 20);
+        p.setPen(QPen(aPair(this, accent, 140, 120), 1));
+        p.setBrush(TesmorTokens::tint(this, accent, 16, 12));
+        p.drawRoundedRect(pill, 10, 10);
+        p.setFont(bf);
+        p.setPen(aPair(this, accent, 230, 220));
+        p.drawText(pill, Qt::AlignCenter, badge);
+        right = pill.left() - 6;
+    }
+    const QRectF labelRect(box.right() + 10, inner.top(), right - box.right() - 10, inner.height());
+    const QFont lf = TesmorMaterialTheme::font(13, m_selected ? 600 : 500);
+    p.setFont(lf);
+    const int alpha = !m_entry.enabled ? 120 : m_selected ? 235 : 200;
+    p.setPen(tesmor::withAlpha(on, alpha));
+    p.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(lf).elidedText(m_entry.label, Qt::ElideRight, labelRect.width()));
+}
+
+// ---------------------------------------------------------------------------
+
+RailGroupHeader::RailGroupHeader(const QString &title, bool expanded, bool active, std::function<void()> onTap,
+                                 QWidget *parent)
+    : QWidget(parent), m_title(title), m_expanded(expanded), m_active(active), m_onTap(std::move(onTap))
+{
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize RailGroupHeader::sizeHint() const { return {220, 10 + 20 + 10 + 2 * 6}; }
+
+void RailGroupHeader::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap) {
+        auto tap = m_onTap;
+        QTimer::singleShot(0, [tap] { tap(); });
+    }
+}
+
+void RailGroupHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = TesmorTokens::isDark(this);
+    const QColor accent = TesmorTokens::accent(this);
+    const QColor on = onSurface(this);
+    const QColor base = baseColor(this);
+
+    const QRectF face = QRectF(rect()).adjusted(6, 6, -6, -6);
+    NeuStyle st;
+    st.depth = m_active ? -3.5 : (m_expanded ? -2 : 2);
+    st.color = m_active     ? tesmor::over(aPair(this, accent, 16, 12), base)
+               : m_expanded ? tesmor::over(aPair(this, accent, 10, 8), base)
+                            : base;
+    st.intensity = 0.85;
+    st.surfaceIntensity = 0.18;
+    st.border = NeuBorder{true,
+                          m_active     ? aPair(this, accent, 110, 85)
+                          : m_expanded ? aPair(this, accent, 70, 55)
+                                       : TesmorTokens::stroke(this),
+                          1};
+    st.setCorner(14);
+    NeuPaint::surface(p, face, st, dark);
+    leftBar(p, face, m_active ? 4 : (m_expanded ? 2 : 0), 14,
+            m_active ? aPair(this, accent, 230, 210) : aPair(this, accent, 170, 150));
+
+    const QRectF inner = face.adjusted(12, 10, -12, -10);
+    const QRectF chev(inner.right() - 20, inner.center().y() - 10, 20, 20);
+    const QColor chevColor = m_active     ? aPair(this, accent, 230, 210)
+                             : m_expanded ? aPair(this, accent, 170, 150)
+                                          : aPair(this, on, 150, 135);
+    TesmorIcons::paint(p, chev, m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                       chevColor, 20);
+    const QRectF dot(chev.left() - 10 - 8, inner.center().y() - 4, 8, 8);
+    if (m_active || m_expanded) {
+        const QColor glow = m_active ? aPair(this, accent, 90, 70) : aPair(this, accent, 60, 45);
+        NeuPaint::boxShadow(p, dot, NeuCorners::all(4), glow, QPointF(0, m_active ? 6 : 4), m_active ? 12 : 10);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_active ? aPair(this, accent, 230, 210) : m_expanded ? aPair(this, accent, 170, 150)
+                                                                     : aPair(this, on, 70, 60));
+    p.drawEllipse(dot);
+
+    QFont f = TesmorMaterialTheme::font(11.5, 600, 0.9);
+    p.setFont(f);
+    p.setPen(aPair(this, on, 190, 170));
+    const QRectF textRect(inner.left(), inner.top(), dot.left() - 8 - inner.left(), inner.height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(f).elidedText(m_title.toUpper(), Qt::ElideRight, textRect.width()));
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+// The framed column of an open group's entries.
+class GroupFrame : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor accent = TesmorTokens::accent(this);
+        const QColor fill = tesmor::over(aPair(this, accent, 10, 8), baseColor(this));
+        p.setPen(QPen(aPair(this, accent, 55, 45), 1));
+        p.setBrush(fill);
+        p.drawRoundedRect(QRectF(rect()).adjusted(4.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+} // namespace
+
+GroupedRail::GroupedRail(QWidget *parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+}
+
+void GroupedRail::setState(const QList<RailEntry> &rows, const QString &selectedKey, BadgeFor badgeFor,
+                           OnSelect onSelect)
+{
+    if (!m_initialised) {
+        m_accordion.initExpandedForSelected(rows, selectedKey);
+        m_initialised = true;
+    } else {
+        m_accordion.update(m_rows, m_selected, rows, selectedKey);
+    }
+    m_rows = rows;
+    m_selected = selectedKey;
+    m_badgeFor = std::move(badgeFor);
+    m_onSelect = std::move(onSelect);
+    rebuild();
+}
+
+void GroupedRail::tapHeader(const QString &groupKey)
+{
+    m_accordion.toggle(groupKey);
+    rebuild();
+}
+
+void GroupedRail::changeEvent(QEvent *e)
+{
+    QScrollArea::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange && m_content)
+        m_content->update();
+}
+
+QList<NavItemButton *> GroupedRail::itemButtons() const
+{
+    return m_content ? m_content->findChildren<NavItemButton *>() : QList<NavItemButton *>{};
+}
+
+QList<RailGroupHeader *> GroupedRail::headers() const
+{
+    return m_content ? m_content->findChildren<RailGroupHeader *>() : QList<RailGroupHeader *>{};
+}
+
+void GroupedRail::rebuild()
+{
+    const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+    auto *content = new QWidget;
+    content->setAttribute(Qt::WA_TranslucentBackground);
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(14 - 6, 10, 14 - 6, 22);
+    col->setSpacing(0);
+
+    const QList<RailGroup> groups = rail::buildGroups(m_rows);
+    bool any = false;
+    for (const RailGroup &g : groups)
+        any = any || !g.items.isEmpty();
+    m_noResults = !any;
+    if (!any) {
+        auto *none = new QLabel(QStringLiteral("Nema rezultata"));
+        none->setAlignment(Qt::AlignCenter);
+        none->setFont(TesmorMaterialTheme::font(12.5));
+        QPalette pal = none->palette();
+        pal.setColor(QPalette::WindowText, tesmor::withAlpha(onSurface(this), 160));
+        none->setPalette(pal);
+        col->addStretch();
+        col->addWidget(none);
+        col->addStretch();
+    }
+    for (const RailGroup &g : groups) {
+        if (g.items.isEmpty())
+            continue;
+        bool active = false;
+        for (const RailEntry &e : g.items)
+            active = active || e.key == m_selected;
+        const bool expanded = m_accordion.isExpanded(g.key);
+        const QString key = g.key;
+        col->addWidget(new RailGroupHeader(g.title, expanded, active, [this, key] { tapHeader(key); }));
+        col->addSpacing(8);
+        if (expanded) {
+            auto *frame = new GroupFrame;
+            auto *fc = new QVBoxLayout(frame);
+            fc->setContentsMargins(4, 2, 0, 2);
+            fc->setSpacing(0);
+            for (const RailEntry &e : g.items) {
+                const QString ek = e.key;
+                const int badge = m_badgeFor ? m_badgeFor(ek) : 0;
+                fc->addWidget(new NavItemButton(e, e.key == m_selected, badge, [this, ek, key] {
+                    m_accordion.openOnly(key);
+                    rebuild();
+                    if (m_onSelect)
+                        m_onSelect(ek);
+                }));
+            }
+            col->addWidget(frame);
+        }
+        col->addSpacing(10);
+    }
+    if (any)
+        col->addStretch();
+    QWidget *old = takeWidget();
+    setWidget(content);
+    m_content = content;
+    if (old)
+        old->deleteLater();
+    if (verticalScrollBar())
+        verticalScrollBar()->setValue(scroll);
+}

@@ -1,0 +1,95 @@
+#pragma once
+#include "nav_rail.h"
+
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+
+class QVBoxLayout;
+
+// One rail entry: icon box, label, badge and, while selected, a chevron and a
+// bar at the left; sunk while selected, raised otherwise.
+class NavItemButton : public QWidget
+{
+    Q_OBJECT
+public:
+    NavItemButton(const RailEntry &entry, bool selected, int badge, std::function<void()> onTap,
+                  QWidget *parent = nullptr);
+    const RailEntry &entry() const { return m_entry; }
+    bool isSelected() const { return m_selected; }
+    int badge() const { return m_badge; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    RailEntry m_entry;
+    bool m_selected;
+    int m_badge;
+    std::function<void()> m_onTap;
+    bool m_hovered = false;
+};
+
+// A group header: upper-case title, a dot and a chevron; its look says
+// whether the group is open and whether it holds the shown screen.
+class RailGroupHeader : public QWidget
+{
+    Q_OBJECT
+public:
+    RailGroupHeader(const QString &title, bool expanded, bool active, std::function<void()> onTap,
+                    QWidget *parent = nullptr);
+    bool isExpanded() const { return m_expanded; }
+    bool isActive() const { return m_active; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QString m_title;
+    bool m_expanded, m_active;
+    std::function<void()> m_onTap;
+};
+
+// The accordion of groups: one group open at a time, normally the one of
+// the shown screen. "Nema rezultata" when nothing is left to show.
+class GroupedRail : public QScrollArea
+{
+    Q_OBJECT
+public:
+    using BadgeFor = std::function<int(const QString &key)>;
+    using OnSelect = std::function<void(const QString &key)>;
+
+    explicit GroupedRail(QWidget *parent = nullptr);
+
+    // New rows or a new selection; the accordion reopens the selected
+    // entry's group unless both are unchanged.
+    void setState(const QList<RailEntry> &rows, const QString &selectedKey, BadgeFor badgeFor, OnSelect onSelect);
+    const RailAccordion &accordion() const { return m_accordion; }
+
+    // The widgets currently shown (tests).
+    QList<NavItemButton *> itemButtons() const;
+    QList<RailGroupHeader *> headers() const;
+    bool showsNoResults() const { return m_noResults; }
+    void tapHeader(const QString &groupKey);
+
+protected:
+    void changeEvent(QEvent *e) override;
+
+private:
+    void rebuild();
+
+    QList<RailEntry> m_rows;
+    QString m_selected;
+    BadgeFor m_badgeFor;
+    OnSelect m_onSelect;
+    RailAccordion m_accordion;
+    bool m_initialised = false;
+    bool m_noResults = false;
+    QWidget *m_content = nullptr;
+};

@@ -1,0 +1,81 @@
+#include "window_persist.h"
+
+#include "core/preferences.h"
+
+#include <QDebug>
+
+namespace {
+const QString kMax = QStringLiteral("win_is_maximized");
+const QString kX = QStringLiteral("win_x");
+const QString kY = QStringLiteral("win_y");
+const QString kW = QStringLiteral("win_w");
+const QString kH = QStringLiteral("win_h");
+} // namespace
+
+WindowPersist::WindowPersist(WindowBackend &window, Preferences &prefs, QObject *parent)
+    : QObject(parent), m_window(window), m_prefs(prefs)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &WindowPersist::save);
+}
+
+QCoro::Task<void> WindowPersist::restoreOrDefault()
+{
+    restoreOrDefaultNow();
+    co_return;
+}
+
+void WindowPersist::restoreOrDefaultNow()
+{
+    const bool maximized = m_prefs.getBool(kMax).value_or(false);
+    const auto x = m_prefs.getDouble(kX);
+    const auto y = m_prefs.getDouble(kY);
+    const auto w = m_prefs.getDouble(kW);
+    const auto h = m_prefs.getDouble(kH);
+    auto usable = [](const std::optional<double> &v) { return v && std::isfinite(*v); };
+    if (!usable(x) || !usable(y) || !usable(w) || !usable(h) || *w <= 0 || *h <= 0)
+        m_window.setSize(QSizeF(kDefaultWidth, kDefaultHeight));
+    else
+        m_window.setBounds(QRectF(*x, *y, *w, *h));
+    if (maximized)
+        m_window.maximize();
+}
+
+void WindowPersist::restart(int ms)
+{
+    m_timer.stop();
+    m_timer.start(ms);
+}
+
+void WindowPersist::scheduleSave(bool force) { restart(force ? 0 : kSaveDelayMs); }
+
+void WindowPersist::onMaximizeChanged() { restart(kMaximizeDelayMs); }
+
+void WindowPersist::flushPendingSave()
+{
+    if (!m_timer.isActive())
+        return;
+    m_timer.stop();
+    save();
+}
+
+void WindowPersist::save()
+{
+    try {
+        const bool maximized = m_window.isMaximized();
+        m_prefs.setBool(kMax, maximized);
+        if (!maximized) {
+            const QRectF b = m_window.bounds();
+            if (b.width() >= kMinSavedSide && b.height() >= kMinSavedSide) {
+                m_prefs.setDouble(kX, b.x());
+                m_prefs.setDouble(kY, b.y());
+                m_prefs.setDouble(kW, b.width());
+                m_prefs.setDouble(kH, b.height());
+            }
+        }
+    } catch (const std::exception &e) {
+        qDebug() << "window bounds not saved:" << e.what();
+    } catch (...) {
+    }
+    emit saved();
+}

@@ -1,0 +1,287 @@
+#include "nav_rail.h"
+
+#include <QtTest>
+
+namespace {
+QStringList keysOf(const QList<RailEntry> &rows)
+{
+    QStringList k;
+    for (const RailEntry &r : rows)
+        k << r.key;
+    return k;
+}
+} // namespace
+
+class TstNavRail : public QObject
+{
+    Q_OBJECT
+private slots:
+    void tableShape();
+    void countsPerRole_data();
+    void countsPerRole();
+    void search_data();
+    void search();
+    void resolveScreenKey_data();
+    void resolveScreenKey();
+    void currentScreenKeyIgnoresSearch();
+    void titleForSelected_data();
+    void titleForSelected();
+    void badgeText_data();
+    void badgeText();
+    void groups();
+    void accordionFollowsSelection();
+    void accordionToggleAndOpenOnly();
+    void accordionKeepsStateForSameRows();
+};
+
+void TstNavRail::tableShape()
+{
+    const QList<RailEntry> rows = rail::table(true);
+    QCOMPARE(rows.size(), 33);
+    int headers = 0, hidden = 0;
+    QSet<QString> keys;
+    for (const RailEntry &r : rows) {
+        headers += r.isHeader;
+        hidden += !r.visible;
+        QCOMPARE(r.enabled, !r.isHeader);
+        QCOMPARE(r.key.startsWith(QLatin1String("h_")), r.isHeader);
+        QVERIFY2(!keys.contains(r.key), qPrintable(r.key));
+        keys << r.key;
+    }
+    QCOMPARE(headers, 7);
+    QCOMPARE(hidden, 1);
+    QVERIFY(!rows[18].visible);
+    QCOMPARE(rows[18].key, QStringLiteral("ponude_parser"));
+    // "Narudžbe" sits in the sales group.
+    QCOMPARE(rows[7].key, QStringLiteral("admin_orders"));
+    QCOMPARE(rows[7].label, QStringLiteral("Narudžbe"));
+}
+
+void TstNavRail::countsPerRole_data()
+{
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<int>("headers");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("seesOrders");
+
+    QTest::newRow("user") << false << false << 6 << 20 << false;
+    QTest::newRow("admin") << true << false << 7 << 25 << true;
+    QTest::newRow("manager") << false << true << 7 << 25 << true;
+}
+
+void TstNavRail::countsPerRole()
+{
+    QFETCH(bool, admin);
+    QFETCH(bool, manager);
+    QFETCH(int, headers);
+    QFETCH(int, entries);
+    QFETCH(bool, seesOrders);
+
+    const QList<RailEntry> rows = rail::entries(admin, manager, QString());
+    int h = 0, e = 0;
+    for (const RailEntry &r : rows)
+        (r.isHeader ? h : e)++;
+    QCOMPARE(h, headers);
+    QCOMPARE(e, entries);
+    const QStringList keys = keysOf(rows);
+    QCOMPARE(keys.contains(QStringLiteral("admin_orders")), seesOrders);
+    QCOMPARE(keys.contains(QStringLiteral("h_admin")), seesOrders);
+    QVERIFY(!keys.contains(QStringLiteral("ponude_parser")));
+}
+
+void TstNavRail::search_data()
+{
+    QTest::addColumn<bool>("privileged");
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<QStringList>("expected");
+
+    const QStringList pregled{"h_returns", "ret_list", "h_offers", "ponude_main", "ponude_list", "h_servis",
+                              "pregled_servisa"};
+    QTest::newRow("pregled") << false << "pregled" << pregled;
+    QTest::newRow("any case, padded") << false << "  PreGLED \t" << pregled;
+    QTest::newRow("entry, not header text") << false << "prodaja" << QStringList{"h_core", "daily"};
+    QTest::newRow("hidden row is never found") << true << "čitanje" << QStringList{};
+    QTest::newRow("no match") << false << "xyz" << QStringList{};
+    QTest::newRow("keys are not searched") << false << "ret_" << QStringList{};
+    QTest::newRow("orders for privileged") << true << "narud" << QStringList{"h_core", "admin_orders"};
+    QTest::newRow("orders hidden for user") << false << "narud" << QStringList{};
+    QTest::newRow("croatian letters") << false << "DOBAVLJAČI" << QStringList{"h_offers", "ponude_suppliers"};
+    QTest::newRow("admin group header shows with a match") << true << "verz"
+                                                           << QStringList{"h_admin", "admin_versions"};
+}
+
+void TstNavRail::search()
+{
+    QFETCH(bool, privileged);
+    QFETCH(QString, term);
+    QFETCH(QStringList, expected);
+    QCOMPARE(keysOf(rail::entries(privileged, false, term)), expected);
+}
+
+void TstNavRail::resolveScreenKey_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("admin");
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain screen") << "stock" << false << false << "stock";
+    QTest::newRow("orders for user") << "admin_orders" << false << false << "daily";
+    QTest::newRow("orders for admin") << "admin_orders" << true << false << "admin_orders";
+    QTest::newRow("users for manager") << "admin_users" << false << true << "admin_users";
+    QTest::newRow("versions for user") << "admin_versions" << false << false << "daily";
+    QTest::newRow("logs for user") << "admin_logs" << false << false << "daily";
+    QTest::newRow("hidden reader") << "ponude_parser" << true << false << "daily";
+    QTest::newRow("stale key") << "stari_ekran" << true << true << "daily";
+    QTest::newRow("header key") << "h_core" << false << false << "daily";
+    QTest::newRow("empty") << "" << false << false << "daily";
+    QTest::newRow("case matters") << "Stock" << false << false << "daily";
+}
+
+void TstNavRail::resolveScreenKey()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, admin);
+    QFETCH(bool, manager);
+    QFETCH(QString, expected);
+    QCOMPARE(rail::resolveScreenKey(key, admin, manager), expected);
+}
+
+void TstNavRail::currentScreenKeyIgnoresSearch()
+{
+    QCOMPARE(rail::currentScreenKey(QStringLiteral("daily"), false, false), QStringLiteral("daily|false|false"));
+    QCOMPARE(rail::currentScreenKey(QStringLiteral("stock"), true, false), QStringLiteral("stock|true|false"));
+    QCOMPARE(rail::currentScreenKey(QStringLiteral("stock"), false, true), QStringLiteral("stock|false|true"));
+}
+
+void TstNavRail::titleForSelected_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("shown") << "" << "stock" << "Zalihe";
+    QTest::newRow("filtered out") << "pregled" << "stock" << "Tesmor";
+    QTest::newRow("header key") << "" << "h_core" << "Tesmor";
+    QTest::newRow("unknown") << "" << "nepoznato" << "Tesmor";
+}
+
+void TstNavRail::titleForSelected()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, selected);
+    QFETCH(QString, expected);
+    QCOMPARE(rail::titleForSelected(rail::entries(false, false, search), selected), expected);
+}
+
+void TstNavRail::badgeText_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("negative") << -3 << "";
+    QTest::newRow("zero") << 0 << "";
+    QTest::newRow("one") << 1 << "1";
+    QTest::newRow("seven") << 7 << "7";
+    QTest::newRow("99") << 99 << "99";
+    QTest::newRow("100") << 100 << "99+";
+    QTest::newRow("150") << 150 << "99+";
+}
+
+void TstNavRail::badgeText()
+{
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(rail::badgeText(count), text);
+}
+
+void TstNavRail::groups()
+{
+    const QList<RailGroup> g = rail::buildGroups(rail::entries(false, false, QString()));
+    QCOMPARE(g.size(), 6);
+    QCOMPARE(g[0].key, QStringLiteral("h_core"));
+    QCOMPARE(g[0].title, QStringLiteral("Prodaja i skladište"));
+    QCOMPARE(g[0].items.size(), 6);
+    QCOMPARE(g[2].items.size(), 6); // offers without the hidden reader
+
+    RailEntry stray;
+    stray.key = QStringLiteral("x");
+    stray.enabled = true;
+    const QList<RailGroup> misc = rail::buildGroups({stray});
+    QCOMPARE(misc.size(), 1);
+    QCOMPARE(misc[0].key, QStringLiteral("h_misc"));
+    QCOMPARE(misc[0].title, QString());
+}
+
+void TstNavRail::accordionFollowsSelection()
+{
+    RailAccordion acc;
+    const auto all = rail::entries(false, false, QString());
+    acc.initExpandedForSelected(all, QStringLiteral("daily"));
+    QVERIFY(acc.isExpanded(QStringLiteral("h_core")));
+    QVERIFY(!acc.isExpanded(QStringLiteral("h_offers")));
+
+    // A search that hides the selected entry closes every group.
+    const auto found = rail::entries(false, false, QStringLiteral("pregled"));
+    acc.update(all, QStringLiteral("daily"), found, QStringLiteral("daily"));
+    for (auto it = acc.expanded().cbegin(); it != acc.expanded().cend(); ++it)
+        QVERIFY2(!it.value(), qPrintable(it.key()));
+
+    // A new selection reopens only its group.
+    acc.update(found, QStringLiteral("daily"), found, QStringLiteral("ponude_list"));
+    QVERIFY(acc.isExpanded(QStringLiteral("h_offers")));
+    QVERIFY(!acc.isExpanded(QStringLiteral("h_returns")));
+    QVERIFY(!acc.isExpanded(QStringLiteral("h_servis")));
+
+    // A selected key that is hidden for the role: everything closed.
+    acc.initExpandedForSelected(all, QStringLiteral("admin_orders"));
+    QVERIFY(!acc.isExpanded(QStringLiteral("h_core")));
+}
+
+void TstNavRail::accordionToggleAndOpenOnly()
+{
+    RailAccordion acc;
+    const auto all = rail::entries(true, false, QString());
+    acc.initExpandedForSelected(all, QStringLiteral("daily"));
+
+    acc.toggle(QStringLiteral("h_core")); // the open one closes: all closed
+    for (auto it = acc.expanded().cbegin(); it != acc.expanded().cend(); ++it)
+        QVERIFY(!it.value());
+    acc.toggle(QStringLiteral("h_admin"));
+    QVERIFY(acc.isExpanded(QStringLiteral("h_admin")));
+    acc.toggle(QStringLiteral("h_labels")); // another opens, the first closes
+    QVERIFY(acc.isExpanded(QStringLiteral("h_labels")));
+    QVERIFY(!acc.isExpanded(QStringLiteral("h_admin")));
+
+    acc.openOnly(QStringLiteral("h_sys"));
+    acc.openOnly(QStringLiteral("h_sys"));
+    QVERIFY(acc.isExpanded(QStringLiteral("h_sys")));
+    int open = 0;
+    for (auto it = acc.expanded().cbegin(); it != acc.expanded().cend(); ++it)
+        open += it.value();
+    QCOMPARE(open, 1);
+    QVERIFY(!acc.isExpanded(QStringLiteral("h_unknown")));
+}
+
+void TstNavRail::accordionKeepsStateForSameRows()
+{
+    RailAccordion acc;
+    const auto all = rail::entries(false, false, QString());
+    acc.initExpandedForSelected(all, QStringLiteral("daily"));
+    acc.toggle(QStringLiteral("h_labels"));
+    // A rebuild with the same rows and selection (e.g. a badge tick) keeps what the user opened.
+    acc.update(all, QStringLiteral("daily"), rail::entries(false, false, QStringLiteral("  ")),
+               QStringLiteral("daily"));
+    QVERIFY(acc.isExpanded(QStringLiteral("h_labels")));
+    QVERIFY(!acc.isExpanded(QStringLiteral("h_core")));
+
+    // Icons do not count as a change.
+    auto changedIcons = all;
+    changedIcons[1].icon = QStringLiteral("star");
+    QVERIFY(rail::sameEntries(all, changedIcons));
+    auto changedLabel = all;
+    changedLabel[1].label = QStringLiteral("Drugo");
+    QVERIFY(!rail::sameEntries(all, changedLabel));
+}
+
+QTEST_GUILESS_MAIN(TstNavRail)
+#include "tst_nav_rail.moc"

@@ -1,0 +1,412 @@
+#include "app/di.h"
+#include "app/tesmor_app.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/tesmor_neu_text_field.h"
+#include "core/preferences.h"
+#include "feature_placeholder_screen.h"
+#include "glavni.h"
+#include "login/login_screen.h"
+#include "login/login_transition.h"
+#include "nav_rail_widget.h"
+#include "app/widgets/neu_field.h"
+#include "support/test_env.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+// The stand-in server of these tests: one user per role, an order count.
+struct Backend
+{
+    TestServer server;
+    std::atomic<int> orderCount{7};
+    std::atomic<int> orderRequests{0};
+
+    Backend()
+    {
+        server.post("/public/auth/login.php", [](const httplib::Request &req, httplib::Response &res) {
+            const Json b = TestServer::bodyJson(req);
+            const std::string user = b.value("username", "");
+            const std::string pass = b.value("password", "");
+            if (pass != "tajna" || (user != "admin" && user != "korisnik")) {
+                TestServer::json(res, Json{{"ok", false}, {"error", "Pogrešno"}}, 401);
+                return;
+            }
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"user",
+                                          {{"id", user == "admin" ? 1 : 3},
+                                           {"username", user},
+                                           {"ime_prezime", user == "admin" ? "Ana Admin" : "Iva Korisnik"},
+                                           {"role", user == "admin" ? "admin" : "user"}}}}}});
+        });
+        server.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        server.get("/public/order_count.php", [this](const httplib::Request &, httplib::Response &res) {
+            ++orderRequests;
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"count", orderCount.load()}}}});
+        });
+    }
+};
+
+struct Shell
+{
+    Backend backend;
+    TestEnv env;
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<TesmorApp> app;
+
+    explicit Shell(const QString &role = QString(), const QString &lastScreen = QString())
+    {
+        if (!role.isEmpty()) {
+            env.prefs->setInt(QStringLiteral("user_id"), 5);
+            env.prefs->setString(QStringLiteral("ime_prezime"), QStringLiteral("Ana Anić"));
+            env.prefs->setString(QStringLiteral("role"), role);
+        }
+        if (!lastScreen.isEmpty())
+            env.prefs->setString(QStringLiteral("last_screen"), lastScreen);
+        theme = std::make_unique<ThemeController>(*env.prefs);
+        services = std::make_unique<AppServices>(*env.prefs, theme.get(), backend.server.baseUrl(),
+                                                 QStringLiteral("test-token"));
+        AppServices::setCurrent(services.get());
+        app = std::make_unique<TesmorApp>(theme.get());
+        app->resize(1280, 900);
+    }
+    ~Shell()
+    {
+        app.reset();
+        AppServices::setCurrent(nullptr);
+        services.reset();
+        backend.server.stop();
+    }
+    MainScreen *main()
+    {
+        auto *m = new MainScreen;
+        app->setHome(m);
+        app->show();
+        return m;
+    }
+};
+
+QString screenName(MainScreen *m) { return m->shownScreen() ? m->shownScreen()->objectName() : QString(); }
+
+void savePng(QWidget *w, const QString &name)
+{
+    const QByteArray dir = qgetenv("TESMOR_TEST_OUTPUT");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
+}
+
+} // namespace
+
+class TstShellScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TesmorMaterialTheme::ensureFonts(); }
+    void startScreen_data();
+    void startScreen();
+    void selectionIsRemembered();
+    void railPerRole_data();
+    void railPerRole();
+    void searchKeepsTheShownScreen();
+    void narrowLayoutKeepsTheShownScreen();
+    void logoutReturnsToLogin();
+    void loginValidation_data();
+    void loginValidation();
+    void loginWrongCredentials();
+    void loginHandsOverToMainScreen();
+    void resetMailLink();
+    void cardWidth_data();
+    void cardWidth();
+    void screenshots();
+};
+
+void TstShellScreens::startScreen_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("lastScreen");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("badgeAsked");
+
+    QTest::newRow("first start") << "user" << "" << "DailySalesScreen" << false;
+    QTest::newRow("stale key") << "user" << "stari_ekran" << "DailySalesScreen" << false;
+    QTest::newRow("hidden reader") << "admin" << "ponude_parser" << "DailySalesScreen" << true;
+    QTest::newRow("stock") << "user" << "stock" << "StockOverviewScreen" << false;
+    QTest::newRow("orders for admin") << "admin" << "admin_orders" << "StockOrdersAdminScreen" << true;
+    QTest::newRow("orders for manager") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << true;
+    QTest::newRow("orders for user") << "user" << "admin_orders" << "DailySalesScreen" << false;
+    QTest::newRow("admin users for missing role") << "" << "admin_users" << "DailySalesScreen" << false;
+    QTest::newRow("role is case-sensitive") << "Admin" << "admin_logs" << "DailySalesScreen" << false;
+}
+
+void TstShellScreens::startScreen()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, lastScreen);
+    QFETCH(QString, screen);
+    QFETCH(bool, badgeAsked);
+    Shell shell(role.isEmpty() ? QString() : role, lastScreen);
+    if (role.isEmpty()) {
+        shell.env.prefs->setInt(QStringLiteral("user_id"), 9);
+        shell.env.prefs->remove(QStringLiteral("role"));
+    }
+    MainScreen *m = shell.main();
+    QCOMPARE(screenName(m), screen);
+    // The stored key stays as it was until the user picks a row.
+    QCOMPARE(shell.env.prefs->getString(QStringLiteral("last_screen")).value_or(QString()), lastScreen);
+    if (badgeAsked) {
+        QTRY_VERIFY(shell.backend.orderRequests.load() >= 1);
+        QVERIFY(m->badgeTimerActive());
+        if (lastScreen == QLatin1String("admin_orders")) {
+            QVERIFY(shell.env.prefs->contains(QStringLiteral("admin_orders_last_seen")));
+            const QString seen = *shell.env.prefs->getString(QStringLiteral("admin_orders_last_seen"));
+            QVERIFY2(QDateTime::fromString(seen, Qt::ISODateWithMs).isValid(), qPrintable(seen));
+        } else {
+            QTRY_COMPARE(m->ordersBadge(), 7);
+        }
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(shell.backend.orderRequests.load(), 0);
+        QVERIFY(!m->badgeTimerActive());
+        QCOMPARE(m->ordersBadge(), 0);
+    }
+}
+
+void TstShellScreens::selectionIsRemembered()
+{
+    Shell shell(QStringLiteral("admin"));
+    MainScreen *m = shell.main();
+    QTRY_COMPARE(m->ordersBadge(), 7);
+    await(m->_selectScreen(QStringLiteral("admin_orders"), false));
+    QCOMPARE(screenName(m), QStringLiteral("StockOrdersAdminScreen"));
+    QCOMPARE(m->ordersBadge(), 0);
+    QCOMPARE(*shell.env.prefs->getString(QStringLiteral("last_screen")), QStringLiteral("admin_orders"));
+    const QString seen = *shell.env.prefs->getString(QStringLiteral("admin_orders_last_seen"));
+    QVERIFY(QDateTime::fromString(seen, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTime()) < 5);
+
+    // Choosing a rail entry by pointer selects and remembers it.
+    NavItemButton *stock = nullptr;
+    for (NavItemButton *b : m->rail()->itemButtons())
+        if (b->entry().key == QLatin1String("stock"))
+            stock = b;
+    QVERIFY(stock);
+    QTest::mouseClick(stock, Qt::LeftButton);
+    QTRY_COMPARE(screenName(m), QStringLiteral("StockOverviewScreen"));
+    QCOMPARE(*shell.env.prefs->getString(QStringLiteral("last_screen")), QStringLiteral("stock"));
+}
+
+void TstShellScreens::railPerRole_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<int>("headers");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("user") << "user" << 6 << 20;
+    QTest::newRow("admin") << "admin" << 7 << 25;
+    QTest::newRow("manager") << "manager" << 7 << 25;
+}
+
+void TstShellScreens::railPerRole()
+{
+    QFETCH(QString, role);
+    QFETCH(int, headers);
+    QFETCH(int, entries);
+    Shell shell(role);
+    MainScreen *m = shell.main();
+    QCOMPARE(m->rail()->headers().size(), headers);
+    // Only the selected entry's group is open: open each group in turn to count.
+    int seen = 0;
+    for (const RailGroup &g : rail::buildGroups(m->_railEntries())) {
+        m->rail()->tapHeader(g.key);
+        if (!m->rail()->accordion().isExpanded(g.key))
+            m->rail()->tapHeader(g.key);
+        seen += m->rail()->itemButtons().size();
+    }
+    QCOMPARE(seen, entries);
+}
+
+void TstShellScreens::searchKeepsTheShownScreen()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("ret_list"));
+    MainScreen *m = shell.main();
+    QWidget *before = m->shownScreen();
+    m->searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(m->searchField()->lineEdit(), QStringLiteral("pregled"));
+    QCOMPARE(m->searchText(), QStringLiteral("pregled"));
+    QCOMPARE(m->rail()->headers().size(), 3);
+    QCOMPARE(m->shownScreen(), before);
+    QTest::keyClicks(m->searchField()->lineEdit(), QStringLiteral("zzz"));
+    QVERIFY(m->rail()->showsNoResults());
+    QCOMPARE(m->shownScreen(), before);
+}
+
+void TstShellScreens::narrowLayoutKeepsTheShownScreen()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("primke"));
+    MainScreen *m = shell.main();
+    QWidget *before = m->shownScreen();
+    QVERIFY(!m->isNarrow());
+    shell.app->resize(900, 800);
+    QTRY_VERIFY(m->isNarrow());
+    QCOMPARE(m->shownScreen(), before);
+    m->_openDrawer();
+    QVERIFY(m->drawerOpen());
+    savePng(shell.app.get(), QStringLiteral("main_drawer_light"));
+    await(m->_selectScreen(QStringLiteral("labels"), true));
+    QVERIFY(!m->drawerOpen());
+    QCOMPARE(screenName(m), QStringLiteral("LabelScreen"));
+    shell.app->resize(1300, 800);
+    QTRY_VERIFY(!m->isNarrow());
+    QCOMPARE(screenName(m), QStringLiteral("LabelScreen"));
+}
+
+void TstShellScreens::logoutReturnsToLogin()
+{
+    Shell shell(QStringLiteral("manager"));
+    MainScreen *m = shell.main();
+    QTRY_VERIFY(m->badgeTimerActive());
+    await(m->_logout());
+    QVERIFY(qobject_cast<LoginScreen *>(shell.app->home()));
+    for (const char *key : {"user_id", "username", "ime_prezime", "role"})
+        QVERIFY2(!shell.env.prefs->contains(QString::fromLatin1(key)), key);
+}
+
+void TstShellScreens::loginValidation_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("focusOnPassword");
+    QTest::newRow("both empty") << "" << "" << "Unesi korisničko ime i lozinku" << false;
+    QTest::newRow("blank user, empty password") << "   " << "" << "Unesi korisničko ime i lozinku" << false;
+    QTest::newRow("user empty") << "" << "x" << "Unesi korisničko ime" << false;
+    QTest::newRow("password empty") << "ana" << "" << "Unesi lozinku" << true;
+}
+
+void TstShellScreens::loginValidation()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, pass);
+    QFETCH(QString, message);
+    QFETCH(bool, focusOnPassword);
+    Shell shell;
+    auto *login = new LoginScreen;
+    shell.app->setHome(login);
+    shell.app->show();
+    QVERIFY(QTest::qWaitForWindowActive(shell.app.get()));
+    login->userField()->setText(user);
+    login->passwordField()->setText(pass);
+    await(login->_login());
+    QCOMPARE(login->message(), message);
+    QCOMPARE(shell.backend.server.requestCount(), size_t(0));
+    QWidget *expected = focusOnPassword ? login->passwordField()->lineEdit() : login->userField()->lineEdit();
+    QTRY_COMPARE(QApplication::focusWidget(), expected);
+    // Escape clears the message.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(login->message(), QString());
+}
+
+void TstShellScreens::loginWrongCredentials()
+{
+    Shell shell;
+    auto *login = new LoginScreen;
+    shell.app->setHome(login);
+    shell.app->show();
+    QVERIFY(QTest::qWaitForWindowActive(shell.app.get()));
+    login->userField()->setText(QStringLiteral(" admin "));
+    login->passwordField()->setText(QStringLiteral("kriva"));
+    await(login->_login());
+    QCOMPARE(login->message(), QStringLiteral("Neispravno korisničko ime ili lozinka"));
+    QVERIFY(!login->isBusy());
+    QTRY_COMPARE(QApplication::focusWidget(), login->passwordField()->lineEdit());
+    QCOMPARE(login->passwordField()->lineEdit()->selectedText(), QStringLiteral("kriva"));
+    const Json sent = Json::parse(shell.backend.server.lastRequest().body.empty()
+                                      ? std::string("{}")
+                                      : shell.backend.server.lastRequest().body);
+    (void)sent;
+    savePng(shell.app.get(), QStringLiteral("login_error_light"));
+    // Typing removes the message.
+    QTest::keyClicks(login->passwordField()->lineEdit(), QStringLiteral("a"));
+    QCOMPARE(login->message(), QString());
+    QVERIFY(!shell.env.prefs->contains(QStringLiteral("user_id")));
+}
+
+void TstShellScreens::loginHandsOverToMainScreen()
+{
+    Shell shell;
+    auto *login = new LoginScreen;
+    shell.app->setHome(login);
+    shell.app->show();
+    login->userField()->setText(QStringLiteral("admin"));
+    login->passwordField()->setText(QStringLiteral("  tajna  ")); // trimmed before sending
+    await(login->_login());
+    QCOMPARE(login->message(), QString());
+    QTRY_VERIFY(qobject_cast<LoginTransition *>(shell.app->home()));
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<MainScreen *>(shell.app->home()), 3000);
+    auto *m = qobject_cast<MainScreen *>(shell.app->home());
+    QVERIFY(m->isAdmin());
+    QCOMPARE(m->userName(), QStringLiteral("Ana Admin"));
+    QCOMPARE(*shell.env.prefs->getInt(QStringLiteral("user_id")), qint64(1));
+}
+
+void TstShellScreens::resetMailLink()
+{
+    const QUrl url = LoginScreen::resetMailUrl(QStringLiteral("ana marić"));
+    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+    const QString encoded = QString::fromUtf8(url.toEncoded());
+    QVERIFY2(encoded.contains(QStringLiteral("subject=Tesmor%20%E2%80%94%20zahtjev%20za%20reset%20lozinke")),
+             qPrintable(encoded));
+    QVERIFY2(encoded.contains(QStringLiteral("body=Pozdrav%2C%0D%0A%0D%0AMolim%20reset%20lozinke%20za%20korisni%C4%8Dko"
+                                             "%20ime%3A%20ana%20mari%C4%87%0D%0A%0D%0AHvala.")),
+             qPrintable(encoded));
+    // A name cannot add its own mail fields.
+    const QString sneaky = QString::fromUtf8(LoginScreen::resetMailUrl(QStringLiteral("x&cc=a@b.c")).toEncoded());
+    QVERIFY(!sneaky.contains(QStringLiteral("&cc=")));
+}
+
+void TstShellScreens::cardWidth_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<int>("card");
+    QTest::newRow("wide") << 1280 << 520;
+    QTest::newRow("at 980") << 980 << 520;
+    QTest::newRow("medium") << 700 << 460;
+    QTest::newRow("at 520") << 520 << 460;
+    QTest::newRow("small") << 400 << 368;
+    QTest::newRow("below 352 stays 320") << 340 << 320;
+}
+
+void TstShellScreens::cardWidth()
+{
+    QFETCH(int, window);
+    QFETCH(int, card);
+    QCOMPARE(LoginScreen::cardWidthFor(window), card);
+}
+
+void TstShellScreens::screenshots()
+{
+    for (const bool dark : {false, true}) {
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        Shell shell(QStringLiteral("admin"));
+        TesmorMaterialTheme::install(dark);
+        MainScreen *m = shell.main();
+        QTRY_COMPARE(m->ordersBadge(), 7);
+        await(m->_selectScreen(QStringLiteral("stock"), false));
+        QTest::qWait(300);
+        savePng(shell.app.get(), QStringLiteral("main_admin") + suffix);
+        auto *login = new LoginScreen;
+        shell.app->setHome(login);
+        QTest::qWait(100);
+        savePng(shell.app.get(), QStringLiteral("login") + suffix);
+    }
+    TesmorMaterialTheme::install(false);
+}
+
+QTEST_MAIN(TstShellScreens)
+#include "tst_shell_screens.moc"

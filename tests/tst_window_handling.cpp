@@ -1,0 +1,445 @@
+#include "core/preferences.h"
+#include "db/auth_service.h"
+#include "global_window_handler.h"
+#include "support/test_env.h"
+#include "window_persist.h"
+
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QtTest>
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A stand-in window that records what was asked of it and when.
+struct FakeWindow : WindowBackend
+{
+    bool maximized = false;
+    QRectF rect{100, 80, 1100, 900};
+    bool throwOnBounds = false;
+    bool throwOnHide = false;
+    bool throwOnDestroy = false;
+
+    std::optional<QRectF> setBoundsArg;
+    std::optional<QSizeF> setSizeArg;
+    int maximizeCalls = 0;
+    bool preventClose = true;
+    qint64 hiddenAt = -1, destroyedAt = -1, exitedAt = -1;
+    int exitCode = -1;
+    QStringList calls;
+    QElapsedTimer clock;
+
+    FakeWindow() { clock.start(); }
+    bool isMaximized() const override { return maximized; }
+    QRectF bounds() const override
+    {
+        if (throwOnBounds)
+            throw std::runtime_error("no bounds");
+        return rect;
+    }
+    void setBounds(const QRectF &b) override { calls << "setBounds"; setBoundsArg = b; }
+    void setSize(const QSizeF &s) override { calls << "setSize"; setSizeArg = s; }
+    void maximize() override { calls << "maximize"; ++maximizeCalls; }
+    void setPreventClose(bool on) override { preventClose = on; }
+    void hide() override
+    {
+        if (throwOnHide)
+            throw std::runtime_error("cannot hide");
+        calls << "hide";
+        hiddenAt = clock.elapsed();
+    }
+    void destroy() override
+    {
+        if (throwOnDestroy)
+            throw std::runtime_error("cannot destroy");
+        calls << "destroy";
+        destroyedAt = clock.elapsed();
+    }
+    void exitProcess(int code) override
+    {
+        calls << "exit";
+        exitCode = code;
+        exitedAt = clock.elapsed();
+    }
+    bool ended() const { return destroyedAt >= 0 || exitedAt >= 0; }
+};
+
+QString closedPortUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/public").arg(port);
+}
+
+void signIn(Preferences &prefs)
+{
+    prefs.setInt(QStringLiteral("user_id"), 3);
+    prefs.setString(QStringLiteral("username"), QStringLiteral("ana"));
+    prefs.setString(QStringLiteral("ime_prezime"), QStringLiteral("Ana Anić"));
+    prefs.setString(QStringLiteral("role"), QStringLiteral("admin"));
+}
+
+} // namespace
+
+class TstWindowHandling : public QObject
+{
+    Q_OBJECT
+private slots:
+    void restore_data();
+    void restore();
+    void saveRules_data();
+    void saveRules();
+    void saveErrorKeepsOldBounds();
+    void debounce_data();
+    void debounce();
+    void closeFlow_data();
+    void closeFlow();
+    void secondCloseWhileClosingIsIgnored();
+    void cancelThenCloseAsksAgain();
+    void failedDestroyExits();
+};
+
+void TstWindowHandling::restore_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QString>("expectedCalls");
+    QTest::addColumn<QRectF>("expectedBounds");
+
+    QTest::newRow("first start") << QVariantMap{} << "setSize" << QRectF();
+    QTest::newRow("saved bounds") << QVariantMap{{"win_x", 10.0}, {"win_y", 20.0}, {"win_w", 1200.0}, {"win_h", 800.0}}
+                                  << "setBounds" << QRectF(10, 20, 1200, 800);
+    QTest::newRow("one key missing") << QVariantMap{{"win_x", 10.0}, {"win_y", 20.0}, {"win_w", 1200.0}}
+                                     << "setSize" << QRectF();
+    QTest::newRow("small width kept on restore")
+        << QVariantMap{{"win_x", 0.0}, {"win_y", 0.0}, {"win_w", 250.0}, {"win_h", 700.0}} << "setBounds"
+        << QRectF(0, 0, 250, 700);
+    QTest::newRow("maximised after bounds")
+        << QVariantMap{{"win_x", 5.0}, {"win_y", 6.0}, {"win_w", 900.0}, {"win_h", 700.0}, {"win_is_maximized", true}}
+        << "setBounds,maximize" << QRectF(5, 6, 900, 700);
+    QTest::newRow("maximised without bounds") << QVariantMap{{"win_is_maximized", true}} << "setSize,maximize"
+                                              << QRectF();
+}
+
+void TstWindowHandling::restore()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QString, expectedCalls);
+    QFETCH(QRectF, expectedBounds);
+    TestEnv env;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::Bool)
+            env.prefs->setBool(it.key(), it.value().toBool());
+        else
+            env.prefs->setDouble(it.key(), it.value().toDouble());
+    }
+    FakeWindow win;
+    WindowPersist persist(win, *env.prefs);
+    await(persist.restoreOrDefault());
+    QCOMPARE(win.calls.join(','), expectedCalls);
+    if (win.setSizeArg)
+        QCOMPARE(*win.setSizeArg, QSizeF(1100, 1200));
+    if (!expectedBounds.isNull())
+        QCOMPARE(*win.setBoundsArg, expectedBounds);
+}
+
+void TstWindowHandling::saveRules_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<QRectF>("rect");
+    QTest::addColumn<bool>("boundsWritten");
+
+    QTest::newRow("normal window") << false << QRectF(12, 34, 1000, 700) << true;
+    QTest::newRow("exactly 300 x 300") << false << QRectF(0, 0, 300, 300) << true;
+    QTest::newRow("width 250") << false << QRectF(0, 0, 250, 700) << false;
+    QTest::newRow("height 299") << false << QRectF(0, 0, 900, 299.5) << false;
+    QTest::newRow("maximised keeps the normal bounds") << true << QRectF(0, 0, 1920, 1080) << false;
+}
+
+void TstWindowHandling::saveRules()
+{
+    QFETCH(bool, maximized);
+    QFETCH(QRectF, rect);
+    QFETCH(bool, boundsWritten);
+    TestEnv env;
+    env.prefs->setDouble(QStringLiteral("win_x"), 1);
+    env.prefs->setDouble(QStringLiteral("win_y"), 2);
+    env.prefs->setDouble(QStringLiteral("win_w"), 800);
+    env.prefs->setDouble(QStringLiteral("win_h"), 600);
+    FakeWindow win;
+    win.maximized = maximized;
+    win.rect = rect;
+    WindowPersist persist(win, *env.prefs);
+    persist.save();
+
+    env.restartPrefs();
+    QCOMPARE(env.prefs->getBool(QStringLiteral("win_is_maximized")), std::optional<bool>(maximized));
+    const QRectF stored(*env.prefs->getDouble(QStringLiteral("win_x")), *env.prefs->getDouble(QStringLiteral("win_y")),
+                        *env.prefs->getDouble(QStringLiteral("win_w")), *env.prefs->getDouble(QStringLiteral("win_h")));
+    QCOMPARE(stored, boundsWritten ? rect : QRectF(1, 2, 800, 600));
+}
+
+void TstWindowHandling::saveErrorKeepsOldBounds()
+{
+    TestEnv env;
+    env.prefs->setDouble(QStringLiteral("win_w"), 800);
+    FakeWindow win;
+    win.throwOnBounds = true;
+    WindowPersist persist(win, *env.prefs);
+    QSignalSpy saved(&persist, &WindowPersist::saved);
+    persist.save(); // must not throw
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(*env.prefs->getDouble(QStringLiteral("win_w")), 800.0);
+    QVERIFY(!env.prefs->contains(QStringLiteral("win_x")));
+}
+
+void TstWindowHandling::debounce_data()
+{
+    QTest::addColumn<QString>("events"); // m = move/resize, M = maximise change, f = forced save
+    QTest::addColumn<int>("minMs");      // after the last event
+    QTest::addColumn<int>("maxMs");
+
+    QTest::newRow("burst of moves") << "mmmmm" << 330 << 600;
+    QTest::newRow("maximise") << "M" << 200 << 450;
+    QTest::newRow("moves then maximise") << "mmM" << 200 << 450;
+    QTest::newRow("maximise then move") << "Mm" << 330 << 600;
+    QTest::newRow("forced") << "mmf" << 0 << 150;
+}
+
+void TstWindowHandling::debounce()
+{
+    QFETCH(QString, events);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    TestEnv env;
+    FakeWindow win;
+    WindowPersist persist(win, *env.prefs);
+    QSignalSpy saved(&persist, &WindowPersist::saved);
+
+    for (int i = 0; i < events.size(); ++i) {
+        if (i)
+            QTest::qWait(60); // well inside every delay
+        const QChar c = events[i];
+        if (c == 'm')
+            persist.scheduleSave();
+        else if (c == 'M')
+            persist.onMaximizeChanged();
+        else
+            persist.scheduleSave(true);
+    }
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    QVERIFY(saved.wait(2000));
+    const qint64 took = sinceLast.elapsed();
+    QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
+    QTest::qWait(450);
+    QCOMPARE(saved.count(), 1); // one save for the whole burst
+    QVERIFY(env.prefs->contains(QStringLiteral("win_w")));
+}
+
+void TstWindowHandling::closeFlow_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("context");  // "none", "unmounted", "shown"
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<QString>("server");   // "ok", "down", "slow"
+    QTest::addColumn<QString>("outcome");  // "exit", "destroy", "stays"
+    QTest::addColumn<int>("confirms");
+    QTest::addColumn<int>("logoutRequests");
+    QTest::addColumn<int>("minMs");        // from the close click to the end
+    QTest::addColumn<int>("maxMs");
+    QTest::addColumn<bool>("sessionLeft");
+
+    QTest::newRow("not signed in: exit at once") << false << "shown" << true << "ok" << "exit" << 0 << 0 << 0 << 200
+                                                 << false;
+    QTest::newRow("no view yet: force close") << true << "none" << true << "ok" << "destroy" << 0 << 0 << 0 << 200
+                                              << true;
+    QTest::newRow("view gone: stays") << true << "unmounted" << true << "ok" << "stays" << 0 << 0 << 0 << 0 << true;
+    QTest::newRow("cancel: stays") << true << "shown" << false << "ok" << "stays" << 1 << 0 << 0 << 0 << true;
+    QTest::newRow("confirm, server answers") << true << "shown" << true << "ok" << "destroy" << 1 << 1 << 640 << 1400
+                                             << false;
+    QTest::newRow("confirm, server down") << true << "shown" << true << "down" << "destroy" << 1 << 0 << 640 << 1400
+                                          << false;
+    QTest::newRow("confirm, server silent: 3 s limit") << true << "shown" << true << "slow" << "destroy" << 1 << 1
+                                                       << 3600 << 4600 << false;
+}
+
+void TstWindowHandling::closeFlow()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(QString, context);
+    QFETCH(bool, confirm);
+    QFETCH(QString, server);
+    QFETCH(QString, outcome);
+    QFETCH(int, confirms);
+    QFETCH(int, logoutRequests);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    QFETCH(bool, sessionLeft);
+
+    TestServer srv;
+    srv.post("/public/auth/logout.php", [&](const httplib::Request &, httplib::Response &res) {
+        if (server == QLatin1String("slow"))
+            srv.sleepFor(10s);
+        TestServer::json(res, Json{{"ok", true}});
+    });
+    TestEnv env;
+    if (signedIn)
+        signIn(*env.prefs);
+    auto api = env.client(server == QLatin1String("down") ? closedPortUrl() : srv.baseUrl());
+    AuthService auth(*api, *env.prefs);
+
+    FakeWindow win;
+    WindowPersist persist(win, *env.prefs);
+    QWidget view;
+    if (context == QLatin1String("shown"))
+        view.show();
+    int confirmCalls = 0, logoutDialogs = 0;
+    CloseFlowHooks hooks;
+    hooks.context = [&]() -> QWidget * { return context == QLatin1String("none") ? nullptr : &view; };
+    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+        ++confirmCalls;
+        co_await QCoro::sleepFor(20ms);
+        co_return confirm;
+    };
+    hooks.showLogoutDialog = [&](QWidget *) { ++logoutDialogs; };
+    AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+    QSignalSpy cancelled(&handler, &AppWindowHandler::closeCancelled);
+
+    win.rect = QRectF(40, 50, 1000, 800);
+    win.clock.restart();
+    handler.onWindowClose();
+    if (outcome == QLatin1String("stays")) {
+        QTRY_COMPARE_WITH_TIMEOUT(cancelled.count(), 1, 2000);
+        QVERIFY(!handler.isClosing());
+        QTest::qWait(100);
+        QVERIFY(!win.ended());
+        QVERIFY(win.calls.filter(QStringLiteral("hide")).isEmpty());
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(win.ended(), 8000);
+        const qint64 end = outcome == QLatin1String("exit") ? win.exitedAt : win.destroyedAt;
+        QVERIFY2(end >= 0, qPrintable(win.calls.join(',')));
+        QVERIFY2(end >= minMs && end <= maxMs, qPrintable(QString::number(end)));
+        if (outcome == QLatin1String("exit")) {
+            QCOMPARE(win.exitCode, 0);
+            QVERIFY(!win.preventClose);
+        }
+        if (confirms) {
+            QCOMPARE(logoutDialogs, 1);
+            // Hidden first, destroyed 200 ms later.
+            QVERIFY(win.hiddenAt >= 0);
+            QVERIFY2(win.destroyedAt - win.hiddenAt >= 190, qPrintable(win.calls.join(',')));
+        }
+    }
+    QCOMPARE(confirmCalls, confirms);
+    QCOMPARE(int(srv.requestCount()), logoutRequests);
+
+    // The bounds were stored by the close itself.
+    QTRY_VERIFY_WITH_TIMEOUT(env.prefs->contains(QStringLiteral("win_w")), 1000);
+    env.restartPrefs();
+    QCOMPARE(*env.prefs->getDouble(QStringLiteral("win_w")), 1000.0);
+    QCOMPARE(env.prefs->contains(QStringLiteral("user_id")), sessionLeft && signedIn);
+    QCOMPARE(env.prefs->contains(QStringLiteral("role")), sessionLeft && signedIn);
+    srv.stop();
+}
+
+void TstWindowHandling::secondCloseWhileClosingIsIgnored()
+{
+    TestServer srv;
+    srv.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true}});
+    });
+    TestEnv env;
+    signIn(*env.prefs);
+    auto api = env.client(srv.baseUrl());
+    AuthService auth(*api, *env.prefs);
+    FakeWindow win;
+    WindowPersist persist(win, *env.prefs);
+    QWidget view;
+    view.show();
+    int confirmCalls = 0;
+    CloseFlowHooks hooks;
+    hooks.context = [&] { return &view; };
+    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+        ++confirmCalls;
+        co_await QCoro::sleepFor(150ms);
+        co_return true;
+    };
+    hooks.showLogoutDialog = [](QWidget *) {};
+    AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+    handler.onWindowClose();
+    handler.onWindowClose();
+    QTest::qWait(50);
+    handler.onWindowClose();
+    QTRY_VERIFY_WITH_TIMEOUT(win.ended(), 5000);
+    QCOMPARE(confirmCalls, 1);
+    QCOMPARE(int(srv.requestCount()), 1);
+    QCOMPARE(win.calls.filter(QStringLiteral("destroy")).size(), 1);
+}
+
+void TstWindowHandling::cancelThenCloseAsksAgain()
+{
+    TestEnv env;
+    signIn(*env.prefs);
+    auto api = env.client(closedPortUrl());
+    AuthService auth(*api, *env.prefs);
+    FakeWindow win;
+    WindowPersist persist(win, *env.prefs);
+    QWidget view;
+    view.show();
+    QList<bool> answers{false, true};
+    int confirmCalls = 0;
+    CloseFlowHooks hooks;
+    hooks.context = [&] { return &view; };
+    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+        const bool a = answers.value(confirmCalls++, false);
+        co_await QCoro::sleepFor(10ms);
+        co_return a;
+    };
+    hooks.showLogoutDialog = [](QWidget *) {};
+    AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+    QSignalSpy cancelled(&handler, &AppWindowHandler::closeCancelled);
+    handler.onWindowClose();
+    QTRY_COMPARE(cancelled.count(), 1);
+    QVERIFY(env.prefs->contains(QStringLiteral("user_id")));
+    handler.onWindowClose();
+    QTRY_VERIFY_WITH_TIMEOUT(win.ended(), 5000);
+    QCOMPARE(confirmCalls, 2);
+    QVERIFY(!env.prefs->contains(QStringLiteral("user_id")));
+}
+
+void TstWindowHandling::failedDestroyExits()
+{
+    // Hiding fails during the fade, and destroying fails for a view-less close:
+    // both end the process with code 0.
+    for (const bool viaFade : {true, false}) {
+        TestEnv env;
+        signIn(*env.prefs);
+        auto api = env.client(closedPortUrl());
+        AuthService auth(*api, *env.prefs);
+        FakeWindow win;
+        win.throwOnHide = viaFade;
+        win.throwOnDestroy = !viaFade;
+        WindowPersist persist(win, *env.prefs);
+        QWidget view;
+        view.show();
+        CloseFlowHooks hooks;
+        hooks.context = [&]() -> QWidget * { return viaFade ? &view : nullptr; };
+        hooks.confirm = [](QWidget *) -> QCoro::Task<bool> { co_return true; };
+        hooks.showLogoutDialog = [](QWidget *) {};
+        AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+        handler.onWindowClose();
+        QTRY_VERIFY_WITH_TIMEOUT(win.exitedAt >= 0, 5000);
+        QCOMPARE(win.exitCode, 0);
+        QVERIFY(!win.preventClose);
+        QVERIFY(env.prefs->contains(QStringLiteral("win_is_maximized")));
+    }
+}
+
+QTEST_MAIN(TstWindowHandling)
+#include "tst_window_handling.moc"
