@@ -1,4 +1,5 @@
 #include "app/tesmor_app.h"
+#include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 
 #include <QApplication>
@@ -32,11 +33,7 @@ void TesmorApp::setHome(QWidget *home)
 
 void TesmorApp::applyTheme()
 {
-    const bool dark = m_theme && m_theme->isDarkEffective();
-    QPalette p = palette();
-    p.setColor(QPalette::Window, dark ? QColor(0xFF0B1020) : QColor(0xFFF2F5FA));
-    p.setColor(QPalette::WindowText, dark ? QColor(0xFFEAF1FF) : QColor(0xFF0C1628));
-    setPalette(p);
+    TesmorMaterialTheme::install(m_theme && m_theme->isDarkEffective());
 }
 
 QWidget *createHomeScreen(bool loggedIn)

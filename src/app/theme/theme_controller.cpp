@@ -1,4 +1,5 @@
 #include "app/theme/theme_controller.h"
+#include "app/theme/tesmor_material_theme.h"
 #include "core/preferences.h"
 
 #include <QGuiApplication>
@@ -44,8 +45,7 @@ bool ThemeController::isDarkEffective() const
         return true;
     if (m_mode == ThemeModeSetting::light)
         return false;
-    // Qt 6.4 has no colour-scheme hint: the platform palette tells.
-    if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
-    return false;
+    // Qt 6.4 has no colour-scheme hint: the platform palette tells (as it
+    // was before the application installed its own).
+    return TesmorMaterialTheme::platformIsDark();
 }

@@ -1,0 +1,131 @@
+#include "app/theme/tesmor_neu_theme.h"
+#include "app/di.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/theme/theme_controller.h"
+
+using tesmor::argb;
+using tesmor::withAlpha;
+
+QString toString(NeuState s)
+{
+    switch (s) {
+    case NeuState::raised: return QStringLiteral("NeuState.raised");
+    case NeuState::inset: return QStringLiteral("NeuState.inset");
+    case NeuState::flat: break;
+    }
+    return QStringLiteral("NeuState.flat");
+}
+
+NeuParams NeuParams::from(const ThemeController *c)
+{
+    NeuParams p;
+    if (c) {
+        p.depth = c->depth();
+        p.intensity = c->intensity();
+        p.corner = c->corner();
+        p.strokeAlpha = c->strokeAlpha();
+    }
+    return p;
+}
+
+namespace {
+// NaN would slip through std::clamp; treat it as the lower bound.
+double clampD(double v, double lo, double hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
+
+NeuStyle buttonBase(const QColor &fill, const QColor &border, double corner, double depth, double intensity)
+{
+    NeuStyle s;
+    s.color = fill;
+    s.depth = depth;
+    s.intensity = intensity;
+    s.surfaceIntensity = intensity;
+    s.border = {true, border, 1.0};
+    s.setCorner(corner);
+    return s;
+}
+} // namespace
+
+NeuThemeData TesmorNeuTheme::lightFrom(const NeuParams &p)
+{
+    NeuThemeData t;
+    t.dark = false;
+    t.depth = clampD(p.depth, 0, 16);
+    t.intensity = clampD(p.intensity, 0.1, 1.0);
+    t.corner = clampD(p.corner, 8, 32);
+    t.strokeAlpha = std::clamp(p.strokeAlpha, 6, 22);
+    t.baseColor = argb(0xFFE6ECF5);
+    t.accentColor = argb(0xFFE54F12);
+    t.variantColor = argb(0xFFEEF3FA);
+    t.disabledColor = argb(0xFFD9DEE8);
+    t.shadowLightColor = argb(0xFFFFFFFF);
+    t.shadowDarkColor = argb(0xFFB8C3D6);
+    t.shadowLightColorEmboss = argb(0xFFFFFFFF);
+    t.shadowDarkColorEmboss = argb(0xFF9EABC0);
+    const QColor T = argb(0xFF0C1628);
+    t.defaultTextColor = T;
+    t.border = {true, withAlpha(argb(0xFF000000), t.strokeAlpha), 0};
+    t.titleLarge = {18, 600, T};
+    t.titleMedium = {16, 600, withAlpha(T, 230)};
+    t.bodyMedium = {14.5, 600, withAlpha(T, 220)};
+    t.bodySmall = {12.5, 600, withAlpha(T, 170)};
+    t.iconSize = 20;
+    t.iconColor = withAlpha(T, 220);
+    t.buttonStyle = buttonBase(t.baseColor, withAlpha(argb(0xFF000000), 18), t.corner, t.depth, t.intensity);
+    t.appBar.background = t.baseColor;
+    t.appBar.iconSize = 20;
+    t.appBar.iconColor = withAlpha(T, 230);
+    t.appBar.title = {18, 600, T};
+    t.appBar.buttonStyle = t.buttonStyle;
+    t.appBar.buttonStyle.setCorner(std::clamp(t.corner - 2, 8.0, 28.0));
+    t.appBar.buttonStyle.depth = std::clamp(0.7 * t.depth, 0.0, 12.0);
+    return t;
+}
+
+NeuThemeData TesmorNeuTheme::darkFrom(const NeuParams &p)
+{
+    NeuThemeData t;
+    t.dark = true;
+    t.depth = std::clamp(0.7 * clampD(p.depth, 0, 16), 0.0, 16.0);
+    t.intensity = std::clamp(0.85 * clampD(p.intensity, 0.1, 1.0), 0.1, 1.0);
+    t.corner = clampD(p.corner, 8, 32);
+    t.strokeAlpha = std::clamp(p.strokeAlpha, 10, 36);
+    t.baseColor = argb(0xFF141C33);
+    t.accentColor = argb(0xFFE54F12);
+    t.variantColor = argb(0xFF1A2540);
+    t.disabledColor = argb(0xFF1B2234);
+    t.shadowLightColor = argb(0xFF2A3A63);
+    t.shadowDarkColor = argb(0xFF05070D);
+    t.shadowLightColorEmboss = argb(0xFF2A3A63);
+    t.shadowDarkColorEmboss = argb(0xFF05070D);
+    const QColor T = argb(0xFFEAF1FF);
+    t.defaultTextColor = T;
+    t.border = {true, withAlpha(argb(0xFFFFFFFF), t.strokeAlpha), 0};
+    t.titleLarge = {18, 600, T};
+    t.titleMedium = {16, 600, withAlpha(T, 235)};
+    t.bodyMedium = {14.5, 600, withAlpha(T, 230)};
+    t.bodySmall = {12.5, 600, withAlpha(T, 175)};
+    t.iconSize = 20;
+    t.iconColor = withAlpha(T, 230);
+    t.buttonStyle = buttonBase(t.baseColor, withAlpha(argb(0xFFFFFFFF), 24), t.corner, t.depth, t.intensity);
+    t.appBar.background = t.baseColor;
+    t.appBar.iconSize = 20;
+    t.appBar.iconColor = withAlpha(T, 230);
+    t.appBar.title = {18, 600, T};
+    t.appBar.buttonStyle = t.buttonStyle;
+    t.appBar.buttonStyle.setCorner(std::clamp(t.corner - 2, 8.0, 28.0));
+    t.appBar.buttonStyle.depth = std::clamp(0.55 * t.depth, 0.0, 12.0);
+    return t;
+}
+
+ThemeController *TesmorNeuTheme::controller()
+{
+    if (AppServices *r = AppServices::current())
+        return r->themeController();
+    return nullptr;
+}
+
+NeuThemeData TesmorNeuTheme::of(const QWidget *w)
+{
+    const ThemeController *c = controller();
+    return TesmorTokens::isDark(w) ? darkFrom(c) : lightFrom(c);
+}
