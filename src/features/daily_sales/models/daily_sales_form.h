@@ -1,0 +1,20 @@
+#pragma once
+// The entry form of one day: six amount texts, as typed or as stored.
+#include "features/daily_sales/models/daily_sales_enums.h"
+
+#include <QString>
+#include <map>
+
+struct DailySalesForm
+{
+    std::map<Employee, std::map<SalesType, QString>> values;
+
+    // All three employees, both amounts "0".
+    static DailySalesForm empty();
+
+    QString get(Employee e, SalesType t) const;
+    void set(Employee e, SalesType t, const QString &text);
+    // Trimmed, "," read as ".", 0 when it does not read.
+    double asDouble(Employee e, SalesType t) const;
+    void reset();
+};
