@@ -38,6 +38,11 @@ void NeuText::setAlignment(Qt::Alignment a)
     m_align = a;
     update();
 }
+void NeuText::setTextAlpha(int alpha)
+{
+    m_textAlpha = alpha;
+    update();
+}
 void NeuText::setMaxLines(int n)
 {
     m_maxLines = n;
@@ -106,7 +111,7 @@ void NeuText::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor c = m_style.color.isValid() ? m_style.color : TesmorTokens::text(this);
+    const QColor c = m_style.color.isValid() ? m_style.color : tesmor::withAlpha(TesmorTokens::text(this), m_textAlpha);
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const QString t = elided(int(r.width()));
     NeuPaint::embossedText(p, r, int(m_align) | (m_maxLines == 1 ? 0 : int(Qt::TextWordWrap)), t, m_style.font(), c,

@@ -19,6 +19,9 @@ public:
     void setSurfaceIntensity(double si);
     void setAlignment(Qt::Alignment a);
     void setMaxLines(int n); // 0 = unlimited; lines beyond are cut with an ellipsis
+    // Without an explicit colour: TesmorTokens::text with this alpha
+    // (read at paint time, so a theme switch recolours the text).
+    void setTextAlpha(int alpha);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -37,6 +40,7 @@ private:
     double m_si = 0.25;
     Qt::Alignment m_align = Qt::AlignLeft | Qt::AlignVCenter;
     int m_maxLines = 1;
+    int m_textAlpha = 255;
 };
 
 // A soft-embossed icon glyph, centred in its box.

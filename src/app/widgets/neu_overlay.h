@@ -1,0 +1,63 @@
+#pragma once
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+// The window that feedback is shown over: the context's window, else the
+// main window, else the active window.
+QWidget *neuOverlayHost(const QWidget *context);
+
+// Keeps a widget placed over its host window as the window resizes.
+class NeuOverlayPlacer : public QObject
+{
+    Q_OBJECT
+public:
+    using Place = std::function<void(QWidget *overlay, const QRect &hostRect)>;
+    NeuOverlayPlacer(QWidget *overlay, Place place);
+    void placeNow();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    QWidget *m_overlay;
+    Place m_place;
+};
+
+// A modal layer over the whole host window: a coloured barrier, the card
+// centred on it, at least `edge` pixels from every window edge and at most
+// `maxWidth` wide. A press on the barrier ends it without a value (when
+// `barrierDismissible`); Escape too. The layer deletes itself once finished.
+class NeuModalOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Result { None = -1, False = 0, True = 1 };
+    NeuModalOverlay(QWidget *host, QWidget *card, const QColor &barrier, double maxWidth, int edge,
+                    bool barrierDismissible);
+    QWidget *card() const { return m_card; }
+    bool isFinished() const { return m_done; }
+
+public slots:
+    void finish(int result);
+
+signals:
+    void finished(int result);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void layoutCard();
+    QWidget *m_card;
+    QColor m_barrier;
+    double m_maxWidth;
+    int m_edge;
+    bool m_dismissible;
+    bool m_done = false;
+    QPointer<QWidget> m_prevFocus;
+};

@@ -1,0 +1,107 @@
+#include "app/widgets/neu_soft_button.h"
+#include "app/theme/tesmor_icons.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_theme.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_surface.h"
+#include "utils/text_utils.h"
+
+#include <QPainter>
+
+using tesmor::withAlpha;
+
+namespace {
+constexpr double kHoverLift = 1.5;
+}
+
+NeuSoftButton::NeuSoftButton(Params p, QWidget *parent) : TesmorPressable(parent), m_p(std::move(p))
+{
+    if (!tesmor::isBlank(m_p.tooltip))
+        setToolTip(m_p.tooltip);
+    setOnPressed(m_p.onPressed);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+int NeuSoftButton::shadowExtent() const { return NeuPaint::shadowExtent(std::abs(m_p.depth) + kHoverLift); }
+
+QRectF NeuSoftButton::faceRect() const
+{
+    const int e = shadowExtent();
+    return QRectF(rect()).adjusted(e, e, -e, -e);
+}
+
+QSize NeuSoftButton::sizeHint() const
+{
+    const QFontMetricsF fm(TesmorMaterialTheme::font(m_p.labelSize, m_p.labelWeight, m_p.letterSpacing));
+    double w = 0, h = 0;
+    if (!m_p.icon.isEmpty()) {
+        w += m_p.iconSize;
+        h = m_p.iconSize;
+    }
+    if (!m_p.label.isEmpty()) {
+        w += (w > 0 ? m_p.gap : 0) + fm.horizontalAdvance(m_p.label);
+        h = std::max(h, fm.height());
+    }
+    const int e = shadowExtent();
+    return QSize(int(std::ceil(w)) + m_p.padding.left() + m_p.padding.right() + 2 * e,
+                 int(std::ceil(h)) + m_p.padding.top() + m_p.padding.bottom() + 2 * e);
+}
+
+void NeuSoftButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    if (!isActive())
+        p.setOpacity(inactiveOpacity);
+    const bool dark = TesmorTokens::isDark(this);
+    const NeuThemeData theme = TesmorNeuTheme::of(this);
+    NeuStyle s;
+    s.color = m_p.fill.value_or(theme.baseColor);
+    if (m_p.border)
+        s.border = *m_p.border;
+    else if (m_p.strokeBorder)
+        s.border = {true, TesmorTokens::stroke(this), 1};
+    else
+        s.border = {true, QColor(0, 0, 0, 0), 0};
+    s.setCorner(m_p.corner);
+    double depth = m_p.depth;
+    if (!isActive())
+        depth = 0; // inactive controls lie flat
+    else if (isPressed())
+        depth = -std::max(std::abs(m_p.depth), kHoverLift) * 0.6;
+    else if (isHovered())
+        depth = std::abs(m_p.depth) + kHoverLift;
+    s.depth = depth;
+    s.intensity = m_p.intensity >= 0 ? m_p.intensity : std::clamp(theme.intensity, 0.0, 1.0);
+    s.surfaceIntensity = m_p.surfaceIntensity;
+    s.shadowLightColor = m_p.shadowLight;
+    s.shadowDarkColor = m_p.shadowDark;
+    const QRectF face = faceRect();
+    NeuPaint::surface(p, face, s, dark);
+    if (hasFocus()) {
+        p.setPen(QPen(withAlpha(TesmorTokens::accent(this), 170), 1.4));
+        p.drawPath(NeuPaint::shapePath(face.adjusted(1.5, 1.5, -1.5, -1.5), NeuCorners::all(std::max(0.0, m_p.corner - 1.5))));
+    }
+    const QColor fg = m_p.fg.value_or(
+        withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, dark ? m_p.fgAlphaDark : m_p.fgAlphaLight));
+    const QFont f = TesmorMaterialTheme::font(m_p.labelSize, m_p.labelWeight, m_p.letterSpacing);
+    const QFontMetricsF fm(f);
+    const QRectF in = face.marginsRemoved(QMarginsF(m_p.padding));
+    double w = 0;
+    if (!m_p.icon.isEmpty())
+        w += m_p.iconSize;
+    if (!m_p.label.isEmpty())
+        w += (w > 0 ? m_p.gap : 0) + fm.horizontalAdvance(m_p.label);
+    double x = in.center().x() - w / 2;
+    if (!m_p.icon.isEmpty()) {
+        TesmorIcons::paint(p, QRectF(x, in.center().y() - m_p.iconSize / 2, m_p.iconSize, m_p.iconSize), m_p.icon, fg,
+                           m_p.iconSize);
+        x += m_p.iconSize + m_p.gap;
+    }
+    if (!m_p.label.isEmpty()) {
+        p.setFont(f);
+        p.setPen(fg);
+        p.drawText(QRectF(x, face.top(), face.right() - x, face.height()), Qt::AlignLeft | Qt::AlignVCenter, m_p.label);
+    }
+}

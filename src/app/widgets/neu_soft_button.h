@@ -1,0 +1,50 @@
+#pragma once
+#include "app/theme/neu_style.h"
+#include "app/widgets/tesmor_pressable.h"
+
+#include <QMargins>
+#include <optional>
+
+// A small soft-shadow push button with an icon and/or a label: the close
+// buttons, "Odustani", the help button, the back button. Colours left unset
+// follow the theme at paint time.
+class NeuSoftButton : public TesmorPressable
+{
+    Q_OBJECT
+public:
+    struct Params
+    {
+        QString label;
+        QString icon;
+        double iconSize = 18;
+        std::optional<QColor> fg; // icon and label; default on-surface with fgAlpha
+        int fgAlphaDark = 200, fgAlphaLight = 200;
+        double labelSize = 14;
+        int labelWeight = 600;
+        double letterSpacing = 0;
+        QMargins padding{12, 10, 12, 10};
+        double corner = 12;
+        double depth = 0;
+        bool strokeBorder = false;      // border TesmorTokens::stroke
+        std::optional<NeuBorder> border; // explicit border (wins over strokeBorder)
+        std::optional<QColor> fill;      // default: the soft-shadow base colour
+        double intensity = -1;           // <0: the theme's
+        double surfaceIntensity = 0.25;
+        std::optional<QColor> shadowLight, shadowDark;
+        double gap = 8;
+        QString tooltip;
+        std::function<void()> onPressed;
+    };
+    explicit NeuSoftButton(Params p, QWidget *parent = nullptr);
+    const Params &params() const { return m_p; }
+    QRectF faceRect() const;
+    int shadowExtent() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Params m_p;
+};
