@@ -18,8 +18,8 @@ constexpr double kIconTile = 40;
 constexpr double kRailW = 10;
 constexpr double kRailH = 38;
 
-QFont titleFont() { return font(12.2, 600, 0.15); }
-QFont valueFont() { return font(16.5, 600, 0.2); }
+QFont titleFont() { return typeface(12.2, 600, 0.15); }
+QFont valueFont() { return typeface(16.5, 600, 0.2); }
 } // namespace
 
 // ---------------------------------------------------------------------------

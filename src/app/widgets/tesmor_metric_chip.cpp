@@ -14,7 +14,7 @@ QString toString(TesmorMetricChipStyle s)
 }
 
 namespace {
-QFont chipFont() { return font(12.5, 600, 0.15); }
+QFont chipFont() { return typeface(12.5, 600, 0.15); }
 
 class ChipContent : public QWidget
 {

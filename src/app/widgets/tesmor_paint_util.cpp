@@ -32,7 +32,7 @@ NeuStyle surfaceStyle(const QColor &fill, double depth, double intensity, double
     return s;
 }
 
-QFont font(double px, int weight, double letterSpacing) { return TesmorMaterialTheme::font(px, weight, letterSpacing); }
+QFont typeface(double px, int weight, double letterSpacing) { return TesmorMaterialTheme::font(px, weight, letterSpacing); }
 
 void drawElided(QPainter &p, const QRectF &r, const QString &text, const QFont &f, const QColor &c, Qt::Alignment align)
 {

@@ -33,7 +33,7 @@ double themeDepth(const QWidget *w);     // the soft-shadow theme's depth (alrea
 NeuStyle surfaceStyle(const QColor &fill, double depth, double intensity, double surfaceIntensity,
                       double corner, const QColor &borderColor = QColor(0, 0, 0, 0), double borderWidth = 0);
 
-QFont font(double px, int weight, double letterSpacing = 0);
+QFont typeface(double px, int weight, double letterSpacing = 0);
 
 // One line, cut with an ellipsis to the rectangle's width.
 void drawElided(QPainter &p, const QRectF &r, const QString &text, const QFont &f, const QColor &c,

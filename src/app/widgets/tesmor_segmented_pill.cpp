@@ -14,7 +14,7 @@ using tesmor::withAlpha;
 
 namespace {
 constexpr double kHeight = 40;
-QFont segFont() { return font(12.5, 600, 0.15); }
+QFont segFont() { return typeface(12.5, 600, 0.15); }
 } // namespace
 
 TesmorSegmentedPill::TesmorSegmentedPill(const TesmorSegmentedPillParams &p, QWidget *parent)

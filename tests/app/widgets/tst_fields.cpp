@@ -1,0 +1,321 @@
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_neu_text_field.h"
+#include "widget_shots.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+void pressEnter(QWidget *w)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(w, &release);
+}
+void typeText(QWidget *w, const QString &t)
+{
+    for (QChar c : t) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+} // namespace
+
+class TstFields : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { shots::fonts(); }
+
+    void wellDepthFollowsFocusAndEnabled()
+    {
+        QWidget page;
+        auto *l = new QVBoxLayout(&page);
+        NeuFieldParams p;
+        p.label = QStringLiteral("Naziv");
+        p.icon = QStringLiteral("search");
+        auto *f = new NeuField(p);
+        auto *other = new QLineEdit;
+        l->addWidget(f);
+        l->addWidget(other);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(f->wellDepth(), 4.0);
+        f->editor()->setFocus();
+        QTRY_VERIFY(f->hasFocus_());
+        QCOMPARE(f->wellDepth(), -3.5);
+        QCOMPARE(f->well()->neuStyle().depth, -3.5);
+        QTRY_COMPARE(f->iconFade(), 1.0);
+        other->setFocus();
+        QTRY_VERIFY(!f->hasFocus_());
+        QCOMPARE(f->wellDepth(), 4.0);
+        p.enabled = false;
+        f->setParams(p);
+        QCOMPARE(f->wellDepth(), 0.0);
+        QCOMPARE(f->well()->neuStyle().depth, 0.0);
+        QTRY_COMPARE(f->iconFade(), 0.0); // the icon keeps its unfocused form
+        QVERIFY(!f->editor()->isEnabled());
+    }
+
+    // What enter does, by the parameters given.
+    void enter_data()
+    {
+        QTest::addColumn<bool>("withNext");
+        QTest::addColumn<bool>("withComplete");
+        QTest::addColumn<int>("maxLines");
+        QTest::addColumn<QString>("focusAfter"); // "next", "none", "self"
+        QTest::addColumn<bool>("completeCalled");
+        QTest::newRow("next focus moves on") << true << false << 1 << "next" << false;
+        QTest::newRow("no next drops focus") << false << false << 1 << "none" << false;
+        QTest::newRow("own callback replaces the default") << true << true << 1 << "self" << true;
+        QTest::newRow("multi-line inserts a line") << false << false << 3 << "self" << false;
+        QTest::newRow("multi-line with next moves on") << true << false << 3 << "next" << false;
+    }
+    void enter()
+    {
+        QFETCH(bool, withNext);
+        QFETCH(bool, withComplete);
+        QFETCH(int, maxLines);
+        QFETCH(QString, focusAfter);
+        QFETCH(bool, completeCalled);
+        QWidget page;
+        auto *l = new QVBoxLayout(&page);
+        auto *next = new QLineEdit;
+        bool called = false;
+        QString submitted;
+        NeuFieldParams p;
+        p.maxLines = maxLines;
+        if (withNext)
+            p.nextFocus = next;
+        if (withComplete)
+            p.onEditingComplete = [&] { called = true; };
+        p.onSubmitted = [&](const QString &t) { submitted = t; };
+        auto *f = new NeuField(p);
+        l->addWidget(f);
+        l->addWidget(next);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        f->editor()->setFocus();
+        QTRY_VERIFY(f->editor()->hasFocus());
+        typeText(f->editor(), QStringLiteral("ab"));
+        pressEnter(f->editor());
+        QApplication::processEvents();
+        QCOMPARE(called, completeCalled);
+        if (focusAfter == u"next")
+            QVERIFY(next->hasFocus());
+        else if (focusAfter == u"none")
+            QVERIFY(!f->editor()->hasFocus() && !next->hasFocus());
+        else
+            QVERIFY(f->editor()->hasFocus());
+        if (maxLines > 1 && focusAfter == u"self")
+            QCOMPARE(f->text(), QStringLiteral("ab\n"));
+        else
+            QCOMPARE(submitted, QStringLiteral("ab"));
+    }
+
+    void onlyUserEditsAreReported()
+    {
+        QStringList seen;
+        NeuFieldParams p;
+        p.onChanged = [&](const QString &t) { seen << t; };
+        NeuField f(p);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        f.setText(QStringLiteral("program"));
+        QVERIFY(seen.isEmpty());
+        f.editor()->setFocus();
+        QTRY_VERIFY(f.editor()->hasFocus());
+        f.lineEdit()->end(false);
+        typeText(f.editor(), QStringLiteral("x"));
+        QCOMPARE(seen, QStringList{QStringLiteral("programx")});
+    }
+
+    void typeAndPadding_data()
+    {
+        QTest::addColumn<bool>("dense");
+        QTest::addColumn<double>("fontSize"); // 0: none
+        QTest::addColumn<double>("size");
+        QTest::addColumn<int>("padH");
+        QTest::addColumn<int>("padV");
+        QTest::newRow("default") << false << 0.0 << 14.5 << 12 << 6;
+        QTest::newRow("dense") << true << 0.0 << 12.5 << 8 << 2;
+        QTest::newRow("font size wins over dense for type only") << true << 18.0 << 18.0 << 8 << 2;
+    }
+    void typeAndPadding()
+    {
+        QFETCH(bool, dense);
+        QFETCH(double, fontSize);
+        NeuFieldParams p;
+        p.dense = dense;
+        if (fontSize > 0)
+            p.fontSize = fontSize;
+        NeuField f(p);
+        QFETCH(double, size);
+        QFETCH(int, padH);
+        QFETCH(int, padV);
+        QCOMPARE(f.typeSize(), size);
+        QCOMPARE(f.wellPadding(), QMargins(padH, padV, padH, padV));
+    }
+
+    void multiLineHeight()
+    {
+        NeuFieldParams p;
+        p.maxLines = 3;
+        p.keyboard = TesmorKeyboard::email;
+        NeuField f(p);
+        QVERIFY(f.textEdit());
+        QVERIFY(!f.lineEdit());
+        const double line = QFontMetricsF(f.textEdit()->font()).lineSpacing();
+        QVERIFY(f.textEdit()->height() >= 3 * line);
+        QVERIFY(f.textEdit()->height() < 4 * line);
+        QCOMPARE(f.effectiveAction(), TesmorInputAction::newline);
+    }
+
+    void emptyLabelKeepsItsLine()
+    {
+        NeuFieldParams with;
+        NeuFieldParams without;
+        without.showLabel = false;
+        NeuField a(with), b(without);
+        QVERIFY(a.sizeHint().height() >= b.sizeHint().height() + 6 + 10);
+    }
+
+    void textFieldHoverShadow()
+    {
+        QWidget page;
+        auto *l = new QVBoxLayout(&page);
+        TesmorNeuTextFieldParams p;
+        p.hint = QStringLiteral("Korisničko ime");
+        p.icon = QStringLiteral("person");
+        auto *f = new TesmorNeuTextField(p);
+        auto *other = new QLineEdit;
+        l->addWidget(f);
+        l->addWidget(other);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(f, &enter);
+        QVERIFY(f->showsHoverShadow());
+        f->lineEdit()->setFocus();
+        QTRY_VERIFY(f->hasFocus_());
+        QVERIFY(!f->showsHoverShadow()); // focusing a hovered field removes it
+        other->setFocus();
+        QTRY_VERIFY(f->showsHoverShadow());
+        p.enabled = false;
+        f->setParams(p);
+        QVERIFY(!f->showsHoverShadow());
+    }
+
+    void textFieldEnter_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("withNext");
+        QTest::addColumn<bool>("movesOn");
+        QTest::newRow("next with a node") << int(TesmorInputAction::next) << true << true;
+        QTest::newRow("next without a node drops focus") << int(TesmorInputAction::next) << false << false;
+        QTest::newRow("done drops focus") << int(TesmorInputAction::done) << true << false;
+    }
+    void textFieldEnter()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, withNext);
+        QFETCH(bool, movesOn);
+        QWidget page;
+        auto *l = new QVBoxLayout(&page);
+        auto *next = new QLineEdit;
+        TesmorNeuTextFieldParams p;
+        p.icon = QStringLiteral("person");
+        p.textInputAction = TesmorInputAction(action);
+        if (withNext)
+            p.nextFocus = next;
+        auto *f = new TesmorNeuTextField(p);
+        l->addWidget(f);
+        l->addWidget(next);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        f->lineEdit()->setFocus();
+        QTRY_VERIFY(f->lineEdit()->hasFocus());
+        pressEnter(f->lineEdit());
+        QCOMPARE(next->hasFocus(), movesOn);
+        QVERIFY(!f->lineEdit()->hasFocus());
+    }
+
+    void passwordEye()
+    {
+        TesmorNeuPasswordField f;
+        QVERIFY(f.obscured());
+        QCOMPARE(f.lineEdit()->echoMode(), QLineEdit::Password);
+        QCOMPARE(f.lineEdit()->placeholderText(), QStringLiteral("Lozinka"));
+        QCOMPARE(f.eyeButton()->property("iconName").toString(), QStringLiteral("visibility_off"));
+        f.eyeButton()->click();
+        QVERIFY(!f.obscured());
+        QCOMPARE(f.lineEdit()->echoMode(), QLineEdit::Normal);
+        QCOMPARE(f.eyeButton()->property("iconName").toString(), QStringLiteral("visibility"));
+        TesmorNeuPasswordFieldParams off;
+        off.enabled = false;
+        f.setPasswordParams(off);
+        f.eyeButton()->click(); // inactive: nothing changes
+        QVERIFY(!f.obscured());
+        QCOMPARE(f.eyeButton()->property("iconName").toString(), QStringLiteral("visibility"));
+    }
+
+    void gallery()
+    {
+        for (bool dark : {false, true}) {
+            shots::Mode mode(dark);
+            auto *box = new QWidget;
+            auto *l = new QVBoxLayout(box);
+            NeuFieldParams a;
+            a.label = QStringLiteral("Pretraga artikala");
+            a.icon = QStringLiteral("search");
+            a.hint = QStringLiteral("Šifra ili naziv");
+            auto *fa = new NeuField(a);
+            NeuFieldParams b = a;
+            b.label = QStringLiteral("Fokusirano");
+            auto *fb = new NeuField(b);
+            NeuFieldParams c;
+            c.label = QStringLiteral("Onemogućeno");
+            c.icon = QStringLiteral("lock");
+            c.enabled = false;
+            auto *fc = new NeuField(c);
+            fc->setText(QStringLiteral("Ne može se mijenjati"));
+            NeuFieldParams d;
+            d.label = QStringLiteral("Napomena");
+            d.maxLines = 3;
+            d.dense = true;
+            auto *fd = new NeuField(d);
+            TesmorNeuTextFieldParams e;
+            e.hint = QStringLiteral("Korisničko ime");
+            e.icon = QStringLiteral("person");
+            auto *fe = new TesmorNeuTextField(e);
+            auto *ff = new TesmorNeuPasswordField;
+            for (QWidget *w : {static_cast<QWidget *>(fa), static_cast<QWidget *>(fb), static_cast<QWidget *>(fc),
+                               static_cast<QWidget *>(fd), static_cast<QWidget *>(fe), static_cast<QWidget *>(ff)})
+                l->addWidget(w);
+            shots::Host host(box);
+            host.resize(460, 560);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            fb->editor()->setFocus();
+            QTest::qWait(200);
+            const QImage img = shots::grab(&host);
+            shots::save(img, QStringLiteral("fields_%1").arg(dark ? "dark" : "light"));
+            // The well of a resting field is filled with surface2.
+            const QRectF face = fa->well()->faceRect();
+            QCOMPARE_COLOR(shots::pixelAt(img, &host, fa->well(), QPointF(face.right() - 6, face.center().y())),
+                           TesmorTokens::surface2(fa), 3);
+        }
+    }
+};
+
+QTEST_MAIN(TstFields)
+#include "tst_fields.moc"
