@@ -1,0 +1,22 @@
+#include "features/daily_sales/widgets/reports/charts/employee_donut_chart.h"
+
+#include "app/theme/tesmor_tokens.h"
+#include "features/daily_sales/utils/daily_sales_utils.h"
+
+EmployeeDonutChart::EmployeeDonutChart(QWidget *parent) : ShareChartBase(42, 60, parent) {}
+
+QList<ShareChartBase::Slice> EmployeeDonutChart::slices() const
+{
+    const EmployeeTotals &t = m_stats.employeeTotals;
+    const QList<std::pair<QString, double>> entries{
+        {QStringLiteral("Rosvika"), t.rosvika}, {QStringLiteral("Melvira"), t.melvira}, {QStringLiteral("Web"), t.web}};
+    const QList<QColor> palette{TesmorTokens::shift1(this), TesmorTokens::shift2(this),
+                                TesmorTokens::iconBrandOrangeMuted(this)};
+    QList<Slice> out;
+    for (const auto &[name, value] : entries) {
+        if (!(value > 0))
+            continue;
+        out << Slice{name + QStringLiteral(": ") + daily_sales::formatMoneyHrEur(value), value, palette[out.size()]};
+    }
+    return out;
+}

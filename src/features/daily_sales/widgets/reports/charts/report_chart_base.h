@@ -1,0 +1,80 @@
+#pragma once
+#include "features/daily_sales/widgets/reports/report_types.h"
+
+#include <QColor>
+#include <QList>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// One run of tooltip text in one colour and weight.
+struct ChartTipSpan
+{
+    QString text;
+    QColor color;
+    int weight = 600;
+    double size = 12.5;
+};
+// A tooltip line: spans laid out side by side, centred.
+using ChartTipLine = QList<ChartTipSpan>;
+
+// Common ground of the six report charts: the period report, hover tracking
+// for the touch tooltip, the empty text, axis labels and the tooltip box.
+// The charts keep no state besides the report they were given.
+class ReportChartBase : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ReportChartBase(QWidget *parent = nullptr);
+
+    void setStats(const PeriodStats &stats);
+    const PeriodStats &stats() const { return m_stats; }
+
+    // Index under the pointer (a bar group, a day), -1 when none. Public so
+    // the tooltip can be checked without a mouse.
+    int hoverIndex() const { return m_hover; }
+    void setHoverIndex(int i);
+    // The tooltip lines for an index; empty when it has none.
+    virtual QList<ChartTipLine> tooltipFor(int index) const { Q_UNUSED(index); return {}; }
+    // The text shown instead of the chart, or empty when there is a chart.
+    virtual QString emptyText() const { return QString(); }
+
+    QSize sizeHint() const override { return {360, 240}; }
+    QSize minimumSizeHint() const override { return {120, 120}; }
+
+protected:
+    // Subclasses: the index under a point of the widget, -1 for none.
+    virtual int indexAt(const QPointF &pos) const { Q_UNUSED(pos); return -1; }
+    // Where the tooltip of an index points to (the touched item's top).
+    virtual QPointF tooltipAnchor(int index) const { Q_UNUSED(index); return {}; }
+    virtual void statsChanged() {}
+    // Data changes ease in: 0 -> 1 over the chart's duration.
+    double progress() const { return m_progress; }
+    void setAnimationDuration(int ms, bool easeOut);
+
+    bool dark() const;
+    QColor textColor(int alpha) const;
+    void paintEmpty(QPainter &p, const QString &text) const;
+    void paintTooltip(QPainter &p, int index, const QRectF &bounds, bool keepBelowTop) const;
+    // Horizontal grid lines and left labels from 0 to maxY every `step`.
+    void paintYAxis(QPainter &p, const QRectF &plot, double maxY, double step,
+                    const std::function<QString(double)> &label) const;
+
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void leaveEvent(QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+
+    PeriodStats m_stats;
+    PeriodStats m_previous; // what was drawn before the last change, for easing
+
+private:
+    int m_hover = -1;
+    double m_progress = 1.0;
+    QVariantAnimation *m_anim;
+};
+
+// Group centre of slot i when n groups share `width` with equal space around each.
+inline double spaceAroundCenter(double left, double width, int i, int n)
+{
+    return n > 0 ? left + width * (i + 0.5) / n : left;
+}

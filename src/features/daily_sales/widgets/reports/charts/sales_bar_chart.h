@@ -1,0 +1,20 @@
+#pragma once
+#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+
+// One stacked bar per day of the period: retail below, wholesale on top.
+class SalesBarChart : public ReportChartBase
+{
+    Q_OBJECT
+public:
+    explicit SalesBarChart(QWidget *parent = nullptr);
+
+    QString emptyText() const override;
+    QList<ChartTipLine> tooltipFor(int index) const override;
+    double maxY() const;
+    QRectF plotRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    int indexAt(const QPointF &pos) const override;
+    QPointF tooltipAnchor(int index) const override;
+};

@@ -1,0 +1,166 @@
+#include "features/daily_sales/widgets/unos/money_cell.h"
+
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_surface.h"
+#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "features/daily_sales/widgets/daily_widgets.h"
+#include "utils/text_utils.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+using tesmor::withAlpha;
+
+MoneyCell::MoneyCell(const QString &value, TextCallback onDraft, TextCallback onCommit, bool enabled, int width,
+                     QColor accent, QWidget *parent)
+    : QWidget(parent), m_value(value), m_onDraft(std::move(onDraft)), m_onCommit(std::move(onCommit)),
+      m_accent(accent), m_edit(new QLineEdit(this))
+{
+    setFixedSize(width, 38);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(8, 4, 8, 4);
+    lay->addWidget(m_edit);
+    m_edit->setFrame(false);
+    m_edit->setAlignment(Qt::AlignCenter);
+    m_edit->setFont(TesmorMaterialTheme::font(12.5, 600));
+    m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    m_edit->setText(prettyFromStorage(value));
+    m_edit->installEventFilter(this);
+    // textEdited fires only for the user's own edits, never for setText.
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &t) {
+        if (m_onDraft)
+            m_onDraft(t);
+    });
+    // Enter ends the editing; the focus stays in the cell.
+    connect(m_edit, &QLineEdit::returnPressed, this, &MoneyCell::commitCurrentText);
+    setCellEnabled(enabled);
+}
+
+QString MoneyCell::text() const { return m_edit->text(); }
+
+QString MoneyCell::prettyFromStorage(const QString &value)
+{
+    const QString t = tesmor::trim(value);
+    if (t.isEmpty())
+        return QString();
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        v = 0;
+    return daily_sales::formatMoneyHr(v);
+}
+
+void MoneyCell::setTextProgrammatically(const QString &t)
+{
+    m_edit->setText(t);
+    m_edit->setCursorPosition(int(t.size()));
+}
+
+void MoneyCell::commitCurrentText()
+{
+    const QString current = m_edit->text();
+    if (tesmor::isBlank(current)) {
+        if (m_onCommit)
+            m_onCommit(QString());
+        return;
+    }
+    const QString normalized = daily_sales::normalizeMoneyToStorage(current);
+    // The callback may rebuild the card around this cell: keep a guard.
+    QPointer<MoneyCell> self(this);
+    if (m_onCommit)
+        m_onCommit(normalized);
+    if (!self)
+        return;
+    const QString pretty = prettyFromStorage(normalized);
+    if (pretty != m_edit->text())
+        setTextProgrammatically(pretty);
+}
+
+void MoneyCell::setValue(const QString &value)
+{
+    if (m_edit->hasFocus())
+        return;
+    if (value == m_value)
+        return;
+    m_value = value;
+    const QString pretty = prettyFromStorage(value);
+    if (pretty != m_edit->text())
+        setTextProgrammatically(pretty);
+}
+
+void MoneyCell::setCellEnabled(bool enabled)
+{
+    m_edit->setReadOnly(!enabled);
+    m_edit->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    m_edit->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
+    setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
+    if (!enabled && m_edit->hasFocus())
+        m_edit->clearFocus();
+    update();
+}
+
+bool MoneyCell::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_edit) {
+        switch (e->type()) {
+        case QEvent::FocusIn: {
+            // Select everything once the click that gave the focus is done,
+            // so that typing replaces the amount.
+            QPointer<QLineEdit> edit(m_edit);
+            QTimer::singleShot(0, this, [edit] {
+                if (edit && edit->hasFocus())
+                    edit->selectAll();
+            });
+            update();
+            break;
+        }
+        case QEvent::FocusOut:
+            commitCurrentText();
+            update();
+            break;
+        case QEvent::MouseButtonPress:
+            m_hadFocusOnPress = m_edit->hasFocus();
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_hadFocusOnPress) {
+                QPointer<QLineEdit> edit(m_edit);
+                QTimer::singleShot(0, this, [edit] {
+                    if (edit)
+                        edit->selectAll();
+                });
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void MoneyCell::paintEvent(QPaintEvent *)
+{
+    // The look of the shared text field: raised at rest, sunk and tinted
+    // with the accent while focused, flat while disabled.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = TesmorTokens::isDark(this);
+    const bool focused = m_edit->hasFocus();
+    const bool enabled = !m_edit->isReadOnly();
+    NeuStyle s;
+    s.setCorner(10);
+    s.intensity = 0.85;
+    s.surfaceIntensity = 0.18;
+    s.depth = !enabled ? 0 : focused ? -2.6 : 2.2;
+    s.color = focused ? TesmorTokens::tint(this, m_accent, 14, 10) : neuBase(this);
+    s.border = {true, focused ? withAlpha(m_accent, dark ? 110 : 90) : TesmorTokens::stroke(this), 1.0};
+    if (!enabled)
+        p.setOpacity(0.7);
+    NeuPaint::surface(p, QRectF(rect()).adjusted(3, 3, -3, -3), s, dark);
+}

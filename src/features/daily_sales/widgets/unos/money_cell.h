@@ -1,0 +1,46 @@
+#pragma once
+#include <QColor>
+#include <QWidget>
+#include <functional>
+
+class QLineEdit;
+
+// The amount field of the sales entry card. Shows the stored amount in the
+// Croatian format (1.234,50), reports every keystroke as a draft and commits a
+// normalised value (1234.50) when the focus leaves or Enter is pressed.
+class MoneyCell : public QWidget
+{
+    Q_OBJECT
+public:
+    using TextCallback = std::function<void(const QString &)>;
+
+    MoneyCell(const QString &value, TextCallback onDraft, TextCallback onCommit, bool enabled, int width,
+              QColor accent, QWidget *parent = nullptr);
+
+    // A new value from the caller; ignored while the cell has the focus.
+    void setValue(const QString &value);
+    void setCellEnabled(bool enabled);
+    QLineEdit *lineEdit() const { return m_edit; }
+    QString text() const;
+
+    // Display form of a stored text: empty stays empty, anything else is read
+    // as a number with a decimal point (unreadable counts as 0), e.g. 1.234,50.
+    static QString prettyFromStorage(const QString &value);
+
+public slots:
+    void commitCurrentText();
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void setTextProgrammatically(const QString &t);
+
+    QString m_value;
+    TextCallback m_onDraft;
+    TextCallback m_onCommit;
+    QColor m_accent;
+    QLineEdit *m_edit;
+    bool m_hadFocusOnPress = false;
+};
