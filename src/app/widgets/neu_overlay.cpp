@@ -58,6 +58,14 @@ NeuModalOverlay::NeuModalOverlay(QWidget *host, QWidget *card, const QColor &bar
     setFocus(Qt::OtherFocusReason);
 }
 
+NeuModalOverlay::~NeuModalOverlay()
+{
+    if (!m_done) {
+        m_done = true;
+        emit finished(None);
+    }
+}
+
 void NeuModalOverlay::layoutCard()
 {
     const int avail = std::max(0, width() - 2 * m_edge);
@@ -101,4 +109,9 @@ void NeuModalOverlay::finish(int result)
         m_prevFocus->setFocus(Qt::OtherFocusReason);
     emit finished(result);
     deleteLater();
+}
+
+NeuModalAnswer::NeuModalAnswer(NeuModalOverlay *overlay)
+{
+    connect(overlay, &NeuModalOverlay::finished, this, &NeuModalAnswer::answered, Qt::DirectConnection);
 }

@@ -649,6 +649,15 @@ private slots:
         QTRY_VERIFY(!neuCurrentDialog());
     }
 
+    void dialogOfAClosedWindowAnswersNothing()
+    {
+        auto *page = new Page;
+        page->show();
+        QTimer::singleShot(50, this, [page] { delete page; });
+        const auto r = await(showNeuConfirmDialog(&page->w, "Izlaz", "Zatvoriti?", "Da"));
+        QVERIFY(!r.has_value());
+    }
+
     void confirmDialogTypes()
     {
         for (bool dark : {false, true}) {
