@@ -53,6 +53,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *) override;
+    // Tab and Shift+Tab stay inside the card while it is open.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void layoutCard();
