@@ -28,7 +28,6 @@ HelpActionButton::HelpActionButton(const QString &helpKey, const QString &title,
     : NeuSoftButton(helpParams(compact), parent), m_key(helpKey), m_title(title)
 {
     setOnPressed([this] {
-        QPointer<HelpActionButton> self(this);
         // The dialog is modal over the window; nothing waits for it here.
         QCoro::connect(showHelpDialog(this, m_key, m_title), this, [] {});
     });

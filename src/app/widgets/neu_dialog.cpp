@@ -158,6 +158,20 @@ void NeuDialog::paintEvent(QPaintEvent *)
 
 NeuModalOverlay *neuCurrentDialog() { return g_current; }
 
+namespace {
+QCoro::Task<std::optional<bool>> awaitAnswer(QPointer<NeuModalOverlay> overlay)
+{
+    if (!overlay)
+        co_return std::nullopt;
+    auto *answer = new NeuModalAnswer(overlay);
+    const int r = co_await qCoro(answer, &NeuModalAnswer::answered);
+    answer->deleteLater();
+    if (r == NeuModalOverlay::None)
+        co_return std::nullopt;
+    co_return r == NeuModalOverlay::True;
+}
+} // namespace
+
 QCoro::Task<std::optional<bool>> showNeuDialogModal(const QWidget *context, NeuDialog *dialog)
 {
     // The card's widget carries its shadow room beyond the 520 limit.
@@ -168,10 +182,7 @@ QCoro::Task<std::optional<bool>> showNeuDialogModal(const QWidget *context, NeuD
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay, [o = overlay.data()](std::optional<bool> r) {
         o->finish(r ? (*r ? NeuModalOverlay::True : NeuModalOverlay::False) : NeuModalOverlay::None);
     });
-    const int r = co_await qCoro(overlay.data(), &NeuModalOverlay::finished);
-    if (r == NeuModalOverlay::None)
-        co_return std::nullopt;
-    co_return r == NeuModalOverlay::True;
+    co_return co_await awaitAnswer(overlay);
 }
 
 namespace {
@@ -316,10 +327,7 @@ QCoro::Task<std::optional<bool>> TesmorNeuConfirmDialog::show(const QWidget *con
         if (overlay)
             overlay->finish(r);
     };
-    const int r = co_await qCoro(overlay.data(), &NeuModalOverlay::finished);
-    if (r == NeuModalOverlay::None)
-        co_return std::nullopt;
-    co_return r == NeuModalOverlay::True;
+    co_return co_await awaitAnswer(overlay);
 }
 
 // ---------------------------------------------------------------------------

@@ -58,6 +58,14 @@ NeuModalOverlay::NeuModalOverlay(QWidget *host, QWidget *card, const QColor &bar
     setFocus(Qt::OtherFocusReason);
 }
 
+NeuModalOverlay::~NeuModalOverlay()
+{
+    if (!m_done) {
+        m_done = true;
+        emit finished(None);
+    }
+}
+
 void NeuModalOverlay::layoutCard()
 {
     const int avail = std::max(0, width() - 2 * m_edge);
@@ -91,6 +99,21 @@ void NeuModalOverlay::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+bool NeuModalOverlay::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> chain;
+    for (QWidget *w : m_card->findChildren<QWidget *>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled())
+            chain << w;
+    if (chain.isEmpty())
+        return true;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void NeuModalOverlay::finish(int result)
 {
     if (m_done)
@@ -101,4 +124,9 @@ void NeuModalOverlay::finish(int result)
         m_prevFocus->setFocus(Qt::OtherFocusReason);
     emit finished(result);
     deleteLater();
+}
+
+NeuModalAnswer::NeuModalAnswer(NeuModalOverlay *overlay)
+{
+    connect(overlay, &NeuModalOverlay::finished, this, &NeuModalAnswer::answered, Qt::DirectConnection);
 }

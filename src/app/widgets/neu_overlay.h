@@ -36,6 +36,9 @@ public:
     enum Result { None = -1, False = 0, True = 1 };
     NeuModalOverlay(QWidget *host, QWidget *card, const QColor &barrier, double maxWidth, int edge,
                     bool barrierDismissible);
+    // A layer taken down with its window still answers (without a value), so
+    // that nobody waits for it forever.
+    ~NeuModalOverlay() override;
     QWidget *card() const { return m_card; }
     bool isFinished() const { return m_done; }
 
@@ -50,6 +53,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *) override;
+    // Tab and Shift+Tab stay inside the card while it is open.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void layoutCard();
@@ -60,4 +65,15 @@ private:
     bool m_dismissible;
     bool m_done = false;
     QPointer<QWidget> m_prevFocus;
+};
+
+// Carries a modal layer's answer to whoever awaits it. It outlives the layer,
+// so an answer given while the layer is being destroyed still arrives.
+class NeuModalAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit NeuModalAnswer(NeuModalOverlay *overlay);
+signals:
+    void answered(int result);
 };

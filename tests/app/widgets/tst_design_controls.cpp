@@ -649,6 +649,33 @@ private slots:
         QTRY_VERIFY(!neuCurrentDialog());
     }
 
+    void tabStaysInsideTheDialog()
+    {
+        Page page;
+        auto *behind = new NeuSoftButton({.label = "Iza", .onPressed = [] {}}, &page.w);
+        behind->move(5, 5);
+        page.show();
+        QTimer::singleShot(50, this, [&] {
+            NeuModalOverlay *o = neuCurrentDialog();
+            for (int i = 0; i < 6; ++i) {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : o, Qt::Key_Tab);
+                QVERIFY(QApplication::focusWidget() != behind);
+                QVERIFY(o->isAncestorOf(QApplication::focusWidget()));
+            }
+            QTest::keyClick(o, Qt::Key_Escape);
+        });
+        await(showNeuConfirmDialog(&page.w, "Pitanje", "Nastaviti?", "Da"));
+    }
+
+    void dialogOfAClosedWindowAnswersNothing()
+    {
+        auto *page = new Page;
+        page->show();
+        QTimer::singleShot(50, this, [page] { delete page; });
+        const auto r = await(showNeuConfirmDialog(&page->w, "Izlaz", "Zatvoriti?", "Da"));
+        QVERIFY(!r.has_value());
+    }
+
     void confirmDialogTypes()
     {
         for (bool dark : {false, true}) {
