@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <utility>
 #include <expat.h>
 #include <zip.h>
 
@@ -490,6 +492,8 @@ struct XlsxReader::Impl
             if (st == XML_STATUS_ERROR) {
                 if (XML_GetErrorCode(p) == XML_ERROR_ABORTED && stopRequested) {
                     stopRequested = false;
+                    if (stopException)
+                        std::rethrow_exception(std::exchange(stopException, nullptr));
                     if (!stopError.isEmpty()) {
                         const QString e = stopError;
                         stopError.clear();
@@ -509,6 +513,7 @@ struct XlsxReader::Impl
 
     bool stopRequested = false;
     QString stopError;
+    std::exception_ptr stopException;
 
     void open()
     {
@@ -609,7 +614,15 @@ struct SheetHandler : XmlHandler
 
     bool deliver(const XlsxRow &r)
     {
-        if (!(*onRow)(r)) {
+        bool more = false;
+        try {
+            more = (*onRow)(r);
+        } catch (...) {
+            // Never unwind through the C parser: stop it and rethrow once
+            // it has returned.
+            impl->stopException = std::current_exception();
+        }
+        if (!more) {
             impl->stopRequested = true;
             stopped = true;
             XML_StopParser(parser, XML_FALSE);
@@ -862,6 +875,7 @@ void XlsxReader::readSheet(int index, const RowHandler &onRow)
     h.maxCells = d->limits.maxCells;
     d->stopRequested = false;
     d->stopError.clear();
+    d->stopException = nullptr;
     d->parsePart(d->sheetParts.at(index), h, d->limits.maxPartBytes, true);
 }
 

@@ -3,6 +3,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <stdexcept>
 
 using namespace tesmor;
 using fixtures::Formula;
@@ -187,6 +188,13 @@ private slots:
         int seen = 0;
         r.readSheet(0, [&](const XlsxRow &) { return ++seen < 3; });
         QCOMPARE(seen, 3);
+        // a handler's own error comes out unchanged, not through the XML parser
+        QVERIFY_THROWS_EXCEPTION(std::out_of_range,
+                                 r.readSheet(0, [](const XlsxRow &row) -> bool {
+                                     if (row.index == 5)
+                                         throw std::out_of_range("row 6");
+                                     return true;
+                                 }));
         // the reader stays usable
         QCOMPARE(r.rows(0).size(), size_t(100));
     }

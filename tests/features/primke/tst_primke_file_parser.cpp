@@ -1,5 +1,6 @@
 #include "core/api/api_exception.h"
 #include "features/primke/data/primke_file_parser.h"
+#include "utils/coro_utils.h"
 #include "utils/xlsx_reader.h"
 #include "support/xlsx_fixtures.h"
 
@@ -29,18 +30,6 @@ QStringList describeAll(const std::vector<PrimkaLineRow> &rows)
     for (const auto &r : rows)
         out << describe(r);
     return out;
-}
-
-// QCoro::waitFor never returns when the awaited task throws; turn the
-// failure into a value inside the coroutine instead.
-QCoro::Task<QString> failureOf(QCoro::Task<std::vector<PrimkaLineRow>> task)
-{
-    try {
-        co_await std::move(task);
-        co_return QString();
-    } catch (const TesmorException &e) {
-        co_return QStringLiteral("failed: ") + e.message();
-    }
 }
 
 } // namespace
@@ -137,17 +126,24 @@ private slots:
     void workerReportsFailureText()
     {
         auto run = [](QByteArray bytes, QString name) {
-            return QCoro::waitFor(failureOf(P::parse(std::move(bytes), std::move(name))));
+            return tesmor::blockingWait(P::parse(std::move(bytes), std::move(name)));
         };
-        QCOMPARE(run("BROJ;DATUM;NAZIV_DOBAVLJACA;SIFRA_ROBE\n1;15.01.2024;D;s\n", QStringLiteral("a.csv")), QString());
-        const QString failure = run("not a workbook", QStringLiteral("a.xlsx"));
-        QVERIFY2(failure.startsWith(QStringLiteral("failed: ")) && failure.contains(QStringLiteral("XLSX")),
-                 qPrintable(failure));
+        QCOMPARE(run("BROJ;DATUM;NAZIV_DOBAVLJACA;SIFRA_ROBE\n1;15.01.2024;D;s\n", QStringLiteral("a.csv")).size(), size_t(1));
+        auto failure = [&](QByteArray bytes) {
+            try {
+                run(std::move(bytes), QStringLiteral("a.xlsx"));
+            } catch (const TesmorException &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QString notWorkbook = failure("not a workbook");
+        QVERIFY2(notWorkbook.contains(QStringLiteral("XLSX")), qPrintable(notWorkbook));
         const auto sheet = fixtures::writtenWorkbook({
             {QStringLiteral("BROJ"), QStringLiteral("DATUM"), QStringLiteral("NAZIV_DOBAVLJACA"), QStringLiteral("SIFRA_ROBE")},
             {1, 1e12, QStringLiteral("D"), QStringLiteral("s")},
         });
-        QVERIFY(run(sheet, QStringLiteral("a.xlsx")).contains(QStringLiteral("raspona")));
+        QVERIFY(failure(sheet).contains(QStringLiteral("raspona")));
     }
 
     void lineRowJson_data()
