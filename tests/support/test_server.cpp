@@ -34,7 +34,10 @@ TestServer::TestServer()
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     // listen_after_bind has no ready signal; the socket is bound, so
-    // connections queue until the loop runs.
+    // connections queue until the loop runs. But stop() before the loop has
+    // started is lost and the loop then never ends: wait for it to run.
+    for (int i = 0; i < 5000 && !m_server.is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TestServer::~TestServer() { stop(); }
