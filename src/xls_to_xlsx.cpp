@@ -344,9 +344,10 @@ QCoro::Task<ConversionResult> XlsXlsxConverter::ensureXlsx(QString path, bool fo
     std::exception_ptr failure;
     try {
         report(30, QStringLiteral("Pokrećem Excel konverziju..."), ConversionStatus::converting);
-        const bool ok = co_await _convertXlsToXlsx(
-            log, [&](const QString &text) { report(50, text, ConversionStatus::converting); }, in.filePath(), tmpOut,
-            timeLimit);
+        // A named function, not a temporary of the co_await expression: this
+        // compiler destroys such temporaries twice.
+        const LogFn line = [&](const QString &text) { report(50, text, ConversionStatus::converting); };
+        const bool ok = co_await _convertXlsToXlsx(log, line, in.filePath(), tmpOut, timeLimit);
         if (!ok || !QFileInfo::exists(tmpOut)) {
             report(0, QStringLiteral("Konverzija nije uspjela"), ConversionStatus::failed);
             throw XlsXlsxConversionException(QStringLiteral("Konverzija nije uspjela (Excel COM)."));

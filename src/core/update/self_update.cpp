@@ -157,7 +157,9 @@ QString SelfUpdater::privateDownloadFolder()
 QCoro::Task<SelfUpdater::Result> SelfUpdater::prepare(UpdateSource source) const
 {
     Result r;
-    const std::optional<QString> token = m_tokens ? co_await m_tokens->getToken() : std::nullopt;
+    std::optional<QString> token;
+    if (m_tokens)
+        token = co_await m_tokens->getToken();
     r.url = _normalizeDownloadUrl(tesmor::trim(source.link), token.value_or(QString()), m_apiBaseUrl, m_rules);
     r.expected = tesmor::trim(source.winSha256.value_or(QString())).toLower();
     if (r.url.isEmpty())
