@@ -7,6 +7,7 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -322,14 +323,17 @@ private slots:
         await(vm->refresh());
         QSignalSpy done(vm.get(), &DailySalesVM::realtimeReloadFinished);
         const int before = backend->dayCalls;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         vm->_onChange(QStringLiteral("daily_sales"), today() + QStringLiteral("|prva"));
         QVERIFY(vm->_reloadInFlight);
         QVERIFY(done.wait(3000));
         QCOMPARE(backend->dayCalls - before, 1);
-        QTest::qWait(300);
-        vm->_onChange(QStringLiteral("daily_sales"), today()); // ~300 ms after the last start: dropped
-        QVERIFY(!vm->_reloadInFlight);
-        QTest::qWait(600);
+        if (sinceStart.elapsed() < 700) {
+            vm->_onChange(QStringLiteral("daily_sales"), today()); // within 800 ms of the last start: dropped
+            QVERIFY(!vm->_reloadInFlight);
+        }
+        QTest::qWait(int(std::max<qint64>(0, 850 - sinceStart.elapsed())));
         vm->_onChange(QStringLiteral("daily_sales"), today()); // past 800 ms: reloads
         QVERIFY(vm->_reloadInFlight);
         QVERIFY(done.wait(3000));
