@@ -7,6 +7,7 @@
 #include "support/test_env.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -322,14 +323,17 @@ private slots:
         await(vm->refresh());
         QSignalSpy done(vm.get(), &DailySalesVM::realtimeReloadFinished);
         const int before = backend->dayCalls;
+        QElapsedTimer sinceStart;
+        sinceStart.start();
         vm->_onChange(QStringLiteral("daily_sales"), today() + QStringLiteral("|prva"));
         QVERIFY(vm->_reloadInFlight);
         QVERIFY(done.wait(3000));
         QCOMPARE(backend->dayCalls - before, 1);
-        QTest::qWait(300);
-        vm->_onChange(QStringLiteral("daily_sales"), today()); // ~300 ms after the last start: dropped
-        QVERIFY(!vm->_reloadInFlight);
-        QTest::qWait(600);
+        if (sinceStart.elapsed() < 700) {
+            vm->_onChange(QStringLiteral("daily_sales"), today()); // within 800 ms of the last start: dropped
+            QVERIFY(!vm->_reloadInFlight);
+        }
+        QTest::qWait(int(std::max<qint64>(0, 850 - sinceStart.elapsed())));
         vm->_onChange(QStringLiteral("daily_sales"), today()); // past 800 ms: reloads
         QVERIFY(vm->_reloadInFlight);
         QVERIFY(done.wait(3000));
@@ -393,6 +397,9 @@ private slots:
         auto vm = makeVm();
         await(vm->refresh());
         const int lists = backend->listCalls;
+        vm->_onChange(QStringLiteral("daily_sales"), QString()); // a key without a date: stale as well
+        QVERIFY(vm->_stale);
+        vm->_stale = false;
         vm->_onChange(QStringLiteral("daily_sales"), QStringLiteral("2020-01-01|prva"));
         QVERIFY(vm->_stale);
         vm->setTab(DailySalesTab::dnevno);
@@ -512,20 +519,36 @@ private slots:
         QCOMPARE(vm->formTotals.total, 125.0);
     }
 
+    void dayStepsAreCalendarDays_data()
+    {
+        QTest::addColumn<QDateTime>("start");
+        QTest::addColumn<int>("steps"); // negative: back
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("back over spring change, after midnight")
+            << QDateTime(QDate(2025, 3, 31), QTime(0, 30)) << -1 << QDate(2025, 3, 30);
+        QTest::newRow("back twice over spring change") << QDateTime(QDate(2025, 3, 31), QTime(0, 30)) << -2
+                                                       << QDate(2025, 3, 29);
+        QTest::newRow("forward over autumn change, late evening")
+            << QDateTime(QDate(2025, 10, 25), QTime(23, 30)) << 1 << QDate(2025, 10, 26);
+        QTest::newRow("forward twice over autumn change") << QDateTime(QDate(2025, 10, 25), QTime(23, 30)) << 2
+                                                          << QDate(2025, 10, 27);
+        QTest::newRow("into the missing hour") << QDateTime(QDate(2025, 3, 29), QTime(2, 30)) << 1
+                                               << QDate(2025, 3, 30);
+        QTest::newRow("back from midnight over autumn change")
+            << QDateTime(QDate(2025, 10, 27), QTime(0, 0)) << -1 << QDate(2025, 10, 26);
+        QTest::newRow("over 29 February") << QDateTime(QDate(2024, 2, 28), QTime(12, 0)) << 2 << QDate(2024, 3, 1);
+    }
     void dayStepsAreCalendarDays()
     {
+        QFETCH(QDateTime, start);
+        QFETCH(int, steps);
+        QFETCH(QDate, expected);
         auto vm = makeVm();
-        await(vm->refresh());
-        vm->selectedDate = QDateTime(QDate(2025, 3, 31), QTime(0, 30));
-        await(vm->prevDay());
-        QCOMPARE(vm->selectedDate.date(), QDate(2025, 3, 30));
-        await(vm->prevDay());
-        QCOMPARE(vm->selectedDate.date(), QDate(2025, 3, 29));
-        vm->selectedDate = QDateTime(QDate(2025, 10, 25), QTime(23, 30));
-        await(vm->nextDay());
-        QCOMPARE(vm->selectedDate.date(), QDate(2025, 10, 26));
-        await(vm->nextDay());
-        QCOMPARE(vm->selectedDate.date(), QDate(2025, 10, 27));
+        vm->selectedDate = start;
+        for (int i = 0; i < std::abs(steps); ++i)
+            await(steps > 0 ? vm->nextDay() : vm->prevDay());
+        QCOMPARE(vm->selectedDate.date(), expected);
+        QCOMPARE(vm->dateKey(), yyyyMmDd(expected));
     }
 
     void dayOutsideWindowShowsServerRecord()

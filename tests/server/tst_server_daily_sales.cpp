@@ -1,0 +1,136 @@
+// The stand-in server's daily-sales endpoints as the view model uses them:
+// the seeded year, saving a day, the change it announces, validation and the
+// administrator-only wipe.
+#include "features/daily_sales/data/daily_sales_api.h"
+#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
+#include "core/realtime/cdc_realtime_client.h"
+#include "support/test_env.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+using daily_sales::yyyyMmDd;
+
+class TstServerDailySales : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_port = 0;
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/public").arg(m_port); }
+    std::unique_ptr<ApiClient> signedIn(TestEnv &env, const char *user)
+    {
+        auto client = env.client(base(), QStringLiteral("srv-token"));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", user}, {"password", "demo-pass"}}));
+        return client;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        m_port = probe.serverPort();
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESMOR_SERVER_TOKEN"), QStringLiteral("srv-token"));
+        env.insert(QStringLiteral("TESMOR_DEMO_PASSWORD"), QStringLiteral("demo-pass"));
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
+                       {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"),
+                        m_dir.filePath(QStringLiteral("demo.sqlite"))});
+        QVERIFY(m_server.waitForStarted());
+        QVERIFY(m_server.waitForReadyRead(20000));
+    }
+    void cleanupTestCase()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+
+    void viewModelOverTheStandInServer()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DailySalesApi api(*client);
+        DailySalesVM vm(api);
+        vm.setSaveIdleDelay(std::chrono::milliseconds(100));
+        await(vm.init());
+        QVERIFY2(!vm.error, qPrintable(vm.error.value_or(QString())));
+        // About a year of days without Sundays, minus the few left to the system totals.
+        QVERIFY2(vm.records.size() > 250 && vm.records.size() < 320, qPrintable(QString::number(vm.records.size())));
+        QVERIFY(vm.qmrByDate.size() > vm.records.size());
+        QVERIFY(!vm.wholesaleByDate.isEmpty());
+        QCOMPARE(vm.recipients.size(), 2);
+        QVERIFY(vm.availableMonths.size() >= 12);
+        vm.setReportPeriod(ReportPeriod::twelveMonths);
+        QVERIFY(vm.periodStats.total > 0);
+        QVERIFY(vm.periodStats.comparison && vm.periodStats.comparison->segments.size() == 12);
+
+        QTRY_VERIFY_WITH_TIMEOUT(vm._realtime()->isConnected(), 10000);
+        QSignalSpy reloads(&vm, &DailySalesVM::realtimeReloadFinished);
+        vm.onCommitValue(Employee::web, SalesType::maloprodaja, QStringLiteral("321,5"));
+        await(vm.saveCurrent());
+        QCOMPARE(vm.saveState, SaveState::idle);
+        QVERIFY(!vm.error);
+        const auto day = await(api.getDailySalesDay(vm.dateKey()));
+        QCOMPARE(day.size(), 1);
+        QCOMPARE(day.first().web.mp, 321.5);
+        // The server announces the save; the view model reloads the day from it.
+        QVERIFY(reloads.wait(5000));
+        QCOMPARE(vm.form.get(Employee::web, SalesType::maloprodaja), QStringLiteral("321.50"));
+
+        // Another user's save of another day marks the reports stale.
+        TestEnv other;
+        auto otherClient = signedIn(other, "korisnik");
+        DailySalesApi otherApi(*otherClient);
+        DailySalesRecord r;
+        r.date = yyyyMmDd(QDate::currentDate().addDays(-3));
+        r.rosvika = {10, 1};
+        await(otherApi.upsertDailySales(r));
+        QTRY_VERIFY_WITH_TIMEOUT(vm._stale, 5000);
+        vm.dispose();
+    }
+
+    void badInputIsRefused()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DailySalesApi api(*client);
+        DailySalesRecord r;
+        r.date = QStringLiteral("2025-02-30");
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(api.upsertDailySales(r)));
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(api.getVisitors(QStringLiteral("x' OR 1=1 --"))));
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(api.addEmailRecipient(QStringLiteral("bez-majmuna"))));
+        await(api.addEmailRecipient(QStringLiteral("novi@tesmor.local")));
+        QVERIFY(await(api.getEmailRecipients()).contains(QStringLiteral("novi@tesmor.local")));
+        await(api.removeEmailRecipient(QStringLiteral("novi@tesmor.local")));
+        QVERIFY(!await(api.getEmailRecipients()).contains(QStringLiteral("novi@tesmor.local")));
+    }
+
+    void onlyAnAdministratorWipes()
+    {
+        TestEnv env;
+        auto manager = signedIn(env, "manager");
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(DailySalesApi(*manager).clearDailySalesData(false)));
+
+        TestEnv adminEnv;
+        auto admin = signedIn(adminEnv, "admin");
+        DailySalesApi api(*admin);
+        const auto counts = await(api.clearDailySalesData(false));
+        QCOMPARE(counts.front().first, QStringLiteral("records_deleted"));
+        QVERIFY(counts.front().second > 250);
+        QCOMPARE(counts.back().second, qint64(0)); // QMR totals kept
+        const QDate t = QDate::currentDate();
+        QVERIFY(await(api.listDailySales(yyyyMmDd(t.addDays(-800)), yyyyMmDd(t))).isEmpty());
+        QVERIFY(!await(api.listQmrDaily(yyyyMmDd(t.addDays(-800)), yyyyMmDd(t))).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerDailySales)
+#include "tst_server_daily_sales.moc"
