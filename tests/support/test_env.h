@@ -3,6 +3,7 @@
 // pointed at the in-process server.
 #include "core/api/api_client.h"
 #include "core/preferences.h"
+#include "utils/coro_utils.h"
 #include "test_server.h"
 
 #include <QCoro/QCoroTask>
@@ -25,6 +26,7 @@ struct TestEnv
     }
 };
 
-// Runs a task to its end inside a nested event loop and returns its value.
-template <typename T> T await(QCoro::Task<T> &&task) { return QCoro::waitFor(std::move(task)); }
-inline void await(QCoro::Task<void> &&task) { QCoro::waitFor(std::move(task)); }
+// Runs a task to its end inside a nested event loop and returns its value or
+// rethrows its exception. (QCoro::waitFor hangs when the task throws.)
+template <typename T> T await(QCoro::Task<T> &&task) { return tesmor::blockingWait(std::move(task)); }
+inline void await(QCoro::Task<void> &&task) { tesmor::blockingWait(std::move(task)); }

@@ -1,6 +1,9 @@
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/period_stats_calculator.h"
+#include "core/api/api_client.h"
+#include "core/realtime/cdc_realtime_client.h"
+#include "core/realtime/memory_cdc_cursor_store.h"
 #include "utils/text_utils.h"
 
 #include <QCoro/QCoroTimer>
@@ -27,7 +30,7 @@ DailySalesVM::DailySalesVM(DailySalesApi &api, QObject *parent) : SafeChangeNoti
     selectedYear = n.date().year();
 }
 
-DailySalesVM::~DailySalesVM() = default;
+DailySalesVM::~DailySalesVM() { stopRealtime(); }
 
 QString DailySalesVM::dateKey() const { return yyyyMmDd(selectedDate); }
 
@@ -123,9 +126,53 @@ QCoro::Task<void> DailySalesVM::refresh(bool initial)
 
 // --------------------------------------------------------------- realtime
 
+QString DailySalesVM::_realtimeBaseUrl(const QString &apiBaseUrl)
+{
+    QString base = apiBaseUrl;
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (!base.endsWith(QLatin1String("/public")))
+        base += QLatin1String("/public");
+    return base;
+}
+
 void DailySalesVM::_startRealtime()
 {
+    stopRealtime();
+    ApiClient &client = api.api();
+    m_realtime = new CdcRealtimeClient(_realtimeBaseUrl(client.baseUrl()), std::make_shared<MemoryCdcCursorStore>(),
+                                       CdcRealtimeClient::tokenGetterFrom(client.tokenStore()));
+    m_realtimeSub = connect(m_realtime, &CdcRealtimeClient::changes, this,
+                            [this](const CdcChange &change) { _onChange(change); });
+    // Detached; the client reconnects by itself, so a failed start is no error here.
+    [](QPointer<CdcRealtimeClient> feed) -> QCoro::Task<void> {
+        try {
+            if (feed)
+                co_await feed->start();
+        } catch (...) {
+        }
+    }(QPointer<CdcRealtimeClient>(m_realtime));
 }
+
+void DailySalesVM::stopRealtime()
+{
+    if (m_realtimeSub)
+        disconnect(m_realtimeSub);
+    m_realtimeSub = {};
+    if (!m_realtime)
+        return;
+    // The client may still be inside its own awaits: dispose it first and
+    // delete it only when that has finished.
+    [](CdcRealtimeClient *feed) -> QCoro::Task<void> {
+        try {
+            co_await feed->dispose();
+        } catch (...) {
+        }
+        feed->deleteLater();
+    }(std::exchange(m_realtime, nullptr));
+}
+
+void DailySalesVM::_onChange(const CdcChange &change) { _onChange(change.topic, change.key); }
 
 void DailySalesVM::_onChange(const QString &topic, const QString &key)
 {
@@ -402,6 +449,8 @@ DailySalesRecord DailySalesVM::_reportRecord() const
     return _recordFromForm();
 }
 
+QString DailySalesVM::_tempDirPath() const { return m_tempDir ? m_tempDir->path() : QString(); }
+
 QString DailySalesVM::privateTempDir()
 {
     if (!m_tempDir)
@@ -677,5 +726,6 @@ QCoro::Task<void> DailySalesVM::resetVisitors(ConfirmFn confirm)
 
 void DailySalesVM::dispose()
 {
+    stopRealtime();
     SafeChangeNotifier::dispose();
 }

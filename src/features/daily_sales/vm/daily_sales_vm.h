@@ -19,6 +19,8 @@
 #include <optional>
 
 class QTemporaryDir;
+class CdcRealtimeClient;
+struct CdcChange;
 
 class DailySalesVM : public SafeChangeNotifier
 {
@@ -102,7 +104,12 @@ public:
     // ---- Internals, public so tests can reach them.
     bool _stale = false;
     bool _reloadInFlight = false;
+    void _onChange(const CdcChange &change);
     void _onChange(const QString &topic, const QString &key);
+    // The change-feed client while the feed runs (none before init and after dispose).
+    CdcRealtimeClient *_realtime() const { return m_realtime; }
+    // The feed's base URL: the server's base URL ending in "/public".
+    static QString _realtimeBaseUrl(const QString &apiBaseUrl);
     void _scheduleReloadCurrentDay();
     QCoro::Task<void> _reloadCurrentDayFromServer();
     QCoro::Task<void> _reloadForDate();
@@ -115,6 +122,8 @@ public:
     QCoro::Task<void> _mutateVisitors(VisitorPart part, qint64 delta);
     // Writes the one-day workbook into the private temporary folder; returns its path.
     QCoro::Task<QString> _buildDailySalesXlsxFile(DailySalesRecord record);
+    // The private folder of the report workbooks (empty before the first report).
+    QString _tempDirPath() const;
     // The record the report of the selected day is made from.
     DailySalesRecord _reportRecord() const;
     // The record a save writes: the form's amounts, the current visitors and time.
@@ -126,6 +135,7 @@ signals:
 
 private:
     void _startRealtime();
+    void stopRealtime();
     QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
     bool insideWindow(const QDate &d) const;
     void replaceRecordsOfDate(const QString &key, const QList<DailySalesRecord> &dayRecords);
@@ -138,4 +148,6 @@ private:
     QDate m_windowFrom;
     QDate m_windowTo;
     std::unique_ptr<QTemporaryDir> m_tempDir;
+    CdcRealtimeClient *m_realtime = nullptr; // owned; disposed and deleted by stopRealtime()
+    QMetaObject::Connection m_realtimeSub;
 };

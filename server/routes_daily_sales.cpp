@@ -1,0 +1,368 @@
+// Daily takings: manual day records, visitor counters, the QMR and wholesale
+// day totals, report recipients, the report upload and the data wipe.
+#include "server.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <random>
+#include <regex>
+
+namespace {
+
+using namespace std::chrono;
+
+std::string dateText(const year_month_day &d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
+    return buf;
+}
+
+year_month_day localToday()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return year_month_day{year{tm.tm_year + 1900}, month{unsigned(tm.tm_mon + 1)}, day{unsigned(tm.tm_mday)}};
+}
+
+// A real calendar date written yyyy-MM-dd.
+bool isDate(const std::string &s)
+{
+    static const std::regex re(R"(^\d{4}-\d{2}-\d{2}$)");
+    if (!std::regex_match(s, re))
+        return false;
+    const year_month_day d{year{std::stoi(s.substr(0, 4))}, month{unsigned(std::stoi(s.substr(5, 2)))},
+                           day{unsigned(std::stoi(s.substr(8, 2)))}};
+    return d.ok();
+}
+
+bool isEmail(const std::string &s)
+{
+    static const std::regex re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
+    return s.size() <= 254 && std::regex_match(s, re);
+}
+
+// A finite amount from a JSON number; nullopt otherwise.
+std::optional<double> amount(const Json &v)
+{
+    if (!v.is_number())
+        return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > 1e12)
+        return std::nullopt;
+    return std::round(d * 100.0) / 100.0;
+}
+
+std::optional<long long> count(const Json &v)
+{
+    if (!v.is_number_integer() && !v.is_number_unsigned())
+        return std::nullopt;
+    const long long n = v.get<long long>();
+    return n < 0 || n > 999999 ? std::nullopt : std::optional<long long>(n);
+}
+
+Json recordJson(const Db::Row &r)
+{
+    Json o = Json::object();
+    for (const char *k : {"date", "shift", "rosvika_mp", "rosvika_vp", "melvira_mp", "melvira_vp", "web_mp", "web_vp",
+                          "visitors_jutro", "visitors_poslijepodne", "saved_at_utc"})
+        o[k] = r.contains(k) ? r.at(k) : Json();
+    return o;
+}
+
+std::string utcNow()
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+bool isAdmin(ServerContext &ctx, const httplib::Request &req)
+{
+    const auto s = ctx.session(req);
+    return s && s->role == "admin";
+}
+
+const char *kRecordColumns = "date, shift, rosvika_mp, rosvika_vp, melvira_mp, melvira_vp, web_mp, web_vp, "
+                             "visitors_jutro, visitors_poslijepodne, saved_at_utc";
+
+} // namespace
+
+TESMOR_ROUTES(daily_sales)
+{
+    ctx.db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS daily_sales(
+            date TEXT NOT NULL, shift TEXT NOT NULL DEFAULT 'prva',
+            rosvika_mp REAL NOT NULL DEFAULT 0, rosvika_vp REAL NOT NULL DEFAULT 0,
+            melvira_mp REAL NOT NULL DEFAULT 0, melvira_vp REAL NOT NULL DEFAULT 0,
+            web_mp REAL NOT NULL DEFAULT 0, web_vp REAL NOT NULL DEFAULT 0,
+            visitors_jutro INTEGER NOT NULL DEFAULT 0, visitors_poslijepodne INTEGER NOT NULL DEFAULT 0,
+            saved_at_utc TEXT NOT NULL DEFAULT '', PRIMARY KEY(date, shift));
+        CREATE TABLE IF NOT EXISTS daily_sales_visitors(
+            date TEXT PRIMARY KEY, jutro INTEGER NOT NULL DEFAULT 0, poslijepodne INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE IF NOT EXISTS daily_sales_recipients(
+            email TEXT PRIMARY KEY, created_at TEXT NOT NULL DEFAULT (datetime('now')));
+        CREATE TABLE IF NOT EXISTS daily_sales_email_log(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT NOT NULL, recipients_json TEXT NOT NULL,
+            attachment_name TEXT NOT NULL, attachment_size INTEGER NOT NULL,
+            sent_at TEXT NOT NULL DEFAULT (datetime('now')));
+        CREATE TABLE IF NOT EXISTS qmr_daily(
+            date TEXT PRIMARY KEY, ukupno REAL NOT NULL DEFAULT 0, broj_transakcija INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE IF NOT EXISTS wholesale_daily(
+            date TEXT PRIMARY KEY, revenue REAL NOT NULL DEFAULT 0, count INTEGER NOT NULL DEFAULT 0,
+            excluded REAL NOT NULL DEFAULT 0);
+    )sql");
+
+    auto rangeOf = [](const httplib::Request &req, httplib::Response &res, std::string &from, std::string &to) {
+        from = param(req, "from");
+        to = param(req, "to");
+        if (!isDate(from) || !isDate(to)) {
+            sendError(res, 400, "Neispravan raspon datuma");
+            return false;
+        }
+        return true;
+    };
+
+    ctx.route("GET", "/daily_sales_list.php", [&ctx, rangeOf](const httplib::Request &req, httplib::Response &res) {
+        std::string from, to;
+        if (!rangeOf(req, res, from, to))
+            return;
+        Json out = Json::array();
+        for (const auto &r : ctx.db.query(std::string("SELECT ") + kRecordColumns +
+                                              " FROM daily_sales WHERE date BETWEEN ? AND ? ORDER BY date, shift",
+                                          {from, to}))
+            out.push_back(recordJson(r));
+        sendOk(res, out);
+    });
+
+    ctx.route("GET", "/daily_sales_day.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const std::string date = param(req, "date");
+        if (!isDate(date))
+            return sendError(res, 400, "Neispravan datum");
+        Json out = Json::array();
+        for (const auto &r : ctx.db.query(std::string("SELECT ") + kRecordColumns +
+                                              " FROM daily_sales WHERE date = ? ORDER BY shift",
+                                          {date}))
+            out.push_back(recordJson(r));
+        sendOk(res, out);
+    });
+
+    ctx.route("GET", "/daily_sales_qmr_daily.php", [&ctx, rangeOf](const httplib::Request &req, httplib::Response &res) {
+        std::string from, to;
+        if (!rangeOf(req, res, from, to))
+            return;
+        sendOk(res, ctx.db.query("SELECT date, ukupno, broj_transakcija FROM qmr_daily WHERE date BETWEEN ? AND ? "
+                                 "ORDER BY date",
+                                 {from, to}));
+    });
+
+    ctx.route("GET", "/wholesale_daily.php", [&ctx, rangeOf](const httplib::Request &req, httplib::Response &res) {
+        std::string from, to;
+        if (!rangeOf(req, res, from, to))
+            return;
+        // Without excluded documents unless asked for them.
+        const bool withExcluded = param(req, "include_excluded", "0") == "1";
+        sendOk(res, ctx.db.query(withExcluded ? "SELECT date, revenue + excluded AS revenue, count FROM wholesale_daily "
+                                                "WHERE date BETWEEN ? AND ? ORDER BY date"
+                                              : "SELECT date, revenue, count FROM wholesale_daily "
+                                                "WHERE date BETWEEN ? AND ? ORDER BY date",
+                                 {from, to}));
+    });
+
+    ctx.route("POST", "/daily_sales_upsert.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const Json b = requestJson(req);
+        if (!b.is_object())
+            return sendError(res, 400, "Neispravan zahtjev");
+        const std::string date = b.value("date", Json()).is_string() ? b["date"].get<std::string>() : "";
+        if (!isDate(date))
+            return sendError(res, 400, "Neispravan datum");
+        const std::string shift = b.value("shift", Json()) == "druga" ? "druga" : "prva";
+        std::vector<Json> values{date, shift};
+        for (const char *who : {"rosvika", "melvira", "web"}) {
+            const Json &p = b.value(who, Json::object());
+            for (const char *k : {"maloprodaja", "veleprodaja"}) {
+                const auto a = amount(p.is_object() ? p.value(k, Json()) : Json());
+                if (!a)
+                    return sendError(res, 400, std::string("Neispravan iznos: ") + who + "." + k);
+                values.push_back(*a);
+            }
+        }
+        const Json &v = b.value("visitors", Json::object());
+        const auto jutro = count(v.is_object() ? v.value("jutro", Json()) : Json());
+        const auto popodne = count(v.is_object() ? v.value("poslijepodne", Json()) : Json());
+        if (!jutro || !popodne)
+            return sendError(res, 400, "Neispravan broj posjetitelja");
+        values.push_back(*jutro);
+        values.push_back(*popodne);
+        const Json saved = b.value("saved_at_utc", Json());
+        values.push_back(saved.is_string() && !saved.get<std::string>().empty() ? saved : Json(utcNow()));
+        {
+            std::lock_guard lock(ctx.db.mutex());
+            ctx.db.run(std::string("INSERT OR REPLACE INTO daily_sales(") + kRecordColumns +
+                           ") VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+                       values);
+            ctx.db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
+                       {date, *jutro, *popodne});
+        }
+        publishChange(ctx.db, "daily_sales", date + "|" + shift);
+        sendOk(res);
+    });
+
+    ctx.route("GET", "/daily_sales_visitors.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const std::string date = param(req, "date");
+        if (!isDate(date))
+            return sendError(res, 400, "Neispravan datum");
+        const auto row = ctx.db.one("SELECT jutro, poslijepodne FROM daily_sales_visitors WHERE date = ?", {date});
+        sendOk(res, row ? *row : Json{{"jutro", 0}, {"poslijepodne", 0}});
+    });
+
+    ctx.route("POST", "/daily_sales_visitors.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const Json b = requestJson(req);
+        const std::string date = b.is_object() && b.value("date", Json()).is_string() ? b["date"].get<std::string>() : "";
+        if (!isDate(date))
+            return sendError(res, 400, "Neispravan datum");
+        const auto jutro = count(b.value("jutro", Json()));
+        const auto popodne = count(b.value("poslijepodne", Json()));
+        if (!jutro || !popodne)
+            return sendError(res, 400, "Neispravan broj posjetitelja");
+        std::lock_guard lock(ctx.db.mutex());
+        ctx.db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
+                   {date, *jutro, *popodne});
+        ctx.db.run("UPDATE daily_sales SET visitors_jutro = ?, visitors_poslijepodne = ? WHERE date = ?",
+                   {*jutro, *popodne, date});
+        sendOk(res);
+    });
+
+    ctx.route("GET", "/daily_sales_recipients.php", [&ctx](const httplib::Request &, httplib::Response &res) {
+        Json out = Json::array();
+        for (const auto &r : ctx.db.query("SELECT email FROM daily_sales_recipients ORDER BY created_at, email"))
+            out.push_back(r["email"]);
+        sendOk(res, out);
+    });
+
+    auto emailOf = [](const httplib::Request &req) {
+        const Json b = requestJson(req);
+        if (!b.is_object() || !b.value("email", Json()).is_string())
+            return std::string();
+        std::string e = b["email"].get<std::string>();
+        const auto first = e.find_first_not_of(" \t\r\n");
+        const auto last = e.find_last_not_of(" \t\r\n");
+        return first == std::string::npos ? std::string() : e.substr(first, last - first + 1);
+    };
+
+    ctx.route("POST", "/daily_sales_recipients.php", [&ctx, emailOf](const httplib::Request &req, httplib::Response &res) {
+        const std::string e = emailOf(req);
+        if (!isEmail(e))
+            return sendError(res, 400, "Neispravna email adresa");
+        ctx.db.run("INSERT OR IGNORE INTO daily_sales_recipients(email) VALUES(?)", {e});
+        sendOk(res);
+    });
+
+    ctx.route("DELETE", "/daily_sales_recipients.php", [&ctx, emailOf](const httplib::Request &req, httplib::Response &res) {
+        const std::string e = emailOf(req);
+        if (e.empty())
+            return sendError(res, 400, "Nedostaje email adresa");
+        ctx.db.run("DELETE FROM daily_sales_recipients WHERE email = ?", {e});
+        sendOk(res);
+    });
+
+    // The stand-in sends no mail: it checks the upload and logs it.
+    ctx.route("POST", "/daily_sales_send_report_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!req.is_multipart_form_data())
+            return sendError(res, 400, "Očekujem multipart/form-data");
+        const std::string date = req.has_file("date") ? req.get_file_value("date").content : "";
+        if (!isDate(date))
+            return sendError(res, 400, "Neispravan datum");
+        Json recipients;
+        try {
+            recipients = Json::parse(req.has_file("recipients_json") ? req.get_file_value("recipients_json").content : "");
+        } catch (...) {
+            return sendError(res, 400, "Neispravan popis primatelja");
+        }
+        if (!recipients.is_array() || recipients.empty())
+            return sendError(res, 400, "Nema primatelja");
+        for (const Json &r : recipients)
+            if (!r.is_string() || !isEmail(r.get<std::string>()))
+                return sendError(res, 400, "Neispravna email adresa");
+        if (!req.has_file("attachment"))
+            return sendError(res, 400, "Nedostaje privitak");
+        const auto file = req.get_file_value("attachment");
+        if (file.content.size() < 4 || file.content.compare(0, 2, "PK") != 0)
+            return sendError(res, 400, "Privitak nije XLSX datoteka");
+        if (file.content.size() > 5 * 1024 * 1024)
+            return sendError(res, 413, "Privitak je prevelik");
+        std::string name = req.has_file("attachment_name") ? req.get_file_value("attachment_name").content : file.filename;
+        ctx.db.run("INSERT INTO daily_sales_email_log(date, recipients_json, attachment_name, attachment_size) "
+                   "VALUES(?,?,?,?)",
+                   {date, recipients.dump(), name, (long long)file.content.size()});
+        sendOk(res, Json{{"sent", (long long)recipients.size()}});
+    });
+
+    ctx.route("POST", "/daily_sales_clear.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!isAdmin(ctx, req))
+            return sendError(res, 403, "Samo administrator smije brisati podatke");
+        const Json b = requestJson(req);
+        const bool includeQmr = b.is_object() && b.value("include_qmr", false) == true;
+        std::lock_guard lock(ctx.db.mutex());
+        Json out = Json::object();
+        out["records_deleted"] = ctx.db.run("DELETE FROM daily_sales");
+        out["visitors_deleted"] = ctx.db.run("DELETE FROM daily_sales_visitors");
+        out["email_log_deleted"] = ctx.db.run("DELETE FROM daily_sales_email_log");
+        out["schedule_runs_deleted"] = 0;
+        out["qmr_daily_deleted"] = includeQmr ? ctx.db.run("DELETE FROM qmr_daily") : 0;
+        publishChange(ctx.db, "daily_sales", "");
+        sendOk(res, out);
+    });
+}
+
+// A year of takings up to today: the shop is closed on Sundays, busier on
+// Saturdays and in December; QMR totals follow the retail takings, wholesale
+// documents come on weekdays.
+TESMOR_SEED(daily_sales, 20)
+{
+    (void)cfg;
+    std::mt19937 rng(20240501);
+    std::uniform_real_distribution<double> noise(0.85, 1.15);
+    auto money = [](double v) { return std::round(v * 100.0) / 100.0; };
+    const sys_days today{localToday()};
+    std::lock_guard lock(db.mutex());
+    db.exec("BEGIN");
+    for (sys_days d = today - days{365}; d <= today; d += days{1}) {
+        const year_month_day ymd{d};
+        const weekday wd{d};
+        const std::string key = dateText(ymd);
+        if (wd == Sunday)
+            continue;
+        double season = unsigned(ymd.month()) == 12 ? 1.35 : unsigned(ymd.month()) == 8 ? 0.8 : 1.0;
+        if (wd == Saturday)
+            season *= 1.25;
+        const double r_mp = money(780 * season * noise(rng)), r_vp = money(wd == Saturday ? 0 : 140 * noise(rng));
+        const double m_mp = money(640 * season * noise(rng)), m_vp = money(wd == Saturday ? 0 : 95 * noise(rng));
+        const double w_mp = money(210 * noise(rng)), w_vp = 0.0;
+        const long long jutro = (long long)std::lround(38 * season * noise(rng));
+        const long long popodne = (long long)std::lround(52 * season * noise(rng));
+        // Now and then a day was not entered by hand; the system totals cover it.
+        if (d < today && rng() % 23 != 0) {
+            db.run(std::string("INSERT OR REPLACE INTO daily_sales(") + kRecordColumns +
+                       ") VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+                   {key, "prva", r_mp, r_vp, m_mp, m_vp, w_mp, w_vp, jutro, popodne, key + "T18:05:00Z"});
+            db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
+                   {key, jutro, popodne});
+        }
+        if (d < today) {
+            db.run("INSERT OR REPLACE INTO qmr_daily(date, ukupno, broj_transakcija) VALUES(?,?,?)",
+                   {key, money((r_mp + m_mp + w_mp) * noise(rng) * 0.98), (long long)std::lround((jutro + popodne) * 0.7)});
+            if (wd != Saturday)
+                db.run("INSERT OR REPLACE INTO wholesale_daily(date, revenue, count, excluded) VALUES(?,?,?,?)",
+                       {key, money((r_vp + m_vp) * noise(rng)), (long long)(2 + rng() % 5), money(rng() % 3 ? 0 : 55.0)});
+        }
+    }
+    for (const char *e : {"voditelj@tesmor.local", "racunovodstvo@tesmor.local"})
+        db.run("INSERT OR IGNORE INTO daily_sales_recipients(email) VALUES(?)", {e});
+    db.exec("COMMIT");
+}
