@@ -179,12 +179,16 @@ QFont TesmorMaterialTheme::font(double px, int weight, double letterSpacing)
     return f;
 }
 
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 void TesmorMaterialTheme::ensureFonts()
 {
     static bool done = false;
     if (done)
         return;
     done = true;
+    // The resources live in a static library: register them before use.
+    initResources();
     if (QFontDatabase::families().contains(fontFamily()))
         return;
     const QDir dir(QStringLiteral(":/fonts"));

@@ -302,15 +302,12 @@ void boxShadow(QPainter &p, const QRectF &face, const NeuCorners &c, const QColo
     p.drawPixmap(QPointF(shape.x() - e + offset.x(), shape.y() - e + offset.y()), pm);
 }
 
-void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
+namespace {
+// Draws the whole surface (outer shadows, face, inner shadows, border) with
+// the face at `snapped`.
+void paintSurfaceUncached(QPainter &p, const QRectF &snapped, const NeuStyle &s, bool dark, const ShadowColors &sc,
+                          qreal dpr)
 {
-    static CacheSizer sizer;
-    if (face.width() <= 0 || face.height() <= 0)
-        return;
-    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
-    const ShadowColors sc = shadowColors(s, dark);
-    const QRectF snapped(std::round(face.x()), std::round(face.y()), std::round(face.width()),
-                         std::round(face.height()));
     const QPainterPath shape = shapePath(snapped, s.corners);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -318,7 +315,6 @@ void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
         const int e = shadowExtent(quantize(s.depth));
         p.drawPixmap(QPointF(snapped.x() - e, snapped.y() - e), raisedShadows(snapped.size(), s, sc, dpr));
     }
-    // The face.
     if (s.shape == NeuShape::flat || s.surfaceIntensity <= 0) {
         p.fillPath(shape, s.color);
     } else {
@@ -346,6 +342,44 @@ void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
     }
     p.restore();
 }
+} // namespace
+
+void surface(QPainter &p, const QRectF &face, const NeuStyle &s, bool dark)
+{
+    static CacheSizer sizer;
+    if (face.width() <= 0 || face.height() <= 0)
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatio() : 1.0;
+    const ShadowColors sc = shadowColors(s, dark);
+    const QRectF snapped(std::round(face.x()), std::round(face.y()), std::round(face.width()),
+                         std::round(face.height()));
+    // Equal surfaces (a list of cards) are rendered once and then blitted:
+    // the key holds everything that changes a pixel.
+    const int e = s.depth > 0 ? shadowExtent(quantize(s.depth)) : 0;
+    const QString key = styleKey("s", snapped.size(), s, sc, dpr) +
+                        QStringLiteral("|%1|%2|%3|%4|%5|%6|%7")
+                            .arg(s.color.rgba(), 0, 16)
+                            .arg(s.border.enabled)
+                            .arg(s.border.color.rgba(), 0, 16)
+                            .arg(s.border.width)
+                            .arg(int(s.shape))
+                            .arg(s.surfaceIntensity)
+                            .arg(dark);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        const QSizeF full(snapped.width() + 2 * e, snapped.height() + 2 * e);
+        QImage img((full * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        {
+            QPainter ip(&img);
+            paintSurfaceUncached(ip, QRectF(e, e, snapped.width(), snapped.height()), s, dark, sc, dpr);
+        }
+        pm = QPixmap::fromImage(img);
+        QPixmapCache::insert(key, pm);
+    }
+    p.drawPixmap(QPointF(snapped.x() - e, snapped.y() - e), pm);
+}
 
 namespace {
 struct Emboss
@@ -358,7 +392,7 @@ Emboss emboss(double depth, double surfaceIntensity, bool dark)
     const double d = std::abs(depth);
     const double si = std::clamp(surfaceIntensity, 0.0, 1.0);
     Emboss e;
-    e.k = std::clamp(d * 0.3, 0.0, 1.5);
+    e.k = std::clamp(d * 0.15, 0.0, 1.0);
     e.light = withAlpha(argb(dark ? 0xFF2A3A63 : 0xFFFFFFFF), int(255 * std::min(1.0, 0.4 + si)));
     e.dark = withAlpha(argb(dark ? 0xFF05070D : 0xFF9EABC0), int(255 * std::min(1.0, 0.3 + si)));
     return e;

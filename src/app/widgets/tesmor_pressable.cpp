@@ -126,7 +126,8 @@ void TesmorPressable::focusOutEvent(QFocusEvent *e)
 
 void TesmorPressable::changeEvent(QEvent *e)
 {
+    // A theme switch changes depths and colours: settle on the new look.
     if (e->type() == QEvent::PaletteChange)
-        update();
+        onViewState();
     QWidget::changeEvent(e);
 }

@@ -93,6 +93,7 @@ NeuInfoPillMini::NeuInfoPillMini(const QString &icon, const QList<MiniInfoRow> &
     col->setSpacing(0);
     for (const MiniInfoRow &r : rows)
         col->addWidget(new MiniLine(r, content), 0, Qt::AlignLeft);
+    col->addStretch(1);
     row->addLayout(col, 1);
     m_surface = new NeuSurface(style(this), this);
     m_surface->setStyleFunction(style);
