@@ -1,0 +1,61 @@
+#pragma once
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+class QTimer;
+class NeuSurface;
+
+struct NeuTotalEditorParams
+{
+    double value = 0;                        // the current total
+    std::function<QString(double)> format;   // the caller's number format
+    std::function<void(double)> onChanged;   // each accepted amount
+    QColor cursorColor;
+    double width = 140;
+    double height = 40;
+    int debounceMs = 400;
+    QString hint = QStringLiteral("Novi ukupni");
+};
+
+// A small sunk box for typing a new positive total. Typed amounts are read
+// leniently ("12,5" = "12.5", no thousands separator) and reported after a
+// pause, at once on enter and when the box loses focus; an unusable text is
+// replaced by the current total when the box is left.
+class NeuTotalEditor : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NeuTotalEditor(const NeuTotalEditorParams &p, QWidget *parent = nullptr);
+    ~NeuTotalEditor() override;
+    // While the box has focus nothing changes, so typing is never overwritten.
+    void setParams(const NeuTotalEditorParams &p);
+    const NeuTotalEditorParams &params() const { return m_p; }
+
+    QLineEdit *lineEdit() const { return m_edit; }
+    bool reportPending() const;
+    NeuSurface *frame() const { return m_frame; }
+
+    // The reading rule (any readable number) and the acceptance rule (above zero).
+    static std::optional<double> _tryParse(const QString &text);
+    static std::optional<double> accepted(const QString &text);
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void changeEvent(QEvent *e) override;
+
+private:
+    void _schedule(const QString &text);
+    void report(double v);
+    QString formatted(double v) const;
+    void applyLook();
+
+    NeuTotalEditorParams m_p;
+    QLineEdit *m_edit;
+    NeuSurface *m_frame;
+    QTimer *m_debounce;
+    double m_pending = 0;
+};
