@@ -1,0 +1,89 @@
+#include "features/sales/ui/utils/enums.h"
+
+namespace {
+const char *name(FinanceMetric m)
+{
+    switch (m) {
+    case FinanceMetric::revenue: return "revenue";
+    case FinanceMetric::profit: return "profit";
+    case FinanceMetric::vat: return "vat";
+    case FinanceMetric::base: return "base";
+    case FinanceMetric::cost: return "cost";
+    }
+    return "revenue";
+}
+const char *name(ProductChartMetric m)
+{
+    switch (m) {
+    case ProductChartMetric::qty: return "qty";
+    case ProductChartMetric::profit: return "profit";
+    case ProductChartMetric::revenue: return "revenue";
+    case ProductChartMetric::cost: return "cost";
+    case ProductChartMetric::costUnit: return "costUnit";
+    case ProductChartMetric::mpcUnit: return "mpcUnit";
+    }
+    return "qty";
+}
+const char *name(QuickRange r)
+{
+    switch (r) {
+    case QuickRange::thisWeek: return "thisWeek";
+    case QuickRange::lastWeek: return "lastWeek";
+    case QuickRange::thisMonth: return "thisMonth";
+    case QuickRange::lastMonth: return "lastMonth";
+    case QuickRange::thisYear: return "thisYear";
+    case QuickRange::lastYear: return "lastYear";
+    }
+    return "thisWeek";
+}
+const char *name(ActiveRangeFilter f)
+{
+    switch (f) {
+    case ActiveRangeFilter::all: return "all";
+    case ActiveRangeFilter::thisWeek: return "thisWeek";
+    case ActiveRangeFilter::lastWeek: return "lastWeek";
+    case ActiveRangeFilter::thisMonth: return "thisMonth";
+    case ActiveRangeFilter::lastMonth: return "lastMonth";
+    case ActiveRangeFilter::thisYear: return "thisYear";
+    case ActiveRangeFilter::lastYear: return "lastYear";
+    case ActiveRangeFilter::custom: return "custom";
+    }
+    return "all";
+}
+} // namespace
+
+QString label(FinanceMetric m)
+{
+    switch (m) {
+    case FinanceMetric::revenue: return QStringLiteral("Prihod");
+    case FinanceMetric::profit: return QStringLiteral("Zarada");
+    case FinanceMetric::vat: return QStringLiteral("PDV");
+    case FinanceMetric::base: return QStringLiteral("Osnovica");
+    case FinanceMetric::cost: return QStringLiteral("Nabava");
+    }
+    return {};
+}
+
+QString serverName(FinanceMetric m) { return QString::fromLatin1(name(m)); }
+
+QString label(ProductChartMetric m)
+{
+    switch (m) {
+    case ProductChartMetric::qty: return QStringLiteral("Količina");
+    case ProductChartMetric::profit: return QStringLiteral("Zarada");
+    case ProductChartMetric::revenue: return QStringLiteral("Prihod");
+    case ProductChartMetric::cost: return QStringLiteral("Nabava");
+    case ProductChartMetric::costUnit: return QStringLiteral("Nabavna/jed");
+    case ProductChartMetric::mpcUnit: return QStringLiteral("MPC/jed");
+    }
+    return {};
+}
+
+QString textForm(FinanceMetric m) { return QStringLiteral("FinanceMetric.") + QLatin1String(name(m)); }
+QString textForm(SalesViewMode m)
+{
+    return m == SalesViewMode::qty ? QStringLiteral("SalesViewMode.qty") : QStringLiteral("SalesViewMode.finance");
+}
+QString textForm(QuickRange r) { return QStringLiteral("QuickRange.") + QLatin1String(name(r)); }
+QString textForm(ActiveRangeFilter f) { return QStringLiteral("ActiveRangeFilter.") + QLatin1String(name(f)); }
+QString textForm(ProductChartMetric m) { return QStringLiteral("ProductChartMetric.") + QLatin1String(name(m)); }
