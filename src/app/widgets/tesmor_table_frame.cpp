@@ -174,6 +174,7 @@ void TesmorTableFrame::rebuild()
 {
     // The body, empty state and footer belong to the caller's params; keep them
     // alive across the rebuild by taking them out of the old tree first.
+    m_hadScrollViews = m_hArea && m_vArea;
     for (QWidget *w : {m_p.body, m_p.empty, m_p.footer})
         if (w)
             w->setParent(nullptr);
@@ -185,7 +186,6 @@ void TesmorTableFrame::rebuild()
         }
         delete old;
     }
-    m_hadScrollViews = m_hArea && m_vArea;
     m_hArea = nullptr;
     m_vArea = nullptr;
 

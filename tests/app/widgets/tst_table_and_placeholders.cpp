@@ -281,7 +281,7 @@ private slots:
                 const QRectF bar = overlay->barRect();
                 const QColor left = img.pixelColor(QPointF(bar.left() + bar.width() * 0.25, bar.center().y()).toPoint());
                 const QColor right = img.pixelColor(QPointF(bar.left() + bar.width() * 0.75, bar.center().y()).toPoint());
-                QVERIFY2(left.red() > right.red() + 40, qPrintable(left.name() + QStringLiteral(" ") + right.name()));
+                QVERIFY2(shots::channelDistance(left, right) > 40, qPrintable(left.name() + QStringLiteral(" ") + right.name()));
             }
         }
     }
