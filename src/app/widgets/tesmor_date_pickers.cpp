@@ -6,6 +6,8 @@
 #include "app/widgets/tesmor_paint_util.h"
 
 #include <QCalendarWidget>
+#include <QToolButton>
+#include "app/theme/tesmor_icons.h"
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -193,17 +195,25 @@ void themeCalendar(QCalendarWidget *cal)
     QPalette pal = cal->palette();
     pal.setColor(QPalette::Highlight, secondary(cal));
     pal.setColor(QPalette::HighlightedText, Qt::black);
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::AlternateBase, Qt::transparent);
+    // The panel's own fill: a transparent view would be painted black.
+    pal.setColor(QPalette::Base, TesmorTokens::surface2(cal));
+    pal.setColor(QPalette::AlternateBase, TesmorTokens::surface2(cal));
     pal.setColor(QPalette::Text, scheme(cal).onSurface);
     pal.setColor(QPalette::ButtonText, secondary(cal));
     cal->setPalette(pal);
     cal->setStyleSheet(QStringLiteral(
         "QCalendarWidget QWidget#qt_calendar_navigationbar { background: transparent; }"
         "QCalendarWidget QToolButton { color: %1; background: transparent; border: none; font-weight: 600; padding: 4px; }"
-        "QCalendarWidget QAbstractItemView { background: transparent; selection-background-color: %1;"
-        " selection-color: black; outline: none; }")
-                           .arg(secondary(cal).name()));
+        "QCalendarWidget QAbstractItemView { background: %2; color: %3; selection-background-color: %1;"
+        " selection-color: black; outline: none; }"
+        "QCalendarWidget QAbstractItemView:disabled { color: %4; }")
+                           .arg(secondary(cal).name(), TesmorTokens::surface2(cal).name(),
+                                scheme(cal).onSurface.name(), onSurface(cal, 90).name(QColor::HexArgb)));
+    // Month arrows as the interface's chevrons in the accent colour.
+    if (auto *prev = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_prevmonth")))
+        prev->setIcon(TesmorIcons::icon(QStringLiteral("chevron_left"), secondary(cal), 22));
+    if (auto *next = cal->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth")))
+        next->setIcon(TesmorIcons::icon(QStringLiteral("chevron_right"), secondary(cal), 22));
     QTextCharFormat weekend;
     weekend.setForeground(scheme(cal).onSurface);
     cal->setWeekdayTextFormat(Qt::Saturday, weekend);
