@@ -167,6 +167,10 @@ QWidget *TesmorTableFrame::_scrollBody()
     if (m_p.body)
         m_vArea->setWidget(m_p.body);
     m_hArea->setWidget(m_vArea);
+    // QScrollArea fills what it holds; the rows lie on the frame's own surface.
+    if (m_p.body)
+        m_p.body->setAutoFillBackground(false);
+    m_vArea->setAutoFillBackground(false);
     return m_hArea;
 }
 
