@@ -1,5 +1,6 @@
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "app/theme/tesmor_icons.h"
+#include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/shadow_overlay.h"
 #include "app/widgets/tesmor_paint_util.h"
@@ -77,7 +78,7 @@ TesmorNeuTextField::TesmorNeuTextField(const TesmorNeuTextFieldParams &p, QWidge
     outer->addWidget(m_surface);
 
     const int e = NeuPaint::shadowExtent(4);
-    new ShadowOverlay(m_iconAnchor, m_surface, e, [this](QPainter &pt, const QRectF &face, QWidget *self) {
+    m_iconOverlay = new ShadowOverlay(m_iconAnchor, m_surface, e, [this](QPainter &pt, const QRectF &face, QWidget *self) {
         const bool dk = dark(self);
         // The outer box: surface colour, a faint edge and the primary wash while focused.
         QColor fill = scheme(self).surface;
@@ -86,11 +87,6 @@ TesmorNeuTextField::TesmorNeuTextField(const TesmorNeuTextFieldParams &p, QWidge
         pt.setPen(QPen(dk ? withAlpha(Qt::white, 18) : withAlpha(Qt::black, 10), 1));
         pt.setBrush(fill);
         pt.drawRoundedRect(face.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        // The icon box inside: a raised tile with the blue icon.
-        NeuPaint::surface(pt, face,
-                          surfaceStyle(TesmorTokens::surface2(self), 4, themeIntensity(self), themeIntensity(self), 12),
-                          dk);
-        NeuPaint::embossedIcon(pt, face, m_p.icon, 18, TesmorTokens::iconBrandBlue(self), 2, 0.25, dk);
     });
 
     connect(m_edit, &QLineEdit::textEdited, this, [this](const QString &t) {
@@ -141,8 +137,31 @@ void TesmorNeuTextField::apply()
     update();
 }
 
+void TesmorNeuTextField::placeIconBox()
+{
+    // The raised icon box inside the outer box, its face over the anchor.
+    delete m_iconBox;
+    NeuIconBox::Params ib;
+    ib.icon = m_p.icon;
+    ib.size = kBox;
+    ib.iconSize = 18;
+    ib.corner = 12;
+    ib.tinted = false;
+    ib.iconColor = TesmorTokens::iconBrandBlue(this);
+    ib.borderWidth = 0;
+    m_iconBox = new NeuIconBox(ib, m_iconOverlay);
+    const int off = NeuPaint::shadowExtent(4) - m_iconBox->shadowExtent();
+    m_iconBox->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_iconBox->move(off, off);
+    m_iconBox->resize(m_iconBox->sizeHint());
+    m_iconBox->show();
+}
+
 void TesmorNeuTextField::applyLook()
 {
+    if (m_iconOverlay && (!m_iconBox || m_iconBox->params().icon != m_p.icon ||
+                          m_iconBox->params().iconColor != TesmorTokens::iconBrandBlue(this)))
+        placeIconBox();
     const bool dk = dark(this);
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Base, Qt::transparent);

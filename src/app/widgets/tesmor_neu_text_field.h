@@ -7,6 +7,8 @@
 #include <functional>
 
 class NeuSurface;
+class NeuIconBox;
+class ShadowOverlay;
 class QLineEdit;
 class QToolButton;
 
@@ -53,10 +55,13 @@ protected:
 private:
     void apply();
     void applyLook();
+    void placeIconBox();
 
     TesmorNeuTextFieldParams m_p;
     NeuSurface *m_surface;
     QWidget *m_iconAnchor;
+    ShadowOverlay *m_iconOverlay = nullptr;
+    QPointer<NeuIconBox> m_iconBox;
     QLineEdit *m_edit;
     QPointer<QWidget> m_suffix;
     QWidget *m_row;

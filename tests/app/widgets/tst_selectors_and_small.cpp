@@ -1,0 +1,285 @@
+#include "app/widgets/icon_tile.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_type_ahead_popup.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_segmented_pill.h"
+#include "widget_shots.h"
+
+#include <QListWidget>
+#include <QTest>
+
+using tesmor::over;
+using tesmor::withAlpha;
+
+namespace {
+TesmorSegmentedPillParams twoSegments(QList<QVariant> *reports)
+{
+    TesmorSegmentedPillParams p;
+    p.segments = {{QStringLiteral("iznos"), QStringLiteral("Iznos"), QStringLiteral("euro")},
+                  {QStringLiteral("postotak"), QStringLiteral("Postotak"), QStringLiteral("percent")}};
+    p.value = QStringLiteral("iznos");
+    p.accent = tesmor::argb(0xFFE54F12);
+    p.onChanged = [reports](const QVariant &v) { reports->append(v); };
+    return p;
+}
+} // namespace
+
+class TstSelectorsAndSmall : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { shots::fonts(); }
+
+    void chipDepth_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("pressed");
+        QTest::addColumn<bool>("hoverLift");
+        QTest::addColumn<double>("depth");
+        QTest::newRow("inactive") << false << true << true << true << 0.0;
+        QTest::newRow("pressed") << true << false << true << false << -4.2;
+        QTest::newRow("pressed selected") << true << true << true << false << -5.4;
+        QTest::newRow("hover lift") << true << false << false << true << 4.8;
+        QTest::newRow("hover lift selected") << true << true << false << true << -5.0;
+        QTest::newRow("idle") << true << false << false << false << 3.6;
+        QTest::newRow("idle selected") << true << true << false << false << -4.2;
+    }
+    void chipDepth()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(bool, selected);
+        QFETCH(bool, pressed);
+        QFETCH(bool, hoverLift);
+        QFETCH(double, depth);
+        QCOMPARE(TesmorMetricChip::depthFor(enabled, selected, pressed, hoverLift), depth);
+    }
+
+    void chipHoverAndTaps()
+    {
+        int taps = 0;
+        TesmorMetricChipParams p;
+        p.label = QStringLiteral("MP");
+        p.color = tesmor::argb(0xFF0A6E78);
+        p.onTap = [&] { ++taps; };
+        p.liftOnHover = false;
+        TesmorMetricChip chip(p);
+        chip.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chip));
+        chip.simulateEnter();
+        QCOMPARE(chip.targetDepth(), 3.6); // no lift when turned off
+        const QPoint c = chip.faceRect().center().toPoint();
+        QTest::mouseClick(&chip, Qt::LeftButton, {}, c);
+        QCOMPARE(taps, 1);
+        // Inactive: flat, 0.55, arrow cursor, ignores hover and taps.
+        p.onTap = nullptr;
+        chip.setParams(p);
+        chip.simulateEnter();
+        QVERIFY(!chip.hovered());
+        QCOMPARE(chip.targetDepth(), 0.0);
+        QCOMPARE(chip.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(chip.opacity(), 0.55);
+        QTest::mouseClick(&chip, Qt::LeftButton, {}, c);
+        QCOMPARE(taps, 1);
+    }
+
+    void chipTint()
+    {
+        for (bool dark : {false, true}) {
+            shots::Mode mode(dark);
+            TesmorMetricChipParams p;
+            p.label = QStringLiteral("VP");
+            p.color = tesmor::argb(0xFF5A3FB8);
+            p.selected = true;
+            p.onTap = [] {};
+            TesmorMetricChip subtle(p);
+            p.style = TesmorMetricChipStyle::solid;
+            TesmorMetricChip solid(p);
+            const QColor base = tesmor::ui::baseColor(&subtle);
+            const QColor once = over(withAlpha(p.color, dark ? 18 : 14), base);
+            QCOMPARE(solid.fillColor(), once);
+            QCOMPARE(subtle.fillColor(), over(withAlpha(p.color, dark ? 22 : 16), once));
+            QVERIFY(shots::channelDistance(subtle.fillColor(), base) > shots::channelDistance(solid.fillColor(), base));
+        }
+    }
+
+    // The inactive look read back from pixels: the face at 55 % over the page.
+    void inactiveOpacityPixels()
+    {
+        for (bool dark : {false, true}) {
+            shots::Mode mode(dark);
+            TesmorMetricChipParams p;
+            p.label = QStringLiteral("                ");
+            p.color = tesmor::argb(0xFF0A6E78);
+            p.showIndicator = false;
+            auto *chip = new TesmorMetricChip(p);
+            shots::Host host(chip);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            QTest::qWait(200);
+            const QImage img = shots::grab(&host);
+            const QPointF inside(chip->faceRect().left() + 6, chip->faceRect().center().y());
+            const QColor bg = TesmorTokens::bg(chip);
+            const QColor face = tesmor::ui::baseColor(chip);
+            const QColor want = QColor::fromRgbF(float(face.redF() * 0.55 + bg.redF() * 0.45),
+                                                 float(face.greenF() * 0.55 + bg.greenF() * 0.45),
+                                                 float(face.blueF() * 0.55 + bg.blueF() * 0.45));
+            QCOMPARE_COLOR(shots::pixelAt(img, &host, chip, inside), want, 3);
+        }
+    }
+
+    void pillCorners_data()
+    {
+        QTest::addColumn<int>("i");
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QList<double>>("corners");
+        QTest::newRow("only segment: left corners") << 0 << 1 << QList<double>{14, 0, 0, 14};
+        QTest::newRow("first of two") << 0 << 2 << QList<double>{14, 0, 0, 14};
+        QTest::newRow("last of two") << 1 << 2 << QList<double>{0, 14, 14, 0};
+        QTest::newRow("middle") << 1 << 3 << QList<double>{0, 0, 0, 0};
+    }
+    void pillCorners()
+    {
+        QFETCH(int, i);
+        QFETCH(int, n);
+        QFETCH(QList<double>, corners);
+        const auto c = TesmorSegmentedPill::segmentCorners(i, n, 14);
+        QCOMPARE((QList<double>{c[0], c[1], c[2], c[3]}), corners);
+    }
+
+    void pillWidthRule()
+    {
+        const QList<double> natural{80, 120};
+        QCOMPARE(TesmorSegmentedPill::segmentWidths(natural, false, 500), natural);
+        QCOMPARE(TesmorSegmentedPill::segmentWidths(natural, true, 401), (QList<double>{200, 200}));
+        QList<QVariant> reports;
+        TesmorSegmentedPillParams p = twoSegments(&reports);
+        p.segments.clear();
+        TesmorSegmentedPill empty(p);
+        QCOMPARE(empty.sizeHint(), QSize(0, 0));
+        // Expanded in a wide layout: equal shares of the face.
+        p = twoSegments(&reports);
+        p.expand = true;
+        TesmorSegmentedPill pill(p);
+        pill.resize(500, pill.sizeHint().height());
+        pill.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pill));
+        QCOMPARE(pill.faceRect().height(), 40.0);
+        QCOMPARE(pill.segmentRect(0).width(), pill.segmentRect(1).width());
+        QCOMPARE(pill.segmentRect(0).width() * 2 + 1, pill.faceRect().width());
+    }
+
+    void pillClicks()
+    {
+        QList<QVariant> reports;
+        TesmorSegmentedPill pill(twoSegments(&reports));
+        pill.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pill));
+        const QPoint sel = pill.segmentRect(0).center().toPoint();
+        const QPoint other = pill.segmentRect(1).center().toPoint();
+        QTest::mouseClick(&pill, Qt::LeftButton, {}, sel);
+        QVERIFY(reports.isEmpty()); // the selected one reports nothing
+        QTest::mousePress(&pill, Qt::LeftButton, {}, other);
+        QCOMPARE(pill.pressedIndex(), 1);
+        QVERIFY(reports.isEmpty()); // not before the release
+        QTest::mouseRelease(&pill, Qt::LeftButton, {}, other);
+        QCOMPARE(reports, QList<QVariant>{QStringLiteral("postotak")});
+        // Press and drag off: cancelled, nothing reported.
+        QTest::mousePress(&pill, Qt::LeftButton, {}, other);
+        QMouseEvent move(QEvent::MouseMove, QPointF(sel), pill.mapToGlobal(QPointF(sel)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pill, &move);
+        QCOMPARE(pill.pressedIndex(), -1);
+        QTest::mouseRelease(&pill, Qt::LeftButton, {}, sel);
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(TesmorSegmentedPill::segmentDepth(false, false, false), 3.2);
+        QCOMPARE(TesmorSegmentedPill::segmentDepth(false, true, false), 4.3);
+        QCOMPARE(TesmorSegmentedPill::segmentDepth(true, true, false), -4.4);
+        QCOMPARE(TesmorSegmentedPill::segmentDepth(true, false, true), -4.8);
+    }
+
+    void iconTileColours()
+    {
+        for (bool dark : {false, true}) {
+            shots::Mode mode(dark);
+            const QColor c = tesmor::argb(0xFFE54F12);
+            auto *tile = new IconTile(QStringLiteral("upload_file"), c);
+            QCOMPARE(tile->faceRect().size(), QSizeF(42, 42));
+            QCOMPARE(tile->fillColor(), over(withAlpha(c, dark ? 18 : 12), tesmor::ui::baseColor(tile)));
+            QCOMPARE(tile->iconColor(), withAlpha(c, dark ? 235 : 220));
+            shots::Host host(tile);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            const QImage img = shots::grab(&host);
+            QCOMPARE_COLOR(shots::pixelAt(img, &host, tile, tile->faceRect().topLeft() + QPointF(5, 21)),
+                           tile->fillColor(), 3);
+        }
+    }
+
+    void iconActionSinksAndTooltip()
+    {
+        int presses = 0;
+        NeuIconAction a(QStringLiteral("sort"), QStringLiteral("Sortiraj"), [&] { ++presses; });
+        QCOMPARE(a.toolTip(), QStringLiteral("Sortiraj"));
+        QCOMPARE(a.faceRect().size(), QSizeF(40, 40));
+        a.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&a));
+        QCOMPARE(a.targetDepth(), 4.0);
+        const QPoint c = a.faceRect().center().toPoint();
+        QTest::mousePress(&a, Qt::LeftButton, {}, c);
+        QVERIFY(a.targetDepth() < 0);
+        QTest::mouseRelease(&a, Qt::LeftButton, {}, c);
+        QCOMPARE(presses, 1);
+        QCOMPARE(a.targetDepth(), 4.0);
+    }
+
+    void gallery()
+    {
+        for (bool dark : {false, true}) {
+            shots::Mode mode(dark);
+            auto *box = new QWidget;
+            auto *l = new QVBoxLayout(box);
+            QList<QVariant> reports;
+            l->addWidget(new TesmorSegmentedPill(twoSegments(&reports)));
+            auto *chips = new QWidget;
+            auto *cl = new QHBoxLayout(chips);
+            const QList<quint32> colours{0xFF0A6E78, 0xFF5A3FB8, 0xFFE54F12};
+            for (int i = 0; i < 4; ++i) {
+                TesmorMetricChipParams p;
+                p.label = QStringList{QStringLiteral("MP"), QStringLiteral("VP"), QStringLiteral("Ukupno"),
+                                      QStringLiteral("Neaktivno")}
+                              .at(i);
+                p.icon = i == 2 ? QStringLiteral("functions") : QString();
+                p.color = tesmor::argb(colours.at(i % 3));
+                p.selected = i % 2 == 0;
+                if (i < 3)
+                    p.onTap = [] {};
+                cl->addWidget(new TesmorMetricChip(p));
+            }
+            l->addWidget(chips);
+            auto *small = new QWidget;
+            auto *sl = new QHBoxLayout(small);
+            sl->addWidget(new IconTile(QStringLiteral("upload_file"), tesmor::argb(0xFFE54F12)));
+            sl->addWidget(new NeuIconAction(QStringLiteral("sort"), QStringLiteral("Sortiraj"), [] {}));
+            sl->addStretch(1);
+            l->addWidget(small);
+            auto *list = new QListWidget;
+            for (int i = 0; i < 12; ++i)
+                list->addItem(QStringLiteral("Artikl %1 — kabel NYM 3x1,5").arg(i + 1));
+            list->setFrameShape(QFrame::NoFrame);
+            auto *popup = new NeuTypeAheadPopup(list);
+            popup->setFixedHeight(170);
+            l->addWidget(popup);
+            shots::Host host(box);
+            host.resize(520, 460);
+            host.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&host));
+            QTest::qWait(200);
+            shots::save(shots::grab(&host), QStringLiteral("selectors_small_%1").arg(dark ? "dark" : "light"));
+        }
+    }
+};
+
+QTEST_MAIN(TstSelectorsAndSmall)
+#include "tst_selectors_and_small.moc"
