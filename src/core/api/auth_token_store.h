@@ -15,7 +15,9 @@ class StaticTokenStore : public AuthTokenStore
 {
 public:
     explicit StaticTokenStore(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<std::optional<QString>> getToken() override { co_return m_token; }
+    // An explicit copy: g++ 12 moves a member named in co_return, which would
+    // leave the store empty after the first request.
+    QCoro::Task<std::optional<QString>> getToken() override { co_return std::optional<QString>(m_token); }
     const QString &token() const { return m_token; }
 
 private:
