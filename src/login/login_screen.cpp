@@ -25,6 +25,8 @@
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -263,7 +265,20 @@ void LoginScreen::refresh()
     m_user->setEnabled(!m_busy);
     m_pass->setEnabled(!m_busy);
     m_forgot->setEnabled(!m_busy);
-    m_card->setWindowOpacity(m_busy ? 0.92 : 1.0);
+    // The card dims a little while a login runs (160 ms).
+    auto *fx = qobject_cast<QGraphicsOpacityEffect *>(m_card->graphicsEffect());
+    const double target = m_busy ? 0.92 : 1.0;
+    if (!fx && m_busy) {
+        fx = new QGraphicsOpacityEffect(m_card);
+        fx->setOpacity(1.0);
+        m_card->setGraphicsEffect(fx);
+    }
+    if (fx && !qFuzzyCompare(fx->opacity(), target)) {
+        auto *anim = new QPropertyAnimation(fx, "opacity", fx);
+        anim->setDuration(160);
+        anim->setEndValue(target);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     update();
 }
 
