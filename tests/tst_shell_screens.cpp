@@ -9,7 +9,9 @@
 #include "login/login_screen.h"
 #include "login/login_transition.h"
 #include "nav_rail_widget.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
 #include "support/test_env.h"
 
 #include <QLineEdit>
@@ -411,6 +413,14 @@ void TstShellScreens::screenshots()
         shell.app->setHome(login);
         QTest::qWait(100);
         savePng(shell.app.get(), QStringLiteral("login") + suffix);
+        login->userField()->setText(QStringLiteral("ana"));
+        login->_showForgotPasswordDialog();
+        QTest::qWait(200);
+        QVERIFY(neuCurrentDialog());
+        savePng(shell.app.get(), QStringLiteral("login_reset") + suffix);
+        neuCurrentDialog()->finish(NeuModalOverlay::None);
+        QTest::qWait(50);
+        QCOMPARE(login->message(), QString()); // closing without an answer sends nothing
     }
     TesmorMaterialTheme::install(false);
 }
