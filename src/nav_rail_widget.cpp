@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -248,7 +249,12 @@ GroupedRail::GroupedRail(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    setStyleSheet(QStringLiteral(
+        "QScrollArea{background:transparent;}"
+        "QScrollBar:vertical{width:6px;background:transparent;margin:4px 1px 4px 0;}"
+        "QScrollBar::handle:vertical{background:rgba(128,128,128,90);border-radius:2px;min-height:30px;}"
+        "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
+        "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}"));
 }
 
 void GroupedRail::setState(const QList<RailEntry> &rows, const QString &selectedKey, BadgeFor badgeFor,
@@ -294,7 +300,6 @@ void GroupedRail::rebuild()
 {
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     auto *content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(14 - 6, 10, 14 - 6, 22);
     col->setSpacing(0);
@@ -349,8 +354,10 @@ void GroupedRail::rebuild()
     QWidget *old = takeWidget();
     setWidget(content);
     m_content = content;
-    if (old)
+    if (old) {
+        old->hide();
         old->deleteLater();
+    }
     if (verticalScrollBar())
         verticalScrollBar()->setValue(scroll);
 }

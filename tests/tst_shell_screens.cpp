@@ -9,7 +9,9 @@
 #include "login/login_screen.h"
 #include "login/login_transition.h"
 #include "nav_rail_widget.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
 #include "support/test_env.h"
 
 #include <QLineEdit>
@@ -34,6 +36,7 @@ struct Backend
                 TestServer::json(res, Json{{"ok", false}, {"error", "Pogrešno"}}, 401);
                 return;
             }
+            res.set_header("Set-Cookie", "TESMORSESSID=abc123; Path=/; HttpOnly");
             TestServer::json(res, Json{{"ok", true},
                                        {"data",
                                         {{"user",
@@ -45,8 +48,12 @@ struct Backend
         server.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
         });
-        server.get("/public/order_count.php", [this](const httplib::Request &, httplib::Response &res) {
+        server.get("/public/order_count.php", [this](const httplib::Request &req, httplib::Response &res) {
             ++orderRequests;
+            if (req.get_header_value("Authorization") != "Bearer test-token") {
+                TestServer::json(res, Json{{"ok", false}, {"error", "Unauthorized"}}, 401);
+                return;
+            }
             TestServer::json(res, Json{{"ok", true}, {"data", {{"count", orderCount.load()}}}});
         });
     }
@@ -352,6 +359,8 @@ void TstShellScreens::loginHandsOverToMainScreen()
     auto *m = qobject_cast<MainScreen *>(shell.app->home());
     QVERIFY(m->isAdmin());
     QCOMPARE(m->userName(), QStringLiteral("Ana Admin"));
+    // The badge request after the login carries the token and the new session cookie.
+    QTRY_COMPARE(m->ordersBadge(), 7);
     QCOMPARE(*shell.env.prefs->getInt(QStringLiteral("user_id")), qint64(1));
 }
 
@@ -404,6 +413,14 @@ void TstShellScreens::screenshots()
         shell.app->setHome(login);
         QTest::qWait(100);
         savePng(shell.app.get(), QStringLiteral("login") + suffix);
+        login->userField()->setText(QStringLiteral("ana"));
+        login->_showForgotPasswordDialog();
+        QTest::qWait(200);
+        QVERIFY(neuCurrentDialog());
+        savePng(shell.app.get(), QStringLiteral("login_reset") + suffix);
+        neuCurrentDialog()->finish(NeuModalOverlay::None);
+        QTest::qWait(50);
+        QCOMPARE(login->message(), QString()); // closing without an answer sends nothing
     }
     TesmorMaterialTheme::install(false);
 }

@@ -25,6 +25,8 @@
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,7 +78,6 @@ QLabel *centred(const QString &text, double px, int weight, int alpha = 235)
 {
     auto *l = new QLabel(text);
     l->setAlignment(Qt::AlignCenter);
-    l->setWordWrap(true);
     l->setFont(TesmorMaterialTheme::font(px, weight));
     QPalette pal = l->palette();
     QColor c = pal.color(QPalette::WindowText);
@@ -126,7 +127,6 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
 
     auto *page = new QWidget;
-    page->setAttribute(Qt::WA_TranslucentBackground);
     auto *pageCol = new QVBoxLayout(page);
     pageCol->setContentsMargins(16, 20, 16, 20);
     pageCol->addStretch();
@@ -150,7 +150,10 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
         refresh();
     };
     m_user = new TesmorNeuTextField(up);
+    m_user->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    col->addSpacing(-30);
     col->addWidget(m_user);
+    col->addSpacing(-50);
 
     TesmorNeuPasswordFieldParams pp;
     pp.hint = QStringLiteral("Lozinka");
@@ -161,8 +164,10 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
         refresh();
     };
     m_pass = new TesmorNeuPasswordField(pp);
+    m_pass->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     col->addWidget(m_pass);
-    up.nextFocus = m_pass;
+    col->addSpacing(-40);
+    up.nextFocus = m_pass->lineEdit();
     m_user->setParams(up);
 
     const QColor on = TesmorMaterialTheme::scheme(TesmorTokens::isDark(nullptr)).onSurface;
@@ -260,7 +265,20 @@ void LoginScreen::refresh()
     m_user->setEnabled(!m_busy);
     m_pass->setEnabled(!m_busy);
     m_forgot->setEnabled(!m_busy);
-    m_card->setWindowOpacity(m_busy ? 0.92 : 1.0);
+    // The card dims a little while a login runs (160 ms).
+    auto *fx = qobject_cast<QGraphicsOpacityEffect *>(m_card->graphicsEffect());
+    const double target = m_busy ? 0.92 : 1.0;
+    if (!fx && m_busy) {
+        fx = new QGraphicsOpacityEffect(m_card);
+        fx->setOpacity(1.0);
+        m_card->setGraphicsEffect(fx);
+    }
+    if (fx && !qFuzzyCompare(fx->opacity(), target)) {
+        auto *anim = new QPropertyAnimation(fx, "opacity", fx);
+        anim->setDuration(160);
+        anim->setEndValue(target);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    }
     update();
 }
 
@@ -422,10 +440,6 @@ bool LoginScreen::eventFilter(QObject *o, QEvent *e)
                 });
             } else if (k->key() == Qt::Key_Escape) {
                 _clearError();
-                return true;
-            } else if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && o == m_user->lineEdit()) {
-                if (!m_busy)
-                    _login();
                 return true;
             }
         }

@@ -200,10 +200,10 @@ void TstAuthService::logout()
         else
             TestServer::json(res, Json{{"ok", false}}, 500);
     });
+    // "Down": the client talks to a port nobody listens on; the test server
+    // stays up so that it can count that nothing reached it.
     const bool down = server == QLatin1String("down");
     const QString url = down ? closedPortUrl() : srv->baseUrl();
-    if (down)
-        srv.reset();
 
     TestEnv env;
     if (storedId)
@@ -224,7 +224,7 @@ void TstAuthService::logout()
     // Only the session keys go.
     QVERIFY(env.prefs->contains(QStringLiteral("tesmor_http_cookies_v1")));
     QVERIFY(env.prefs->contains(QStringLiteral("last_screen")));
-    if (srv) {
+    {
         QCOMPARE(int(srv->requestCount()), expectedRequests);
         if (expectedRequests) {
             QCOMPARE(sent, (Json{{"user_id", 42}, {"platform", "windows"}}));

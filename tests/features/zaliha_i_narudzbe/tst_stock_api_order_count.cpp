@@ -43,6 +43,7 @@ void TstStockApiOrderCount::query()
     QCOMPARE(await(stock.fetchOrderAdminCount(arg)), 2);
     const RecordedRequest req = server.lastRequest();
     QCOMPARE(req.method, std::string("GET"));
+    QCOMPARE(req.header("Authorization"), std::string("Bearer test-token"));
     // The colon may or may not be percent-encoded; compare the decoded query.
     QCOMPARE(QUrl::fromPercentEncoding(QByteArray::fromStdString(req.target)),
              QUrl::fromPercentEncoding(expectedTarget.toUtf8()));
