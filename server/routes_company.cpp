@@ -90,8 +90,8 @@ TESMOR_ROUTES(company)
     });
 
     ctx.route("POST", "/company/logo_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
+        // Uploads come without the login cookie (the client streams them on a
+        // transport of its own), so only the bearer token guards them.
         if (!req.has_file("file")) {
             sendError(res, 400, "Datoteka nije poslana");
             return;
@@ -119,7 +119,7 @@ TESMOR_ROUTES(company)
                    "ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = datetime('now')",
                    {profile.dump()});
         sendOk(res, Json{{"logo_url", url}});
-    });
+    }, false);
 
     ctx.http.Get(ctx.cfg.prefix + R"(/company/logo/([A-Za-z0-9_]+\.[a-z]+))",
                  [&ctx](const httplib::Request &req, httplib::Response &res) {
