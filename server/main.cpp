@@ -58,6 +58,7 @@ int main(int argc, char **argv)
             created_at TEXT NOT NULL DEFAULT (datetime('now')));
     )sql");
     httplib::Server http;
+    http.set_tcp_nodelay(true);
     ServerContext ctx(http, db, cfg);
     auto &routes = routeInstallers();
     // Route installers create their tables first; seeders then fill a new database.

@@ -4,6 +4,7 @@
 #include "app/theme/theme_controller.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -36,19 +37,19 @@ int main(int argc, char *argv[])
 
     // 2. The theme before anything is drawn.
     ThemeController theme(prefs);
-    QCoro::waitFor(theme.load());
+    tesmor::blockingWait(theme.load());
 
     // 3. Configuration; a missing token stops start-up before any window.
     AppBootstrapConfig cfg;
     try {
-        cfg = QCoro::waitFor(bootstrapConfig(findEnvFile()));
+        cfg = tesmor::blockingWait(bootstrapConfig(findEnvFile()));
     } catch (const std::exception &e) {
         qCritical().noquote() << exceptionText(e);
         return 1;
     }
 
     // 4. Signed in when "user_id" is stored.
-    const bool loggedIn = QCoro::waitFor(_isLoggedInLocal(prefs));
+    const bool loggedIn = tesmor::blockingWait(_isLoggedInLocal(prefs));
 
     // 6. The registry and the root view.
     AppServices services(prefs, &theme, cfg.baseUrl, cfg.apiToken);

@@ -18,7 +18,9 @@ bool RecordedRequest::hasHeader(const std::string &name) const
 
 TestServer::TestServer()
 {
-    m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+    // Recorded after routing (the body is read by then) and before the answer is
+    // written, so a client that has its answer finds the request recorded.
+    m_server.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
         RecordedRequest r;
         r.method = req.method;
         r.path = req.path;
@@ -29,14 +31,14 @@ TestServer::TestServer()
         r.files = req.files;
         std::lock_guard lock(m_mutex);
         m_requests.push_back(std::move(r));
-        return httplib::Server::HandlerResponse::Unhandled;
     });
+    // Without it, small answers wait for the peer's delayed ACK (tens of ms each).
+    m_server.set_tcp_nodelay(true);
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    // listen_after_bind has no ready signal; the socket is bound, so
-    // connections queue until the loop runs. But stop() before the loop has
-    // started is lost and the loop then never ends: wait for it to run.
-    for (int i = 0; i < 5000 && !m_server.is_running(); ++i)
+    // stop() is a no-op until the accept loop runs, so wait for it: otherwise a
+    // server destroyed at once would never stop.
+    while (!m_server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
@@ -92,7 +94,8 @@ void TestServer::sleepFor(std::chrono::milliseconds d)
 void TestServer::json(httplib::Response &res, const Json &body, int status)
 {
     res.status = status;
-    res.set_content(body.dump(), "application/json");
+    // With a charset parameter the server library does not compress the answer.
+    res.set_content(body.dump(), "application/json; charset=utf-8");
 }
 
 Json TestServer::bodyJson(const httplib::Request &req)

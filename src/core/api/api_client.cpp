@@ -41,11 +41,14 @@ bool isSocketError(QNetworkReply::NetworkError e)
     }
 }
 
-// Qt reports 4xx/5xx answers as errors too; those are answers, not failures.
+// Qt reports 4xx/5xx answers as errors too (400 even as a "protocol" error);
+// those are answers, not failures. Connection and proxy errors (below 200) and
+// broken or unknown protocols are failures.
 bool isHttpLevelError(QNetworkReply::NetworkError e)
 {
     const int c = int(e);
-    return e == QNetworkReply::NoError || (c >= 201 && c < 300) || (c >= 401 && c < 500);
+    return e == QNetworkReply::NoError ||
+           (c >= 200 && e != QNetworkReply::ProtocolUnknownError && e != QNetworkReply::ProtocolFailure);
 }
 
 QByteArray contentTypeOf(QNetworkReply *r)

@@ -15,7 +15,8 @@ class StaticTokenStore : public AuthTokenStore
 {
 public:
     explicit StaticTokenStore(QString token) : m_token(std::move(token)) {}
-    QCoro::Task<std::optional<QString>> getToken() override { co_return m_token; }
+    // A copy: QCoro's promise moves out of any non-const lvalue handed to co_return.
+    QCoro::Task<std::optional<QString>> getToken() override { co_return std::optional<QString>(m_token); }
     const QString &token() const { return m_token; }
 
 private:

@@ -1,0 +1,56 @@
+#pragma once
+// Blocking waits on a task. QCoro 0.8's waitFor never returns when the task
+// throws (its inner loop is never quit), so everything that blocks on a task
+// (start-up, tests, benchmarks) goes through here instead.
+#include <QCoro/QCoroTask>
+#include <QEventLoop>
+#include <exception>
+#include <optional>
+
+namespace tesmor {
+
+template <typename T> T blockingWait(QCoro::Task<T> task)
+{
+    QEventLoop loop;
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            result.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+inline void blockingWait(QCoro::Task<void> task)
+{
+    QEventLoop loop;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = [&]() -> QCoro::Task<void> {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+        loop.quit();
+    };
+    auto running = runner();
+    if (!done)
+        loop.exec();
+    if (error)
+        std::rethrow_exception(error);
+}
+
+} // namespace tesmor

@@ -1,0 +1,150 @@
+#include "utils/excel_export_helper.h"
+#include "core/api/api_exception.h"
+
+#include <QCoro/QCoroFuture>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtConcurrent>
+#include <cmath>
+#include <xlsxwriter.h>
+
+namespace {
+
+[[noreturn]] void fail(const QString &what, lxw_error err)
+{
+    throw TesmorException(QStringLiteral("XLSX: %1 (%2)").arg(what, QString::fromUtf8(lxw_strerror(err))));
+}
+
+void check(lxw_error err, const char *what)
+{
+    if (err != LXW_NO_ERROR)
+        fail(QString::fromLatin1(what), err);
+}
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+struct Result
+{
+    QByteArray bytes;
+    QString error;
+};
+
+} // namespace
+
+QByteArray ExcelExportHelper::encode(const QStringList &headers, const Rows &rows)
+{
+    // The writer works only on files: a private folder that goes away with us.
+    QTemporaryDir tmp;
+    if (!tmp.isValid())
+        throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti privremenu mapu: ") + tmp.errorString());
+    const QString path = tmp.filePath(QStringLiteral("export.xlsx"));
+    const QByteArray nativePath = QFile::encodeName(path);
+
+    lxw_workbook_options options{};
+    options.tmpdir = nullptr;
+    lxw_workbook *wb = workbook_new_opt(nativePath.constData(), &options);
+    if (!wb)
+        throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti radnu knjigu"));
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr); // "Sheet1"
+    lxw_format *headerFormat = workbook_add_format(wb);
+    format_set_bold(headerFormat);
+    format_set_pattern(headerFormat, LXW_PATTERN_SOLID);
+    format_set_bg_color(headerFormat, 0xE0E0E0);
+
+    try {
+        if (!ws)
+            throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti list"));
+        for (int c = 0; c < headers.size(); ++c)
+            check(worksheet_write_string(ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), headerFormat),
+                  "header");
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QVariantList &row = rows[r];
+            const auto sheetRow = lxw_row_t(r + 1);
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const QVariant &v = row[c];
+                const auto col = lxw_col_t(c);
+                lxw_error err;
+                if (v.typeId() == QMetaType::Bool) {
+                    err = worksheet_write_boolean(ws, sheetRow, col, v.toBool(), nullptr);
+                } else if (isNumber(v) && std::isfinite(v.toDouble())) {
+                    err = worksheet_write_number(ws, sheetRow, col, v.toDouble(), nullptr);
+                } else {
+                    // null and non-finite numbers (which no sheet can hold) become empty text
+                    const QString text = (v.isNull() || isNumber(v)) ? QString() : v.toString();
+                    err = worksheet_write_string(ws, sheetRow, col, text.toUtf8().constData(), nullptr);
+                }
+                check(err, "cell");
+            }
+        }
+    } catch (...) {
+        workbook_close(wb);
+        throw;
+    }
+    const lxw_error closed = workbook_close(wb);
+    if (closed != LXW_NO_ERROR)
+        fail(QStringLiteral("zapisivanje nije uspjelo"), closed);
+
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw TesmorException(QStringLiteral("XLSX: ne mogu pročitati datoteku: ") + f.errorString());
+    return f.readAll();
+}
+
+QString ExcelExportHelper::saveTo(const QString &folder, const QString &fileName, const QByteArray &bytes)
+{
+    if (!QDir().mkpath(folder))
+        throw TesmorException(QStringLiteral("Ne mogu stvoriti mapu: ") + folder);
+    const QString path = QDir(folder).filePath(fileName);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw TesmorException(QStringLiteral("Ne mogu spremiti datoteku %1: %2").arg(path, out.errorString()));
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        throw TesmorException(QStringLiteral("Ne mogu spremiti datoteku %1: %2").arg(path, out.errorString()));
+    return path;
+}
+
+QCoro::Task<void> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringList headers, Rows rows)
+{
+    const Result built = co_await QtConcurrent::run([headers = std::move(headers), rows = std::move(rows)] {
+        Result r;
+        try {
+            r.bytes = encode(headers, rows);
+        } catch (const std::exception &e) {
+            r.error = exceptionText(e);
+        }
+        return r;
+    });
+    if (!built.error.isEmpty())
+        throw TesmorException(built.error);
+    if (built.bytes.isEmpty())
+        co_return;
+
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (docs.isEmpty())
+        throw TesmorException(QStringLiteral("Mapa dokumenata nije pronađena."));
+    const QString path = saveTo(docs, fileName, built.bytes);
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        throw TesmorException(QStringLiteral("Ne mogu otvoriti datoteku: ") + path);
+}

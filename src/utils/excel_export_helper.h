@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// Writes a table (a header row and data rows) as an XLSX workbook with its one
+// default sheet "Sheet1". Header cells are bold text on grey (#E0E0E0); a
+// number becomes a numeric cell, a boolean a boolean cell, null an empty text
+// and anything else its text. Rows may differ in length.
+class ExcelExportHelper
+{
+public:
+    using Rows = QList<QVariantList>;
+
+    // Saves the workbook as `fileName` in the user's documents folder
+    // (replacing a file of that name) and opens it with the default
+    // application. Throws TesmorException when the folder is unknown or the
+    // file cannot be written or opened; shows nothing itself.
+    static QCoro::Task<void> saveAndOpenExcel(QString fileName, QStringList headers, Rows rows);
+
+    // The workbook's bytes (built off the UI thread by saveAndOpenExcel).
+    // Throws TesmorException when the writer fails.
+    static QByteArray encode(const QStringList &headers, const Rows &rows);
+
+    // Writes `bytes` as `fileName` inside `folder` atomically; answers the path.
+    static QString saveTo(const QString &folder, const QString &fileName, const QByteArray &bytes);
+};

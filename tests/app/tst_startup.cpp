@@ -1,0 +1,120 @@
+#include "app/bootstrap.h"
+#include "app/di.h"
+#include "core/api/api_exception.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+QString writeEnv(const QTemporaryDir &dir, const QByteArray &text)
+{
+    const QString path = dir.filePath(QStringLiteral(".env"));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+} // namespace
+
+class TstStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void config_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("baseUrl"); // "!" + error text when start-up must stop
+        QTest::addColumn<QString>("token");
+        QTest::newRow("both") << QByteArray("TESMOR_API_BASE_URL=https://s.hr/public\nTESMOR_API_TOKEN=abc\n")
+                              << "https://s.hr/public" << "abc";
+        QTest::newRow("no base url: default") << QByteArray("TESMOR_API_TOKEN=abc") << defaultApiBaseUrl() << "abc";
+        QTest::newRow("empty base url stays empty") << QByteArray("TESMOR_API_BASE_URL=\nTESMOR_API_TOKEN=abc") << ""
+                                                    << "abc";
+        QTest::newRow("base url unchanged") << QByteArray("TESMOR_API_BASE_URL=https://s.hr/public/\r\nTESMOR_API_TOKEN=t\r\n")
+                                            << "https://s.hr/public/" << "t";
+        QTest::newRow("comments, export and quotes")
+            << QByteArray("# deployment\nexport TESMOR_API_TOKEN=\"q t\"\n") << defaultApiBaseUrl() << "q t";
+        QTest::newRow("token missing") << QByteArray("TESMOR_API_BASE_URL=https://s.hr") << "!Nedostaje TESMOR_API_TOKEN u .env" << "";
+        QTest::newRow("token blanks only") << QByteArray("TESMOR_API_TOKEN=   \t") << "!Nedostaje TESMOR_API_TOKEN u .env" << "";
+        QTest::newRow("empty file") << QByteArray("\n\n") << "!Datoteka .env je prazna" << "";
+    }
+    void config()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, baseUrl);
+        QFETCH(QString, token);
+        QTemporaryDir dir;
+        const QString path = writeEnv(dir, file);
+        try {
+            const AppBootstrapConfig cfg = await(bootstrapConfig(path));
+            QVERIFY2(!baseUrl.startsWith(u'!'), "start-up should have stopped");
+            QCOMPARE(cfg.baseUrl, baseUrl);
+            QCOMPARE(cfg.apiToken, token);
+        } catch (const TesmorException &e) {
+            QVERIFY2(baseUrl.startsWith(u'!'), qPrintable(e.toString()));
+            QVERIFY2(e.toString().startsWith(baseUrl.mid(1)), qPrintable(e.toString()));
+        }
+    }
+
+    void missingFileStops()
+    {
+        QTemporaryDir dir;
+        QVERIFY_THROWS_EXCEPTION(TesmorException, bootstrapConfigSync(dir.filePath(QStringLiteral(".env"))));
+    }
+
+    void signedInMeansUserIdExists()
+    {
+        TestEnv env;
+        QCOMPARE(await(_isLoggedInLocal(*env.prefs)), false);
+        env.prefs->setString(QStringLiteral("username"), QStringLiteral("ana"));
+        QCOMPARE(await(_isLoggedInLocal(*env.prefs)), false);
+        env.prefs->setInt(QStringLiteral("user_id"), 0);
+        QCOMPARE(await(_isLoggedInLocal(*env.prefs)), true);
+        env.prefs->setString(QStringLiteral("user_id"), QStringLiteral("x"));
+        QCOMPARE(await(_isLoggedInLocal(*env.prefs)), true);
+    }
+
+    void registryBuildsLazilyInOrder()
+    {
+        TestEnv env;
+        QCOMPARE(buildProviders().size(), 11);
+        QCOMPARE(buildProviders().first(), QStringLiteral("ApiClient"));
+        QCOMPARE(buildProviders().last(), QStringLiteral("DocParseApi"));
+        AppServices services(*env.prefs, nullptr, QStringLiteral("http://127.0.0.1:1/public"), QStringLiteral("t"));
+        QVERIFY(services.createdServices().isEmpty());
+        services.companyProfileStore();
+        QCOMPARE(services.createdServices(),
+                 (QStringList{"ApiClient", "CompanyProfileApi", "CompanyProfileStore"}));
+        ApiClient *first = &services.apiClient();
+        services.authService();
+        services.docParseApi();
+        QCOMPARE(&services.apiClient(), first); // one client for the whole program
+        QCOMPARE(services.createdServices().size(), 5);
+        QCOMPARE(services.apiClient().baseUrl(), QStringLiteral("http://127.0.0.1:1/public"));
+    }
+
+    void executableStopsWithoutToken()
+    {
+        // The real program, copied beside a .env without a token: it must stop
+        // with the message before any window, with a failing exit code.
+        QTemporaryDir dir;
+        const QString exe = dir.filePath(QStringLiteral("tesmor"));
+        QVERIFY(QFile::copy(QStringLiteral(TESMOR_BINARY_DIR "/tesmor"), exe));
+        writeEnv(dir, "TESMOR_API_BASE_URL=http://127.0.0.1:1/public\n");
+        QProcess p;
+        QProcessEnvironment pe = QProcessEnvironment::systemEnvironment();
+        pe.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        pe.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        pe.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(pe);
+        p.start(exe, {});
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Nedostaje TESMOR_API_TOKEN u .env")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,426 @@
+#include "core/api/api_client.h"
+#include "core/api/cookie_client.h"
+#include "support/test_env.h"
+
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+// Runs a request and returns the exception it raised (or a copy with "none").
+template <typename F> ApiException failureOf(F &&call)
+{
+    try {
+        await(call());
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return ApiException(QStringLiteral("none"));
+}
+} // namespace
+
+class TstApiClient : public QObject
+{
+    Q_OBJECT
+private slots:
+    void uri_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("query"); // name, value, name, value...
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << "https://h/public" << "/a.php" << QStringList{} << "https://h/public/a.php";
+        QTest::newRow("base slash, path without") << "https://h/public/" << "a.php" << QStringList{}
+                                                  << "https://h/public/a.php";
+        QTest::newRow("two slashes lose one") << "https://h/public//" << "/a.php" << QStringList{}
+                                              << "https://h/public//a.php";
+        QTest::newRow("path query kept without map") << "https://h/p" << "/a.php?x=1" << QStringList{}
+                                                     << "https://h/p/a.php?x=1";
+        QTest::newRow("map replaces path query") << "https://h/p" << "/a.php?x=1" << QStringList{"y", "2"}
+                                                 << "https://h/p/a.php?y=2";
+        QTest::newRow("blank as plus, plus encoded") << "https://h/p" << "/s.php" << QStringList{"q", "3+1 a"}
+                                                     << "https://h/p/s.php?q=3%2B1+a";
+        QTest::newRow("utf8 and ampersand") << "https://h/p" << "/s.php" << QStringList{"q", "čaša&x=1"}
+                                            << "https://h/p/s.php?q=%C4%8Da%C5%A1a%26x%3D1";
+    }
+    void uri()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QStringList, query);
+        QFETCH(QString, expected);
+        TestEnv env;
+        auto client = env.client(base);
+        TextPairs q;
+        for (int i = 0; i + 1 < query.size(); i += 2)
+            q.emplace_back(query[i], query[i + 1]);
+        QCOMPARE(client->_uri(path, q).toString(QUrl::FullyEncoded), expected);
+    }
+
+    void queryReachesServerAsTyped()
+    {
+        TestServer srv;
+        std::string seen;
+        srv.get("/public/s.php", [&](const httplib::Request &req, httplib::Response &res) {
+            seen = req.get_param_value("q");
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        await(client->getJson(QStringLiteral("/s.php"), {{QStringLiteral("q"), QStringLiteral("3+1 čep")}}));
+        QCOMPARE(QString::fromStdString(seen), QStringLiteral("3+1 čep"));
+    }
+
+    void headersAndBodies()
+    {
+        TestServer srv;
+        srv.post("/public/j.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"b", 2}, {"a", 1}});
+        });
+        srv.post("/public/f.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        srv.del("/public/d.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl(), QStringLiteral("tok"));
+
+        Json got = await(client->postJson(QStringLiteral("/j.php"), Json{{"x", 3.0}, {"naziv", "Žarulja"}}));
+        auto r = srv.lastRequest();
+        QCOMPARE(r.header("Authorization"), std::string("Bearer tok"));
+        QCOMPARE(r.header("Accept"), std::string("application/json"));
+        QCOMPARE(r.header("Content-Type"), std::string("application/json"));
+        QCOMPARE(QString::fromStdString(r.body), QStringLiteral("{\"x\":3.0,\"naziv\":\"Žarulja\"}"));
+        // Objects keep the key order of the answer.
+        QCOMPARE(QString::fromStdString(got.dump()), QStringLiteral("{\"ok\":true,\"b\":2,\"a\":1}"));
+
+        await(client->postForm(QStringLiteral("/f.php"), {{QStringLiteral("a b"), QStringLiteral("x&y=ž")}}));
+        r = srv.lastRequest();
+        QCOMPARE(r.header("Content-Type"), std::string("application/x-www-form-urlencoded"));
+        QCOMPARE(r.body, std::string("a%20b=x%26y%3D%C5%BE"));
+
+        await(client->deleteJson(QStringLiteral("/d.php"), Json{{"email", "a@b.hr"}}));
+        r = srv.lastRequest();
+        QCOMPARE(r.method, std::string("DELETE"));
+        QCOMPARE(r.body, std::string("{\"email\":\"a@b.hr\"}"));
+    }
+
+    void emptyTokenSendsNoAuthorization()
+    {
+        TestServer srv;
+        srv.get("/public/a.php", [](const httplib::Request &, httplib::Response &res) { res.status = 204; });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl(), QString());
+        const Json got = await(client->getJson(QStringLiteral("/a.php")));
+        QVERIFY(!srv.lastRequest().hasHeader("Authorization"));
+        QCOMPARE(QString::fromStdString(got.dump()), QStringLiteral("{\"ok\":true,\"data\":null}"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("expectedText"); // toString(), or "" for success
+        QTest::addColumn<QString>("expectedOk");   // dump of the success result
+        QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray("text/plain") << "API 401: Unauthorized (401)\n(empty body)" << "";
+        QTest::newRow("401 body") << 401 << QByteArray("nope") << QByteArray("text/plain") << "API 401: Unauthorized (401)\nnope" << "";
+        QTest::newRow("500 body") << 500 << QByteArray("{\"ok\":false}") << QByteArray("application/json")
+                                  << "API 500: GET /public/x.php HTTP error\n{\"ok\":false}" << "";
+        QTest::newRow("500 blank body hides line") << 500 << QByteArray("   ") << QByteArray("text/plain")
+                                                   << "API 500: GET /public/x.php HTTP error" << "";
+        QTest::newRow("400 is an answer") << 400 << QByteArray("{\"ok\":false,\"error\":\"x\"}") << QByteArray("application/json")
+                                          << "API 400: GET /public/x.php HTTP error\n{\"ok\":false,\"error\":\"x\"}" << "";
+        QTest::newRow("404 empty") << 404 << QByteArray() << QByteArray("text/plain")
+                                   << "API 404: GET /public/x.php HTTP error\n(empty body)" << "";
+        QTest::newRow("json list") << 200 << QByteArray("[1,2]") << QByteArray("application/json")
+                                   << "Neočekivan JSON format (nije objekt)." << "";
+        QTest::newRow("json string") << 200 << QByteArray("\"x\"") << QByteArray("application/json")
+                                     << "Neočekivan JSON format (nije objekt)." << "";
+        QTest::newRow("blank 2xx") << 200 << QByteArray(" \r\n\t ") << QByteArray("application/json") << ""
+                                   << "{\"ok\":true,\"data\":null}";
+        QTest::newRow("object") << 201 << QByteArray("{\"ok\":1}") << QByteArray("application/json") << ""
+                                << "{\"ok\":1}";
+    }
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, expectedText);
+        QFETCH(QString, expectedOk);
+        TestServer srv;
+        srv.get("/public/x.php", [&](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            res.set_content(body.toStdString(), contentType.toStdString());
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        if (expectedText.isEmpty()) {
+            const Json got = await(client->getJson(QStringLiteral("/x.php")));
+            QCOMPARE(QString::fromStdString(got.dump()), expectedOk);
+            return;
+        }
+        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/x.php")); });
+        QCOMPARE(e.toString(), expectedText);
+        if (status == 401) {
+            try {
+                await(client->getJson(QStringLiteral("/x.php")));
+            } catch (const UnauthorizedException &) {
+                return;
+            } catch (...) {
+            }
+            QFAIL("401 must raise UnauthorizedException");
+        }
+    }
+
+    void htmlPageIsCutAt800()
+    {
+        TestServer srv;
+        const std::string page = "<html>" + std::string(2000, 'x') + "</html>";
+        srv.get("/public/h.php", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_content(page, "text/html");
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/h.php")); });
+        QVERIFY(e.message().startsWith(QStringLiteral("Ne mogu parsirati JSON: ")));
+        const QString tail = e.message().section(QStringLiteral(" | body="), 1);
+        QCOMPARE(tail.size(), 801);
+        QVERIFY(tail.endsWith(QChar(0x2026)));
+        QVERIFY(tail.startsWith(QStringLiteral("<html>xxx")));
+        QVERIFY(!e.statusCode().has_value());
+        QVERIFY(!e.body().has_value());
+    }
+
+    void charsetDecoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("expected");
+        const QString word = QStringLiteral("čćžšđ");
+        QTest::newRow("json utf8 default") << word.toUtf8() << QByteArray("application/json") << word;
+        QTest::newRow("named utf8") << word.toUtf8() << QByteArray("text/plain; charset=UTF-8") << word;
+        QTest::newRow("quoted charset") << word.toUtf8() << QByteArray("application/json; charset=\"utf-8\"") << word;
+        QTest::newRow("windows-1250") << QByteArray("\xE8\xE6\x9E\x9A\xF0") << QByteArray("text/plain; charset=windows-1250") << word;
+        QTest::newRow("latin1 without charset") << QByteArray("\xE9") << QByteArray("text/html") << QStringLiteral("é");
+        QTest::newRow("unknown charset is latin1") << QByteArray("\xE9") << QByteArray("text/plain; charset=x-nope") << QStringLiteral("é");
+    }
+    void charsetDecoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, expected);
+        QCOMPARE(ApiClient::_decodeBody(bytes, contentType), expected);
+    }
+
+    void timeoutCoversTheWholeExchange()
+    {
+        TestServer srv;
+        auto slow = [&](const httplib::Request &, httplib::Response &res) {
+            srv.sleepFor(2s);
+            TestServer::json(res, Json{{"ok", true}});
+        };
+        srv.get("/public/slow.php", slow);
+        srv.post("/public/slow.php", slow);
+        // The head arrives at once but the body trickles: still a time-out.
+        srv.get("/public/trickle.php", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink &sink) {
+                if (offset == 0) {
+                    sink.write("{\"ok\":", 6);
+                    return true;
+                }
+                srv.sleepFor(2s);
+                sink.write("true}", 5);
+                sink.done();
+                return true;
+            });
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        client->setTimeout(200ms);
+        ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/slow.php"), {{QStringLiteral("a"), QStringLiteral("1")}}); });
+        QCOMPARE(e.message(), QStringLiteral("GET timeout"));
+        QCOMPARE(e.statusCode(), std::optional<int>(0));
+        QCOMPARE(*e.body(), srv.baseUrl() + QStringLiteral("/slow.php?a=1"));
+        e = failureOf([&] { return client->getJson(QStringLiteral("/trickle.php")); });
+        QCOMPARE(e.message(), QStringLiteral("GET timeout"));
+        e = failureOf([&] { return client->postForm(QStringLiteral("/slow.php"), {}); });
+        QCOMPARE(e.message(), QStringLiteral("POST form timeout"));
+    }
+
+    void refusedConnectionIsNetworkError()
+    {
+        int port;
+        {
+            TestServer gone;
+            port = gone.port();
+        }
+        TestEnv env;
+        auto client = env.client(QStringLiteral("http://127.0.0.1:%1/public").arg(port));
+        ApiException e = failureOf([&] { return client->postJson(QStringLiteral("/a.php"), Json::object()); });
+        QCOMPARE(e.message(), QStringLiteral("POST network error"));
+        QCOMPARE(e.statusCode(), std::optional<int>(0));
+        QVERIFY(e.body() && !e.body()->isEmpty());
+        e = failureOf([&] { return client->deleteJson(QStringLiteral("/a.php"), Json::object()); });
+        QCOMPARE(e.message(), QStringLiteral("DELETE network error"));
+    }
+
+    void closedMidBodyIsClientError()
+    {
+        TestServer srv;
+        srv.get("/public/cut.php", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink &sink) {
+                sink.write("{\"ok\":tr", 8);
+                return false; // drop the connection with 992 bytes missing
+            });
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/cut.php")); });
+        QCOMPARE(e.message(), QStringLiteral("GET client error"));
+        QCOMPARE(e.statusCode(), std::optional<int>(0));
+    }
+
+    void plainHttpOnlyForLoopback()
+    {
+        TestEnv env;
+        auto client = env.client(QStringLiteral("http://shop.example.com/public"));
+        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/a.php")); });
+        QCOMPARE(e.message(), QStringLiteral("GET client error"));
+        QVERIFY(isLoopbackHost(QStringLiteral("localhost")));
+        QVERIFY(isLoopbackHost(QStringLiteral("127.0.0.2")));
+        QVERIFY(isLoopbackHost(QStringLiteral("::1")));
+        QVERIFY(!isLoopbackHost(QStringLiteral("10.0.0.1")));
+    }
+
+    void emptyBaseUrlFailsAtFirstUse()
+    {
+        TestEnv env;
+        auto client = env.client(QString());
+        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/a.php")); });
+        QCOMPARE(e.statusCode(), std::optional<int>(0));
+        QVERIFY(e.message().startsWith(QStringLiteral("GET ")));
+    }
+
+    void multipart()
+    {
+        TestServer srv;
+        srv.post("/public/up.php", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_header("Set-Cookie", "sid=fromupload");
+            TestServer::json(res, Json{{"ok", true}, {"files", req.files.size()}});
+        });
+        srv.post("/public/slowbody.php", [&](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink &sink) {
+                if (offset == 0) {
+                    sink.write("{\"ok\":", 6);
+                    return true;
+                }
+                srv.sleepFor(400ms);
+                sink.write("true}", 5);
+                sink.done();
+                return true;
+            });
+        });
+        TestEnv env;
+        env.prefs->setString(QString::fromLatin1(CookieClient::kPrefKey), QStringLiteral("{\"sid\":\"abc\"}"));
+        auto client = env.client(srv.baseUrl());
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("a;b\n1;2\n");
+        file.flush();
+
+        const Json got = await(client->postMultipart(QStringLiteral("/up.php"),
+                                                     {{QStringLiteral("date"), QStringLiteral("2026-12-14")}},
+                                                     {{QStringLiteral("file"), file.fileName()}},
+                                                     {{QStringLiteral("v"), QStringLiteral("1")}}));
+        QCOMPARE(got["files"].get<int>(), 2); // the text field and the file
+        const auto r = srv.lastRequest();
+        QCOMPARE(r.target, std::string("/public/up.php?v=1"));
+        QVERIFY(!r.hasHeader("Cookie"));
+        QCOMPARE(r.header("Authorization"), std::string("Bearer test-token"));
+        QCOMPARE(r.files.find("date")->second.content, std::string("2026-12-14"));
+        const auto &part = r.files.find("file")->second;
+        QCOMPARE(part.content, std::string("a;b\n1;2\n"));
+        QCOMPARE(part.content_type, std::string("application/octet-stream"));
+        QCOMPARE(QString::fromStdString(part.filename), QFileInfo(file.fileName()).fileName());
+        // The upload neither stored the answer's cookie nor touched the stored ones.
+        QCOMPARE(*env.prefs->getString(QString::fromLatin1(CookieClient::kPrefKey)), QStringLiteral("{\"sid\":\"abc\"}"));
+
+        // The limit stops at the answer's head: a slow body is not cut off.
+        client->setTimeout(200ms);
+        const Json slow = await(client->postMultipart(QStringLiteral("/slowbody.php"), {}, {{QStringLiteral("file"), file.fileName()}}));
+        QCOMPARE(slow["ok"].get<bool>(), true);
+
+        // A missing file fails before anything is sent.
+        const size_t before = srv.requestCount();
+        bool threw = false;
+        try {
+            await(client->postMultipart(QStringLiteral("/up.php"), {}, {{QStringLiteral("file"), QStringLiteral("/nonexistent/x.csv")}}));
+        } catch (const TesmorException &e) {
+            threw = !dynamic_cast<const ApiException *>(&e);
+        }
+        QVERIFY(threw);
+        QCOMPARE(srv.requestCount(), before);
+    }
+
+    void multipartFailures()
+    {
+        TestServer srv;
+        srv.post("/public/slow.php", [&](const httplib::Request &, httplib::Response &res) {
+            srv.sleepFor(2s);
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        srv.post("/public/bad.php", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 422;
+            res.set_content("{\"ok\":false,\"code\":\"E_SIZE\"}", "application/json");
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        client->setTimeout(200ms);
+        ApiException e = failureOf([&] { return client->postMultipart(QStringLiteral("/slow.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}); });
+        QCOMPARE(e.message(), QStringLiteral("POST multipart timeout"));
+        e = failureOf([&] { return client->postMultipart(QStringLiteral("/bad.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}); });
+        QCOMPARE(e.message(), QStringLiteral("POST /public/bad.php HTTP error"));
+        // Callers read the whole body as JSON to find the server's error code.
+        QCOMPARE(*e.body(), QStringLiteral("{\"ok\":false,\"code\":\"E_SIZE\"}"));
+    }
+
+    void tokenStillSentAfterA401()
+    {
+        // A 401 answer must not change what the next request carries.
+        TestServer srv;
+        int calls = 0;
+        srv.post("/public/a.php", [&](const httplib::Request &, httplib::Response &res) {
+            if (calls++ == 0)
+                TestServer::json(res, Json{{"ok", false}}, 401);
+            else
+                TestServer::json(res, Json{{"ok", true}});
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl(), QStringLiteral("tok"));
+        QVERIFY_THROWS_EXCEPTION(UnauthorizedException, await(client->postJson(QStringLiteral("/a.php"), Json::object())));
+        await(client->postJson(QStringLiteral("/a.php"), Json::object()));
+        const auto reqs = srv.requests();
+        QCOMPARE(reqs.size(), size_t(2));
+        QCOMPARE(reqs[1].header("Authorization"), std::string("Bearer tok"));
+    }
+
+    void staticTokenTwice()
+    {
+        StaticTokenStore s(QStringLiteral("abc"));
+        QCOMPARE(await(s.getToken()).value_or(QString()), QStringLiteral("abc"));
+        QCOMPARE(await(s.getToken()).value_or(QString()), QStringLiteral("abc"));
+    }
+
+    void shortBody()
+    {
+        QCOMPARE(ApiClient::_shortBody(QString(800, u'a')), QString(800, u'a'));
+        QCOMPARE(ApiClient::_shortBody(QString(801, u'a')), QString(800, u'a') + QChar(0x2026));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstApiClient)
+#include "tst_api_client.moc"

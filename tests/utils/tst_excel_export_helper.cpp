@@ -1,0 +1,204 @@
+#include "core/api/api_exception.h"
+#include "utils/excel_export_helper.h"
+#include "utils/sha256.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <cmath>
+#include <limits>
+#include <zip.h>
+
+namespace {
+
+QByteArray zipEntry(const QByteArray &xlsx, const char *name)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *src = zip_source_buffer_create(xlsx.constData(), zip_uint64_t(xlsx.size()), 0, &err);
+    zip_t *z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+    if (!z) {
+        if (src)
+            zip_source_free(src);
+        return {};
+    }
+    QByteArray out;
+    if (zip_file_t *f = zip_fopen(z, name, 0)) {
+        char buf[4096];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            out.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    zip_close(z);
+    return out;
+}
+
+struct Cell
+{
+    QString type; // "n", "s", "b", "str"
+    QString value;
+    int style = 0;
+};
+
+// The cells of the first sheet by reference ("A1"), shared strings resolved.
+struct Sheet
+{
+    QMap<QString, Cell> cells;
+    QStringList sheetNames;
+    QByteArray styles;
+
+    explicit Sheet(const QByteArray &xlsx)
+    {
+        QStringList shared;
+        QXmlStreamReader ss(zipEntry(xlsx, "xl/sharedStrings.xml"));
+        while (!ss.atEnd())
+            if (ss.readNext() == QXmlStreamReader::StartElement && ss.name() == u"t")
+                shared << ss.readElementText();
+        QXmlStreamReader wb(zipEntry(xlsx, "xl/workbook.xml"));
+        while (!wb.atEnd())
+            if (wb.readNext() == QXmlStreamReader::StartElement && wb.name() == u"sheet")
+                sheetNames << wb.attributes().value(QLatin1String("name")).toString();
+        styles = zipEntry(xlsx, "xl/styles.xml");
+
+        QXmlStreamReader x(zipEntry(xlsx, "xl/worksheets/sheet1.xml"));
+        QString ref;
+        Cell cell;
+        while (!x.atEnd()) {
+            const auto t = x.readNext();
+            if (t == QXmlStreamReader::StartElement && x.name() == u"c") {
+                ref = x.attributes().value(QLatin1String("r")).toString();
+                cell = Cell{};
+                cell.type = x.attributes().hasAttribute(QLatin1String("t")) ? x.attributes().value(QLatin1String("t")).toString()
+                                                               : QStringLiteral("n");
+                cell.style = x.attributes().value(QLatin1String("s")).toInt();
+            } else if (t == QXmlStreamReader::StartElement && x.name() == u"v") {
+                cell.value = x.readElementText();
+                if (cell.type == u"s")
+                    cell.value = shared.value(cell.value.toInt());
+            } else if (t == QXmlStreamReader::EndElement && x.name() == u"c") {
+                cells.insert(ref, cell);
+            }
+        }
+    }
+};
+
+} // namespace
+
+class TstExcelExportHelper : public QObject
+{
+    Q_OBJECT
+private slots:
+    void headerOnly()
+    {
+        const Sheet s(ExcelExportHelper::encode({QStringLiteral("Datum"), QStringLiteral("Iznos €")}, {}));
+        QCOMPARE(s.sheetNames, QStringList{QStringLiteral("Sheet1")});
+        QCOMPARE(s.cells.keys(), (QStringList{"A1", "B1"}));
+        QCOMPARE(s.cells["B1"].value, QStringLiteral("Iznos €"));
+        QCOMPARE(s.cells["A1"].type, QStringLiteral("s"));
+        // The header's style: bold on a solid grey fill.
+        QVERIFY(s.cells["A1"].style > 0);
+        QVERIFY(s.styles.contains("<b/>"));
+        QVERIFY(s.styles.contains("FFE0E0E0"));
+        QVERIFY(s.styles.contains("patternType=\"solid\""));
+    }
+
+    void values_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole number is numeric") << QVariant(5) << "n" << "5";
+        QTest::newRow("64-bit whole number") << QVariant(qint64(123456789012)) << "n" << "123456789012";
+        QTest::newRow("real keeps precision") << QVariant(1234.5678) << "n" << "1234.5678";
+        QTest::newRow("negative") << QVariant(-0.25) << "n" << "-0.25";
+        QTest::newRow("true is boolean") << QVariant(true) << "b" << "1";
+        QTest::newRow("false is boolean") << QVariant(false) << "b" << "0";
+        QTest::newRow("text") << QVariant(QStringLiteral("Čučak žica š")) << "s" << QStringLiteral("Čučak žica š");
+        QTest::newRow("numeric text stays text") << QVariant(QStringLiteral("5")) << "s" << "5";
+        QTest::newRow("date as its text") << QVariant(QDate(2026, 1, 5)) << "s" << "2026-01-05";
+        QTest::newRow("null is empty") << QVariant() << "" << "";
+        QTest::newRow("NaN is empty, file stays valid")
+            << QVariant(std::numeric_limits<double>::quiet_NaN()) << "" << "";
+    }
+    void values()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, type);
+        QFETCH(QString, text);
+        const Sheet s(ExcelExportHelper::encode({QStringLiteral("A")}, {{QStringLiteral("x"), value}}));
+        if (type.isEmpty()) {
+            // An empty text leaves no value in the cell.
+            QVERIFY(!s.cells.contains("B2") || s.cells["B2"].value.isEmpty());
+        } else {
+            QVERIFY(s.cells.contains("B2"));
+            QCOMPARE(s.cells["B2"].type, type);
+            QCOMPARE(s.cells["B2"].value, text);
+            QCOMPARE(s.cells["B2"].style, 0); // data cells carry no header style
+        }
+    }
+
+    void raggedRows()
+    {
+        const ExcelExportHelper::Rows rows{{1, 2, 3}, {4}, {}, {QStringLiteral("a"), QStringLiteral("b")}};
+        const Sheet s(ExcelExportHelper::encode({QStringLiteral("h1"), QStringLiteral("h2")}, rows));
+        QCOMPARE(s.cells.keys(), (QStringList{"A1", "A2", "A3", "A5", "B1", "B2", "B5", "C2"}));
+        QCOMPARE(s.cells["C2"].value, QStringLiteral("3"));
+        QCOMPARE(s.cells["B5"].value, QStringLiteral("b"));
+    }
+
+    void saveReplacesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString p1 = ExcelExportHelper::saveTo(dir.path(), QStringLiteral("izvoz.xlsx"),
+                                                     ExcelExportHelper::encode({"prvi"}, {{1}}));
+        const QString p2 = ExcelExportHelper::saveTo(dir.path(), QStringLiteral("izvoz.xlsx"),
+                                                     ExcelExportHelper::encode({"drugi"}, {{2}, {3}}));
+        QCOMPARE(p1, p2);
+        QFile f(p2);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const Sheet s(f.readAll());
+        QCOMPARE(s.cells["A1"].value, QStringLiteral("drugi"));
+        QCOMPARE(s.cells["A3"].value, QStringLiteral("3"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("izvoz.xlsx")});
+    }
+
+    void saveIntoUnwritableFolderFails()
+    {
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("not_a_folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_THROWS_EXCEPTION(TesmorException,
+                                 ExcelExportHelper::saveTo(blocker.fileName(), QStringLiteral("a.xlsx"), "x"));
+    }
+
+    void tooLongTextIsAnErrorNotALostCell()
+    {
+        const QString longText(40000, QLatin1Char('x'));
+        QVERIFY_THROWS_EXCEPTION(TesmorException, ExcelExportHelper::encode({QStringLiteral("h")}, {{longText}}));
+    }
+
+    void sha256_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("digest");
+        QTest::newRow("empty") << QByteArray()
+                               << "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+        QTest::newRow("abc") << QByteArray("abc")
+                             << "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+        QTest::newRow("two blocks") << QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")
+                                    << "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1";
+        QTest::newRow("million a") << QByteArray(1000000, 'a')
+                                   << "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0";
+    }
+    void sha256()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, digest);
+        QCOMPARE(sha256Hex(input), digest);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstExcelExportHelper)
+#include "tst_excel_export_helper.moc"
