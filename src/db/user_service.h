@@ -1,12 +1,50 @@
 #pragma once
+#include "core/api/api_client.h"
+#include "models/user.h"
+#include "models/user_log.h"
+#include "utils/json_utils.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
 class ApiClient;
 
-// Placeholder until its feature lands: holds what the registry hands it.
+// Filters of one activity-log page; blank texts are not sent.
+struct UserLogQuery
+{
+    QString action;
+    QString actionType;
+    qint64 offset = 0;
+    QString q;
+    QString user;
+};
+
+// Client of the user administration and the activity-log queries. No call
+// tests the envelope's "ok"; the server client's errors reach the caller.
 class UserService
 {
 public:
+    static constexpr int kLogPageSize = 50;
+
     explicit UserService(ApiClient &api) : m_api(api) {}
     ApiClient &api() const { return m_api; }
+
+    // Always all fifteen keys (see dashboardStatsFromJson).
+    QCoro::Task<Json> fetchDashboardStats();
+    QCoro::Task<QList<Json>> fetchRecentLogins();
+    QCoro::Task<UserLogPage> fetchUserLogsPage(UserLogQuery query);
+    QCoro::Task<QList<User>> fetchUsers();
+    QCoro::Task<void> addUser(QString username, QString password, QString imePrezime, QString role);
+    QCoro::Task<void> updateUser(qint64 id, QString username, QString imePrezime, QString password, QString role);
+    QCoro::Task<void> deleteUser(qint64 id);
+
+    // ---- The readers, public for tests.
+    static Json dashboardStatsFromJson(const Json &answer);
+    static UserLogPage logPageFromJson(const Json &answer);
+    static QList<User> usersFromJson(const Json &answer);
+    static QList<Json> recentLoginsFromJson(const Json &answer);
+    static TextPairs logQuery(const UserLogQuery &query);
 
 private:
     ApiClient &m_api;

@@ -188,3 +188,41 @@ QStringList textList(const Json &v)
 }
 
 } // namespace tesmor::json
+
+namespace tesmor::json {
+
+std::optional<QDateTime> dateTimeOpt(const Json &v)
+{
+    if (v.is_null() || v.is_discarded() || v.is_structured())
+        return std::nullopt;
+    QString t = trim(text(v));
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.size() > 10 && t[10] == u' ')
+        t[10] = u'T';
+    QDateTime dt = QDateTime::fromString(t, Qt::ISODateWithMs);
+    if (!dt.isValid() && t.size() == 10) {
+        const QDate d = QDate::fromString(t, Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    if (!dt.isValid())
+        return std::nullopt;
+    return dt;
+}
+
+qint64 recordInt(const Json &v, qint64 fallback)
+{
+    if (v.is_null())
+        return fallback;
+    return intOpt(v, false).value_or(fallback);
+}
+
+QString recordText(const Json &v, const QString &fallback)
+{
+    if (v.is_null() || v.is_discarded())
+        return fallback;
+    return v.is_structured() ? dumpText(v) : text(v);
+}
+
+} // namespace tesmor::json

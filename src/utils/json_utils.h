@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <nlohmann/json.hpp>
@@ -59,5 +60,21 @@ QStringList textList(const Json &v);
 
 // Finite-number guard for values put into requests and records.
 inline double finiteOr(double v, double fallback = 0.0) { return std::isfinite(v) ? v : fallback; }
+
+} // namespace tesmor::json
+
+namespace tesmor::json {
+
+// A date-time from a value's text, trimmed: ISO 8601 date and time ("T" or
+// one blank between them; without a zone it is local time) or a date alone
+// (its local midnight). nullopt for null, blank or unparsable text.
+std::optional<QDateTime> dateTimeOpt(const Json &v);
+
+// The reading rules of the user, log and version records: null gives the
+// default; integers as they are, other numbers cut toward zero, texts parsed
+// as decimal integers (no reals in text).
+qint64 recordInt(const Json &v, qint64 fallback = 0);
+// null gives the default; anything else its text form (objects and arrays as JSON).
+QString recordText(const Json &v, const QString &fallback = QString());
 
 } // namespace tesmor::json

@@ -1,7 +1,6 @@
 #include "core/api/api_exception.h"
 #include "core/realtime/cdc_realtime_client.h"
 #include "core/realtime/memory_cdc_cursor_store.h"
-#include "support/await_throwing.h"
 #include "support/test_env.h"
 
 #include <QTcpServer>
@@ -459,7 +458,7 @@ private slots:
         for (qint64 wait : expected) {
             // Each attempt is started by hand here instead of waiting for the timer.
             try {
-                awaitThrowing(client->start());
+                await(client->start());
                 QFAIL("start() should raise");
             } catch (const ApiException &e) {
                 QVERIFY(!reachable);
@@ -485,7 +484,7 @@ private slots:
                                                           std::make_shared<MemoryCdcCursorStore>(),
                                                           fixedToken(QStringLiteral("t")));
         try {
-            awaitThrowing(client->start());
+            await(client->start());
             QFAIL("start() should raise");
         } catch (const ApiException &e) {
             QVERIFY2(e.toString().contains(QStringLiteral("Nesiguran")), qPrintable(e.toString()));

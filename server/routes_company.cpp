@@ -1,0 +1,163 @@
+// "/company/*": the company profile printed on documents, and its logo. Logos
+// are stored next to the database and served without a token, like images on
+// any web host.
+#include "server.h"
+
+#include <filesystem>
+#include <fstream>
+
+bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr size_t kMaxLogoBytes = 2u * 1024 * 1024;
+
+const char *kKeys[] = {"name", "subtitle", "address", "oib", "phone", "email", "web1", "web2",
+                       "bank1_name", "bank1_iban", "bank2_name", "bank2_iban", "work_hours", "slogan",
+                       "logo_url", "h_title_size", "h_subtitle_size", "h_line_size", "h_slogan_size",
+                       "h_title_weight", "h_slogan_weight", "h_logo_size"};
+
+fs::path logoFolder(const ServerConfig &cfg) { return fs::absolute(cfg.dbPath).parent_path() / "logos"; }
+
+// The image type from the first bytes; empty when it is no image we serve.
+std::string imageType(const std::string &data, std::string *ext)
+{
+    auto starts = [&](const char *magic, size_t n) { return data.size() >= n && data.compare(0, n, magic, n) == 0; };
+    if (starts("\x89PNG\r\n\x1a\n", 8)) {
+        *ext = ".png";
+        return "image/png";
+    }
+    if (starts("\xFF\xD8\xFF", 3)) {
+        *ext = ".jpg";
+        return "image/jpeg";
+    }
+    if (starts("GIF87a", 6) || starts("GIF89a", 6)) {
+        *ext = ".gif";
+        return "image/gif";
+    }
+    if (data.size() >= 12 && starts("RIFF", 4) && data.compare(8, 4, "WEBP") == 0) {
+        *ext = ".webp";
+        return "image/webp";
+    }
+    return {};
+}
+
+Json storedProfile(Db &db)
+{
+    const auto row = db.one("SELECT data FROM company_profile WHERE id = 1");
+    if (!row)
+        return Json::object();
+    try {
+        return Json::parse((*row)["data"].get<std::string>());
+    } catch (...) {
+        return Json::object();
+    }
+}
+
+} // namespace
+
+TESMOR_ROUTES(company)
+{
+    ctx.db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS company_profile(id INTEGER PRIMARY KEY CHECK (id = 1), data TEXT NOT NULL,
+            updated_at TEXT NOT NULL DEFAULT (datetime('now')));
+        CREATE TABLE IF NOT EXISTS company_logos(name TEXT PRIMARY KEY, content_type TEXT NOT NULL,
+            created_at TEXT NOT NULL DEFAULT (datetime('now')));
+    )sql");
+
+    // The login screen shows the logo before anyone signs in.
+    ctx.route("GET", "/company/profile_get.php", [&ctx](const httplib::Request &, httplib::Response &res) {
+        sendOk(res, Json{{"profile", storedProfile(ctx.db)}});
+    }, false);
+
+    ctx.route("POST", "/company/profile_save.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        const Json body = requestJson(req);
+        if (!body.is_object()) {
+            sendError(res, 400, "Neispravan profil");
+            return;
+        }
+        Json profile = storedProfile(ctx.db);
+        for (const char *key : kKeys) // only the known keys; an absent logo_url keeps the stored one
+            if (body.contains(key))
+                profile[key] = body[key];
+        ctx.db.run("INSERT INTO company_profile(id, data) VALUES(1, ?) "
+                   "ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = datetime('now')",
+                   {profile.dump()});
+        sendOk(res, Json{{"profile", profile}});
+    });
+
+    ctx.route("POST", "/company/logo_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        // Uploads come without the login cookie (the client streams them on a
+        // transport of its own), so only the bearer token guards them.
+        if (!req.has_file("file")) {
+            sendError(res, 400, "Datoteka nije poslana");
+            return;
+        }
+        const auto file = req.get_file_value("file");
+        std::string ext;
+        const std::string type = imageType(file.content, &ext);
+        if (file.content.empty() || file.content.size() > kMaxLogoBytes || type.empty()) {
+            sendError(res, 400, "Logo mora biti slika (PNG, JPEG, GIF ili WebP) do 2 MB");
+            return;
+        }
+        const std::string name = "logo_" + randomHex(8) + ext;
+        fs::create_directories(logoFolder(ctx.cfg));
+        {
+            std::ofstream out(logoFolder(ctx.cfg) / name, std::ios::binary);
+            out.write(file.content.data(), std::streamsize(file.content.size()));
+            if (!out)
+                throw std::runtime_error("cannot store the logo");
+        }
+        ctx.db.run("INSERT INTO company_logos(name, content_type) VALUES(?, ?)", {name, type});
+        const std::string url = "http://" + req.get_header_value("Host") + ctx.cfg.prefix + "/company/logo/" + name;
+        Json profile = storedProfile(ctx.db);
+        profile["logo_url"] = url;
+        ctx.db.run("INSERT INTO company_profile(id, data) VALUES(1, ?) "
+                   "ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = datetime('now')",
+                   {profile.dump()});
+        sendOk(res, Json{{"logo_url", url}});
+    }, false);
+
+    ctx.http.Get(ctx.cfg.prefix + R"(/company/logo/([A-Za-z0-9_]+\.[a-z]+))",
+                 [&ctx](const httplib::Request &req, httplib::Response &res) {
+                     const std::string name = req.matches[1];
+                     const auto row = ctx.db.one("SELECT content_type FROM company_logos WHERE name = ?", {name});
+                     std::ifstream in(logoFolder(ctx.cfg) / name, std::ios::binary);
+                     if (!row || !in) {
+                         sendError(res, 404, "Not found");
+                         return;
+                     }
+                     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                     res.set_content(std::move(data), (*row)["content_type"].get<std::string>());
+                 });
+}
+
+TESMOR_SEED(demo_company, 5)
+{
+    const Json profile{{"name", "Tesmor d.o.o."},
+                       {"subtitle", "Elektromaterijal i rasvjeta"},
+                       {"address", "Ulica grada Vukovara 12, 10000 Zagreb"},
+                       {"oib", "12345678903"},
+                       {"phone", "+385 1 2345 678"},
+                       {"email", "info@tesmor.local"},
+                       {"web1", "www.tesmor.local"},
+                       {"web2", nullptr},
+                       {"bank1_name", "Prva banka d.d."},
+                       {"bank1_iban", "HR1210010051863000160"},
+                       {"bank2_name", nullptr},
+                       {"bank2_iban", nullptr},
+                       {"work_hours", "Pon–Pet 7–19, Sub 7–13"},
+                       {"slogan", "Sve za struju na jednom mjestu"},
+                       {"logo_url", nullptr},
+                       {"h_title_size", 13},
+                       {"h_subtitle_size", 9},
+                       {"h_line_size", 8},
+                       {"h_slogan_size", 9},
+                       {"h_title_weight", 600},
+                       {"h_slogan_weight", 600},
+                       {"h_logo_size", 84}};
+    db.run("INSERT INTO company_profile(id, data) VALUES(1, ?)", {profile.dump()});
+}

@@ -1,0 +1,173 @@
+// "/logs/*": the audit trail written by the clients and the administrators'
+// views of it.
+#include "server.h"
+
+#include <map>
+
+bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
+
+namespace {
+
+long long intParam(const httplib::Request &req, const char *name, long long fallback, long long lo, long long hi)
+{
+    try {
+        const long long v = std::stoll(param(req, name, std::to_string(fallback)));
+        return std::clamp(v, lo, hi);
+    } catch (...) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+TESMOR_ROUTES(logs)
+{
+    ctx.db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS activity_logs(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, user_id INTEGER, username TEXT NOT NULL DEFAULT '',
+            ime_prezime TEXT NOT NULL DEFAULT '', platform TEXT NOT NULL DEFAULT '',
+            module TEXT NOT NULL DEFAULT '', action_type TEXT NOT NULL DEFAULT '',
+            action TEXT NOT NULL DEFAULT '', document_type TEXT, document_id TEXT, details TEXT,
+            sent_by INTEGER, timestamp TEXT NOT NULL DEFAULT (datetime('now', 'localtime')));
+        CREATE INDEX IF NOT EXISTS activity_logs_ts ON activity_logs(timestamp);
+    )sql");
+
+    ctx.route("POST", "/logs/create.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        // A queued event names the user who caused it, who may differ from the
+        // signed-in sender; both are kept.
+        const auto s = ctx.session(req);
+        long long userId = s->userId;
+        try {
+            userId = std::stoll(param(req, "user_id", std::to_string(s->userId)));
+        } catch (...) {
+        }
+        auto p = [&](const char *name) { return param(req, name).substr(0, 2000); };
+        auto optional = [&](const char *name) { return req.has_param(name) ? Json(p(name)) : Json(); };
+        if (p("module").empty() || p("action_type").empty()) {
+            sendError(res, 400, "module i action_type su obavezni");
+            return;
+        }
+        ctx.db.run("INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
+                   "document_type, document_id, details, sent_by) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+                   {userId, p("username"), p("ime_prezime"), p("platform"), p("module"), p("action_type"),
+                    p("action"), optional("document_type"), optional("document_id"), optional("details"), s->userId});
+        sendOk(res, Json{{"id", ctx.db.lastInsertId()}});
+    });
+
+    ctx.route("GET", "/logs/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        const long long limit = intParam(req, "limit", 50, 1, 200);
+        const long long offset = intParam(req, "offset", 0, 0, 1LL << 40);
+        std::string where = " WHERE 1=1";
+        std::vector<Json> args;
+        if (const std::string q = param(req, "q"); !q.empty()) {
+            where += " AND (module LIKE ? OR action LIKE ? OR details LIKE ? OR ime_prezime LIKE ?)";
+            for (int i = 0; i < 4; ++i)
+                args.push_back("%" + q + "%");
+        }
+        if (const std::string a = param(req, "action"); !a.empty()) {
+            where += " AND action LIKE ?";
+            args.push_back("%" + a + "%");
+        }
+        if (const std::string t = param(req, "action_type"); !t.empty()) {
+            where += " AND action_type = ?";
+            args.push_back(t);
+        }
+        if (const std::string u = param(req, "user"); !u.empty()) {
+            where += " AND (username LIKE ? OR ime_prezime LIKE ?)";
+            args.push_back("%" + u + "%");
+            args.push_back("%" + u + "%");
+        }
+        const auto total = ctx.db.one("SELECT COUNT(*) AS n FROM activity_logs" + where, args);
+        auto pageArgs = args;
+        pageArgs.push_back(limit);
+        pageArgs.push_back(offset);
+        const auto rows = ctx.db.query(
+            "SELECT id, user_id, username, ime_prezime, platform, module, action_type, action, document_type, "
+            "document_id, details, timestamp FROM activity_logs" + where + " ORDER BY id DESC LIMIT ? OFFSET ?",
+            pageArgs);
+        sendOk(res, Json{{"rows", rows}, {"total", (*total)["n"]}, {"limit", limit}, {"offset", offset}});
+    });
+
+    ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        const auto rows = ctx.db.query("SELECT id, username, ime_prezime, role, last_login FROM users "
+                                       "WHERE active = 1 AND last_login IS NOT NULL ORDER BY last_login DESC LIMIT 10");
+        sendOk(res, Json{{"rows", rows}});
+    });
+
+    ctx.route("GET", "/logs/stats.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        auto count = [&](const std::string &sql, const std::vector<Json> &args = {}) {
+            const auto r = ctx.db.one(sql, args);
+            return r ? (*r)["n"] : Json(0);
+        };
+        Json data = Json::object();
+        data["users"] = count("SELECT COUNT(*) AS n FROM users WHERE active = 1");
+        data["logins"] = count("SELECT COUNT(*) AS n FROM activity_logs WHERE action_type = 'login'");
+        data["logouts"] = count("SELECT COUNT(*) AS n FROM activity_logs WHERE action_type = 'logout'");
+        // Day 1 is six days ago, day 7 today.
+        for (int n = 1; n <= 7; ++n)
+            data["logins_day" + std::to_string(n)] =
+                count("SELECT COUNT(*) AS n FROM activity_logs WHERE action_type = 'login' "
+                      "AND date(timestamp) = date('now', 'localtime', ?)",
+                      {"-" + std::to_string(7 - n) + " days"});
+        auto top = [&](const char *column) {
+            const auto r = ctx.db.one(std::string("SELECT ") + column + " AS v, COUNT(*) AS n FROM activity_logs "
+                                      "WHERE " + column + " <> '' GROUP BY " + column + " ORDER BY n DESC LIMIT 1");
+            return r ? (*r)["v"] : Json("-");
+        };
+        data["most_used_module"] = top("module");
+        data["most_active_user"] = top("ime_prezime");
+        Json byType = Json::object(), byUser = Json::object(), segmented = Json::object();
+        const auto docs = ctx.db.query(
+            "SELECT document_type AS t, ime_prezime AS u, COUNT(*) AS n FROM activity_logs "
+            "WHERE document_type IS NOT NULL AND document_type <> '' GROUP BY t, u ORDER BY t, u");
+        for (const Json &r : docs) {
+            const std::string t = r["t"].get<std::string>(), u = r["u"].get<std::string>();
+            const long long n = r["n"].get<long long>();
+            byType[t] = byType.value(t, 0LL) + n;
+            byUser[u] = byUser.value(u, 0LL) + n;
+            segmented[t][u] = n;
+        }
+        data["most_docs_by_type"] = byType;
+        data["most_docs_by_user"] = byUser;
+        data["most_docs_by_type_segmented"] = segmented;
+        sendOk(res, data);
+    });
+}
+
+TESMOR_SEED(demo_logs, 20)
+{
+    struct E
+    {
+        const char *module, *type, *action, *docType;
+    };
+    const E events[] = {
+        {"Dnevna prodaja", "access", "Otvaranje modula", nullptr},
+        {"Ponude", "create", "Nova ponuda", "ponuda"},
+        {"Naljepnice", "export", "Ispis naljepnica", "naljepnice"},
+        {"Deklaracije", "export", "Ispis deklaracija", "deklaracija"},
+        {"Narudžbe", "update", "Promjena statusa narudžbe", "narudzba"},
+        {"Servisni obrazac", "export", "Generiran PDF servisnog obrasca", "servis_pdf"},
+        {"Prijava", "login", "Prijava u aplikaciju", nullptr},
+        {"Prijava", "logout", "Odjava iz aplikacije", nullptr},
+    };
+    const auto users = db.query("SELECT id, username, ime_prezime FROM users ORDER BY id");
+    int i = 0;
+    for (int day = 20; day >= 0; --day) {
+        for (int k = 0; k < 3; ++k, ++i) {
+            const E &e = events[(i * 5 + day) % std::size(events)];
+            const Json &u = users[i % users.size()];
+            db.run("INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
+                   "document_type, details, timestamp) VALUES(?,?,?,?,?,?,?,?,?, "
+                   "datetime('now', 'localtime', ?, ?))",
+                   {u["id"], u["username"], u["ime_prezime"], "windows", e.module, e.type, e.action,
+                    e.docType ? Json(e.docType) : Json(), std::string("Otvoren ekran ") + e.module,
+                    "-" + std::to_string(day) + " days", "-" + std::to_string(k * 3) + " hours"});
+        }
+    }
+}

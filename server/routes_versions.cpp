@@ -1,0 +1,208 @@
+// "/versions/*": published application versions and their installers. The
+// installers live in a folder next to the database and are served without a
+// token (like any download host); each gets its SHA-256 published.
+#include "server.h"
+
+#include <filesystem>
+#include <fstream>
+#include <openssl/sha.h>
+#include <regex>
+
+bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr size_t kMaxInstallerBytes = 512u * 1024 * 1024;
+
+fs::path installerFolder(const ServerConfig &cfg)
+{
+    return fs::absolute(cfg.dbPath).parent_path() / "installers";
+}
+
+std::string sha256Hex(const std::string &data)
+{
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(data.data()), data.size(), md);
+    static const char *hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : md) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+// Letters, digits, "." and "-" only: the text may name a file.
+std::string safeToken(const std::string &text, size_t max)
+{
+    std::string out;
+    for (char c : text)
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-')
+            out += c;
+    while (!out.empty() && out.front() == '.')
+        out.erase(0, 1);
+    return out.substr(0, max);
+}
+
+Json optionalText(const Json &body, const char *key)
+{
+    const Json v = body.value(key, Json());
+    return v.is_string() && !v.get<std::string>().empty() ? v : Json();
+}
+
+std::vector<Json> versionArgs(const Json &body)
+{
+    return {body.value("version", Json("")), optionalText(body, "release_notes"), optionalText(body, "instructions"),
+            optionalText(body, "link"), optionalText(body, "apk_link"), optionalText(body, "win_sha256"),
+            optionalText(body, "apk_sha256")};
+}
+
+std::optional<long long> idOf(const Json &body)
+{
+    const Json v = body.value("id", Json());
+    if (v.is_number_integer())
+        return v.get<long long>();
+    return std::nullopt;
+}
+
+const char *kColumns = "id, version, release_notes, instructions, link, apk_link, win_sha256, apk_sha256, release_date";
+
+} // namespace
+
+TESMOR_ROUTES(versions)
+{
+    ctx.db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS app_versions(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, version TEXT NOT NULL, release_notes TEXT,
+            instructions TEXT, link TEXT, apk_link TEXT, win_sha256 TEXT, apk_sha256 TEXT,
+            release_date TEXT NOT NULL DEFAULT (datetime('now', 'localtime')));
+        CREATE TABLE IF NOT EXISTS app_installers(
+            name TEXT PRIMARY KEY, platform TEXT NOT NULL, version TEXT NOT NULL DEFAULT '',
+            sha256 TEXT NOT NULL, size INTEGER NOT NULL, created_at TEXT NOT NULL DEFAULT (datetime('now')));
+    )sql");
+
+    // Every signed-in client checks for the latest version.
+    ctx.route("GET", "/versions/latest.php", [&ctx](const httplib::Request &, httplib::Response &res) {
+        const auto row = ctx.db.one(std::string("SELECT ") + kColumns + " FROM app_versions ORDER BY id DESC LIMIT 1");
+        sendOk(res, row ? *row : Json());
+    });
+
+    ctx.route("GET", "/versions/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        sendOk(res, Json{{"rows", ctx.db.query(std::string("SELECT ") + kColumns + " FROM app_versions ORDER BY id DESC")}});
+    });
+
+    ctx.route("POST", "/versions/create.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        const Json body = requestJson(req);
+        if (!body.is_object() || !body.value("version", Json()).is_string() || body["version"].get<std::string>().empty()) {
+            sendError(res, 400, "Verzija je obavezna");
+            return;
+        }
+        ctx.db.run("INSERT INTO app_versions(version, release_notes, instructions, link, apk_link, win_sha256, "
+                   "apk_sha256) VALUES(?,?,?,?,?,?,?)",
+                   versionArgs(body));
+        sendOk(res, Json{{"id", ctx.db.lastInsertId()}});
+    });
+
+    ctx.route("POST", "/versions/update.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        const Json body = requestJson(req);
+        const auto id = body.is_object() ? idOf(body) : std::nullopt;
+        if (!id || !body.value("version", Json()).is_string()) {
+            sendError(res, 400, "Neispravan zahtjev");
+            return;
+        }
+        auto args = versionArgs(body);
+        args.push_back(*id);
+        if (!ctx.db.run("UPDATE app_versions SET version = ?, release_notes = ?, instructions = ?, link = ?, "
+                        "apk_link = ?, win_sha256 = ?, apk_sha256 = ? WHERE id = ?",
+                        args)) {
+            sendError(res, 404, "Verzija ne postoji");
+            return;
+        }
+        sendOk(res);
+    });
+
+    ctx.route("POST", "/versions/delete.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (!requireManager(ctx, req, res))
+            return;
+        const Json body = requestJson(req);
+        const auto id = body.is_object() ? idOf(body) : std::nullopt;
+        if (!id || !ctx.db.run("DELETE FROM app_versions WHERE id = ?", {*id})) {
+            sendError(res, 404, "Verzija ne postoji");
+            return;
+        }
+        sendOk(res);
+    });
+
+    ctx.route("POST", "/versions/upload_installer.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        // Uploads come without the login cookie (the client streams them on a
+        // transport of its own), so only the bearer token guards them.
+        if (!req.has_file("file")) {
+            Json body{{"ok", false}, {"error", "Datoteka nije poslana"}, {"code", "missing_file"}};
+            res.status = 400;
+            res.set_content(body.dump(), "application/json; charset=utf-8");
+            return;
+        }
+        const auto file = req.get_file_value("file");
+        if (file.content.empty() || file.content.size() > kMaxInstallerBytes) {
+            Json body{{"ok", false}, {"error", "Datoteka je prazna ili prevelika"}, {"code", "bad_size"}};
+            res.status = 413;
+            res.set_content(body.dump(), "application/json; charset=utf-8");
+            return;
+        }
+        const std::string platform = safeToken(param(req, "platform", "win"), 10);
+        const std::string version = safeToken(param(req, "version"), 40);
+        const std::string ext = platform == "apk" ? ".apk" : ".exe";
+        const std::string name = "tesmor_" + (platform.empty() ? std::string("win") : platform) + "_" +
+                                 (version.empty() ? std::string("build") : version) + "_" + randomHex(4) + ext;
+        const fs::path folder = installerFolder(ctx.cfg);
+        fs::create_directories(folder);
+        const fs::path tmp = folder / (name + ".part");
+        {
+            std::ofstream out(tmp, std::ios::binary);
+            out.write(file.content.data(), std::streamsize(file.content.size()));
+            if (!out)
+                throw std::runtime_error("cannot store the installer");
+        }
+        fs::rename(tmp, folder / name);
+        const std::string digest = sha256Hex(file.content);
+        ctx.db.run("INSERT INTO app_installers(name, platform, version, sha256, size) VALUES(?,?,?,?,?)",
+                   {name, platform, version, digest, (long long)file.content.size()});
+        const std::string url = "http://" + req.get_header_value("Host") + ctx.cfg.prefix + "/versions/installers/" + name;
+        sendOk(res, Json{{"download_url", url}, {"sha256", digest}, {"size", file.content.size()}, {"name", name}});
+    }, false);
+
+    // Public download of a stored installer; only names the server gave out.
+    ctx.http.Get(ctx.cfg.prefix + R"(/versions/installers/([A-Za-z0-9._-]+))",
+                 [&ctx](const httplib::Request &req, httplib::Response &res) {
+                     const std::string name = req.matches[1];
+                     if (!ctx.db.one("SELECT name FROM app_installers WHERE name = ?", {name})) {
+                         sendError(res, 404, "Not found");
+                         return;
+                     }
+                     std::ifstream in(installerFolder(ctx.cfg) / name, std::ios::binary);
+                     if (!in) {
+                         sendError(res, 404, "Not found");
+                         return;
+                     }
+                     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                     res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+                     res.set_content(std::move(data), "application/octet-stream");
+                 });
+}
+
+TESMOR_SEED(demo_versions, 30)
+{
+    db.run("INSERT INTO app_versions(version, release_notes, instructions, release_date) VALUES(?,?,?, "
+           "datetime('now', 'localtime', '-40 days'))",
+           {"0.9.0", "Prva verzija za testiranje.", nullptr});
+    db.run("INSERT INTO app_versions(version, release_notes, instructions, release_date) VALUES(?,?,?, "
+           "datetime('now', 'localtime', '-5 days'))",
+           {"1.0.0", "Dnevna prodaja, izvozi u XLSX i praćenje promjena uživo.", "Zatvorite aplikaciju prije instalacije."});
+}

@@ -1,0 +1,187 @@
+#include "db/user_service.h"
+#include "core/api/api_client.h"
+#include "utils/text_utils.h"
+
+namespace {
+
+using tesmor::json::at;
+using tesmor::json::recordInt;
+
+Json intMap(const Json &v)
+{
+    Json out = Json::object();
+    if (!v.is_object())
+        return out;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (!it.key().empty())
+            out[it.key()] = recordInt(it.value());
+    return out;
+}
+
+Json mapOfIntMaps(const Json &v)
+{
+    Json out = Json::object();
+    if (!v.is_object())
+        return out;
+    for (auto it = v.begin(); it != v.end(); ++it)
+        if (!it.key().empty())
+            out[it.key()] = intMap(it.value());
+    return out;
+}
+
+// "data" of an answer as an object; null or missing gives an empty object,
+// anything else is an error.
+const Json &dataObject(const Json &answer)
+{
+    static const Json empty = Json::object();
+    const Json &data = at(answer, "data");
+    if (data.is_null())
+        return empty;
+    if (!data.is_object())
+        throw BadFormatException(QStringLiteral("Neočekivan format odgovora: \"data\" nije objekt."));
+    return data;
+}
+
+const Json &rowsOf(const Json &obj)
+{
+    static const Json empty = Json::array();
+    const Json &rows = at(obj, "rows");
+    if (rows.is_null())
+        return empty;
+    if (!rows.is_array())
+        throw BadFormatException(QStringLiteral("Neočekivan format odgovora: \"rows\" nije lista."));
+    return rows;
+}
+
+const Json &rowObject(const Json &row)
+{
+    if (!row.is_object())
+        throw BadFormatException(QStringLiteral("Neočekivan format odgovora: redak nije objekt."));
+    return row;
+}
+
+void addIfNotBlank(TextPairs &q, const char *name, const QString &value)
+{
+    const QString t = tesmor::trim(value);
+    if (!t.isEmpty())
+        q.emplace_back(QLatin1String(name), t);
+}
+
+} // namespace
+
+Json UserService::dashboardStatsFromJson(const Json &answer)
+{
+    const Json &data = at(answer, "data");
+    Json out = Json::object();
+    out["users"] = recordInt(at(data, "users"));
+    out["logins"] = recordInt(at(data, "logins"));
+    out["logouts"] = recordInt(at(data, "logouts"));
+    for (int n = 1; n <= 7; ++n) {
+        const std::string key = "logins_day" + std::to_string(n);
+        out[key] = recordInt(at(data, key.c_str()));
+    }
+    out["most_used_module"] = tesmor::json::s(tesmor::json::recordText(at(data, "most_used_module"), "-"));
+    out["most_active_user"] = tesmor::json::s(tesmor::json::recordText(at(data, "most_active_user"), "-"));
+    out["most_docs_by_type"] = intMap(at(data, "most_docs_by_type"));
+    out["most_docs_by_user"] = intMap(at(data, "most_docs_by_user"));
+    out["most_docs_by_type_segmented"] = mapOfIntMaps(at(data, "most_docs_by_type_segmented"));
+    return out;
+}
+
+QList<Json> UserService::recentLoginsFromJson(const Json &answer)
+{
+    QList<Json> out;
+    if (at(answer, "data").is_null())
+        return out;
+    for (const Json &row : rowsOf(dataObject(answer)))
+        out << rowObject(row);
+    return out;
+}
+
+TextPairs UserService::logQuery(const UserLogQuery &query)
+{
+    TextPairs q{{QStringLiteral("limit"), QString::number(kLogPageSize)},
+                {QStringLiteral("offset"), QString::number(query.offset)}};
+    addIfNotBlank(q, "q", query.q);
+    addIfNotBlank(q, "action", query.action);
+    addIfNotBlank(q, "action_type", query.actionType);
+    addIfNotBlank(q, "user", query.user);
+    addIfNotBlank(q, "ime_prezime", query.user);
+    return q;
+}
+
+UserLogPage UserService::logPageFromJson(const Json &answer)
+{
+    UserLogPage page;
+    const Json &data = at(answer, "data");
+    const Json *rows;
+    if (data.is_object())
+        rows = &rowsOf(data);
+    else if (data.is_array() && !data.empty())
+        rows = &data;
+    else
+        rows = &rowsOf(answer);
+    for (const Json &row : *rows)
+        page.rows << UserLog::fromJson(rowObject(row));
+    page.total = data.is_object() ? recordInt(at(data, "total"), page.rows.size()) : page.rows.size();
+    return page;
+}
+
+QList<User> UserService::usersFromJson(const Json &answer)
+{
+    QList<User> out;
+    if (at(answer, "data").is_null())
+        return out;
+    for (const Json &row : rowsOf(dataObject(answer)))
+        out << User::fromJson(rowObject(row));
+    return out;
+}
+
+QCoro::Task<Json> UserService::fetchDashboardStats()
+{
+    co_return dashboardStatsFromJson(co_await m_api.getJson(QStringLiteral("/logs/stats.php")));
+}
+
+QCoro::Task<QList<Json>> UserService::fetchRecentLogins()
+{
+    co_return recentLoginsFromJson(co_await m_api.getJson(QStringLiteral("/logs/recent_logins.php")));
+}
+
+QCoro::Task<UserLogPage> UserService::fetchUserLogsPage(UserLogQuery query)
+{
+    co_return logPageFromJson(co_await m_api.getJson(QStringLiteral("/logs/list.php"), logQuery(query)));
+}
+
+QCoro::Task<QList<User>> UserService::fetchUsers()
+{
+    co_return usersFromJson(co_await m_api.getJson(QStringLiteral("/users/list.php")));
+}
+
+QCoro::Task<void> UserService::addUser(QString username, QString password, QString imePrezime, QString role)
+{
+    Json body = Json::object();
+    body["username"] = tesmor::json::s(username);
+    body["password"] = tesmor::json::s(password);
+    body["ime_prezime"] = tesmor::json::s(imePrezime);
+    body["role"] = tesmor::json::s(role);
+    co_await m_api.postJson(QStringLiteral("/users/create.php"), std::move(body));
+}
+
+QCoro::Task<void> UserService::updateUser(qint64 id, QString username, QString imePrezime, QString password,
+                                          QString role)
+{
+    Json body = Json::object();
+    body["id"] = id;
+    body["username"] = tesmor::json::s(username);
+    body["ime_prezime"] = tesmor::json::s(imePrezime);
+    body["password"] = tesmor::json::s(password);
+    body["role"] = tesmor::json::s(role);
+    co_await m_api.postJson(QStringLiteral("/users/update.php"), std::move(body));
+}
+
+QCoro::Task<void> UserService::deleteUser(qint64 id)
+{
+    Json body = Json::object();
+    body["id"] = id;
+    co_await m_api.postJson(QStringLiteral("/users/delete.php"), std::move(body));
+}

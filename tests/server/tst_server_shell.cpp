@@ -1,0 +1,156 @@
+// The stand-in server's shell endpoints through the real client services:
+// audit log, users, versions with installers, company profile and logo.
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
+#include "db/app_info_service.h"
+#include "db/user_activity_logger.h"
+#include "db/user_service.h"
+#include "support/test_env.h"
+#include "utils/sha256.h"
+
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+
+class TstServerShell : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    int m_port = 0;
+
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1/public").arg(m_port); }
+    std::unique_ptr<ApiClient> signedIn(TestEnv &env, const char *user)
+    {
+        auto client = env.client(base(), QStringLiteral("srv-token"));
+        const Json answer = await(client->postJson(QStringLiteral("/auth/login.php"),
+                                                   Json{{"username", user}, {"password", "demo-pass"}}));
+        const Json &u = answer["data"]["user"];
+        env.prefs->setInt(QStringLiteral("user_id"), u["id"].get<qint64>());
+        env.prefs->setString(QStringLiteral("username"), QString::fromStdString(u["username"].get<std::string>()));
+        env.prefs->setString(QStringLiteral("ime_prezime"), QString::fromStdString(u["ime_prezime"].get<std::string>()));
+        return client;
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        QFile f(m_dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return f.fileName();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        m_port = probe.serverPort();
+        probe.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESMOR_SERVER_TOKEN"), QStringLiteral("srv-token"));
+        env.insert(QStringLiteral("TESMOR_DEMO_PASSWORD"), QStringLiteral("demo-pass"));
+        m_server.setProcessEnvironment(env);
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
+                       {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"),
+                        m_dir.filePath(QStringLiteral("demo.sqlite"))});
+        QVERIFY(m_server.waitForStarted());
+        QVERIFY(m_server.waitForReadyRead(20000));
+    }
+    void cleanupTestCase()
+    {
+        m_server.kill();
+        m_server.waitForFinished();
+    }
+
+    void auditEventReachesTheLog()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "admin");
+        UserActivityLogger logger(*client, *env.prefs);
+        await(logger.export_(QStringLiteral("Naljepnice"), QStringLiteral("Ispis naljepnica test"), QStringLiteral("3 lista"),
+                             QStringLiteral("naljepnice")));
+        QVERIFY(!env.prefs->contains(QLatin1String(UserActivityLogger::kQueueKey)));
+        UserService users(*client);
+        UserLogQuery q;
+        q.q = QStringLiteral("Ispis naljepnica test");
+        const UserLogPage page = await(users.fetchUserLogsPage(q));
+        QCOMPARE(page.total, qint64(1));
+        QCOMPARE(page.rows[0].imePrezime, QStringLiteral("Ana Admin"));
+        QCOMPARE(page.rows[0].documentType, QStringLiteral("naljepnice"));
+        const Json stats = await(users.fetchDashboardStats());
+        QVERIFY(stats["users"].get<qint64>() >= 3);
+    }
+
+    void plainUserIsRefusedAdministration()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "korisnik");
+        UserService users(*client);
+        try {
+            await(users.fetchUsers());
+            QFAIL("no error");
+        } catch (const ApiException &e) {
+            QCOMPARE(e.statusCode(), std::optional<int>(403));
+        }
+    }
+
+    void usersRoundTrip()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        UserService users(*client);
+        await(users.addUser(QStringLiteral("test_korisnik"), QStringLiteral("lozinka"), QStringLiteral("Test Korisnik"),
+                            QStringLiteral("user")));
+        auto list = await(users.fetchUsers());
+        auto it = std::find_if(list.begin(), list.end(), [](const User &u) { return u.username == u"test_korisnik"; });
+        QVERIFY(it != list.end());
+        QVERIFY(it->createdAt.has_value());
+        await(users.updateUser(it->id, QStringLiteral("test_korisnik"), QStringLiteral("Novo Ime"), QString(),
+                               QStringLiteral("manager")));
+        await(users.deleteUser(it->id));
+        list = await(users.fetchUsers());
+        QVERIFY(std::none_of(list.begin(), list.end(), [](const User &u) { return u.username == u"test_korisnik"; }));
+    }
+
+    void installerUploadPublishesItsDigest()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "admin");
+        AppInfoService versions(*client);
+        const QByteArray bytes("MZ-installer-bytes");
+        const Json data = await(versions.uploadInstaller(writeFile(QStringLiteral("setup.exe"), bytes),
+                                                         QStringLiteral("Windows"), QStringLiteral("9.9.9")));
+        QCOMPARE(QString::fromStdString(data["sha256"].get<std::string>()), sha256Hex(bytes));
+        AppVersionFields f;
+        f.version = QStringLiteral("9.9.9");
+        f.link = QString::fromStdString(data["download_url"].get<std::string>());
+        f.winSha256 = QString::fromStdString(data["sha256"].get<std::string>());
+        await(versions.insertVersion(f));
+        const auto latest = await(versions.fetchLatestVersion());
+        QVERIFY(latest);
+        QCOMPARE(latest->version, QStringLiteral("9.9.9"));
+        QCOMPARE(latest->winSha256, f.winSha256);
+        QVERIFY(latest->releaseDate.has_value());
+    }
+
+    void logoUploadAndCache()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "admin");
+        CompanyProfileApi api(*client);
+        CompanyProfileStore store(api, *env.prefs);
+        QTemporaryDir cache;
+        store.setCacheFolder(cache.path());
+        QVERIFY_THROWS_EXCEPTION(ApiException, await(api.uploadLogoFile(writeFile("bad.png", "not an image"))));
+        const QByteArray png("\x89PNG\r\n\x1a\n-logo-", 15);
+        const QString url = await(api.uploadLogoFile(writeFile(QStringLiteral("logo.png"), png)));
+        const CompanyProfile profile = await(store.getOrFetchProfile(true));
+        QCOMPARE(profile.name, QStringLiteral("Tesmor d.o.o."));
+        QCOMPARE(profile.logoUrl, std::optional<QString>(url));
+        QCOMPARE(await(store.getLogoBytes()), std::optional<QByteArray>(png));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerShell)
+#include "tst_server_shell.moc"
