@@ -169,7 +169,11 @@ private slots:
         if (QTest::currentDataTag() == QLatin1String("everything")) {
             QVERIFY(texts.contains(notes));
             for (const bool dark : {false, true}) {
+                // A dialog takes the theme it opens in.
+                if (QPointer<NeuModalOverlay> old = neuCurrentDialog(); old && !old->isFinished())
+                    old->finish(NeuModalOverlay::None);
                 TesmorMaterialTheme::install(dark);
+                showVersionDialog(&f.window, v, QStringLiteral("1.0.0+1"), f.services());
                 QTest::qWait(150);
                 save(f.window.grab().toImage(), QStringLiteral("version_dialog_%1").arg(dark ? "dark" : "light"));
             }

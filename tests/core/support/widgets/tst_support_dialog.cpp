@@ -1,0 +1,206 @@
+#include "core/support/widgets/support_dialog.h"
+
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+namespace {
+
+struct SendCall
+{
+    std::optional<QString> version;
+    QString message;
+    QString platform;
+    std::optional<QString> user;
+};
+
+struct Fixture
+{
+    QWidget window;
+    std::vector<SendCall> sends;
+    bool sendFails = false;
+    bool mailOpens = false;
+    int fallbacks = 0;
+    QStringList mailBodies;
+    QStringList clipboard;
+    std::optional<bool> checkAnswer;
+    bool checkThrows = false;
+    QCoro::Task<void> task;
+    bool closed = false;
+
+    Fixture() : task(start()) {}
+    QCoro::Task<void> start()
+    {
+        window.resize(900, 860);
+        window.show();
+        SupportDialogActions a;
+        a.send = [this](std::optional<QString> v, QString m, QString p, std::optional<QString> u) -> QCoro::Task<void> {
+            sends.push_back({v, m, p, u});
+            if (sendFails)
+                throw ApiException(QStringLiteral("Network error"), 0);
+            co_return;
+        };
+        a.buildPlainBody = [](QString v, QString m, QString p, QString s, QString u) {
+            return QStringList{u, s, m, v, p}.join(QLatin1Char('|'));
+        };
+        a.openMailto = [this](QString body) {
+            mailBodies << body;
+            return mailOpens;
+        };
+        a.copyEmailFallback = [this](QPointer<QWidget>) -> QCoro::Task<void> {
+            ++fallbacks;
+            co_return;
+        };
+        a.checkVersion = [this](QPointer<QWidget>) -> QCoro::Task<std::optional<bool>> {
+            if (checkThrows)
+                throw std::runtime_error("boom");
+            co_return checkAnswer;
+        };
+        a.copyToClipboard = [this](const QString &t) { clipboard << t; };
+        co_await SupportDialog::open(&window, QStringLiteral("  Ana Anić "), a, QStringLiteral("1.0.0"));
+        closed = true;
+    }
+    SupportDialog *dialog() const { return SupportDialog::current(); }
+    QStringList snacks() const
+    {
+        QStringList out;
+        for (const NeuSnackBar *s : window.findChildren<NeuSnackBar *>())
+            out << s->message();
+        return out;
+    }
+    void type(QWidget *w, const QString &text)
+    {
+        // keyClicks cannot send characters outside Latin-1.
+        QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &ev);
+    }
+};
+
+} // namespace
+
+class TstSupportDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        TesmorMaterialTheme::ensureFonts();
+        TesmorMaterialTheme::install(false);
+    }
+
+    void blankDescriptionSendsNothing()
+    {
+        Fixture f;
+        SupportDialog *d = f.dialog();
+        QVERIFY(d);
+        QCOMPARE(d->userField()->text(), QStringLiteral("Ana Anić"));
+        d->descriptionField()->setPlainText(QStringLiteral(" \n\t "));
+        d->doSend();
+        QCOMPARE(d->shownMessage(), QStringLiteral("Unesi opis problema"));
+        QVERIFY(f.sends.empty());
+        // Typing removes the message.
+        f.type(d->descriptionField(), QStringLiteral("š"));
+        QCOMPARE(d->shownMessage(), QString());
+    }
+
+    // Server, then mail program, then clipboard.
+    void fallbackChain_data()
+    {
+        QTest::addColumn<bool>("sendFails");
+        QTest::addColumn<bool>("mailOpens");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::addColumn<QString>("snack");
+        QTest::addColumn<int>("fallbacks");
+        QTest::newRow("server delivers") << false << false << false << "Zahtjev poslan." << 0;
+        QTest::newRow("mail program") << true << true << false << "Otvorena je mail aplikacija." << 0;
+        QTest::newRow("clipboard") << true << false << true << "" << 1;
+    }
+    void fallbackChain()
+    {
+        QFETCH(bool, sendFails);
+        QFETCH(bool, mailOpens);
+        QFETCH(bool, staysOpen);
+        QFETCH(QString, snack);
+        QFETCH(int, fallbacks);
+        Fixture f;
+        f.sendFails = sendFails;
+        f.mailOpens = mailOpens;
+        SupportDialog *d = f.dialog();
+        d->userField()->clear();
+        d->subjectField()->setText(QStringLiteral("Ispis"));
+        d->descriptionField()->setPlainText(QStringLiteral("  Pisač ne radi.  "));
+        d->doSend();
+        QTRY_COMPARE(f.sends.size(), size_t(1));
+        const SendCall &c = f.sends.front();
+        QCOMPARE(c.version, std::optional<QString>(QStringLiteral("1.0.0")));
+        QCOMPARE(c.message, QStringLiteral("Pisač ne radi."));
+        QCOMPARE(c.platform, QStringLiteral("windows"));
+        QCOMPARE(c.user, std::nullopt); // empty user name: absent
+        QTRY_VERIFY(SupportDialog::current() == nullptr || !SupportDialog::current()->isSending());
+        QTRY_COMPARE(f.closed, !staysOpen);
+        QCOMPARE(f.snacks(), snack.isEmpty() ? QStringList() : QStringList{snack});
+        QCOMPARE(f.fallbacks, fallbacks);
+        if (sendFails) // the subject reaches only the mail text
+            QCOMPARE(f.mailBodies, QStringList{QStringLiteral("|Ispis|Pisač ne radi.|1.0.0|windows")});
+    }
+
+    void copyWorksWithoutDescription()
+    {
+        Fixture f;
+        f.dialog()->doCopy();
+        QCOMPARE(f.clipboard, QStringList{QStringLiteral("Ana Anić|||1.0.0|windows")});
+        QCOMPARE(f.snacks(), QStringList{QStringLiteral("Tekst kopiran.")});
+        QVERIFY(!f.closed);
+    }
+
+    void versionCheck_data()
+    {
+        QTest::addColumn<int>("answer"); // -1 none, 0 false, 1 true
+        QTest::addColumn<bool>("throws");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("current") << 0 << false << "Verzija je aktualna.";
+        QTest::newRow("newer: its dialog speaks") << 1 << false << "";
+        QTest::newRow("no answer") << -1 << false << "";
+        QTest::newRow("failed") << -1 << true << "Provjera nije uspjela.";
+    }
+    void versionCheck()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, throws);
+        QFETCH(QString, line);
+        Fixture f;
+        if (answer >= 0)
+            f.checkAnswer = answer == 1;
+        f.checkThrows = throws;
+        f.dialog()->doCheckVersion();
+        QTRY_VERIFY(f.dialog()->versionRow()->isEnabled());
+        QCOMPARE(f.dialog()->checkResultText(), line);
+    }
+
+    void looks()
+    {
+        for (const bool dark : {false, true}) {
+            TesmorMaterialTheme::install(dark);
+            Fixture f;
+            f.dialog()->descriptionField()->setPlainText(QStringLiteral("Ne mogu ispisati račun."));
+            f.checkAnswer = false;
+            f.dialog()->doCheckVersion();
+            QTest::qWait(200);
+            const QString dir = qEnvironmentVariable("TESMOR_TEST_OUTPUT");
+            if (!dir.isEmpty()) {
+                QDir().mkpath(dir);
+                f.window.grab().save(QDir(dir).filePath(QStringLiteral("support_dialog_%1.png").arg(dark ? "dark" : "light")));
+            }
+        }
+        TesmorMaterialTheme::install(false);
+    }
+};
+
+QTEST_MAIN(TstSupportDialog)
+#include "tst_support_dialog.moc"
