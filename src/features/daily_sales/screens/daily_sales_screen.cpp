@@ -19,7 +19,12 @@
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 #include "utils/excel_export_helper.h"
 
+#include <QCoro/QCoroFuture>
+#include <QDesktopServices>
 #include <QEasingCurve>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QtConcurrent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -440,8 +445,37 @@ QCoro::Task<void> DailySalesView::exportToExcel()
         co_return;
     }
     try {
-        co_await ExcelExportHelper::saveAndOpenExcel(periodExportFileName(QDateTime::currentDateTime()),
-                                                     periodExportHeaders(), periodExportRows(stats));
+        // The helper's own save-and-open coroutine frees its row lists twice
+        // when built with GCC 12 (a lambda made inside a co_await expression is
+        // destroyed twice), so its steps are run here: encode off the UI
+        // thread, save into the documents folder, open. The future is made in
+        // a statement of its own for the same reason.
+        const QStringList headers = periodExportHeaders();
+        const QList<QVariantList> rows = periodExportRows(stats);
+        const QString fileName = periodExportFileName(QDateTime::currentDateTime());
+        struct Built
+        {
+            QByteArray bytes;
+            QString error;
+        };
+        QFuture<Built> encoding = QtConcurrent::run([headers, rows] {
+            Built b;
+            try {
+                b.bytes = ExcelExportHelper::encode(headers, rows);
+            } catch (const std::exception &e) {
+                b.error = exceptionText(e);
+            }
+            return b;
+        });
+        const Built built = co_await encoding;
+        if (!built.error.isEmpty())
+            throw TesmorException(built.error);
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (docs.isEmpty())
+            throw TesmorException(QStringLiteral("Mapa dokumenata nije pronađena."));
+        const QString path = ExcelExportHelper::saveTo(docs, fileName, built.bytes);
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            throw TesmorException(QStringLiteral("Ne mogu otvoriti datoteku: ") + path);
     } catch (const std::exception &e) {
         // A failed export is never silent: the file may be open elsewhere or
         // the folder not writable.
