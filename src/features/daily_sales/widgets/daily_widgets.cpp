@@ -336,7 +336,7 @@ int DsWrap::place(int width, bool apply) const
     for (QWidget *w : m_items) {
         if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
             continue;
-        const QSize s = w->sizeHint().boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
+        const QSize s = w->sizeHint().expandedTo(w->minimumSize()).boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
         if (lines.isEmpty() || (x > 0 && x + m_spacing + s.width() > width)) {
             lines << QList<QWidget *>{};
             lineW << 0;
@@ -352,7 +352,7 @@ int DsWrap::place(int width, bool apply) const
     for (int l = 0; l < lines.size(); ++l) {
         int lx = m_centered ? std::max(0, (width - lineW[l]) / 2) : 0;
         for (QWidget *w : lines[l]) {
-            const QSize s = w->sizeHint().boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
+            const QSize s = w->sizeHint().expandedTo(w->minimumSize()).boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
             if (apply)
                 w->setGeometry(lx, y + (lineH[l] - s.height()) / 2, s.width(), s.height());
             lx += s.width() + m_spacing;
@@ -368,7 +368,7 @@ QSize DsWrap::sizeHint() const
 {
     int w = 0;
     for (QWidget *c : m_items)
-        w += c->sizeHint().width() + m_spacing;
+        w += c->sizeHint().expandedTo(c->minimumSize()).width() + m_spacing;
     return QSize(std::max(0, w - m_spacing), heightForWidth(std::max(width(), 200)));
 }
 
