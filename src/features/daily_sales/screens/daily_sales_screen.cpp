@@ -327,34 +327,25 @@ void DailySalesView::showTab(DailySalesTab tab, bool animate)
         m_shownTab = tab;
         return;
     }
+    m_tabStack->setCurrentWidget(next);
     if (animate && m_tabArea->isVisible() && m_tabArea->width() > 0) {
-        // Cross-fade: the old body fades out above the new one (220 ms).
-        delete m_fade;
-        m_fade = new QLabel(m_tabArea);
-        m_fade->setPixmap(m_tabStack->currentWidget()->grab());
-        m_fade->setGeometry(m_tabStack->currentWidget()->geometry());
-        m_fade->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *effect = new QGraphicsOpacityEffect(m_fade);
-        m_fade->setGraphicsEffect(effect);
-        m_fade->show();
-        auto *anim = new QVariantAnimation(m_fade);
+        // The new body fades in over 220 ms; the effect is removed at the end
+        // so the lists paint directly again.
+        auto *effect = new QGraphicsOpacityEffect(next);
+        effect->setOpacity(0.0);
+        next->setGraphicsEffect(effect);
+        auto *anim = new QVariantAnimation(effect);
         anim->setDuration(220);
         anim->setEasingCurve(QEasingCurve::OutCubic);
-        anim->setStartValue(1.0);
-        anim->setEndValue(0.0);
-        QPointer<QLabel> fade(m_fade);
+        anim->setStartValue(0.0);
+        anim->setEndValue(1.0);
+        QPointer<QWidget> target(next);
         connect(anim, &QVariantAnimation::valueChanged, effect, [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
-        connect(anim, &QVariantAnimation::finished, this, [this, fade] {
-            if (fade)
-                fade->deleteLater();
-            if (m_fade == fade)
-                m_fade = nullptr;
+        connect(anim, &QVariantAnimation::finished, next, [target] {
+            if (target)
+                target->setGraphicsEffect(nullptr);
         });
-        m_tabStack->setCurrentWidget(next);
-        m_fade->raise();
         anim->start();
-    } else {
-        m_tabStack->setCurrentWidget(next);
     }
     m_shownTab = tab;
 }

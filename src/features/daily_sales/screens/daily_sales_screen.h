@@ -124,7 +124,6 @@ private:
     NeuErrorStrip *m_error;
     QVariantAnimation *m_errorAnim;
     QWidget *m_loading;
-    QLabel *m_fade = nullptr;
     DailySalesTab m_shownTab = DailySalesTab::unos;
     bool m_exporting = false;
 };
