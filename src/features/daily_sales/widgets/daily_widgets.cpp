@@ -2,11 +2,13 @@
 
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 
 #include <QEvent>
+#include <QBoxLayout>
 #include <QLayout>
 #include <QEasingCurve>
 #include <QEnterEvent>
@@ -280,14 +282,17 @@ void NeuPill::paintEvent(QPaintEvent *)
 
 void clearLayout(QLayout *layout)
 {
+    // Widgets go later: the one whose click started the rebuild is still
+    // inside its own event handler.
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget())
-            delete w;
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         else if (QLayout *l = item->layout()) {
             clearLayout(l);
-            delete l;
         }
-        delete item;
+        delete item; // a nested layout is this same item
     }
 }
 
@@ -331,7 +336,7 @@ int DsWrap::place(int width, bool apply) const
     for (QWidget *w : m_items) {
         if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
             continue;
-        const QSize s = w->sizeHint().boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
+        const QSize s = w->sizeHint().expandedTo(w->minimumSize()).boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
         if (lines.isEmpty() || (x > 0 && x + m_spacing + s.width() > width)) {
             lines << QList<QWidget *>{};
             lineW << 0;
@@ -347,7 +352,7 @@ int DsWrap::place(int width, bool apply) const
     for (int l = 0; l < lines.size(); ++l) {
         int lx = m_centered ? std::max(0, (width - lineW[l]) / 2) : 0;
         for (QWidget *w : lines[l]) {
-            const QSize s = w->sizeHint().boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
+            const QSize s = w->sizeHint().expandedTo(w->minimumSize()).boundedTo(QSize(std::max(width, 1), QWIDGETSIZE_MAX));
             if (apply)
                 w->setGeometry(lx, y + (lineH[l] - s.height()) / 2, s.width(), s.height());
             lx += s.width() + m_spacing;
@@ -363,7 +368,7 @@ QSize DsWrap::sizeHint() const
 {
     int w = 0;
     for (QWidget *c : m_items)
-        w += c->sizeHint().width() + m_spacing;
+        w += c->sizeHint().expandedTo(c->minimumSize()).width() + m_spacing;
     return QSize(std::max(0, w - m_spacing), heightForWidth(std::max(width(), 200)));
 }
 
@@ -587,4 +592,35 @@ void DsNeuButton::keyPressEvent(QKeyEvent *e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+// ---------------------------------------------------------------- cards
+
+NeuSurface *dsCard(QWidget *body, QWidget *parent, int padding)
+{
+    return dsSurface(body, QMargins(padding, padding, padding, padding),
+                     [](const QWidget *w) { return TesmorNeuPlus::style(w, NeuState::raised, 18); }, parent);
+}
+
+NeuSurface *dsInset(QWidget *body, const QMargins &padding, double corner, QWidget *parent)
+{
+    return dsSurface(body, padding, [corner](const QWidget *w) { return TesmorNeuPlus::style(w, NeuState::inset, corner); },
+                     parent);
+}
+
+QWidget *dsCardHeader(const QString &icon, const QString &title, ColorFn color, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *lay = new QHBoxLayout(row);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(10);
+    lay->addWidget(dsIconTile(icon, 30, 16, color, [color](const QWidget *w) {
+        const bool dark = TesmorTokens::isDark(w);
+        return dsStyle(w, 2.6, 0.85, 0.18, 10, neuBase(w), withAlpha(color(w), dark ? 150 : 130));
+    }));
+    auto *t = new DsText(title, 16, 600, onSurface(235, 225));
+    t->setObjectName(QStringLiteral("CardTitle"));
+    t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lay->addWidget(t, 1);
+    return row;
 }

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+#include <QCoro/QCoroTask>
+
 class NeuSurface;
 
 using ColorFn = std::function<QColor(const QWidget *)>;
@@ -223,3 +225,21 @@ private:
     class QTimer *m_spin;
     int m_spinAngle = 0;
 };
+
+// A raised card around `body` (the entry and report cards).
+NeuSurface *dsCard(QWidget *body, QWidget *parent = nullptr, int padding = 16);
+// A card header: a small raised box outlined in `color` with the icon in it,
+// then the title on one line. Extra widgets (a pill) can be added to the
+// returned row's layout.
+QWidget *dsCardHeader(const QString &icon, const QString &title, ColorFn color, QWidget *parent = nullptr);
+// A sunk rounded strip around `body`.
+NeuSurface *dsInset(QWidget *body, const QMargins &padding, double corner = 14, QWidget *parent = nullptr);
+
+// Starts a view-model operation without waiting for it: it runs on by itself
+// and reports through the view model's state (the operations catch their own
+// failures).
+template <typename T> void launch(QCoro::Task<T> &&task)
+{
+    QCoro::Task<T> running = std::move(task);
+    Q_UNUSED(running);
+}

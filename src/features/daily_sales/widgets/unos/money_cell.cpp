@@ -95,6 +95,12 @@ void MoneyCell::setValue(const QString &value)
         setTextProgrammatically(pretty);
 }
 
+void MoneyCell::setAccentFunction(std::function<QColor(const QWidget *)> f)
+{
+    m_accentFn = std::move(f);
+    update();
+}
+
 void MoneyCell::setCellEnabled(bool enabled)
 {
     m_edit->setReadOnly(!enabled);
@@ -153,13 +159,14 @@ void MoneyCell::paintEvent(QPaintEvent *)
     const bool dark = TesmorTokens::isDark(this);
     const bool focused = m_edit->hasFocus();
     const bool enabled = !m_edit->isReadOnly();
+    const QColor accent = m_accentFn ? m_accentFn(this) : m_accent;
     NeuStyle s;
     s.setCorner(10);
     s.intensity = 0.85;
     s.surfaceIntensity = 0.18;
     s.depth = !enabled ? 0 : focused ? -2.6 : 2.2;
-    s.color = focused ? TesmorTokens::tint(this, m_accent, 14, 10) : neuBase(this);
-    s.border = {true, focused ? withAlpha(m_accent, dark ? 110 : 90) : TesmorTokens::stroke(this), 1.0};
+    s.color = focused ? TesmorTokens::tint(this, accent, 14, 10) : neuBase(this);
+    s.border = {true, focused ? withAlpha(accent, dark ? 110 : 90) : TesmorTokens::stroke(this), 1.0};
     if (!enabled)
         p.setOpacity(0.7);
     NeuPaint::surface(p, QRectF(rect()).adjusted(3, 3, -3, -3), s, dark);

@@ -20,6 +20,8 @@ public:
     // A new value from the caller; ignored while the cell has the focus.
     void setValue(const QString &value);
     void setCellEnabled(bool enabled);
+    // An accent that follows the theme (the series colours differ by theme).
+    void setAccentFunction(std::function<QColor(const QWidget *)> f);
     QLineEdit *lineEdit() const { return m_edit; }
     QString text() const;
 
@@ -41,6 +43,7 @@ private:
     TextCallback m_onDraft;
     TextCallback m_onCommit;
     QColor m_accent;
+    std::function<QColor(const QWidget *)> m_accentFn;
     QLineEdit *m_edit;
     bool m_hadFocusOnPress = false;
 };

@@ -1,0 +1,262 @@
+#include "features/daily_sales/widgets/unos/email_recipients_card.h"
+
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_surface.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/daily_sales/widgets/daily_widgets.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+using tesmor::over;
+using tesmor::withAlpha;
+
+namespace {
+// These controls use this orange, a shade apart from the accent token's.
+const QColor kOrange = QColor::fromRgba(0xFFE64F12);
+const QColor kRed = QColor::fromRgba(0xFFFF5252);
+
+DsNeuButton *miniDangerButton()
+{
+    DsNeuButton::Look l;
+    l.icon = QStringLiteral("delete_outline");
+    l.fixedSize = QSize(40, 40);
+    l.corner = 12;
+    l.depths = {0, -3.2, 4, 3};
+    l.fill = [](const QWidget *w, bool) { return over(withAlpha(kRed, TesmorTokens::isDark(w) ? 14 : 10), neuBase(w)); };
+    l.border = [](const QWidget *w, bool) { return withAlpha(kRed, TesmorTokens::isDark(w) ? 85 : 70); };
+    l.iconColor = [](const QWidget *w, bool active) {
+        return active ? withAlpha(kRed, 235) : withAlpha(TesmorTokens::text(w), TesmorTokens::isDark(w) ? 120 : 110);
+    };
+    return new DsNeuButton(l);
+}
+
+DsNeuButton *makeAddButton()
+{
+    DsNeuButton::Look l;
+    l.icon = QStringLiteral("add");
+    l.label = QStringLiteral("Dodaj");
+    l.depths = {0, -4, 5, 4};
+    l.fill = [](const QWidget *w, bool) { return over(withAlpha(kOrange, TesmorTokens::isDark(w) ? 18 : 14), neuBase(w)); };
+    l.border = [](const QWidget *w, bool) { return withAlpha(kOrange, TesmorTokens::isDark(w) ? 75 : 60); };
+    l.iconColor = [](const QWidget *, bool) { return kOrange; };
+    return new DsNeuButton(l);
+}
+
+// One address: a sunk strip with an "@" box, the address and the delete button.
+QWidget *recipientRow(const QString &address, DsNeuButton **remove)
+{
+    auto *body = new QWidget;
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(dsIconTile(QStringLiteral("alternate_email"), 28, 16, fixedColor(kOrange), [](const QWidget *w) {
+        return dsStyle(w, 2, 0.85, 0.18, 8, neuBase(w), TesmorTokens::stroke(w));
+    }));
+    auto *text = new DsText(address, 13, 500, onSurface(230, 220));
+    text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(text, 1);
+    *remove = miniDangerButton();
+    row->addWidget(*remove);
+    return dsInset(body, QMargins(10, 6, 6, 6), 14);
+}
+} // namespace
+
+// ---------------------------------------------------------------- field
+
+NeuEmailField::NeuEmailField(QColor accent, const QString &hint, std::function<void()> onSubmit, QWidget *parent)
+    : QWidget(parent), m_accent(accent), m_edit(new QLineEdit(this)), m_onSubmit(std::move(onSubmit))
+{
+    setAttribute(Qt::WA_Hover);
+    setMinimumHeight(46);
+    auto *lay = new QHBoxLayout(this);
+    lay->setContentsMargins(14, 6, 14, 6);
+    lay->addWidget(m_edit);
+    m_edit->setFrame(false);
+    m_edit->setPlaceholderText(hint);
+    m_edit->setFont(TesmorMaterialTheme::font(12.5, 600));
+    m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    m_edit->installEventFilter(this);
+    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        if (m_enabled && m_onSubmit) {
+            auto submit = m_onSubmit;
+            submit();
+        }
+    });
+}
+
+void NeuEmailField::setFieldEnabled(bool enabled)
+{
+    m_enabled = enabled;
+    m_edit->setReadOnly(!enabled);
+    m_edit->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    m_edit->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
+    update();
+}
+
+double NeuEmailField::depth() const
+{
+    if (!m_enabled)
+        return 0;
+    if (m_edit->hasFocus())
+        return -3.2;
+    return m_hovered ? 3.8 : 2.8;
+}
+
+bool NeuEmailField::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_edit && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
+        update();
+    return QWidget::eventFilter(o, e);
+}
+
+void NeuEmailField::enterEvent(QEnterEvent *e)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(e);
+}
+
+void NeuEmailField::leaveEvent(QEvent *e)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(e);
+}
+
+void NeuEmailField::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = TesmorTokens::isDark(this);
+    const bool focused = m_edit->hasFocus() && m_enabled;
+    NeuStyle s;
+    s.setCorner(10);
+    s.intensity = 0.85;
+    s.surfaceIntensity = 0.18;
+    s.depth = depth();
+    s.color = focused ? over(withAlpha(m_accent, dark ? 12 : 9), neuBase(this)) : neuBase(this);
+    s.border = {true, focused ? withAlpha(m_accent, dark ? 90 : 75) : TesmorTokens::stroke(this), 1.0};
+    NeuPaint::surface(p, QRectF(rect()).adjusted(4, 4, -4, -4), s, dark);
+    // The caret and hint follow the accent and the muted text colour.
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::PlaceholderText, withAlpha(TesmorTokens::text(this), dark ? 120 : 110));
+    pal.setColor(QPalette::Text, TesmorTokens::text(this));
+    if (pal != m_edit->palette())
+        m_edit->setPalette(pal);
+}
+
+// ---------------------------------------------------------------- card
+
+EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
+{
+    setObjectName(QStringLiteral("EmailRecipientsCard"));
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    auto *header = dsCardHeader(QStringLiteral("mail_outline"), QStringLiteral("Email primatelji"), fixedColor(kOrange));
+    m_pill = new NeuPill(QString(), QStringLiteral("alternate_email"), onSurface(170, 155));
+    static_cast<QHBoxLayout *>(header->layout())->addWidget(m_pill);
+    col->addWidget(header);
+
+    m_list = new QWidget;
+    m_listLayout = new QVBoxLayout(m_list);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(8);
+    col->addWidget(m_list);
+
+    auto *input = new QHBoxLayout;
+    input->setSpacing(10);
+    QPointer<DailySalesVM> guard(vm);
+    m_field = new NeuEmailField(kOrange, QStringLiteral("npr. ime.prezime@tvrtka.hr"), [guard] {
+        if (guard && !guard->busy)
+            launch(guard->addRecipient());
+    });
+    m_field->setObjectName(QStringLiteral("RecipientField"));
+    input->addWidget(m_field, 1);
+    m_add = makeAddButton();
+    m_add->setObjectName(QStringLiteral("AddRecipientButton"));
+    input->addWidget(m_add);
+    col->addLayout(input);
+    // The field's text lives in the view model, which clears it after an add.
+    connect(m_field->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &t) {
+        if (m_vm && m_vm->recipientText != t)
+            m_vm->setRecipientText(t);
+    });
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(dsCard(body));
+    m_shown << QStringLiteral("\x01"); // force the first build
+    sync();
+}
+
+void EmailRecipientsCard::sync()
+{
+    const QStringList recipients = m_vm ? m_vm->recipients : QStringList{};
+    const bool busy = m_vm && m_vm->busy;
+
+    m_pill->set(QString::number(recipients.size()) + QStringLiteral(" adresa"), QStringLiteral("alternate_email"),
+                recipients.isEmpty() ? onSurface(170, 155) : ColorFn([](const QWidget *w) { return TesmorTokens::shift1(w); }));
+
+    if (recipients != m_shown || busy != m_shownBusy) {
+        clearLayout(m_listLayout);
+        if (recipients.isEmpty()) {
+            auto *none = new DsText(QStringLiteral("Nema email adresa"), 12.5, 500, onSurface(170, 155));
+            none->setObjectName(QStringLiteral("NoRecipients"));
+            m_listLayout->addWidget(none);
+        }
+        QPointer<DailySalesVM> vm(m_vm);
+        for (const QString &address : recipients) {
+            DsNeuButton *remove = nullptr;
+            QWidget *row = recipientRow(address, &remove);
+            remove->setObjectName(QStringLiteral("RemoveRecipientButton"));
+            if (!busy)
+                remove->setAction([vm, address] {
+                    if (vm)
+                        launch(vm->removeRecipient(address));
+                });
+            m_listLayout->addWidget(row);
+        }
+        m_shown = recipients;
+        m_shownBusy = busy;
+    }
+
+    m_field->setFieldEnabled(!busy);
+    if (m_vm && m_field->lineEdit()->text() != m_vm->recipientText)
+        m_field->lineEdit()->setText(m_vm->recipientText);
+    QPointer<DailySalesVM> vm(m_vm);
+    m_add->setAction(busy ? std::function<void()>() : [vm] {
+        if (vm)
+            launch(vm->addRecipient());
+    });
+}
+
+QStringList EmailRecipientsCard::shownAddresses() const { return m_shown; }
+
+bool EmailRecipientsCard::showsEmptyText() const
+{
+    for (QWidget *w : m_list->findChildren<QWidget *>(QStringLiteral("NoRecipients")))
+        if (!w->isHidden())
+            return true;
+    return false;
+}
+
+DsNeuButton *EmailRecipientsCard::removeButton(int row) const
+{
+    // Rows of an earlier build wait hidden for their deletion: skip them.
+    QList<DsNeuButton *> shown;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (QWidget *w = m_listLayout->itemAt(i)->widget())
+            if (auto *b = w->findChild<DsNeuButton *>(QStringLiteral("RemoveRecipientButton")))
+                shown << b;
+    return row >= 0 && row < shown.size() ? shown[row] : nullptr;
+}

@@ -1,0 +1,260 @@
+#include "features/daily_sales/widgets/unos/unos_tab.h"
+
+#include "app/widgets/neu_progress_indeterminate.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/daily_sales/widgets/daily_widgets.h"
+#include "features/daily_sales/widgets/unos/daily_date_picker.h"
+#include "features/daily_sales/widgets/unos/daily_summary_card.h"
+#include "features/daily_sales/widgets/unos/date_shift_card.h"
+#include "features/daily_sales/widgets/unos/email_recipients_card.h"
+#include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
+#include "features/daily_sales/widgets/unos/visitors_card.h"
+
+#include <QPointer>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+QScrollArea *makeScroll(QWidget *content)
+{
+    auto *s = new QScrollArea;
+    s->setFrameShape(QFrame::NoFrame);
+    s->setWidgetResizable(true);
+    s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content->setObjectName(QStringLiteral("UnosContent"));
+    s->setWidget(content);
+    s->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QWidget#UnosContent { background: transparent; }"));
+    return s;
+}
+} // namespace
+
+// ---------------------------------------------------------------- stacked
+
+UnosTab::UnosTab(QWidget *parent) : QScrollArea(parent), m_content(new QWidget)
+{
+    setObjectName(QStringLiteral("UnosTab"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content->setObjectName(QStringLiteral("UnosContent"));
+    setWidget(m_content);
+    setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QWidget#UnosContent { background: transparent; }"));
+    auto *col = new QVBoxLayout(m_content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    m_spinner = new NeuProgressIndeterminate;
+    m_spinner->setFixedHeight(6);
+    m_spinner->hide();
+    col->addWidget(m_spinner);
+}
+
+void UnosTab::take(const UnosCards &cards)
+{
+    auto *col = static_cast<QVBoxLayout *>(m_content->layout());
+    col->addWidget(cards.date);
+    col->addWidget(cards.sales);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(cards.visitors, 1, Qt::AlignTop);
+    row->addWidget(cards.summary, 1, Qt::AlignTop);
+    col->addLayout(row);
+    col->addWidget(cards.recipients);
+    col->addStretch(1);
+}
+
+void UnosTab::setRefreshing(bool refreshing)
+{
+    m_refreshing = refreshing;
+    m_spinner->setVisible(refreshing);
+}
+
+void UnosTab::wheelEvent(QWheelEvent *e)
+{
+    // At the top, turning on upwards is the desktop's pull-down.
+    if (verticalScrollBar()->value() == verticalScrollBar()->minimum() && e->angleDelta().y() > 0) {
+        m_pull += e->angleDelta().y();
+        if (m_pull >= 360 && !m_refreshing && m_refresh) {
+            m_pull = 0;
+            auto refresh = m_refresh;
+            refresh();
+        }
+    } else {
+        m_pull = 0;
+    }
+    QScrollArea::wheelEvent(e);
+}
+
+// ---------------------------------------------------------------- desktop
+
+UnosTabDesktop::UnosTabDesktop(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("UnosTabDesktop"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *l = new QWidget;
+    auto *lc = new QVBoxLayout(l);
+    lc->setContentsMargins(0, 0, 0, 0);
+    lc->setSpacing(12);
+    auto *r = new QWidget;
+    auto *rc = new QVBoxLayout(r);
+    rc->setContentsMargins(0, 0, 0, 0);
+    rc->setSpacing(12);
+    m_left = makeScroll(l);
+    m_right = makeScroll(r);
+    m_right->setFixedWidth(420);
+    // Both columns show their scroll thumb at all times.
+    m_left->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_right->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    row->addWidget(m_left, 1);
+    row->addWidget(m_right);
+}
+
+void UnosTabDesktop::take(const UnosCards &cards)
+{
+    auto *lc = static_cast<QVBoxLayout *>(m_left->widget()->layout());
+    lc->addWidget(cards.date);
+    lc->addWidget(cards.sales);
+    lc->addStretch(1);
+    auto *rc = static_cast<QVBoxLayout *>(m_right->widget()->layout());
+    rc->addWidget(cards.visitors);
+    rc->addWidget(cards.summary);
+    rc->addWidget(cards.recipients);
+    rc->addStretch(1);
+}
+
+// ---------------------------------------------------------------- responsive
+
+UnosTabResponsive::UnosTabResponsive(DailySalesVM *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
+{
+    setObjectName(QStringLiteral("UnosTabResponsive"));
+    m_cards.date = new DateShiftCard;
+    m_cards.sales = new UnosProdajeCard;
+    m_cards.visitors = new VisitorsCard(vm);
+    m_cards.summary = new DailySummaryCard(vm);
+    m_cards.recipients = new EmailRecipientsCard(vm);
+    m_stack = new QStackedLayout(this);
+    m_stacked = new UnosTab;
+    m_desktop = new UnosTabDesktop;
+    m_stack->addWidget(m_stacked);
+    m_stack->addWidget(m_desktop);
+    QPointer<UnosTabResponsive> self(this);
+    m_stacked->setRefreshAction([self] {
+        if (!self || !self->m_vm || self->m_vm->busy)
+            return;
+        self->m_pullRefreshing = true;
+        self->m_stacked->setRefreshing(true);
+        launch(self->m_vm->refresh(false));
+    });
+    arrange(false);
+    sync();
+}
+
+void UnosTabResponsive::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    const bool desktop = desktopFor(e->size().width());
+    if (desktop != m_desktopShown)
+        arrange(desktop);
+}
+
+void UnosTabResponsive::arrange(bool desktop)
+{
+    // Take the cards out of whichever arrangement holds them, then put them
+    // into the other; the arrangements' scaffolding is rebuilt.
+    for (QWidget *w : {static_cast<QWidget *>(m_cards.date), static_cast<QWidget *>(m_cards.sales),
+                       static_cast<QWidget *>(m_cards.visitors), static_cast<QWidget *>(m_cards.summary),
+                       static_cast<QWidget *>(m_cards.recipients)})
+        w->setParent(this);
+    auto *oldStacked = m_stacked;
+    auto *oldDesktop = m_desktop;
+    m_stacked = new UnosTab;
+    m_desktop = new UnosTabDesktop;
+    m_stacked->setRefreshAction([this] {
+        if (!m_vm || m_vm->busy)
+            return;
+        m_pullRefreshing = true;
+        m_stacked->setRefreshing(true);
+        launch(m_vm->refresh(false));
+    });
+    m_stack->addWidget(m_stacked);
+    m_stack->addWidget(m_desktop);
+    if (desktop)
+        m_desktop->take(m_cards);
+    else
+        m_stacked->take(m_cards);
+    m_stack->setCurrentWidget(desktop ? static_cast<QWidget *>(m_desktop) : m_stacked);
+    for (QWidget *w : {static_cast<QWidget *>(m_cards.date), static_cast<QWidget *>(m_cards.sales),
+                       static_cast<QWidget *>(m_cards.visitors), static_cast<QWidget *>(m_cards.summary),
+                       static_cast<QWidget *>(m_cards.recipients)})
+        w->show();
+    m_stack->removeWidget(oldStacked);
+    m_stack->removeWidget(oldDesktop);
+    oldStacked->deleteLater();
+    oldDesktop->deleteLater();
+    m_desktopShown = desktop;
+    m_arranged = true;
+}
+
+void UnosTabResponsive::sync()
+{
+    if (!m_vm)
+        return;
+    DailySalesVM *vm = m_vm;
+    QPointer<DailySalesVM> g(vm);
+    QPointer<UnosTabResponsive> self(this);
+    // The day chips stay active while busy.
+    m_cards.date->setParams(
+        vm->selectedDate,
+        [g] {
+            if (g)
+                launch(g->prevDay());
+        },
+        [g] {
+            if (g)
+                launch(g->nextDay());
+        },
+        [g, self] {
+            if (!g)
+                return;
+            launch(g->pickDate([self](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
+                co_return co_await pickDailyDate(self.data(), first, initial, last);
+            }));
+        });
+
+    UnosProdajeCard::Params p;
+    p.form = vm->form;
+    p.formTotals = vm->formTotals;
+    p.saveState = vm->saveState;
+    p.enabled = !vm->busy;
+    if (!vm->busy) {
+        p.onSave = [g] {
+            if (g)
+                launch(g->saveCurrent());
+        };
+        p.onSend = [g] {
+            if (g)
+                launch(g->sendEmailReport());
+        };
+    }
+    p.onDraft = [g](Employee e, SalesType t, const QString &text) {
+        if (g)
+            g->onChangeDraft(e, t, text);
+    };
+    p.onCommit = [g](Employee e, SalesType t, const QString &text) {
+        if (g)
+            g->onCommitValue(e, t, text);
+    };
+    m_cards.sales->setParams(p);
+    m_cards.visitors->sync();
+    m_cards.summary->sync();
+    m_cards.recipients->sync();
+
+    if (m_pullRefreshing && !vm->busy) {
+        m_pullRefreshing = false;
+        m_stacked->setRefreshing(false);
+    }
+}

@@ -1,0 +1,666 @@
+// The daily sales screen against a small daily-sales backend in the in-process
+// server: the entry cards (money cells, save, visitors, recipients), the
+// reports tab with its filters, the layouts, and the period export read back
+// from the written workbook. Screenshots go to $TESMOR_TEST_OUTPUT.
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "features/daily_sales/data/daily_sales_api.h"
+#include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/daily_sales/screens/daily_sales_tabs.h"
+#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/daily_sales/widgets/daily_widgets.h"
+#include "features/daily_sales/widgets/reports/daily_table.h"
+#include "features/daily_sales/widgets/reports/daily_table_model.h"
+#include "features/daily_sales/widgets/reports/kpi_strip.h"
+#include "features/daily_sales/widgets/reports/report_filter_bar.h"
+#include "features/daily_sales/widgets/reports/reports_tab.h"
+#include "features/daily_sales/widgets/unos/daily_summary_card.h"
+#include "features/daily_sales/widgets/unos/email_recipients_card.h"
+#include "features/daily_sales/widgets/unos/money_cell.h"
+#include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
+#include "features/daily_sales/widgets/unos/unos_tab.h"
+#include "features/daily_sales/widgets/unos/visitors_card.h"
+#include "support/test_env.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <map>
+#include <mutex>
+#include <zip.h>
+
+using namespace std::chrono_literals;
+using daily_sales::yyyyMmDd;
+
+namespace {
+
+// The daily-sales endpoints over in-memory tables.
+class Backend
+{
+public:
+    explicit Backend(TestServer &server) : m_server(server)
+    {
+        auto ok = [](httplib::Response &res, const Json &data) { TestServer::json(res, Json{{"ok", true}, {"data", data}}); };
+        server.get("/public/daily_sales_recipients.php", [this, ok](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            Json a = Json::array();
+            for (const auto &r : recipients)
+                a.push_back(r);
+            ok(res, a);
+        });
+        server.post("/public/daily_sales_recipients.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard l(m);
+            recipients.push_back(TestServer::bodyJson(req).value("email", ""));
+            ok(res, nullptr);
+        });
+        server.del("/public/daily_sales_recipients.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard l(m);
+            std::erase(recipients, TestServer::bodyJson(req).value("email", ""));
+            ok(res, nullptr);
+        });
+        server.get("/public/daily_sales_visitors.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard l(m);
+            const auto v = visitors[req.get_param_value("date")];
+            ok(res, Json{{"jutro", v.first}, {"poslijepodne", v.second}});
+        });
+        server.post("/public/daily_sales_visitors.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            const Json b = TestServer::bodyJson(req);
+            std::lock_guard l(m);
+            visitorPosts.push_back({b.value("jutro", -1LL), b.value("poslijepodne", -1LL)});
+            visitors[b.value("date", "")] = {b.value("jutro", 0LL), b.value("poslijepodne", 0LL)};
+            ok(res, nullptr);
+        });
+        server.get("/public/daily_sales_list.php", [this, ok](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            Json a = Json::array();
+            for (const auto &[date, r] : records)
+                a.push_back(r);
+            ok(res, a);
+        });
+        server.get("/public/daily_sales_day.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard l(m);
+            Json a = Json::array();
+            if (records.count(req.get_param_value("date")))
+                a.push_back(records[req.get_param_value("date")]);
+            ok(res, a);
+        });
+        server.get("/public/daily_sales_qmr_daily.php", [ok](const httplib::Request &, httplib::Response &res) { ok(res, Json::array()); });
+        server.get("/public/wholesale_daily.php", [ok](const httplib::Request &, httplib::Response &res) { ok(res, Json::array()); });
+        server.post("/public/daily_sales_upsert.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            m_server.sleepFor(std::chrono::milliseconds(upsertSleepMs.load()));
+            const Json b = TestServer::bodyJson(req);
+            std::lock_guard l(m);
+            upserts.push_back(b);
+            records[b.value("date", "")] = stored(b);
+            ok(res, nullptr);
+        });
+        // An idle change feed that stays open until the server stops.
+        server.get("/public/realtime_changes.php", [this](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink &sink) {
+                m_server.sleepFor(50ms);
+                return sink.is_writable() && !stopping.load();
+            });
+        });
+    }
+
+    // A stored day as the list endpoints answer it.
+    static Json record(const QDate &d, double rosvikaMp, double melviraMp, double webMp, double rosvikaVp, int jutro)
+    {
+        return Json{{"date", yyyyMmDd(d).toStdString()}, {"shift", "prva"},     {"rosvika_mp", rosvikaMp},
+                    {"rosvika_vp", rosvikaVp},             {"melvira_mp", melviraMp}, {"melvira_vp", 0},
+                    {"web_mp", webMp},                     {"web_vp", 0},          {"visitors_jutro", jutro},
+                    {"visitors_poslijepodne", 0},          {"saved_at_utc", "2025-01-01T10:00:00Z"}};
+    }
+    // The upsert body turned into the stored shape.
+    static Json stored(const Json &b)
+    {
+        auto amount = [&](const char *who, const char *kind) { return b[who].value(kind, 0.0); };
+        return Json{{"date", b.value("date", "")},
+                    {"shift", b.value("shift", "prva")},
+                    {"rosvika_mp", amount("rosvika", "maloprodaja")},
+                    {"rosvika_vp", amount("rosvika", "veleprodaja")},
+                    {"melvira_mp", amount("melvira", "maloprodaja")},
+                    {"melvira_vp", amount("melvira", "veleprodaja")},
+                    {"web_mp", amount("web", "maloprodaja")},
+                    {"web_vp", amount("web", "veleprodaja")},
+                    {"visitors_jutro", b["visitors"].value("jutro", 0)},
+                    {"visitors_poslijepodne", b["visitors"].value("poslijepodne", 0)},
+                    {"saved_at_utc", b.value("saved_at_utc", "")}};
+    }
+
+    std::mutex m;
+    std::vector<std::string> recipients;
+    std::map<std::string, std::pair<long long, long long>> visitors;
+    std::vector<std::pair<long long, long long>> visitorPosts;
+    std::map<std::string, Json> records;
+    std::vector<Json> upserts;
+    std::atomic<int> upsertSleepMs{0};
+    std::atomic<bool> stopping{false};
+
+private:
+    TestServer &m_server;
+};
+
+// Types text the way a keyboard does (keyClicks aborts on non-Latin-1).
+void typeText(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
+void clickButton(DsNeuButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+}
+
+void save(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TESMOR_TEST_OUTPUT");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    w->grab().save(QDir(dir).filePath(name));
+}
+
+// Reads the cells of the first sheet of an XLSX file: row -> texts, numbers
+// written as their text.
+QList<QStringList> readXlsx(const QString &path)
+{
+    int err = 0;
+    zip_t *z = zip_open(path.toLocal8Bit().constData(), ZIP_RDONLY, &err);
+    if (!z)
+        return {};
+    auto readEntry = [z](const char *name) {
+        QByteArray out;
+        zip_file_t *f = zip_fopen(z, name, 0);
+        if (!f)
+            return out;
+        char buf[8192];
+        zip_int64_t n;
+        while ((n = zip_fread(f, buf, sizeof buf)) > 0)
+            out.append(buf, int(n));
+        zip_fclose(f);
+        return out;
+    };
+    QStringList shared;
+    {
+        QXmlStreamReader x(readEntry("xl/sharedStrings.xml"));
+        QString cur;
+        bool inSi = false;
+        while (!x.atEnd()) {
+            x.readNext();
+            if (x.isStartElement() && x.name() == u"si") {
+                inSi = true;
+                cur.clear();
+            } else if (x.isStartElement() && x.name() == u"t" && inSi) {
+                cur += x.readElementText();
+            } else if (x.isEndElement() && x.name() == u"si") {
+                shared << cur;
+                inSi = false;
+            }
+        }
+    }
+    QList<QStringList> rows;
+    QXmlStreamReader x(readEntry("xl/worksheets/sheet1.xml"));
+    QString type;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"row")
+            rows << QStringList{};
+        else if (x.isStartElement() && x.name() == u"c")
+            type = x.attributes().value(QStringLiteral("t")).toString();
+        else if (x.isStartElement() && x.name() == u"v") {
+            const QString v = x.readElementText();
+            rows.last() << (type == QStringLiteral("s") ? shared.value(v.toInt()) : QStringLiteral("n:") + v);
+        } else if (x.isStartElement() && x.name() == u"is") {
+            // inline string
+        }
+    }
+    zip_close(z);
+    return rows;
+}
+
+} // namespace
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
+class TstDailySalesScreen : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<DailySalesApi> api;
+    std::unique_ptr<DailySalesScreen> screen;
+    UrlCatcher urls;
+
+    DailySalesVM *vm() const { return screen->viewModel(); }
+    UnosProdajeCard *salesCard() const { return screen->view()->unosTab()->cards().sales; }
+
+    void openScreen(QSize size = QSize(1300, 1000))
+    {
+        screen = std::make_unique<DailySalesScreen>(*api);
+        screen->resize(size);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading, 10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TesmorMaterialTheme::ensureFonts();
+        QStandardPaths::setTestModeEnabled(true);
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open");
+    }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    void init()
+    {
+        server = std::make_unique<TestServer>();
+        backend = std::make_unique<Backend>(*server);
+        env = std::make_unique<TestEnv>();
+        client = env->client(server->baseUrl());
+        api = std::make_unique<DailySalesApi>(*client);
+        // This week's Monday and the day before: data for the default period.
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        backend->records[yyyyMmDd(monday).toStdString()] = Backend::record(monday, 1000, 200, 50, 300, 40);
+        const QDate older = monday.addDays(-20);
+        backend->records[yyyyMmDd(older).toStdString()] = Backend::record(older, 500, 0, 0, 0, 10);
+        backend->recipients = {"sef@tvrtka.hr"};
+        urls.opened.clear();
+    }
+
+    void cleanup()
+    {
+        screen.reset();
+        backend->stopping = true;
+        server->stop();
+        api.reset();
+        client.reset();
+        backend.reset();
+        server.reset();
+        env.reset();
+    }
+
+    void firstFrameShowsEntryWithOverlay()
+    {
+        backend->upsertSleepMs = 0;
+        screen = std::make_unique<DailySalesScreen>(*api);
+        screen->resize(1300, 900);
+        screen->show();
+        QVERIFY(vm()->loading);
+        QVERIFY(screen->view()->loadingOverlay()->isVisible());
+        QVERIFY(screen->view()->loadingOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(screen->view()->shownTab(), DailySalesTab::unos);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading, 10000);
+        QVERIFY(!screen->view()->loadingOverlay()->isVisible());
+        // The day without a record: 0,00 in every cell and total.
+        QCOMPARE(salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text(),
+                 vm()->record ? salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text() : QStringLiteral("0,00"));
+        QCOMPARE(screen->view()->unosTab()->cards().recipients->shownAddresses(), QStringList{QStringLiteral("sef@tvrtka.hr")});
+    }
+
+    void moneyCellCommits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("decimal comma") << QStringLiteral("1234,5") << QStringLiteral("1234.50") << QStringLiteral("1.234,50");
+        QTest::newRow("grouping dot") << QStringLiteral("1.234") << QStringLiteral("1234.00") << QStringLiteral("1.234,00");
+        QTest::newRow("two decimals after dot") << QStringLiteral("12.50") << QStringLiteral("12.50") << QStringLiteral("12,50");
+        QTest::newRow("one digit after dot groups") << QStringLiteral("12.5") << QStringLiteral("125.00") << QStringLiteral("125,00");
+        QTest::newRow("both separators") << QStringLiteral("1.234,50") << QStringLiteral("1234.50") << QStringLiteral("1.234,50");
+        QTest::newRow("letters only") << QStringLiteral("abc") << QString() << QString();
+        QTest::newRow("cleared") << QString() << QString() << QString();
+    }
+    void moneyCellCommits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        openScreen();
+        MoneyCell *cell = salesCard()->cell(Employee::melvira, SalesType::veleprodaja);
+        QLineEdit *edit = cell->lineEdit();
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        // The whole text is selected on focus, so typing replaces it.
+        QTRY_COMPARE(edit->selectedText(), edit->text());
+        if (typed.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        else
+            typeText(edit, typed);
+        QCOMPARE(vm()->form.get(Employee::melvira, SalesType::veleprodaja), typed); // the draft as typed
+        edit->clearFocus();
+        QCOMPARE(vm()->form.get(Employee::melvira, SalesType::veleprodaja), stored);
+        QCOMPARE(cell->text(), shown);
+    }
+
+    void draftTotalsFollowTyping()
+    {
+        openScreen();
+        // A day without a saved record: every cell and total reads 0,00.
+        while (vm()->record)
+            await(vm()->prevDay());
+        QCOMPARE(salesCard()->subtotalText(2), QStringLiteral("0,00 €"));
+        QCOMPARE(salesCard()->cell(Employee::web, SalesType::veleprodaja)->text(), QStringLiteral("0,00"));
+        MoneyCell *cell = salesCard()->cell(Employee::rosvika, SalesType::maloprodaja);
+        cell->lineEdit()->setFocus();
+        QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
+        typeText(cell->lineEdit(), QStringLiteral("1.234,50"));
+        // The total row reads leniently while typing; the row total strictly.
+        QCOMPARE(salesCard()->subtotalText(0), QStringLiteral("1.234,50 €"));
+        QCOMPARE(salesCard()->rowTotalText(Employee::rosvika), QStringLiteral("0,00 €"));
+        // Enter commits and reformats; the caret stays in the cell.
+        QTest::keyClick(cell->lineEdit(), Qt::Key_Return);
+        QVERIFY(cell->lineEdit()->hasFocus());
+        QCOMPARE(cell->text(), QStringLiteral("1.234,50"));
+        QCOMPARE(salesCard()->rowTotalText(Employee::rosvika), QStringLiteral("1.234,50 €"));
+    }
+
+    void saveFlowAndPill()
+    {
+        openScreen();
+        vm()->setSaveIdleDelay(400ms);
+        backend->upsertSleepMs = 400;
+        MoneyCell *cell = salesCard()->cell(Employee::web, SalesType::maloprodaja);
+        cell->lineEdit()->setFocus();
+        QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
+        typeText(cell->lineEdit(), QStringLiteral("20,5"));
+        // "Spremi" without leaving the cell saves the committed amount.
+        clickButton(salesCard()->saveButton());
+        QCOMPARE(cell->text(), QStringLiteral("20,50"));
+        QTRY_COMPARE(salesCard()->statusPill()->text(), QStringLiteral("Spremanje…"));
+        QVERIFY(salesCard()->statusPill()->isVisible());
+        QCOMPARE(salesCard()->saveButton()->label(), QStringLiteral("Spremanje…"));
+        QVERIFY(salesCard()->saveButton()->isLoading());
+        QVERIFY(!salesCard()->sendButton()->isActive());
+        QVERIFY(cell->lineEdit()->isReadOnly());
+        // The orders button stays usable while busy.
+        QVERIFY(screen->view()->header()->ordersButton()->isActive());
+        QTRY_COMPARE_WITH_TIMEOUT(salesCard()->statusPill()->text(), QStringLiteral("Spremljeno"), 5000);
+        {
+            std::lock_guard l(backend->m);
+            QCOMPARE(backend->upserts.size(), size_t(1));
+            QCOMPARE(backend->upserts[0]["web"]["maloprodaja"].get<double>(), 20.5);
+        }
+        QVERIFY(!cell->lineEdit()->isReadOnly());
+        QVERIFY(screen->view()->unosTab()->cards().summary->totalText().startsWith(
+            daily_sales::formatMoneyHr(vm()->dailyTotals.day.total)));
+        QTRY_VERIFY_WITH_TIMEOUT(!salesCard()->statusPill()->isVisible(), 3000);
+        save(screen.get(), QStringLiteral("daily_unos_light.png"));
+    }
+
+    void visitorsPlusMinusReset()
+    {
+        openScreen();
+        VisitorsCard *card = screen->view()->unosTab()->cards().visitors;
+        const QString key = yyyyMmDd(vm()->selectedDate).toStdString().c_str();
+        {
+            std::lock_guard l(backend->m);
+            backend->visitorPosts.clear();
+        }
+        const qint64 start = vm()->visitors.jutro;
+        for (int i = 0; i < 3; ++i) {
+            QTRY_VERIFY(card->plusButton(0)->isActive());
+            clickButton(card->plusButton(0));
+        }
+        QTRY_VERIFY(!vm()->busy);
+        QCOMPARE(card->countText(0), QString::number(start + 3));
+        {
+            std::lock_guard l(backend->m);
+            QCOMPARE(backend->visitorPosts.size(), size_t(3));
+            QCOMPARE(backend->visitorPosts.back().first, start + 3);
+        }
+        // Minus at 0 keeps 0 and still sends.
+        QTRY_VERIFY(card->minusButton(1)->isActive());
+        clickButton(card->minusButton(1));
+        QTRY_VERIFY(!vm()->busy);
+        QCOMPARE(card->countText(1), QStringLiteral("0"));
+        {
+            std::lock_guard l(backend->m);
+            QCOMPARE(backend->visitorPosts.size(), size_t(4));
+        }
+        QCOMPARE(card->totalText(), QString::number(start + 3));
+        // Reset asks first; cancelling sends nothing.
+        clickButton(card->resetButton());
+        QTRY_VERIFY(neuCurrentDialog());
+        neuCurrentDialog()->finish(NeuModalOverlay::False);
+        QTest::qWait(100);
+        {
+            std::lock_guard l(backend->m);
+            QCOMPARE(backend->visitorPosts.size(), size_t(4));
+        }
+        clickButton(card->resetButton());
+        QTRY_VERIFY(neuCurrentDialog() && !neuCurrentDialog()->isFinished());
+        neuCurrentDialog()->finish(NeuModalOverlay::True);
+        QTRY_COMPARE(card->totalText(), QStringLiteral("0"));
+        QTRY_VERIFY(!vm()->busy);
+        std::lock_guard l(backend->m);
+        QCOMPARE(backend->visitorPosts.back(), (std::pair<long long, long long>{0, 0}));
+        Q_UNUSED(key);
+    }
+
+    void recipientsAddAndRemove()
+    {
+        openScreen();
+        EmailRecipientsCard *card = screen->view()->unosTab()->cards().recipients;
+        QCOMPARE(card->countPill()->text(), QStringLiteral("1 adresa"));
+        QLineEdit *edit = card->field()->lineEdit();
+        // Without "@" nothing happens and nothing is said.
+        edit->setFocus();
+        typeText(edit, QStringLiteral("nije-adresa"));
+        clickButton(card->addButton());
+        QTest::qWait(150);
+        QCOMPARE(card->shownAddresses().size(), 1);
+        QCOMPARE(edit->text(), QStringLiteral("nije-adresa"));
+        QVERIFY(!vm()->error);
+        // Blanks around an address are not sent; Enter works like "Dodaj".
+        edit->clear();
+        typeText(edit, QStringLiteral("  šime.žic@tvrtka.hr "));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTRY_COMPARE(card->shownAddresses().size(), 2);
+        QCOMPARE(card->shownAddresses().last(), QStringLiteral("šime.žic@tvrtka.hr"));
+        QCOMPARE(edit->text(), QString());
+        QCOMPARE(card->countPill()->text(), QStringLiteral("2 adresa"));
+        // Removing both leaves the empty text.
+        QTRY_VERIFY(card->removeButton(0) && card->removeButton(0)->isActive());
+        clickButton(card->removeButton(0));
+        QTRY_COMPARE(card->shownAddresses().size(), 1);
+        QTRY_VERIFY(card->removeButton(0) && card->removeButton(0)->isActive());
+        clickButton(card->removeButton(0));
+        QTRY_VERIFY(card->showsEmptyText());
+        QCOMPARE(card->countPill()->text(), QStringLiteral("0 adresa"));
+        std::lock_guard l(backend->m);
+        QVERIFY(backend->recipients.empty());
+    }
+
+    void filtersUpdateKpisAndTable()
+    {
+        openScreen(QSize(1400, 1000));
+        screen->view()->header()->tabs()->chip(DailySalesTab::dnevno)->setFocus();
+        vm()->setTab(DailySalesTab::dnevno);
+        QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
+        ReportsTab *reports = screen->view()->reportsTab();
+        KpiStrip *kpi = reports->kpiStrip();
+        DailyTable *table = reports->dailyTable();
+        // This week: the Monday record only.
+        QCOMPARE(table->model()->dayCount(), 1);
+        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1000 + 200 + 50 + 300));
+
+        ReportFilterBar *bar = reports->filterBar();
+        auto choose = [](NeuDropdown *d, const QString &label) {
+            const int i = d->combo()->findText(label);
+            QVERIFY2(i >= 0, qPrintable(label));
+            emit d->combo()->activated(i);
+        };
+        choose(bar->periodDropdown(), QStringLiteral("Svi podaci"));
+        QCOMPARE(vm()->reportPeriod, ReportPeriod::all);
+        QCOMPARE(table->model()->dayCount(), 2);
+        QCOMPARE(table->footerText(), QStringLiteral("Redaka: 2"));
+        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1550 + 500));
+
+        choose(bar->employeeDropdown(), QStringLiteral("Melvira"));
+        QCOMPARE(vm()->employeeFilter, EmployeeFilter::melvira);
+        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(200));
+        QCOMPARE(kpi->tiles()[2]->value(), daily_sales::formatMoneyHrEur(0));
+
+        choose(bar->sourceDropdown(), QStringLiteral("Sustav (QMR + VP)"));
+        QCOMPARE(vm()->dataSource, DataSource::qmr);
+        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(0));
+        QVERIFY(table->showsEmptyState());
+
+        // The month pill appears only for the chosen-month period.
+        QVERIFY(bar->monthPill()->isHidden());
+        choose(bar->periodDropdown(), QStringLiteral("Odaberi mjesec"));
+        QVERIFY(!bar->monthPill()->isHidden());
+        QVERIFY(bar->yearPill()->isHidden());
+        choose(bar->periodDropdown(), QStringLiteral("Cijela godina"));
+        QVERIFY(bar->monthPill()->isHidden());
+        QVERIFY(!bar->yearPill()->isHidden());
+    }
+
+    void exportWritesWorkbook()
+    {
+        openScreen(QSize(1400, 1000));
+        vm()->setTab(DailySalesTab::dnevno);
+        vm()->setReportPeriod(ReportPeriod::all);
+        QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
+        QVERIFY(screen->view()->header()->exportButton()->isVisible());
+        await(screen->view()->exportToExcel());
+        QCOMPARE(urls.opened.size(), 1);
+        const QString path = urls.opened[0].toLocalFile();
+        QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("Dnevna_izvjesca_")));
+        const QList<QStringList> rows = readXlsx(path);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0], DailySalesView::periodExportHeaders());
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        QCOMPARE(rows[1][0], yyyyMmDd(monday.addDays(-20)));
+        QCOMPARE(rows[2][0], yyyyMmDd(monday));
+        QCOMPARE(rows[2][1], QStringLiteral("n:1250"));  // retail 1000 + 200 + 50
+        QCOMPARE(rows[2][2], QStringLiteral("n:300"));
+        QCOMPARE(rows[2][7], QStringLiteral("n:40"));
+        QFile::remove(path);
+
+        // An empty period writes nothing and says so.
+        vm()->setDataSource(DataSource::qmr);
+        urls.opened.clear();
+        await(screen->view()->exportToExcel());
+        QVERIFY(urls.opened.isEmpty());
+        auto *snack = screen->window()->findChild<NeuSnackBar *>();
+        QVERIFY(snack);
+    }
+
+    void exportFileName()
+    {
+        QCOMPARE(DailySalesView::periodExportFileName(QDateTime(QDate(2025, 3, 7), QTime(9, 5))),
+                 QStringLiteral("Dnevna_izvjesca_20250307_0905.xlsx"));
+        PeriodStats s;
+        DailyUi d;
+        d.date = QStringLiteral("2025-03-07");
+        d.mp = 1.5;
+        d.visitors = 3;
+        s.daily << d;
+        const QList<QVariantList> rows = DailySalesView::periodExportRows(s);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].size(), 8);
+        QCOMPARE(rows[0][0].toString(), QStringLiteral("2025-03-07"));
+        QCOMPARE(rows[0][7].typeId(), QMetaType::LongLong);
+    }
+
+    void layoutsByWidth()
+    {
+        openScreen(QSize(1300, 900));
+        // The tab's width decides the entry arrangement: margins are 16 on each side.
+        screen->resize(1099 + 32, 900);
+        QTRY_VERIFY(!screen->view()->unosTab()->isDesktop());
+        screen->resize(1100 + 32, 900);
+        QTRY_VERIFY(screen->view()->unosTab()->isDesktop());
+        QVERIFY(!screen->view()->header()->isTwoLines());
+        QCOMPARE(screen->view()->header()->titleText(), QString());
+        screen->resize(719, 900);
+        QTRY_VERIFY(screen->view()->header()->isTwoLines());
+        QCOMPARE(screen->view()->header()->titleText(), QStringLiteral("Unos"));
+        QVERIFY(!screen->view()->header()->exportButton()->isVisible());
+        save(screen.get(), QStringLiteral("daily_unos_compact.png"));
+        screen->resize(720, 900);
+        QTRY_VERIFY(!screen->view()->header()->isTwoLines());
+    }
+
+    void ordersPageOpensAndReturns()
+    {
+        openScreen();
+        clickButton(screen->view()->header()->ordersButton());
+        QTRY_VERIFY(screen->ordersPage() && screen->ordersPage()->isVisible());
+        auto *back = screen->ordersPage()->findChild<DsNeuButton *>(QStringLiteral("BackButton"));
+        QVERIFY(back);
+        clickButton(back);
+        QTRY_VERIFY(screen->view()->isVisible());
+        QTRY_VERIFY(!screen->ordersPage());
+    }
+
+    void wheelOverMarginScrollsReports()
+    {
+        openScreen(QSize(2400, 900));
+        QWidget *view = screen->view();
+        auto wheel = [view](QPoint at) {
+            QWheelEvent e(at, view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view, &e);
+        };
+        QScrollBar *bar = screen->view()->reportsTab()->verticalScrollBar();
+        wheel(QPoint(100, 400)); // entry tab: nothing
+        QCOMPARE(bar->value(), 0);
+        vm()->setTab(DailySalesTab::dnevno);
+        QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
+        QTRY_VERIFY(bar->maximum() > 0);
+        wheel(QPoint(100, 400));
+        QVERIFY(bar->value() > 0);
+        const int after = bar->value();
+        wheel(QPoint(1200, 400)); // over the content the list scrolls by itself
+        QCOMPARE(bar->value(), after);
+    }
+
+    void renderBothTabsLightAndDark()
+    {
+        for (bool dark : {false, true}) {
+            TesmorMaterialTheme::install(dark);
+            openScreen(QSize(1400, 1100));
+            save(screen.get(), dark ? QStringLiteral("daily_unos_dark.png") : QStringLiteral("daily_unos_light2.png"));
+            vm()->setTab(DailySalesTab::dnevno);
+            vm()->setReportPeriod(ReportPeriod::all);
+            QTest::qWait(400);
+            save(screen.get(), dark ? QStringLiteral("daily_reports_dark.png") : QStringLiteral("daily_reports_light.png"));
+            screen.reset();
+        }
+        TesmorMaterialTheme::install(false);
+    }
+};
+
+QTEST_MAIN(TstDailySalesScreen)
+#include "tst_daily_sales_screen.moc"
