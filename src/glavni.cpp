@@ -1,6 +1,10 @@
 #include "glavni.h"
 
 #include "apk_qr_dialog.h"
+#include "app_version_check.h"
+#include "core/api/api_exception.h"
+#include "db/app_info_service.h"
+#include "models/app_version.h"
 #include "app/di.h"
 #include "app/tesmor_app.h"
 #include "app/theme/tesmor_icons.h"
@@ -103,14 +107,39 @@ protected:
     }
 };
 
-QCoro::Task<QString> noApkLink() { co_return QString(); }
+// The APK link of the newest published version, from the registry's service.
+QCoro::Task<QString> registryApkLink()
+{
+    AppServices *services = AppServices::current();
+    if (!services)
+        co_return QString();
+    const std::optional<AppVersion> latest = co_await services->appInfoService().fetchLatestVersion();
+    co_return (latest && latest->apkLink) ? tesmor::trim(*latest->apkLink) : QString();
+}
+
+// One second after the main screen opens: the post-install confirmation, then
+// the version check. Both stay silent when the server cannot be reached.
+QCoro::Task<void> runStartupChecks(QPointer<QWidget> screen)
+{
+    if (!screen || !AppServices::current())
+        co_return;
+    try {
+        co_await checkPostInstallSuccess(screen);
+        if (!screen)
+            co_return;
+        co_await checkAppVersion(screen);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "Version check:" << exceptionText(e);
+    }
+}
 
 } // namespace
 
 MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainScreen"));
-    apkLinkSource = &noApkLink;
+    apkLinkSource = &registryApkLink;
+    QTimer::singleShot(1000, this, [this] { runStartupChecks(QPointer<QWidget>(this)); });
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, [this] { _refreshOrdersBadge(); });
 
