@@ -21,6 +21,7 @@
 #include "core/preferences.h"
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
+#include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "login/login_screen.h"
 #include "nav_rail_widget.h"
@@ -323,6 +324,8 @@ QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
 QWidget *MainScreen::_screenFor(const QString &key)
 {
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
+    if (resolved == QLatin1String("daily") && AppServices::current())
+        return new DailySalesScreen();
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title.
     static const QHash<QString, QString> names{

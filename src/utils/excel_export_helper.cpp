@@ -127,7 +127,9 @@ QString ExcelExportHelper::saveTo(const QString &folder, const QString &fileName
 
 QCoro::Task<void> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringList headers, Rows rows)
 {
-    const Result built = co_await QtConcurrent::run([headers = std::move(headers), rows = std::move(rows)] {
+    // The future is made in a statement of its own: g++ 12 destroys a lambda
+    // built inside a co_await expression twice (a double free of the lists).
+    QFuture<Result> work = QtConcurrent::run([headers = std::move(headers), rows = std::move(rows)] {
         Result r;
         try {
             r.bytes = encode(headers, rows);
@@ -136,6 +138,7 @@ QCoro::Task<void> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringL
         }
         return r;
     });
+    const Result built = co_await work;
     if (!built.error.isEmpty())
         throw TesmorException(built.error);
     if (built.bytes.isEmpty())
