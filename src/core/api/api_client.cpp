@@ -184,7 +184,9 @@ void ApiClient::checkTransportSafety(const QUrl &uri, const QString &prefix) con
 
 QCoro::Task<Json> ApiClient::getJson(QString path, TextPairs query)
 {
-    co_return co_await request(Op::Get, _uri(path, query), {}, {});
+    // Named arguments: g++ 12 may destroy braced temporaries of a co_await twice.
+    const QByteArray noBody, noType;
+    co_return co_await request(Op::Get, _uri(path, query), noBody, noType);
 }
 
 QCoro::Task<Json> ApiClient::postJson(QString path, Json body)
