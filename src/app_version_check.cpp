@@ -13,6 +13,9 @@
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "core/update/version_text.h"
+#include "db/app_info_service.h"
+#include "db/user_activity_logger.h"
+#include "models/app_version.h"
 #include "utils/text_utils.h"
 
 #include <QCoreApplication>
@@ -144,6 +147,19 @@ private:
 };
 
 
+PublishedVersion publishedFrom(const AppVersion &v)
+{
+    return {v.version, v.releaseNotes, v.instructions, v.link, v.winSha256};
+}
+
+QCoro::Task<std::optional<PublishedVersion>> fetchPublished(AppInfoService *info)
+{
+    const std::optional<AppVersion> v = co_await info->fetchLatestVersion();
+    if (!v)
+        co_return std::nullopt;
+    co_return publishedFrom(*v);
+}
+
 } // namespace
 
 UpdateServices UpdateServices::fromRegistry()
@@ -160,7 +176,18 @@ UpdateServices UpdateServices::fromRegistry()
     ApiClient &api = reg->apiClient();
     s.apiBaseUrl = api.baseUrl();
     s.tokens = api.tokenStore();
+    AppInfoService *info = &reg->appInfoService();
+    s.fetchLatest = [info] { return fetchPublished(info); };
+    UserActivityLogger *logger = &reg->userActivityLogger();
+    s.audit = [logger](const QString &action, const QString &details) {
+        QCoro::connect(logger->update(kModule, action, details), qApp, [] {});
+    };
     return s;
+}
+
+NeuModalOverlay *showVersionDialog(QWidget *context, const AppVersion &v, const QString &currentVersion)
+{
+    return showVersionDialog(context, publishedFrom(v), currentVersion);
 }
 
 NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, const QString &currentVersion)

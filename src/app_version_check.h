@@ -9,6 +9,7 @@
 #include <optional>
 
 class NeuModalOverlay;
+struct AppVersion;
 class Preferences;
 
 // What the version check shows and installs of a published version.
@@ -53,6 +54,7 @@ QCoro::Task<void> checkPostInstallSuccess(QPointer<QWidget> context);
 QCoro::Task<void> checkPostInstallSuccess(QPointer<QWidget> context, UpdateServices services);
 
 // Opens the version dialog (not awaited); returns its overlay.
+NeuModalOverlay *showVersionDialog(QWidget *context, const AppVersion &v, const QString &currentVersion);
 NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, const QString &currentVersion);
 NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, const QString &currentVersion,
                                    UpdateServices services);

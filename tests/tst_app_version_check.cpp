@@ -1,5 +1,6 @@
 #include "app_version_check.h"
 
+#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
@@ -276,6 +277,29 @@ private slots:
         save(f.window.grab().toImage(), QStringLiteral("update_progress_light"));
         server.stop();
         QCoro::waitFor(std::move(task));
+    }
+
+    // Without given services the check reads the registry's server.
+    void registryServices()
+    {
+        TestEnv env;
+        TestServer server;
+        server.get("/public/versions/latest.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data", {{"version", "9.0.0+3"}, {"release_notes", "Novo."}, {"link", "https://x.test/s"},
+                                                 {"win_sha256", "ab"}}}});
+        });
+        AppServices registry(*env.prefs, nullptr, server.baseUrl(), QStringLiteral("tok"));
+        AppServices::setCurrent(&registry);
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        const std::optional<bool> r = await(checkVersionAndShow(&window));
+        AppServices::setCurrent(nullptr);
+        QCOMPARE(r, std::optional<bool>(true));
+        QVERIFY(neuCurrentDialog());
+        QVERIFY(labelTexts(neuCurrentDialog()).contains(QStringLiteral("Dostupna je verzija 9.0.0+3")));
+        neuCurrentDialog()->finish(NeuModalOverlay::None);
     }
 
     void postInstallOnce()

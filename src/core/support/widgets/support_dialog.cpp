@@ -11,6 +11,9 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app_version_check.h"
+#include "core/support/support_api.h"
+#include "core/support/support_mail_service.h"
+#include "core/update/version_text.h"
 #include "utils/text_utils.h"
 
 #include <QClipboard>
@@ -400,4 +403,26 @@ QCoro::Task<void> SupportDialog::open(QPointer<QWidget> context, QString default
     co_await qCoro(overlay, &NeuModalOverlay::finished);
     // The fields live on briefly so that a closing animation never reads freed text.
     co_await QCoro::sleepFor(std::chrono::milliseconds(250));
+}
+
+QCoro::Task<void> SupportDialog::open(SupportApi &api, QPointer<QWidget> context, QString defaultUserName)
+{
+    SupportDialogActions a;
+    SupportApi *apiPtr = &api;
+    a.send = [apiPtr](std::optional<QString> v, QString m, QString p, std::optional<QString> u) {
+        return apiPtr->sendSupportMail(std::move(v), std::move(m), std::move(p), std::move(u));
+    };
+    a.buildPlainBody = [](QString v, QString m, QString p, QString s, QString u) {
+        return SupportMailService::buildPlainBody(v, m, p, s, u);
+    };
+    a.openMailto = [](QString body) { return SupportMailService::openMailto(body); };
+    a.copyEmailFallback = [](QPointer<QWidget> c) -> QCoro::Task<void> {
+        SupportMailService::copyEmailFallback();
+        if (c)
+            showNeuSnackBar(c, SupportMailService::clipboardFallbackMessage(), NeuSnackType::warning, 3000);
+        co_return;
+    };
+    // Any failure to read the version leaves it empty.
+    QString version = runningAppVersionWithoutBuild();
+    co_await open(context, std::move(defaultUserName), std::move(a), std::move(version));
 }

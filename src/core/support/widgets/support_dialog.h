@@ -12,6 +12,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class NeuPrimaryButton;
 class NeuSoftButton;
+class SupportApi;
 
 // What the support dialog does outside itself: the server request, the mail
 // fallbacks, the clipboard and the version check.
@@ -37,7 +38,10 @@ class SupportDialog : public QWidget
 {
     Q_OBJECT
 public:
-    // Opens the dialog over `context`'s window and completes when it closed.
+    // Opens the dialog over `context`'s window and completes when it closed:
+    // requests go through `api`, the fallbacks through SupportMailService.
+    static QCoro::Task<void> open(SupportApi &api, QPointer<QWidget> context, QString defaultUserName);
+    // The same with every outside action given (tests).
     static QCoro::Task<void> open(QPointer<QWidget> context, QString defaultUserName, SupportDialogActions actions,
                                   QString appVersion);
     // The dialog currently open (tests), nullptr when none.

@@ -3,6 +3,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "core/support/support_api.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -181,6 +182,36 @@ private slots:
         f.dialog()->doCheckVersion();
         QTRY_VERIFY(f.dialog()->versionRow()->isEnabled());
         QCOMPARE(f.dialog()->checkResultText(), line);
+    }
+
+    // The real request: a 2xx answer counts as delivered even with "ok" false.
+    void throughServer()
+    {
+        TestEnv env;
+        TestServer server;
+        server.post("/public/support/send_support_mail.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", false}});
+        });
+        auto client = env.client(server.baseUrl());
+        SupportApi api(*client);
+        QWidget window;
+        window.resize(900, 860);
+        window.show();
+        bool done = false;
+        QCoro::connect(SupportDialog::open(api, &window, QStringLiteral("Blagajna 1")), &window, [&] { done = true; });
+        SupportDialog *d = SupportDialog::current();
+        QVERIFY(d);
+        d->subjectField()->setText(QStringLiteral("Tema ne ide serveru"));
+        d->descriptionField()->setPlainText(QStringLiteral("Ne radi čitač."));
+        d->doSend();
+        QTRY_VERIFY(done);
+        QStringList snacks;
+        for (const NeuSnackBar *b : window.findChildren<NeuSnackBar *>())
+            snacks << b->message();
+        QCOMPARE(snacks, QStringList{QStringLiteral("Zahtjev poslan.")});
+        const Json body = Json::parse(server.lastRequest().body);
+        QCOMPARE(QString::fromStdString(body.dump()),
+                 QStringLiteral(R"({"username":"Blagajna 1","message":"Ne radi čitač.","app_version":"1.0.0","platform":"windows"})"));
     }
 
     void looks()
