@@ -3,6 +3,8 @@
 #include "apk_qr_dialog.h"
 #include "app_version_check.h"
 #include "core/api/api_exception.h"
+#include "core/support/support_api.h"
+#include "core/support/widgets/support_dialog.h"
 #include "db/app_info_service.h"
 #include "models/app_version.h"
 #include "app/di.h"
@@ -609,10 +611,15 @@ QWidget *MainScreen::_buildNavPanel()
     wellSurface->setChild(m_rail);
     col->addWidget(wellSurface, 1);
 
-    // Support (the support dialog comes with its own feature).
-    col->addWidget(new NeuSoftButton(NeuSoftButton::Params{.label = QStringLiteral("Podrška"),
-                                                           .icon = QStringLiteral("support_agent"),
-                                                           .strokeBorder = true}));
+    // Support: the request goes to the server, else to the mail program.
+    NeuSoftButton::Params support{.label = QStringLiteral("Podrška"),
+                                  .icon = QStringLiteral("support_agent"),
+                                  .strokeBorder = true};
+    support.onPressed = [this] {
+        if (AppServices *services = AppServices::current())
+            SupportDialog::open(services->supportApi(), QPointer<QWidget>(this), m_userName);
+    };
+    col->addWidget(new NeuSoftButton(support));
 
     m_versionLabel = textLabel(QString(), 11, 400, 140);
     m_versionLabel->setWordWrap(true);
