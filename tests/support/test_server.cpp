@@ -18,19 +18,32 @@ bool RecordedRequest::hasHeader(const std::string &name) const
 
 TestServer::TestServer()
 {
-    // Recorded after routing (the body is read by then) and before the answer is
-    // written, so a client that has its answer finds the request recorded.
-    m_server.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+    // Recorded when the request arrives (a test may look while a slow handler
+    // still sleeps); the body, read only later, is filled in after routing.
+    m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &) {
         RecordedRequest r;
         r.method = req.method;
         r.path = req.path;
         r.target = req.target;
-        r.body = req.body;
         r.headers = req.headers;
         r.params = req.params;
-        r.files = req.files;
         std::lock_guard lock(m_mutex);
+        m_pendingIndex[&req] = m_requests.size();
         m_requests.push_back(std::move(r));
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    m_server.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_pendingIndex.find(&req);
+        if (it == m_pendingIndex.end())
+            return;
+        if (it->second < m_requests.size()) {
+            RecordedRequest &r = m_requests[it->second];
+            r.body = req.body;
+            r.params = req.params;
+            r.files = req.files;
+        }
+        m_pendingIndex.erase(it);
     });
     // Without it, small answers wait for the peer's delayed ACK (tens of ms each).
     m_server.set_tcp_nodelay(true);
@@ -83,6 +96,7 @@ void TestServer::clearRequests()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
+    m_pendingIndex.clear();
 }
 
 void TestServer::sleepFor(std::chrono::milliseconds d)

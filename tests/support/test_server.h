@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "utils/json_utils.h"
@@ -65,4 +66,5 @@ private:
     std::condition_variable m_cv;
     bool m_stopping = false;
     std::vector<RecordedRequest> m_requests;
+    std::unordered_map<const httplib::Request *, size_t> m_pendingIndex;
 };

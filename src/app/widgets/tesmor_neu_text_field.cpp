@@ -283,3 +283,9 @@ void TesmorNeuPasswordField::changeEvent(QEvent *e)
         paintEye();
     TesmorNeuTextField::changeEvent(e);
 }
+
+TesmorNeuTextField::~TesmorNeuTextField()
+{
+    if (m_edit)
+        m_edit->removeEventFilter(this);
+}

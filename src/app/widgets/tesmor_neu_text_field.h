@@ -33,6 +33,9 @@ class TesmorNeuTextField : public QWidget
     Q_OBJECT
 public:
     explicit TesmorNeuTextField(const TesmorNeuTextFieldParams &p, QWidget *parent = nullptr);
+    // The line edit's focus-out while children are torn down must not reach
+    // this half-destroyed filter.
+    ~TesmorNeuTextField() override;
     void setParams(const TesmorNeuTextFieldParams &p);
     const TesmorNeuTextFieldParams &params() const { return m_p; }
 
