@@ -1,6 +1,7 @@
 // "/company/*": the company profile printed on documents, and its logo. Logos
 // are stored next to the database and served without a token, like images on
 // any web host.
+#include "demo_logo.h"
 #include "server.h"
 
 #include <filesystem>
@@ -135,6 +136,23 @@ TESMOR_ROUTES(company)
                  });
 }
 
+namespace {
+// The demo logo as if it had been uploaded; its URL names the address the
+// server listens on.
+std::string seedDemoLogo(Db &db, const ServerConfig &cfg)
+{
+    const std::string name = "logo_demo.png";
+    fs::create_directories(logoFolder(cfg));
+    std::ofstream out(logoFolder(cfg) / name, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(kDemoLogoPng), sizeof kDemoLogoPng);
+    if (!out)
+        return {};
+    db.run("INSERT OR REPLACE INTO company_logos(name, content_type) VALUES(?, 'image/png')", {name});
+    const std::string host = cfg.host == "0.0.0.0" ? "127.0.0.1" : cfg.host;
+    return "http://" + host + ":" + std::to_string(cfg.port) + cfg.prefix + "/company/logo/" + name;
+}
+} // namespace
+
 TESMOR_SEED(demo_company, 5)
 {
     const Json profile{{"name", "Tesmor d.o.o."},
@@ -151,7 +169,7 @@ TESMOR_SEED(demo_company, 5)
                        {"bank2_iban", nullptr},
                        {"work_hours", "Pon–Pet 7–19, Sub 7–13"},
                        {"slogan", "Sve za struju na jednom mjestu"},
-                       {"logo_url", nullptr},
+                       {"logo_url", seedDemoLogo(db, cfg)},
                        {"h_title_size", 13},
                        {"h_subtitle_size", 9},
                        {"h_line_size", 8},

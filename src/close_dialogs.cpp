@@ -5,10 +5,12 @@
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/theme/tesmor_neu_plus.h"
 #include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_overlay.h"
-#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_surface.h"
 #include "core/preferences.h"
 
 #include <QCoro/QCoroSignal>
@@ -17,43 +19,99 @@
 #include <QVBoxLayout>
 
 namespace {
-// The closing question's body: the signed-in user's name in an accent chip
-// and the question itself.
-QWidget *confirmBody(const QString &name, const QWidget *context)
+constexpr double kCardDepth = 8;
+
+QLabel *centredLabel(const QString &text, const QFont &font)
 {
-    auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    auto *l = new QLabel(text);
+    l->setAlignment(Qt::AlignCenter);
+    l->setWordWrap(true);
+    l->setFont(font);
+    return l;
+}
+
+// The signed-in user's name in an inset chip, in the accent colour.
+QWidget *userChip(const QString &name, const QWidget *context)
+{
     const QColor accent = TesmorTokens::accent(context);
-    auto *chip = new QWidget;
-    chip->setObjectName(QStringLiteral("userChip"));
-    chip->setAttribute(Qt::WA_StyledBackground);
-    chip->setStyleSheet(QStringLiteral("#userChip{background:%1;border:1px solid %2;border-radius:12px;}")
-                            .arg(TesmorTokens::tint(context, accent, 20, 16).name(QColor::HexArgb),
-                                 TesmorTokens::pillAccentBorder(context, accent).name(QColor::HexArgb)));
-    auto *row = new QHBoxLayout(chip);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
     auto *icon = new QLabel;
     icon->setPixmap(TesmorIcons::pixmap(QStringLiteral("person"), accent, 18, 2.0));
     icon->setFixedSize(18, 18);
     icon->setScaledContents(true);
-    row->addWidget(icon);
+    h->addWidget(icon);
     auto *who = new QLabel(name);
     who->setObjectName(QStringLiteral("userName"));
     who->setFont(TesmorMaterialTheme::font(14, 600));
     QPalette pal = who->palette();
     pal.setColor(QPalette::WindowText, accent);
     who->setPalette(pal);
-    row->addWidget(who);
-    col->addWidget(chip, 0, Qt::AlignHCenter);
-    auto *question = new QLabel(QStringLiteral("Želite li se odjaviti i zatvoriti Tesmor?"));
-    question->setAlignment(Qt::AlignCenter);
-    question->setWordWrap(true);
-    question->setFont(TesmorMaterialTheme::font(14.5));
-    col->addWidget(question);
-    return body;
+    h->addWidget(who);
+    auto *chip = new NeuSurface;
+    chip->setObjectName(QStringLiteral("userChip"));
+    chip->setStyleFunction([](const QWidget *self) { return TesmorNeuPlus::style(self, NeuState::inset, 14); });
+    chip->setPadding(QMargins(14, 8, 14, 8));
+    chip->setChild(row);
+    return chip;
+}
+
+// The closing question: a raised warning badge, the title, who is signed in,
+// the question and two equally wide answers.
+QWidget *confirmCard(const QString &name, const QWidget *context, QWidget *cancel, QWidget *confirm)
+{
+    const QColor accent = TesmorTokens::accent(context);
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    col->addWidget(new NeuIconBox(NeuIconBox::Params{.icon = QStringLiteral("warning"),
+                                                     .size = 56,
+                                                     .iconSize = 28,
+                                                     .corner = 28,
+                                                     .iconColor = accent,
+                                                     .borderWidth = 0}),
+                   0, Qt::AlignHCenter);
+    auto *title = centredLabel(QStringLiteral("Zatvaranje aplikacije"), TesmorMaterialTheme::font(18, 700));
+    title->setObjectName(QStringLiteral("title"));
+    col->addWidget(title);
+    col->addWidget(userChip(name, context), 0, Qt::AlignHCenter);
+    col->addWidget(centredLabel(QStringLiteral("Želite li se odjaviti i zatvoriti Tesmor?"),
+                                TesmorMaterialTheme::font(14.5)));
+    col->addSpacing(4);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    for (QWidget *b : {cancel, confirm}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(b, 1);
+    }
+    col->addLayout(buttons);
+
+    auto *card = new NeuSurface;
+    card->setObjectName(QStringLiteral("closeConfirmCard"));
+    card->setStyleFunction([](const QWidget *self) {
+        NeuStyle st = TesmorNeuPlus::style(self, NeuState::raised, 22);
+        st.depth = kCardDepth;
+        return st;
+    });
+    card->setPadding(QMargins(22, 22, 22, 18));
+    card->setChild(content);
+    return card;
+}
+
+NeuSoftButton *answerButton(const QString &label, const QString &icon, std::optional<QColor> accent,
+                            std::function<void()> onPressed, const QWidget *context)
+{
+    NeuSoftButton::Params p{.label = label, .icon = icon, .padding = QMargins(16, 14, 16, 14), .corner = 14,
+                            .strokeBorder = true, .onPressed = std::move(onPressed)};
+    if (accent) {
+        p.fg = *accent;
+        p.fill = TesmorTokens::tint(context, *accent, 30, 22);
+        p.border = NeuBorder{true, TesmorTokens::pillAccentBorder(context, *accent), 1};
+    }
+    return new NeuSoftButton(p);
 }
 } // namespace
 
@@ -71,34 +129,27 @@ QCoro::Task<bool> GlobalWindowHandler::showConfirmDialog(QWidget *context)
         co_return false;
 
     auto finish = std::make_shared<QPointer<NeuModalOverlay>>();
-    auto *cancel = new NeuSoftButton(NeuSoftButton::Params{.label = QString::fromUtf8("Odustani"),
-                                                           .strokeBorder = true,
-                                                           .onPressed = [finish] {
-                                                               if (*finish)
-                                                                   (*finish)->finish(NeuModalOverlay::False);
-                                                           }});
-    auto *confirm = new NeuPrimaryButton(NeuPrimaryButton::Params{.label = QString::fromUtf8("Odjavi"),
-                                                                  .onPressed = [finish] {
-                                                                      if (*finish)
-                                                                          (*finish)->finish(NeuModalOverlay::True);
-                                                                  },
-                                                                  .icon = QString::fromUtf8("exit_to_app"),
-                                                                  .accent = TesmorTokens::accent(ctx)});
-    NeuDialog::Params p;
-    p.title = QString::fromUtf8("Zatvaranje aplikacije");
-    p.type = NeuDialogType::warning;
-    p.body = confirmBody(name, ctx);
-    p.actions = {cancel, confirm};
-    p.maxWidth = 460;
-    p.closeResult = false;
-    auto *dialog = new NeuDialog(p);
-    auto *overlay = new NeuModalOverlay(host, dialog, QColor(0, 0, 0, 110), 460, 16, false);
+    auto answer = [finish](int r) {
+        return [finish, r] {
+            if (*finish)
+                (*finish)->finish(r);
+        };
+    };
+    NeuSoftButton *cancel = answerButton(QStringLiteral("Odustani"), QString(), std::nullopt,
+                                         answer(NeuModalOverlay::False), ctx);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    NeuSoftButton *confirm = answerButton(QStringLiteral("Odjavi"), QStringLiteral("exit_to_app"),
+                                          TesmorTokens::accent(ctx), answer(NeuModalOverlay::True), ctx);
+    confirm->setObjectName(QStringLiteral("confirmButton"));
+    QWidget *card = confirmCard(name, ctx, cancel, confirm);
+    // Taken before the layer covers the window.
+    const QImage backdrop = neuBlurredSnapshot(host);
+    auto *overlay = new NeuModalOverlay(host, card, QColor(0, 0, 0, 110),
+                                        420 + 2 * NeuPaint::shadowExtent(kCardDepth), 16, false);
     *finish = overlay;
-    QObject::connect(dialog, &NeuDialog::closeRequested, overlay, [overlay](std::optional<bool> r) {
-        overlay->finish(r.value_or(false) ? NeuModalOverlay::True : NeuModalOverlay::False);
-    });
-    overlay->show();
-    const int result = co_await qCoro(overlay, &NeuModalOverlay::finished);
+    overlay->setBackdrop(backdrop);
+    overlay->animateIn(360, 0.96);
+    const int result = co_await neuAwaitOverlay(overlay);
     co_return result == NeuModalOverlay::True;
 }
 

@@ -3,6 +3,7 @@
 #include "apk_qr_dialog.h"
 #include "app_version_check.h"
 #include "core/api/api_exception.h"
+#include "core/company/company_logo_loader.h"
 #include "core/support/support_api.h"
 #include "core/support/widgets/support_dialog.h"
 #include "db/app_info_service.h"
@@ -13,6 +14,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/company_logo_view.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_icon_box.h"
@@ -188,7 +190,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     m_drawerPanel = drawer->panelHost;
     m_drawer->hide();
 
-    // Start: user, last screen, version; search filters at once.
+    // Start: logo, user, last screen, version; search filters at once.
+    _loadCompanyLogo();
     _loadUser();
     _loadLastScreen();
     _loadVersion();
@@ -218,6 +221,19 @@ bool MainScreen::drawerOpen() const { return m_drawer && m_drawer->isVisible(); 
 
 // ---------------------------------------------------------------------------
 // Start-up loads
+
+QCoro::Task<void> MainScreen::_loadCompanyLogo()
+{
+    QPointer<MainScreen> self(this);
+    AppServices *services = AppServices::current();
+    if (!services)
+        co_return;
+    const QByteArray bytes = co_await loadCompanyLogo(services->companyProfileStore());
+    if (!self || bytes.isEmpty())
+        co_return;
+    m_companyLogo = bytes;
+    _updateBrandBadge();
+}
 
 QCoro::Task<void> MainScreen::_loadUser()
 {
@@ -503,6 +519,15 @@ void MainScreen::applyLayout()
 
 QWidget *MainScreen::_brandBadge()
 {
+    if (!m_companyLogo.isEmpty()) {
+        auto *logo = new CompanyLogoView;
+        logo->setObjectName(QStringLiteral("companyLogo"));
+        logo->setMaxBox(QSize(80, 80));
+        logo->setGrowToFit(true);
+        if (logo->setImageBytes(m_companyLogo))
+            return logo;
+        delete logo; // bytes that are no image keep the placeholder
+    }
     return new NeuIconBox(NeuIconBox::Params{.icon = QStringLiteral("grid_view"),
                                              .size = 40,
                                              .iconSize = 25,
@@ -531,7 +556,11 @@ QWidget *MainScreen::_buildNavPanel()
     // Brand row.
     auto *brand = new QHBoxLayout;
     brand->setSpacing(10);
-    brand->addWidget(_brandBadge());
+    m_brandSlot = new QWidget;
+    auto *slot = new QHBoxLayout(m_brandSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    brand->addWidget(m_brandSlot);
+    _updateBrandBadge();
     m_nameBlock = new QWidget;
     auto *names = new QVBoxLayout(m_nameBlock);
     names->setContentsMargins(0, 0, 0, 0);
@@ -625,6 +654,16 @@ QWidget *MainScreen::_buildNavPanel()
     m_versionLabel->setWordWrap(true);
     col->addWidget(m_versionLabel);
     return panel;
+}
+
+void MainScreen::_updateBrandBadge()
+{
+    if (m_brandBadge) {
+        m_brandSlot->layout()->removeWidget(m_brandBadge);
+        delete m_brandBadge;
+    }
+    m_brandBadge = _brandBadge();
+    m_brandSlot->layout()->addWidget(m_brandBadge);
 }
 
 void MainScreen::rebuild()

@@ -34,6 +34,9 @@ public:
     int ordersBadge() const { return m_ordersBadge; }
     QString userName() const { return m_userName; }
     QString searchText() const { return m_searchText; }
+    QByteArray companyLogo() const { return m_companyLogo; }
+    // The brand badge now shown: the company logo or the placeholder box.
+    QWidget *brandBadge() const { return m_brandBadge; }
     bool isNarrow() const { return m_narrow; }
     bool drawerOpen() const;
     GroupedRail *rail() const { return m_rail; }
@@ -48,6 +51,7 @@ public:
     QString _titleForSelected(const QList<RailEntry> &rows) const;
     QList<RailEntry> _railEntries() const;
 
+    QCoro::Task<void> _loadCompanyLogo();
     QCoro::Task<void> _loadUser();
     QCoro::Task<void> _loadLastScreen();
     QCoro::Task<void> _loadVersion();
@@ -83,11 +87,13 @@ private:
     void showContent();
     QWidget *_buildNavPanel();
     QWidget *_brandBadge();
+    void _updateBrandBadge();
 
     QString m_selectedKey = QStringLiteral("daily");
     QString m_userName;
     bool m_admin = false, m_manager = false;
     int m_ordersBadge = 0;
+    QByteArray m_companyLogo;
     QString m_version = QString::fromUtf8("—");
     QTimer m_badgeTimer;
     QPointer<QWidget> m_cachedScreen;
@@ -114,4 +120,6 @@ private:
     QWidget *m_drawer = nullptr;      // scrim + panel holder
     QWidget *m_drawerPanel = nullptr; // panel host inside the drawer
     QWidget *m_nameBlock = nullptr;
+    QWidget *m_brandSlot = nullptr;
+    QWidget *m_brandBadge = nullptr;
 };

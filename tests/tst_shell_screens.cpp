@@ -2,7 +2,10 @@
 #include "app/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/company_logo_view.h"
+#include "app/widgets/neu_icon_box.h"
 #include "app/widgets/tesmor_neu_text_field.h"
+#include "core/company/company_profile_store.h"
 #include "core/preferences.h"
 #include "feature_placeholder_screen.h"
 #include "glavni.h"
@@ -14,6 +17,7 @@
 #include "app/widgets/neu_overlay.h"
 #include "support/test_env.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -25,9 +29,22 @@ struct Backend
     TestServer server;
     std::atomic<int> orderCount{7};
     std::atomic<int> orderRequests{0};
+    // The company profile names a logo when one is set (before the screens open).
+    std::string logoBytes;
+    std::atomic<int> logoRequests{0};
 
     Backend()
     {
+        server.get("/public/company/profile_get.php", [this](const httplib::Request &, httplib::Response &res) {
+            Json profile{{"name", "Tesmor d.o.o."}};
+            if (!logoBytes.empty())
+                profile["logo_url"] = server.baseUrl(QStringLiteral("/logo.png")).toStdString();
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"profile", profile}}}});
+        });
+        server.get("/logo.png", [this](const httplib::Request &, httplib::Response &res) {
+            ++logoRequests;
+            res.set_content(logoBytes, "image/png");
+        });
         server.post("/public/auth/login.php", [](const httplib::Request &req, httplib::Response &res) {
             const Json b = TestServer::bodyJson(req);
             const std::string user = b.value("username", "");
@@ -80,6 +97,7 @@ struct Shell
         services = std::make_unique<AppServices>(*env.prefs, theme.get(), backend.server.baseUrl(),
                                                  QStringLiteral("test-token"));
         AppServices::setCurrent(services.get());
+        services->companyProfileStore().setCacheFolder(env.dir.filePath(QStringLiteral("cache")));
         app = std::make_unique<TesmorApp>(theme.get());
         app->resize(1280, 900);
     }
@@ -98,6 +116,17 @@ struct Shell
         return m;
     }
 };
+
+std::string pngOf(QSize size)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(QColor(0xEF, 0x6C, 0x00));
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes.toStdString();
+}
 
 QString screenName(MainScreen *m) { return m->shownScreen() ? m->shownScreen()->objectName() : QString(); }
 
@@ -130,6 +159,10 @@ private slots:
     void loginWrongCredentials();
     void loginHandsOverToMainScreen();
     void resetMailLink();
+    void companyLogo_data();
+    void companyLogo();
+    void logoBox_data();
+    void logoBox();
     void cardWidth_data();
     void cardWidth();
     void screenshots();
@@ -311,7 +344,8 @@ void TstShellScreens::loginValidation()
     login->passwordField()->setText(pass);
     await(login->_login());
     QCOMPARE(login->message(), message);
-    QCOMPARE(shell.backend.server.requestCount(), size_t(0));
+    for (const RecordedRequest &r : shell.backend.server.requests())
+        QVERIFY2(r.path != "/public/auth/login.php", "a login that failed validation reached the server");
     QWidget *expected = focusOnPassword ? login->passwordField()->lineEdit() : login->userField()->lineEdit();
     QTRY_COMPARE(QApplication::focusWidget(), expected);
     // Escape clears the message.
@@ -396,6 +430,74 @@ void TstShellScreens::cardWidth()
     QFETCH(int, window);
     QFETCH(int, card);
     QCOMPARE(LoginScreen::cardWidthFor(window), card);
+}
+
+void TstShellScreens::companyLogo_data()
+{
+    QTest::addColumn<QByteArray>("logo"); // "" for none in the profile
+    QTest::addColumn<QSize>("mainBadge");  // empty: the placeholder box
+    QTest::addColumn<QSize>("loginLogo");  // empty: no logo on the login card
+    QTest::newRow("no logo") << QByteArray() << QSize() << QSize();
+    QTest::newRow("small wide logo") << QByteArray::fromStdString(pngOf({200, 50})) << QSize(80, 20) << QSize(200, 50);
+    QTest::newRow("large logo") << QByteArray::fromStdString(pngOf({1000, 500})) << QSize(80, 40) << QSize(420, 210);
+    QTest::newRow("tall logo") << QByteArray::fromStdString(pngOf({300, 600})) << QSize(40, 80) << QSize(110, 220);
+    QTest::newRow("bytes that are no image") << QByteArray("GIF89a-but-not-really") << QSize() << QSize();
+}
+
+void TstShellScreens::companyLogo()
+{
+    QFETCH(QByteArray, logo);
+    QFETCH(QSize, mainBadge);
+    QFETCH(QSize, loginLogo);
+    Shell shell(QStringLiteral("admin"));
+    shell.backend.logoBytes = logo.toStdString();
+
+    MainScreen *m = shell.main();
+    if (logo.isEmpty()) {
+        await(m->_loadCompanyLogo());
+        QCOMPARE(shell.backend.logoRequests.load(), 0);
+    } else {
+        QTRY_COMPARE(m->companyLogo(), logo);
+    }
+    if (mainBadge.isEmpty()) {
+        QVERIFY(qobject_cast<NeuIconBox *>(m->brandBadge()));
+    } else {
+        auto *badge = qobject_cast<CompanyLogoView *>(m->brandBadge());
+        QVERIFY(badge);
+        QCOMPARE(badge->sizeHint(), mainBadge);
+        QTRY_COMPARE(badge->size(), mainBadge);
+    }
+
+    // The login screen reads the same profile, and the logo from the file cache.
+    auto *login = new LoginScreen;
+    shell.app->setHome(login);
+    await(login->_loadCompanyLogo());
+    QCOMPARE(!login->logoView()->isHidden(), !loginLogo.isEmpty());
+    if (!loginLogo.isEmpty())
+        QTRY_COMPARE(login->logoView()->sizeHint(), loginLogo); // once the screen has the window's width
+    QCOMPARE(shell.backend.logoRequests.load(), logo.isEmpty() ? 0 : 1);
+    QTest::qWait(100); // the card settles around the logo
+    if (!loginLogo.isEmpty())
+        savePng(shell.app.get(), QStringLiteral("login_logo_") + QString::number(loginLogo.width()));
+}
+
+void TstShellScreens::logoBox_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<QSize>("box");
+    QTest::newRow("wide") << 1280 << QSize(420, 220);
+    QTest::newRow("at 700") << 700 << QSize(420, 220);
+    QTest::newRow("compact: 70 % capped at 300") << 699 << QSize(300, 130);
+    QTest::newRow("compact: 70 % of 400") << 400 << QSize(280, 130);
+    QTest::newRow("compact: 70 % of 300") << 300 << QSize(210, 130);
+    QTest::newRow("compact: at least 170") << 200 << QSize(170, 130);
+}
+
+void TstShellScreens::logoBox()
+{
+    QFETCH(int, window);
+    QFETCH(QSize, box);
+    QCOMPARE(LoginScreen::logoBoxFor(window), box);
 }
 
 void TstShellScreens::screenshots()

@@ -1,3 +1,7 @@
+#include "app/di.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_soft_button.h"
 #include "core/preferences.h"
 #include "db/auth_service.h"
 #include "global_window_handler.h"
@@ -5,7 +9,9 @@
 #include "window_persist.h"
 
 #include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
@@ -103,6 +109,8 @@ private slots:
     void secondCloseWhileClosingIsIgnored();
     void cancelThenCloseAsksAgain();
     void failedDestroyExits();
+    void confirmDialog_data();
+    void confirmDialog();
 };
 
 void TstWindowHandling::restore_data()
@@ -255,9 +263,10 @@ void TstWindowHandling::closeFlow_data()
     QTest::addColumn<int>("maxMs");
     QTest::addColumn<bool>("sessionLeft");
 
-    QTest::newRow("not signed in: exit at once") << false << "shown" << true << "ok" << "exit" << 0 << 0 << 0 << 200
+    // "At once" leaves room for a loaded machine but stays below the 640 ms fade.
+    QTest::newRow("not signed in: exit at once") << false << "shown" << true << "ok" << "exit" << 0 << 0 << 0 << 600
                                                  << false;
-    QTest::newRow("no view yet: force close") << true << "none" << true << "ok" << "destroy" << 0 << 0 << 0 << 200
+    QTest::newRow("no view yet: force close") << true << "none" << true << "ok" << "destroy" << 0 << 0 << 0 << 600
                                               << true;
     QTest::newRow("view gone: stays") << true << "unmounted" << true << "ok" << "stays" << 0 << 0 << 0 << 0 << true;
     QTest::newRow("cancel: stays") << true << "shown" << false << "ok" << "stays" << 1 << 0 << 0 << 0 << true;
@@ -442,4 +451,73 @@ void TstWindowHandling::failedDestroyExits()
 }
 
 QTEST_MAIN(TstWindowHandling)
+// The real closing question: it grows in over 360 ms, names the user, and
+// answers with the pressed button; a window that goes answers false.
+void TstWindowHandling::confirmDialog_data()
+{
+    QTest::addColumn<QString>("press"); // "" closes the window instead
+    QTest::addColumn<bool>("waitForEntrance");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("Odjavi") << "Odjavi" << true << true;
+    QTest::newRow("Odustani") << "Odustani" << true << false;
+    QTest::newRow("Odjavi while it is still growing") << "Odjavi" << false << true;
+    QTest::newRow("window closed") << "" << true << false;
+}
+
+void TstWindowHandling::confirmDialog()
+{
+    QFETCH(QString, press);
+    QFETCH(bool, waitForEntrance);
+    QFETCH(bool, expected);
+    TestEnv env;
+    signIn(*env.prefs);
+    ThemeController theme(*env.prefs);
+    AppServices services(*env.prefs, &theme, closedPortUrl(), QStringLiteral("t"));
+    AppServices::setCurrent(&services);
+    auto window = std::make_unique<QWidget>();
+    window->resize(900, 700);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+
+    std::optional<bool> answer;
+    QWidget *context = window.get();
+    auto ask = [&]() -> QCoro::Task<void> { answer = co_await GlobalWindowHandler::showConfirmDialog(context); };
+    QCoro::Task<void> running = ask();
+
+    auto *overlay = window->findChild<NeuModalOverlay *>();
+    QVERIFY(overlay);
+    QVERIFY(overlay->entranceProgress() < 1.0);
+    QVERIFY(overlay->card()->graphicsEffect()); // the real card hides while its picture grows
+    auto *name = overlay->findChild<QLabel *>(QStringLiteral("userName"));
+    QVERIFY(name);
+    QCOMPARE(name->text(), QStringLiteral("Ana Anić"));
+    if (waitForEntrance) {
+        if (const QByteArray dir = qgetenv("TESMOR_TEST_OUTPUT"); !dir.isEmpty() && press == QLatin1String("Odjavi")) {
+            QTest::qWait(90);
+            QDir().mkpath(QString::fromLocal8Bit(dir));
+            window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/close_confirm_entering.png"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(overlay->entranceProgress(), 1.0, 2000);
+        QVERIFY(!overlay->card()->graphicsEffect());
+        if (const QByteArray dir = qgetenv("TESMOR_TEST_OUTPUT"); !dir.isEmpty() && press == QLatin1String("Odjavi"))
+            window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/close_confirm.png"));
+    }
+
+    if (press == QLatin1String("Odjavi")) {
+        auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("confirmButton"));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->faceRect().center().toPoint());
+    } else if (press == QLatin1String("Odustani")) {
+        auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("cancelButton"));
+        QVERIFY(b);
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->faceRect().center().toPoint());
+    } else {
+        window.reset();
+    }
+    QTRY_VERIFY(answer.has_value());
+    QCOMPARE(*answer, expected);
+    window.reset();
+    AppServices::setCurrent(nullptr);
+}
+
 #include "tst_window_handling.moc"

@@ -128,7 +128,8 @@ QCoro::Task<bool> AuthService::logoutWithin(std::chrono::milliseconds limit)
         emit race->decided();
     });
     if (!*finished) {
-        QTimer::singleShot(limit, race.get(), [r = race.get()] { emit r->decided(); });
+        // A coarse timer (Qt's choice from 2 s up) may fire 5 % early.
+        QTimer::singleShot(limit, Qt::PreciseTimer, race.get(), [r = race.get()] { emit r->decided(); });
         co_await qCoro(race.get(), &RaceSignal::decided);
     }
     if (*finished)

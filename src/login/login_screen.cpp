@@ -6,6 +6,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/company_logo_view.h"
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
@@ -14,6 +15,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "app/widgets/tesmor_soft_background.h"
+#include "core/company/company_logo_loader.h"
 #include "db/auth_service.h"
 #include "glavni.h"
 #include "login/caps_lock.h"
@@ -136,6 +138,12 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
 
+    m_logo = new CompanyLogoView;
+    m_logo->setObjectName(QStringLiteral("companyLogo"));
+    m_logo->setCornerRadius(12);
+    m_logo->hide();
+    col->addWidget(m_logo, 0, Qt::AlignHCenter);
+
     col->addWidget(centred(QStringLiteral("Prijava u Tesmor"), 24, 700));
     col->addWidget(centred(QStringLiteral("Unesi podatke za pristup"), 14, 400, 160));
     col->addSpacing(6);
@@ -232,6 +240,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 
     rebuildButton();
     refresh();
+    _loadCompanyLogo();
     QTimer::singleShot(0, this, [this] {
         if (m_user)
             m_user->lineEdit()->setFocus();
@@ -242,6 +251,26 @@ int LoginScreen::cardWidthFor(int w)
 {
     const int base = w >= 980 ? 520 : (w >= 520 ? 460 : w - 32);
     return std::clamp(base, 320, 560);
+}
+
+QSize LoginScreen::logoBoxFor(int w)
+{
+    // The desktop has no on-screen keyboard taking room at the bottom.
+    const bool compact = w < 700;
+    return QSize(compact ? int(std::clamp(w * 0.7, 170.0, 300.0)) : 420, compact ? 130 : 220);
+}
+
+QCoro::Task<void> LoginScreen::_loadCompanyLogo()
+{
+    QPointer<LoginScreen> self(this);
+    AppServices *services = AppServices::current();
+    if (!services)
+        co_return;
+    const QByteArray bytes = co_await loadCompanyLogo(services->companyProfileStore());
+    if (!self || bytes.isEmpty())
+        co_return;
+    m_logo->setMaxBox(logoBoxFor(width()));
+    m_logo->setVisible(m_logo->setImageBytes(bytes));
 }
 
 bool LoginScreen::anyFieldFocused() const
@@ -459,6 +488,7 @@ void LoginScreen::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     m_scroll->setGeometry(rect());
     m_card->setFixedWidth(cardWidthFor(width()) + 2 * NeuPaint::shadowExtent(6));
+    m_logo->setMaxBox(logoBoxFor(width()));
     m_help->adjustSize();
     m_help->move(width() - 14 - m_help->width(), 14);
     m_help->raise();

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CompanyLogoView;
 class NeuPrimaryButton;
 class QLabel;
 class QUrl;
@@ -29,8 +30,12 @@ public:
     bool tipShown() const;
     QString footerText() const;
     static int cardWidthFor(int windowWidth);
+    // The largest box the logo may take at this window width.
+    static QSize logoBoxFor(int windowWidth);
+    CompanyLogoView *logoView() const { return m_logo; }
 
     // ---- Behaviour.
+    QCoro::Task<void> _loadCompanyLogo();
     bool _validate();
     QCoro::Task<void> _login();
     void _clearError();
@@ -62,6 +67,7 @@ private:
     QString m_versionLabel;
 
     QWidget *m_card = nullptr;
+    CompanyLogoView *m_logo = nullptr;
     QScrollArea *m_scroll = nullptr;
     TesmorNeuTextField *m_user = nullptr;
     TesmorNeuPasswordField *m_pass = nullptr;

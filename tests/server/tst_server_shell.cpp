@@ -1,5 +1,6 @@
 // The stand-in server's shell endpoints through the real client services:
 // audit log, users, versions with installers, company profile and logo.
+#include "core/company/company_logo_loader.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "db/app_info_service.h"
@@ -132,6 +133,20 @@ private slots:
         QCOMPARE(latest->version, QStringLiteral("9.9.9"));
         QCOMPARE(latest->winSha256, f.winSha256);
         QVERIFY(latest->releaseDate.has_value());
+    }
+
+    // A new database has the demo company's logo, served where its URL says.
+    void seededLogo()
+    {
+        TestEnv env;
+        auto client = env.client(base(), QStringLiteral("srv-token"));
+        CompanyProfileApi api(*client);
+        CompanyProfileStore store(api, *env.prefs);
+        QTemporaryDir cache;
+        store.setCacheFolder(cache.path());
+        const QByteArray logo = await(loadCompanyLogo(store));
+        QVERIFY(logo.startsWith("\x89PNG\r\n\x1a\n"));
+        QVERIFY(logo.size() > 1000);
     }
 
     void logoUploadAndCache()

@@ -163,9 +163,7 @@ QCoro::Task<std::optional<bool>> awaitAnswer(QPointer<NeuModalOverlay> overlay)
 {
     if (!overlay)
         co_return std::nullopt;
-    auto *answer = new NeuModalAnswer(overlay);
-    const int r = co_await qCoro(answer, &NeuModalAnswer::answered);
-    answer->deleteLater();
+    const int r = co_await neuAwaitOverlay(overlay);
     if (r == NeuModalOverlay::None)
         co_return std::nullopt;
     co_return r == NeuModalOverlay::True;
@@ -333,19 +331,11 @@ QCoro::Task<std::optional<bool>> TesmorNeuConfirmDialog::show(const QWidget *con
 // ---------------------------------------------------------------------------
 
 namespace {
-QImage blurredSnapshot(QWidget *host)
-{
-    if (!host)
-        return {};
-    QImage img = host->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    NeuPaint::blur(img, 10);
-    return img;
-}
 
 class BlurGuard : public QWidget
 {
 public:
-    explicit BlurGuard(QWidget *view) : m_backdrop(blurredSnapshot(neuOverlayHost(nullptr)))
+    explicit BlurGuard(QWidget *view) : m_backdrop(neuBlurredSnapshot(neuOverlayHost(nullptr)))
     {
         auto *l = new QVBoxLayout(this);
         l->setContentsMargins(0, 0, 0, 0);
@@ -443,7 +433,7 @@ QWidget *NeuLogoutDialog::showOver(const QWidget *context)
     QWidget *host = neuOverlayHost(context);
     auto *card = new NeuLogoutDialog;
     // What lies behind the card, blurred, taken before the card covers it.
-    card->m_backdrop = blurredSnapshot(host);
+    card->m_backdrop = neuBlurredSnapshot(host);
     auto *overlay = new NeuModalOverlay(host, card, argb(0x6E000000), 360, 40, false);
     return overlay;
 }

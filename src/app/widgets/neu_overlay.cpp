@@ -1,8 +1,14 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/tesmor_app.h"
+#include "app/widgets/neu_surface.h"
 
 #include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QPointer>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -13,6 +19,15 @@ QWidget *neuOverlayHost(const QWidget *context)
     if (TesmorApp *app = TesmorApp::instance())
         return app;
     return QApplication::activeWindow();
+}
+
+QImage neuBlurredSnapshot(QWidget *host, int radius)
+{
+    if (!host)
+        return {};
+    QImage img = host->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    NeuPaint::blur(img, radius);
+    return img;
 }
 
 NeuOverlayPlacer::NeuOverlayPlacer(QWidget *overlay, Place place)
@@ -77,10 +92,63 @@ void NeuModalOverlay::layoutCard()
 
 void NeuModalOverlay::resizeEvent(QResizeEvent *) { layoutCard(); }
 
+void NeuModalOverlay::setBackdrop(const QImage &backdrop)
+{
+    m_backdrop = backdrop;
+    update();
+}
+
+void NeuModalOverlay::animateIn(int ms, double fromScale)
+{
+    // The card's picture is drawn scaled by the layer while the card itself
+    // stays invisible under an opacity effect: widgets cannot be scaled.
+    if (m_card->layout())
+        m_card->layout()->activate();
+    // Only the card's own painting: its shadow's surroundings stay see-through.
+    const qreal dpr = m_card->devicePixelRatioF();
+    m_cardShot = QPixmap(m_card->size() * dpr);
+    m_cardShot.setDevicePixelRatio(dpr);
+    m_cardShot.fill(Qt::transparent);
+    m_card->render(&m_cardShot, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_fromScale = fromScale;
+    m_enter = 0.0;
+    auto *hide = new QGraphicsOpacityEffect(m_card);
+    hide->setOpacity(0.0);
+    m_card->setGraphicsEffect(hide);
+    auto *anim = new QVariantAnimation(this);
+    anim->setDuration(ms);
+    anim->setStartValue(0.0);
+    anim->setEndValue(1.0);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_enter = v.toDouble();
+        update();
+    });
+    connect(anim, &QVariantAnimation::finished, this, [this] {
+        m_enter = 1.0;
+        m_cardShot = QPixmap();
+        m_card->setGraphicsEffect(nullptr);
+        update();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void NeuModalOverlay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.setOpacity(m_enter);
+    if (!m_backdrop.isNull())
+        p.drawImage(rect(), m_backdrop);
     p.fillRect(rect(), m_barrier);
+    if (m_enter < 1.0 && !m_cardShot.isNull()) {
+        const QRectF box = m_card->geometry();
+        const double scale = m_fromScale + (1.0 - m_fromScale) * m_enter;
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.translate(box.center());
+        p.scale(scale, scale);
+        p.translate(-box.width() / 2.0, -box.height() / 2.0);
+        p.drawPixmap(QRectF(QPointF(0, 0), box.size()), m_cardShot, QRectF(m_cardShot.rect()));
+    }
 }
 
 void NeuModalOverlay::mousePressEvent(QMouseEvent *e)
@@ -129,4 +197,14 @@ void NeuModalOverlay::finish(int result)
 NeuModalAnswer::NeuModalAnswer(NeuModalOverlay *overlay)
 {
     connect(overlay, &NeuModalOverlay::finished, this, &NeuModalAnswer::answered, Qt::DirectConnection);
+}
+
+QCoro::Task<int> neuAwaitOverlay(NeuModalOverlay *overlay)
+{
+    if (!overlay || overlay->isFinished())
+        co_return NeuModalOverlay::None;
+    auto *answer = new NeuModalAnswer(overlay);
+    const int r = co_await qCoro(answer, &NeuModalAnswer::answered);
+    answer->deleteLater();
+    co_return r;
 }

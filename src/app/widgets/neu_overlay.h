@@ -1,5 +1,8 @@
 #pragma once
 #include <QColor>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -7,6 +10,10 @@
 // The window that feedback is shown over: the context's window, else the
 // main window, else the active window.
 QWidget *neuOverlayHost(const QWidget *context);
+
+// The host's picture, blurred: the backdrop of a dialog, taken before the
+// dialog covers it. Empty without a host.
+QImage neuBlurredSnapshot(QWidget *host, int radius = 10);
 
 // Keeps a widget placed over its host window as the window resizes.
 class NeuOverlayPlacer : public QObject
@@ -42,6 +49,14 @@ public:
     QWidget *card() const { return m_card; }
     bool isFinished() const { return m_done; }
 
+    // A picture (usually the blurred window) drawn under the barrier colour.
+    void setBackdrop(const QImage &backdrop);
+    // Fades the layer in and grows the card from `fromScale` to its size over
+    // `ms`. The card works at once; only its picture is animated.
+    void animateIn(int ms, double fromScale);
+    // 0 while the entrance starts, 1 once it is over (or without one).
+    double entranceProgress() const { return m_enter; }
+
 public slots:
     void finish(int result);
 
@@ -65,6 +80,10 @@ private:
     bool m_dismissible;
     bool m_done = false;
     QPointer<QWidget> m_prevFocus;
+    QImage m_backdrop;
+    double m_enter = 1.0;
+    double m_fromScale = 1.0;
+    QPixmap m_cardShot;
 };
 
 // Carries a modal layer's answer to whoever awaits it. It outlives the layer,
@@ -77,3 +96,8 @@ public:
 signals:
     void answered(int result);
 };
+
+// The layer's answer (a NeuModalOverlay::Result). Also answers None when the
+// layer is destroyed with its window: awaiting the layer's own signal would
+// wait for ever then, since the layer is gone before the answer is delivered.
+QCoro::Task<int> neuAwaitOverlay(NeuModalOverlay *overlay);

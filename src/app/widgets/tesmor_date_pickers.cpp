@@ -351,7 +351,7 @@ QCoro::Task<void> TesmorDatePickerCard::chooseRange()
         new NeuModalOverlay(neuOverlayHost(this), cal, argb(0x6E000000), 420, 24, true);
     connect(cal, &TesmorRangeCalendar::answered, overlay,
             [o = overlay.data()](bool saved) { o->finish(saved ? NeuModalOverlay::True : NeuModalOverlay::None); });
-    const int r = co_await qCoro(overlay.data(), &NeuModalOverlay::finished);
+    const int r = co_await neuAwaitOverlay(overlay.data());
     if (!self || r != NeuModalOverlay::True || !g_rangeCal)
         co_return; // dismissed: the shown range stays
     // The calendar yields days at midnight.
@@ -456,7 +456,7 @@ QCoro::Task<bool> runCard(const QWidget *context, TesmorDatePickerCard *card)
     QObject::connect(card, &TesmorDatePickerCard::answered, overlay, [o = overlay.data()](bool ok) {
         o->finish(ok ? NeuModalOverlay::True : NeuModalOverlay::None);
     });
-    const int r = co_await qCoro(overlay.data(), &NeuModalOverlay::finished);
+    const int r = co_await neuAwaitOverlay(overlay.data());
     co_return r == NeuModalOverlay::True;
 }
 } // namespace

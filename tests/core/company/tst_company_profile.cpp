@@ -1,4 +1,5 @@
 #include "core/api/api_exception.h"
+#include "core/company/company_logo_loader.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "support/test_env.h"
@@ -20,6 +21,7 @@ struct Fixture
     CompanyProfileStore store{profileApi, *env.prefs};
     QTemporaryDir cache;
     std::atomic<int> logoHits{0};
+    std::atomic<int> flakyHits{0};
 
     Fixture()
     {
@@ -38,6 +40,9 @@ struct Fixture
             } else if (name == "slow") {
                 server.sleepFor(2s);
                 res.set_content("late", "image/png");
+            } else if (name == "flaky" && ++flakyHits == 1) {
+                res.status = 503;
+                res.set_content("later", "text/plain");
             } else if (name == "moved") {
                 res.set_redirect("/logo/png");
             } else {
@@ -171,6 +176,49 @@ private slots:
         } catch (const TesmorException &e) {
             QCOMPARE(e.message(), QStringLiteral("Missing profile"));
         }
+    }
+
+    // What the login and main screens show: the logo of the cached (else the
+    // server's) profile, tried a second time with a fresh download.
+    void loadLogo_data()
+    {
+        QTest::addColumn<QString>("cached");  // stored profile JSON, "" for none
+        QTest::addColumn<QString>("served");  // the server's profile answer, "" for a 500
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("logoRequests");
+        QTest::addColumn<int>("profileRequests");
+        QTest::newRow("cached profile, URL with blanks") << R"({"logo_url":"  @png  "})" << "" << QByteArray("PNG-png-1")
+                                                         << 1 << 0;
+        QTest::newRow("nothing cached: the server's profile") << "" << R"({"logo_url":"@png"})"
+                                                              << QByteArray("PNG-png-1") << 1 << 1;
+        QTest::newRow("no logo URL: no logo request") << R"({"name":"A"})" << "" << QByteArray() << 0 << 0;
+        QTest::newRow("blank logo URL") << R"({"logo_url":"   "})" << "" << QByteArray() << 0 << 0;
+        QTest::newRow("first download fails, the retry succeeds") << R"({"logo_url":"@flaky"})" << ""
+                                                                  << QByteArray("PNG-flaky-2") << 2 << 0;
+        QTest::newRow("logo missing both times") << R"({"logo_url":"@missing"})" << "" << QByteArray() << 2 << 0;
+        QTest::newRow("server fails, nothing cached") << "" << "" << QByteArray() << 0 << 1;
+        QTest::newRow("broken cached profile") << "[1,2]" << R"({"logo_url":"@png"})" << QByteArray() << 0 << 0;
+    }
+    void loadLogo()
+    {
+        QFETCH(QString, cached);
+        QFETCH(QString, served);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, logoRequests);
+        QFETCH(int, profileRequests);
+        Fixture f;
+        const QString logoBase = f.server.baseUrl(QStringLiteral("/logo/"));
+        cached.replace(QLatin1Char('@'), logoBase);
+        served.replace(QLatin1Char('@'), logoBase);
+        if (!cached.isEmpty())
+            f.env.prefs->setString(CompanyProfileStore::kProfileKey, cached);
+        if (served.isEmpty())
+            f.serveProfile(Json{{"ok", false}, {"error", "pao"}}, 500);
+        else
+            f.serveProfile(Json{{"ok", true}, {"data", {{"profile", *tesmor::json::parse(served)}}}});
+        QCOMPARE(await(loadCompanyLogo(f.store)), expected);
+        QCOMPARE(f.logoHits.load(), logoRequests);
+        QCOMPARE(int(f.server.requestCount()) - logoRequests, profileRequests);
     }
 
     void uploadLogo()

@@ -400,7 +400,7 @@ QCoro::Task<void> SupportDialog::open(QPointer<QWidget> context, QString default
     dialog->m_overlay = overlay;
     g_open = dialog;
     QPointer<NeuModalOverlay> guard(overlay);
-    co_await qCoro(overlay, &NeuModalOverlay::finished);
+    co_await neuAwaitOverlay(overlay);
     // The fields live on briefly so that a closing animation never reads freed text.
     co_await QCoro::sleepFor(std::chrono::milliseconds(250));
 }
