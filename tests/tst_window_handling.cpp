@@ -1,5 +1,6 @@
 #include "app/di.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
 #include "core/preferences.h"
@@ -134,6 +135,7 @@ private slots:
     void realWindowRestoresAndSaves();
     void realWindowCloseButton_data();
     void realWindowCloseButton();
+    void logoutDialogStays();
 };
 
 void TstWindowHandling::restore_data()
@@ -344,6 +346,8 @@ void TstWindowHandling::closeFlow()
     QSignalSpy cancelled(&handler, &AppWindowHandler::closeCancelled);
 
     win.rect = QRectF(40, 50, 1000, 800);
+    if (server == QLatin1String("slow") && confirm)
+        QTest::ignoreMessage(QtDebugMsg, "⚠️ Logout timeout");
     win.clock.restart();
     handler.onWindowClose();
     if (outcome == QLatin1String("stays")) {
@@ -465,6 +469,9 @@ void TstWindowHandling::failedDestroyExits()
         hooks.confirm = [](QWidget *) -> QCoro::Task<bool> { co_return true; };
         hooks.showLogoutDialog = [](QWidget *) {};
         AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+        // One line each: the prefix and the error right after it.
+        QTest::ignoreMessage(QtDebugMsg, viaFade ? "❌ Fade-out close error: cannot hide"
+                                                 : "❌ Force close error: cannot destroy");
         handler.onWindowClose();
         QTRY_VERIFY_WITH_TIMEOUT(win.exitedAt >= 0, 5000);
         QCOMPARE(win.exitCode, 0);
@@ -479,17 +486,20 @@ void TstWindowHandling::confirmDialog_data()
 {
     QTest::addColumn<QString>("press"); // "" closes the window instead
     QTest::addColumn<bool>("waitForEntrance");
+    QTest::addColumn<bool>("pokeFirst"); // a click beside the card and Escape first
     QTest::addColumn<bool>("expected");
-    QTest::newRow("Odjavi") << "Odjavi" << true << true;
-    QTest::newRow("Odustani") << "Odustani" << true << false;
-    QTest::newRow("Odjavi while it is still growing") << "Odjavi" << false << true;
-    QTest::newRow("window closed") << "" << true << false;
+    QTest::newRow("Odjavi") << "Odjavi" << true << false << true;
+    QTest::newRow("Odustani") << "Odustani" << true << false << false;
+    QTest::newRow("Odjavi while it is still growing") << "Odjavi" << false << false << true;
+    QTest::newRow("window closed") << "" << true << false << false;
+    QTest::newRow("barrier and Escape do not answer") << "Odjavi" << true << true << true;
 }
 
 void TstWindowHandling::confirmDialog()
 {
     QFETCH(QString, press);
     QFETCH(bool, waitForEntrance);
+    QFETCH(bool, pokeFirst);
     QFETCH(bool, expected);
     TestEnv env;
     signIn(*env.prefs);
@@ -525,6 +535,13 @@ void TstWindowHandling::confirmDialog()
             window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/close_confirm.png"));
     }
 
+    if (pokeFirst) {
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(!answer.has_value());
+        QVERIFY(!overlay->isFinished());
+    }
     if (press == QLatin1String("Odjavi")) {
         auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("confirmButton"));
         QVERIFY(b);
@@ -651,6 +668,32 @@ void TstWindowHandling::realWindowCloseButton()
     QCOMPARE(backend.exitCode, 0);
     QCOMPARE(asked, 1);
     QVERIFY(!env.prefs->contains(QStringLiteral("user_id")));
+}
+
+// The sign-out card covers the window until it goes: neither a click beside
+// it nor Escape takes it away.
+void TstWindowHandling::logoutDialogStays()
+{
+    TestEnv env;
+    ThemeController theme(*env.prefs);
+    AppServices services(*env.prefs, &theme, closedPortUrl(), QStringLiteral("t"));
+    AppServices::setCurrent(&services);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    GlobalWindowHandler::showLogoutDialog(&window);
+    auto *overlay = window.findChild<NeuModalOverlay *>();
+    QVERIFY(overlay);
+    QVERIFY(overlay->isVisible());
+    QVERIFY(overlay->findChild<NeuLogoutDialog *>());
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    QTest::qWait(100);
+    QCOMPARE(window.findChild<NeuModalOverlay *>(), overlay);
+    QVERIFY(overlay->isVisible() && !overlay->isFinished());
+    AppServices::setCurrent(nullptr);
 }
 
 QTEST_MAIN(TstWindowHandling)
