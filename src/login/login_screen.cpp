@@ -129,6 +129,8 @@ void setBusyBlur(QWidget *w, bool on)
 constexpr int kFieldGap = 14;
 // Room between the card's face and what it holds.
 constexpr int kCardInset = 22;
+// How far the faces in the reset dialog stand inside its text.
+constexpr int kDialogFaceInset = 12;
 
 // What a text field keeps around its face for its shadows.
 QMargins fieldShadowRoom(TesmorNeuTextField *f)
@@ -670,7 +672,13 @@ QCoro::Task<void> LoginScreen::_showForgotPasswordDialog()
     auto result = std::make_shared<QString>();
     QLabel *errText = nullptr;
     const TesmorColorScheme scheme = TesmorMaterialTheme::scheme(TesmorTokens::isDark(this));
-    QWidget *err = loginPill(QStringLiteral("error_outline"), scheme.error, scheme.onSurface, QString(), &errText);
+    QWidget *pill = loginPill(QStringLiteral("error_outline"), scheme.error, scheme.onSurface, QString(), &errText);
+    // The field's and the pill's faces line up a little inside the text,
+    // which leaves their shadows room within the dialog's body.
+    auto *faces = new QVBoxLayout;
+    faces->setContentsMargins(kDialogFaceInset, 0, kDialogFaceInset, 0);
+    faces->setSpacing(12);
+    QWidget *err = new FaceSlot(pill, even(static_cast<NeuSurface *>(pill)->shadowExtent()), body);
     err->hide();
     TesmorNeuTextFieldParams fp;
     fp.hint = QStringLiteral("Korisničko ime");
@@ -694,8 +702,10 @@ QCoro::Task<void> LoginScreen::_showForgotPasswordDialog()
     fp.onSubmitted = [submit](const QString &) { submit(); };
     fp.onChanged = [err](const QString &) { err->hide(); };
     field->setParams(fp);
-    col->addWidget(field);
-    col->addWidget(err);
+    faces->addWidget(new FaceSlot(field, fieldShadowRoom(field), body));
+    faces->addWidget(err);
+    pill->raise(); // above the field's empty margins
+    col->addLayout(faces);
 
     auto *cancel = new NeuSoftButton(NeuSoftButton::Params{
         .label = QStringLiteral("Odustani"), .strokeBorder = true, .onPressed = [] {

@@ -100,6 +100,7 @@ private slots:
     void footer_data();
     void footer();
     void keyboardOnTheScreen();
+    void enterInTheFields();
     void tipAndVeilFollowTheForm();
     void pressOutsideFieldsDropsFocus();
     void busyWhileTheServerThinks();
@@ -202,6 +203,29 @@ void TstLoginScreen::keyboardOnTheScreen()
     QTest::keyClick(f.login, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(f.login->message(), QStringLiteral("Unesi korisničko ime i lozinku"));
     QCOMPARE(f.loginRequests.load(), 0);
+}
+
+void TstLoginScreen::enterInTheFields()
+{
+    LoginFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
+    QLineEdit *user = f.login->userField()->lineEdit();
+    QLineEdit *pass = f.login->passwordField()->lineEdit();
+    user->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), user);
+    QTest::keyClicks(user, QStringLiteral("ana"));
+    // Enter signs in from the user-name field too: the password is missing.
+    QTest::keyClick(user, Qt::Key_Return);
+    QCOMPARE(f.login->message(), QStringLiteral("Unesi lozinku"));
+    QTRY_COMPARE(QApplication::focusWidget(), pass);
+    // From the password field, the field's submit and the screen's Enter
+    // together make one request.
+    QTest::keyClicks(pass, QStringLiteral("kriva"));
+    QCOMPARE(f.login->message(), QString());
+    QTest::keyClick(pass, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.login->isBusy() && !f.login->message().isEmpty(), 5000);
+    QCOMPARE(f.login->message(), QStringLiteral("Neispravno korisničko ime ili lozinka"));
+    QCOMPARE(f.loginRequests.load(), 1);
 }
 
 void TstLoginScreen::tipAndVeilFollowTheForm()
