@@ -2,6 +2,8 @@
 #include "app/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "core/company/company_profile_store.h"
@@ -107,6 +109,7 @@ private slots:
     void blankPasswordIsSentEmpty();
     void missingServicesShowLoginError();
     void supportLinkOpensSupportDialog();
+    void resetDialogAsksForUserName();
     void screenshots();
 };
 
@@ -351,6 +354,39 @@ void TstLoginScreen::supportLinkOpensSupportDialog()
     QCOMPARE(SupportDialog::current()->userField()->text(), ShellSettings::loginSupportUserName());
     QTest::mouseClick(SupportDialog::current()->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(!SupportDialog::current());
+}
+
+void TstLoginScreen::resetDialogAsksForUserName()
+{
+    LoginFixture f;
+    QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
+    f.login->userField()->setText(QStringLiteral("   "));
+    f.login->_showForgotPasswordDialog();
+    QTRY_VERIFY(neuCurrentDialog());
+    NeuModalOverlay *overlay = neuCurrentDialog();
+    const auto fields = overlay->findChildren<TesmorNeuTextField *>();
+    QCOMPARE(fields.size(), 1);
+    QLineEdit *edit = fields.first()->lineEdit();
+    QCOMPARE(edit->text(), QString()); // the login form's name, trimmed
+    auto shownMessage = [overlay]() -> QString {
+        for (QLabel *l : overlay->findChildren<QLabel *>())
+            if (l->isVisible() && l->text() == QStringLiteral("Unesi korisničko ime"))
+                return l->text();
+        return QString();
+    };
+    // Submitting a blank name keeps the dialog open with its own message.
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("  "));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE(shownMessage(), QStringLiteral("Unesi korisničko ime"));
+    QCOMPARE(neuCurrentDialog(), overlay);
+    QCOMPARE(f.login->message(), QString());
+    // Typing removes it.
+    QTest::keyClicks(edit, QStringLiteral("a"));
+    QCOMPARE(shownMessage(), QString());
+    overlay->finish(NeuModalOverlay::None);
+    QTRY_VERIFY(!neuCurrentDialog());
+    QCOMPARE(f.login->message(), QString());
 }
 
 void TstLoginScreen::screenshots()
