@@ -395,7 +395,7 @@ void TstLoginScreen::screenshots()
     if (qEnvironmentVariableIsEmpty("TESMOR_TEST_OUTPUT"))
         QSKIP("no output folder");
     for (const bool dark : {false, true}) {
-        for (const QSize size : {QSize(1280, 900), QSize(640, 820)}) {
+        for (const QSize size : {QSize(1280, 900), QSize(640, 820), QSize(340, 700)}) {
             const QString name = QStringLiteral("login_%1_%2").arg(size.width()).arg(dark ? "dark" : "light");
             LoginFixture f(size, dark);
             QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
