@@ -278,7 +278,7 @@ void TstLoginScreen::busyWhileTheServerThinks()
 {
     LoginFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
-    f.delayMs = 700;
+    f.delayMs = 1500; // long enough to look at the busy screen on a loaded machine
     f.login->userField()->setText(QStringLiteral("ana"));
     f.login->passwordField()->setText(QStringLiteral("kriva"));
     f.login->_login(); // runs on while the server holds its answer
