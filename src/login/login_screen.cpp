@@ -10,7 +10,6 @@
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
-#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
