@@ -10,7 +10,6 @@
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
-#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
@@ -18,7 +17,9 @@
 #include "core/company/company_logo_loader.h"
 #include "db/auth_service.h"
 #include "glavni.h"
+#include "core/support/widgets/support_dialog.h"
 #include "login/caps_lock.h"
+#include "login/login_button.h"
 #include "login/login_transition.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
@@ -27,6 +28,7 @@
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QDesktopServices>
+#include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QPropertyAnimation>
 #include <QKeyEvent>
@@ -43,7 +45,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // The small raised pill of the login card: an 18 px icon and a text.
-QWidget *loginPill(const QString &icon, const QColor &iconColor, const QString &text, QLabel **textOut)
+QWidget *loginPill(const QString &icon, const QColor &iconColor, const QColor &textColor, const QString &text,
+                   QLabel **textOut)
 {
     auto *row = new QWidget;
     auto *h = new QHBoxLayout(row);
@@ -57,6 +60,9 @@ QWidget *loginPill(const QString &icon, const QColor &iconColor, const QString &
     auto *t = new QLabel(text);
     t->setWordWrap(true);
     t->setFont(TesmorMaterialTheme::font(14, 500));
+    QPalette pal = t->palette();
+    pal.setColor(QPalette::WindowText, textColor);
+    t->setPalette(pal);
     h->addWidget(t, 1);
     if (textOut)
         *textOut = t;
@@ -89,25 +95,96 @@ QLabel *centred(const QString &text, double px, int weight, int alpha = 235)
     return l;
 }
 
-// Swallows every press while a login runs, over a light blur of the screen.
-class BusyVeil : public QWidget
+// Takes every pointer event while a login runs; the screen beneath is
+// blurred meanwhile.
+class BusyShield : public QWidget
 {
 public:
     using QWidget::QWidget;
-    QPixmap shot;
 
 protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        if (!shot.isNull()) {
-            QImage img = shot.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
-            NeuPaint::blur(img, 3);
-            p.drawImage(rect(), img);
-        }
-    }
     void mousePressEvent(QMouseEvent *) override {}
     void mouseReleaseEvent(QMouseEvent *) override {}
+    void mouseDoubleClickEvent(QMouseEvent *) override {}
+    void mouseMoveEvent(QMouseEvent *) override {}
+    void wheelEvent(QWheelEvent *) override {}
+};
+
+// A light live blur (about sigma 2.5) over the busy screen: the running bar
+// keeps moving under it.
+void setBusyBlur(QWidget *w, bool on)
+{
+    if (!on) {
+        w->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto *fx = new QGraphicsBlurEffect(w);
+    fx->setBlurRadius(3);
+    fx->setBlurHints(QGraphicsBlurEffect::PerformanceHint);
+    w->setGraphicsEffect(fx);
+}
+
+// Gap between the faces of the two fields.
+constexpr int kFieldGap = 14;
+// Room between the card's face and what it holds.
+constexpr int kCardInset = 22;
+// How far the faces in the reset dialog stand inside its text.
+constexpr int kDialogFaceInset = 12;
+
+// What a text field keeps around its face for its shadows.
+QMargins fieldShadowRoom(TesmorNeuTextField *f)
+{
+    const QMargins outer = f->layout() ? f->layout()->contentsMargins() : QMargins();
+    const int e = f->surface()->shadowExtent();
+    return outer + QMargins(e, e, e, e);
+}
+
+QMargins even(int px) { return QMargins(px, px, px, px); }
+
+// Holds the place of a soft-shadow control in the card's column. The slot is
+// as large as the control's face, so that faces, not shadows, line up and
+// space out; the control, a sibling above the slot, lies over it with its
+// shadow room around, reaching into the card's padding and its neighbours'
+// empty margins. Hiding the slot hides the control.
+class FaceSlot : public QWidget
+{
+public:
+    FaceSlot(QWidget *control, QMargins room, QWidget *parent) : QWidget(parent), m_control(control), m_room(room)
+    {
+        m_control->setParent(parent);
+        m_control->raise();
+        setSizePolicy(control->sizePolicy());
+        control->installEventFilter(this);
+    }
+    QSize sizeHint() const override { return m_control->sizeHint().shrunkBy(m_room); }
+    QSize minimumSizeHint() const override { return m_control->minimumSizeHint().shrunkBy(m_room); }
+    bool hasHeightForWidth() const override { return m_control->hasHeightForWidth(); }
+    int heightForWidth(int w) const override
+    {
+        return m_control->heightForWidth(w + m_room.left() + m_room.right()) - m_room.top() - m_room.bottom();
+    }
+    void setVisible(bool visible) override
+    {
+        QWidget::setVisible(visible);
+        m_control->setVisible(visible);
+    }
+
+protected:
+    void moveEvent(QMoveEvent *) override { place(); }
+    void resizeEvent(QResizeEvent *) override { place(); }
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        // The control's size wishes (a message that wraps) are the slot's.
+        if (o == m_control && e->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QWidget::eventFilter(o, e);
+    }
+
+private:
+    void place() { m_control->setGeometry(geometry().marginsAdded(m_room)); }
+
+    QWidget *m_control;
+    QMargins m_room;
 };
 
 } // namespace
@@ -130,12 +207,15 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 
     auto *page = new QWidget;
     auto *pageCol = new QVBoxLayout(page);
-    pageCol->setContentsMargins(16, 20, 16, 20);
+    // 16 beside and 20 above and below the card's face; its shadow may
+    // reach into that room.
+    const int cardShadow = NeuPaint::shadowExtent(6);
+    pageCol->setContentsMargins(16 - cardShadow, 20 - cardShadow, 16 - cardShadow, 20 - cardShadow);
     pageCol->addStretch();
 
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(0, 0, 0, 0);
+    col->setContentsMargins(kCardInset, 0, kCardInset, 0);
     col->setSpacing(12);
 
     m_logo = new CompanyLogoView;
@@ -159,9 +239,6 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     };
     m_user = new TesmorNeuTextField(up);
     m_user->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    col->addSpacing(-30);
-    col->addWidget(m_user);
-    col->addSpacing(-50);
 
     TesmorNeuPasswordFieldParams pp;
     pp.hint = QStringLiteral("Lozinka");
@@ -173,27 +250,34 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     };
     m_pass = new TesmorNeuPasswordField(pp);
     m_pass->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    col->addWidget(m_pass);
-    col->addSpacing(-40);
     up.nextFocus = m_pass->lineEdit();
     m_user->setParams(up);
 
-    const QColor on = TesmorMaterialTheme::scheme(TesmorTokens::isDark(nullptr)).onSurface;
-    m_capsPill = loginPill(QStringLiteral("keyboard_capslock"), tesmor::withAlpha(on, 180),
-                           QStringLiteral("Caps Lock je uključen"), nullptr);
-    col->addWidget(m_capsPill);
+    // The fields keep room around their faces for shadows; their faces line
+    // up with the button and the pills, and the room reaches into the card's
+    // padding instead.
+    col->addWidget(new FaceSlot(m_user, fieldShadowRoom(m_user), content));
+    col->addSpacing(kFieldGap - col->spacing());
+    col->addWidget(new FaceSlot(m_pass, fieldShadowRoom(m_pass), content));
+
+    const TesmorColorScheme scheme = TesmorMaterialTheme::scheme(TesmorTokens::isDark(nullptr));
+    m_capsPill = loginPill(QStringLiteral("keyboard_capslock"), tesmor::withAlpha(scheme.onSurface, 180),
+                           tesmor::withAlpha(scheme.onSurface, 190), QStringLiteral("Caps Lock je uključen"), nullptr);
+    m_capsSlot = new FaceSlot(m_capsPill, even(static_cast<NeuSurface *>(m_capsPill)->shadowExtent()), content);
+    col->addWidget(m_capsSlot);
 
     m_tip = centred(QStringLiteral("Savjet: na desktopu možeš pritisnuti Enter za prijavu."), 12.5, 400, 150);
     col->addWidget(m_tip);
 
-    m_errorPill = loginPill(QStringLiteral("error_outline"),
-                            TesmorMaterialTheme::scheme(TesmorTokens::isDark(nullptr)).error, QString(), &m_errorText);
+    m_errorPill = loginPill(QStringLiteral("error_outline"), scheme.error, scheme.onSurface, QString(), &m_errorText);
     m_errorPill->setObjectName(QStringLiteral("errorPill"));
-    col->addWidget(m_errorPill);
+    m_errorSlot = new FaceSlot(m_errorPill, even(static_cast<NeuSurface *>(m_errorPill)->shadowExtent()), content);
+    col->addWidget(m_errorSlot);
 
-    m_buttonSlot = new QVBoxLayout;
-    m_buttonSlot->setContentsMargins(0, 4, 0, 0);
-    col->addLayout(m_buttonSlot);
+    m_button = new LoginButton([this] { _login(); });
+    m_button->setObjectName(QStringLiteral("loginButton"));
+    col->addSpacing(4);
+    col->addWidget(new FaceSlot(m_button, even(m_button->shadowExtent()), content));
 
     col->addWidget(centred(QStringLiteral("Esc: očisti poruku • Enter: prijava"), 12, 400, 140));
 
@@ -210,11 +294,25 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 
     m_footer = centred(QString(), 12, 400, 150);
     col->addWidget(m_footer);
-    auto *support = centred(QStringLiteral("Podrška: ") + ShellSettings::supportEmail(), 12, 400, 150);
-    QFont sf = support->font();
+    auto *support = new QPushButton(QStringLiteral("Podrška: ") + ShellSettings::supportEmail());
+    support->setObjectName(QStringLiteral("supportLink"));
+    support->setFlat(true);
+    support->setCursor(Qt::PointingHandCursor);
+    QFont sf = TesmorMaterialTheme::font(12, 400);
     sf.setUnderline(true);
     support->setFont(sf);
-    col->addWidget(support);
+    support->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
+    {
+        // Dimmed like the footer above it.
+        QPalette pal = support->palette();
+        QColor c = pal.color(QPalette::ButtonText);
+        c.setAlpha(150);
+        pal.setColor(QPalette::ButtonText, c);
+        support->setPalette(pal);
+    }
+    connect(support, &QPushButton::clicked, this, [this] { _openSupport(); });
+    m_support = support;
+    col->addWidget(support, 0, Qt::AlignHCenter);
 
     m_card = new NeuSurface;
     static_cast<NeuSurface *>(m_card)->setStyleFunction([](const QWidget *self) {
@@ -227,9 +325,16 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
         st.setCorner(20);
         return st;
     });
-    static_cast<NeuSurface *>(m_card)->setPadding(QMargins(22, 22, 22, 18));
+    // The sides' inset lies in the column, so that shadows of the controls
+    // inside may use it.
+    static_cast<NeuSurface *>(m_card)->setPadding(QMargins(0, kCardInset, 0, 18));
     static_cast<NeuSurface *>(m_card)->setChild(content);
-    pageCol->addWidget(m_card, 0, Qt::AlignHCenter);
+    // The card dims itself while busy; its holder carries the blur.
+    m_cardHolder = new QWidget;
+    auto *holderCol = new QVBoxLayout(m_cardHolder);
+    holderCol->setContentsMargins(0, 0, 0, 0);
+    holderCol->addWidget(m_card);
+    pageCol->addWidget(m_cardHolder, 0, Qt::AlignHCenter);
     pageCol->addStretch();
     m_scroll->setWidget(page);
 
@@ -238,12 +343,13 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     m_user->lineEdit()->installEventFilter(this);
     m_pass->lineEdit()->installEventFilter(this);
 
-    rebuildButton();
     refresh();
     _loadCompanyLogo();
-    QTimer::singleShot(0, this, [this] {
-        if (m_user)
-            m_user->lineEdit()->setFocus();
+    // The screen itself takes the focus, so that Enter and Escape work at
+    // once; the fields stay unfocused (no veil) until the user picks one.
+    QTimer::singleShot(0, this, [self = QPointer<LoginScreen>(this)] {
+        if (self && !self->anyFieldFocused())
+            self->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -278,6 +384,12 @@ bool LoginScreen::anyFieldFocused() const
     return (m_user && m_user->lineEdit()->hasFocus()) || (m_pass && m_pass->lineEdit()->hasFocus());
 }
 
+int LoginScreen::veilAlpha() const
+{
+    const double veil = (anyFieldFocused() ? 0.10 : 0.0) + (m_busy ? 0.14 : 0.0);
+    return int(std::lround(255 * veil));
+}
+
 bool LoginScreen::capsHintShown() const { return m_capsPill && !m_capsPill->isHidden(); }
 bool LoginScreen::tipShown() const { return m_tip && !m_tip->isHidden(); }
 QString LoginScreen::footerText() const { return m_footer ? m_footer->text() : QString(); }
@@ -285,10 +397,10 @@ QString LoginScreen::footerText() const { return m_footer ? m_footer->text() : Q
 void LoginScreen::refresh()
 {
     const bool passFocused = m_pass && m_pass->lineEdit()->hasFocus();
-    m_capsPill->setVisible(passFocused && m_capsOn);
+    m_capsSlot->setVisible(passFocused && m_capsOn);
     m_tip->setVisible(!m_busy && m_message.isEmpty() && tesmor::trim(m_user->text()).isEmpty() &&
                       m_pass->text().isEmpty());
-    m_errorPill->setVisible(!m_message.isEmpty());
+    m_errorSlot->setVisible(!m_message.isEmpty());
     m_errorText->setText(m_message);
     m_footer->setText(QStringLiteral("Tesmor ") + m_versionLabel + QStringLiteral(" • ") + ShellSettings::ownerLine());
     m_user->setEnabled(!m_busy);
@@ -309,22 +421,6 @@ void LoginScreen::refresh()
         anim->start(QAbstractAnimation::DeleteWhenStopped);
     }
     update();
-}
-
-void LoginScreen::rebuildButton()
-{
-    if (m_button) {
-        m_buttonSlot->removeWidget(m_button);
-        m_button->deleteLater();
-    }
-    NeuPrimaryButton::Params bp;
-    bp.label = m_busy ? QStringLiteral("Provjeravam...") : QStringLiteral("Prijavi se");
-    bp.icon = QStringLiteral("login");
-    bp.loading = m_busy;
-    if (!m_busy)
-        bp.onPressed = [this] { _login(); };
-    m_button = new NeuPrimaryButton(bp);
-    m_buttonSlot->addWidget(m_button);
 }
 
 void LoginScreen::setMessage(const QString &m)
@@ -370,14 +466,17 @@ QCoro::Task<void> LoginScreen::_login()
     if (!_validate())
         co_return;
     m_busy = true;
-    rebuildButton();
+    m_button->setBusy(true);
     refresh();
-    // The blur that takes every press while the login runs.
-    auto *veil = new BusyVeil(this);
-    veil->shot = grab();
-    veil->setGeometry(rect());
-    veil->show();
-    m_blur = veil;
+    // The blur and the shield that takes every press while the login runs.
+    setBusyBlur(m_cardHolder, true);
+    setBusyBlur(m_help, true);
+    auto *shield = new BusyShield(this);
+    shield->setObjectName(QStringLiteral("busyShield"));
+    shield->setGeometry(rect());
+    shield->show();
+    shield->raise();
+    m_blur = shield;
 
     bool signedIn = false;
     bool refocusPassword = false;
@@ -409,12 +508,14 @@ QCoro::Task<void> LoginScreen::_login()
         m_blur->deleteLater();
         m_blur = nullptr;
     }
+    setBusyBlur(m_cardHolder, false);
+    setBusyBlur(m_help, false);
     if (signedIn) {
         emit loggedIn();
         handOver();
         co_return;
     }
-    rebuildButton();
+    m_button->setBusy(false);
     refresh();
     if (refocusPassword) {
         // The fields are enabled again only now; the whole password is
@@ -444,6 +545,8 @@ void LoginScreen::keyPressEvent(QKeyEvent *e)
         _clearError();
         return;
     }
+    if (e->key() == Qt::Key_CapsLock)
+        rereadCapsLock();
     QWidget::keyPressEvent(e);
 }
 
@@ -460,13 +563,7 @@ bool LoginScreen::eventFilter(QObject *o, QEvent *e)
         } else if (e->type() == QEvent::KeyPress) {
             auto *k = static_cast<QKeyEvent *>(e);
             if (k->key() == Qt::Key_CapsLock) {
-                // The indicator changes after the key; read it once it has.
-                QTimer::singleShot(30, this, [self = QPointer<LoginScreen>(this)] {
-                    if (self) {
-                        self->m_capsOn = capsLockOn();
-                        self->refresh();
-                    }
-                });
+                rereadCapsLock();
             } else if (k->key() == Qt::Key_Escape) {
                 _clearError();
                 return true;
@@ -474,6 +571,17 @@ bool LoginScreen::eventFilter(QObject *o, QEvent *e)
         }
     }
     return QWidget::eventFilter(o, e);
+}
+
+void LoginScreen::rereadCapsLock()
+{
+    // The indicator changes after the key; read it once it has.
+    QTimer::singleShot(30, this, [self = QPointer<LoginScreen>(this)] {
+        if (self) {
+            self->m_capsOn = capsLockOn();
+            self->refresh();
+        }
+    });
 }
 
 void LoginScreen::mousePressEvent(QMouseEvent *e)
@@ -501,11 +609,24 @@ void LoginScreen::paintEvent(QPaintEvent *)
     QPainter p(this);
     const bool dark = TesmorTokens::isDark(this);
     TesmorSoftBackground::paint(p, rect(), dark, std::min(width(), height()));
-    const double veil = (anyFieldFocused() ? 0.10 : 0.0) + (m_busy ? 0.14 : 0.0);
-    if (veil > 0) {
+    if (const int alpha = veilAlpha(); alpha > 0) {
         QColor c = TesmorMaterialTheme::scheme(dark).surface;
-        c.setAlpha(int(std::lround(255 * veil)));
+        c.setAlpha(alpha);
         p.fillRect(rect(), c);
+    }
+}
+
+QCoro::Task<void> LoginScreen::_openSupport()
+{
+    AppServices *services = AppServices::current();
+    if (!services)
+        co_return;
+    // Nobody is signed in yet: the dialog offers a fixed name to start from.
+    try {
+        co_await SupportDialog::open(services->supportApi(), QPointer<QWidget>(this),
+                                     ShellSettings::loginSupportUserName());
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "support dialog:" << e.what();
     }
 }
 
@@ -549,8 +670,14 @@ QCoro::Task<void> LoginScreen::_showForgotPasswordDialog()
     col->addWidget(text);
     auto result = std::make_shared<QString>();
     QLabel *errText = nullptr;
-    QWidget *err = loginPill(QStringLiteral("error_outline"),
-                             TesmorMaterialTheme::scheme(TesmorTokens::isDark(this)).error, QString(), &errText);
+    const TesmorColorScheme scheme = TesmorMaterialTheme::scheme(TesmorTokens::isDark(this));
+    QWidget *pill = loginPill(QStringLiteral("error_outline"), scheme.error, scheme.onSurface, QString(), &errText);
+    // The field's and the pill's faces line up a little inside the text,
+    // which leaves their shadows room within the dialog's body.
+    auto *faces = new QVBoxLayout;
+    faces->setContentsMargins(kDialogFaceInset, 0, kDialogFaceInset, 0);
+    faces->setSpacing(12);
+    QWidget *err = new FaceSlot(pill, even(static_cast<NeuSurface *>(pill)->shadowExtent()), body);
     err->hide();
     TesmorNeuTextFieldParams fp;
     fp.hint = QStringLiteral("Korisničko ime");
@@ -574,8 +701,10 @@ QCoro::Task<void> LoginScreen::_showForgotPasswordDialog()
     fp.onSubmitted = [submit](const QString &) { submit(); };
     fp.onChanged = [err](const QString &) { err->hide(); };
     field->setParams(fp);
-    col->addWidget(field);
-    col->addWidget(err);
+    faces->addWidget(new FaceSlot(field, fieldShadowRoom(field), body));
+    faces->addWidget(err);
+    pill->raise(); // above the field's empty margins
+    col->addLayout(faces);
 
     auto *cancel = new NeuSoftButton(NeuSoftButton::Params{
         .label = QStringLiteral("Odustani"), .strokeBorder = true, .onPressed = [] {

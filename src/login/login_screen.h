@@ -4,7 +4,8 @@
 #include <QWidget>
 
 class CompanyLogoView;
-class NeuPrimaryButton;
+class LoginButton;
+class QPushButton;
 class QLabel;
 class QUrl;
 class QScrollArea;
@@ -33,6 +34,15 @@ public:
     // The largest box the logo may take at this window width.
     static QSize logoBoxFor(int windowWidth);
     CompanyLogoView *logoView() const { return m_logo; }
+    LoginButton *loginButton() const { return m_button; }
+    QPushButton *supportLink() const { return m_support; }
+    // The card itself (its face sets the width of the fields and the button).
+    QWidget *card() const { return m_card; }
+    // The layer that takes every press while a login runs; nullptr when idle.
+    QWidget *busyShield() const { return m_blur; }
+    // The alpha (of 255) of the veil over the background: a field has focus,
+    // a login runs.
+    int veilAlpha() const;
 
     // ---- Behaviour.
     QCoro::Task<void> _loadCompanyLogo();
@@ -42,6 +52,8 @@ public:
     QCoro::Task<void> _showForgotPasswordDialog();
     static bool _openResetMail(const QString &username);
     static QUrl resetMailUrl(const QString &username);
+    // The support request dialog, for a user who cannot sign in.
+    QCoro::Task<void> _openSupport();
 
 signals:
     // Signed in: the main screen is taking over.
@@ -57,9 +69,9 @@ protected:
 private:
     void refresh();
     void setMessage(const QString &m);
-    void rebuildButton();
     void handOver();
     bool anyFieldFocused() const;
+    void rereadCapsLock();
 
     bool m_busy = false;
     QString m_message;
@@ -72,11 +84,14 @@ private:
     TesmorNeuTextField *m_user = nullptr;
     TesmorNeuPasswordField *m_pass = nullptr;
     QWidget *m_capsPill = nullptr;
+    QWidget *m_capsSlot = nullptr;
     QLabel *m_tip = nullptr;
     QWidget *m_errorPill = nullptr;
+    QWidget *m_errorSlot = nullptr;
     QLabel *m_errorText = nullptr;
-    QVBoxLayout *m_buttonSlot = nullptr;
-    NeuPrimaryButton *m_button = nullptr;
+    QWidget *m_cardHolder = nullptr;
+    LoginButton *m_button = nullptr;
+    QPushButton *m_support = nullptr;
     QWidget *m_forgot = nullptr;
     QLabel *m_footer = nullptr;
     QWidget *m_help = nullptr;

@@ -27,6 +27,8 @@ private slots:
     void loginSendsTrimmedCredentialsAndPlatform();
     void loginTransportFailureWritesNothing();
     void loginOverwritesPreviousSession();
+    void failedLoginKeepsPreviousSession_data();
+    void failedLoginKeepsPreviousSession();
     void logout_data();
     void logout();
     void logoutWithinLimit_data();
@@ -168,6 +170,42 @@ void TstAuthService::loginOverwritesPreviousSession()
     QCOMPARE(*env.prefs->getString(QStringLiteral("username")), QStringLiteral("novi"));
     QCOMPARE(*env.prefs->getString(QStringLiteral("ime_prezime")), QString());
     QCOMPARE(*env.prefs->getString(QStringLiteral("role")), QStringLiteral("user"));
+}
+
+void TstAuthService::failedLoginKeepsPreviousSession_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("refused") << 401 << R"({"ok":false,"error":"Pogrešno"})";
+    QTest::newRow("text id") << 200 << R"({"ok":true,"data":{"user":{"id":"9","username":"novi"}}})";
+    QTest::newRow("no user") << 200 << R"({"ok":true,"data":null})";
+}
+
+void TstAuthService::failedLoginKeepsPreviousSession()
+{
+    // Keys are written only once an answer is accepted: a failed login in
+    // between leaves whoever was signed in untouched, all four keys alike.
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    TestServer server;
+    server.post("/public/auth/login.php", [&](const httplib::Request &, httplib::Response &res) {
+        res.status = status;
+        res.set_content(body.toStdString(), "application/json");
+    });
+    TestEnv env;
+    env.prefs->setInt(QStringLiteral("user_id"), 1);
+    env.prefs->setString(QStringLiteral("username"), QStringLiteral("stari"));
+    env.prefs->setString(QStringLiteral("ime_prezime"), QStringLiteral("Stari Korisnik"));
+    env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+    auto api = env.client(server.baseUrl());
+    AuthService auth(*api, *env.prefs);
+    QVERIFY(!await(auth.login(QStringLiteral("novi"), QStringLiteral("x"))).has_value());
+    env.restartPrefs();
+    QCOMPARE(env.prefs->getInt(QStringLiteral("user_id")), std::optional<qint64>(1));
+    QCOMPARE(env.prefs->getString(QStringLiteral("username")), std::optional<QString>(QStringLiteral("stari")));
+    QCOMPARE(env.prefs->getString(QStringLiteral("ime_prezime")),
+             std::optional<QString>(QStringLiteral("Stari Korisnik")));
+    QCOMPARE(env.prefs->getString(QStringLiteral("role")), std::optional<QString>(QStringLiteral("admin")));
 }
 
 void TstAuthService::logout_data()
