@@ -341,8 +341,11 @@ void GroupedRail::rebuild()
                 fc->addWidget(new NavItemButton(e, e.key == m_selected, badge, [this, ek, key] {
                     m_accordion.openOnly(key);
                     rebuild();
-                    if (m_onSelect)
-                        m_onSelect(ek);
+                    // The owner answers with new state, which replaces m_onSelect:
+                    // call a copy so the running function is not destroyed.
+                    const OnSelect select = m_onSelect;
+                    if (select)
+                        select(ek);
                 }));
             }
             col->addWidget(frame);

@@ -42,6 +42,7 @@ class RailGroupHeader : public QWidget
 public:
     RailGroupHeader(const QString &title, bool expanded, bool active, std::function<void()> onTap,
                     QWidget *parent = nullptr);
+    QString title() const { return m_title; }
     bool isExpanded() const { return m_expanded; }
     bool isActive() const { return m_active; }
     QSize sizeHint() const override;
