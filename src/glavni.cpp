@@ -45,6 +45,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -669,32 +670,9 @@ QWidget *MainScreen::_buildNavPanel()
     sp.hint = QStringLiteral("Pretraži");
     sp.showLabel = false;
     sp.corner = 16;
-    sp.onChanged = [this](const QString &text) {
-        if (text == m_searchText)
-            return;
-        const bool hadText = !tesmor::trim(m_searchText).isEmpty();
-        m_searchText = text;
-        const bool hasText = !tesmor::trim(text).isEmpty();
-        if (hadText != hasText) {
-            NeuFieldParams np = m_search->params();
-            np.suffix = hasText ? new NeuIconAction(QStringLiteral("close"), QString(),
-                                                    [this] {
-                                                        m_search->setText(QString());
-                                                        m_searchText.clear();
-                                                        m_search->setParams([this] {
-                                                            NeuFieldParams q = m_search->params();
-                                                            q.suffix = nullptr;
-                                                            return q;
-                                                        }());
-                                                        rebuild();
-                                                    },
-                                                    28)
-                                : nullptr;
-            m_search->setParams(np);
-        }
-        rebuild();
-    };
     m_search = new NeuField(sp);
+    // Every change of the text filters the rail, typed or set (the clear button).
+    connect(m_search->lineEdit(), &QLineEdit::textChanged, this, &MainScreen::_onSearchText);
     col->addWidget(m_search);
 
     // Rail in a flat well.
@@ -731,6 +709,23 @@ QWidget *MainScreen::_buildNavPanel()
     m_versionLabel = new MainPanelText(QString(), 11, 400, 140, /*wrap=*/true);
     col->addWidget(m_versionLabel);
     return panel;
+}
+
+void MainScreen::_onSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    const bool hadText = !tesmor::trim(m_searchText).isEmpty();
+    m_searchText = text;
+    const bool hasText = !tesmor::trim(text).isEmpty();
+    if (hadText != hasText) {
+        NeuFieldParams np = m_search->params();
+        np.suffix = hasText ? new NeuIconAction(QStringLiteral("close"), QString(),
+                                                [this] { m_search->setText(QString()); }, 28)
+                            : nullptr;
+        m_search->setParams(np);
+    }
+    rebuild();
 }
 
 void MainScreen::_updateBrandBadge()

@@ -104,6 +104,7 @@ private:
     QWidget *_brandBadge();
     void _updateBrandBadge();
     void _paintLogoutIcon();
+    void _onSearchText(const QString &text);
 
     QString m_selectedKey = QStringLiteral("daily");
     QString m_userName;

@@ -356,6 +356,9 @@ void GroupedRail::rebuild()
         col->addStretch();
     QWidget *old = takeWidget();
     setWidget(content);
+    // setWidget makes the content paint the window colour: keep the well's
+    // soft surface (and its rounded corners) visible behind the groups.
+    content->setAutoFillBackground(false);
     m_content = content;
     if (old) {
         old->hide();

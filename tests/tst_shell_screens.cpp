@@ -182,6 +182,7 @@ private slots:
     void supportFromTheDrawerClosesIt();
     void apkQrDialog_data();
     void apkQrDialog();
+    void searchClearButton();
     void longNameKeepsLogoutInView();
     void mainScreenshots();
 };
@@ -683,6 +684,33 @@ void TstShellScreens::apkQrDialog()
     QCOMPARE(bar ? bar->message() : QString(), snack);
     if (bar)
         QVERIFY(bar->type() == NeuSnackType::info);
+}
+
+void TstShellScreens::searchClearButton()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    QWidget *before = m->shownScreen();
+    QLineEdit *edit = m->searchField()->lineEdit();
+    edit->setFocus();
+    // Blanks filter nothing and offer nothing to clear.
+    QTest::keyClicks(edit, QStringLiteral("   "));
+    QVERIFY(!m->searchField()->params().suffix);
+    QCOMPARE(m->rail()->headers().size(), 6);
+    QTest::keyClicks(edit, QStringLiteral("pregled"));
+    QCOMPARE(m->rail()->headers().size(), 3);
+    QWidget *clear = m->searchField()->params().suffix;
+    QVERIFY(clear);
+    QTRY_VERIFY_WITH_TIMEOUT(clear->isVisible(), 1000);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QTRY_COMPARE(edit->text(), QString());
+    QCOMPARE(m->searchText(), QString());
+    QCOMPARE(m->rail()->headers().size(), 6);
+    QVERIFY(!m->searchField()->params().suffix);
+    QCOMPARE(m->shownScreen(), before);
+    // Text set from code filters as typing does.
+    m->searchField()->setText(QStringLiteral("Zalihe"));
+    QCOMPARE(m->rail()->headers().size(), 1);
 }
 
 void TstShellScreens::longNameKeepsLogoutInView()
