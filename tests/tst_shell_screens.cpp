@@ -639,8 +639,9 @@ void TstShellScreens::apkQrDialog_data()
     QTest::addColumn<QString>("snack");
 
     // The version is older than any build, so the start-up check stays quiet.
-    QTest::newRow("file-sharing link downloads") << 200 << " https://www.dropbox.com/s/ab/tesmor.apk?dl=0 "
-                                                 << "https://www.dropbox.com/s/ab/tesmor.apk?dl=1" << "";
+    QTest::newRow("file-sharing link downloads")
+        << 200 << " https://www.dropbox.com/scl/fi/k2j4h5g6f7d8s9a0/tesmor-1.4.2.apk?rlkey=q8w7e6r5t4y3u2i1o0p9&dl=0 "
+        << "https://www.dropbox.com/scl/fi/k2j4h5g6f7d8s9a0/tesmor-1.4.2.apk?rlkey=q8w7e6r5t4y3u2i1o0p9&dl=1" << "";
     QTest::newRow("other host as published") << 200 << "https://example.org/t.apk?dl=0"
                                              << "https://example.org/t.apk?dl=0" << "";
     QTest::newRow("no link") << 200 << "-" << "" << "APK link nije postavljen.";
@@ -677,7 +678,7 @@ void TstShellScreens::apkQrDialog()
         for (QLabel *l : shell.app->findChildren<QLabel *>())
             linkShown = linkShown || l->text() == shown;
         QVERIFY2(linkShown, qPrintable(shown));
-        savePng(shell.app.get(), QStringLiteral("main_apk_qr_light"));
+        savePng(shell.app.get(), QStringLiteral("main_apk_qr_") + QString::fromLatin1(QTest::currentDataTag()).left(5));
         shell.app->findChild<NeuModalOverlay *>()->finish(NeuModalOverlay::None);
     }
     auto *bar = shell.app->findChild<NeuSnackBar *>();
@@ -747,6 +748,8 @@ void TstShellScreens::mainScreenshots()
         m->searchField()->setText(QString());
         shell.app->resize(900, 760);
         QTRY_VERIFY(m->isNarrow());
+        QTest::qWait(100);
+        savePng(shell.app.get(), QStringLiteral("main_narrow") + suffix);
         m->_openDrawer();
         QTest::qWait(100);
         savePng(shell.app.get(), QStringLiteral("main_drawer") + suffix);
