@@ -38,7 +38,8 @@ void leftBar(QPainter &p, const QRectF &face, double width, double radius, const
     p.restore();
 }
 
-constexpr int kItemExtent = 8; // room for the raised shadow
+constexpr int kItemExtent = 8;   // room for the raised shadow
+constexpr int kHeaderShadow = 6; // a header's room for its shadow, each side
 
 } // namespace
 
@@ -158,7 +159,7 @@ RailGroupHeader::RailGroupHeader(const QString &title, bool expanded, bool activ
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize RailGroupHeader::sizeHint() const { return {220, 10 + 20 + 10 + 2 * 6}; }
+QSize RailGroupHeader::sizeHint() const { return {220, 10 + 20 + 10 + 2 * kHeaderShadow}; }
 
 void RailGroupHeader::mouseReleaseEvent(QMouseEvent *e)
 {
@@ -177,7 +178,7 @@ void RailGroupHeader::paintEvent(QPaintEvent *)
     const QColor on = onSurface(this);
     const QColor base = baseColor(this);
 
-    const QRectF face = QRectF(rect()).adjusted(6, 6, -6, -6);
+    const QRectF face = QRectF(rect()).adjusted(kHeaderShadow, kHeaderShadow, -kHeaderShadow, -kHeaderShadow);
     NeuStyle st;
     st.depth = m_active ? -3.5 : (m_expanded ? -2 : 2);
     st.color = m_active     ? tesmor::over(aPair(this, accent, 16, 12), base)
@@ -301,7 +302,9 @@ void GroupedRail::rebuild()
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(14 - 6, 10, 14 - 6, 22);
+    // Headers keep kHeaderShadow of room for their shadow on every side; the
+    // insets and gaps below are measured between the visible faces.
+    col->setContentsMargins(14 - kHeaderShadow, 10 - kHeaderShadow, 14 - kHeaderShadow, 22);
     col->setSpacing(0);
 
     const QList<RailGroup> groups = rail::buildGroups(m_rows);
@@ -329,7 +332,7 @@ void GroupedRail::rebuild()
         const bool expanded = m_accordion.isExpanded(g.key);
         const QString key = g.key;
         col->addWidget(new RailGroupHeader(g.title, expanded, active, [this, key] { tapHeader(key); }));
-        col->addSpacing(8);
+        col->addSpacing(8 - kHeaderShadow);
         if (expanded) {
             auto *frame = new GroupFrame;
             auto *fc = new QVBoxLayout(frame);
@@ -350,7 +353,7 @@ void GroupedRail::rebuild()
             }
             col->addWidget(frame);
         }
-        col->addSpacing(10);
+        col->addSpacing(10 - kHeaderShadow);
     }
     if (any)
         col->addStretch();
