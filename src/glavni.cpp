@@ -356,9 +356,12 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
     if (!p)
         co_return;
     const auto since = p->getString(QString::fromUtf8("admin_orders_last_seen"));
+    // A count asked before the orders screen was opened would bring back
+    // orders the user has just seen: such an answer is dropped.
+    const int resetsBefore = m_badgeResets;
     try {
         const int count = co_await stockApi().fetchOrderAdminCount(since);
-        if (!self)
+        if (!self || m_badgeResets != resetsBefore)
             co_return;
         m_ordersBadge = count;
         rebuild();
@@ -373,6 +376,7 @@ QCoro::Task<void> MainScreen::_resetOrdersBadge()
     if (Preferences *p = prefs())
         p->setString(QString::fromUtf8("admin_orders_last_seen"),
                      QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-ddTHH:mm:ss.zzz")));
+    ++m_badgeResets;
     m_ordersBadge = 0;
     rebuild();
     co_return;

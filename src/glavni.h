@@ -110,6 +110,7 @@ private:
     QString m_userName;
     bool m_admin = false, m_manager = false;
     int m_ordersBadge = 0;
+    int m_badgeResets = 0; // counts _resetOrdersBadge, to drop answers asked before one
     QByteArray m_companyLogo;
     QString m_version = QString::fromUtf8("—");
     QTimer m_badgeTimer;

@@ -227,6 +227,10 @@ void TstShellScreens::startScreen()
             QVERIFY(shell.env.prefs->contains(QStringLiteral("admin_orders_last_seen")));
             const QString seen = *shell.env.prefs->getString(QStringLiteral("admin_orders_last_seen"));
             QVERIFY2(QDateTime::fromString(seen, Qt::ISODateWithMs).isValid(), qPrintable(seen));
+            // The start's refresh asked with the old moment; its answer must not
+            // bring back a badge for orders the user is looking at.
+            QTest::qWait(300);
+            QCOMPARE(m->ordersBadge(), 0);
         } else {
             QTRY_COMPARE(m->ordersBadge(), 7);
         }
