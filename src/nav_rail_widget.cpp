@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,25 +56,37 @@ NavItemButton::NavItemButton(const RailEntry &entry, bool selected, int badge, s
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(m_entry.label);
+    m_depth = targetDepth();
 }
 
 QSize NavItemButton::sizeHint() const { return {220, 4 + 11 + 30 + 11 + 12}; }
 
-void NavItemButton::enterEvent(QEnterEvent *)
+double NavItemButton::targetDepth() const { return m_selected ? -6 : (m_entry.enabled && m_hovered ? 8 : 6); }
+
+void NavItemButton::setHovered(bool hovered)
 {
-    if (m_entry.enabled) {
-        m_hovered = true;
-        update();
+    if (!m_entry.enabled || hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    // The surface rises or settles over 100 ms.
+    if (!m_depthAnim) {
+        m_depthAnim = new QVariantAnimation(this);
+        m_depthAnim->setDuration(100);
+        m_depthAnim->setEasingCurve(QEasingCurve::Linear);
+        connect(m_depthAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_depth = v.toDouble();
+            update();
+        });
     }
+    m_depthAnim->stop();
+    m_depthAnim->setStartValue(m_depth);
+    m_depthAnim->setEndValue(targetDepth());
+    m_depthAnim->start();
 }
 
-void NavItemButton::leaveEvent(QEvent *)
-{
-    if (m_entry.enabled) {
-        m_hovered = false;
-        update();
-    }
-}
+void NavItemButton::enterEvent(QEnterEvent *) { setHovered(true); }
+
+void NavItemButton::leaveEvent(QEvent *) { setHovered(false); }
 
 void NavItemButton::mouseReleaseEvent(QMouseEvent *e)
 {
@@ -94,7 +107,7 @@ void NavItemButton::paintEvent(QPaintEvent *)
     const QRectF face = QRectF(rect()).adjusted(kItemExtent, 4, -kItemExtent, -12);
     NeuStyle st;
     st.color = baseColor(this);
-    st.depth = m_selected ? -6 : (m_entry.enabled && m_hovered ? 8 : 6);
+    st.depth = m_depth;
     st.intensity = 0.8;
     st.surfaceIntensity = 0.4;
     st.border = NeuBorder{true, TesmorTokens::stroke(this), 1};

@@ -36,6 +36,7 @@ private slots:
     void accordionKeepsStateForSameRows();
     void railWidgetStates();
     void railWidgetTaps();
+    void itemHover();
 };
 
 void TstNavRail::tableShape()
@@ -379,6 +380,30 @@ void TstNavRail::railWidgetTaps()
     QTRY_VERIFY(rail.itemButtons().isEmpty());
     for (RailGroupHeader *h : rail.headers())
         QVERIFY(!h->isExpanded());
+}
+
+void TstNavRail::itemHover()
+{
+    RailEntry entry = rail::table(false)[2];
+    int taps = 0;
+    NavItemButton on(entry, false, 0, [&] { ++taps; });
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&on, &enter);
+    QVERIFY(on.isHovered());
+    QCoreApplication::sendEvent(&on, &leave);
+    QVERIFY(!on.isHovered());
+
+    // A row that cannot be chosen neither hovers nor answers a press.
+    entry.enabled = false;
+    NavItemButton off(entry, false, 0, [&] { ++taps; });
+    off.resize(220, 60);
+    QCOMPARE(off.cursor().shape(), Qt::ArrowCursor);
+    QCoreApplication::sendEvent(&off, &enter);
+    QVERIFY(!off.isHovered());
+    QTest::mouseClick(&off, Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(taps, 0);
 }
 
 QTEST_MAIN(TstNavRail)
