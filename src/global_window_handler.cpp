@@ -13,6 +13,13 @@ using namespace std::chrono_literals;
 
 namespace {
 QPointer<QWidget> g_navigator;
+
+// One line: the prefix and the error right after it (qDebug's own spacing
+// would put a second blank between them).
+void logError(const char *prefix, const char *error)
+{
+    qDebug().noquote() << QString::fromUtf8(prefix) + QString::fromUtf8(error);
+}
 }
 
 QWidget *GlobalWindowHandler::navigator() { return g_navigator; }
@@ -85,9 +92,9 @@ QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
         }
         co_await QCoro::sleepFor(shutdownPause);
     } catch (const std::exception &e) {
-        qDebug().noquote() << QString::fromUtf8("❌ Error during shutdown: ") << e.what();
+        logError("❌ Error during shutdown: ", e.what());
     } catch (...) {
-        qDebug().noquote() << QString::fromUtf8("❌ Error during shutdown: unknown");
+        logError("❌ Error during shutdown: ", "unknown error");
     }
     if (!self)
         co_return;
@@ -104,7 +111,11 @@ QCoro::Task<void> AppWindowHandler::fadeOutAndClose()
             co_return;
         m_window.destroy();
     } catch (const std::exception &e) {
-        qDebug().noquote() << QString::fromUtf8("❌ Fade-out close error: ") << e.what();
+        logError("❌ Fade-out close error: ", e.what());
+        if (self)
+            instantExit();
+    } catch (...) {
+        logError("❌ Fade-out close error: ", "unknown error");
         if (self)
             instantExit();
     }
@@ -115,7 +126,10 @@ void AppWindowHandler::forceClose()
     try {
         m_window.destroy();
     } catch (const std::exception &e) {
-        qDebug().noquote() << QString::fromUtf8("❌ Force close error: ") << e.what();
+        logError("❌ Force close error: ", e.what());
+        instantExit();
+    } catch (...) {
+        logError("❌ Force close error: ", "unknown error");
         instantExit();
     }
 }
@@ -178,7 +192,7 @@ void QtWindowBackend::destroy()
     m_destroying = true;
     if (m_window)
         m_window->close();
-    QCoreApplication::exit(0);
+    exitProcess(0);
 }
 
 void QtWindowBackend::exitProcess(int code) { QCoreApplication::exit(code); }

@@ -1,5 +1,6 @@
 #include "app/di.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
 #include "core/preferences.h"
@@ -91,6 +92,26 @@ void signIn(Preferences &prefs)
     prefs.setString(QStringLiteral("role"), QStringLiteral("admin"));
 }
 
+// The real window bridge, with the end of the process recorded instead of done
+// (a real QCoreApplication::exit would stop every later event loop of the test).
+struct RecordingQtBackend : QtWindowBackend
+{
+    using QtWindowBackend::QtWindowBackend;
+    int exits = 0;
+    int exitCode = -1;
+    void exitProcess(int code) override
+    {
+        ++exits;
+        exitCode = code;
+    }
+};
+
+QRectF storedBounds(const Preferences &prefs)
+{
+    const auto v = [&](const char *k) { return prefs.getDouble(QString::fromLatin1(k)).value_or(-1); };
+    return QRectF(v("win_x"), v("win_y"), v("win_w"), v("win_h"));
+}
+
 } // namespace
 
 class TstWindowHandling : public QObject
@@ -111,6 +132,10 @@ private slots:
     void failedDestroyExits();
     void confirmDialog_data();
     void confirmDialog();
+    void realWindowRestoresAndSaves();
+    void realWindowCloseButton_data();
+    void realWindowCloseButton();
+    void logoutDialogStays();
 };
 
 void TstWindowHandling::restore_data()
@@ -321,6 +346,8 @@ void TstWindowHandling::closeFlow()
     QSignalSpy cancelled(&handler, &AppWindowHandler::closeCancelled);
 
     win.rect = QRectF(40, 50, 1000, 800);
+    if (server == QLatin1String("slow") && confirm)
+        QTest::ignoreMessage(QtDebugMsg, "⚠️ Logout timeout");
     win.clock.restart();
     handler.onWindowClose();
     if (outcome == QLatin1String("stays")) {
@@ -442,6 +469,9 @@ void TstWindowHandling::failedDestroyExits()
         hooks.confirm = [](QWidget *) -> QCoro::Task<bool> { co_return true; };
         hooks.showLogoutDialog = [](QWidget *) {};
         AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+        // One line each: the prefix and the error right after it.
+        QTest::ignoreMessage(QtDebugMsg, viaFade ? "❌ Fade-out close error: cannot hide"
+                                                 : "❌ Force close error: cannot destroy");
         handler.onWindowClose();
         QTRY_VERIFY_WITH_TIMEOUT(win.exitedAt >= 0, 5000);
         QCOMPARE(win.exitCode, 0);
@@ -450,24 +480,26 @@ void TstWindowHandling::failedDestroyExits()
     }
 }
 
-QTEST_MAIN(TstWindowHandling)
 // The real closing question: it grows in over 360 ms, names the user, and
 // answers with the pressed button; a window that goes answers false.
 void TstWindowHandling::confirmDialog_data()
 {
     QTest::addColumn<QString>("press"); // "" closes the window instead
     QTest::addColumn<bool>("waitForEntrance");
+    QTest::addColumn<bool>("pokeFirst"); // a click beside the card and Escape first
     QTest::addColumn<bool>("expected");
-    QTest::newRow("Odjavi") << "Odjavi" << true << true;
-    QTest::newRow("Odustani") << "Odustani" << true << false;
-    QTest::newRow("Odjavi while it is still growing") << "Odjavi" << false << true;
-    QTest::newRow("window closed") << "" << true << false;
+    QTest::newRow("Odjavi") << "Odjavi" << true << false << true;
+    QTest::newRow("Odustani") << "Odustani" << true << false << false;
+    QTest::newRow("Odjavi while it is still growing") << "Odjavi" << false << false << true;
+    QTest::newRow("window closed") << "" << true << false << false;
+    QTest::newRow("barrier and Escape do not answer") << "Odjavi" << true << true << true;
 }
 
 void TstWindowHandling::confirmDialog()
 {
     QFETCH(QString, press);
     QFETCH(bool, waitForEntrance);
+    QFETCH(bool, pokeFirst);
     QFETCH(bool, expected);
     TestEnv env;
     signIn(*env.prefs);
@@ -503,6 +535,13 @@ void TstWindowHandling::confirmDialog()
             window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/close_confirm.png"));
     }
 
+    if (pokeFirst) {
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::keyClick(overlay, Qt::Key_Escape);
+        QTest::qWait(50);
+        QVERIFY(!answer.has_value());
+        QVERIFY(!overlay->isFinished());
+    }
     if (press == QLatin1String("Odjavi")) {
         auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("confirmButton"));
         QVERIFY(b);
@@ -520,4 +559,142 @@ void TstWindowHandling::confirmDialog()
     AppServices::setCurrent(nullptr);
 }
 
+// The real window: a maximised start keeps the saved normal bounds underneath,
+// un-maximising returns to them, and moves and state changes reach the store.
+void TstWindowHandling::realWindowRestoresAndSaves()
+{
+    TestEnv env;
+    env.prefs->setDouble(QStringLiteral("win_x"), 60);
+    env.prefs->setDouble(QStringLiteral("win_y"), 70);
+    env.prefs->setDouble(QStringLiteral("win_w"), 520);
+    env.prefs->setDouble(QStringLiteral("win_h"), 400);
+    env.prefs->setBool(QStringLiteral("win_is_maximized"), true);
+
+    QWidget window;
+    RecordingQtBackend backend(&window);
+    backend.setPreventClose(true);
+    WindowPersist persist(backend, *env.prefs);
+    AppWindowHandler handler(persist, backend, *env.prefs, [] { return static_cast<AuthService *>(nullptr); });
+    backend.setHandler(&handler);
+    await(persist.restoreOrDefault());
+    window.setWindowState(window.windowState() | Qt::WindowFullScreen); // left by the show below
+    backend.showWhenReady(QStringLiteral("Tesmor"));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tesmor"));
+    QVERIFY(!(window.windowState() & Qt::WindowFullScreen));
+    QVERIFY(window.isMaximized());
+    QCOMPARE(window.normalGeometry(), QRect(60, 70, 520, 400));
+
+    // Saves while maximised write the flag only.
+    persist.scheduleSave(true);
+    QTRY_VERIFY(!persist.hasPendingSave());
+    QCOMPARE(storedBounds(*env.prefs), QRectF(60, 70, 520, 400));
+
+    window.showNormal();
+    QTRY_COMPARE(window.geometry(), QRect(60, 70, 520, 400));
+    QTRY_COMPARE_WITH_TIMEOUT(env.prefs->getBool(QStringLiteral("win_is_maximized")), std::optional<bool>(false), 3000);
+
+    // A move and a resize of the shown window are stored after the debounce.
+    window.setGeometry(90, 100, 610, 430);
+    QTRY_COMPARE_WITH_TIMEOUT(storedBounds(*env.prefs), QRectF(90, 100, 610, 430), 3000);
+    env.restartPrefs();
+    QCOMPARE(storedBounds(*env.prefs), QRectF(90, 100, 610, 430));
+    QCOMPARE(backend.exits, 0);
+}
+
+// The window's close button goes to the close flow and never closes the window
+// by itself; only the flow's own end (or a close after it) does.
+void TstWindowHandling::realWindowCloseButton_data()
+{
+    QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<bool>("confirm");
+    QTest::newRow("not signed in: process ends") << false << false;
+    QTest::newRow("signed in, cancel: window stays") << true << false;
+    QTest::newRow("signed in, confirm: window goes") << true << true;
+}
+
+void TstWindowHandling::realWindowCloseButton()
+{
+    QFETCH(bool, signedIn);
+    QFETCH(bool, confirm);
+    TestEnv env;
+    if (signedIn)
+        signIn(*env.prefs);
+    auto api = env.client(closedPortUrl());
+    AuthService auth(*api, *env.prefs);
+
+    QWidget window;
+    window.setGeometry(30, 40, 640, 480);
+    RecordingQtBackend backend(&window);
+    backend.setPreventClose(true);
+    WindowPersist persist(backend, *env.prefs);
+    int asked = 0;
+    CloseFlowHooks hooks;
+    hooks.context = [&] { return &window; };
+    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+        ++asked;
+        co_return confirm;
+    };
+    hooks.showLogoutDialog = [](QWidget *) {};
+    AppWindowHandler handler(persist, backend, *env.prefs, [&] { return &auth; }, hooks);
+    handler.fadeDelay = 50ms;
+    backend.setHandler(&handler);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QVERIFY(!window.close()); // refused: the flow decides
+    QVERIFY(window.isVisible());
+    if (!signedIn) {
+        QCOMPARE(backend.exits, 1);
+        QCOMPARE(backend.exitCode, 0);
+        QCOMPARE(asked, 0);
+        QCOMPARE(storedBounds(*env.prefs), QRectF(30, 40, 640, 480)); // saved before the end
+        QVERIFY(window.close()); // prevent-close is off now
+        return;
+    }
+    QCOMPARE(asked, 1);
+    if (!confirm) {
+        QTRY_VERIFY(!handler.isClosing());
+        QVERIFY(!window.close());
+        QCOMPARE(asked, 2);
+        QVERIFY(window.isVisible());
+        QCOMPARE(backend.exits, 0);
+        return;
+    }
+    // Destroying works although prevent-close is still on, and does not start
+    // the flow again.
+    QTRY_COMPARE_WITH_TIMEOUT(backend.exits, 1, 5000);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(backend.exitCode, 0);
+    QCOMPARE(asked, 1);
+    QVERIFY(!env.prefs->contains(QStringLiteral("user_id")));
+}
+
+// The sign-out card covers the window until it goes: neither a click beside
+// it nor Escape takes it away.
+void TstWindowHandling::logoutDialogStays()
+{
+    TestEnv env;
+    ThemeController theme(*env.prefs);
+    AppServices services(*env.prefs, &theme, closedPortUrl(), QStringLiteral("t"));
+    AppServices::setCurrent(&services);
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    GlobalWindowHandler::showLogoutDialog(&window);
+    auto *overlay = window.findChild<NeuModalOverlay *>();
+    QVERIFY(overlay);
+    QVERIFY(overlay->isVisible());
+    QVERIFY(overlay->findChild<NeuLogoutDialog *>());
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(overlay, Qt::Key_Escape);
+    QTest::qWait(100);
+    QCOMPARE(window.findChild<NeuModalOverlay *>(), overlay);
+    QVERIFY(overlay->isVisible() && !overlay->isFinished());
+    AppServices::setCurrent(nullptr);
+}
+
+QTEST_MAIN(TstWindowHandling)
 #include "tst_window_handling.moc"

@@ -43,6 +43,37 @@ NeuStyle buttonBase(const QColor &fill, const QColor &border, double corner, dou
     s.setCorner(corner);
     return s;
 }
+// What tells the light and the dark theme's texts, borders and bars apart.
+struct Finish
+{
+    QColor text;
+    QColor stroke; // borders are this colour at the stroke alpha
+    int titleMedium, bodyMedium, bodySmall, icon; // text alphas
+    int buttonBorder;                             // alpha of the button border
+    double appBarDepth;                           // app-bar buttons' share of the depth
+};
+
+// The text styles, borders, buttons and app bar from the colours already set.
+void finishTheme(NeuThemeData &t, const Finish &f)
+{
+    const QColor T = f.text;
+    t.defaultTextColor = T;
+    t.border = {true, withAlpha(f.stroke, t.strokeAlpha), 0};
+    t.titleLarge = {18, 600, T};
+    t.titleMedium = {16, 600, withAlpha(T, f.titleMedium)};
+    t.bodyMedium = {14.5, 600, withAlpha(T, f.bodyMedium)};
+    t.bodySmall = {12.5, 600, withAlpha(T, f.bodySmall)};
+    t.iconSize = 20;
+    t.iconColor = withAlpha(T, f.icon);
+    t.buttonStyle = buttonBase(t.baseColor, withAlpha(f.stroke, f.buttonBorder), t.corner, t.depth, t.intensity);
+    t.appBar.background = t.baseColor;
+    t.appBar.iconSize = 20;
+    t.appBar.iconColor = withAlpha(T, 230);
+    t.appBar.title = {18, 600, T};
+    t.appBar.buttonStyle = t.buttonStyle;
+    t.appBar.buttonStyle.setCorner(std::clamp(t.corner - 2, 8.0, 28.0));
+    t.appBar.buttonStyle.depth = std::clamp(f.appBarDepth * t.depth, 0.0, 12.0);
+}
 } // namespace
 
 NeuThemeData TesmorNeuTheme::lightFrom(const NeuParams &p)
@@ -61,23 +92,8 @@ NeuThemeData TesmorNeuTheme::lightFrom(const NeuParams &p)
     t.shadowDarkColor = argb(0xFFB8C3D6);
     t.shadowLightColorEmboss = argb(0xFFFFFFFF);
     t.shadowDarkColorEmboss = argb(0xFF9EABC0);
-    const QColor T = argb(0xFF0C1628);
-    t.defaultTextColor = T;
-    t.border = {true, withAlpha(argb(0xFF000000), t.strokeAlpha), 0};
-    t.titleLarge = {18, 600, T};
-    t.titleMedium = {16, 600, withAlpha(T, 230)};
-    t.bodyMedium = {14.5, 600, withAlpha(T, 220)};
-    t.bodySmall = {12.5, 600, withAlpha(T, 170)};
-    t.iconSize = 20;
-    t.iconColor = withAlpha(T, 220);
-    t.buttonStyle = buttonBase(t.baseColor, withAlpha(argb(0xFF000000), 18), t.corner, t.depth, t.intensity);
-    t.appBar.background = t.baseColor;
-    t.appBar.iconSize = 20;
-    t.appBar.iconColor = withAlpha(T, 230);
-    t.appBar.title = {18, 600, T};
-    t.appBar.buttonStyle = t.buttonStyle;
-    t.appBar.buttonStyle.setCorner(std::clamp(t.corner - 2, 8.0, 28.0));
-    t.appBar.buttonStyle.depth = std::clamp(0.7 * t.depth, 0.0, 12.0);
+    finishTheme(t, {.text = argb(0xFF0C1628), .stroke = argb(0xFF000000), .titleMedium = 230, .bodyMedium = 220,
+                    .bodySmall = 170, .icon = 220, .buttonBorder = 18, .appBarDepth = 0.7});
     return t;
 }
 
@@ -97,23 +113,8 @@ NeuThemeData TesmorNeuTheme::darkFrom(const NeuParams &p)
     t.shadowDarkColor = argb(0xFF05070D);
     t.shadowLightColorEmboss = argb(0xFF2A3A63);
     t.shadowDarkColorEmboss = argb(0xFF05070D);
-    const QColor T = argb(0xFFEAF1FF);
-    t.defaultTextColor = T;
-    t.border = {true, withAlpha(argb(0xFFFFFFFF), t.strokeAlpha), 0};
-    t.titleLarge = {18, 600, T};
-    t.titleMedium = {16, 600, withAlpha(T, 235)};
-    t.bodyMedium = {14.5, 600, withAlpha(T, 230)};
-    t.bodySmall = {12.5, 600, withAlpha(T, 175)};
-    t.iconSize = 20;
-    t.iconColor = withAlpha(T, 230);
-    t.buttonStyle = buttonBase(t.baseColor, withAlpha(argb(0xFFFFFFFF), 24), t.corner, t.depth, t.intensity);
-    t.appBar.background = t.baseColor;
-    t.appBar.iconSize = 20;
-    t.appBar.iconColor = withAlpha(T, 230);
-    t.appBar.title = {18, 600, T};
-    t.appBar.buttonStyle = t.buttonStyle;
-    t.appBar.buttonStyle.setCorner(std::clamp(t.corner - 2, 8.0, 28.0));
-    t.appBar.buttonStyle.depth = std::clamp(0.55 * t.depth, 0.0, 12.0);
+    finishTheme(t, {.text = argb(0xFFEAF1FF), .stroke = argb(0xFFFFFFFF), .titleMedium = 235, .bodyMedium = 230,
+                    .bodySmall = 175, .icon = 230, .buttonBorder = 24, .appBarDepth = 0.55});
     return t;
 }
 

@@ -630,43 +630,31 @@ QCoro::Task<void> DailySalesVM::addRecipient()
     const QString email = tesmor::trim(recipientText);
     if (email.isEmpty() || !email.contains(QLatin1Char('@')))
         co_return;
-    QPointer<DailySalesVM> self(this);
-    error.reset();
-    busy = true;
-    safeNotify();
-    try {
-        co_await api.addEmailRecipient(email);
-        if (!self)
-            co_return;
-        const QStringList list = co_await api.getEmailRecipients();
-        if (!self)
-            co_return;
-        recipients = list;
-        recipientText.clear();
-    } catch (const std::exception &e) {
-        if (self)
-            error = QStringLiteral("Greška (email): ") + errorText(e);
-    }
-    if (!self)
-        co_return;
-    busy = false;
-    safeNotify();
+    co_await _changeRecipient(email, true);
 }
 
-QCoro::Task<void> DailySalesVM::removeRecipient(QString email)
+QCoro::Task<void> DailySalesVM::removeRecipient(QString email) { co_await _changeRecipient(email, false); }
+
+// Adds or removes one address, then shows the list as the server now has it.
+QCoro::Task<void> DailySalesVM::_changeRecipient(QString email, bool add)
 {
     QPointer<DailySalesVM> self(this);
     error.reset();
     busy = true;
     safeNotify();
     try {
-        co_await api.removeEmailRecipient(email);
+        if (add)
+            co_await api.addEmailRecipient(email);
+        else
+            co_await api.removeEmailRecipient(email);
         if (!self)
             co_return;
         const QStringList list = co_await api.getEmailRecipients();
         if (!self)
             co_return;
         recipients = list;
+        if (add)
+            recipientText.clear();
     } catch (const std::exception &e) {
         if (self)
             error = QStringLiteral("Greška (email): ") + errorText(e);

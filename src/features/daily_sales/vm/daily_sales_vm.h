@@ -120,6 +120,7 @@ public:
     void _recomputePeriodStats();
     void _recomputeAvailableFilters();
     QCoro::Task<void> _mutateVisitors(VisitorPart part, qint64 delta);
+    QCoro::Task<void> _changeRecipient(QString email, bool add);
     // Writes the one-day workbook into the private temporary folder; returns its path.
     QCoro::Task<QString> _buildDailySalesXlsxFile(DailySalesRecord record);
     // The private folder of the report workbooks (empty before the first report).
