@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 FeaturePlaceholderScreen::FeaturePlaceholderScreen(const QString &screenName, const QString &title,
-                                                   QWidget *parent)
-    : QWidget(parent), m_title(title)
+                                                   QVariantList arguments, QWidget *parent)
+    : QWidget(parent), m_title(title), m_arguments(std::move(arguments))
 {
     setObjectName(screenName);
     auto *col = new QVBoxLayout(this);

@@ -21,15 +21,21 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "core/preferences.h"
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/dashboard/data/dashboard_api.h"
+#include "features/primke/data/primke_api.h"
+#include "features/sales/data/sales_api.h"
+#include "features/wholesale/data/wholesale_api.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "login/login_screen.h"
 #include "nav_rail_widget.h"
 #include "ponude/data/ponuda_api.h"
+#include "servisni_obrazac/data/servis_api.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 
@@ -39,6 +45,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -47,24 +54,69 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+// Text of the navigation panel in the on-surface colour with a fixed alpha,
+// read when painted, so a theme switch recolours it. One line cut with an
+// ellipsis (a long user name must not push the logout button out of the
+// panel), or wrapped when asked.
+class MainPanelText : public QWidget
+{
+public:
+    MainPanelText(const QString &text, double px, int weight, int alpha, bool wrap = false)
+        : m_text(text), m_font(TesmorMaterialTheme::font(px, weight)), m_alpha(alpha), m_wrap(wrap)
+    {
+        setSizePolicy(QSizePolicy::Preferred, wrap ? QSizePolicy::Minimum : QSizePolicy::Fixed);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    void setText(const QString &text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        updateGeometry();
+        update();
+    }
+    QString text() const { return m_text; }
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(m_font);
+        return {fm.horizontalAdvance(m_text) + 1, fm.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(m_font).height()}; }
+    bool hasHeightForWidth() const override { return m_wrap; }
+    int heightForWidth(int w) const override
+    {
+        const QFontMetrics fm(m_font);
+        return m_wrap ? fm.boundingRect(QRect(0, 0, std::max(1, w), 10000), Qt::TextWordWrap, m_text).height()
+                      : fm.height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QColor color = tesmor::ui::onSurface(this, m_alpha);
+        if (m_wrap) {
+            p.setFont(m_font);
+            p.setPen(color);
+            p.drawText(rect(), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, m_text);
+        } else {
+            tesmor::ui::drawElided(p, rect(), m_text, m_font, color);
+        }
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+    int m_alpha;
+    bool m_wrap;
+};
+
 namespace {
 
 Preferences *prefs()
 {
     AppServices *s = AppServices::current();
     return s ? &s->preferences() : nullptr;
-}
-
-QLabel *textLabel(const QString &text, double px, int weight, int alpha = 230)
-{
-    auto *l = new QLabel(text);
-    l->setFont(TesmorMaterialTheme::font(px, weight));
-    QPalette pal = l->palette();
-    QColor c = pal.color(QPalette::WindowText);
-    c.setAlpha(alpha);
-    pal.setColor(QPalette::WindowText, c);
-    l->setPalette(pal);
-    return l;
 }
 
 // The drawer: a scrim over the window with the navigation panel at the left.
@@ -203,19 +255,25 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 
 MainScreen::~MainScreen() { m_badgeTimer.stop(); }
 
-StockApi &MainScreen::stockApi()
+namespace {
+// Each of the main screen's API objects is made once, at its first use, over
+// the registry's one server client.
+template<typename T>
+T &lazyApi(std::unique_ptr<T> &slot)
 {
-    if (!m_stockApi)
-        m_stockApi = std::make_unique<StockApi>(AppServices::current()->apiClient());
-    return *m_stockApi;
+    if (!slot)
+        slot = std::make_unique<T>(AppServices::current()->apiClient());
+    return *slot;
 }
+} // namespace
 
-PonudaApi &MainScreen::ponudaApi()
-{
-    if (!m_ponudaApi)
-        m_ponudaApi = std::make_unique<PonudaApi>(AppServices::current()->apiClient());
-    return *m_ponudaApi;
-}
+SalesApi &MainScreen::salesApi() { return lazyApi(m_salesApi); }
+WholesaleApi &MainScreen::wholesaleApi() { return lazyApi(m_wholesaleApi); }
+PrimkeApi &MainScreen::primkeApi() { return lazyApi(m_primkeApi); }
+StockApi &MainScreen::stockApi() { return lazyApi(m_stockApi); }
+PonudaApi &MainScreen::ponudaApi() { return lazyApi(m_ponudaApi); }
+DashboardApi &MainScreen::dashboardApi() { return lazyApi(m_dashboardApi); }
+ServisApi &MainScreen::servisApi() { return lazyApi(m_servisApi); }
 
 bool MainScreen::drawerOpen() const { return m_drawer && m_drawer->isVisible(); }
 
@@ -298,9 +356,12 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
     if (!p)
         co_return;
     const auto since = p->getString(QString::fromUtf8("admin_orders_last_seen"));
+    // A count asked before the orders screen was opened would bring back
+    // orders the user has just seen: such an answer is dropped.
+    const int resetsBefore = m_badgeResets;
     try {
         const int count = co_await stockApi().fetchOrderAdminCount(since);
-        if (!self)
+        if (!self || m_badgeResets != resetsBefore)
             co_return;
         m_ordersBadge = count;
         rebuild();
@@ -315,6 +376,7 @@ QCoro::Task<void> MainScreen::_resetOrdersBadge()
     if (Preferences *p = prefs())
         p->setString(QString::fromUtf8("admin_orders_last_seen"),
                      QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-ddTHH:mm:ss.zzz")));
+    ++m_badgeResets;
     m_ordersBadge = 0;
     rebuild();
     co_return;
@@ -345,39 +407,58 @@ QWidget *MainScreen::_screenFor(const QString &key)
     if (resolved == QLatin1String("daily") && AppServices::current())
         return new DailySalesScreen();
     // Until each feature's own screen is part of the program, its key opens a
-    // placeholder with the feature's title.
-    static const QHash<QString, QString> names{
-        {QStringLiteral("dashboard"), QStringLiteral("SalesStockDashboardScreen")},
-        {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
-        {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
-        {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},
-        {QStringLiteral("primke"), QStringLiteral("PrimkeImportScreen")},
-        {QStringLiteral("stock"), QStringLiteral("StockOverviewScreen")},
-        {QStringLiteral("ret_new"), QStringLiteral("PovratRobeScreen")},
-        {QStringLiteral("ret_list"), QStringLiteral("PregledPovrataScreen")},
-        {QStringLiteral("ponude_main"), QStringLiteral("PonudeDashboard")},
-        {QStringLiteral("ponude_new"), QStringLiteral("NovaPonudaScreen")},
-        {QStringLiteral("ponude_list"), QStringLiteral("PregledPonudaScreen")},
-        {QStringLiteral("ponude_items"), QStringLiteral("ArtikliCijeneScreen")},
-        {QStringLiteral("ponude_customers"), QStringLiteral("KupciScreen")},
-        {QStringLiteral("ponude_suppliers"), QStringLiteral("DobavljaciScreen")},
-        {QStringLiteral("admin_dash"), QStringLiteral("DashboardTab")},
-        {QStringLiteral("admin_users"), QStringLiteral("UsersTab")},
-        {QStringLiteral("admin_logs"), QStringLiteral("LogsTab")},
-        {QStringLiteral("admin_orders"), QStringLiteral("StockOrdersAdminScreen")},
-        {QStringLiteral("admin_versions"), QStringLiteral("VersionAdminScreen")},
-        {QStringLiteral("labels"), QStringLiteral("LabelScreen")},
-        {QStringLiteral("deklaracije"), QStringLiteral("CustomLabelPreviewScreen")},
-        {QStringLiteral("servisni_obrazac"), QStringLiteral("ServisFormScreen")},
-        {QStringLiteral("pregled_servisa"), QStringLiteral("PregledServisDokumenataScreen")},
-        {QStringLiteral("settings"), QStringLiteral("SettingsScreen")},
-        {QStringLiteral("settings_ponude"), QStringLiteral("PonudaSettingsScreen")},
+    // placeholder with the feature's title, holding what the screen is built
+    // with: this screen's own API objects (made on first use) where it takes
+    // them, nothing where it takes its services from the registry.
+    auto api = [](auto &object) { return QVariant::fromValue(static_cast<void *>(&object)); };
+    struct Target
+    {
+        QString name;
+        std::function<QVariantList()> arguments;
+    };
+    const auto none = [] { return QVariantList(); };
+    const QHash<QString, Target> targets{
+        {QStringLiteral("dashboard"),
+         {QStringLiteral("SalesStockDashboardScreen"),
+          [&] { return QVariantList{api(dashboardApi()), api(stockApi()), api(ponudaApi())}; }}},
+        {QStringLiteral("daily"), {QStringLiteral("DailySalesScreen"), none}},
+        {QStringLiteral("analysis"),
+         {QStringLiteral("SalesAnalysisScreen"), [&] { return QVariantList{api(salesApi())}; }}},
+        {QStringLiteral("wholesale_analysis"),
+         {QStringLiteral("WholesaleAnalysisScreen"), [&] { return QVariantList{api(wholesaleApi())}; }}},
+        {QStringLiteral("primke"),
+         {QStringLiteral("PrimkeImportScreen"), [&] { return QVariantList{api(primkeApi())}; }}},
+        {QStringLiteral("stock"),
+         {QStringLiteral("StockOverviewScreen"), [&] { return QVariantList{api(stockApi()), QVariant(0)}; }}},
+        {QStringLiteral("ret_new"), {QStringLiteral("PovratRobeScreen"), none}},
+        {QStringLiteral("ret_list"), {QStringLiteral("PregledPovrataScreen"), none}},
+        {QStringLiteral("ponude_main"), {QStringLiteral("PonudeDashboard"), none}},
+        {QStringLiteral("ponude_new"), {QStringLiteral("NovaPonudaScreen"), none}},
+        {QStringLiteral("ponude_list"),
+         {QStringLiteral("PregledPonudaScreen"), [&] { return QVariantList{api(ponudaApi())}; }}},
+        {QStringLiteral("ponude_items"), {QStringLiteral("ArtikliCijeneScreen"), none}},
+        {QStringLiteral("ponude_customers"), {QStringLiteral("KupciScreen"), none}},
+        {QStringLiteral("ponude_suppliers"), {QStringLiteral("DobavljaciScreen"), none}},
+        {QStringLiteral("admin_dash"), {QStringLiteral("DashboardTab"), none}},
+        {QStringLiteral("admin_users"), {QStringLiteral("UsersTab"), none}},
+        {QStringLiteral("admin_logs"), {QStringLiteral("LogsTab"), none}},
+        {QStringLiteral("admin_orders"),
+         {QStringLiteral("StockOrdersAdminScreen"), [&] { return QVariantList{api(stockApi())}; }}},
+        {QStringLiteral("admin_versions"), {QStringLiteral("VersionAdminScreen"), none}},
+        {QStringLiteral("labels"), {QStringLiteral("LabelScreen"), none}},
+        {QStringLiteral("deklaracije"), {QStringLiteral("CustomLabelPreviewScreen"), none}},
+        {QStringLiteral("servisni_obrazac"), {QStringLiteral("ServisFormScreen"), none}},
+        {QStringLiteral("pregled_servisa"),
+         {QStringLiteral("PregledServisDokumenataScreen"), [&] { return QVariantList{api(servisApi())}; }}},
+        {QStringLiteral("settings"), {QStringLiteral("SettingsScreen"), none}},
+        {QStringLiteral("settings_ponude"), {QStringLiteral("PonudaSettingsScreen"), none}},
     };
     QString title;
     for (const RailEntry &e : rail::table(true))
         if (e.key == resolved)
             title = e.label;
-    return new FeaturePlaceholderScreen(names.value(resolved), title);
+    const Target target = targets.value(resolved, Target{QStringLiteral("DailySalesScreen"), none});
+    return new FeaturePlaceholderScreen(target.name, title, target.arguments());
 }
 
 QString MainScreen::_currentScreenKey() const { return rail::currentScreenKey(m_selectedKey, m_admin, m_manager); }
@@ -549,7 +630,7 @@ QWidget *MainScreen::_buildNavPanel()
     auto *bar = new QHBoxLayout(m_drawerBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->addWidget(new NeuIconAction(QStringLiteral("menu_open"), QString(), [this] { _closeDrawer(); }, 40));
-    m_drawerTitle = textLabel(QStringLiteral("Tesmor"), 15, 600);
+    m_drawerTitle = new MainPanelText(QStringLiteral("Tesmor"), 15, 600, 230);
     bar->addWidget(m_drawerTitle, 1);
     col->addWidget(m_drawerBar);
 
@@ -565,17 +646,17 @@ QWidget *MainScreen::_buildNavPanel()
     auto *names = new QVBoxLayout(m_nameBlock);
     names->setContentsMargins(0, 0, 0, 0);
     names->setSpacing(0);
-    m_nameLabel = textLabel(QStringLiteral("Tesmor"), 14.5, 600);
+    m_nameLabel = new MainPanelText(QStringLiteral("Tesmor"), 14.5, 600, 230);
     names->addWidget(m_nameLabel);
-    names->addWidget(textLabel(QStringLiteral("Tesmor"), 11.5, 400, 150));
+    names->addWidget(new MainPanelText(QStringLiteral("Tesmor"), 11.5, 400, 150));
     m_nameBlock->installEventFilter(this);
     brand->addWidget(m_nameBlock, 1);
     auto *logout = new QToolButton;
+    m_logoutButton = logout;
     logout->setAutoRaise(true);
     logout->setCursor(Qt::PointingHandCursor);
     logout->setToolTip(QStringLiteral("Odjavi"));
-    logout->setIcon(TesmorIcons::icon(QStringLiteral("logout"),
-                                      TesmorMaterialTheme::scheme(TesmorTokens::isDark(nullptr)).error, 22));
+    _paintLogoutIcon();
     logout->setIconSize(QSize(22, 22));
     logout->setObjectName(QStringLiteral("logoutButton"));
     connect(logout, &QToolButton::clicked, this, [this] {
@@ -593,32 +674,9 @@ QWidget *MainScreen::_buildNavPanel()
     sp.hint = QStringLiteral("Pretraži");
     sp.showLabel = false;
     sp.corner = 16;
-    sp.onChanged = [this](const QString &text) {
-        if (text == m_searchText)
-            return;
-        const bool hadText = !tesmor::trim(m_searchText).isEmpty();
-        m_searchText = text;
-        const bool hasText = !tesmor::trim(text).isEmpty();
-        if (hadText != hasText) {
-            NeuFieldParams np = m_search->params();
-            np.suffix = hasText ? new NeuIconAction(QStringLiteral("close"), QString(),
-                                                    [this] {
-                                                        m_search->setText(QString());
-                                                        m_searchText.clear();
-                                                        m_search->setParams([this] {
-                                                            NeuFieldParams q = m_search->params();
-                                                            q.suffix = nullptr;
-                                                            return q;
-                                                        }());
-                                                        rebuild();
-                                                    },
-                                                    28)
-                                : nullptr;
-            m_search->setParams(np);
-        }
-        rebuild();
-    };
     m_search = new NeuField(sp);
+    // Every change of the text filters the rail, typed or set (the clear button).
+    connect(m_search->lineEdit(), &QLineEdit::textChanged, this, &MainScreen::_onSearchText);
     col->addWidget(m_search);
 
     // Rail in a flat well.
@@ -645,15 +703,33 @@ QWidget *MainScreen::_buildNavPanel()
                                   .icon = QStringLiteral("support_agent"),
                                   .strokeBorder = true};
     support.onPressed = [this] {
+        if (m_narrow && drawerOpen())
+            _closeDrawer();
         if (AppServices *services = AppServices::current())
             SupportDialog::open(services->supportApi(), QPointer<QWidget>(this), m_userName);
     };
     col->addWidget(new NeuSoftButton(support));
 
-    m_versionLabel = textLabel(QString(), 11, 400, 140);
-    m_versionLabel->setWordWrap(true);
+    m_versionLabel = new MainPanelText(QString(), 11, 400, 140, /*wrap=*/true);
     col->addWidget(m_versionLabel);
     return panel;
+}
+
+void MainScreen::_onSearchText(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    const bool hadText = !tesmor::trim(m_searchText).isEmpty();
+    m_searchText = text;
+    const bool hasText = !tesmor::trim(text).isEmpty();
+    if (hadText != hasText) {
+        NeuFieldParams np = m_search->params();
+        np.suffix = hasText ? new NeuIconAction(QStringLiteral("close"), QString(),
+                                                [this] { m_search->setText(QString()); }, 28)
+                            : nullptr;
+        m_search->setParams(np);
+    }
+    rebuild();
 }
 
 void MainScreen::_updateBrandBadge()
@@ -683,6 +759,20 @@ void MainScreen::rebuild()
     m_versionLabel->setText(QStringLiteral("v") + m_version + QStringLiteral(" • ") + ShellSettings::supportEmail());
 }
 
+void MainScreen::_paintLogoutIcon()
+{
+    if (m_logoutButton)
+        m_logoutButton->setIcon(
+            TesmorIcons::icon(QStringLiteral("logout"), TesmorMaterialTheme::scheme(TesmorTokens::isDark(this)).error, 22));
+}
+
+void MainScreen::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::ApplicationPaletteChange)
+        _paintLogoutIcon();
+}
+
 bool MainScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nameBlock && event->type() == QEvent::MouseButtonRelease && !m_narrow) {
@@ -697,7 +787,12 @@ QCoro::Task<void> MainScreen::_showApkQrDialog()
     QPointer<MainScreen> self(this);
     QString link;
     try {
-        link = apkLinkSource ? co_await apkLinkSource() : QString();
+        // The task is a named local: g++ 12 destroys a temporary inside a
+        // conditional co_await twice (heap corruption).
+        if (apkLinkSource) {
+            QCoro::Task<QString> fetch = apkLinkSource();
+            link = co_await std::move(fetch);
+        }
     } catch (const std::exception &e) {
         qDebug().noquote() << "APK link:" << e.what();
         co_return;

@@ -8,12 +8,19 @@
 #include <functional>
 #include <memory>
 
+class DashboardApi;
 class GroupedRail;
+class MainPanelText;
+class QToolButton;
 class NeuField;
 class PonudaApi;
+class PrimkeApi;
 class QLabel;
 class QStackedLayout;
+class SalesApi;
+class ServisApi;
 class StockApi;
+class WholesaleApi;
 
 // What a signed-in user sees all day: the navigation panel (user, rail
 // search, grouped rail, support, version) and the chosen feature screen.
@@ -70,8 +77,15 @@ public:
     // default knows no link yet.
     std::function<QCoro::Task<QString>()> apkLinkSource;
 
+    // This screen's own API objects for the feature screens it opens (not the
+    // registry's), each made on first use over the one server client.
+    SalesApi &salesApi();
+    WholesaleApi &wholesaleApi();
+    PrimkeApi &primkeApi();
     StockApi &stockApi();
     PonudaApi &ponudaApi();
+    DashboardApi &dashboardApi();
+    ServisApi &servisApi();
 
 signals:
     // The feature screen in the content area changed.
@@ -79,6 +93,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -88,11 +103,14 @@ private:
     QWidget *_buildNavPanel();
     QWidget *_brandBadge();
     void _updateBrandBadge();
+    void _paintLogoutIcon();
+    void _onSearchText(const QString &text);
 
     QString m_selectedKey = QStringLiteral("daily");
     QString m_userName;
     bool m_admin = false, m_manager = false;
     int m_ordersBadge = 0;
+    int m_badgeResets = 0; // counts _resetOrdersBadge, to drop answers asked before one
     QByteArray m_companyLogo;
     QString m_version = QString::fromUtf8("—");
     QTimer m_badgeTimer;
@@ -101,8 +119,13 @@ private:
     QString m_searchText;
     bool m_narrow = false;
 
+    std::unique_ptr<SalesApi> m_salesApi;
+    std::unique_ptr<WholesaleApi> m_wholesaleApi;
+    std::unique_ptr<PrimkeApi> m_primkeApi;
     std::unique_ptr<StockApi> m_stockApi;
     std::unique_ptr<PonudaApi> m_ponudaApi;
+    std::unique_ptr<DashboardApi> m_dashboardApi;
+    std::unique_ptr<ServisApi> m_servisApi;
 
     // Widgets.
     QWidget *m_body = nullptr;
@@ -111,9 +134,10 @@ private:
     QStackedLayout *m_contentStack = nullptr;
     QWidget *m_navPanel = nullptr;
     QWidget *m_drawerBar = nullptr;
-    QLabel *m_drawerTitle = nullptr;
-    QLabel *m_nameLabel = nullptr;
-    QLabel *m_versionLabel = nullptr;
+    MainPanelText *m_drawerTitle = nullptr;
+    MainPanelText *m_nameLabel = nullptr;
+    MainPanelText *m_versionLabel = nullptr;
+    QToolButton *m_logoutButton = nullptr;
     NeuField *m_search = nullptr;
     GroupedRail *m_rail = nullptr;
     QWidget *m_menuButton = nullptr;

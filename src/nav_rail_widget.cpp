@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace {
@@ -38,7 +39,8 @@ void leftBar(QPainter &p, const QRectF &face, double width, double radius, const
     p.restore();
 }
 
-constexpr int kItemExtent = 8; // room for the raised shadow
+constexpr int kItemExtent = 8;   // room for the raised shadow
+constexpr int kHeaderShadow = 6; // a header's room for its shadow, each side
 
 } // namespace
 
@@ -54,25 +56,37 @@ NavItemButton::NavItemButton(const RailEntry &entry, bool selected, int badge, s
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(m_entry.label);
+    m_depth = targetDepth();
 }
 
 QSize NavItemButton::sizeHint() const { return {220, 4 + 11 + 30 + 11 + 12}; }
 
-void NavItemButton::enterEvent(QEnterEvent *)
+double NavItemButton::targetDepth() const { return m_selected ? -6 : (m_entry.enabled && m_hovered ? 8 : 6); }
+
+void NavItemButton::setHovered(bool hovered)
 {
-    if (m_entry.enabled) {
-        m_hovered = true;
-        update();
+    if (!m_entry.enabled || hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    // The surface rises or settles over 100 ms.
+    if (!m_depthAnim) {
+        m_depthAnim = new QVariantAnimation(this);
+        m_depthAnim->setDuration(100);
+        m_depthAnim->setEasingCurve(QEasingCurve::Linear);
+        connect(m_depthAnim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_depth = v.toDouble();
+            update();
+        });
     }
+    m_depthAnim->stop();
+    m_depthAnim->setStartValue(m_depth);
+    m_depthAnim->setEndValue(targetDepth());
+    m_depthAnim->start();
 }
 
-void NavItemButton::leaveEvent(QEvent *)
-{
-    if (m_entry.enabled) {
-        m_hovered = false;
-        update();
-    }
-}
+void NavItemButton::enterEvent(QEnterEvent *) { setHovered(true); }
+
+void NavItemButton::leaveEvent(QEvent *) { setHovered(false); }
 
 void NavItemButton::mouseReleaseEvent(QMouseEvent *e)
 {
@@ -93,7 +107,7 @@ void NavItemButton::paintEvent(QPaintEvent *)
     const QRectF face = QRectF(rect()).adjusted(kItemExtent, 4, -kItemExtent, -12);
     NeuStyle st;
     st.color = baseColor(this);
-    st.depth = m_selected ? -6 : (m_entry.enabled && m_hovered ? 8 : 6);
+    st.depth = m_depth;
     st.intensity = 0.8;
     st.surfaceIntensity = 0.4;
     st.border = NeuBorder{true, TesmorTokens::stroke(this), 1};
@@ -158,7 +172,7 @@ RailGroupHeader::RailGroupHeader(const QString &title, bool expanded, bool activ
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QSize RailGroupHeader::sizeHint() const { return {220, 10 + 20 + 10 + 2 * 6}; }
+QSize RailGroupHeader::sizeHint() const { return {220, 10 + 20 + 10 + 2 * kHeaderShadow}; }
 
 void RailGroupHeader::mouseReleaseEvent(QMouseEvent *e)
 {
@@ -177,7 +191,7 @@ void RailGroupHeader::paintEvent(QPaintEvent *)
     const QColor on = onSurface(this);
     const QColor base = baseColor(this);
 
-    const QRectF face = QRectF(rect()).adjusted(6, 6, -6, -6);
+    const QRectF face = QRectF(rect()).adjusted(kHeaderShadow, kHeaderShadow, -kHeaderShadow, -kHeaderShadow);
     NeuStyle st;
     st.depth = m_active ? -3.5 : (m_expanded ? -2 : 2);
     st.color = m_active     ? tesmor::over(aPair(this, accent, 16, 12), base)
@@ -301,7 +315,9 @@ void GroupedRail::rebuild()
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(14 - 6, 10, 14 - 6, 22);
+    // Headers keep kHeaderShadow of room for their shadow on every side; the
+    // insets and gaps below are measured between the visible faces.
+    col->setContentsMargins(14 - kHeaderShadow, 10 - kHeaderShadow, 14 - kHeaderShadow, 22);
     col->setSpacing(0);
 
     const QList<RailGroup> groups = rail::buildGroups(m_rows);
@@ -329,7 +345,7 @@ void GroupedRail::rebuild()
         const bool expanded = m_accordion.isExpanded(g.key);
         const QString key = g.key;
         col->addWidget(new RailGroupHeader(g.title, expanded, active, [this, key] { tapHeader(key); }));
-        col->addSpacing(8);
+        col->addSpacing(8 - kHeaderShadow);
         if (expanded) {
             auto *frame = new GroupFrame;
             auto *fc = new QVBoxLayout(frame);
@@ -341,18 +357,24 @@ void GroupedRail::rebuild()
                 fc->addWidget(new NavItemButton(e, e.key == m_selected, badge, [this, ek, key] {
                     m_accordion.openOnly(key);
                     rebuild();
-                    if (m_onSelect)
-                        m_onSelect(ek);
+                    // The owner answers with new state, which replaces m_onSelect:
+                    // call a copy so the running function is not destroyed.
+                    const OnSelect select = m_onSelect;
+                    if (select)
+                        select(ek);
                 }));
             }
             col->addWidget(frame);
         }
-        col->addSpacing(10);
+        col->addSpacing(10 - kHeaderShadow);
     }
     if (any)
         col->addStretch();
     QWidget *old = takeWidget();
     setWidget(content);
+    // setWidget makes the content paint the window colour: keep the well's
+    // soft surface (and its rounded corners) visible behind the groups.
+    content->setAutoFillBackground(false);
     m_content = content;
     if (old) {
         old->hide();

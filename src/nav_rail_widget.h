@@ -6,6 +6,7 @@
 #include <functional>
 
 class QVBoxLayout;
+class QVariantAnimation;
 
 // One rail entry: icon box, label, badge and, while selected, a chevron and a
 // bar at the left; sunk while selected, raised otherwise.
@@ -18,6 +19,7 @@ public:
     const RailEntry &entry() const { return m_entry; }
     bool isSelected() const { return m_selected; }
     int badge() const { return m_badge; }
+    bool isHovered() const { return m_hovered; }
     QSize sizeHint() const override;
 
 protected:
@@ -30,8 +32,13 @@ private:
     RailEntry m_entry;
     bool m_selected;
     int m_badge;
+    double targetDepth() const;
+    void setHovered(bool hovered);
+
     std::function<void()> m_onTap;
     bool m_hovered = false;
+    double m_depth = 6;
+    QVariantAnimation *m_depthAnim = nullptr;
 };
 
 // A group header: upper-case title, a dot and a chevron; its look says
@@ -42,6 +49,7 @@ class RailGroupHeader : public QWidget
 public:
     RailGroupHeader(const QString &title, bool expanded, bool active, std::function<void()> onTap,
                     QWidget *parent = nullptr);
+    QString title() const { return m_title; }
     bool isExpanded() const { return m_expanded; }
     bool isActive() const { return m_active; }
     QSize sizeHint() const override;

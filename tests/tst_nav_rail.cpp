@@ -1,4 +1,6 @@
 #include "nav_rail.h"
+#include "nav_rail_widget.h"
+#include "app/theme/tesmor_material_theme.h"
 
 #include <QtTest>
 
@@ -32,6 +34,9 @@ private slots:
     void accordionFollowsSelection();
     void accordionToggleAndOpenOnly();
     void accordionKeepsStateForSameRows();
+    void railWidgetStates();
+    void railWidgetTaps();
+    void itemHover();
 };
 
 void TstNavRail::tableShape()
@@ -283,5 +288,123 @@ void TstNavRail::accordionKeepsStateForSameRows()
     QVERIFY(!rail::sameEntries(all, changedLabel));
 }
 
-QTEST_GUILESS_MAIN(TstNavRail)
+namespace {
+RailGroupHeader *headerTitled(GroupedRail &rail, const QString &upperTitle)
+{
+    for (RailGroupHeader *h : rail.headers())
+        if (h->title().toUpper() == upperTitle)
+            return h;
+    return nullptr;
+}
+NavItemButton *button(GroupedRail &rail, const QString &key)
+{
+    for (NavItemButton *b : rail.itemButtons())
+        if (b->entry().key == key)
+            return b;
+    return nullptr;
+}
+} // namespace
+
+void TstNavRail::railWidgetStates()
+{
+    TesmorMaterialTheme::ensureFonts();
+    GroupedRail rail;
+    rail.resize(275, 700);
+    QStringList chosen;
+    auto badge = [](const QString &key) { return key == QLatin1String("admin_orders") ? 150 : 0; };
+    rail.setState(rail::entries(true, false, QString()), QStringLiteral("daily"), badge,
+                  [&](const QString &key) { chosen << key; });
+    rail.show();
+
+    // The daily screen's group is open and active, the others closed.
+    QCOMPARE(rail.headers().size(), 7);
+    RailGroupHeader *core = headerTitled(rail, QStringLiteral("PRODAJA I SKLADIŠTE"));
+    QVERIFY(core);
+    QVERIFY(core->isActive());
+    QVERIFY(core->isExpanded());
+    for (RailGroupHeader *h : rail.headers())
+        if (h != core)
+            QVERIFY(!h->isActive() && !h->isExpanded());
+    QCOMPARE(rail.itemButtons().size(), 7);
+    QVERIFY(button(rail, QStringLiteral("daily"))->isSelected());
+    QVERIFY(!button(rail, QStringLiteral("stock"))->isSelected());
+    QCOMPARE(button(rail, QStringLiteral("admin_orders"))->badge(), 150);
+    QCOMPARE(button(rail, QStringLiteral("stock"))->badge(), 0);
+    QCOMPARE(button(rail, QStringLiteral("stock"))->cursor().shape(), Qt::PointingHandCursor);
+
+    // A search whose matches lie elsewhere leaves every group closed, with no
+    // header active; nothing left shows "Nema rezultata".
+    rail.setState(rail::entries(true, false, QStringLiteral("pregled")), QStringLiteral("daily"), badge,
+                  [&](const QString &key) { chosen << key; });
+    QCOMPARE(rail.headers().size(), 3);
+    QVERIFY(rail.itemButtons().isEmpty());
+    QVERIFY(!rail.showsNoResults());
+    rail.setState(rail::entries(true, false, QStringLiteral("zzz")), QStringLiteral("daily"), badge,
+                  [&](const QString &key) { chosen << key; });
+    QVERIFY(rail.showsNoResults());
+    QVERIFY(rail.headers().isEmpty());
+    QVERIFY(chosen.isEmpty());
+}
+
+void TstNavRail::railWidgetTaps()
+{
+    TesmorMaterialTheme::ensureFonts();
+    GroupedRail rail;
+    rail.resize(275, 900);
+    QStringList chosen;
+    std::function<void(const QString &)> onSelect;
+    onSelect = [&](const QString &key) {
+        chosen << key;
+        // The main screen answers a choice with the new selection.
+        rail.setState(rail::entries(false, false, QString()), key, {}, onSelect);
+    };
+    rail.setState(rail::entries(false, false, QString()), QStringLiteral("daily"), {}, onSelect);
+    rail.show();
+
+    // A pointer press on another header opens it and closes the rest.
+    QTest::mouseClick(headerTitled(rail, QStringLiteral("SERVIS")), Qt::LeftButton);
+    QTRY_VERIFY(headerTitled(rail, QStringLiteral("SERVIS"))->isExpanded());
+    QVERIFY(!headerTitled(rail, QStringLiteral("PRODAJA I SKLADIŠTE"))->isExpanded());
+    // The active group keeps its look while closed.
+    QVERIFY(headerTitled(rail, QStringLiteral("PRODAJA I SKLADIŠTE"))->isActive());
+
+    // Choosing an entry selects it and keeps only its group open.
+    QTest::mouseClick(button(rail, QStringLiteral("pregled_servisa")), Qt::LeftButton);
+    QTRY_COMPARE(chosen, QStringList{QStringLiteral("pregled_servisa")});
+    QVERIFY(button(rail, QStringLiteral("pregled_servisa"))->isSelected());
+    QVERIFY(headerTitled(rail, QStringLiteral("SERVIS"))->isActive());
+    QVERIFY(!headerTitled(rail, QStringLiteral("PRODAJA I SKLADIŠTE"))->isActive());
+
+    // Pressing the open group's header closes it and leaves all closed.
+    QTest::mouseClick(headerTitled(rail, QStringLiteral("SERVIS")), Qt::LeftButton);
+    QTRY_VERIFY(rail.itemButtons().isEmpty());
+    for (RailGroupHeader *h : rail.headers())
+        QVERIFY(!h->isExpanded());
+}
+
+void TstNavRail::itemHover()
+{
+    RailEntry entry = rail::table(false)[2];
+    int taps = 0;
+    NavItemButton on(entry, false, 0, [&] { ++taps; });
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&on, &enter);
+    QVERIFY(on.isHovered());
+    QCoreApplication::sendEvent(&on, &leave);
+    QVERIFY(!on.isHovered());
+
+    // A row that cannot be chosen neither hovers nor answers a press.
+    entry.enabled = false;
+    NavItemButton off(entry, false, 0, [&] { ++taps; });
+    off.resize(220, 60);
+    QCOMPARE(off.cursor().shape(), Qt::ArrowCursor);
+    QCoreApplication::sendEvent(&off, &enter);
+    QVERIFY(!off.isHovered());
+    QTest::mouseClick(&off, Qt::LeftButton);
+    QTest::qWait(20);
+    QCOMPARE(taps, 0);
+}
+
+QTEST_MAIN(TstNavRail)
 #include "tst_nav_rail.moc"

@@ -9,6 +9,10 @@
 #include "core/preferences.h"
 #include "feature_placeholder_screen.h"
 #include "glavni.h"
+#include "apk_qr_dialog.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "core/support/widgets/support_dialog.h"
 #include "login/login_screen.h"
 #include "login/login_transition.h"
 #include "nav_rail_widget.h"
@@ -32,6 +36,10 @@ struct Backend
     // The company profile names a logo when one is set (before the screens open).
     std::string logoBytes;
     std::atomic<int> logoRequests{0};
+    // The newest published version ("data" of /versions/latest.php), set
+    // before the screen asks; a status other than 200 fails the request.
+    Json latestVersion;
+    int latestStatus = 200;
 
     Backend()
     {
@@ -61,6 +69,9 @@ struct Backend
                                            {"username", user},
                                            {"ime_prezime", user == "admin" ? "Ana Admin" : "Iva Korisnik"},
                                            {"role", user == "admin" ? "admin" : "user"}}}}}});
+        });
+        server.get("/public/versions/latest.php", [this](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", latestStatus == 200}, {"data", latestVersion}}, latestStatus);
         });
         server.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
@@ -166,6 +177,14 @@ private slots:
     void cardWidth_data();
     void cardWidth();
     void screenshots();
+    void screensGetTheirApis_data();
+    void screensGetTheirApis();
+    void supportFromTheDrawerClosesIt();
+    void apkQrDialog_data();
+    void apkQrDialog();
+    void searchClearButton();
+    void longNameKeepsLogoutInView();
+    void mainScreenshots();
 };
 
 void TstShellScreens::startScreen_data()
@@ -208,6 +227,10 @@ void TstShellScreens::startScreen()
             QVERIFY(shell.env.prefs->contains(QStringLiteral("admin_orders_last_seen")));
             const QString seen = *shell.env.prefs->getString(QStringLiteral("admin_orders_last_seen"));
             QVERIFY2(QDateTime::fromString(seen, Qt::ISODateWithMs).isValid(), qPrintable(seen));
+            // The start's refresh asked with the old moment; its answer must not
+            // bring back a badge for orders the user is looking at.
+            QTest::qWait(300);
+            QCOMPARE(m->ordersBadge(), 0);
         } else {
             QTRY_COMPARE(m->ordersBadge(), 7);
         }
@@ -523,6 +546,221 @@ void TstShellScreens::screenshots()
         neuCurrentDialog()->finish(NeuModalOverlay::None);
         QTest::qWait(50);
         QCOMPARE(login->message(), QString()); // closing without an answer sends nothing
+    }
+    TesmorMaterialTheme::install(false);
+}
+
+void TstShellScreens::screensGetTheirApis_data()
+{
+    // What each feature screen is built with: the main screen's own API
+    // objects by name, a number as it is; nothing for screens that take their
+    // services from the registry.
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<QStringList>("given");
+
+    QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
+                               << QStringList{"DashboardApi", "StockApi", "PonudaApi"};
+    QTest::newRow("analysis") << "user" << "analysis" << "SalesAnalysisScreen" << QStringList{"SalesApi"};
+    QTest::newRow("wholesale") << "user" << "wholesale_analysis" << "WholesaleAnalysisScreen"
+                               << QStringList{"WholesaleApi"};
+    QTest::newRow("primke") << "user" << "primke" << "PrimkeImportScreen" << QStringList{"PrimkeApi"};
+    QTest::newRow("stock") << "user" << "stock" << "StockOverviewScreen" << QStringList{"StockApi", "0"};
+    QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << QStringList{"PonudaApi"};
+    QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
+                                  << QStringList{"ServisApi"};
+    QTest::newRow("orders") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << QStringList{"StockApi"};
+    QTest::newRow("new offer") << "user" << "ponude_new" << "NovaPonudaScreen" << QStringList{};
+    QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << QStringList{};
+    QTest::newRow("company profile") << "user" << "settings_ponude" << "PonudaSettingsScreen" << QStringList{};
+}
+
+void TstShellScreens::screensGetTheirApis()
+{
+    QFETCH(QString, role);
+    QFETCH(QString, key);
+    QFETCH(QString, screen);
+    QFETCH(QStringList, given);
+    Shell shell(role);
+    MainScreen *m = shell.main();
+    await(m->_selectScreen(key, false));
+    auto *shown = qobject_cast<FeaturePlaceholderScreen *>(m->shownScreen());
+    QVERIFY(shown);
+    QCOMPARE(shown->objectName(), screen);
+
+    const QHash<QString, void *> owned{
+        {"SalesApi", &m->salesApi()},         {"WholesaleApi", &m->wholesaleApi()},
+        {"PrimkeApi", &m->primkeApi()},       {"StockApi", &m->stockApi()},
+        {"PonudaApi", &m->ponudaApi()},       {"DashboardApi", &m->dashboardApi()},
+        {"ServisApi", &m->servisApi()},
+    };
+    const QVariantList args = shown->arguments();
+    QCOMPARE(args.size(), given.size());
+    for (qsizetype i = 0; i < given.size(); ++i) {
+        if (owned.contains(given[i])) {
+            QCOMPARE(args[i].value<void *>(), owned.value(given[i]));
+            // The screen's own object, not the registry's.
+            QVERIFY(args[i].value<void *>() != static_cast<void *>(&shell.services->ponudaApi()));
+        } else {
+            QCOMPARE(args[i].toInt(), given[i].toInt());
+        }
+    }
+
+    // Coming back builds a new screen over the same API objects.
+    await(m->_selectScreen(QStringLiteral("daily"), false));
+    await(m->_selectScreen(key, false));
+    auto *again = qobject_cast<FeaturePlaceholderScreen *>(m->shownScreen());
+    QVERIFY(again);
+    QCOMPARE(again->arguments(), args);
+}
+
+void TstShellScreens::supportFromTheDrawerClosesIt()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    shell.app->resize(900, 800);
+    QTRY_VERIFY(m->isNarrow());
+    m->_openDrawer();
+    QVERIFY(m->drawerOpen());
+    NeuSoftButton *support = nullptr;
+    for (NeuSoftButton *b : m->findChildren<NeuSoftButton *>())
+        if (b->params().label == QStringLiteral("Podrška"))
+            support = b;
+    QVERIFY(support);
+    support->params().onPressed();
+    QVERIFY(!m->drawerOpen());
+    QTRY_VERIFY(shell.app->findChild<SupportDialog *>());
+    QVERIFY(shell.app->findChild<SupportDialog *>()->isVisible());
+    shell.app->findChild<NeuModalOverlay *>()->finish(NeuModalOverlay::None);
+}
+
+void TstShellScreens::apkQrDialog_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("apkLink"); // "-" for no link in the record
+    QTest::addColumn<QString>("shown");   // the dialog's link; empty for none
+    QTest::addColumn<QString>("snack");
+
+    // The version is older than any build, so the start-up check stays quiet.
+    QTest::newRow("file-sharing link downloads")
+        << 200 << " https://www.dropbox.com/scl/fi/k2j4h5g6f7d8s9a0/tesmor-1.4.2.apk?rlkey=q8w7e6r5t4y3u2i1o0p9&dl=0 "
+        << "https://www.dropbox.com/scl/fi/k2j4h5g6f7d8s9a0/tesmor-1.4.2.apk?rlkey=q8w7e6r5t4y3u2i1o0p9&dl=1" << "";
+    QTest::newRow("other host as published") << 200 << "https://example.org/t.apk?dl=0"
+                                             << "https://example.org/t.apk?dl=0" << "";
+    QTest::newRow("no link") << 200 << "-" << "" << "APK link nije postavljen.";
+    QTest::newRow("blank link") << 200 << "   " << "" << "APK link nije postavljen.";
+    QTest::newRow("no version") << 200 << "null" << "" << "APK link nije postavljen.";
+    QTest::newRow("server failure shows nothing") << 500 << "-" << "" << "";
+}
+
+void TstShellScreens::apkQrDialog()
+{
+    QFETCH(int, status);
+    QFETCH(QString, apkLink);
+    QFETCH(QString, shown);
+    QFETCH(QString, snack);
+    Shell shell(QStringLiteral("user"));
+    shell.backend.latestStatus = status;
+    if (apkLink == QLatin1String("null")) {
+        shell.backend.latestVersion = nullptr;
+    } else {
+        shell.backend.latestVersion = Json{{"id", 1}, {"version", "0.0.1"}};
+        if (apkLink != QLatin1String("-"))
+            shell.backend.latestVersion["apk_link"] = apkLink.toStdString();
+    }
+    MainScreen *m = shell.main();
+    await(m->_showApkQrDialog());
+    QTest::qWait(50);
+
+    auto *qr = shell.app->findChild<QrCodeView *>();
+    QCOMPARE(qr != nullptr, !shown.isEmpty());
+    if (qr) {
+        QVERIFY(!qr->modules().isEmpty());
+        QCOMPARE(qr->size(), QSize(220, 220));
+        bool linkShown = false;
+        for (QLabel *l : shell.app->findChildren<QLabel *>())
+            linkShown = linkShown || l->text() == shown;
+        QVERIFY2(linkShown, qPrintable(shown));
+        savePng(shell.app.get(), QStringLiteral("main_apk_qr_") + QString::fromLatin1(QTest::currentDataTag()).left(5));
+        shell.app->findChild<NeuModalOverlay *>()->finish(NeuModalOverlay::None);
+    }
+    auto *bar = shell.app->findChild<NeuSnackBar *>();
+    QCOMPARE(bar ? bar->message() : QString(), snack);
+    if (bar)
+        QVERIFY(bar->type() == NeuSnackType::info);
+}
+
+void TstShellScreens::searchClearButton()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    QWidget *before = m->shownScreen();
+    QLineEdit *edit = m->searchField()->lineEdit();
+    edit->setFocus();
+    // Blanks filter nothing and offer nothing to clear.
+    QTest::keyClicks(edit, QStringLiteral("   "));
+    QVERIFY(!m->searchField()->params().suffix);
+    QCOMPARE(m->rail()->headers().size(), 6);
+    QTest::keyClicks(edit, QStringLiteral("pregled"));
+    QCOMPARE(m->rail()->headers().size(), 3);
+    QWidget *clear = m->searchField()->params().suffix;
+    QVERIFY(clear);
+    QTRY_VERIFY_WITH_TIMEOUT(clear->isVisible(), 1000);
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QTRY_COMPARE(edit->text(), QString());
+    QCOMPARE(m->searchText(), QString());
+    QCOMPARE(m->rail()->headers().size(), 6);
+    QVERIFY(!m->searchField()->params().suffix);
+    QCOMPARE(m->shownScreen(), before);
+    // Text set from code filters as typing does.
+    m->searchField()->setText(QStringLiteral("Zalihe"));
+    QCOMPARE(m->rail()->headers().size(), 1);
+}
+
+void TstShellScreens::longNameKeepsLogoutInView()
+{
+    Shell shell(QStringLiteral("user"));
+    shell.env.prefs->setString(QStringLiteral("ime_prezime"),
+                               QStringLiteral("Ana-Marija Kovačević-Horvatinčić Zrinski Frankopan"));
+    MainScreen *m = shell.main();
+    QTest::qWait(50);
+    auto *logout = m->findChild<QWidget *>(QStringLiteral("logoutButton"));
+    QVERIFY(logout && logout->isVisible());
+    QWidget *panel = m->findChild<QWidget *>(QStringLiteral("navPanel"));
+    QVERIFY(panel);
+    const QRect inPanel(logout->mapTo(panel, QPoint(0, 0)), logout->size());
+    QVERIFY2(panel->rect().contains(inPanel), "the logout button is pushed out of the panel");
+    QCOMPARE(panel->width(), MainScreen::kPanelWidth);
+}
+
+void TstShellScreens::mainScreenshots()
+{
+    for (const bool dark : {false, true}) {
+        const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
+        Shell shell(QStringLiteral("manager"));
+        shell.env.prefs->setString(QStringLiteral("ime_prezime"),
+                                   QStringLiteral("Ana-Marija Kovačević-Horvatinčić"));
+        TesmorMaterialTheme::install(dark);
+        MainScreen *m = shell.main();
+        QTRY_COMPARE(m->ordersBadge(), 7);
+        QTest::qWait(300);
+        savePng(shell.app.get(), QStringLiteral("main_daily") + suffix);
+        m->searchField()->setText(QStringLiteral("pregled"));
+        QTest::qWait(100);
+        savePng(shell.app.get(), QStringLiteral("main_search") + suffix);
+        m->searchField()->setText(QString());
+        shell.app->resize(900, 760);
+        QTRY_VERIFY(m->isNarrow());
+        QTest::qWait(100);
+        savePng(shell.app.get(), QStringLiteral("main_narrow") + suffix);
+        m->_openDrawer();
+        QTest::qWait(100);
+        savePng(shell.app.get(), QStringLiteral("main_drawer") + suffix);
+        // A theme switch while the screen is open recolours the panel.
+        TesmorMaterialTheme::install(!dark);
+        QTest::qWait(100);
+        savePng(shell.app.get(), QStringLiteral("main_drawer_switched") + suffix);
     }
     TesmorMaterialTheme::install(false);
 }
