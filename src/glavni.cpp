@@ -3,7 +3,6 @@
 #include "apk_qr_dialog.h"
 #include "app_version_check.h"
 #include "core/api/api_exception.h"
-#include "core/company/company_logo_loader.h"
 #include "core/support/support_api.h"
 #include "core/support/widgets/support_dialog.h"
 #include "db/app_info_service.h"
@@ -283,10 +282,7 @@ bool MainScreen::drawerOpen() const { return m_drawer && m_drawer->isVisible(); 
 QCoro::Task<void> MainScreen::_loadCompanyLogo()
 {
     QPointer<MainScreen> self(this);
-    AppServices *services = AppServices::current();
-    if (!services)
-        co_return;
-    const QByteArray bytes = co_await loadCompanyLogo(services->companyProfileStore());
+    const QByteArray bytes = co_await CompanyLogoView::loadFromRegistry();
     if (!self || bytes.isEmpty())
         co_return;
     m_companyLogo = bytes;

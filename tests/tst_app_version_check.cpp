@@ -7,6 +7,7 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "support/test_env.h"
+#include "support/test_shots.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,15 +16,6 @@
 #include <QTest>
 
 namespace {
-
-void save(const QImage &img, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("TESMOR_TEST_OUTPUT");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    img.save(QDir(dir).filePath(name + QStringLiteral(".png")));
-}
 
 QString sha256(const QByteArray &b)
 {
@@ -176,7 +168,7 @@ private slots:
                 TesmorMaterialTheme::install(dark);
                 showVersionDialog(&f.window, v, QStringLiteral("1.0.0+1"), f.services());
                 QTest::qWait(150);
-                save(f.window.grab().toImage(), QStringLiteral("version_dialog_%1").arg(dark ? "dark" : "light"));
+                saveTestImage(f.window.grab().toImage(), QStringLiteral("version_dialog_%1").arg(dark ? "dark" : "light"));
             }
             TesmorMaterialTheme::install(false);
         }
@@ -274,7 +266,7 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Preuzimam ažuriranje…")));
         QVERIFY(!texts.contains(QStringLiteral("0%"))); // no size yet: no percentage
         QTest::qWait(200);
-        save(f.window.grab().toImage(), QStringLiteral("update_progress_light"));
+        saveTestImage(f.window.grab().toImage(), QStringLiteral("update_progress_light"));
         server.stop();
         QCoro::waitFor(std::move(task));
     }

@@ -20,6 +20,7 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
 #include "support/test_env.h"
+#include "support/test_shots.h"
 
 #include <QBuffer>
 #include <QLineEdit>
@@ -140,15 +141,6 @@ std::string pngOf(QSize size)
 }
 
 QString screenName(MainScreen *m) { return m->shownScreen() ? m->shownScreen()->objectName() : QString(); }
-
-void savePng(QWidget *w, const QString &name)
-{
-    const QByteArray dir = qgetenv("TESMOR_TEST_OUTPUT");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
-}
 
 } // namespace
 
@@ -320,7 +312,7 @@ void TstShellScreens::narrowLayoutKeepsTheShownScreen()
     QCOMPARE(m->shownScreen(), before);
     m->_openDrawer();
     QVERIFY(m->drawerOpen());
-    savePng(shell.app.get(), QStringLiteral("main_drawer_light"));
+    saveTestShot(shell.app.get(), QStringLiteral("main_drawer_light"));
     await(m->_selectScreen(QStringLiteral("labels"), true));
     QVERIFY(!m->drawerOpen());
     QCOMPARE(screenName(m), QStringLiteral("LabelScreen"));
@@ -394,7 +386,7 @@ void TstShellScreens::loginWrongCredentials()
                                       ? std::string("{}")
                                       : shell.backend.server.lastRequest().body);
     (void)sent;
-    savePng(shell.app.get(), QStringLiteral("login_error_light"));
+    saveTestShot(shell.app.get(), QStringLiteral("login_error_light"));
     // Typing removes the message.
     QTest::keyClicks(login->passwordField()->lineEdit(), QStringLiteral("a"));
     QCOMPARE(login->message(), QString());
@@ -501,7 +493,7 @@ void TstShellScreens::companyLogo()
     QCOMPARE(shell.backend.logoRequests.load(), logo.isEmpty() ? 0 : 1);
     QTest::qWait(100); // the card settles around the logo
     if (!loginLogo.isEmpty())
-        savePng(shell.app.get(), QStringLiteral("login_logo_") + QString::number(loginLogo.width()));
+        saveTestShot(shell.app.get(), QStringLiteral("login_logo_") + QString::number(loginLogo.width()));
 }
 
 void TstShellScreens::logoBox_data()
@@ -533,16 +525,16 @@ void TstShellScreens::screenshots()
         QTRY_COMPARE(m->ordersBadge(), 7);
         await(m->_selectScreen(QStringLiteral("stock"), false));
         QTest::qWait(300);
-        savePng(shell.app.get(), QStringLiteral("main_admin") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("main_admin") + suffix);
         auto *login = new LoginScreen;
         shell.app->setHome(login);
         QTest::qWait(100);
-        savePng(shell.app.get(), QStringLiteral("login") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("login") + suffix);
         login->userField()->setText(QStringLiteral("ana"));
         login->_showForgotPasswordDialog();
         QTest::qWait(200);
         QVERIFY(neuCurrentDialog());
-        savePng(shell.app.get(), QStringLiteral("login_reset") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("login_reset") + suffix);
         neuCurrentDialog()->finish(NeuModalOverlay::None);
         QTest::qWait(50);
         QCOMPARE(login->message(), QString()); // closing without an answer sends nothing
@@ -682,7 +674,7 @@ void TstShellScreens::apkQrDialog()
         for (QLabel *l : shell.app->findChildren<QLabel *>())
             linkShown = linkShown || l->text() == shown;
         QVERIFY2(linkShown, qPrintable(shown));
-        savePng(shell.app.get(), QStringLiteral("main_apk_qr_") + QString::fromLatin1(QTest::currentDataTag()).left(5));
+        saveTestShot(shell.app.get(), QStringLiteral("main_apk_qr_") + QString::fromLatin1(QTest::currentDataTag()).left(5));
         shell.app->findChild<NeuModalOverlay *>()->finish(NeuModalOverlay::None);
     }
     auto *bar = shell.app->findChild<NeuSnackBar *>();
@@ -745,22 +737,22 @@ void TstShellScreens::mainScreenshots()
         MainScreen *m = shell.main();
         QTRY_COMPARE(m->ordersBadge(), 7);
         QTest::qWait(300);
-        savePng(shell.app.get(), QStringLiteral("main_daily") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("main_daily") + suffix);
         m->searchField()->setText(QStringLiteral("pregled"));
         QTest::qWait(100);
-        savePng(shell.app.get(), QStringLiteral("main_search") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("main_search") + suffix);
         m->searchField()->setText(QString());
         shell.app->resize(900, 760);
         QTRY_VERIFY(m->isNarrow());
         QTest::qWait(100);
-        savePng(shell.app.get(), QStringLiteral("main_narrow") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("main_narrow") + suffix);
         m->_openDrawer();
         QTest::qWait(100);
-        savePng(shell.app.get(), QStringLiteral("main_drawer") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("main_drawer") + suffix);
         // A theme switch while the screen is open recolours the panel.
         TesmorMaterialTheme::install(!dark);
         QTest::qWait(100);
-        savePng(shell.app.get(), QStringLiteral("main_drawer_switched") + suffix);
+        saveTestShot(shell.app.get(), QStringLiteral("main_drawer_switched") + suffix);
     }
     TesmorMaterialTheme::install(false);
 }

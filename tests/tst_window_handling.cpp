@@ -7,6 +7,7 @@
 #include "db/auth_service.h"
 #include "global_window_handler.h"
 #include "support/test_env.h"
+#include "support/test_shots.h"
 #include "window_persist.h"
 
 #include <QCoro/QCoroTimer>
@@ -524,15 +525,14 @@ void TstWindowHandling::confirmDialog()
     QVERIFY(name);
     QCOMPARE(name->text(), QStringLiteral("Ana Anić"));
     if (waitForEntrance) {
-        if (const QByteArray dir = qgetenv("TESMOR_TEST_OUTPUT"); !dir.isEmpty() && press == QLatin1String("Odjavi")) {
+        if (press == QLatin1String("Odjavi")) {
             QTest::qWait(90);
-            QDir().mkpath(QString::fromLocal8Bit(dir));
-            window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/close_confirm_entering.png"));
+            saveTestShot(window.get(), QStringLiteral("close_confirm_entering"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(overlay->entranceProgress(), 1.0, 2000);
         QVERIFY(!overlay->card()->graphicsEffect());
-        if (const QByteArray dir = qgetenv("TESMOR_TEST_OUTPUT"); !dir.isEmpty() && press == QLatin1String("Odjavi"))
-            window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/close_confirm.png"));
+        if (press == QLatin1String("Odjavi"))
+            saveTestShot(window.get(), QStringLiteral("close_confirm"));
     }
 
     if (pokeFirst) {

@@ -14,7 +14,6 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "app/widgets/tesmor_soft_background.h"
-#include "core/company/company_logo_loader.h"
 #include "db/auth_service.h"
 #include "glavni.h"
 #include "core/support/widgets/support_dialog.h"
@@ -369,10 +368,7 @@ QSize LoginScreen::logoBoxFor(int w)
 QCoro::Task<void> LoginScreen::_loadCompanyLogo()
 {
     QPointer<LoginScreen> self(this);
-    AppServices *services = AppServices::current();
-    if (!services)
-        co_return;
-    const QByteArray bytes = co_await loadCompanyLogo(services->companyProfileStore());
+    const QByteArray bytes = co_await CompanyLogoView::loadFromRegistry();
     if (!self || bytes.isEmpty())
         co_return;
     m_logo->setMaxBox(logoBoxFor(width()));

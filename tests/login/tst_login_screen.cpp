@@ -13,6 +13,7 @@
 #include "login/login_screen.h"
 #include "shell_settings.h"
 #include "support/test_env.h"
+#include "support/test_shots.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,15 +80,6 @@ QRectF faceInCard(QWidget *card, QWidget *w, const QRectF &face)
 }
 
 bool near(double a, double b) { return std::abs(a - b) <= 1.0; }
-
-void savePng(QWidget *w, const QString &name)
-{
-    const QByteArray dir = qgetenv("TESMOR_TEST_OUTPUT");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(QString::fromLocal8Bit(dir));
-    w->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
-}
 
 } // namespace
 
@@ -400,18 +392,18 @@ void TstLoginScreen::screenshots()
             LoginFixture f(size, dark);
             QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
             QTest::qWait(150);
-            savePng(f.app.get(), name);
+            saveTestShot(f.app.get(), name);
             f.login->userField()->lineEdit()->setFocus();
             f.login->userField()->setText(QStringLiteral("ana"));
             await(f.login->_login());
             QTest::qWait(250);
-            savePng(f.app.get(), name + QStringLiteral("_error"));
+            saveTestShot(f.app.get(), name + QStringLiteral("_error"));
             f.delayMs = 1500;
             f.login->passwordField()->setText(QStringLiteral("kriva")); // stays on this screen
             f.login->_login();
             QTest::qWait(400);
-            savePng(f.app.get(), name + QStringLiteral("_busy"));
-            savePng(f.login->loginButton(), name + QStringLiteral("_busy_button"));
+            saveTestShot(f.app.get(), name + QStringLiteral("_busy"));
+            saveTestShot(f.login->loginButton(), name + QStringLiteral("_busy_button"));
             QTRY_VERIFY_WITH_TIMEOUT(!f.login->isBusy(), 5000);
         }
     }
