@@ -39,6 +39,33 @@ void leftBar(QPainter &p, const QRectF &face, double width, double radius, const
     p.restore();
 }
 
+// A value that moves from `from` to `to` over 160 ms (ease-out), calling
+// `step` with each value; nothing runs when the two are equal.
+void animate160(QWidget *owner, double from, double to, std::function<void(double)> step)
+{
+    step(from);
+    if (from == to)
+        return;
+    auto *anim = new QVariantAnimation(owner);
+    anim->setDuration(160);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setStartValue(from);
+    anim->setEndValue(to);
+    QObject::connect(anim, &QVariantAnimation::valueChanged, owner, [owner, step](const QVariant &v) {
+        step(v.toDouble());
+        owner->update();
+    });
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+
+QColor blend(const QColor &a, const QColor &b, double t)
+{
+    return QColor::fromRgbF(lerp(a.redF(), b.redF(), t), lerp(a.greenF(), b.greenF(), t),
+                            lerp(a.blueF(), b.blueF(), t), lerp(a.alphaF(), b.alphaF(), t));
+}
+
 constexpr int kItemExtent = 8;   // room for the raised shadow
 constexpr int kHeaderShadow = 6; // a header's room for its shadow, each side
 
@@ -47,7 +74,7 @@ constexpr int kHeaderShadow = 6; // a header's room for its shadow, each side
 // ---------------------------------------------------------------------------
 
 NavItemButton::NavItemButton(const RailEntry &entry, bool selected, int badge, std::function<void()> onTap,
-                             QWidget *parent)
+                             QWidget *parent, std::optional<bool> wasSelected)
     : QWidget(parent), m_entry(entry), m_selected(selected), m_badge(badge), m_onTap(std::move(onTap))
 {
     setAttribute(Qt::WA_Hover);
@@ -57,6 +84,7 @@ NavItemButton::NavItemButton(const RailEntry &entry, bool selected, int badge, s
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(m_entry.label);
     m_depth = targetDepth();
+    animate160(this, wasSelected.value_or(selected) ? 4 : 0, selected ? 4 : 0, [this](double v) { m_bar = v; });
 }
 
 QSize NavItemButton::sizeHint() const { return {220, 4 + 11 + 30 + 11 + 12}; }
@@ -113,8 +141,7 @@ void NavItemButton::paintEvent(QPaintEvent *)
     st.border = NeuBorder{true, TesmorTokens::stroke(this), 1};
     st.setCorner(12);
     NeuPaint::surface(p, face, st, dark);
-    if (m_selected)
-        leftBar(p, face, 4, 12, aPair(this, accent, 230, 210));
+    leftBar(p, face, m_bar, 12, aPair(this, accent, 230, 210));
 
     // Icon box (30, raised, corner 12) with an 18 px glyph.
     const QRectF inner = face.adjusted(12, 11, -12, -11);
@@ -165,12 +192,49 @@ void NavItemButton::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------------------
 
 RailGroupHeader::RailGroupHeader(const QString &title, bool expanded, bool active, std::function<void()> onTap,
-                                 QWidget *parent)
+                                 QWidget *parent, std::optional<Look> was)
     : QWidget(parent), m_title(title), m_expanded(expanded), m_active(active), m_onTap(std::move(onTap))
 {
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_was = was.value_or(look());
+    animate160(this, m_was == look() ? 1.0 : 0.0, 1.0, [this](double v) { m_progress = v; });
 }
+
+RailGroupHeader::Look RailGroupHeader::look() const
+{
+    return m_active ? Look::active : (m_expanded ? Look::expanded : Look::collapsed);
+}
+
+namespace {
+double barFor(RailGroupHeader::Look l)
+{
+    return l == RailGroupHeader::Look::active ? 4 : (l == RailGroupHeader::Look::expanded ? 2 : 0);
+}
+
+// The dot of one look: colour, glow colour, glow offset and blur.
+struct DotLook
+{
+    QColor color, glow;
+    double offset, blur;
+};
+
+DotLook dotFor(const QWidget *w, RailGroupHeader::Look l)
+{
+    const QColor accent = TesmorTokens::accent(w);
+    switch (l) {
+    case RailGroupHeader::Look::active:
+        return {aPair(w, accent, 230, 210), aPair(w, accent, 90, 70), 6, 12};
+    case RailGroupHeader::Look::expanded:
+        return {aPair(w, accent, 170, 150), aPair(w, accent, 60, 45), 4, 10};
+    case RailGroupHeader::Look::collapsed:
+        break;
+    }
+    return {aPair(w, onSurface(w), 70, 60), tesmor::withAlpha(accent, 0), 4, 10};
+}
+} // namespace
+
+double RailGroupHeader::barWidth() const { return lerp(barFor(m_was), barFor(look()), m_progress); }
 
 QSize RailGroupHeader::sizeHint() const { return {220, 10 + 20 + 10 + 2 * kHeaderShadow}; }
 
@@ -206,8 +270,10 @@ void RailGroupHeader::paintEvent(QPaintEvent *)
                           1};
     st.setCorner(14);
     NeuPaint::surface(p, face, st, dark);
-    leftBar(p, face, m_active ? 4 : (m_expanded ? 2 : 0), 14,
-            m_active ? aPair(this, accent, 230, 210) : aPair(this, accent, 170, 150));
+    // The bar keeps the colour of the look that has it while it shrinks away.
+    const Look barLook = look() == Look::collapsed ? m_was : look();
+    leftBar(p, face, barWidth(), 14,
+            barLook == Look::active ? aPair(this, accent, 230, 210) : aPair(this, accent, 170, 150));
 
     const QRectF inner = face.adjusted(12, 10, -12, -10);
     const QRectF chev(inner.right() - 20, inner.center().y() - 10, 20, 20);
@@ -217,13 +283,13 @@ void RailGroupHeader::paintEvent(QPaintEvent *)
     TesmorIcons::paint(p, chev, m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                        chevColor, 20);
     const QRectF dot(chev.left() - 10 - 8, inner.center().y() - 4, 8, 8);
-    if (m_active || m_expanded) {
-        const QColor glow = m_active ? aPair(this, accent, 90, 70) : aPair(this, accent, 60, 45);
-        NeuPaint::boxShadow(p, dot, NeuCorners::all(4), glow, QPointF(0, m_active ? 6 : 4), m_active ? 12 : 10);
-    }
+    const DotLook from = dotFor(this, m_was), to = dotFor(this, look());
+    const QColor glow = blend(from.glow, to.glow, m_progress);
+    if (glow.alpha() > 0)
+        NeuPaint::boxShadow(p, dot, NeuCorners::all(4), glow, QPointF(0, lerp(from.offset, to.offset, m_progress)),
+                            lerp(from.blur, to.blur, m_progress));
     p.setPen(Qt::NoPen);
-    p.setBrush(m_active ? aPair(this, accent, 230, 210) : m_expanded ? aPair(this, accent, 170, 150)
-                                                                     : aPair(this, on, 70, 60));
+    p.setBrush(blend(from.color, to.color, m_progress));
     p.drawEllipse(dot);
 
     QFont f = TesmorMaterialTheme::font(11.5, 600, 0.9);
@@ -321,6 +387,7 @@ void GroupedRail::rebuild()
     col->setSpacing(0);
 
     const QList<RailGroup> groups = rail::buildGroups(m_rows);
+    QHash<QString, RailGroupHeader::Look> looks;
     bool any = false;
     for (const RailGroup &g : groups)
         any = any || !g.items.isEmpty();
@@ -344,7 +411,11 @@ void GroupedRail::rebuild()
             active = active || e.key == m_selected;
         const bool expanded = m_accordion.isExpanded(g.key);
         const QString key = g.key;
-        col->addWidget(new RailGroupHeader(g.title, expanded, active, [this, key] { tapHeader(key); }));
+        auto *header = new RailGroupHeader(g.title, expanded, active, [this, key] { tapHeader(key); }, nullptr,
+                                           m_shownLooks.contains(key) ? std::optional(m_shownLooks[key])
+                                                                      : std::nullopt);
+        looks.insert(key, header->look());
+        col->addWidget(header);
         col->addSpacing(8 - kHeaderShadow);
         if (expanded) {
             auto *frame = new GroupFrame;
@@ -354,15 +425,18 @@ void GroupedRail::rebuild()
             for (const RailEntry &e : g.items) {
                 const QString ek = e.key;
                 const int badge = m_badgeFor ? m_badgeFor(ek) : 0;
-                fc->addWidget(new NavItemButton(e, e.key == m_selected, badge, [this, ek, key] {
-                    m_accordion.openOnly(key);
-                    rebuild();
-                    // The owner answers with new state, which replaces m_onSelect:
-                    // call a copy so the running function is not destroyed.
-                    const OnSelect select = m_onSelect;
-                    if (select)
-                        select(ek);
-                }));
+                fc->addWidget(new NavItemButton(
+                    e, e.key == m_selected, badge,
+                    [this, ek, key] {
+                        m_accordion.openOnly(key);
+                        rebuild();
+                        // The owner answers with new state, which replaces m_onSelect:
+                        // call a copy so the running function is not destroyed.
+                        const OnSelect select = m_onSelect;
+                        if (select)
+                            select(ek);
+                    },
+                    nullptr, m_shownOnce ? std::optional(e.key == m_shownSelected) : std::nullopt));
             }
             col->addWidget(frame);
         }
@@ -370,6 +444,9 @@ void GroupedRail::rebuild()
     }
     if (any)
         col->addStretch();
+    m_shownLooks = looks;
+    m_shownSelected = m_selected;
+    m_shownOnce = true;
     QWidget *old = takeWidget();
     setWidget(content);
     // setWidget makes the content paint the window colour: keep the well's

@@ -1,7 +1,9 @@
 #pragma once
 #include "nav_rail.h"
 
+#include <QHash>
 #include <QScrollArea>
+#include <optional>
 #include <QWidget>
 #include <functional>
 
@@ -14,12 +16,15 @@ class NavItemButton : public QWidget
 {
     Q_OBJECT
 public:
+    // `wasSelected`: how the entry looked before this build; the left bar
+    // grows or shrinks from there over 160 ms.
     NavItemButton(const RailEntry &entry, bool selected, int badge, std::function<void()> onTap,
-                  QWidget *parent = nullptr);
+                  QWidget *parent = nullptr, std::optional<bool> wasSelected = std::nullopt);
     const RailEntry &entry() const { return m_entry; }
     bool isSelected() const { return m_selected; }
     int badge() const { return m_badge; }
     bool isHovered() const { return m_hovered; }
+    double barWidth() const { return m_bar; }
     QSize sizeHint() const override;
 
 protected:
@@ -39,6 +44,7 @@ private:
     bool m_hovered = false;
     double m_depth = 6;
     QVariantAnimation *m_depthAnim = nullptr;
+    double m_bar = 0;
 };
 
 // A group header: upper-case title, a dot and a chevron; its look says
@@ -47,11 +53,18 @@ class RailGroupHeader : public QWidget
 {
     Q_OBJECT
 public:
+    enum class Look { collapsed, expanded, active };
+    // `was`: the look before this build; the dot and the left bar change
+    // from there over 160 ms.
     RailGroupHeader(const QString &title, bool expanded, bool active, std::function<void()> onTap,
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, std::optional<Look> was = std::nullopt);
     QString title() const { return m_title; }
     bool isExpanded() const { return m_expanded; }
     bool isActive() const { return m_active; }
+    Look look() const;
+    // 0 while the change from the old look starts, 1 once it is over.
+    double changeProgress() const { return m_progress; }
+    double barWidth() const;
     QSize sizeHint() const override;
 
 protected:
@@ -62,6 +75,8 @@ private:
     QString m_title;
     bool m_expanded, m_active;
     std::function<void()> m_onTap;
+    Look m_was;
+    double m_progress = 1.0;
 };
 
 // The accordion of groups: one group open at a time, normally the one of
@@ -94,6 +109,10 @@ private:
 
     QList<RailEntry> m_rows;
     QString m_selected;
+    // What the last build showed, so that the next one animates from it.
+    QString m_shownSelected;
+    QHash<QString, RailGroupHeader::Look> m_shownLooks;
+    bool m_shownOnce = false;
     BadgeFor m_badgeFor;
     OnSelect m_onSelect;
     RailAccordion m_accordion;

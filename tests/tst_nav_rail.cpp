@@ -37,6 +37,7 @@ private slots:
     void railWidgetStates();
     void railWidgetTaps();
     void itemHover();
+    void selectionChangesOver160ms();
 };
 
 void TstNavRail::tableShape()
@@ -407,4 +408,48 @@ void TstNavRail::itemHover()
 }
 
 QTEST_MAIN(TstNavRail)
+// The left bars and the header dots move from the old look to the new one;
+// nothing moves on the first build or when a build changes nothing.
+void TstNavRail::selectionChangesOver160ms()
+{
+    TesmorMaterialTheme::ensureFonts();
+    GroupedRail rail;
+    rail.resize(275, 900);
+    const auto select = [&](const QString &key) { rail.setState(rail::entries(true, false, QString()), key, {}, {}); };
+    select(QStringLiteral("daily"));
+    rail.show();
+    const QString core = QStringLiteral("PRODAJA I SKLADIŠTE");
+    const QString returns = QStringLiteral("POVRAT ROBE");
+    QCOMPARE(button(rail, QStringLiteral("daily"))->barWidth(), 4.0);
+    QCOMPARE(headerTitled(rail, core)->changeProgress(), 1.0);
+    select(QStringLiteral("daily"));
+    QCOMPARE(button(rail, QStringLiteral("daily"))->barWidth(), 4.0);
+    QCOMPARE(button(rail, QStringLiteral("stock"))->barWidth(), 0.0);
+    QCOMPARE(headerTitled(rail, core)->changeProgress(), 1.0);
+
+    // Another entry of the same group: its bar grows, the old one's shrinks.
+    select(QStringLiteral("stock"));
+    NavItemButton *stock = button(rail, QStringLiteral("stock"));
+    NavItemButton *daily = button(rail, QStringLiteral("daily"));
+    QVERIFY(stock->barWidth() < 4.0);
+    QVERIFY(daily->barWidth() > 0.0);
+    QCOMPARE(headerTitled(rail, core)->changeProgress(), 1.0); // still the active group
+    QTRY_COMPARE(stock->barWidth(), 4.0);
+    QTRY_COMPARE(daily->barWidth(), 0.0);
+
+    // An entry of another group: that header turns active, the old one closes.
+    select(QStringLiteral("ret_new"));
+    RailGroupHeader *oldGroup = headerTitled(rail, core);
+    RailGroupHeader *newGroup = headerTitled(rail, returns);
+    QVERIFY(oldGroup && newGroup);
+    QCOMPARE(oldGroup->look(), RailGroupHeader::Look::collapsed);
+    QCOMPARE(newGroup->look(), RailGroupHeader::Look::active);
+    QVERIFY(oldGroup->changeProgress() < 1.0);
+    QVERIFY(oldGroup->barWidth() > 0.0);
+    QVERIFY(newGroup->barWidth() < 4.0);
+    QTRY_COMPARE(newGroup->barWidth(), 4.0);
+    QTRY_COMPARE(oldGroup->barWidth(), 0.0);
+    QCOMPARE(oldGroup->changeProgress(), 1.0);
+}
+
 #include "tst_nav_rail.moc"

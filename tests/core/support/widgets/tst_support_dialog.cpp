@@ -1,6 +1,7 @@
 #include "core/support/widgets/support_dialog.h"
 
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "core/support/support_api.h"
@@ -36,6 +37,15 @@ struct Fixture
     bool closed = false;
 
     Fixture() : task(start()) {}
+    // The dialog's coroutine writes into this fixture when it ends: close the
+    // dialog as its window would and let it end while the fixture still lives.
+    ~Fixture()
+    {
+        if (!closed) {
+            qDeleteAll(window.findChildren<NeuModalOverlay *>(Qt::FindDirectChildrenOnly));
+            QTest::qWaitFor([this] { return closed; }, 5000);
+        }
+    }
     QCoro::Task<void> start()
     {
         window.resize(900, 860);
