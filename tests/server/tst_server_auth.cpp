@@ -1,45 +1,22 @@
 // The stand-in server as the client sees it: token check, login cookie, envelope.
+#include "support/demo_server.h"
 #include "support/test_env.h"
 
-#include <QProcess>
-#include <QTcpServer>
 #include <QTest>
 
 class TstServerAuth : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    int m_port = 0;
+    DemoServer m_server;
 
 private slots:
-    void initTestCase()
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        m_port = probe.serverPort();
-        probe.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESMOR_SERVER_TOKEN"), QStringLiteral("srv-token"));
-        env.insert(QStringLiteral("TESMOR_DEMO_PASSWORD"), QStringLiteral("demo-pass"));
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
-                       {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"),
-                        m_dir.filePath(QStringLiteral("demo.sqlite"))});
-        QVERIFY(m_server.waitForStarted());
-        QVERIFY(m_server.waitForReadyRead(20000)); // "listening on ..."
-    }
-    void cleanupTestCase()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanupTestCase() { m_server.stop(); }
 
     void wrongTokenIsRefused()
     {
         TestEnv env;
-        auto client = env.client(QStringLiteral("http://127.0.0.1:%1/public").arg(m_port), QStringLiteral("nope"));
+        auto client = env.client(m_server.base(), QStringLiteral("nope"));
         QVERIFY_THROWS_EXCEPTION(UnauthorizedException,
                                  await(client->postJson(QStringLiteral("/auth/login.php"),
                                                         Json{{"username", "admin"}, {"password", "demo-pass"}})));
@@ -48,7 +25,7 @@ private slots:
     void loginSetsTheSessionCookie()
     {
         TestEnv env;
-        auto client = env.client(QStringLiteral("http://127.0.0.1:%1/public").arg(m_port), QStringLiteral("srv-token"));
+        auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
         QVERIFY_THROWS_EXCEPTION(ApiException,
                                  await(client->postJson(QStringLiteral("/auth/login.php"),
                                                         Json{{"username", "admin"}, {"password", "wrong"}})));
@@ -70,7 +47,7 @@ private slots:
     void badBodyGetsAnErrorEnvelope()
     {
         TestEnv env;
-        auto client = env.client(QStringLiteral("http://127.0.0.1:%1/public").arg(m_port), QStringLiteral("srv-token"));
+        auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
         try {
             await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", 5}}));
             QFAIL("must fail");

@@ -5,11 +5,10 @@
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "core/realtime/cdc_realtime_client.h"
+#include "support/demo_server.h"
 #include "support/test_env.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTest>
 
 using daily_sales::yyyyMmDd;
@@ -17,11 +16,9 @@ using daily_sales::yyyyMmDd;
 class TstServerDailySales : public QObject
 {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    int m_port = 0;
+    DemoServer m_server;
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1/public").arg(m_port); }
+    QString base() const { return m_server.base(); }
     std::unique_ptr<ApiClient> signedIn(TestEnv &env, const char *user)
     {
         auto client = env.client(base(), QStringLiteral("srv-token"));
@@ -30,28 +27,8 @@ class TstServerDailySales : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost));
-        m_port = probe.serverPort();
-        probe.close();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("TESMOR_SERVER_TOKEN"), QStringLiteral("srv-token"));
-        env.insert(QStringLiteral("TESMOR_DEMO_PASSWORD"), QStringLiteral("demo-pass"));
-        m_server.setProcessEnvironment(env);
-        m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
-                       {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"),
-                        m_dir.filePath(QStringLiteral("demo.sqlite"))});
-        QVERIFY(m_server.waitForStarted());
-        QVERIFY(m_server.waitForReadyRead(20000));
-    }
-    void cleanupTestCase()
-    {
-        m_server.kill();
-        m_server.waitForFinished();
-    }
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanupTestCase() { m_server.stop(); }
 
     void viewModelOverTheStandInServer()
     {
