@@ -6,6 +6,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "core/support/support_api.h"
 #include "support/test_env.h"
+#include "support/test_shots.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -232,12 +233,12 @@ private slots:
             f.dialog()->descriptionField()->setPlainText(QStringLiteral("Ne mogu ispisati račun."));
             f.checkAnswer = false;
             f.dialog()->doCheckVersion();
+            QTRY_VERIFY(f.dialog()->versionRow()->isEnabled());
             QTest::qWait(200);
-            const QString dir = qEnvironmentVariable("TESMOR_TEST_OUTPUT");
-            if (!dir.isEmpty()) {
-                QDir().mkpath(dir);
-                f.window.grab().save(QDir(dir).filePath(QStringLiteral("support_dialog_%1.png").arg(dark ? "dark" : "light")));
-            }
+            // The whole dialog fits the window in either mode.
+            const QRect shown(f.dialog()->mapTo(&f.window, QPoint(0, 0)), f.dialog()->size());
+            QVERIFY2(f.window.rect().contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+            saveTestShot(&f.window, QStringLiteral("support_dialog_%1").arg(dark ? "dark" : "light"));
         }
         TesmorMaterialTheme::install(false);
     }
