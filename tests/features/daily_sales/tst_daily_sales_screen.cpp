@@ -656,6 +656,14 @@ private slots:
             vm()->setReportPeriod(ReportPeriod::all);
             QTest::qWait(400);
             save(screen.get(), dark ? QStringLiteral("daily_reports_dark.png") : QStringLiteral("daily_reports_light.png"));
+            // The page is drawn in the mode asked for, not the other one.
+            const QImage img = screen->grab().toImage().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            double lightness = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    lightness += img.pixelColor(x, y).lightnessF();
+            lightness /= img.width() * img.height();
+            QVERIFY2(dark ? lightness < 0.4 : lightness > 0.6, qPrintable(QString::number(lightness)));
             screen.reset();
         }
         TesmorMaterialTheme::install(false);

@@ -500,7 +500,9 @@ private slots:
         auto reload = vm->prevDay();
         vm->dispose();
         vm.reset();
-        QTest::qWait(400);
+        // Both steps end quietly once their answers arrive for a view model
+        // that is gone.
+        QTRY_VERIFY_WITH_TIMEOUT(load.isReady() && reload.isReady(), 5000);
     }
 
     void draftAndCommit()
