@@ -4,6 +4,7 @@
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_surface.h"
 
+#include <QPainter>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>

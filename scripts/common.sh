@@ -6,7 +6,7 @@ BUILD="${TESMOR_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build ccache g++ pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libzint-dev libxlsxwriter-dev libzip-dev
   libexpat1-dev libfreexl-dev libpoppler-qt6-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
-  libx11-dev poppler-utils zxing-cpp-tools libbenchmark-dev xvfb xauth
+  libx11-dev mold poppler-utils zxing-cpp-tools libbenchmark-dev xvfb xauth
   fonts-material-design-icons-iconfont)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }
@@ -29,9 +29,11 @@ install_missing() {
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# TESMOR_DEBUG_LEVEL: 1 (line tables, the test build) or 2 (full, scripts/run).
 build() {
   say "Configuring in $BUILD"
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTESMOR_DEBUG_LEVEL="${TESMOR_DEBUG_LEVEL:-1}" >/dev/null
   say "Building"
   cmake --build "$BUILD" "$@"
 }

@@ -22,6 +22,7 @@
 #include "support/test_env.h"
 #include "support/test_shots.h"
 
+#include <QLabel>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QtTest>

@@ -7,6 +7,7 @@
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_surface.h"
 
+#include <QPainterPath>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QVariantAnimation>

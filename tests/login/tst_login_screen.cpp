@@ -15,6 +15,7 @@
 #include "support/test_env.h"
 #include "support/test_shots.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>

@@ -6,6 +6,9 @@
 #include "utils/coro_utils.h"
 #include "test_server.h"
 
+// QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
+// included, against Json's converting constructor: the type must be complete.
+#include <QFloat16>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <memory>

@@ -10,6 +10,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_text.h"
 
+#include <QTime>
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QPainter>

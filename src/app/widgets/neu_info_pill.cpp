@@ -5,6 +5,7 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 
+#include <QPainterPath>
 #include <QPainter>
 
 using tesmor::argb;

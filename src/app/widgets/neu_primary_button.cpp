@@ -6,6 +6,7 @@
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_surface.h"
 
+#include <QPainterPath>
 #include <QPainter>
 #include <QVariantAnimation>
 

@@ -6,6 +6,7 @@
 #include "app/widgets/neu_surface.h"
 #include "utils/text_utils.h"
 
+#include <QPainterPath>
 #include <QPainter>
 
 using tesmor::withAlpha;

@@ -9,6 +9,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_text.h"
 
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>

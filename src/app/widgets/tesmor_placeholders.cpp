@@ -5,6 +5,9 @@
 #include "app/widgets/tesmor_paint_util.h"
 #include "utils/text_utils.h"
 
+#include <QKeyEvent>
+#include <QWheelEvent>
+#include <QMouseEvent>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>

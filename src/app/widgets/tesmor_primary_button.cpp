@@ -5,6 +5,8 @@
 #include "app/widgets/neu_surface.h"
 #include "utils/text_utils.h"
 
+#include <QTime>
+#include <QPainterPath>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>

@@ -23,6 +23,7 @@
 #include "app/widgets/tesmor_soft_background.h"
 #include "support/test_env.h"
 
+#include <QTimer>
 #include <QDir>
 #include <QGridLayout>
 #include <QLabel>
