@@ -1,12 +1,12 @@
 #include "app/bootstrap.h"
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/theme_controller.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "global_window_handler.h"
 #include "utils/coro_utils.h"
-#include "window_persist.h"
+#include "core/shell/window_persist.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>

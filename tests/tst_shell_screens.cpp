@@ -1,5 +1,5 @@
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/company_logo_view.h"
@@ -12,7 +12,7 @@
 #include "apk_qr_dialog.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 #include "login/login_screen.h"
 #include "login/login_transition.h"
 #include "nav_rail_widget.h"
@@ -20,7 +20,7 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
 #include "support/test_env.h"
-#include "support/test_shots.h"
+#include "support/widgets/test_shots.h"
 
 #include <QLabel>
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #include "login/login_screen.h"
 
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -16,7 +16,7 @@
 #include "app/widgets/tesmor_soft_background.h"
 #include "db/auth_service.h"
 #include "glavni.h"
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 #include "login/caps_lock.h"
 #include "login/login_button.h"
 #include "login/login_transition.h"

@@ -1,6 +1,6 @@
 #include "login/login_transition.h"
 
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "morphing_background.h"
 
 #include <QPainter>

@@ -1,5 +1,5 @@
 #include "app/widgets/neu_overlay.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/widgets/neu_surface.h"
 
 #include <QApplication>

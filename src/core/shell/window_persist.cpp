@@ -1,4 +1,4 @@
-#include "window_persist.h"
+#include "core/shell/window_persist.h"
 
 #include "core/preferences.h"
 

@@ -1,4 +1,4 @@
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_overlay.h"
@@ -6,7 +6,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "core/support/support_api.h"
 #include "support/test_env.h"
-#include "support/test_shots.h"
+#include "support/widgets/test_shots.h"
 
 #include <QDir>
 #include <QLineEdit>

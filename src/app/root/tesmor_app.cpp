@@ -1,4 +1,4 @@
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "glavni.h"

@@ -1,4 +1,4 @@
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
