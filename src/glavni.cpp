@@ -8,7 +8,7 @@
 #include "db/app_info_service.h"
 #include "models/app_version.h"
 #include "app/di.h"
-#include "app/root/tesmor_app.h"
+#include "app/root/home_navigator.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -26,15 +26,8 @@
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
-#include "features/dashboard/data/dashboard_api.h"
-#include "features/primke/data/primke_api.h"
-#include "features/sales/data/sales_api.h"
-#include "features/wholesale/data/wholesale_api.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
-#include "login/login_screen.h"
 #include "nav_rail_widget.h"
-#include "ponude/data/ponuda_api.h"
-#include "servisni_obrazac/data/servis_api.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 
@@ -42,6 +35,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,26 +248,6 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 
 MainScreen::~MainScreen() { m_badgeTimer.stop(); }
 
-namespace {
-// Each of the main screen's API objects is made once, at its first use, over
-// the registry's one server client.
-template<typename T>
-T &lazyApi(std::unique_ptr<T> &slot)
-{
-    if (!slot)
-        slot = std::make_unique<T>(AppServices::current()->apiClient());
-    return *slot;
-}
-} // namespace
-
-SalesApi &MainScreen::salesApi() { return lazyApi(m_salesApi); }
-WholesaleApi &MainScreen::wholesaleApi() { return lazyApi(m_wholesaleApi); }
-PrimkeApi &MainScreen::primkeApi() { return lazyApi(m_primkeApi); }
-StockApi &MainScreen::stockApi() { return lazyApi(m_stockApi); }
-PonudaApi &MainScreen::ponudaApi() { return lazyApi(m_ponudaApi); }
-DashboardApi &MainScreen::dashboardApi() { return lazyApi(m_dashboardApi); }
-ServisApi &MainScreen::servisApi() { return lazyApi(m_servisApi); }
-
 bool MainScreen::drawerOpen() const { return m_drawer && m_drawer->isVisible(); }
 
 // ---------------------------------------------------------------------------
@@ -348,15 +322,16 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
     if (!m_admin && !m_manager)
         co_return;
     QPointer<MainScreen> self(this);
-    Preferences *p = prefs();
-    if (!p)
+    AppServices *services = AppServices::current();
+    if (!services)
         co_return;
+    Preferences *p = &services->preferences();
     const auto since = p->getString(QString::fromUtf8("admin_orders_last_seen"));
     // A count asked before the orders screen was opened would bring back
     // orders the user has just seen: such an answer is dropped.
     const int resetsBefore = m_badgeResets;
     try {
-        const int count = co_await stockApi().fetchOrderAdminCount(since);
+        const int count = co_await services->stockApi().fetchOrderAdminCount(since);
         if (!self || m_badgeResets != resetsBefore)
             co_return;
         m_ordersBadge = count;
@@ -403,58 +378,40 @@ QWidget *MainScreen::_screenFor(const QString &key)
     if (resolved == QLatin1String("daily") && AppServices::current())
         return new DailySalesScreen();
     // Until each feature's own screen is part of the program, its key opens a
-    // placeholder with the feature's title, holding what the screen is built
-    // with: this screen's own API objects (made on first use) where it takes
-    // them, nothing where it takes its services from the registry.
-    auto api = [](auto &object) { return QVariant::fromValue(static_cast<void *>(&object)); };
-    struct Target
-    {
-        QString name;
-        std::function<QVariantList()> arguments;
-    };
-    const auto none = [] { return QVariantList(); };
-    const QHash<QString, Target> targets{
-        {QStringLiteral("dashboard"),
-         {QStringLiteral("SalesStockDashboardScreen"),
-          [&] { return QVariantList{api(dashboardApi()), api(stockApi()), api(ponudaApi())}; }}},
-        {QStringLiteral("daily"), {QStringLiteral("DailySalesScreen"), none}},
-        {QStringLiteral("analysis"),
-         {QStringLiteral("SalesAnalysisScreen"), [&] { return QVariantList{api(salesApi())}; }}},
-        {QStringLiteral("wholesale_analysis"),
-         {QStringLiteral("WholesaleAnalysisScreen"), [&] { return QVariantList{api(wholesaleApi())}; }}},
-        {QStringLiteral("primke"),
-         {QStringLiteral("PrimkeImportScreen"), [&] { return QVariantList{api(primkeApi())}; }}},
-        {QStringLiteral("stock"),
-         {QStringLiteral("StockOverviewScreen"), [&] { return QVariantList{api(stockApi()), QVariant(0)}; }}},
-        {QStringLiteral("ret_new"), {QStringLiteral("PovratRobeScreen"), none}},
-        {QStringLiteral("ret_list"), {QStringLiteral("PregledPovrataScreen"), none}},
-        {QStringLiteral("ponude_main"), {QStringLiteral("PonudeDashboard"), none}},
-        {QStringLiteral("ponude_new"), {QStringLiteral("NovaPonudaScreen"), none}},
-        {QStringLiteral("ponude_list"),
-         {QStringLiteral("PregledPonudaScreen"), [&] { return QVariantList{api(ponudaApi())}; }}},
-        {QStringLiteral("ponude_items"), {QStringLiteral("ArtikliCijeneScreen"), none}},
-        {QStringLiteral("ponude_customers"), {QStringLiteral("KupciScreen"), none}},
-        {QStringLiteral("ponude_suppliers"), {QStringLiteral("DobavljaciScreen"), none}},
-        {QStringLiteral("admin_dash"), {QStringLiteral("DashboardTab"), none}},
-        {QStringLiteral("admin_users"), {QStringLiteral("UsersTab"), none}},
-        {QStringLiteral("admin_logs"), {QStringLiteral("LogsTab"), none}},
-        {QStringLiteral("admin_orders"),
-         {QStringLiteral("StockOrdersAdminScreen"), [&] { return QVariantList{api(stockApi())}; }}},
-        {QStringLiteral("admin_versions"), {QStringLiteral("VersionAdminScreen"), none}},
-        {QStringLiteral("labels"), {QStringLiteral("LabelScreen"), none}},
-        {QStringLiteral("deklaracije"), {QStringLiteral("CustomLabelPreviewScreen"), none}},
-        {QStringLiteral("servisni_obrazac"), {QStringLiteral("ServisFormScreen"), none}},
-        {QStringLiteral("pregled_servisa"),
-         {QStringLiteral("PregledServisDokumenataScreen"), [&] { return QVariantList{api(servisApi())}; }}},
-        {QStringLiteral("settings"), {QStringLiteral("SettingsScreen"), none}},
-        {QStringLiteral("settings_ponude"), {QStringLiteral("PonudaSettingsScreen"), none}},
+    // placeholder with the feature's title. The screens take their API objects
+    // from the registry when they land.
+    static const QHash<QString, QString> screens{
+        {QStringLiteral("dashboard"), QStringLiteral("SalesStockDashboardScreen")},
+        {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
+        {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
+        {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},
+        {QStringLiteral("primke"), QStringLiteral("PrimkeImportScreen")},
+        {QStringLiteral("stock"), QStringLiteral("StockOverviewScreen")},
+        {QStringLiteral("ret_new"), QStringLiteral("PovratRobeScreen")},
+        {QStringLiteral("ret_list"), QStringLiteral("PregledPovrataScreen")},
+        {QStringLiteral("ponude_main"), QStringLiteral("PonudeDashboard")},
+        {QStringLiteral("ponude_new"), QStringLiteral("NovaPonudaScreen")},
+        {QStringLiteral("ponude_list"), QStringLiteral("PregledPonudaScreen")},
+        {QStringLiteral("ponude_items"), QStringLiteral("ArtikliCijeneScreen")},
+        {QStringLiteral("ponude_customers"), QStringLiteral("KupciScreen")},
+        {QStringLiteral("ponude_suppliers"), QStringLiteral("DobavljaciScreen")},
+        {QStringLiteral("admin_dash"), QStringLiteral("DashboardTab")},
+        {QStringLiteral("admin_users"), QStringLiteral("UsersTab")},
+        {QStringLiteral("admin_logs"), QStringLiteral("LogsTab")},
+        {QStringLiteral("admin_orders"), QStringLiteral("StockOrdersAdminScreen")},
+        {QStringLiteral("admin_versions"), QStringLiteral("VersionAdminScreen")},
+        {QStringLiteral("labels"), QStringLiteral("LabelScreen")},
+        {QStringLiteral("deklaracije"), QStringLiteral("CustomLabelPreviewScreen")},
+        {QStringLiteral("servisni_obrazac"), QStringLiteral("ServisFormScreen")},
+        {QStringLiteral("pregled_servisa"), QStringLiteral("PregledServisDokumenataScreen")},
+        {QStringLiteral("settings"), QStringLiteral("SettingsScreen")},
+        {QStringLiteral("settings_ponude"), QStringLiteral("PonudaSettingsScreen")},
     };
     QString title;
     for (const RailEntry &e : rail::table(true))
         if (e.key == resolved)
             title = e.label;
-    const Target target = targets.value(resolved, Target{QStringLiteral("DailySalesScreen"), none});
-    return new FeaturePlaceholderScreen(target.name, title, target.arguments());
+    return new FeaturePlaceholderScreen(screens.value(resolved, QStringLiteral("DailySalesScreen")), title);
 }
 
 QString MainScreen::_currentScreenKey() const { return rail::currentScreenKey(m_selectedKey, m_admin, m_manager); }
@@ -525,8 +482,8 @@ QCoro::Task<void> MainScreen::_logout()
     if (!self)
         co_return;
     m_badgeTimer.stop();
-    if (TesmorApp *app = TesmorApp::instance(); app && app->home() == this)
-        app->setHome(new LoginScreen);
+    if (HomeNavigator *nav = HomeNavigator::of(this))
+        nav->showLoginScreen(this);
 }
 
 QCoro::Task<void> MainScreen::_logoutFromNav(bool closeDrawer)

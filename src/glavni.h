@@ -6,21 +6,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
-class DashboardApi;
 class GroupedRail;
 class MainPanelText;
 class QToolButton;
 class NeuField;
-class PonudaApi;
-class PrimkeApi;
 class QLabel;
 class QStackedLayout;
-class SalesApi;
-class ServisApi;
-class StockApi;
-class WholesaleApi;
 
 // What a signed-in user sees all day: the navigation panel (user, rail
 // search, grouped rail, support, version) and the chosen feature screen.
@@ -77,16 +69,6 @@ public:
     // default knows no link yet.
     std::function<QCoro::Task<QString>()> apkLinkSource;
 
-    // This screen's own API objects for the feature screens it opens (not the
-    // registry's), each made on first use over the one server client.
-    SalesApi &salesApi();
-    WholesaleApi &wholesaleApi();
-    PrimkeApi &primkeApi();
-    StockApi &stockApi();
-    PonudaApi &ponudaApi();
-    DashboardApi &dashboardApi();
-    ServisApi &servisApi();
-
 signals:
     // The feature screen in the content area changed.
     void screenChanged(const QString &screenKey);
@@ -118,14 +100,6 @@ private:
     QString m_cachedScreenKey;
     QString m_searchText;
     bool m_narrow = false;
-
-    std::unique_ptr<SalesApi> m_salesApi;
-    std::unique_ptr<WholesaleApi> m_wholesaleApi;
-    std::unique_ptr<PrimkeApi> m_primkeApi;
-    std::unique_ptr<StockApi> m_stockApi;
-    std::unique_ptr<PonudaApi> m_ponudaApi;
-    std::unique_ptr<DashboardApi> m_dashboardApi;
-    std::unique_ptr<ServisApi> m_servisApi;
 
     // Widgets.
     QWidget *m_body = nullptr;

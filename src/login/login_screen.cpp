@@ -1,7 +1,7 @@
 #include "login/login_screen.h"
 
 #include "app/di.h"
-#include "app/root/tesmor_app.h"
+#include "app/root/home_navigator.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -15,11 +15,9 @@
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "db/auth_service.h"
-#include "glavni.h"
 #include "support_dialog.h"
 #include "login/caps_lock.h"
 #include "login/login_button.h"
-#include "login/login_transition.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 
@@ -523,11 +521,8 @@ QCoro::Task<void> LoginScreen::_login()
 
 void LoginScreen::handOver()
 {
-    TesmorApp *app = TesmorApp::instance();
-    if (!app || app->home() != this)
-        return;
-    auto *main = new MainScreen;
-    app->setHome(new LoginTransition(main, app->size()));
+    if (HomeNavigator *nav = HomeNavigator::of(this))
+        nav->showMainScreen(this);
 }
 
 void LoginScreen::keyPressEvent(QKeyEvent *e)

@@ -1,6 +1,8 @@
 #include "app/bootstrap.h"
 #include "app/di.h"
+#include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -93,6 +95,30 @@ private slots:
         QCOMPARE(&services.apiClient(), first); // one client for the whole program
         QCOMPARE(services.createdServices().size(), 5);
         QCOMPARE(services.apiClient().baseUrl(), QStringLiteral("http://127.0.0.1:1/public"));
+    }
+
+    void registryOwnsTheFeatureApis()
+    {
+        // The feature APIs come after the eleven, each built once, on its
+        // first request, over the one client.
+        TestEnv env;
+        AppServices services(*env.prefs, nullptr, QStringLiteral("http://127.0.0.1:1/public"), QStringLiteral("t"));
+        StockApi *stock = &services.stockApi();
+        QCOMPARE(services.createdServices(), (QStringList{"ApiClient", "StockApi"}));
+        QCOMPARE(&services.stockApi(), stock);
+        QCOMPARE(&stock->api(), &services.apiClient());
+        services.salesApi();
+        services.wholesaleApi();
+        services.primkeApi();
+        services.dashboardApi();
+        services.servisApi();
+        services.ponudaApi();
+        services.ponudaApi();
+        QCOMPARE(services.createdServices(),
+                 (QStringList{"ApiClient", "StockApi", "SalesApi", "WholesaleApi", "PrimkeApi", "DashboardApi",
+                              "ServisApi", "PonudaApi"}));
+        for (const QString &feature : {"SalesApi", "WholesaleApi", "PrimkeApi", "StockApi", "DashboardApi", "ServisApi"})
+            QVERIFY2(!buildProviders().contains(feature), qPrintable(feature));
     }
 
     void executableStopsWithoutToken()
