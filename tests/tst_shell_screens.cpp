@@ -607,10 +607,12 @@ void TstShellScreens::rootIsForgottenWhenTheWindowGoes()
     QCOMPARE(TesmorApp::instance(), shell.app.get());
     QCOMPARE(neuOverlayHost(nullptr), window); // feedback without a context goes to the main window
     shell.app.reset();
-    // Whoever asks afterwards gets nothing rather than the gone window.
-    QCOMPARE(TesmorApp::instance(), nullptr);
+    // Whoever asks afterwards gets nothing rather than the gone window (the
+    // pointers are compared only: a failing QCOMPARE would print, and so
+    // touch, the window that is gone).
+    QVERIFY(TesmorApp::instance() == nullptr);
     QVERIFY(neuOverlayHost(nullptr) != window);
-    QCOMPARE(neuOverlayHost(nullptr), QApplication::activeWindow());
+    QVERIFY(neuOverlayHost(nullptr) == QApplication::activeWindow());
 }
 
 void TstShellScreens::signOutOutsideTheWindowChangesNothing()
