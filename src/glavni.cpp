@@ -37,6 +37,7 @@
 #include "servisni_obrazac/data/servis_api.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -195,9 +196,9 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainScreen"));
     apkLinkSource = &registryApkLink;
-    QTimer::singleShot(1000, this, [this] { runStartupChecks(QPointer<QWidget>(this)); });
+    QTimer::singleShot(1000, this, [this] { tesmor::fireAndForget(runStartupChecks(QPointer<QWidget>(this)), "start-up checks"); });
     m_badgeTimer.setInterval(60 * 1000);
-    connect(&m_badgeTimer, &QTimer::timeout, this, [this] { _refreshOrdersBadge(); });
+    connect(&m_badgeTimer, &QTimer::timeout, this, [this] { tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge"); });
 
     // Content area.
     m_content = new QWidget;
@@ -242,10 +243,10 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     m_drawer->hide();
 
     // Start: logo, user, last screen, version; search filters at once.
-    _loadCompanyLogo();
-    _loadUser();
-    _loadLastScreen();
-    _loadVersion();
+    tesmor::fireAndForget(_loadCompanyLogo(), "main screen: logo");
+    tesmor::fireAndForget(_loadUser(), "main screen: user");
+    tesmor::fireAndForget(_loadLastScreen(), "main screen: last screen");
+    tesmor::fireAndForget(_loadVersion(), "main screen: version");
 
     rebuild();
     applyLayout();
@@ -301,7 +302,7 @@ QCoro::Task<void> MainScreen::_loadUser()
     m_manager = role == QLatin1String("manager");
     rebuild();
     if (m_admin || m_manager) {
-        _refreshOrdersBadge();
+        tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge");
         _startOrdersBadgeTimer();
     }
     co_return;
@@ -361,9 +362,8 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
             co_return;
         m_ordersBadge = count;
         rebuild();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "orders badge:" << e.what();
     } catch (...) {
+        tesmor::logCaught("orders badge");
     }
 }
 
@@ -657,9 +657,9 @@ QWidget *MainScreen::_buildNavPanel()
     logout->setObjectName(QStringLiteral("logoutButton"));
     connect(logout, &QToolButton::clicked, this, [this] {
         if (m_narrow)
-            _logoutFromNav(true);
+            tesmor::fireAndForget(_logoutFromNav(true), "sign-out");
         else
-            _logout();
+            tesmor::fireAndForget(_logout(), "sign-out");
     });
     brand->addWidget(logout);
     col->addLayout(brand);
@@ -746,7 +746,7 @@ void MainScreen::rebuild()
     m_rail->setState(
         rows, m_selectedKey,
         [this](const QString &key) { return key == QLatin1String("admin_orders") ? m_ordersBadge : 0; },
-        [this](const QString &key) { _selectScreen(key, m_narrow); });
+        [this](const QString &key) { tesmor::fireAndForget(_selectScreen(key, m_narrow), "main screen: select"); });
     m_nameLabel->setText(m_userName.isEmpty() ? QStringLiteral("Tesmor") : m_userName);
     m_nameBlock->setCursor(m_narrow ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_nameBlock->setToolTip(m_narrow ? QString() : QStringLiteral("Skeniraj za Android"));
@@ -772,7 +772,7 @@ void MainScreen::changeEvent(QEvent *e)
 bool MainScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nameBlock && event->type() == QEvent::MouseButtonRelease && !m_narrow) {
-        _showApkQrDialog();
+        tesmor::fireAndForget(_showApkQrDialog(), "APK link dialog");
         return true;
     }
     return QWidget::eventFilter(watched, event);
