@@ -50,6 +50,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -178,7 +179,7 @@ QCoro::Task<QString> registryApkLink()
 // the version check. Both stay silent when the server cannot be reached.
 QCoro::Task<void> runStartupChecks(QPointer<QWidget> screen)
 {
-    if (!screen || !AppServices::current())
+    if (!screen || !screen->isVisible() || !AppServices::current())
         co_return;
     try {
         co_await checkPostInstallSuccess(screen);
@@ -196,7 +197,6 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainScreen"));
     apkLinkSource = &registryApkLink;
-    QTimer::singleShot(1000, this, [this] { tesmor::fireAndForget(runStartupChecks(QPointer<QWidget>(this)), "start-up checks"); });
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, [this] { tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge"); });
 
@@ -554,6 +554,20 @@ void MainScreen::_closeDrawer()
     if (m_drawer)
         m_drawer->hide();
     rebuild();
+}
+
+void MainScreen::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // One second after the screen opens, not after it was built: after a
+    // sign-in it is built behind the login transition, and a banner shown
+    // before the hand-over would end up under the screen.
+    if (m_startupChecksScheduled)
+        return;
+    m_startupChecksScheduled = true;
+    QTimer::singleShot(1000, this, [this] {
+        tesmor::fireAndForget(runStartupChecks(QPointer<QWidget>(this)), "start-up checks");
+    });
 }
 
 void MainScreen::resizeEvent(QResizeEvent *e)
