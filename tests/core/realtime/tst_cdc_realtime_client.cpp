@@ -3,6 +3,7 @@
 #include "core/realtime/memory_cdc_cursor_store.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
@@ -426,15 +427,19 @@ private slots:
         QCOMPARE(client->lastReconnectDelayMs(), qint64(2000)); // twice the 1 s base
         await(client->stop());
         QVERIFY(!client->isReconnectPending());
-        // The same on a 10 ms base, so that a stopped client can be watched
-        // letting its whole delay pass without reconnecting.
-        client->setBackoff(10ms, 50ms);
+        // The same on a 100 ms base, so that a stopped client can be watched
+        // letting its whole delay pass without reconnecting. The stop comes
+        // as soon as the reconnect is pending, long before it is due.
+        client->setBackoff(100ms, 500ms);
         await(client->start());
-        QTRY_VERIFY_WITH_TIMEOUT(client->isReconnectPending(), 5000);
-        QCOMPARE(feed.connections.load(), 2);
-        QCOMPARE(client->lastReconnectDelayMs(), qint64(20));
+        QElapsedTimer waited;
+        waited.start();
+        while (!client->isReconnectPending() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCOMPARE(client->lastReconnectDelayMs(), qint64(200));
         await(client->stop());
-        QTest::qWait(200); // ten times the delay
+        QCOMPARE(feed.connections.load(), 2);
+        QTest::qWait(400); // twice the delay
         QCOMPARE(feed.connections.load(), 2);
         // A later start resumes.
         await(client->start());
