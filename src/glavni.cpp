@@ -30,6 +30,7 @@
 #include "nav_rail_widget.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -43,6 +44,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -171,7 +173,7 @@ QCoro::Task<QString> registryApkLink()
 // the version check. Both stay silent when the server cannot be reached.
 QCoro::Task<void> runStartupChecks(QPointer<QWidget> screen)
 {
-    if (!screen || !AppServices::current())
+    if (!screen || !screen->isVisible() || !AppServices::current())
         co_return;
     try {
         co_await checkPostInstallSuccess(screen);
@@ -189,9 +191,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainScreen"));
     apkLinkSource = &registryApkLink;
-    QTimer::singleShot(1000, this, [this] { runStartupChecks(QPointer<QWidget>(this)); });
     m_badgeTimer.setInterval(60 * 1000);
-    connect(&m_badgeTimer, &QTimer::timeout, this, [this] { _refreshOrdersBadge(); });
+    connect(&m_badgeTimer, &QTimer::timeout, this, [this] { tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge"); });
 
     // Content area.
     m_content = new QWidget;
@@ -236,10 +237,10 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     m_drawer->hide();
 
     // Start: logo, user, last screen, version; search filters at once.
-    _loadCompanyLogo();
-    _loadUser();
-    _loadLastScreen();
-    _loadVersion();
+    tesmor::fireAndForget(_loadCompanyLogo(), "main screen: logo");
+    tesmor::fireAndForget(_loadUser(), "main screen: user");
+    tesmor::fireAndForget(_loadLastScreen(), "main screen: last screen");
+    tesmor::fireAndForget(_loadVersion(), "main screen: version");
 
     rebuild();
     applyLayout();
@@ -275,7 +276,7 @@ QCoro::Task<void> MainScreen::_loadUser()
     m_manager = role == QLatin1String("manager");
     rebuild();
     if (m_admin || m_manager) {
-        _refreshOrdersBadge();
+        tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge");
         _startOrdersBadgeTimer();
     }
     co_return;
@@ -336,9 +337,8 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
             co_return;
         m_ordersBadge = count;
         rebuild();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "orders badge:" << e.what();
     } catch (...) {
+        tesmor::logCaught("orders badge");
     }
 }
 
@@ -513,6 +513,20 @@ void MainScreen::_closeDrawer()
     rebuild();
 }
 
+void MainScreen::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // One second after the screen opens, not after it was built: after a
+    // sign-in it is built behind the login transition, and a banner shown
+    // before the hand-over would end up under the screen.
+    if (m_startupChecksScheduled)
+        return;
+    m_startupChecksScheduled = true;
+    QTimer::singleShot(1000, this, [this] {
+        tesmor::fireAndForget(runStartupChecks(QPointer<QWidget>(this)), "start-up checks");
+    });
+}
+
 void MainScreen::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
@@ -614,9 +628,9 @@ QWidget *MainScreen::_buildNavPanel()
     logout->setObjectName(QStringLiteral("logoutButton"));
     connect(logout, &QToolButton::clicked, this, [this] {
         if (m_narrow)
-            _logoutFromNav(true);
+            tesmor::fireAndForget(_logoutFromNav(true), "sign-out");
         else
-            _logout();
+            tesmor::fireAndForget(_logout(), "sign-out");
     });
     brand->addWidget(logout);
     col->addLayout(brand);
@@ -703,7 +717,7 @@ void MainScreen::rebuild()
     m_rail->setState(
         rows, m_selectedKey,
         [this](const QString &key) { return key == QLatin1String("admin_orders") ? m_ordersBadge : 0; },
-        [this](const QString &key) { _selectScreen(key, m_narrow); });
+        [this](const QString &key) { tesmor::fireAndForget(_selectScreen(key, m_narrow), "main screen: select"); });
     m_nameLabel->setText(m_userName.isEmpty() ? QStringLiteral("Tesmor") : m_userName);
     m_nameBlock->setCursor(m_narrow ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_nameBlock->setToolTip(m_narrow ? QString() : QStringLiteral("Skeniraj za Android"));
@@ -729,7 +743,7 @@ void MainScreen::changeEvent(QEvent *e)
 bool MainScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nameBlock && event->type() == QEvent::MouseButtonRelease && !m_narrow) {
-        _showApkQrDialog();
+        tesmor::fireAndForget(_showApkQrDialog(), "APK link dialog");
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -75,6 +75,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -96,6 +97,7 @@ private:
     QByteArray m_companyLogo;
     QString m_version = QString::fromUtf8("—");
     QTimer m_badgeTimer;
+    bool m_startupChecksScheduled = false;
     QPointer<QWidget> m_cachedScreen;
     QString m_cachedScreenKey;
     QString m_searchText;

@@ -60,6 +60,40 @@ private slots:
         }
     }
 
+    // The token file open to other local users is reported, without the token.
+    void envOpenToOthersIsReported_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("0644") << 0x6644 << true;
+        QTest::newRow("0640") << 0x6640 << true;
+        QTest::newRow("0604") << 0x6604 << true;
+        QTest::newRow("0600") << 0x6600 << false;
+    }
+    void envOpenToOthersIsReported()
+    {
+        QFETCH(int, permissions);
+        QFETCH(bool, reported);
+        QTemporaryDir dir;
+        const QString path = writeEnv(dir, "TESMOR_API_TOKEN=s3cr3t-token\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(permissions)));
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+            if (type == QtWarningMsg)
+                warnings << m;
+        });
+        const AppBootstrapConfig cfg = bootstrapConfigSync(path);
+        qInstallMessageHandler(previous);
+        QCOMPARE(cfg.apiToken, QStringLiteral("s3cr3t-token")); // start-up goes on
+        QCOMPARE(warnings.size(), reported ? 1 : 0);
+        if (reported) {
+            QVERIFY2(warnings[0].contains(path) && warnings[0].contains(QStringLiteral("readable by other users")),
+                     qPrintable(warnings[0]));
+            QVERIFY(!warnings[0].contains(QStringLiteral("s3cr3t")));
+        }
+    }
+
     void missingFileStops()
     {
         QTemporaryDir dir;

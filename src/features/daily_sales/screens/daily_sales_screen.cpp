@@ -18,6 +18,7 @@
 #include "features/daily_sales/widgets/reports/reports_tab.h"
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 #include "utils/excel_export_helper.h"
+#include "utils/coro_utils.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDesktopServices>
@@ -368,11 +369,11 @@ void DailySalesView::sync()
     };
     hp.onRefresh = [g] {
         if (g)
-            launch(g->refresh(false));
+            tesmor::fireAndForget(g->refresh(false), "daily sales: refresh");
     };
     hp.onExport = [self] {
         if (self)
-            launch(self->exportToExcel());
+            tesmor::fireAndForget(self->exportToExcel(), "daily sales: exportToExcel");
     };
     hp.onOrders = m_onOrders;
     m_header->setParams(hp);
@@ -497,7 +498,7 @@ void DailySalesScreen::build(DailySalesApi &api)
             self->openOrders();
     });
     m_pages->addWidget(m_view);
-    launch(m_vm->init());
+    tesmor::fireAndForget(m_vm->init(), "daily sales: init");
 }
 
 DailySalesScreen::~DailySalesScreen()

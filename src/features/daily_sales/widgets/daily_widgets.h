@@ -9,7 +9,6 @@
 #include <QWidget>
 #include <functional>
 
-#include <QCoro/QCoroTask>
 
 class NeuSurface;
 
@@ -234,12 +233,3 @@ NeuSurface *dsCard(QWidget *body, QWidget *parent = nullptr, int padding = 16);
 QWidget *dsCardHeader(const QString &icon, const QString &title, ColorFn color, QWidget *parent = nullptr);
 // A sunk rounded strip around `body`.
 NeuSurface *dsInset(QWidget *body, const QMargins &padding, double corner = 14, QWidget *parent = nullptr);
-
-// Starts a view-model operation without waiting for it: it runs on by itself
-// and reports through the view model's state (the operations catch their own
-// failures).
-template <typename T> void launch(QCoro::Task<T> &&task)
-{
-    QCoro::Task<T> running = std::move(task);
-    Q_UNUSED(running);
-}

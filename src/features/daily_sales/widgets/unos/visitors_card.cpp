@@ -6,6 +6,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/widgets/daily_widgets.h"
+#include "utils/coro_utils.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -156,22 +157,22 @@ void VisitorsCard::sync()
         const VisitorPart part = parts[i];
         m_minus[i]->setAction(busy ? std::function<void()>() : [vm, part] {
             if (vm)
-                launch(vm->decVisitor(part));
+                tesmor::fireAndForget(vm->decVisitor(part), "daily sales: decVisitor");
         });
         m_plus[i]->setAction(busy ? std::function<void()>() : [vm, part] {
             if (vm)
-                launch(vm->incVisitor(part));
+                tesmor::fireAndForget(vm->incVisitor(part), "daily sales: incVisitor");
         });
     }
     QPointer<VisitorsCard> self(this);
     m_reset->setAction(busy ? std::function<void()>() : [vm, self] {
         if (!vm)
             return;
-        launch(vm->resetVisitors([self](QString title, QString text, QString cancel,
+        tesmor::fireAndForget(vm->resetVisitors([self](QString title, QString text, QString cancel,
                                  QString confirm) -> QCoro::Task<bool> {
             Q_UNUSED(cancel); // the dialog's own cancel button reads "Odustani"
             const std::optional<bool> answer = co_await showNeuConfirmDialog(self.data(), title, text, confirm);
             co_return answer.value_or(false);
-        }));
+        }), "daily sales: resetVisitors");
     });
 }
