@@ -297,9 +297,18 @@ void ServerContext::dropSession(const httplib::Request &req)
 
 bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) const
 {
+    const std::string length = req.get_header_value("Content-Length");
+    const bool hasBody = req.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
     const auto limit = m_bodyLimits.find(req.path);
-    if (limit == m_bodyLimits.end())
-        return true; // public files and unknown paths: no body is read for them
+    if (limit == m_bodyLimits.end()) {
+        // Public files and unknown paths take no body; the server would read
+        // one before finding that no route wants it.
+        if (hasBody) {
+            sendErrorAndClose(res, 404, "Not found");
+            return false;
+        }
+        return true;
+    }
     const std::string auth = req.get_header_value("Authorization");
     if (cfg.token.empty() || !constantTimeEquals(auth, "Bearer " + cfg.token)) {
         sendErrorAndClose(res, 401, "Unauthorized");
@@ -310,7 +319,6 @@ bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) c
         sendErrorAndClose(res, 411, "Zahtjev mora navesti duljinu sadržaja");
         return false;
     }
-    const std::string length = req.get_header_value("Content-Length");
     if (!length.empty()) {
         char *end = nullptr;
         errno = 0;

@@ -152,11 +152,13 @@ private slots:
     {
         const std::string big = "Content-Type: application/json\r\nContent-Length: 52428800\r\n\r\n";
         std::vector<std::unique_ptr<RawConnection>> conns;
-        for (int i = 0; i < 4; ++i) {
+        // Three to a route without the token, one to a path no route serves.
+        for (const char *path : {"/daily_sales_upsert.php", "/users/create.php", "/daily_sales_upsert.php", "/nema.php"}) {
             conns.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(conns.back()->send("POST /public/daily_sales_upsert.php HTTP/1.1\r\nHost: 127.0.0.1\r\n" + big));
+            QVERIFY(conns.back()->send(std::string("POST /public") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + big));
             const std::string answer = conns.back()->readUntil("}", 2000);
-            QVERIFY2(answer.rfind("HTTP/1.1 401", 0) == 0, answer.c_str());
+            const char *expected = std::string(path) == "/nema.php" ? "HTTP/1.1 404" : "HTTP/1.1 401";
+            QVERIFY2(answer.rfind(expected, 0) == 0, answer.c_str());
         }
         const std::string mb(1024 * 1024, '7');
         for (auto &c : conns)
