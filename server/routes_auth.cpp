@@ -1,5 +1,74 @@
 #include "server.h"
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Failed sign-ins in the last window, per user name and per address; past the
+// limit further attempts are refused unchecked until old failures age out.
+class LoginThrottle
+{
+public:
+    static constexpr auto kWindow = std::chrono::minutes(15);
+    static constexpr size_t kPerUser = 5;
+    static constexpr size_t kPerAddress = 20;
+
+    bool blocked(const std::string &user, const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        return recent("u:" + user) >= kPerUser || recent("a:" + address) >= kPerAddress;
+    }
+    void failed(const std::string &user, const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failures.size() > 10000)
+            forgetOld();
+        m_failures["u:" + user].push_back(Clock::now());
+        m_failures["a:" + address].push_back(Clock::now());
+    }
+    void succeeded(const std::string &user)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failures.erase("u:" + user);
+    }
+
+private:
+    size_t recent(const std::string &key)
+    {
+        auto it = m_failures.find(key);
+        if (it == m_failures.end())
+            return 0;
+        auto &times = it->second;
+        while (!times.empty() && Clock::now() - times.front() > kWindow)
+            times.pop_front();
+        return times.size();
+    }
+    void forgetOld()
+    {
+        for (auto it = m_failures.begin(); it != m_failures.end();) {
+            recent(it->first);
+            it = it->second.empty() ? m_failures.erase(it) : std::next(it);
+        }
+    }
+    std::mutex m_mutex;
+    std::map<std::string, std::deque<Clock::time_point>> m_failures;
+};
+
+std::string lowered(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+} // namespace
+
 TESMOR_SEED(demo_users, 0)
 {
     struct U
@@ -20,6 +89,11 @@ TESMOR_SEED(demo_users, 0)
 
 TESMOR_ROUTES(auth)
 {
+    static LoginThrottle throttle;
+    // Compared against for unknown users, so that they take as long as known ones.
+    static const std::string dummySalt = randomHex(16);
+    static const std::string dummyHash = hashPassword(randomHex(16), dummySalt);
+
     ctx.route("POST", "/auth/login.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
         if (!body.is_object() || !body.value("username", Json()).is_string() ||
@@ -28,16 +102,27 @@ TESMOR_ROUTES(auth)
             return;
         }
         const std::string username = body["username"].get<std::string>();
+        const std::string who = lowered(username.substr(0, 200));
+        if (throttle.blocked(who, req.remote_addr)) {
+            sendError(res, 429, "Previše neuspjelih prijava. Pokušajte ponovno za 15 minuta.");
+            return;
+        }
         auto row = ctx.db.one("SELECT * FROM users WHERE username = ? AND active = 1", {username});
-        if (!row || hashPassword(body["password"].get<std::string>(), (*row)["salt"].get<std::string>()) !=
-                        (*row)["password_hash"].get<std::string>()) {
+        const std::string salt = row ? (*row)["salt"].get<std::string>() : dummySalt;
+        const std::string expected = row ? (*row)["password_hash"].get<std::string>() : dummyHash;
+        const bool matches = hashPassword(body["password"].get<std::string>(), salt) == expected;
+        if (!row || !matches) {
+            throttle.failed(who, req.remote_addr);
             sendError(res, 401, "Pogrešno korisničko ime ili lozinka");
             return;
         }
+        throttle.succeeded(who);
         const long long id = (*row)["id"].get<long long>();
         ctx.db.run("UPDATE users SET last_login = datetime('now') WHERE id = ?", {id});
         const std::string sid = ctx.createSession(id);
-        res.set_header("Set-Cookie", std::string(ServerContext::kSessionCookie) + "=" + sid + "; Path=/; HttpOnly");
+        res.set_header("Set-Cookie", std::string(ServerContext::kSessionCookie) + "=" + sid + "; Path=/; Max-Age=" +
+                                         std::to_string(ServerContext::kSessionDays * 86400) +
+                                         "; HttpOnly; SameSite=Lax");
         sendOk(res, Json{{"user",
                           {{"id", id},
                            {"username", (*row)["username"]},

@@ -113,14 +113,14 @@ TESMOR_ROUTES(company)
                 throw std::runtime_error("cannot store the logo");
         }
         ctx.db.run("INSERT INTO company_logos(name, content_type) VALUES(?, ?)", {name, type});
-        const std::string url = "http://" + req.get_header_value("Host") + ctx.cfg.prefix + "/company/logo/" + name;
+        const std::string url = ctx.cfg.publicUrl + ctx.cfg.prefix + "/company/logo/" + name;
         Json profile = storedProfile(ctx.db);
         profile["logo_url"] = url;
         ctx.db.run("INSERT INTO company_profile(id, data) VALUES(1, ?) "
                    "ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = datetime('now')",
                    {profile.dump()});
         sendOk(res, Json{{"logo_url", url}});
-    }, false);
+    }, false, kMaxLogoBytes + kMultipartOverhead);
 
     ctx.http.Get(ctx.cfg.prefix + R"(/company/logo/([A-Za-z0-9_]+\.[a-z]+))",
                  [&ctx](const httplib::Request &req, httplib::Response &res) {
@@ -137,8 +137,7 @@ TESMOR_ROUTES(company)
 }
 
 namespace {
-// The demo logo as if it had been uploaded; its URL names the address the
-// server listens on.
+// The demo logo as if it had been uploaded.
 std::string seedDemoLogo(Db &db, const ServerConfig &cfg)
 {
     const std::string name = "logo_demo.png";
@@ -148,8 +147,7 @@ std::string seedDemoLogo(Db &db, const ServerConfig &cfg)
     if (!out)
         return {};
     db.run("INSERT OR REPLACE INTO company_logos(name, content_type) VALUES(?, 'image/png')", {name});
-    const std::string host = cfg.host == "0.0.0.0" ? "127.0.0.1" : cfg.host;
-    return "http://" + host + ":" + std::to_string(cfg.port) + cfg.prefix + "/company/logo/" + name;
+    return cfg.publicUrl + cfg.prefix + "/company/logo/" + name;
 }
 } // namespace
 

@@ -88,6 +88,18 @@ bool isAdmin(ServerContext &ctx, const httplib::Request &req)
     return s && s->role == "admin";
 }
 
+constexpr size_t kMaxAttachmentBytes = 5u * 1024 * 1024;
+
+// The shift of a record: "prva" when the request names none.
+std::optional<std::string> shiftOf(const Json &v)
+{
+    if (v.is_null())
+        return "prva";
+    if (v == "prva" || v == "druga")
+        return v.get<std::string>();
+    return std::nullopt;
+}
+
 const char *kRecordColumns = "date, shift, rosvika_mp, rosvika_vp, melvira_mp, melvira_vp, web_mp, web_vp, "
                              "visitors_jutro, visitors_poslijepodne, saved_at_utc";
 
@@ -181,8 +193,10 @@ TESMOR_ROUTES(daily_sales)
         const std::string date = b.value("date", Json()).is_string() ? b["date"].get<std::string>() : "";
         if (!isDate(date))
             return sendError(res, 400, "Neispravan datum");
-        const std::string shift = b.value("shift", Json()) == "druga" ? "druga" : "prva";
-        std::vector<Json> values{date, shift};
+        const auto shift = shiftOf(b.value("shift", Json()));
+        if (!shift)
+            return sendError(res, 400, "Neispravna smjena");
+        std::vector<Json> values{date, *shift};
         for (const char *who : {"rosvika", "melvira", "web"}) {
             const Json &p = b.value(who, Json::object());
             for (const char *k : {"maloprodaja", "veleprodaja"}) {
@@ -201,15 +215,14 @@ TESMOR_ROUTES(daily_sales)
         values.push_back(*popodne);
         const Json saved = b.value("saved_at_utc", Json());
         values.push_back(saved.is_string() && !saved.get<std::string>().empty() ? saved : Json(utcNow()));
-        {
-            std::lock_guard lock(ctx.db.mutex());
-            ctx.db.run(std::string("INSERT OR REPLACE INTO daily_sales(") + kRecordColumns +
-                           ") VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-                       values);
-            ctx.db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
-                       {date, *jutro, *popodne});
-        }
-        publishChange(ctx.db, "daily_sales", date + "|" + shift);
+        Db::Transaction tx(ctx.db);
+        ctx.db.run(std::string("INSERT OR REPLACE INTO daily_sales(") + kRecordColumns +
+                       ") VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+                   values);
+        ctx.db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
+                   {date, *jutro, *popodne});
+        publishChange(ctx.db, "daily_sales", date + "|" + *shift);
+        tx.commit();
         sendOk(res);
     });
 
@@ -230,11 +243,15 @@ TESMOR_ROUTES(daily_sales)
         const auto popodne = count(b.value("poslijepodne", Json()));
         if (!jutro || !popodne)
             return sendError(res, 400, "Neispravan broj posjetitelja");
-        std::lock_guard lock(ctx.db.mutex());
+        Db::Transaction tx(ctx.db);
         ctx.db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
                    {date, *jutro, *popodne});
         ctx.db.run("UPDATE daily_sales SET visitors_jutro = ?, visitors_poslijepodne = ? WHERE date = ?",
                    {*jutro, *popodne, date});
+        // The day's records changed: other clients are told as after a save.
+        for (const auto &r : ctx.db.query("SELECT shift FROM daily_sales WHERE date = ? ORDER BY shift", {date}))
+            publishChange(ctx.db, "daily_sales", date + "|" + r["shift"].get<std::string>());
+        tx.commit();
         sendOk(res);
     });
 
@@ -271,7 +288,9 @@ TESMOR_ROUTES(daily_sales)
         sendOk(res);
     });
 
-    // The stand-in sends no mail: it checks the upload and logs it.
+    // The stand-in sends no mail: it checks the upload and logs it. Uploads
+    // come without the login cookie (the client streams them on a transport of
+    // its own), so only the bearer token guards them.
     ctx.route("POST", "/daily_sales_send_report_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         if (!req.is_multipart_form_data())
             return sendError(res, 400, "Očekujem multipart/form-data");
@@ -294,21 +313,24 @@ TESMOR_ROUTES(daily_sales)
         const auto file = req.get_file_value("attachment");
         if (file.content.size() < 4 || file.content.compare(0, 2, "PK") != 0)
             return sendError(res, 400, "Privitak nije XLSX datoteka");
-        if (file.content.size() > 5 * 1024 * 1024)
+        if (file.content.size() > kMaxAttachmentBytes)
             return sendError(res, 413, "Privitak je prevelik");
         std::string name = req.has_file("attachment_name") ? req.get_file_value("attachment_name").content : file.filename;
         ctx.db.run("INSERT INTO daily_sales_email_log(date, recipients_json, attachment_name, attachment_size) "
                    "VALUES(?,?,?,?)",
                    {date, recipients.dump(), name, (long long)file.content.size()});
         sendOk(res, Json{{"sent", (long long)recipients.size()}});
-    });
+    }, false, kMaxAttachmentBytes + kMultipartOverhead);
 
     ctx.route("POST", "/daily_sales_clear.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         if (!isAdmin(ctx, req))
             return sendError(res, 403, "Samo administrator smije brisati podatke");
         const Json b = requestJson(req);
-        const bool includeQmr = b.is_object() && b.value("include_qmr", false) == true;
-        std::lock_guard lock(ctx.db.mutex());
+        const Json qmr = b.is_object() ? b.value("include_qmr", Json(false)) : Json(false);
+        if (!qmr.is_boolean())
+            return sendError(res, 400, "include_qmr mora biti true ili false");
+        const bool includeQmr = qmr.get<bool>();
+        Db::Transaction tx(ctx.db);
         Json out = Json::object();
         out["records_deleted"] = ctx.db.run("DELETE FROM daily_sales");
         out["visitors_deleted"] = ctx.db.run("DELETE FROM daily_sales_visitors");
@@ -316,6 +338,7 @@ TESMOR_ROUTES(daily_sales)
         out["schedule_runs_deleted"] = 0;
         out["qmr_daily_deleted"] = includeQmr ? ctx.db.run("DELETE FROM qmr_daily") : 0;
         publishChange(ctx.db, "daily_sales", "");
+        tx.commit();
         sendOk(res, out);
     });
 }

@@ -34,7 +34,8 @@ TESMOR_ROUTES(logs)
 
     ctx.route("POST", "/logs/create.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         // A queued event names the user who caused it, who may differ from the
-        // signed-in sender; both are kept.
+        // signed-in sender; both are kept, and the list shows both, so an entry
+        // claimed for someone else can be seen.
         const auto s = ctx.session(req);
         long long userId = s->userId;
         try {
@@ -47,11 +48,12 @@ TESMOR_ROUTES(logs)
             sendError(res, 400, "module i action_type su obavezni");
             return;
         }
-        ctx.db.run("INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
-                   "document_type, document_id, details, sent_by) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-                   {userId, p("username"), p("ime_prezime"), p("platform"), p("module"), p("action_type"),
-                    p("action"), optional("document_type"), optional("document_id"), optional("details"), s->userId});
-        sendOk(res, Json{{"id", ctx.db.lastInsertId()}});
+        const long long id = ctx.db.insert(
+            "INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
+            "document_type, document_id, details, sent_by) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
+            {userId, p("username"), p("ime_prezime"), p("platform"), p("module"), p("action_type"), p("action"),
+             optional("document_type"), optional("document_id"), optional("details"), s->userId});
+        sendOk(res, Json{{"id", id}});
     });
 
     ctx.route("GET", "/logs/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
@@ -85,7 +87,9 @@ TESMOR_ROUTES(logs)
         pageArgs.push_back(offset);
         const auto rows = ctx.db.query(
             "SELECT id, user_id, username, ime_prezime, platform, module, action_type, action, document_type, "
-            "document_id, details, timestamp FROM activity_logs" + where + " ORDER BY id DESC LIMIT ? OFFSET ?",
+            "document_id, details, timestamp, sent_by, "
+            "(SELECT u.username FROM users u WHERE u.id = activity_logs.sent_by) AS sent_by_username "
+            "FROM activity_logs" + where + " ORDER BY id DESC LIMIT ? OFFSET ?",
             pageArgs);
         sendOk(res, Json{{"rows", rows}, {"total", (*total)["n"]}, {"limit", limit}, {"offset", offset}});
     });

@@ -3,6 +3,9 @@
 #include "server.h"
 
 #include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -23,6 +26,38 @@ long long parseId(const std::string &text)
     }
 }
 
+// Streams open per client address and in all. Each stream holds a connection
+// thread for minutes, so they are capped well below the server's threads.
+class StreamSlots
+{
+public:
+    static constexpr int kPerClient = 16;
+    static constexpr int kTotal = 64;
+
+    // A slot held while the returned guard lives; null when none is free.
+    std::shared_ptr<void> take(const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_total >= kTotal || m_perClient[address] >= kPerClient)
+            return nullptr;
+        ++m_total;
+        ++m_perClient[address];
+        return std::shared_ptr<void>(static_cast<void *>(this), [this, address](void *) { release(address); });
+    }
+
+private:
+    void release(const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        --m_total;
+        if (--m_perClient[address] == 0)
+            m_perClient.erase(address);
+    }
+    std::mutex m_mutex;
+    int m_total = 0;
+    std::map<std::string, int> m_perClient;
+};
+
 bool writeText(httplib::DataSink &sink, const std::string &text)
 {
     return sink.write(text.data(), text.size());
@@ -32,7 +67,11 @@ bool writeText(httplib::DataSink &sink, const std::string &text)
 
 TESMOR_ROUTES(realtime)
 {
+    static StreamSlots slots;
     ctx.route("GET", "/realtime_changes.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        std::shared_ptr<void> slot = slots.take(req.remote_addr);
+        if (!slot)
+            return sendError(res, 429, "Previše otvorenih praćenja promjena s ove adrese");
         const std::string topic = param(req, "topic", "daily_sales");
         long long cursor = parseId(param(req, "since", "0"));
         if (cursor == 0) {
@@ -43,7 +82,7 @@ TESMOR_ROUTES(realtime)
         res.set_header("Cache-Control", "no-cache");
         res.set_header("X-Accel-Buffering", "no");
         res.set_chunked_content_provider(
-            "text/event-stream", [&ctx, topic, cursor](size_t, httplib::DataSink &sink) mutable {
+            "text/event-stream", [&ctx, topic, cursor, slot](size_t, httplib::DataSink &sink) mutable {
                 using clock = std::chrono::steady_clock;
                 const auto started = clock::now();
                 auto lastWrite = clock::now();

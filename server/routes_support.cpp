@@ -23,9 +23,10 @@ TESMOR_ROUTES(support)
             sendError(res, 400, "Opis problema je obavezan");
             return;
         }
-        ctx.db.run("INSERT INTO support_requests(username, message, app_version, platform) VALUES(?,?,?,?)",
-                   {text("username").substr(0, 200), message.substr(0, 20000), text("app_version").substr(0, 50),
-                    text("platform").substr(0, 50)});
-        sendOk(res, Json{{"id", ctx.db.lastInsertId()}});
+        const long long id =
+            ctx.db.insert("INSERT INTO support_requests(username, message, app_version, platform) VALUES(?,?,?,?)",
+                          {text("username").substr(0, 200), message.substr(0, 20000),
+                           text("app_version").substr(0, 50), text("platform").substr(0, 50)});
+        sendOk(res, Json{{"id", id}});
     }, false);
 }

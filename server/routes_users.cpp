@@ -25,6 +25,19 @@ std::optional<long long> idOf(const Json &body)
     return std::nullopt;
 }
 
+// What a manager may not do to administrators: give the role "admin", or
+// edit or delete an administrator's account (and so their password).
+bool managerMayTouch(const Session &s, const std::string &targetRole, const std::string &newRole)
+{
+    return s.role == "admin" || (targetRole != "admin" && newRole != "admin");
+}
+
+std::optional<std::string> roleOfUser(Db &db, long long id)
+{
+    const auto row = db.one("SELECT role FROM users WHERE id = ? AND active = 1", {id});
+    return row ? std::optional<std::string>((*row)["role"].get<std::string>()) : std::nullopt;
+}
+
 } // namespace
 
 // Lets only administrators and managers through.
@@ -58,14 +71,22 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Korisničko ime, lozinka i uloga su obavezni");
             return;
         }
+        if (!managerMayTouch(*ctx.session(req), "", role)) {
+            sendError(res, 403, "Samo administrator smije dodati administratora");
+            return;
+        }
+        const std::string salt = randomHex(16);
+        const std::string hash = hashPassword(password, salt); // slow: outside the transaction
+        Db::Transaction tx(ctx.db);
         if (ctx.db.one("SELECT id FROM users WHERE username = ?", {username})) {
             sendError(res, 409, "Korisničko ime već postoji");
             return;
         }
-        const std::string salt = randomHex(16);
-        ctx.db.run("INSERT INTO users(username, ime_prezime, role, salt, password_hash) VALUES(?,?,?,?,?)",
-                   {username, textOf(body, "ime_prezime"), role, salt, hashPassword(password, salt)});
-        sendOk(res, Json{{"id", ctx.db.lastInsertId()}});
+        const long long id = ctx.db.insert("INSERT INTO users(username, ime_prezime, role, salt, password_hash) "
+                                           "VALUES(?,?,?,?,?)",
+                                           {username, textOf(body, "ime_prezime"), role, salt, hash});
+        tx.commit();
+        sendOk(res, Json{{"id", id}});
     });
 
     ctx.route("POST", "/users/update.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
@@ -78,23 +99,33 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Neispravan zahtjev");
             return;
         }
+        const Session me = *ctx.session(req);
+        // An empty password leaves the password as it is.
+        const std::string password = textOf(body, "password");
+        const std::string salt = randomHex(16);
+        const std::string hash = password.empty() ? std::string() : hashPassword(password, salt);
+        Db::Transaction tx(ctx.db);
+        const auto targetRole = roleOfUser(ctx.db, *id);
+        if (!targetRole) {
+            sendError(res, 404, "Korisnik ne postoji");
+            return;
+        }
+        if (!managerMayTouch(me, *targetRole, role)) {
+            sendError(res, 403, "Nemate ovlasti za ovu promjenu");
+            return;
+        }
         if (ctx.db.one("SELECT id FROM users WHERE username = ? AND id <> ?", {username, *id})) {
             sendError(res, 409, "Korisničko ime već postoji");
             return;
         }
-        int changed = ctx.db.run("UPDATE users SET username = ?, ime_prezime = ?, role = ? WHERE id = ? AND active = 1",
-                                 {username, textOf(body, "ime_prezime"), role, *id});
-        // An empty password leaves the password as it is.
-        const std::string password = textOf(body, "password");
-        if (changed && !password.empty()) {
-            const std::string salt = randomHex(16);
-            ctx.db.run("UPDATE users SET salt = ?, password_hash = ? WHERE id = ?",
-                       {salt, hashPassword(password, salt), *id});
+        ctx.db.run("UPDATE users SET username = ?, ime_prezime = ?, role = ? WHERE id = ? AND active = 1",
+                   {username, textOf(body, "ime_prezime"), role, *id});
+        if (!password.empty()) {
+            ctx.db.run("UPDATE users SET salt = ?, password_hash = ? WHERE id = ?", {salt, hash, *id});
+            // A new password ends the user's other sessions.
+            ctx.db.run("DELETE FROM sessions WHERE user_id = ? AND id <> ?", {*id, ServerContext::sessionId(req)});
         }
-        if (!changed) {
-            sendError(res, 404, "Korisnik ne postoji");
-            return;
-        }
+        tx.commit();
         sendOk(res);
     });
 
@@ -106,15 +137,24 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Neispravan zahtjev");
             return;
         }
-        if (ctx.session(req)->userId == *id) {
+        const Session me = *ctx.session(req);
+        if (me.userId == *id) {
             sendError(res, 400, "Ne možete obrisati sami sebe");
             return;
         }
-        ctx.db.run("DELETE FROM sessions WHERE user_id = ?", {*id});
-        if (!ctx.db.run("UPDATE users SET active = 0 WHERE id = ? AND active = 1", {*id})) {
+        Db::Transaction tx(ctx.db);
+        const auto targetRole = roleOfUser(ctx.db, *id);
+        if (!targetRole) {
             sendError(res, 404, "Korisnik ne postoji");
             return;
         }
+        if (!managerMayTouch(me, *targetRole, "")) {
+            sendError(res, 403, "Samo administrator smije obrisati administratora");
+            return;
+        }
+        ctx.db.run("DELETE FROM sessions WHERE user_id = ?", {*id});
+        ctx.db.run("UPDATE users SET active = 0 WHERE id = ?", {*id});
+        tx.commit();
         sendOk(res);
     });
 }

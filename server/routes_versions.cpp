@@ -13,7 +13,6 @@ bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Re
 namespace {
 
 namespace fs = std::filesystem;
-constexpr size_t kMaxInstallerBytes = 512u * 1024 * 1024;
 
 fs::path installerFolder(const ServerConfig &cfg)
 {
@@ -102,10 +101,10 @@ TESMOR_ROUTES(versions)
             sendError(res, 400, "Verzija je obavezna");
             return;
         }
-        ctx.db.run("INSERT INTO app_versions(version, release_notes, instructions, link, apk_link, win_sha256, "
-                   "apk_sha256) VALUES(?,?,?,?,?,?,?)",
-                   versionArgs(body));
-        sendOk(res, Json{{"id", ctx.db.lastInsertId()}});
+        const long long id = ctx.db.insert("INSERT INTO app_versions(version, release_notes, instructions, link, "
+                                           "apk_link, win_sha256, apk_sha256) VALUES(?,?,?,?,?,?,?)",
+                                           versionArgs(body));
+        sendOk(res, Json{{"id", id}});
     });
 
     ctx.route("POST", "/versions/update.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
@@ -150,7 +149,7 @@ TESMOR_ROUTES(versions)
             return;
         }
         const auto file = req.get_file_value("file");
-        if (file.content.empty() || file.content.size() > kMaxInstallerBytes) {
+        if (file.content.empty() || file.content.size() > ctx.cfg.maxUploadBytes) {
             Json body{{"ok", false}, {"error", "Datoteka je prazna ili prevelika"}, {"code", "bad_size"}};
             res.status = 413;
             res.set_content(body.dump(), "application/json; charset=utf-8");
@@ -174,9 +173,9 @@ TESMOR_ROUTES(versions)
         const std::string digest = sha256Hex(file.content);
         ctx.db.run("INSERT INTO app_installers(name, platform, version, sha256, size) VALUES(?,?,?,?,?)",
                    {name, platform, version, digest, (long long)file.content.size()});
-        const std::string url = "http://" + req.get_header_value("Host") + ctx.cfg.prefix + "/versions/installers/" + name;
+        const std::string url = ctx.cfg.publicUrl + ctx.cfg.prefix + "/versions/installers/" + name;
         sendOk(res, Json{{"download_url", url}, {"sha256", digest}, {"size", file.content.size()}, {"name", name}});
-    }, false);
+    }, false, ctx.cfg.maxUploadBytes + kMultipartOverhead);
 
     // Public download of a stored installer; only names the server gave out.
     ctx.http.Get(ctx.cfg.prefix + R"(/versions/installers/([A-Za-z0-9._-]+))",

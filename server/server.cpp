@@ -1,5 +1,10 @@
 #include "server.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
 #include <openssl/sha.h>
 #include <random>
 #include <sstream>
@@ -19,10 +24,10 @@ void Db::exec(const std::string &sql)
 {
     std::lock_guard lock(m_mutex);
     char *err = nullptr;
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string e = err ? err : "sqlite error";
         sqlite3_free(err);
-        throw std::runtime_error(e);
+        throw DbError(e, sqlite3_extended_errcode(m_db));
     }
 }
 
@@ -53,7 +58,7 @@ void bindAll(sqlite3 *db, sqlite3_stmt *s, const std::vector<Json> &params)
             rc = sqlite3_bind_text(s, i, t.c_str(), -1, SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
+            throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
         ++i;
     }
 }
@@ -64,7 +69,7 @@ std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &
     std::lock_guard lock(m_mutex);
     Stmt st;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK)
-        throw std::runtime_error(sqlite3_errmsg(m_db));
+        throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
     bindAll(m_db, st.s, params);
     std::vector<Row> rows;
     for (;;) {
@@ -72,7 +77,7 @@ std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw std::runtime_error(sqlite3_errmsg(m_db));
+            throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
         Row r = Json::object();
         const int n = sqlite3_column_count(st.s);
         for (int c = 0; c < n; ++c) {
@@ -107,10 +112,28 @@ int Db::run(const std::string &sql, const std::vector<Json> &params)
     return sqlite3_changes(m_db);
 }
 
-long long Db::lastInsertId()
+long long Db::insert(const std::string &sql, const std::vector<Json> &params)
 {
     std::lock_guard lock(m_mutex);
+    query(sql, params);
     return sqlite3_last_insert_rowid(m_db);
+}
+
+Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex)
+{
+    m_db.exec("BEGIN IMMEDIATE");
+}
+
+Db::Transaction::~Transaction()
+{
+    if (!m_done)
+        sqlite3_exec(m_db.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+void Db::Transaction::commit()
+{
+    m_db.exec("COMMIT");
+    m_done = true;
 }
 
 // ---- envelope helpers
@@ -128,6 +151,39 @@ void sendError(httplib::Response &res, int status, const std::string &error, con
         body["extra"] = Json{{"detail", detail}};
     res.status = status;
     res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+void sendErrorAndClose(httplib::Response &res, int status, const std::string &error)
+{
+    sendError(res, status, error);
+    // A provider that reports failure after writing the whole body makes the
+    // server end the connection once the answer is out.
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    res.set_header("Connection", "close");
+    res.set_content_provider(body->size(), "application/json; charset=utf-8",
+                             [body](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 sink.write(body->data() + offset, length);
+                                 return false;
+                             });
+}
+
+void sendException(httplib::Response &res, std::exception_ptr ep)
+{
+    try {
+        std::rethrow_exception(ep);
+    } catch (const DbError &e) {
+        if (e.isConstraint())
+            return sendError(res, 409, "Zapis već postoji");
+        std::cerr << "database error: " << e.what() << std::endl;
+    } catch (const nlohmann::json::exception &) {
+        return sendError(res, 400, "Neispravan tip podatka u zahtjevu");
+    } catch (const std::exception &e) {
+        std::cerr << "request failed: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "request failed" << std::endl;
+    }
+    sendError(res, 500, "Greška na serveru");
 }
 
 Json requestJson(const httplib::Request &req)
@@ -206,14 +262,16 @@ bool constantTimeEquals(const std::string &a, const std::string &b)
 }
 } // namespace
 
+std::string ServerContext::sessionId(const httplib::Request &req) { return cookieValue(req, kSessionCookie); }
+
 std::optional<Session> ServerContext::session(const httplib::Request &req)
 {
-    const std::string sid = cookieValue(req, kSessionCookie);
+    const std::string sid = sessionId(req);
     if (sid.empty())
         return std::nullopt;
     auto row = db.one("SELECT u.id, u.username, u.role FROM sessions s JOIN users u ON u.id = s.user_id "
-                      "WHERE s.id = ? AND u.active = 1",
-                      {sid});
+                      "WHERE s.id = ? AND u.active = 1 AND s.created_at > datetime('now', ?)",
+                      {sid, "-" + std::to_string(kSessionDays) + " days"});
     if (!row)
         return std::nullopt;
     return Session{(*row)["id"].get<long long>(), (*row)["username"].get<std::string>(),
@@ -223,7 +281,10 @@ std::optional<Session> ServerContext::session(const httplib::Request &req)
 std::string ServerContext::createSession(long long userId)
 {
     const std::string sid = randomHex(24);
+    Db::Transaction tx(db);
+    db.run("DELETE FROM sessions WHERE created_at <= datetime('now', ?)", {"-" + std::to_string(kSessionDays) + " days"});
     db.run("INSERT INTO sessions(id, user_id, created_at) VALUES(?, ?, datetime('now'))", {sid, userId});
+    tx.commit();
     return sid;
 }
 
@@ -234,23 +295,66 @@ void ServerContext::dropSession(const httplib::Request &req)
         db.run("DELETE FROM sessions WHERE id = ?", {sid});
 }
 
-void ServerContext::route(const std::string &method, const std::string &path, Handler h, bool needsSession)
+bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) const
+{
+    const std::string length = req.get_header_value("Content-Length");
+    const bool hasBody = req.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
+    const auto limit = m_bodyLimits.find(req.path);
+    if (limit == m_bodyLimits.end()) {
+        // Public files and unknown paths take no body; the server would read
+        // one before finding that no route wants it.
+        if (hasBody) {
+            sendErrorAndClose(res, 404, "Not found");
+            return false;
+        }
+        return true;
+    }
+    const std::string auth = req.get_header_value("Authorization");
+    if (cfg.token.empty() || !constantTimeEquals(auth, "Bearer " + cfg.token)) {
+        sendErrorAndClose(res, 401, "Unauthorized");
+        return false;
+    }
+    // Bodies come with their length, so a too large one is refused unread.
+    if (req.has_header("Transfer-Encoding")) {
+        sendErrorAndClose(res, 411, "Zahtjev mora navesti duljinu sadržaja");
+        return false;
+    }
+    if (!length.empty()) {
+        char *end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
+        if (errno != 0 || *end != '\0' || length[0] == '-' || n > limit->second) {
+            sendErrorAndClose(res, 413, "Zahtjev je prevelik");
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t ServerContext::largestBody() const
+{
+    size_t largest = 0;
+    for (const auto &[path, limit] : m_bodyLimits)
+        largest = std::max(largest, limit);
+    return largest;
+}
+
+void ServerContext::route(const std::string &method, const std::string &path, Handler h, bool needsSession,
+                          size_t maxBody)
 {
     const std::string full = cfg.prefix + path;
+    // One path may serve several methods; it accepts the largest of their bodies.
+    m_bodyLimits[full] = std::max(m_bodyLimits[full], maxBody);
+    // The token was checked by admit() before the body was read.
     Handler wrapped = [this, h = std::move(h), needsSession](const httplib::Request &req, httplib::Response &res) {
-        const std::string auth = req.get_header_value("Authorization");
-        if (cfg.token.empty() || !constantTimeEquals(auth, "Bearer " + cfg.token)) {
-            sendError(res, 401, "Unauthorized");
-            return;
-        }
-        if (needsSession && !session(req)) {
-            sendError(res, 403, "Niste prijavljeni");
-            return;
-        }
         try {
+            if (needsSession && !session(req)) {
+                sendError(res, 403, "Niste prijavljeni");
+                return;
+            }
             h(req, res);
-        } catch (const std::exception &e) {
-            sendError(res, 500, "Server error", e.what());
+        } catch (...) {
+            sendException(res, std::current_exception());
         }
     };
     if (method == "GET")
@@ -282,7 +386,5 @@ SeedRegistrar::SeedRegistrar(const char *, int order, Seeder seed) { seeders().e
 
 long long publishChange(Db &db, const std::string &topic, const std::string &key)
 {
-    std::lock_guard lock(db.mutex());
-    db.run("INSERT INTO cdc_changes(topic, key) VALUES(?, ?)", {topic, key});
-    return db.lastInsertId();
+    return db.insert("INSERT INTO cdc_changes(topic, key) VALUES(?, ?)", {topic, key});
 }

@@ -5,15 +5,28 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
 
-// A small SQLite wrapper. Every value is bound, never spliced into SQL.
+// A failed SQLite call, with SQLite's extended result code.
+class DbError : public std::runtime_error
+{
+public:
+    DbError(const std::string &what, int code) : std::runtime_error(what), code(code) {}
+    bool isConstraint() const { return (code & 0xff) == SQLITE_CONSTRAINT; }
+    int code;
+};
+
+// A small SQLite wrapper over one connection. Every value is bound, never
+// spliced into SQL.
 class Db
 {
 public:
@@ -25,8 +38,27 @@ public:
     std::optional<Row> one(const std::string &sql, const std::vector<Json> &params = {});
     // Runs a statement; answers the number of changed rows.
     int run(const std::string &sql, const std::vector<Json> &params = {});
-    long long lastInsertId();
+    // Runs an INSERT; answers the id of the row it inserted (read under the
+    // same lock, so another request's insert cannot come between).
+    long long insert(const std::string &sql, const std::vector<Json> &params = {});
     std::recursive_mutex &mutex() { return m_mutex; }
+
+    // One write request as one transaction: holds the connection, commits in
+    // commit(), rolls back when left without it (an error, an early answer).
+    class Transaction
+    {
+    public:
+        explicit Transaction(Db &db);
+        ~Transaction();
+        void commit();
+        Transaction(const Transaction &) = delete;
+        Transaction &operator=(const Transaction &) = delete;
+
+    private:
+        Db &m_db;
+        std::unique_lock<std::recursive_mutex> m_lock;
+        bool m_done = false;
+    };
 
 private:
     sqlite3 *m_db = nullptr;
@@ -41,7 +73,16 @@ struct ServerConfig
     std::string dbPath = "tesmor-demo.sqlite";
     std::string token;        // the bearer token clients must send
     std::string demoPassword; // password of the seeded demo users
+    // Where clients reach the server ("http://host:port"); URLs the server
+    // hands out start with it, never with a request's Host header.
+    std::string publicUrl;
+    size_t maxUploadBytes = 512u * 1024 * 1024; // installer uploads
 };
+
+// Largest bodies a route accepts; a bigger one is refused before it is read.
+constexpr size_t kJsonBodyLimit = 1024 * 1024;
+// Room for the multipart framing and the form fields around an uploaded file.
+constexpr size_t kMultipartOverhead = 64 * 1024;
 
 struct Session
 {
@@ -59,26 +100,45 @@ public:
     ServerConfig cfg;
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
-    // Registers `path` below the prefix. `needsSession` also demands the login cookie.
-    void route(const std::string &method, const std::string &path, Handler h, bool needsSession = true);
+    // Registers `path` below the prefix. `needsSession` also demands the login
+    // cookie; bodies above `maxBody` bytes are refused.
+    void route(const std::string &method, const std::string &path, Handler h, bool needsSession = true,
+               size_t maxBody = kJsonBodyLimit);
+    // Checks the token and the body size on the headers alone, before any body
+    // is read (the server's pre-routing handler).
+    bool admit(const httplib::Request &req, httplib::Response &res) const;
+    size_t largestBody() const;
 
     // The signed-in user of the request's session cookie.
     std::optional<Session> session(const httplib::Request &req);
     std::string createSession(long long userId);
     void dropSession(const httplib::Request &req);
+    // The session id of the request's cookie; empty without one.
+    static std::string sessionId(const httplib::Request &req);
 
     static constexpr const char *kSessionCookie = "TESMORSESSID";
+    static constexpr int kSessionDays = 7;
+
+private:
+    std::map<std::string, size_t> m_bodyLimits; // full path -> largest body
 };
 
 // Envelope helpers.
 void sendOk(httplib::Response &res, const Json &data = nullptr);
 void sendError(httplib::Response &res, int status, const std::string &error, const std::string &detail = {});
+// The error envelope, then the connection is closed: for answers given before
+// a request's body was read, whose bytes must not be taken for a next request.
+void sendErrorAndClose(httplib::Response &res, int status, const std::string &error);
+// The error envelope for an exception a handler let out; nothing internal is
+// shown to the client.
+void sendException(httplib::Response &res, std::exception_ptr ep);
 Json requestJson(const httplib::Request &req); // null when the body is no JSON
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
 std::string randomHex(size_t bytes);
 
-// Records a change for the realtime feed ("/realtime_changes.php").
+// Records a change for the realtime feed ("/realtime_changes.php"); inside the
+// writing request's transaction, so a change is never stored without its event.
 long long publishChange(Db &db, const std::string &topic, const std::string &key);
 
 // Route registration.

@@ -5,6 +5,7 @@
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "core/realtime/cdc_realtime_client.h"
+#include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/test_env.h"
 
@@ -71,6 +72,29 @@ private slots:
         r.rosvika = {10, 1};
         await(otherApi.upsertDailySales(r));
         QTRY_VERIFY_WITH_TIMEOUT(vm._stale, 5000);
+        vm.dispose();
+    }
+
+    // The day's report as the entry tab sends it: the workbook is built and
+    // uploaded without the login cookie, and the server takes it.
+    void reportSendReachesTheServer()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "korisnik");
+        DailySalesApi api(*client);
+        DailySalesVM vm(api);
+        await(vm.init());
+        QCOMPARE(vm.recipients.size(), 2);
+        await(vm.sendEmailReport());
+        QVERIFY2(!vm.error, qPrintable(vm.error.value_or(QString())));
+        DemoDb db(m_server.dbPath().toStdString());
+        const std::string key = vm.dateKey().toStdString();
+        const std::string logged = db.text("SELECT date || ' ' || attachment_name || ' ' || recipients_json FROM "
+                                           "daily_sales_email_log ORDER BY id DESC LIMIT 1");
+        QCOMPARE(QString::fromStdString(logged),
+                 QString::fromStdString(key + " dnevna_prodaja_" + key +
+                                        R"(.xlsx ["racunovodstvo@tesmor.local","voditelj@tesmor.local"])"));
+        QVERIFY(db.number("SELECT attachment_size FROM daily_sales_email_log ORDER BY id DESC LIMIT 1") > 1000);
         vm.dispose();
     }
 

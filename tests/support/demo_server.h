@@ -6,13 +6,18 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
+#include <httplib.h>
+#include <memory>
+#include <string>
+
 class DemoServer
 {
 public:
     ~DemoServer() { stop(); }
 
-    // True once the server says it listens.
-    bool start()
+    // True once the server says it listens. Started again after stop(), it
+    // opens the same database (on a new port), as after a crash.
+    bool start(const QStringList &extraArgs = {})
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost))
@@ -23,12 +28,14 @@ public:
         env.insert(QStringLiteral("TESMOR_SERVER_TOKEN"), QStringLiteral("srv-token"));
         env.insert(QStringLiteral("TESMOR_DEMO_PASSWORD"), QStringLiteral("demo-pass"));
         m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        // Its errors go to the test's output; only stdout's one line is read.
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
-                        {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"),
-                         m_dir.filePath(QStringLiteral("demo.sqlite"))});
+                        QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"), dbPath()} +
+                            extraArgs);
         return m_process.waitForStarted() && m_process.waitForReadyRead(20000); // "listening on ..."
     }
+    // Ends the server at once (SIGKILL): nothing is flushed or shut down.
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)
@@ -38,9 +45,34 @@ public:
     }
 
     int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1/public").arg(m_port); }
+    QString dbPath() const { return m_dir.filePath(QStringLiteral("demo.sqlite")); }
     // A folder that lives as long as the server, for files a test sends.
     QString filePath(const QString &name) const { return m_dir.filePath(name); }
+
+    // A plain HTTP client with the token, signed in as `user` (its session
+    // cookie sent with every request) unless `user` is null; null when the
+    // sign-in fails.
+    std::unique_ptr<httplib::Client> http(const char *user = nullptr) const
+    {
+        auto c = std::make_unique<httplib::Client>("127.0.0.1", m_port);
+        c->set_keep_alive(true);
+        c->set_read_timeout(20, 0);
+        const httplib::Headers token{{"Authorization", "Bearer srv-token"}};
+        c->set_default_headers(token);
+        if (!user)
+            return c;
+        const std::string body = std::string(R"({"username":")") + user + R"(","password":"demo-pass"})";
+        auto res = c->Post("/public/auth/login.php", body, "application/json");
+        if (!res || res->status != 200)
+            return nullptr;
+        const std::string cookie = res->get_header_value("Set-Cookie");
+        httplib::Headers headers = token;
+        headers.emplace("Cookie", cookie.substr(0, cookie.find(';')));
+        c->set_default_headers(headers);
+        return c;
+    }
 
 private:
     QTemporaryDir m_dir;

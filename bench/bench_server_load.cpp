@@ -1,0 +1,139 @@
+// Load on the stand-in server: 32 keep-alive clients on loopback, each signed
+// in, send a bounded number of requests (and stop at a time limit) to a read
+// route and to an upsert route. Prints requests per second and the 50th and
+// 99th percentile latency of each.
+#include "support/demo_server.h"
+
+#include <QCoreApplication>
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using Clock = std::chrono::steady_clock;
+
+DemoServer *g_server = nullptr;
+constexpr int kClients = 32;
+constexpr int kRequestsPerClient = 400;
+constexpr auto kTimeLimit = std::chrono::seconds(30);
+
+struct Outcome
+{
+    std::vector<double> latenciesMs;
+    int errors = 0;
+};
+
+// Runs `send(client, clientIndex, requestIndex)` from every client; answers
+// the wall time and every latency.
+template<typename Send>
+double runLoad(Send send, Outcome &out)
+{
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    for (int i = 0; i < kClients; ++i)
+        clients.push_back(g_server->http("korisnik"));
+    std::vector<Outcome> per(kClients);
+    const auto started = Clock::now();
+    const auto deadline = started + kTimeLimit;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kClients; ++i)
+        threads.emplace_back([&, i] {
+            if (!clients[i]) {
+                per[i].errors = kRequestsPerClient;
+                return;
+            }
+            for (int n = 0; n < kRequestsPerClient && Clock::now() < deadline; ++n) {
+                const auto t0 = Clock::now();
+                const bool ok = send(*clients[i], i, n);
+                per[i].latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                if (!ok)
+                    ++per[i].errors;
+            }
+        });
+    for (auto &t : threads)
+        t.join();
+    const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    for (auto &p : per) {
+        out.latenciesMs.insert(out.latenciesMs.end(), p.latenciesMs.begin(), p.latenciesMs.end());
+        out.errors += p.errors;
+    }
+    return seconds;
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+template<typename Send>
+void measure(benchmark::State &state, Send send)
+{
+    for (auto _ : state) {
+        Outcome out;
+        const double seconds = runLoad(send, out);
+        state.SetIterationTime(seconds);
+        state.counters["req_per_s"] = double(out.latenciesMs.size()) / seconds;
+        state.counters["p50_ms"] = percentile(out.latenciesMs, 0.50);
+        state.counters["p99_ms"] = percentile(out.latenciesMs, 0.99);
+        state.counters["requests"] = double(out.latenciesMs.size());
+        state.counters["errors"] = out.errors;
+    }
+}
+
+// A month of takings, as the daily sales screen loads it.
+void BM_ReadMonth(benchmark::State &state)
+{
+    measure(state, [](httplib::Client &c, int, int) {
+        auto res = c.Get("/public/daily_sales_list.php?from=2026-11-01&to=2026-11-30");
+        return res && res->status == 200;
+    });
+}
+BENCHMARK(BM_ReadMonth)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Each request saves its own day, so every upsert writes new rows.
+void BM_Upsert(benchmark::State &state)
+{
+    static std::atomic<int> round{0};
+    const int r = round++;
+    measure(state, [r](httplib::Client &c, int client, int n) {
+        const int dayIndex = (r * kClients + client) * kRequestsPerClient + n;
+        const int year = 2100 + dayIndex / 336, month = 1 + (dayIndex / 28) % 12, day = 1 + dayIndex % 28;
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
+        const Json body{{"date", date},
+                        {"shift", "prva"},
+                        {"rosvika", {{"maloprodaja", 812.4}, {"veleprodaja", 120.0}}},
+                        {"melvira", {{"maloprodaja", 640.1}, {"veleprodaja", 0.0}}},
+                        {"web", {{"maloprodaja", 90.0}, {"veleprodaja", 0.0}}},
+                        {"visitors", {{"jutro", 41}, {"poslijepodne", 57}}}};
+        auto res = c.Post("/public/daily_sales_upsert.php", body.dump(), "application/json");
+        return res && res->status == 200;
+    });
+}
+BENCHMARK(BM_Upsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    DemoServer server;
+    if (!server.start())
+        return 1;
+    g_server = &server;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_server = nullptr;
+    return 0;
+}

@@ -1,0 +1,195 @@
+// The stand-in server under clients that hold connections: open change
+// streams and slow senders do not starve ordinary requests, and bodies are
+// refused on their headers (no token, too large) before they are read.
+#include "support/demo_server.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A bare TCP connection to the server, for requests no HTTP client would send.
+class RawConnection
+{
+public:
+    explicit RawConnection(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(quint16(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~RawConnection()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    bool send(const std::string &data)
+    {
+        size_t done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::send(m_fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+        return true;
+    }
+    // What arrived until `marker` was seen, the peer closed or `ms` passed.
+    std::string readUntil(const std::string &marker, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (m_received.find(marker) == std::string::npos && t.elapsed() < ms) {
+            timeval tv{0, 50 * 1000};
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+            char buf[4096];
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n == 0)
+                break;
+            if (n > 0)
+                m_received.append(buf, size_t(n));
+        }
+        return m_received;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_received;
+};
+
+std::string streamRequest()
+{
+    return "GET /public/realtime_changes.php?topic=daily_sales HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+           "Authorization: Bearer srv-token\r\nAccept: text/event-stream\r\n\r\n";
+}
+
+// Resident memory of a process in MB, from /proc.
+double residentMb(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+} // namespace
+
+class TstServerLimits : public QObject
+{
+    Q_OBJECT
+    DemoServer m_server;
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanupTestCase() { m_server.stop(); }
+
+    // Every client on the daily sales screen holds a change stream open; some
+    // senders are slow. A ninth client is still served at once.
+    void heldConnectionsDoNotStarveRequests()
+    {
+        auto client = m_server.http("korisnik");
+        QVERIFY(client);
+        std::vector<std::unique_ptr<RawConnection>> streams, slow;
+        for (int i = 0; i < 8; ++i) {
+            streams.push_back(std::make_unique<RawConnection>(m_server.port()));
+            QVERIFY(streams.back()->send(streamRequest()));
+            QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
+        }
+        for (int i = 0; i < 8; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(m_server.port()));
+            QVERIFY(slow.back()->send("POST /public/daily_sales_upsert.php HTTP/1.1\r\nHo"));
+        }
+        auto fresh = std::make_unique<httplib::Client>("127.0.0.1", m_server.port());
+        fresh->set_connection_timeout(1, 0);
+        fresh->set_read_timeout(1, 0);
+        QElapsedTimer t;
+        t.start();
+        auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
+        QVERIFY(res && res->status == 200);
+        auto other = fresh->Get("/public/company/profile_get.php", {{"Authorization", "Bearer srv-token"}});
+        QVERIFY(other && other->status == 200);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+
+        // One address may hold 16 streams; the next is told why it is refused.
+        for (int i = 8; i < 16; ++i) {
+            streams.push_back(std::make_unique<RawConnection>(m_server.port()));
+            QVERIFY(streams.back()->send(streamRequest()));
+            QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
+        }
+        RawConnection extra(m_server.port());
+        QVERIFY(extra.send(streamRequest()));
+        const std::string refused = extra.readUntil("}", 3000);
+        QVERIFY2(refused.rfind("HTTP/1.1 429", 0) == 0, refused.c_str());
+        QVERIFY(refused.find("\"ok\":false") != std::string::npos);
+    }
+
+    // Bodies without the token are refused on their headers and never read:
+    // four 50 MB bodies leave the server's memory small.
+    void bodiesAreRefusedBeforeTheyAreRead()
+    {
+        const std::string big = "Content-Type: application/json\r\nContent-Length: 52428800\r\n\r\n";
+        std::vector<std::unique_ptr<RawConnection>> conns;
+        // Three to a route without the token, one to a path no route serves.
+        for (const char *path : {"/daily_sales_upsert.php", "/users/create.php", "/daily_sales_upsert.php", "/nema.php"}) {
+            conns.push_back(std::make_unique<RawConnection>(m_server.port()));
+            QVERIFY(conns.back()->send(std::string("POST /public") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + big));
+            const std::string answer = conns.back()->readUntil("}", 2000);
+            const char *expected = std::string(path) == "/nema.php" ? "HTTP/1.1 404" : "HTTP/1.1 401";
+            QVERIFY2(answer.rfind(expected, 0) == 0, answer.c_str());
+        }
+        const std::string mb(1024 * 1024, '7');
+        for (auto &c : conns)
+            for (int i = 0; i < 50 && c->send(mb); ++i) {
+            }
+        const double rss = residentMb(m_server.pid());
+        QVERIFY2(rss > 0 && rss < 100, qPrintable(QString::number(rss)));
+
+        // With the token, a JSON route takes no more than its small limit, and a
+        // body must say its length.
+        auto withToken = [&](const std::string &path, const std::string &headers) {
+            RawConnection c(m_server.port());
+            c.send("POST /public" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n" +
+                   headers);
+            return c.readUntil("}", 2000);
+        };
+        std::string a = withToken("/daily_sales_upsert.php", "Content-Type: application/json\r\nContent-Length: 2000000\r\n\r\n");
+        QVERIFY2(a.rfind("HTTP/1.1 413", 0) == 0 && a.find("\"ok\":false") != std::string::npos, a.c_str());
+        a = withToken("/daily_sales_upsert.php", "Content-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+        QVERIFY2(a.rfind("HTTP/1.1 411", 0) == 0, a.c_str());
+        a = withToken("/daily_sales_send_report_upload.php",
+                      "Content-Type: multipart/form-data; boundary=x\r\nContent-Length: 9000000\r\n\r\n");
+        QVERIFY2(a.rfind("HTTP/1.1 413", 0) == 0, a.c_str());
+
+        // The server goes on answering.
+        auto client = m_server.http("korisnik");
+        QVERIFY(client);
+        auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
+        QVERIFY(res && res->status == 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerLimits)
+#include "tst_server_limits.moc"
