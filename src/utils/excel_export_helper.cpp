@@ -125,7 +125,10 @@ QString ExcelExportHelper::saveTo(const QString &folder, const QString &fileName
     return path;
 }
 
-QCoro::Task<void> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringList headers, Rows rows)
+bool ExcelExportHelper::openWithDesktop(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+QCoro::Task<ExcelExportHelper::Saved> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringList headers,
+                                                                          Rows rows, Opener open)
 {
     // The future is made in a statement of its own: g++ 12 destroys a lambda
     // built inside a co_await expression twice (a double free of the lists).
@@ -141,13 +144,12 @@ QCoro::Task<void> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringL
     const Result built = co_await work;
     if (!built.error.isEmpty())
         throw TesmorException(built.error);
-    if (built.bytes.isEmpty())
-        co_return;
 
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty())
         throw TesmorException(QStringLiteral("Mapa dokumenata nije pronađena."));
-    const QString path = saveTo(docs, fileName, built.bytes);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw TesmorException(QStringLiteral("Ne mogu otvoriti datoteku: ") + path);
+    Saved saved;
+    saved.path = saveTo(docs, fileName, built.bytes);
+    saved.opened = open ? open(saved.path) : openWithDesktop(saved.path);
+    co_return saved;
 }

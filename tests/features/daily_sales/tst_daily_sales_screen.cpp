@@ -266,7 +266,7 @@ class TstDailySalesScreen : public QObject
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading(), 10000);
     }
 
 private slots:
@@ -313,15 +313,15 @@ private slots:
         screen = std::make_unique<DailySalesScreen>(*api);
         screen->resize(1300, 900);
         screen->show();
-        QVERIFY(vm()->loading);
+        QVERIFY(vm()->loading());
         QVERIFY(screen->view()->loadingOverlay()->isVisible());
         QVERIFY(screen->view()->loadingOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(screen->view()->shownTab(), DailySalesTab::unos);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading(), 10000);
         QVERIFY(!screen->view()->loadingOverlay()->isVisible());
         // The day without a record: 0,00 in every cell and total.
         QCOMPARE(salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text(),
-                 vm()->record ? salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text() : QStringLiteral("0,00"));
+                 vm()->record() ? salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text() : QStringLiteral("0,00"));
         QCOMPARE(screen->view()->unosTab()->cards().recipients->shownAddresses(), QStringList{QStringLiteral("sef@tvrtka.hr")});
     }
 
@@ -354,9 +354,9 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Backspace);
         else
             typeText(edit, typed);
-        QCOMPARE(vm()->form.get(Employee::melvira, SalesType::veleprodaja), typed); // the draft as typed
+        QCOMPARE(vm()->form().get(Employee::melvira, SalesType::veleprodaja), typed); // the draft as typed
         edit->clearFocus();
-        QCOMPARE(vm()->form.get(Employee::melvira, SalesType::veleprodaja), stored);
+        QCOMPARE(vm()->form().get(Employee::melvira, SalesType::veleprodaja), stored);
         QCOMPARE(cell->text(), shown);
     }
 
@@ -364,7 +364,7 @@ private slots:
     {
         openScreen();
         // A day without a saved record: every cell and total reads 0,00.
-        while (vm()->record)
+        while (vm()->record())
             await(vm()->prevDay());
         QCOMPARE(salesCard()->subtotalText(2), QStringLiteral("0,00 €"));
         QCOMPARE(salesCard()->cell(Employee::web, SalesType::veleprodaja)->text(), QStringLiteral("0,00"));
@@ -410,7 +410,7 @@ private slots:
         }
         QVERIFY(!cell->lineEdit()->isReadOnly());
         QVERIFY(screen->view()->unosTab()->cards().summary->totalText().startsWith(
-            daily_sales::formatMoneyHr(vm()->dailyTotals.day.total)));
+            daily_sales::formatMoneyHr(vm()->dailyTotals().day.total)));
         QTRY_VERIFY_WITH_TIMEOUT(!salesCard()->statusPill()->isVisible(), 3000);
         save(screen.get(), QStringLiteral("daily_unos_light.png"));
     }
@@ -419,17 +419,17 @@ private slots:
     {
         openScreen();
         VisitorsCard *card = screen->view()->unosTab()->cards().visitors;
-        const QString key = yyyyMmDd(vm()->selectedDate).toStdString().c_str();
+        const QString key = yyyyMmDd(vm()->selectedDate()).toStdString().c_str();
         {
             std::lock_guard l(backend->m);
             backend->visitorPosts.clear();
         }
-        const qint64 start = vm()->visitors.jutro;
+        const qint64 start = vm()->visitors().jutro;
         for (int i = 0; i < 3; ++i) {
             QTRY_VERIFY(card->plusButton(0)->isActive());
             clickButton(card->plusButton(0));
         }
-        QTRY_VERIFY(!vm()->busy);
+        QTRY_VERIFY(!vm()->busy());
         QCOMPARE(card->countText(0), QString::number(start + 3));
         {
             std::lock_guard l(backend->m);
@@ -439,7 +439,7 @@ private slots:
         // Minus at 0 keeps 0 and still sends.
         QTRY_VERIFY(card->minusButton(1)->isActive());
         clickButton(card->minusButton(1));
-        QTRY_VERIFY(!vm()->busy);
+        QTRY_VERIFY(!vm()->busy());
         QCOMPARE(card->countText(1), QStringLiteral("0"));
         {
             std::lock_guard l(backend->m);
@@ -459,7 +459,7 @@ private slots:
         QTRY_VERIFY(neuCurrentDialog() && !neuCurrentDialog()->isFinished());
         neuCurrentDialog()->finish(NeuModalOverlay::True);
         QTRY_COMPARE(card->totalText(), QStringLiteral("0"));
-        QTRY_VERIFY(!vm()->busy);
+        QTRY_VERIFY(!vm()->busy());
         std::lock_guard l(backend->m);
         QCOMPARE(backend->visitorPosts.back(), (std::pair<long long, long long>{0, 0}));
         Q_UNUSED(key);
@@ -478,7 +478,7 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(card->shownAddresses().size(), 1);
         QCOMPARE(edit->text(), QStringLiteral("nije-adresa"));
-        QVERIFY(!vm()->error);
+        QVERIFY(!vm()->error());
         // Blanks around an address are not sent; Enter works like "Dodaj".
         edit->clear();
         typeText(edit, QStringLiteral("  šime.žic@tvrtka.hr "));
@@ -519,18 +519,18 @@ private slots:
             emit d->combo()->activated(i);
         };
         choose(bar->periodDropdown(), QStringLiteral("Svi podaci"));
-        QCOMPARE(vm()->reportPeriod, ReportPeriod::all);
+        QCOMPARE(vm()->reportPeriod(), ReportPeriod::all);
         QCOMPARE(table->model()->dayCount(), 2);
         QCOMPARE(table->footerText(), QStringLiteral("Redaka: 2"));
         QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1550 + 500));
 
         choose(bar->employeeDropdown(), QStringLiteral("Melvira"));
-        QCOMPARE(vm()->employeeFilter, EmployeeFilter::melvira);
+        QCOMPARE(vm()->employeeFilter(), EmployeeFilter::melvira);
         QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(200));
         QCOMPARE(kpi->tiles()[2]->value(), daily_sales::formatMoneyHrEur(0));
 
         choose(bar->sourceDropdown(), QStringLiteral("Sustav (QMR + VP)"));
-        QCOMPARE(vm()->dataSource, DataSource::qmr);
+        QCOMPARE(vm()->dataSource(), DataSource::qmr);
         QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(0));
         QVERIFY(table->showsEmptyState());
 

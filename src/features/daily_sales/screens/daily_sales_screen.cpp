@@ -19,12 +19,8 @@
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 #include "utils/excel_export_helper.h"
 
-#include <QCoro/QCoroFuture>
-#include <QDesktopServices>
+#include <QDir>
 #include <QEasingCurve>
-#include <QStandardPaths>
-#include <QUrl>
-#include <QtConcurrent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -360,8 +356,8 @@ void DailySalesView::sync()
 
     DailySalesHeaderBar::Params hp;
     hp.compact = isCompact();
-    hp.tab = vm->tab;
-    hp.busy = vm->busy;
+    hp.tab = vm->tab();
+    hp.busy = vm->busy();
     hp.onTab = [g](DailySalesTab t) {
         if (g)
             g->setTab(t);
@@ -377,15 +373,15 @@ void DailySalesView::sync()
     hp.onOrders = m_onOrders;
     m_header->setParams(hp);
 
-    showTab(vm->tab, m_shownTab != vm->tab);
+    showTab(vm->tab(), m_shownTab != vm->tab());
     m_unos->sync();
-    if (vm->tab == DailySalesTab::dnevno)
+    if (vm->tab() == DailySalesTab::dnevno)
         m_reports->sync();
 
     // The error strip grows in and out (160 ms).
-    const bool hasError = vm->error.has_value();
+    const bool hasError = vm->error().has_value();
     if (hasError) {
-        m_error->setMessage(*vm->error);
+        m_error->setMessage(*vm->error());
         m_error->setContentsMargins(0, 12, 0, 0);
     }
     const int target = hasError ? m_error->sizeHint().height() + 12 : 0;
@@ -399,8 +395,8 @@ void DailySalesView::sync()
         m_errorAnim->start();
     }
 
-    m_loading->setVisible(vm->loading);
-    if (vm->loading)
+    m_loading->setVisible(vm->loading());
+    if (vm->loading())
         m_loading->raise();
 }
 
@@ -427,46 +423,30 @@ QString DailySalesView::periodExportFileName(const QDateTime &now)
 
 QCoro::Task<void> DailySalesView::exportToExcel()
 {
-    if (!m_vm || m_vm->busy)
+    if (!m_vm || m_vm->busy())
         co_return;
     QPointer<DailySalesView> self(this);
-    const PeriodStats stats = m_vm->periodStats;
+    const PeriodStats stats = m_vm->periodStats();
     if (stats.daily.isEmpty()) {
         showNeuSnackBar(this, QStringLiteral("Nema podataka za export."), NeuSnackType::info, 4000);
         co_return;
     }
     try {
-        // The helper's own save-and-open coroutine frees its row lists twice
-        // when built with GCC 12 (a lambda made inside a co_await expression is
-        // destroyed twice), so its steps are run here: encode off the UI
-        // thread, save into the documents folder, open. The future is made in
-        // a statement of its own for the same reason.
-        const QStringList headers = periodExportHeaders();
-        const QList<QVariantList> rows = periodExportRows(stats);
-        const QString fileName = periodExportFileName(QDateTime::currentDateTime());
-        struct Built
-        {
-            QByteArray bytes;
-            QString error;
-        };
-        QFuture<Built> encoding = QtConcurrent::run([headers, rows] {
-            Built b;
-            try {
-                b.bytes = ExcelExportHelper::encode(headers, rows);
-            } catch (const std::exception &e) {
-                b.error = exceptionText(e);
-            }
-            return b;
-        });
-        const Built built = co_await encoding;
-        if (!built.error.isEmpty())
-            throw TesmorException(built.error);
-        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (docs.isEmpty())
-            throw TesmorException(QStringLiteral("Mapa dokumenata nije pronađena."));
-        const QString path = ExcelExportHelper::saveTo(docs, fileName, built.bytes);
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            throw TesmorException(QStringLiteral("Ne mogu otvoriti datoteku: ") + path);
+        QCoro::Task<ExcelExportHelper::Saved> saving = ExcelExportHelper::saveAndOpenExcel(
+            periodExportFileName(QDateTime::currentDateTime()), periodExportHeaders(), periodExportRows(stats),
+            m_opener);
+        const ExcelExportHelper::Saved saved = co_await saving;
+        if (!self)
+            co_return;
+        // The file is there either way; a missing viewer is only a note.
+        const QString where = QDir::toNativeSeparators(saved.path);
+        if (saved.opened)
+            showNeuSnackBar(self, QStringLiteral("Izvještaj je spremljen: ") + where, NeuSnackType::success, 5000);
+        else
+            showNeuSnackBar(self,
+                            QStringLiteral("Izvještaj je spremljen: ") + where +
+                                QStringLiteral("\nNema programa koji otvara XLSX datoteke, otvorite je ručno."),
+                            NeuSnackType::warning, 8000);
     } catch (const std::exception &e) {
         // A failed export is never silent: the file may be open elsewhere or
         // the folder not writable.

@@ -97,9 +97,11 @@ public:
     QRect contentRect() const;
 
     // The period export: nothing while busy; a snackbar when the period has no
-    // days; otherwise the workbook in the documents folder, opened. A failure
-    // is shown in a snackbar.
+    // days; otherwise the workbook in the documents folder, opened, and a
+    // snackbar naming where it went. A failure is shown in a snackbar.
     QCoro::Task<void> exportToExcel();
+    // How the saved workbook is opened (tests replace the desktop's program).
+    void setFileOpener(std::function<bool(const QString &)> open) { m_opener = std::move(open); }
 
     static QStringList periodExportHeaders();
     static QList<QVariantList> periodExportRows(const PeriodStats &stats);
@@ -126,6 +128,7 @@ private:
     QWidget *m_loading;
     DailySalesTab m_shownTab = DailySalesTab::unos;
     bool m_exporting = false;
+    std::function<bool(const QString &)> m_opener;
 };
 
 // The daily sales screen, opened by default. It makes its view model from the

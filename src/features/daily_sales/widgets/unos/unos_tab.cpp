@@ -1,9 +1,9 @@
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 
 #include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/tesmor_date_pickers.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/widgets/daily_widgets.h"
-#include "features/daily_sales/widgets/unos/daily_date_picker.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
@@ -18,6 +18,19 @@
 #include <QWheelEvent>
 
 namespace {
+// The design system's date dialog over the window, in whole days.
+QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate first, QDate initial, QDate last)
+{
+    const QDateTime firstAt(first, QTime(0, 0));
+    const QDateTime initialAt(initial, QTime(0, 0));
+    const QDateTime lastAt(last, QTime(0, 0));
+    QCoro::Task<std::optional<QDateTime>> asking = showTesmorNeuDatePicker(context.data(), firstAt, initialAt, lastAt);
+    const std::optional<QDateTime> picked = co_await asking;
+    if (!picked)
+        co_return std::nullopt;
+    co_return picked->date();
+}
+
 QScrollArea *makeScroll(QWidget *content)
 {
     auto *s = new QScrollArea;
@@ -143,7 +156,7 @@ UnosTabResponsive::UnosTabResponsive(DailySalesVM *vm, QWidget *parent) : QWidge
     m_stack->addWidget(m_desktop);
     QPointer<UnosTabResponsive> self(this);
     m_stacked->setRefreshAction([self] {
-        if (!self || !self->m_vm || self->m_vm->busy)
+        if (!self || !self->m_vm || self->m_vm->busy())
             return;
         self->m_pullRefreshing = true;
         self->m_stacked->setRefreshing(true);
@@ -174,7 +187,7 @@ void UnosTabResponsive::arrange(bool desktop)
     m_stacked = new UnosTab;
     m_desktop = new UnosTabDesktop;
     m_stacked->setRefreshAction([this] {
-        if (!m_vm || m_vm->busy)
+        if (!m_vm || m_vm->busy())
             return;
         m_pullRefreshing = true;
         m_stacked->setRefreshing(true);
@@ -208,7 +221,7 @@ void UnosTabResponsive::sync()
     QPointer<UnosTabResponsive> self(this);
     // The day chips stay active while busy.
     m_cards.date->setParams(
-        vm->selectedDate,
+        vm->selectedDate(),
         [g] {
             if (g)
                 launch(g->prevDay());
@@ -221,16 +234,16 @@ void UnosTabResponsive::sync()
             if (!g)
                 return;
             launch(g->pickDate([self](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
-                co_return co_await pickDailyDate(self.data(), first, initial, last);
+                return pickDay(self.data(), first, initial, last);
             }));
         });
 
     UnosProdajeCard::Params p;
-    p.form = vm->form;
-    p.formTotals = vm->formTotals;
-    p.saveState = vm->saveState;
-    p.enabled = !vm->busy;
-    if (!vm->busy) {
+    p.form = vm->form();
+    p.formTotals = vm->formTotals();
+    p.saveState = vm->saveState();
+    p.enabled = !vm->busy();
+    if (!vm->busy()) {
         p.onSave = [g] {
             if (g)
                 launch(g->saveCurrent());
@@ -253,7 +266,7 @@ void UnosTabResponsive::sync()
     m_cards.summary->sync();
     m_cards.recipients->sync();
 
-    if (m_pullRefreshing && !vm->busy) {
+    if (m_pullRefreshing && !vm->busy()) {
         m_pullRefreshing = false;
         m_stacked->setRefreshing(false);
     }
