@@ -6,6 +6,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "features/daily_sales/data/daily_sales_api.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
@@ -19,6 +20,7 @@
 #include "features/daily_sales/widgets/reports/report_filter_bar.h"
 #include "features/daily_sales/widgets/reports/reports_tab.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
+#include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
 #include "features/daily_sales/widgets/unos/money_cell.h"
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
@@ -27,12 +29,14 @@
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <map>
@@ -165,6 +169,28 @@ void typeText(QWidget *w, const QString &text)
 void clickButton(DsNeuButton *b)
 {
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
+}
+
+// Presses a control in the middle of its face.
+void clickCentre(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// Where the calendar shows day `day` of its month (days 8 to 21 appear once).
+QPoint dayCell(QCalendarWidget *cal, int day)
+{
+    auto *view = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return {};
+    QAbstractItemModel *model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex i = model->index(r, c);
+            if (i.data().toString() == QString::number(day))
+                return view->visualRect(i).center();
+        }
+    return {};
 }
 
 void save(QWidget *w, const QString &name)
@@ -382,6 +408,49 @@ private slots:
         QCOMPARE(salesCard()->rowTotalText(Employee::rosvika), QStringLiteral("1.234,50 €"));
     }
 
+    void datePickerChangesTheDay_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("day, then Potvrdi") << "confirm";
+        QTest::newRow("double click on the day") << "double";
+        QTest::newRow("arrow key, then Enter") << "keys";
+    }
+    void datePickerChangesTheDay()
+    {
+        QFETCH(QString, how);
+        const QDate today = QDate::currentDate();
+        const QDate target = how == u"keys" ? today.addDays(1) : QDate(today.year(), today.month(), today.day() == 15 ? 16 : 15);
+        backend->records[yyyyMmDd(target).toStdString()] = Backend::record(target, 777, 0, 0, 0, 0);
+        openScreen();
+        TesmorMetricChip *chip = screen->view()->unosTab()->cards().date->dateChip();
+        clickCentre(chip);
+        QTRY_VERIFY(tesmorCurrentDatePicker());
+        TesmorDatePickerCard *card = tesmorCurrentDatePicker();
+        QTRY_VERIFY(card->isVisible());
+        auto *view = card->calendar()->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        if (how == u"keys") {
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            const QPoint cell = dayCell(card->calendar(), target.day());
+            QVERIFY(!cell.isNull());
+            if (how == u"double") {
+                // What a double click delivers: a click, then a second press reported as a double click.
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+            } else {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+                QCOMPARE(card->currentText(), target.toString(QStringLiteral("dd.MM.yyyy")));
+                clickCentre(card->confirmButton());
+            }
+        }
+        QTRY_COMPARE(vm()->selectedDate().date(), target);
+        QTRY_VERIFY(!vm()->busy());
+        QVERIFY(chip->params().label.contains(target.toString(QStringLiteral("dd.MM.yyyy"))));
+        QCOMPARE(salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text(), QStringLiteral("777,00"));
+    }
+
     void saveFlowAndPill()
     {
         openScreen();
@@ -574,6 +643,38 @@ private slots:
         QVERIFY(urls.opened.isEmpty());
         auto *snack = screen->window()->findChild<NeuSnackBar *>();
         QVERIFY(snack);
+    }
+
+    void exportSaysWhereTheFileWent_data()
+    {
+        QTest::addColumn<bool>("viewerStarts");
+        QTest::newRow("a viewer opens it") << true;
+        QTest::newRow("no program for XLSX") << false;
+    }
+    void exportSaysWhereTheFileWent()
+    {
+        QFETCH(bool, viewerStarts);
+        openScreen(QSize(1400, 1000));
+        QStringList opened;
+        screen->view()->setFileOpener([&opened, viewerStarts](const QString &path) {
+            opened << path;
+            return viewerStarts;
+        });
+        vm()->setTab(DailySalesTab::dnevno);
+        vm()->setReportPeriod(ReportPeriod::all);
+        QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
+        clickButton(screen->view()->header()->exportButton());
+        QTRY_COMPARE(opened.size(), 1);
+        const QString path = opened.first();
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(readXlsx(path).size(), 3);
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = screen->window()->findChild<NeuSnackBar *>()));
+        QVERIFY2(snack->message().contains(QDir::toNativeSeparators(path)), qPrintable(snack->message()));
+        QVERIFY(!snack->message().contains(QStringLiteral("Greška")));
+        QVERIFY(snack->type() == (viewerStarts ? NeuSnackType::success : NeuSnackType::warning));
+        QCOMPARE(snack->message().contains(QStringLiteral("otvorite je ručno")), !viewerStarts);
+        QFile::remove(path);
     }
 
     void exportFileName()

@@ -2,6 +2,7 @@
 // loading, realtime reloads, tabs, dates, the entry form, saving, visitors,
 // recipients, the report e-mail and disposal.
 #include "core/realtime/cdc_realtime_client.h"
+#include "features/daily_sales/utils/daily_report_workbook.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "support/test_env.h"
@@ -702,6 +703,28 @@ private slots:
         QCOMPARE(vm->periodStats().total, 1444.5);
         vm->setDataSource(DataSource::qmr);
         QCOMPARE(vm->periodStats().total, 150.0);
+    }
+
+    void reportWorkbookLocalFailureIsNoServerRefusal()
+    {
+        DailySalesRecord r;
+        r.date = QStringLiteral("2025-03-07");
+        r.rosvika = {100, 50};
+        QTemporaryDir dir;
+        const QString good = QDir(dir.path()).filePath(QStringLiteral("ok.part"));
+        const QByteArray bytes = daily_sales::encodeDailyReportWorkbook(r, good);
+        QVERIFY(bytes.startsWith("PK"));
+        QVERIFY(!QFileInfo::exists(good)); // the staging file goes
+
+        const QString unwritable = QDir(dir.path()).filePath(QStringLiteral("nema/mape/x.part"));
+        try {
+            daily_sales::encodeDailyReportWorkbook(r, unwritable);
+            QFAIL("an unwritable staging file must fail");
+        } catch (const DailyReportFileError &e) {
+            // Told as what it is, not as the server's "Exception: ..." answer.
+            QCOMPARE(exceptionText(e), QStringLiteral("Ne mogu generirati XLSX datoteku."));
+        }
+        QVERIFY(!QFileInfo::exists(unwritable));
     }
 
     void emailReport()
