@@ -19,6 +19,7 @@
 #include "features/daily_sales/widgets/reports/kpi_strip.h"
 #include "features/daily_sales/widgets/reports/report_filter_bar.h"
 #include "features/daily_sales/widgets/reports/reports_tab.h"
+#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
@@ -745,6 +746,63 @@ private slots:
         const int after = bar->value();
         wheel(QPoint(1200, 400)); // over the content the list scrolls by itself
         QCOMPARE(bar->value(), after);
+    }
+
+    void nothingCutOrOverlappingAtAnyWidth()
+    {
+        // The amounts of the report that showed "VP: 1.446,5C", and a year of days for the charts.
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < 400; ++i) {
+            const QDate d = today.addDays(-i);
+            backend->records[yyyyMmDd(d).toStdString()] = Backend::record(d, 1359.5, 0, 0, 1446.5, 12);
+        }
+        for (bool dark : {false, true}) {
+            TesmorMaterialTheme::install(dark);
+            openScreen(QSize(1600, 1000));
+            for (int width : {700, 960, 1100, 1600}) {
+                const QString where = QStringLiteral("%1 px, %2").arg(width).arg(dark ? "dark" : "light");
+                vm()->setTab(DailySalesTab::unos);
+                screen->resize(width, 1000);
+                QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::unos);
+                QApplication::processEvents();
+                DailySummaryCard *summary = screen->view()->unosTab()->cards().summary;
+                QCOMPARE(summary->vpText(), QStringLiteral("VP: 1.446,50 €"));
+                // Every one-line text and pill of the entry tab is as wide as its text.
+                for (QWidget *w : screen->view()->unosTab()->findChildren<QWidget *>()) {
+                    if (!w->isVisible())
+                        continue;
+                    const bool pill = qobject_cast<NeuPill *>(w);
+                    const bool line = qobject_cast<DsText *>(w) && !w->hasHeightForWidth();
+                    if (!pill && !line)
+                        continue;
+                    const int needed = w->sizeHint().width() - (line ? 2 : 0);
+                    QVERIFY2(w->width() >= needed,
+                             qPrintable(QStringLiteral("%1: \"%2\" is %3 px wide, needs %4")
+                                            .arg(where, pill ? static_cast<NeuPill *>(w)->text() : static_cast<DsText *>(w)->text())
+                                            .arg(w->width())
+                                            .arg(needed)));
+                }
+                vm()->setTab(DailySalesTab::dnevno);
+                QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
+                for (ReportPeriod period : {ReportPeriod::threeMonths, ReportPeriod::twelveMonths, ReportPeriod::all}) {
+                    vm()->setReportPeriod(period);
+                    QApplication::processEvents();
+                    for (ReportChartBase *chart : screen->view()->reportsTab()->findChildren<ReportChartBase *>()) {
+                        const QList<ChartAxisLabel> labels = chart->bottomAxisLabels();
+                        for (int i = 0; i < labels.size(); ++i) {
+                            QVERIFY2(QRectF(chart->rect()).contains(labels[i].rect), qPrintable(where + labels[i].text));
+                            for (int j = i + 1; j < labels.size(); ++j)
+                                QVERIFY2(!labels[i].rect.intersects(labels[j].rect),
+                                         qPrintable(QStringLiteral("%1, %2: %3 and %4 overlap")
+                                                        .arg(where, QLatin1String(chart->metaObject()->className()),
+                                                             labels[i].text, labels[j].text)));
+                        }
+                    }
+                }
+            }
+            screen.reset();
+        }
+        TesmorMaterialTheme::install(false);
     }
 
     void renderBothTabsLightAndDark()

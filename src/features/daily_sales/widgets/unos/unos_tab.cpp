@@ -69,13 +69,36 @@ void UnosTab::take(const UnosCards &cards)
     auto *col = static_cast<QVBoxLayout *>(m_content->layout());
     col->addWidget(cards.date);
     col->addWidget(cards.sales);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(cards.visitors, 1, Qt::AlignTop);
-    row->addWidget(cards.summary, 1, Qt::AlignTop);
-    col->addLayout(row);
+    m_pair = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_pair->setSpacing(12);
+    m_pair->addWidget(cards.visitors, 1);
+    m_pair->addWidget(cards.summary, 1);
+    m_pairCards = {cards.visitors, cards.summary};
+    col->addLayout(m_pair);
+    arrangePair();
     col->addWidget(cards.recipients);
     col->addStretch(1);
+}
+
+void UnosTab::arrangePair()
+{
+    if (!m_pair)
+        return;
+    // Side by side only while both cards get the width their texts need;
+    // otherwise one under the other, so that nothing is cut.
+    // The two share the row equally, so each half must hold the wider card.
+    const int needed = 2 * std::max(m_pairCards[0]->sizeHint().width(), m_pairCards[1]->sizeHint().width()) +
+                       m_pair->spacing();
+    const bool sideBySide = viewport()->width() >= needed;
+    m_pair->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    for (QWidget *card : m_pairCards)
+        m_pair->setAlignment(card, sideBySide ? Qt::AlignTop : Qt::Alignment());
+}
+
+void UnosTab::resizeEvent(QResizeEvent *e)
+{
+    QScrollArea::resizeEvent(e);
+    arrangePair();
 }
 
 void UnosTab::setRefreshing(bool refreshing)

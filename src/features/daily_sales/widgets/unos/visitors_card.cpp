@@ -52,6 +52,8 @@ QWidget *counterPanel(const QString &title, const QString &icon, ColorFn tint, D
     }));
     auto *t = new DsText(title, 12, 600, onSurface(220, 205));
     t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The two panels share the card equally; neither title may be cut.
+    t->setMinimumWidth(t->sizeHint().width());
     head->addWidget(t, 1);
     col->addLayout(head);
     *count = new DsText(QStringLiteral("0"), 34, 600, onSurface(240, 230));
