@@ -17,6 +17,7 @@
 #include "features/daily_sales/widgets/reports/daily_table_model.h"
 #include "features/daily_sales/widgets/reports/kpi_strip.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
+#include "daily_chart_checks.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -106,18 +107,6 @@ void save(QWidget *w, const QString &name)
 }
 
 using Spans = QList<std::pair<double, double>>;
-
-// No two labels share a pixel column, and every label lies whole inside the chart.
-void checkAxisLabels(const ReportChartBase &chart, const char *what)
-{
-    const QList<ChartAxisLabel> labels = chart.bottomAxisLabels();
-    for (int i = 0; i < labels.size(); ++i) {
-        QVERIFY2(QRectF(chart.rect()).contains(labels[i].rect), what);
-        for (int j = i + 1; j < labels.size(); ++j)
-            QVERIFY2(!labels[i].rect.intersects(labels[j].rect),
-                     qPrintable(QStringLiteral("%1: %2 and %3 overlap").arg(QLatin1String(what), labels[i].text, labels[j].text)));
-    }
-}
 
 } // namespace
 
@@ -240,7 +229,7 @@ private slots:
         for (ReportChartBase *chart : {static_cast<ReportChartBase *>(&bars), static_cast<ReportChartBase *>(&trend)}) {
             chart->resize(width, 300);
             chart->setStats(stats);
-            checkAxisLabels(*chart, chart->metaObject()->className());
+            checkAxisLabels(*chart, QStringLiteral("%1 days, %2 px").arg(days).arg(width));
             const QList<ChartAxisLabel> labels = chart->bottomAxisLabels();
             QVERIFY(!labels.isEmpty());
             QCOMPARE(labels.first().text, daily_charts::hrDayLabel(stats.daily.first().date));
@@ -603,7 +592,7 @@ private slots:
             QVERIFY2(std::abs(retail.red() - want.red()) <= 8 && std::abs(retail.green() - want.green()) <= 8 &&
                          std::abs(retail.blue() - want.blue()) <= 8,
                      qPrintable(retail.name() + QStringLiteral(" vs ") + want.name()));
-            checkAxisLabels(*bar, "bar chart in the grid");
+            checkAxisLabels(*bar, QStringLiteral("the grid"));
             const QColor corner = grid.grab().toImage().pixelColor(2, 2);
             QVERIFY2(dark ? corner.lightnessF() < 0.35 : corner.lightnessF() > 0.65, qPrintable(corner.name()));
         }

@@ -29,6 +29,7 @@
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 #include "features/daily_sales/widgets/unos/visitors_card.h"
+#include "daily_chart_checks.h"
 #include "support/test_env.h"
 
 #include <QApplication>
@@ -789,17 +790,8 @@ private slots:
                 for (ReportPeriod period : {ReportPeriod::threeMonths, ReportPeriod::twelveMonths, ReportPeriod::all}) {
                     vm()->setReportPeriod(period);
                     QApplication::processEvents();
-                    for (ReportChartBase *chart : screen->view()->reportsTab()->findChildren<ReportChartBase *>()) {
-                        const QList<ChartAxisLabel> labels = chart->bottomAxisLabels();
-                        for (int i = 0; i < labels.size(); ++i) {
-                            QVERIFY2(QRectF(chart->rect()).contains(labels[i].rect), qPrintable(where + labels[i].text));
-                            for (int j = i + 1; j < labels.size(); ++j)
-                                QVERIFY2(!labels[i].rect.intersects(labels[j].rect),
-                                         qPrintable(QStringLiteral("%1, %2: %3 and %4 overlap")
-                                                        .arg(where, QLatin1String(chart->metaObject()->className()),
-                                                             labels[i].text, labels[j].text)));
-                        }
-                    }
+                    for (ReportChartBase *chart : screen->view()->reportsTab()->findChildren<ReportChartBase *>())
+                        checkAxisLabels(*chart, where);
                 }
             }
             screen.reset();

@@ -102,6 +102,15 @@ QCoro::Task<void> DailySalesVM::refresh(bool initial)
     co_await op;
 }
 
+QCoro::Task<void> DailySalesVM::loadVisitors(std::function<bool()> current)
+{
+    const QString key = dateKey();
+    const Visitors v = co_await m_api.getVisitors(key);
+    // Kept only for the day still shown, by a load still the newest.
+    if (current() && key == dateKey())
+        m_visitors = v;
+}
+
 QCoro::Task<void> DailySalesVM::loadEverything(std::function<bool()> current)
 {
     const QStringList list = co_await m_api.getEmailRecipients();
@@ -109,12 +118,10 @@ QCoro::Task<void> DailySalesVM::loadEverything(std::function<bool()> current)
         co_return;
     m_recipients = list;
 
-    const QString key = dateKey();
-    const Visitors v = co_await m_api.getVisitors(key);
+    QCoro::Task<void> visitorsLoad = loadVisitors(current);
+    co_await visitorsLoad;
     if (!current())
         co_return;
-    if (key == dateKey())
-        m_visitors = v;
 
     const QDate today = now().date();
     const QDate from = today.addDays(-800);
@@ -321,11 +328,10 @@ QCoro::Task<void> DailySalesVM::_reloadForDate()
     auto load = [this, current]() -> QCoro::Task<void> {
         try {
             const QString key = dateKey();
-            const Visitors v = co_await m_api.getVisitors(key);
+            QCoro::Task<void> visitorsLoad = loadVisitors(current);
+            co_await visitorsLoad;
             if (!current())
                 co_return;
-            if (key == dateKey())
-                m_visitors = v;
             // A day outside the loaded window has no record in memory even when the
             // server holds one: read it, so that the form never shows zeros that a
             // save would write over the real figures.

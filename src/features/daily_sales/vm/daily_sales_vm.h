@@ -148,6 +148,8 @@ private:
                                    std::function<void()> onFailure = {}, std::function<void()> atEnd = {});
     // The steps of a full load; `current` tells whether this load is still the newest.
     QCoro::Task<void> loadEverything(std::function<bool()> current);
+    // The visitors of the selected day.
+    QCoro::Task<void> loadVisitors(std::function<bool()> current);
     void _startRealtime();
     void stopRealtime();
     QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
