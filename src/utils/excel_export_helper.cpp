@@ -1,5 +1,6 @@
 #include "utils/excel_export_helper.h"
 #include "core/api/api_exception.h"
+#include "utils/xlsx_workbook_handle.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDesktopServices>
@@ -11,7 +12,6 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <cmath>
-#include <xlsxwriter.h>
 
 namespace {
 
@@ -64,45 +64,39 @@ QByteArray ExcelExportHelper::encode(const QStringList &headers, const Rows &row
 
     lxw_workbook_options options{};
     options.tmpdir = nullptr;
-    lxw_workbook *wb = workbook_new_opt(nativePath.constData(), &options);
-    if (!wb)
+    XlsxWorkbookHandle book(workbook_new_opt(nativePath.constData(), &options));
+    if (!book)
         throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti radnu knjigu"));
-    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr); // "Sheet1"
-    lxw_format *headerFormat = workbook_add_format(wb);
+    lxw_worksheet *ws = workbook_add_worksheet(book.get(), nullptr); // "Sheet1"
+    if (!ws)
+        throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti list"));
+    lxw_format *headerFormat = workbook_add_format(book.get());
     format_set_bold(headerFormat);
     format_set_pattern(headerFormat, LXW_PATTERN_SOLID);
     format_set_bg_color(headerFormat, 0xE0E0E0);
 
-    try {
-        if (!ws)
-            throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti list"));
-        for (int c = 0; c < headers.size(); ++c)
-            check(worksheet_write_string(ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), headerFormat),
-                  "header");
-        for (qsizetype r = 0; r < rows.size(); ++r) {
-            const QVariantList &row = rows[r];
-            const auto sheetRow = lxw_row_t(r + 1);
-            for (qsizetype c = 0; c < row.size(); ++c) {
-                const QVariant &v = row[c];
-                const auto col = lxw_col_t(c);
-                lxw_error err;
-                if (v.typeId() == QMetaType::Bool) {
-                    err = worksheet_write_boolean(ws, sheetRow, col, v.toBool(), nullptr);
-                } else if (isNumber(v) && std::isfinite(v.toDouble())) {
-                    err = worksheet_write_number(ws, sheetRow, col, v.toDouble(), nullptr);
-                } else {
-                    // null and non-finite numbers (which no sheet can hold) become empty text
-                    const QString text = (v.isNull() || isNumber(v)) ? QString() : v.toString();
-                    err = worksheet_write_string(ws, sheetRow, col, text.toUtf8().constData(), nullptr);
-                }
-                check(err, "cell");
+    for (int c = 0; c < headers.size(); ++c)
+        check(worksheet_write_string(ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), headerFormat), "header");
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        const QVariantList &row = rows[r];
+        const auto sheetRow = lxw_row_t(r + 1);
+        for (qsizetype c = 0; c < row.size(); ++c) {
+            const QVariant &v = row[c];
+            const auto col = lxw_col_t(c);
+            lxw_error err;
+            if (v.typeId() == QMetaType::Bool) {
+                err = worksheet_write_boolean(ws, sheetRow, col, v.toBool(), nullptr);
+            } else if (isNumber(v) && std::isfinite(v.toDouble())) {
+                err = worksheet_write_number(ws, sheetRow, col, v.toDouble(), nullptr);
+            } else {
+                // null and non-finite numbers (which no sheet can hold) become empty text
+                const QString text = (v.isNull() || isNumber(v)) ? QString() : v.toString();
+                err = worksheet_write_string(ws, sheetRow, col, text.toUtf8().constData(), nullptr);
             }
+            check(err, "cell");
         }
-    } catch (...) {
-        workbook_close(wb);
-        throw;
     }
-    const lxw_error closed = workbook_close(wb);
+    const lxw_error closed = book.close();
     if (closed != LXW_NO_ERROR)
         fail(QStringLiteral("zapisivanje nije uspjelo"), closed);
 
@@ -125,7 +119,10 @@ QString ExcelExportHelper::saveTo(const QString &folder, const QString &fileName
     return path;
 }
 
-QCoro::Task<void> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringList headers, Rows rows)
+bool ExcelExportHelper::openWithDesktop(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+QCoro::Task<ExcelExportHelper::Saved> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringList headers,
+                                                                          Rows rows, Opener open)
 {
     // The future is made in a statement of its own: g++ 12 destroys a lambda
     // built inside a co_await expression twice (a double free of the lists).
@@ -141,13 +138,12 @@ QCoro::Task<void> ExcelExportHelper::saveAndOpenExcel(QString fileName, QStringL
     const Result built = co_await work;
     if (!built.error.isEmpty())
         throw TesmorException(built.error);
-    if (built.bytes.isEmpty())
-        co_return;
 
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (docs.isEmpty())
         throw TesmorException(QStringLiteral("Mapa dokumenata nije pronađena."));
-    const QString path = saveTo(docs, fileName, built.bytes);
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw TesmorException(QStringLiteral("Ne mogu otvoriti datoteku: ") + path);
+    Saved saved;
+    saved.path = saveTo(docs, fileName, built.bytes);
+    saved.opened = open ? open(saved.path) : openWithDesktop(saved.path);
+    co_return saved;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // Writes a table (a header row and data rows) as an XLSX workbook with its one
 // default sheet "Sheet1". Header cells are bold text on grey (#E0E0E0); a
@@ -14,12 +15,23 @@ class ExcelExportHelper
 {
 public:
     using Rows = QList<QVariantList>;
+    // Opens a saved file for the user; false when no program could be started.
+    using Opener = std::function<bool(const QString &path)>;
+    // The default opener: the desktop's program for the file type.
+    static bool openWithDesktop(const QString &path);
+
+    struct Saved
+    {
+        QString path;        // where the workbook was saved
+        bool opened = false; // whether a program was started to show it
+    };
 
     // Saves the workbook as `fileName` in the user's documents folder
-    // (replacing a file of that name) and opens it with the default
-    // application. Throws TesmorException when the folder is unknown or the
-    // file cannot be written or opened; shows nothing itself.
-    static QCoro::Task<void> saveAndOpenExcel(QString fileName, QStringList headers, Rows rows);
+    // (replacing a file of that name) and opens it with `open` (the desktop's
+    // program by default). Throws TesmorException when the folder is unknown or
+    // the file cannot be written; a file that is saved but cannot be opened is
+    // no failure (Saved::opened is false). Shows nothing itself.
+    static QCoro::Task<Saved> saveAndOpenExcel(QString fileName, QStringList headers, Rows rows, Opener open = {});
 
     // The workbook's bytes (built off the UI thread by saveAndOpenExcel).
     // Throws TesmorException when the writer fails.

@@ -1,5 +1,5 @@
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/neu_snack_bar.h"

@@ -39,29 +39,29 @@ private slots:
         DailySalesVM vm(api);
         vm.setSaveIdleDelay(std::chrono::milliseconds(100));
         await(vm.init());
-        QVERIFY2(!vm.error, qPrintable(vm.error.value_or(QString())));
+        QVERIFY2(!vm.error(), qPrintable(vm.error().value_or(QString())));
         // About a year of days without Sundays, minus the few left to the system totals.
-        QVERIFY2(vm.records.size() > 250 && vm.records.size() < 320, qPrintable(QString::number(vm.records.size())));
-        QVERIFY(vm.qmrByDate.size() > vm.records.size());
-        QVERIFY(!vm.wholesaleByDate.isEmpty());
-        QCOMPARE(vm.recipients.size(), 2);
-        QVERIFY(vm.availableMonths.size() >= 12);
+        QVERIFY2(vm.records().size() > 250 && vm.records().size() < 320, qPrintable(QString::number(vm.records().size())));
+        QVERIFY(vm.qmrByDate().size() > vm.records().size());
+        QVERIFY(!vm.wholesaleByDate().isEmpty());
+        QCOMPARE(vm.recipients().size(), 2);
+        QVERIFY(vm.availableMonths().size() >= 12);
         vm.setReportPeriod(ReportPeriod::twelveMonths);
-        QVERIFY(vm.periodStats.total > 0);
-        QVERIFY(vm.periodStats.comparison && vm.periodStats.comparison->segments.size() == 12);
+        QVERIFY(vm.periodStats().total > 0);
+        QVERIFY(vm.periodStats().comparison && vm.periodStats().comparison->segments.size() == 12);
 
         QTRY_VERIFY_WITH_TIMEOUT(vm._realtime()->isConnected(), 10000);
         QSignalSpy reloads(&vm, &DailySalesVM::realtimeReloadFinished);
         vm.onCommitValue(Employee::web, SalesType::maloprodaja, QStringLiteral("321,5"));
         await(vm.saveCurrent());
-        QCOMPARE(vm.saveState, SaveState::idle);
-        QVERIFY(!vm.error);
+        QCOMPARE(vm.saveState(), SaveState::idle);
+        QVERIFY(!vm.error());
         const auto day = await(api.getDailySalesDay(vm.dateKey()));
         QCOMPARE(day.size(), 1);
         QCOMPARE(day.first().web.mp, 321.5);
         // The server announces the save; the view model reloads the day from it.
         QVERIFY(reloads.wait(5000));
-        QCOMPARE(vm.form.get(Employee::web, SalesType::maloprodaja), QStringLiteral("321.50"));
+        QCOMPARE(vm.form().get(Employee::web, SalesType::maloprodaja), QStringLiteral("321.50"));
 
         // Another user's save of another day marks the reports stale.
         TestEnv other;
@@ -71,7 +71,7 @@ private slots:
         r.date = yyyyMmDd(QDate::currentDate().addDays(-3));
         r.rosvika = {10, 1};
         await(otherApi.upsertDailySales(r));
-        QTRY_VERIFY_WITH_TIMEOUT(vm._stale, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(vm._stale(), 5000);
         vm.dispose();
     }
 
@@ -84,9 +84,9 @@ private slots:
         DailySalesApi api(*client);
         DailySalesVM vm(api);
         await(vm.init());
-        QCOMPARE(vm.recipients.size(), 2);
+        QCOMPARE(vm.recipients().size(), 2);
         await(vm.sendEmailReport());
-        QVERIFY2(!vm.error, qPrintable(vm.error.value_or(QString())));
+        QVERIFY2(!vm.error(), qPrintable(vm.error().value_or(QString())));
         DemoDb db(m_server.dbPath().toStdString());
         const std::string key = vm.dateKey().toStdString();
         const std::string logged = db.text("SELECT date || ' ' || attachment_name || ' ' || recipients_json FROM "

@@ -319,6 +319,18 @@ void TesmorDatePickerCard::build()
             m_date = QDateTime(d, QTime(0, 0));
             refreshText();
         });
+        // A day chosen with the keyboard counts too; Enter or a double click on
+        // a day confirms it, as in every calendar.
+        connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] {
+            if (m_calendar->selectedDate() != m_date.date()) {
+                m_date = QDateTime(m_calendar->selectedDate(), QTime(0, 0));
+                refreshText();
+            }
+        });
+        connect(m_calendar, &QCalendarWidget::activated, this, [this](QDate d) {
+            m_date = QDateTime(d, QTime(0, 0));
+            emit answered(true);
+        });
         col->addWidget(calendarPanel(m_calendar));
     }
     col->addSpacing(12);

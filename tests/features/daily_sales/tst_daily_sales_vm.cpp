@@ -2,6 +2,7 @@
 // loading, realtime reloads, tabs, dates, the entry form, saving, visitors,
 // recipients, the report e-mail and disposal.
 #include "core/realtime/cdc_realtime_client.h"
+#include "features/daily_sales/utils/daily_report_workbook.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "support/test_env.h"
@@ -67,14 +68,22 @@ public:
             ok(res, nullptr);
         });
         server.get("/public/daily_sales_list.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
-            ++listCalls;
-            std::lock_guard l(m);
-            lastListQuery = req.target;
             Json a = Json::array();
-            for (const auto &[date, rows] : records)
-                if (date >= req.get_param_value("from") && date <= req.get_param_value("to"))
-                    for (const Json &r : rows)
-                        a.push_back(r);
+            int delayMs = 0;
+            {
+                std::lock_guard l(m);
+                lastListQuery = req.target;
+                for (const auto &[date, rows] : records)
+                    if (date >= req.get_param_value("from") && date <= req.get_param_value("to"))
+                        for (const Json &r : rows)
+                            a.push_back(r);
+                if (!listDelaysMs.empty()) {
+                    delayMs = listDelaysMs.front();
+                    listDelaysMs.pop_front();
+                }
+            }
+            ++listCalls; // counted once the answer's data is taken
+            m_server.sleepFor(std::chrono::milliseconds(delayMs));
             ok(res, a);
         });
         server.get("/public/daily_sales_day.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
@@ -172,6 +181,7 @@ public:
     std::vector<Json> upserts;
     std::vector<std::map<std::string, std::string>> uploads;
     std::deque<std::string> feed;
+    std::deque<int> listDelaysMs; // how late the next list answers come
     std::string lastListQuery;
     std::atomic<int> listCalls{0}, dayCalls{0}, feedConnections{0};
     std::atomic<int> daySleepMs{0}, upsertSleepMs{0};
@@ -264,28 +274,28 @@ private slots:
     void initialLoad()
     {
         auto vm = makeVm();
-        QVERIFY(vm->loading);
+        QVERIFY(vm->loading());
         await(vm->init());
-        QVERIFY(!vm->loading);
-        QVERIFY(!vm->busy);
-        QVERIFY(!vm->error);
-        QCOMPARE(vm->recipients, QStringList{"sef@tesmor.hr"});
-        QCOMPARE(vm->visitors, (Visitors{5, 6}));
-        QCOMPARE(vm->records.size(), 2);
-        QCOMPARE(vm->qmrByDate.size(), 1);
-        QCOMPARE(vm->wholesaleByDate.size(), 1);
+        QVERIFY(!vm->loading());
+        QVERIFY(!vm->busy());
+        QVERIFY(!vm->error());
+        QCOMPARE(vm->recipients(), QStringList{"sef@tesmor.hr"});
+        QCOMPARE(vm->visitors(), (Visitors{5, 6}));
+        QCOMPARE(vm->records().size(), 2);
+        QCOMPARE(vm->qmrByDate().size(), 1);
+        QCOMPARE(vm->wholesaleByDate().size(), 1);
         const QDate t = QDate::currentDate();
         QCOMPARE(QString::fromStdString(backend->lastListQuery),
                  QStringLiteral("/public/daily_sales_list.php?from=%1&to=%2").arg(yyyyMmDd(t.addDays(-800)), today()));
-        QCOMPARE(vm->form.get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("1234.50"));
-        QCOMPARE(vm->form.get(Employee::web, SalesType::veleprodaja), QStringLiteral("10.00"));
-        QCOMPARE(vm->form.get(Employee::melvira, SalesType::maloprodaja), QStringLiteral("0.00"));
-        QCOMPARE(vm->dailyTotals.day.total, 1244.5);
-        QCOMPARE(vm->dailyTotals.secondShift.total, 0.0);
-        QCOMPARE(vm->formTotals.total, 1244.5);
-        QVERIFY(vm->availableMonths.contains(daily_sales::yyyyMm(t)));
-        QCOMPARE(vm->availableYears.first(), t.year());
-        QVERIFY(!vm->periodStats.fromLabel.isEmpty());
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("1234.50"));
+        QCOMPARE(vm->form().get(Employee::web, SalesType::veleprodaja), QStringLiteral("10.00"));
+        QCOMPARE(vm->form().get(Employee::melvira, SalesType::maloprodaja), QStringLiteral("0.00"));
+        QCOMPARE(vm->dailyTotals().day.total, 1244.5);
+        QCOMPARE(vm->dailyTotals().secondShift.total, 0.0);
+        QCOMPARE(vm->formTotals().total, 1244.5);
+        QVERIFY(vm->availableMonths().contains(daily_sales::yyyyMm(t)));
+        QCOMPARE(vm->availableYears().first(), t.year());
+        QVERIFY(!vm->periodStats().fromLabel.isEmpty());
         QVERIFY(vm->_realtime() != nullptr);
         vm->dispose();
         QVERIFY(vm->_realtime() == nullptr);
@@ -297,10 +307,10 @@ private slots:
         auto vm = makeVm();
         QSignalSpy spy(vm.get(), &SafeChangeNotifier::changed);
         await(vm->init());
-        QVERIFY(!vm->loading);
-        QVERIFY(!vm->busy);
-        QVERIFY(vm->error);
-        QVERIFY2(vm->error->startsWith(QStringLiteral("Greška pri učitavanju: API 500")), qPrintable(*vm->error));
+        QVERIFY(!vm->loading());
+        QVERIFY(!vm->busy());
+        QVERIFY(vm->error());
+        QVERIFY2(vm->error()->startsWith(QStringLiteral("Greška pri učitavanju: API 500")), qPrintable(*vm->error()));
         QVERIFY(vm->_realtime() != nullptr); // the feed starts all the same
         QCOMPARE(spy.count(), 2);
     }
@@ -309,37 +319,65 @@ private slots:
     {
         auto vm = makeVm();
         await(vm->refresh());
-        QCOMPARE(vm->wholesaleByDate.size(), 1);
+        QCOMPARE(vm->wholesaleByDate().size(), 1);
         backend->fail("wholesale");
         await(vm->refresh());
-        QVERIFY(!vm->error);
-        QVERIFY(vm->wholesaleByDate.isEmpty());
-        QCOMPARE(vm->records.size(), 2);
+        QVERIFY(!vm->error());
+        QVERIFY(vm->wholesaleByDate().isEmpty());
+        QCOMPARE(vm->records().size(), 2);
     }
 
     void realtimeReloadsAreThrottled()
     {
         auto vm = makeVm(); // the production throttle of 800 ms
+        std::chrono::steady_clock::time_point clock{};
+        vm->setMonotonicClock([&clock] { return clock; });
         await(vm->refresh());
         QSignalSpy done(vm.get(), &DailySalesVM::realtimeReloadFinished);
         const int before = backend->dayCalls;
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        vm->_onChange(QStringLiteral("daily_sales"), today() + QStringLiteral("|prva"));
-        QVERIFY(vm->_reloadInFlight);
+        auto changeAt = [&](std::chrono::milliseconds t, const QString &topic = QStringLiteral("daily_sales")) {
+            clock = std::chrono::steady_clock::time_point{} + 10s + t;
+            vm->_onChange(topic, today() + QStringLiteral("|prva"));
+        };
+        changeAt(0ms);
+        QVERIFY(vm->_reloadInFlight());
         QVERIFY(done.wait(3000));
         QCOMPARE(backend->dayCalls - before, 1);
-        if (sinceStart.elapsed() < 700) {
-            vm->_onChange(QStringLiteral("daily_sales"), today()); // within 800 ms of the last start: dropped
-            QVERIFY(!vm->_reloadInFlight);
-        }
-        QTest::qWait(int(std::max<qint64>(0, 850 - sinceStart.elapsed())));
-        vm->_onChange(QStringLiteral("daily_sales"), today()); // past 800 ms: reloads
-        QVERIFY(vm->_reloadInFlight);
+        changeAt(500ms); // within 800 ms of the last start: dropped
+        QVERIFY(!vm->_reloadInFlight());
+        changeAt(799ms); // still within
+        QVERIFY(!vm->_reloadInFlight());
+        changeAt(800ms); // 800 whole milliseconds later: reloads
+        QVERIFY(vm->_reloadInFlight());
         QVERIFY(done.wait(3000));
         QCOMPARE(backend->dayCalls - before, 2);
-        vm->_onChange(QStringLiteral("other_topic"), today());
-        QVERIFY(!vm->_reloadInFlight);
+        changeAt(1300ms); // 500 ms after the second start: dropped
+        QVERIFY(!vm->_reloadInFlight());
+        changeAt(5000ms, QStringLiteral("other_topic"));
+        QVERIFY(!vm->_reloadInFlight());
+        QCOMPARE(done.count(), 2);
+    }
+
+    void lateAnswerOfOlderLoadIsDropped()
+    {
+        auto vm = makeVm();
+        await(vm->refresh());
+        const int lists = backend->listCalls;
+        {
+            std::lock_guard l(backend->m);
+            backend->listDelaysMs = {700};
+        }
+        auto older = vm->refresh();
+        QTRY_COMPARE(backend->listCalls.load(), lists + 1); // its answer is on the way, with today at 1234.50
+        backend->putRecord(todayS(), FakeBackend::record(todayS(), 99));
+        await(vm->refresh());
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("99.00"));
+        await(std::move(older)); // the older answer arrives last
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("99.00"));
+        QCOMPARE(vm->dailyTotals().day.mp, 99.0);
+        QCOMPARE(vm->records().size(), 2);
+        QVERIFY(!vm->busy());
+        QVERIFY(!vm->error());
     }
 
     void realtimeReloadsRunOneAtATime()
@@ -357,7 +395,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(done.count(), 1);
         QCOMPARE(backend->dayCalls - before, 1);
-        QVERIFY(!vm->_reloadInFlight);
+        QVERIFY(!vm->_reloadInFlight());
     }
 
     void realtimeChangeReplacesTyping()
@@ -371,10 +409,10 @@ private slots:
         vm->_onChange(QStringLiteral("daily_sales"), today());
         QVERIFY(done.wait(3000));
         QCOMPARE(done.first().first().toBool(), true);
-        QCOMPARE(vm->form.get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("555.25"));
-        QCOMPARE(vm->visitors, (Visitors{9, 1}));
-        QCOMPARE(vm->dailyTotals.day.mp, 555.25);
-        QCOMPARE(std::count_if(vm->records.begin(), vm->records.end(),
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("555.25"));
+        QCOMPARE(vm->visitors(), (Visitors{9, 1}));
+        QCOMPARE(vm->dailyTotals().day.mp, 555.25);
+        QCOMPARE(std::count_if(vm->records().begin(), vm->records().end(),
                                [](const DailySalesRecord &r) { return r.date == today(); }),
                  1);
     }
@@ -388,7 +426,7 @@ private slots:
         QSignalSpy done(vm.get(), &DailySalesVM::realtimeReloadFinished);
         backend->pushChange(1, todayS() + "|prva");
         QVERIFY(done.wait(5000));
-        QCOMPARE(vm->form.get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("77.00"));
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("77.00"));
         vm->dispose();
     }
 
@@ -398,23 +436,28 @@ private slots:
         await(vm->refresh());
         const int lists = backend->listCalls;
         vm->_onChange(QStringLiteral("daily_sales"), QString()); // a key without a date: stale as well
-        QVERIFY(vm->_stale);
-        vm->_stale = false;
+        QVERIFY(vm->_stale());
+        // Every reading of the throttle's clock lies a second later: nothing is throttled here.
+        vm->setMonotonicClock([t = std::chrono::steady_clock::time_point{}]() mutable { return t += 1s; });
+        QSignalSpy cleared(vm.get(), &DailySalesVM::realtimeReloadFinished);
+        vm->_onChange(QStringLiteral("daily_sales"), today()); // a reload of the day clears it
+        QVERIFY(cleared.wait(3000));
+        QVERIFY(!vm->_stale());
         vm->_onChange(QStringLiteral("daily_sales"), QStringLiteral("2020-01-01|prva"));
-        QVERIFY(vm->_stale);
+        QVERIFY(vm->_stale());
         vm->setTab(DailySalesTab::dnevno);
         QTRY_COMPARE(backend->listCalls.load(), lists + 1);
-        QTRY_VERIFY(!vm->busy);
+        QTRY_VERIFY(!vm->busy());
         vm->setTab(DailySalesTab::unos);
         vm->setTab(DailySalesTab::dnevno); // still stale: a full refresh again
         QTRY_COMPARE(backend->listCalls.load(), lists + 2);
-        QTRY_VERIFY(!vm->busy);
-        QVERIFY(vm->_stale); // a refresh does not clear it
+        QTRY_VERIFY(!vm->busy());
+        QVERIFY(vm->_stale()); // a refresh does not clear it
 
         QSignalSpy done(vm.get(), &DailySalesVM::realtimeReloadFinished);
         vm->_onChange(QStringLiteral("daily_sales"), today());
         QVERIFY(done.wait(3000));
-        QVERIFY(!vm->_stale);
+        QVERIFY(!vm->_stale());
         vm->setTab(DailySalesTab::unos);
         vm->setReportPeriod(ReportPeriod::month);
         vm->setTab(DailySalesTab::dnevno);
@@ -432,18 +475,18 @@ private slots:
             backend->records[todayS()].push_back(FakeBackend::record(todayS(), 1));
         }
         await(vm->refresh());
-        QCOMPARE(vm->records.size(), 3);
+        QCOMPARE(vm->records().size(), 3);
         vm->onCommitValue(Employee::melvira, SalesType::veleprodaja, QStringLiteral("1.234,5"));
         backend->upsertSleepMs = 100;
         auto task = vm->saveCurrent();
-        QCOMPARE(vm->saveState, SaveState::saving);
-        QVERIFY(vm->busy);
-        QTRY_COMPARE(vm->saveState, SaveState::success);
-        QVERIFY(!vm->busy);
-        QCOMPARE(vm->records.size(), 2); // every earlier record of the day replaced by the saved one
-        QCOMPARE(vm->records.last().melvira.vp, 1234.5);
-        QCOMPARE(vm->records.last().rosvika.mp, 1234.5);
-        QCOMPARE(vm->dailyTotals.day.vp, 1244.5);
+        QCOMPARE(vm->saveState(), SaveState::saving);
+        QVERIFY(vm->busy());
+        QTRY_COMPARE(vm->saveState(), SaveState::success);
+        QVERIFY(!vm->busy());
+        QCOMPARE(vm->records().size(), 2); // every earlier record of the day replaced by the saved one
+        QCOMPARE(vm->records().last().melvira.vp, 1234.5);
+        QCOMPARE(vm->records().last().rosvika.mp, 1234.5);
+        QCOMPARE(vm->dailyTotals().day.vp, 1244.5);
         {
             std::lock_guard l(backend->m);
             QCOMPARE(backend->upserts.size(), size_t(1));
@@ -454,8 +497,8 @@ private slots:
                         .hasMatch());
         }
         QTest::qWait(100);
-        QCOMPARE(vm->saveState, SaveState::success);
-        QTRY_COMPARE_WITH_TIMEOUT(vm->saveState, SaveState::idle, 1000);
+        QCOMPARE(vm->saveState(), SaveState::success);
+        QTRY_COMPARE_WITH_TIMEOUT(vm->saveState(), SaveState::idle, 1000);
         await(std::move(task));
     }
 
@@ -464,18 +507,18 @@ private slots:
         auto vm = makeVm();
         await(vm->refresh());
         backend->fail("upsert");
-        const auto before = vm->records;
+        const auto before = vm->records();
         await(vm->saveCurrent());
-        QCOMPARE(vm->saveState, SaveState::idle); // the pause has passed inside the awaited task
-        QCOMPARE(vm->error.value_or(QString()), QStringLiteral("Greška pri spremanju: Exception: Zapis je zaključan"));
-        QCOMPARE(vm->records, before);
+        QCOMPARE(vm->saveState(), SaveState::idle); // the pause has passed inside the awaited task
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška pri spremanju: Exception: Zapis je zaključan"));
+        QCOMPARE(vm->records(), before);
     }
 
     void disposedNeverNotifies()
     {
         auto vm = makeVm();
         await(vm->refresh());
-        const auto before = vm->records;
+        const auto before = vm->records();
         backend->upsertSleepMs = 300;
         QSignalSpy spy(vm.get(), &SafeChangeNotifier::changed);
         auto save = vm->saveCurrent();
@@ -485,8 +528,8 @@ private slots:
         vm->dispose();
         QTest::qWait(900); // the save answers, the idle pause runs out
         QCOMPARE(spy.count(), atDispose);
-        QCOMPARE(vm->records.size(), before.size());
-        QCOMPARE(vm->saveState, SaveState::saving);
+        QCOMPARE(vm->records().size(), before.size());
+        QCOMPARE(vm->saveState(), SaveState::saving);
         vm->setReportPeriod(ReportPeriod::all);
         vm->onCommitValue(Employee::web, SalesType::maloprodaja, QStringLiteral("5"));
         QCOMPARE(spy.count(), atDispose);
@@ -510,15 +553,15 @@ private slots:
         auto vm = makeVm();
         await(vm->refresh());
         vm->onChangeDraft(Employee::rosvika, SalesType::maloprodaja, QStringLiteral("12.5"));
-        QCOMPARE(vm->formTotals.mp, 12.5);
-        QCOMPARE(vm->form.get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("12.5"));
+        QCOMPARE(vm->formTotals().mp, 12.5);
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("12.5"));
         vm->onCommitValue(Employee::rosvika, SalesType::maloprodaja, QStringLiteral("12.5"));
-        QCOMPARE(vm->form.get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("125.00"));
-        QCOMPARE(vm->formTotals.mp, 125.0);
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("125.00"));
+        QCOMPARE(vm->formTotals().mp, 125.0);
         vm->onCommitValue(Employee::web, SalesType::veleprodaja, QStringLiteral("abc"));
-        QCOMPARE(vm->form.get(Employee::web, SalesType::veleprodaja), QString());
-        QCOMPARE(vm->formTotals.vp, 0.0);
-        QCOMPARE(vm->formTotals.total, 125.0);
+        QCOMPARE(vm->form().get(Employee::web, SalesType::veleprodaja), QString());
+        QCOMPARE(vm->formTotals().vp, 0.0);
+        QCOMPARE(vm->formTotals().total, 125.0);
     }
 
     void dayStepsAreCalendarDays_data()
@@ -546,10 +589,10 @@ private slots:
         QFETCH(int, steps);
         QFETCH(QDate, expected);
         auto vm = makeVm();
-        vm->selectedDate = start;
+        vm->setSelectedDate(start);
         for (int i = 0; i < std::abs(steps); ++i)
             await(steps > 0 ? vm->nextDay() : vm->prevDay());
-        QCOMPARE(vm->selectedDate.date(), expected);
+        QCOMPARE(vm->selectedDate().date(), expected);
         QCOMPARE(vm->dateKey(), yyyyMmDd(expected));
     }
 
@@ -569,24 +612,24 @@ private slots:
             co_return old;
         };
         await(vm->pickDate(picker));
-        QCOMPARE(vm->selectedDate, QDateTime(old, QTime(0, 0)));
+        QCOMPARE(vm->selectedDate(), QDateTime(old, QTime(0, 0)));
         QCOMPARE(backend->dayCalls - days, 1);
-        QCOMPARE(vm->form.get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("812.40"));
-        QCOMPARE(vm->visitors, (Visitors{4, 2}));
-        QVERIFY(vm->record.has_value());
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("812.40"));
+        QCOMPARE(vm->visitors(), (Visitors{4, 2}));
+        QVERIFY(vm->record().has_value());
 
         // Inside the window the loaded records serve; no extra request.
         await(vm->nextDay());
-        vm->selectedDate = QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0));
+        vm->setSelectedDate(QDateTime(QDate::currentDate().addDays(-1), QTime(0, 0)));
         const int inside = backend->dayCalls;
         await(vm->nextDay());
         QCOMPARE(backend->dayCalls.load(), inside);
-        QCOMPARE(vm->form.get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("1234.50"));
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("1234.50"));
 
         // A dismissed picker changes nothing.
-        const QDateTime kept = vm->selectedDate;
+        const QDateTime kept = vm->selectedDate();
         await(vm->pickDate([](QDate, QDate, QDate) -> QCoro::Task<std::optional<QDate>> { co_return std::nullopt; }));
-        QCOMPARE(vm->selectedDate, kept);
+        QCOMPARE(vm->selectedDate(), kept);
     }
 
     void visitorsAndRecipients()
@@ -596,14 +639,14 @@ private slots:
         QSignalSpy spy(vm.get(), &SafeChangeNotifier::changed);
         await(vm->incVisitor(VisitorPart::jutro));
         await(vm->decVisitor(VisitorPart::poslijepodne));
-        QCOMPARE(vm->visitors, (Visitors{6, 5}));
+        QCOMPARE(vm->visitors(), (Visitors{6, 5}));
         QCOMPARE(backend->visitors[todayS()], (std::pair<long long, long long>{6, 5}));
         QCOMPARE(spy.count(), 4);
 
         backend->fail("set_visitors");
         await(vm->incVisitor(VisitorPart::jutro));
-        QCOMPARE(vm->visitors, (Visitors{7, 5})); // the local count stays changed
-        QCOMPARE(vm->error.value_or(QString()), QStringLiteral("Greška (posjetitelji): Exception: zaključano"));
+        QCOMPARE(vm->visitors(), (Visitors{7, 5})); // the local count stays changed
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška (posjetitelji): Exception: zaključano"));
         backend->fail("set_visitors", false);
 
         int asked = 0;
@@ -615,67 +658,97 @@ private slots:
             };
         };
         await(vm->resetVisitors(answer(false)));
-        QCOMPARE(vm->visitors, (Visitors{7, 5}));
-        QVERIFY(vm->error); // a cancelled reset touches nothing, not even the error
+        QCOMPARE(vm->visitors(), (Visitors{7, 5}));
+        QVERIFY(vm->error()); // a cancelled reset touches nothing, not even the error
         await(vm->resetVisitors(answer(true)));
         QCOMPARE(asked, 2);
-        QCOMPARE(vm->visitors, (Visitors{0, 0}));
-        QVERIFY(!vm->error);
+        QCOMPARE(vm->visitors(), (Visitors{0, 0}));
+        QVERIFY(!vm->error());
         QCOMPARE(backend->visitors[todayS()], (std::pair<long long, long long>{0, 0}));
 
         vm->setRecipientText(QStringLiteral("  bez-majmuna "));
         await(vm->addRecipient());
-        QCOMPARE(vm->recipients.size(), 1);
+        QCOMPARE(vm->recipients().size(), 1);
         vm->setRecipientText(QStringLiteral(" novi@tesmor.hr "));
         await(vm->addRecipient());
-        QCOMPARE(vm->recipients, (QStringList{"sef@tesmor.hr", "novi@tesmor.hr"}));
-        QVERIFY(vm->recipientText.isEmpty());
+        QCOMPARE(vm->recipients(), (QStringList{"sef@tesmor.hr", "novi@tesmor.hr"}));
+        QVERIFY(vm->recipientText().isEmpty());
         backend->fail("add_recipient");
         vm->setRecipientText(QStringLiteral("los@x"));
         await(vm->addRecipient());
-        QCOMPARE(vm->error.value_or(QString()), QStringLiteral("Greška (email): Exception: Neispravna adresa"));
-        QCOMPARE(vm->recipientText, QStringLiteral("los@x"));
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška (email): Exception: Neispravna adresa"));
+        QCOMPARE(vm->recipientText(), QStringLiteral("los@x"));
         await(vm->removeRecipient(QStringLiteral("sef@tesmor.hr")));
-        QCOMPARE(vm->recipients, (QStringList{"novi@tesmor.hr"}));
-        QVERIFY(!vm->error);
-        QVERIFY(!vm->busy);
+        QCOMPARE(vm->recipients(), (QStringList{"novi@tesmor.hr"}));
+        QVERIFY(!vm->error());
+        QVERIFY(!vm->busy());
     }
 
     void filtersRecomputeAndCorrect()
     {
         auto vm = makeVm();
-        vm->selectedMonth = QStringLiteral("2099-01");
-        vm->selectedYear = 2099;
+        vm->setSelectedMonth(QStringLiteral("2099-01"));
+        vm->setSelectedYear(2099);
         await(vm->refresh());
-        QCOMPARE(vm->selectedMonth, daily_sales::yyyyMm(QDate::currentDate()));
-        QCOMPARE(vm->selectedYear, QDate::currentDate().year());
+        QCOMPARE(vm->selectedMonth(), daily_sales::yyyyMm(QDate::currentDate()));
+        QCOMPARE(vm->selectedYear(), QDate::currentDate().year());
         QSignalSpy spy(vm.get(), &SafeChangeNotifier::changed);
         vm->setDataSource(DataSource::manual);
         vm->setEmployeeFilter(EmployeeFilter::web);
         vm->setReportPeriod(ReportPeriod::all);
         QCOMPARE(spy.count(), 3);
         // Only the web shop's amounts: 10 of today's record.
-        QCOMPARE(vm->periodStats.total, 10.0);
+        QCOMPARE(vm->periodStats().total, 10.0);
         vm->setEmployeeFilter(EmployeeFilter::all);
-        QCOMPARE(vm->periodStats.total, 1444.5);
+        QCOMPARE(vm->periodStats().total, 1444.5);
         vm->setDataSource(DataSource::qmr);
-        QCOMPARE(vm->periodStats.total, 150.0);
+        QCOMPARE(vm->periodStats().total, 150.0);
+    }
+
+    void reportWorkbookLocalFailureIsNoServerRefusal()
+    {
+        DailySalesRecord r;
+        r.date = QStringLiteral("2025-03-07");
+        r.rosvika = {100, 50};
+        QTemporaryDir dir;
+        const QString good = QDir(dir.path()).filePath(QStringLiteral("ok.part"));
+        const QByteArray bytes = daily_sales::encodeDailyReportWorkbook(r, good);
+        QVERIFY(bytes.startsWith("PK"));
+        QVERIFY(!QFileInfo::exists(good)); // the staging file goes
+
+        const QString unwritable = QDir(dir.path()).filePath(QStringLiteral("nema/mape/x.part"));
+        try {
+            daily_sales::encodeDailyReportWorkbook(r, unwritable);
+            QFAIL("an unwritable staging file must fail");
+        } catch (const DailyReportFileError &e) {
+            // Told as what it is, not as the server's "Exception: ..." answer.
+            QCOMPARE(exceptionText(e), QStringLiteral("Ne mogu generirati XLSX datoteku."));
+        }
+        QVERIFY(!QFileInfo::exists(unwritable));
     }
 
     void emailReport()
     {
         auto vm = makeVm();
         await(vm->refresh());
-        vm->recipients.clear();
+        {
+            std::lock_guard l(backend->m);
+            backend->recipients.clear();
+        }
+        await(vm->refresh());
         await(vm->sendEmailReport());
-        QCOMPARE(vm->error.value_or(QString()), QStringLiteral("Nema email adresa za slanje."));
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Nema email adresa za slanje."));
         QVERIFY(backend->uploads.empty());
-        QVERIFY(!vm->busy);
+        QVERIFY(!vm->busy());
 
+        {
+            std::lock_guard l(backend->m);
+            backend->recipients = {"sef@tesmor.hr"};
+        }
         await(vm->refresh());
         vm->onCommitValue(Employee::rosvika, SalesType::maloprodaja, QStringLiteral("1")); // unsaved: not reported
         await(vm->sendEmailReport());
-        QVERIFY2(!vm->error, qPrintable(vm->error.value_or(QString())));
+        QVERIFY2(!vm->error(), qPrintable(vm->error().value_or(QString())));
         QCOMPARE(backend->uploads.size(), size_t(1));
         auto up = backend->uploads.front();
         QCOMPARE(up["date"], todayS());
@@ -705,7 +778,7 @@ private slots:
         QCOMPARE(workbook.count("<sheet "), 1);
 
         // A day without a record reports the form and the current visitors.
-        vm->selectedDate = QDateTime(QDate::currentDate().addDays(-5), QTime(0, 0));
+        vm->setSelectedDate(QDateTime(QDate::currentDate().addDays(-5), QTime(0, 0)));
         await(vm->nextDay()); // 4 days back, no record there
         vm->onCommitValue(Employee::web, SalesType::maloprodaja, QStringLiteral("42,5"));
         const DailySalesRecord r = vm->_reportRecord();
@@ -715,8 +788,8 @@ private slots:
 
         backend->fail("upload");
         await(vm->sendEmailReport());
-        QCOMPARE(vm->error.value_or(QString()), QStringLiteral("Greška pri slanju: Exception: SMTP"));
-        QVERIFY(!vm->busy);
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška pri slanju: Exception: SMTP"));
+        QVERIFY(!vm->busy());
         // A failed upload leaves its file; it goes with the private folder.
         const QStringList left = privateDir.entryList(QDir::Files);
         QCOMPARE(left.size(), 1);

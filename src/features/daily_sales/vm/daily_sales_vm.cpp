@@ -1,4 +1,5 @@
 #include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/daily_sales/utils/daily_report_workbook.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/period_stats_calculator.h"
 #include "core/api/api_client.h"
@@ -14,7 +15,6 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <xlsxwriter.h>
 
 using namespace daily_sales;
 
@@ -24,17 +24,17 @@ const QString kTopic = QStringLiteral("daily_sales");
 QString errorText(const std::exception &e) { return exceptionText(e); }
 } // namespace
 
-DailySalesVM::DailySalesVM(DailySalesApi &api, QObject *parent) : SafeChangeNotifier(parent), api(api)
+DailySalesVM::DailySalesVM(DailySalesApi &api, QObject *parent) : SafeChangeNotifier(parent), m_api(api)
 {
     const QDateTime n = now();
-    selectedDate = n;
-    selectedMonth = yyyyMm(n);
-    selectedYear = n.date().year();
+    m_selectedDate = n;
+    m_selectedMonth = yyyyMm(n);
+    m_selectedYear = n.date().year();
 }
 
 DailySalesVM::~DailySalesVM() { stopRealtime(); }
 
-QString DailySalesVM::dateKey() const { return yyyyMmDd(selectedDate); }
+QString DailySalesVM::dateKey() const { return yyyyMmDd(m_selectedDate); }
 
 bool DailySalesVM::insideWindow(const QDate &d) const
 {
@@ -43,8 +43,8 @@ bool DailySalesVM::insideWindow(const QDate &d) const
 
 void DailySalesVM::replaceRecordsOfDate(const QString &key, const QList<DailySalesRecord> &dayRecords)
 {
-    records.removeIf([&key](const DailySalesRecord &r) { return r.date == key; });
-    records.append(dayRecords);
+    m_records.removeIf([&key](const DailySalesRecord &r) { return r.date == key; });
+    m_records.append(dayRecords);
 }
 
 // ---------------------------------------------------------------- loading
@@ -58,72 +58,109 @@ QCoro::Task<void> DailySalesVM::init()
     _startRealtime();
 }
 
+QCoro::Task<void> DailySalesVM::runOperation(QString errorPrefix, std::function<QCoro::Task<void>()> body,
+                                             std::function<void()> onFailure, std::function<void()> atEnd)
+{
+    QPointer<DailySalesVM> self(this);
+    m_error.reset();
+    m_busy = true;
+    safeNotify();
+    try {
+        QCoro::Task<void> running = body();
+        co_await running;
+    } catch (const std::exception &e) {
+        if (self && !isDisposed()) {
+            m_error = errorPrefix + errorText(e);
+            if (onFailure)
+                onFailure();
+        }
+    }
+    if (!self || isDisposed())
+        co_return;
+    if (atEnd)
+        atEnd();
+    m_busy = false;
+    safeNotify();
+}
+
 QCoro::Task<void> DailySalesVM::refresh(bool initial)
 {
     QPointer<DailySalesVM> self(this);
-    error.reset();
+    const quint64 generation = ++m_refreshGeneration;
+    // A newer refresh owns the data; this one only ends its busy state.
+    auto current = [self, generation] { return self && self->m_refreshGeneration == generation; };
     if (initial)
-        loading = true;
-    busy = true;
-    safeNotify();
-    try {
-        const QStringList list = co_await api.getEmailRecipients();
-        if (!self)
-            co_return;
-        recipients = list;
-
-        const QString key = dateKey();
-        const Visitors v = co_await api.getVisitors(key);
-        if (!self)
-            co_return;
-        if (key == dateKey())
-            visitors = v;
-
-        const QDate today = now().date();
-        const QDate from = today.addDays(-800);
-        const QString fromKey = yyyyMmDd(from);
-        const QString toKey = yyyyMmDd(today);
-        const QList<DailySalesRecord> recs = co_await api.listDailySales(fromKey, toKey);
-        if (!self)
-            co_return;
-        records = recs;
-        m_windowFrom = from;
-        m_windowTo = today;
-
-        const QList<QmrDay> qmr = co_await api.listQmrDaily(fromKey, toKey);
-        if (!self)
-            co_return;
-        qmrByDate.clear();
-        for (const QmrDay &d : qmr)
-            qmrByDate.insert(d.date, d);
-
-        bool wholesaleOk = true;
-        QList<QmrDay> wholesale;
+        m_loading = true;
+    auto load = [this, current]() -> QCoro::Task<void> {
         try {
-            wholesale = co_await api.listWholesaleDaily(fromKey, toKey);
-        } catch (const std::exception &) {
-            wholesaleOk = false;
+            QCoro::Task<void> steps = loadEverything(current);
+            co_await steps;
+        } catch (...) {
+            if (current())
+                throw; // the failure of a superseded load is nobody's concern
         }
-        if (!self)
-            co_return;
-        wholesaleByDate.clear();
-        if (wholesaleOk)
-            for (const QmrDay &d : wholesale)
-                wholesaleByDate.insert(d.date, d);
+    };
+    QCoro::Task<void> op = runOperation(QStringLiteral("Greška pri učitavanju: "), load, {}, [this] { m_loading = false; });
+    co_await op;
+}
 
-        _recomputeForSelectedDate();
-        _loadForm();
-        _recomputeAvailableFilters();
-        _recomputePeriodStats();
-    } catch (const std::exception &e) {
-        if (self)
-            error = QStringLiteral("Greška pri učitavanju: ") + errorText(e);
-    }
-    if (!self)
+QCoro::Task<void> DailySalesVM::loadVisitors(std::function<bool()> current)
+{
+    const QString key = dateKey();
+    const Visitors v = co_await m_api.getVisitors(key);
+    // Kept only for the day still shown, by a load still the newest.
+    if (current() && key == dateKey())
+        m_visitors = v;
+}
+
+QCoro::Task<void> DailySalesVM::loadEverything(std::function<bool()> current)
+{
+    const QStringList list = co_await m_api.getEmailRecipients();
+    if (!current())
         co_return;
-    loading = false;
-    busy = false;
-    safeNotify();
+    m_recipients = list;
+
+    QCoro::Task<void> visitorsLoad = loadVisitors(current);
+    co_await visitorsLoad;
+    if (!current())
+        co_return;
+
+    const QDate today = now().date();
+    const QDate from = today.addDays(-800);
+    const QString fromKey = yyyyMmDd(from);
+    const QString toKey = yyyyMmDd(today);
+    const QList<DailySalesRecord> recs = co_await m_api.listDailySales(fromKey, toKey);
+    if (!current())
+        co_return;
+    m_records = recs;
+    m_windowFrom = from;
+    m_windowTo = today;
+
+    const QList<QmrDay> qmr = co_await m_api.listQmrDaily(fromKey, toKey);
+    if (!current())
+        co_return;
+    m_qmrByDate.clear();
+    for (const QmrDay &d : qmr)
+        m_qmrByDate.insert(d.date, d);
+
+    bool wholesaleOk = true;
+    QList<QmrDay> wholesale;
+    try {
+        wholesale = co_await m_api.listWholesaleDaily(fromKey, toKey);
+    } catch (const std::exception &) {
+        wholesaleOk = false;
+    }
+    if (!current())
+        co_return;
+    m_wholesaleByDate.clear();
+    if (wholesaleOk)
+        for (const QmrDay &d : wholesale)
+            m_wholesaleByDate.insert(d.date, d);
+
+    _recomputeForSelectedDate();
+    _loadForm();
+    _recomputeAvailableFilters();
+    _recomputePeriodStats();
 }
 
 // --------------------------------------------------------------- realtime
@@ -141,7 +178,7 @@ QString DailySalesVM::_realtimeBaseUrl(const QString &apiBaseUrl)
 void DailySalesVM::_startRealtime()
 {
     stopRealtime();
-    ApiClient &client = api.api();
+    ApiClient &client = m_api.api();
     m_realtime = new CdcRealtimeClient(_realtimeBaseUrl(client.baseUrl()), std::make_shared<MemoryCdcCursorStore>(),
                                        CdcRealtimeClient::tokenGetterFrom(client.tokenStore()));
     m_realtimeSub = connect(m_realtime, &CdcRealtimeClient::changes, this,
@@ -175,18 +212,18 @@ void DailySalesVM::_onChange(const QString &topic, const QString &key)
     if (key.section(QLatin1Char('|'), 0, 0) == dateKey())
         _scheduleReloadCurrentDay();
     else
-        _stale = true;
+        m_stale = true;
 }
 
 void DailySalesVM::_scheduleReloadCurrentDay()
 {
-    const auto t = std::chrono::steady_clock::now();
+    const auto t = monotonicNow();
     if (m_lastReloadAt && std::chrono::duration_cast<std::chrono::milliseconds>(t - *m_lastReloadAt) < m_reloadThrottle)
         return;
     m_lastReloadAt = t;
-    if (_reloadInFlight)
+    if (m_reloadInFlight)
         return;
-    _reloadInFlight = true;
+    m_reloadInFlight = true;
     // Not awaited: the feed's listener does not wait for the reload.
     const auto reload = [](QPointer<DailySalesVM> self) -> QCoro::Task<void> {
         bool ok = true;
@@ -199,8 +236,8 @@ void DailySalesVM::_scheduleReloadCurrentDay()
         if (!self)
             co_return;
         if (ok)
-            self->_stale = false;
-        self->_reloadInFlight = false;
+            self->m_stale = false;
+        self->m_reloadInFlight = false;
         emit self->realtimeReloadFinished(ok);
     };
     tesmor::fireAndForget(reload(QPointer<DailySalesVM>(this)), "daily sales: realtime reload");
@@ -211,19 +248,19 @@ QCoro::Task<void> DailySalesVM::_reloadCurrentDayFromServer()
     QPointer<DailySalesVM> self(this);
     const QString key = dateKey();
     qDebug().noquote() << "RT reload day:" << key;
-    const Visitors v = co_await api.getVisitors(key);
+    const Visitors v = co_await m_api.getVisitors(key);
     if (!self)
         co_return;
-    const QList<DailySalesRecord> day = co_await api.getDailySalesDay(key);
+    const QList<DailySalesRecord> day = co_await m_api.getDailySalesDay(key);
     if (!self)
         co_return;
     if (key == dateKey())
-        visitors = v;
+        m_visitors = v;
     replaceRecordsOfDate(key, day);
     _recomputeForSelectedDate();
     _loadForm();
     _recomputeAvailableFilters();
-    if (tab == DailySalesTab::dnevno)
+    if (m_tab == DailySalesTab::dnevno)
         _recomputePeriodStats();
     safeNotify();
 }
@@ -232,13 +269,13 @@ QCoro::Task<void> DailySalesVM::_reloadCurrentDayFromServer()
 
 void DailySalesVM::setTab(DailySalesTab newTab)
 {
-    if (newTab == tab)
+    if (newTab == m_tab)
         return;
-    tab = newTab;
+    m_tab = newTab;
     safeNotify();
     if (newTab == DailySalesTab::unos)
         return;
-    if (_stale) {
+    if (m_stale) {
         auto task = refresh(false); // runs on; the tab shows the reload as it lands
         Q_UNUSED(task);
         return;
@@ -252,81 +289,85 @@ QCoro::Task<void> DailySalesVM::pickDate(DatePickerFn picker)
     if (!picker)
         co_return;
     QPointer<DailySalesVM> self(this);
-    const QDate today = now().date();
-    const std::optional<QDate> picked = co_await picker(QDate(2020, 1, 1), selectedDate.date(), today.addDays(365));
+    const QDate first(2020, 1, 1);
+    const QDate initial = m_selectedDate.date();
+    const QDate last = now().date().addDays(365);
+    QCoro::Task<std::optional<QDate>> asking = picker(first, initial, last);
+    const std::optional<QDate> picked = co_await asking;
     if (!self || !picked || !picked->isValid())
         co_return;
-    selectedDate = QDateTime(*picked, QTime(0, 0));
-    co_await _reloadForDate();
+    m_selectedDate = QDateTime(*picked, QTime(0, 0));
+    QCoro::Task<void> loading = _reloadForDate();
+    co_await loading;
 }
 
 QCoro::Task<void> DailySalesVM::nextDay()
 {
     // A calendar step: across a daylight-saving change a day has 23 or 25 hours.
-    selectedDate = selectedDate.addDays(1);
-    co_await _reloadForDate();
+    m_selectedDate = m_selectedDate.addDays(1);
+    QCoro::Task<void> loading = _reloadForDate();
+    co_await loading;
 }
 
 QCoro::Task<void> DailySalesVM::prevDay()
 {
-    selectedDate = selectedDate.addDays(-1);
-    co_await _reloadForDate();
+    m_selectedDate = m_selectedDate.addDays(-1);
+    QCoro::Task<void> loading = _reloadForDate();
+    co_await loading;
 }
 
 QCoro::Task<void> DailySalesVM::_reloadForDate()
 {
     QPointer<DailySalesVM> self(this);
-    error.reset();
-    busy = true;
-    safeNotify();
-    try {
-        const QString key = dateKey();
-        const Visitors v = co_await api.getVisitors(key);
-        if (!self)
-            co_return;
-        if (key == dateKey())
-            visitors = v;
-        // A day outside the loaded window has no record in memory even when the
-        // server holds one: read it, so that the form never shows zeros that a
-        // save would write over the real figures.
-        const std::optional<QDate> day = parseYyyyMmDd(key);
-        if (day && !insideWindow(*day)) {
-            const QList<DailySalesRecord> dayRecords = co_await api.getDailySalesDay(key);
-            if (!self)
+    const quint64 generation = ++m_dayGeneration;
+    auto current = [self, generation] { return self && self->m_dayGeneration == generation; };
+    auto load = [this, current]() -> QCoro::Task<void> {
+        try {
+            const QString key = dateKey();
+            QCoro::Task<void> visitorsLoad = loadVisitors(current);
+            co_await visitorsLoad;
+            if (!current())
                 co_return;
-            replaceRecordsOfDate(key, dayRecords);
+            // A day outside the loaded window has no record in memory even when the
+            // server holds one: read it, so that the form never shows zeros that a
+            // save would write over the real figures.
+            const std::optional<QDate> day = parseYyyyMmDd(key);
+            if (day && !insideWindow(*day)) {
+                const QList<DailySalesRecord> dayRecords = co_await m_api.getDailySalesDay(key);
+                if (!current())
+                    co_return;
+                replaceRecordsOfDate(key, dayRecords);
+            }
+            _recomputeForSelectedDate();
+            _loadForm();
+        } catch (...) {
+            if (current())
+                throw;
         }
-        _recomputeForSelectedDate();
-        _loadForm();
-    } catch (const std::exception &e) {
-        if (self)
-            error = QStringLiteral("Greška: ") + errorText(e);
-    }
-    if (!self)
-        co_return;
-    busy = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = runOperation(QStringLiteral("Greška: "), load);
+    co_await op;
 }
 
 void DailySalesVM::_recomputeForSelectedDate()
 {
     const QString key = dateKey();
-    record.reset();
-    for (const DailySalesRecord &r : std::as_const(records)) {
+    m_record.reset();
+    for (const DailySalesRecord &r : std::as_const(m_records)) {
         if (r.date == key) {
-            record = r;
+            m_record = r;
             break;
         }
     }
-    const ShiftTotals t = record ? record->totals() : ShiftTotals{};
-    dailyTotals = {t, ShiftTotals{}, t};
+    const ShiftTotals t = m_record ? m_record->totals() : ShiftTotals{};
+    m_dailyTotals = {t, ShiftTotals{}, t};
 }
 
 void DailySalesVM::_loadForm()
 {
     const QString key = dateKey();
     const DailySalesRecord *found = nullptr;
-    for (const DailySalesRecord &r : std::as_const(records)) {
+    for (const DailySalesRecord &r : std::as_const(m_records)) {
         if (r.date == key) {
             found = &r;
             break;
@@ -334,13 +375,13 @@ void DailySalesVM::_loadForm()
     }
     if (found) {
         for (Employee e : kEmployees) {
-            form.set(e, SalesType::maloprodaja, QString::number(found->pair(e).mp, 'f', 2));
-            form.set(e, SalesType::veleprodaja, QString::number(found->pair(e).vp, 'f', 2));
+            m_form.set(e, SalesType::maloprodaja, QString::number(found->pair(e).mp, 'f', 2));
+            m_form.set(e, SalesType::veleprodaja, QString::number(found->pair(e).vp, 'f', 2));
         }
     } else {
-        form.reset();
+        m_form.reset();
     }
-    formTotals = _calcShiftTotalsFromForm();
+    m_formTotals = _calcShiftTotalsFromForm();
 }
 
 // ------------------------------------------------------------- entry form
@@ -349,9 +390,9 @@ ShiftTotals DailySalesVM::_calcShiftTotalsFromForm() const
 {
     ShiftTotals t;
     for (Employee e : kEmployees)
-        t.mp += form.asDouble(e, SalesType::maloprodaja);
+        t.mp += m_form.asDouble(e, SalesType::maloprodaja);
     for (Employee e : kEmployees)
-        t.vp += form.asDouble(e, SalesType::veleprodaja);
+        t.vp += m_form.asDouble(e, SalesType::veleprodaja);
     t.total = t.mp + t.vp;
     return t;
 }
@@ -360,24 +401,24 @@ ShiftTotals DailySalesVM::_calcShiftTotalsFromFormLoose() const
 {
     ShiftTotals t;
     for (Employee e : kEmployees)
-        t.mp += parseMoneyLoose(form.get(e, SalesType::maloprodaja));
+        t.mp += parseMoneyLoose(m_form.get(e, SalesType::maloprodaja));
     for (Employee e : kEmployees)
-        t.vp += parseMoneyLoose(form.get(e, SalesType::veleprodaja));
+        t.vp += parseMoneyLoose(m_form.get(e, SalesType::veleprodaja));
     t.total = t.mp + t.vp;
     return t;
 }
 
 void DailySalesVM::onChangeDraft(Employee employee, SalesType salesType, const QString &text)
 {
-    form.set(employee, salesType, text);
-    formTotals = _calcShiftTotalsFromFormLoose();
+    m_form.set(employee, salesType, text);
+    m_formTotals = _calcShiftTotalsFromFormLoose();
     safeNotify();
 }
 
 void DailySalesVM::onCommitValue(Employee employee, SalesType salesType, const QString &text)
 {
-    form.set(employee, salesType, normalizeMoneyToStorage(text));
-    formTotals = _calcShiftTotalsFromForm();
+    m_form.set(employee, salesType, normalizeMoneyToStorage(text));
+    m_formTotals = _calcShiftTotalsFromForm();
     safeNotify();
 }
 
@@ -386,12 +427,13 @@ DailySalesRecord DailySalesVM::_recordFromForm() const
     DailySalesRecord r;
     r.date = dateKey();
     r.shift = Shift::prva;
-    r.rosvika = {form.asDouble(Employee::rosvika, SalesType::maloprodaja),
-                 form.asDouble(Employee::rosvika, SalesType::veleprodaja)};
-    r.melvira = {form.asDouble(Employee::melvira, SalesType::maloprodaja),
-                 form.asDouble(Employee::melvira, SalesType::veleprodaja)};
-    r.web = {form.asDouble(Employee::web, SalesType::maloprodaja), form.asDouble(Employee::web, SalesType::veleprodaja)};
-    r.visitors = visitors;
+    r.rosvika = {m_form.asDouble(Employee::rosvika, SalesType::maloprodaja),
+                 m_form.asDouble(Employee::rosvika, SalesType::veleprodaja)};
+    r.melvira = {m_form.asDouble(Employee::melvira, SalesType::maloprodaja),
+                 m_form.asDouble(Employee::melvira, SalesType::veleprodaja)};
+    r.web = {m_form.asDouble(Employee::web, SalesType::maloprodaja),
+             m_form.asDouble(Employee::web, SalesType::veleprodaja)};
+    r.visitors = m_visitors;
     r.savedAtUtc = utcStamp(now());
     return r;
 }
@@ -399,38 +441,27 @@ DailySalesRecord DailySalesVM::_recordFromForm() const
 QCoro::Task<void> DailySalesVM::saveCurrent()
 {
     QPointer<DailySalesVM> self(this);
-    error.reset();
-    saveState = SaveState::saving;
-    busy = true;
-    safeNotify();
+    m_saveState = SaveState::saving;
     const DailySalesRecord rec = _recordFromForm();
-    try {
-        co_await api.upsertDailySales(rec);
-        if (!self)
+    auto save = [this, self, rec]() -> QCoro::Task<void> {
+        co_await m_api.upsertDailySales(rec);
+        if (!self || isDisposed())
             co_return;
-        if (!isDisposed()) {
-            replaceRecordsOfDate(rec.date, {rec});
-            saveState = SaveState::success;
-            _recomputeForSelectedDate();
-            _recomputeAvailableFilters();
-            _recomputePeriodStats();
-        }
-    } catch (const std::exception &e) {
-        if (self && !isDisposed()) {
-            saveState = SaveState::error;
-            error = QStringLiteral("Greška pri spremanju: ") + errorText(e);
-        }
-    }
-    if (!self)
+        replaceRecordsOfDate(rec.date, {rec});
+        m_saveState = SaveState::success;
+        _recomputeForSelectedDate();
+        _recomputeAvailableFilters();
+        _recomputePeriodStats();
+    };
+    QCoro::Task<void> op = runOperation(QStringLiteral("Greška pri spremanju: "), save,
+                                        [this] { m_saveState = SaveState::error; });
+    co_await op;
+    if (!self || isDisposed())
         co_return;
-    if (!isDisposed()) {
-        busy = false;
-        safeNotify();
-    }
     co_await QCoro::sleepFor(m_saveIdleDelay);
     if (!self || isDisposed())
         co_return;
-    saveState = SaveState::idle;
+    m_saveState = SaveState::idle;
     safeNotify();
 }
 
@@ -439,7 +470,7 @@ QCoro::Task<void> DailySalesVM::saveCurrent()
 DailySalesRecord DailySalesVM::_reportRecord() const
 {
     const QString key = dateKey();
-    for (const DailySalesRecord &r : records)
+    for (const DailySalesRecord &r : m_records)
         if (r.date == key)
             return r;
     return _recordFromForm();
@@ -461,251 +492,178 @@ QString DailySalesVM::privateTempDir()
 
 QCoro::Task<QString> DailySalesVM::_buildDailySalesXlsxFile(DailySalesRecord rec)
 {
-    const QDir dir(privateTempDir());
+    QString folder;
+    try {
+        folder = privateTempDir();
+    } catch (const TesmorException &e) {
+        throw DailyReportFileError(e.message());
+    }
     const QString fileName = QStringLiteral("dnevna_prodaja_") + rec.date + QLatin1Char('_') +
                              QString::number(QDateTime::currentMSecsSinceEpoch()) + QStringLiteral(".xlsx");
-    const QString path = dir.filePath(fileName);
-    // The writer only writes files: encode into a staging file, then save the
-    // bytes atomically under the final name.
-    const QString staging = path + QStringLiteral(".part");
-    const QByteArray stagingName = QFile::encodeName(staging);
-    lxw_workbook *wb = workbook_new(stagingName.constData());
-    if (!wb)
-        throw DailySalesApiException(QStringLiteral("Ne mogu generirati XLSX datoteku."));
-    lxw_worksheet *ws = workbook_add_worksheet(wb, "Dnevna prodaja");
-    auto text = [ws](int row, int col, const QString &s) {
-        worksheet_write_string(ws, lxw_row_t(row), lxw_col_t(col), s.toUtf8().constData(), nullptr);
-    };
-    auto number = [ws](int row, int col, double v) {
-        worksheet_write_number(ws, lxw_row_t(row), lxw_col_t(col), tesmor::json::finiteOr(v), nullptr);
-    };
-    int row = 0;
-    text(row, 0, QStringLiteral("Datum"));
-    text(row, 1, rec.date);
-    ++row;
-    text(row++, 0, QString());
-    text(row, 0, QStringLiteral("Zaposlenik"));
-    text(row, 1, QStringLiteral("Maloprodaja"));
-    text(row, 2, QStringLiteral("Veleprodaja"));
-    text(row, 3, QStringLiteral("Ukupno"));
-    ++row;
-    auto addEmp = [&](const QString &name, const SalesPair &p) {
-        text(row, 0, name);
-        number(row, 1, p.mp);
-        number(row, 2, p.vp);
-        number(row, 3, p.mp + p.vp);
-        ++row;
-    };
-    addEmp(QStringLiteral("Rosvika"), rec.rosvika);
-    addEmp(QStringLiteral("Melvira"), rec.melvira);
-    addEmp(QStringLiteral("Web Shop"), rec.web);
-    const double mp = rec.rosvika.mp + rec.melvira.mp + rec.web.mp;
-    const double vp = rec.rosvika.vp + rec.melvira.vp + rec.web.vp;
-    text(row, 0, QStringLiteral("UKUPNO"));
-    number(row, 1, mp);
-    number(row, 2, vp);
-    number(row, 3, mp + vp);
-    ++row;
-    text(row++, 0, QString());
-    text(row++, 0, QString());
-    text(row++, 0, QStringLiteral("Posjetitelji"));
-    text(row, 0, QStringLiteral("Jutro"));
-    number(row++, 1, double(rec.visitors.jutro));
-    text(row, 0, QStringLiteral("Poslijepodne"));
-    number(row++, 1, double(rec.visitors.poslijepodne));
-    text(row, 0, QStringLiteral("Ukupno"));
-    number(row++, 1, double(rec.visitors.total()));
-    const lxw_error closed = workbook_close(wb);
-
-    QByteArray bytes;
-    {
-        QFile f(staging);
-        if (closed == LXW_NO_ERROR && f.open(QIODevice::ReadOnly))
-            bytes = f.readAll();
-    }
-    QFile::remove(staging);
-    if (bytes.isEmpty())
-        throw DailySalesApiException(QStringLiteral("Ne mogu generirati XLSX datoteku."));
-
+    const QString path = QDir(folder).filePath(fileName);
+    // Encoded in a staging file, then saved atomically under the final name.
+    const QByteArray bytes = encodeDailyReportWorkbook(rec, path + QStringLiteral(".part"));
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw TesmorException(QStringLiteral("Ne mogu zapisati datoteku: ") + out.errorString());
+        throw DailyReportFileError(QStringLiteral("Ne mogu zapisati datoteku: ") + out.errorString());
     co_return path;
 }
 
 QCoro::Task<void> DailySalesVM::sendEmailReport()
 {
-    QPointer<DailySalesVM> self(this);
-    if (recipients.isEmpty()) {
-        error = QStringLiteral("Nema email adresa za slanje.");
+    if (m_recipients.isEmpty()) {
+        m_error = QStringLiteral("Nema email adresa za slanje.");
         safeNotify();
         co_return;
     }
-    error.reset();
-    busy = true;
-    safeNotify();
-    try {
+    QPointer<DailySalesVM> self(this);
+    auto send = [this, self]() -> QCoro::Task<void> {
         const QString key = dateKey();
         const DailySalesRecord rec = _reportRecord();
-        const QString path = co_await _buildDailySalesXlsxFile(rec);
+        QCoro::Task<QString> building = _buildDailySalesXlsxFile(rec);
+        const QString path = co_await building;
         if (!self)
             co_return;
-        const QStringList to = recipients;
-        co_await api.sendDailySalesEmailWithAttachment(path, QStringLiteral("dnevna_prodaja_") + key +
-                                                                 QStringLiteral(".xlsx"),
-                                                       key, to);
+        const QStringList to = m_recipients;
+        const QString attachmentName = QStringLiteral("dnevna_prodaja_") + key + QStringLiteral(".xlsx");
+        co_await m_api.sendDailySalesEmailWithAttachment(path, attachmentName, key, to);
         QFile::remove(path);
-    } catch (const std::exception &e) {
-        if (self)
-            error = QStringLiteral("Greška pri slanju: ") + errorText(e);
-    }
-    if (!self)
-        co_return;
-    busy = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = runOperation(QStringLiteral("Greška pri slanju: "), send);
+    co_await op;
 }
 
 // ------------------------------------------------------ report selection
 
 void DailySalesVM::setReportPeriod(ReportPeriod p)
 {
-    reportPeriod = p;
+    m_reportPeriod = p;
     _recomputePeriodStats();
     safeNotify();
 }
 
 void DailySalesVM::setDataSource(DataSource s)
 {
-    dataSource = s;
+    m_dataSource = s;
     _recomputePeriodStats();
     safeNotify();
 }
 
 void DailySalesVM::setEmployeeFilter(EmployeeFilter f)
 {
-    employeeFilter = f;
+    m_employeeFilter = f;
     _recomputePeriodStats();
     safeNotify();
 }
 
 void DailySalesVM::setSelectedMonth(const QString &month)
 {
-    selectedMonth = month;
+    m_selectedMonth = month;
     _recomputePeriodStats();
     safeNotify();
 }
 
 void DailySalesVM::setSelectedYear(int year)
 {
-    selectedYear = year;
+    m_selectedYear = year;
     _recomputePeriodStats();
     safeNotify();
 }
 
 void DailySalesVM::_recomputePeriodStats()
 {
-    const PeriodStatsCalculator calc(records, qmrByDate, wholesaleByDate, employeeFilter, dataSource);
-    periodStats = calc.compute(reportPeriod, selectedMonth, selectedYear, now());
+    const PeriodStatsCalculator calc(m_records, m_qmrByDate, m_wholesaleByDate, m_employeeFilter, m_dataSource);
+    m_periodStats = calc.compute(m_reportPeriod, m_selectedMonth, m_selectedYear, now());
 }
 
 void DailySalesVM::_recomputeAvailableFilters()
 {
-    const AvailableFilters f = computeAvailableFilters(records, qmrByDate, wholesaleByDate, now().date().year());
-    availableMonths = f.months;
-    availableYears = f.years;
-    if (!availableMonths.isEmpty() && !availableMonths.contains(selectedMonth))
-        selectedMonth = availableMonths.first();
-    if (!availableYears.isEmpty() && !availableYears.contains(selectedYear))
-        selectedYear = availableYears.first();
+    const AvailableFilters f = computeAvailableFilters(m_records, m_qmrByDate, m_wholesaleByDate, now().date().year());
+    m_availableMonths = f.months;
+    m_availableYears = f.years;
+    if (!m_availableMonths.isEmpty() && !m_availableMonths.contains(m_selectedMonth))
+        m_selectedMonth = m_availableMonths.first();
+    if (!m_availableYears.isEmpty() && !m_availableYears.contains(m_selectedYear))
+        m_selectedYear = m_availableYears.first();
 }
 
 // ------------------------------------------------------ recipients, visitors
 
 QCoro::Task<void> DailySalesVM::addRecipient()
 {
-    const QString email = tesmor::trim(recipientText);
+    const QString email = tesmor::trim(m_recipientText);
     if (email.isEmpty() || !email.contains(QLatin1Char('@')))
         co_return;
-    co_await _changeRecipient(email, true);
+    QCoro::Task<void> change = _changeRecipient(email, true);
+    co_await change;
 }
 
-QCoro::Task<void> DailySalesVM::removeRecipient(QString email) { co_await _changeRecipient(email, false); }
+QCoro::Task<void> DailySalesVM::removeRecipient(QString email)
+{
+    QCoro::Task<void> change = _changeRecipient(email, false);
+    co_await change;
+}
 
 // Adds or removes one address, then shows the list as the server now has it.
 QCoro::Task<void> DailySalesVM::_changeRecipient(QString email, bool add)
 {
     QPointer<DailySalesVM> self(this);
-    error.reset();
-    busy = true;
-    safeNotify();
-    try {
+    auto change = [this, self, email, add]() -> QCoro::Task<void> {
         if (add)
-            co_await api.addEmailRecipient(email);
+            co_await m_api.addEmailRecipient(email);
         else
-            co_await api.removeEmailRecipient(email);
+            co_await m_api.removeEmailRecipient(email);
         if (!self)
             co_return;
-        const QStringList list = co_await api.getEmailRecipients();
+        const QStringList list = co_await m_api.getEmailRecipients();
         if (!self)
             co_return;
-        recipients = list;
+        m_recipients = list;
         if (add)
-            recipientText.clear();
-    } catch (const std::exception &e) {
-        if (self)
-            error = QStringLiteral("Greška (email): ") + errorText(e);
-    }
-    if (!self)
-        co_return;
-    busy = false;
-    safeNotify();
+            m_recipientText.clear();
+    };
+    QCoro::Task<void> op = runOperation(QStringLiteral("Greška (email): "), change);
+    co_await op;
 }
 
 QCoro::Task<void> DailySalesVM::_mutateVisitors(VisitorPart part, qint64 delta)
 {
-    QPointer<DailySalesVM> self(this);
-    error.reset();
-    busy = true;
-    safeNotify();
-    try {
-        visitors = visitors.copyWithDelta(part, delta);
-        co_await api.setVisitors(dateKey(), visitors);
-    } catch (const std::exception &e) {
-        if (self)
-            error = QStringLiteral("Greška (posjetitelji): ") + errorText(e);
-    }
-    if (!self)
-        co_return;
-    busy = false;
-    safeNotify();
+    auto store = [this, part, delta]() -> QCoro::Task<void> {
+        m_visitors = m_visitors.copyWithDelta(part, delta);
+        co_await m_api.setVisitors(dateKey(), m_visitors);
+    };
+    QCoro::Task<void> op = runOperation(QStringLiteral("Greška (posjetitelji): "), store);
+    co_await op;
 }
 
-QCoro::Task<void> DailySalesVM::incVisitor(VisitorPart part) { co_await _mutateVisitors(part, 1); }
-QCoro::Task<void> DailySalesVM::decVisitor(VisitorPart part) { co_await _mutateVisitors(part, -1); }
+QCoro::Task<void> DailySalesVM::incVisitor(VisitorPart part)
+{
+    QCoro::Task<void> op = _mutateVisitors(part, 1);
+    co_await op;
+}
+
+QCoro::Task<void> DailySalesVM::decVisitor(VisitorPart part)
+{
+    QCoro::Task<void> op = _mutateVisitors(part, -1);
+    co_await op;
+}
 
 QCoro::Task<void> DailySalesVM::resetVisitors(ConfirmFn confirm)
 {
     if (!confirm)
         co_return;
     QPointer<DailySalesVM> self(this);
-    const bool ok = co_await confirm(QStringLiteral("Reset"), QStringLiteral("Resetirati oba brojača na 0?"),
-                                     QStringLiteral("Odustani"), QStringLiteral("Resetiraj"));
+    QCoro::Task<bool> asking = confirm(QStringLiteral("Reset"), QStringLiteral("Resetirati oba brojača na 0?"),
+                                       QStringLiteral("Odustani"), QStringLiteral("Resetiraj"));
+    const bool ok = co_await asking;
     if (!self || !ok)
         co_return;
-    error.reset();
-    busy = true;
-    safeNotify();
-    try {
-        visitors = Visitors{};
-        co_await api.setVisitors(dateKey(), visitors);
-    } catch (const std::exception &e) {
-        if (self)
-            error = QStringLiteral("Greška (reset): ") + errorText(e);
-    }
-    if (!self)
-        co_return;
-    busy = false;
-    safeNotify();
+    auto store = [this]() -> QCoro::Task<void> {
+        m_visitors = Visitors{};
+        co_await m_api.setVisitors(dateKey(), m_visitors);
+    };
+    QCoro::Task<void> op = runOperation(QStringLiteral("Greška (reset): "), store);
+    co_await op;
 }
 
 void DailySalesVM::dispose()

@@ -38,31 +38,31 @@ public:
     ~DailySalesVM() override;
 
     // ---- State read by the screens.
-    DailySalesApi &api;
-    bool loading = true;
-    bool busy = false;
-    std::optional<QString> error;
-    DailySalesTab tab = DailySalesTab::unos;
-    QDateTime selectedDate;
-    std::optional<DailySalesRecord> record;
-    SaveState saveState = SaveState::idle;
-    DailySalesForm form = DailySalesForm::empty();
-    Visitors visitors;
-    QString recipientText; // the new-recipient field
-    QStringList recipients;
-    ReportPeriod reportPeriod = ReportPeriod::week;
-    QString selectedMonth;
-    int selectedYear = 0;
-    EmployeeFilter employeeFilter = EmployeeFilter::all;
-    DataSource dataSource = DataSource::combined;
-    QList<DailySalesRecord> records;
-    QMap<QString, QmrDay> qmrByDate;
-    QMap<QString, QmrDay> wholesaleByDate;
-    DailyTotals dailyTotals;
-    ShiftTotals formTotals;
-    PeriodStats periodStats;
-    QStringList availableMonths;
-    QList<int> availableYears;
+    DailySalesApi &api() const { return m_api; }
+    bool loading() const { return m_loading; }
+    bool busy() const { return m_busy; }
+    const std::optional<QString> &error() const { return m_error; }
+    DailySalesTab tab() const { return m_tab; }
+    QDateTime selectedDate() const { return m_selectedDate; }
+    const std::optional<DailySalesRecord> &record() const { return m_record; }
+    SaveState saveState() const { return m_saveState; }
+    const DailySalesForm &form() const { return m_form; }
+    Visitors visitors() const { return m_visitors; }
+    QString recipientText() const { return m_recipientText; } // the new-recipient field
+    const QStringList &recipients() const { return m_recipients; }
+    ReportPeriod reportPeriod() const { return m_reportPeriod; }
+    QString selectedMonth() const { return m_selectedMonth; }
+    int selectedYear() const { return m_selectedYear; }
+    EmployeeFilter employeeFilter() const { return m_employeeFilter; }
+    DataSource dataSource() const { return m_dataSource; }
+    const QList<DailySalesRecord> &records() const { return m_records; }
+    const QMap<QString, QmrDay> &qmrByDate() const { return m_qmrByDate; }
+    const QMap<QString, QmrDay> &wholesaleByDate() const { return m_wholesaleByDate; }
+    const DailyTotals &dailyTotals() const { return m_dailyTotals; }
+    const ShiftTotals &formTotals() const { return m_formTotals; }
+    const PeriodStats &periodStats() const { return m_periodStats; }
+    const QStringList &availableMonths() const { return m_availableMonths; }
+    const QList<int> &availableYears() const { return m_availableYears; }
 
     // The date key of selectedDate ("yyyy-MM-dd").
     QString dateKey() const;
@@ -71,6 +71,8 @@ public:
     QCoro::Task<void> init();
     QCoro::Task<void> refresh(bool initial = false);
     void setTab(DailySalesTab newTab);
+    // Moves to another day without loading it (the data tools follow with a refresh).
+    void setSelectedDate(const QDateTime &date) { m_selectedDate = date; }
     QCoro::Task<void> pickDate(DatePickerFn picker);
     QCoro::Task<void> nextDay();
     QCoro::Task<void> prevDay();
@@ -85,7 +87,7 @@ public:
     void setSelectedMonth(const QString &month);
     void setSelectedYear(int year);
     // The new-recipient field's text; no notification (the field shows it already).
-    void setRecipientText(const QString &text) { recipientText = text; }
+    void setRecipientText(const QString &text) { m_recipientText = text; }
     QCoro::Task<void> addRecipient();
     QCoro::Task<void> removeRecipient(QString email);
     QCoro::Task<void> incVisitor(VisitorPart part);
@@ -93,17 +95,20 @@ public:
     QCoro::Task<void> resetVisitors(ConfirmFn confirm);
     void dispose() override;
 
-    // ---- Timing and clock, adjustable by tests.
+    // ---- Timing and clocks, adjustable by tests.
+    using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
     void setSaveIdleDelay(std::chrono::milliseconds d) { m_saveIdleDelay = d; }
     void setReloadThrottle(std::chrono::milliseconds d) { m_reloadThrottle = d; }
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // The clock the realtime throttle measures with.
+    void setMonotonicClock(MonotonicClock clock) { m_monotonic = std::move(clock); }
     // The loaded window's first and last day (invalid before the first load).
     QDate windowFrom() const { return m_windowFrom; }
     QDate windowTo() const { return m_windowTo; }
 
     // ---- Internals, public so tests can reach them.
-    bool _stale = false;
-    bool _reloadInFlight = false;
+    bool _stale() const { return m_stale; }
+    bool _reloadInFlight() const { return m_reloadInFlight; }
     void _onChange(const CdcChange &change);
     void _onChange(const QString &topic, const QString &key);
     // The change-feed client while the feed runs (none before init and after dispose).
@@ -135,16 +140,63 @@ signals:
     void realtimeReloadFinished(bool ok);
 
 private:
+    // One user-visible operation: clears the error, marks busy and notifies;
+    // runs `body`; a failure becomes `errorPrefix` and the error's text; at the
+    // end (unless the view model is gone or disposed) `atEnd`, not busy, and notify.
+    // `body` checks its own QPointer after each await and may return early.
+    QCoro::Task<void> runOperation(QString errorPrefix, std::function<QCoro::Task<void>()> body,
+                                   std::function<void()> onFailure = {}, std::function<void()> atEnd = {});
+    // The steps of a full load; `current` tells whether this load is still the newest.
+    QCoro::Task<void> loadEverything(std::function<bool()> current);
+    // The visitors of the selected day.
+    QCoro::Task<void> loadVisitors(std::function<bool()> current);
     void _startRealtime();
     void stopRealtime();
     QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
+    std::chrono::steady_clock::time_point monotonicNow() const
+    {
+        return m_monotonic ? m_monotonic() : std::chrono::steady_clock::now();
+    }
     bool insideWindow(const QDate &d) const;
     void replaceRecordsOfDate(const QString &key, const QList<DailySalesRecord> &dayRecords);
     QString privateTempDir();
 
+    DailySalesApi &m_api;
+    bool m_loading = true;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    DailySalesTab m_tab = DailySalesTab::unos;
+    QDateTime m_selectedDate;
+    std::optional<DailySalesRecord> m_record;
+    SaveState m_saveState = SaveState::idle;
+    DailySalesForm m_form = DailySalesForm::empty();
+    Visitors m_visitors;
+    QString m_recipientText;
+    QStringList m_recipients;
+    ReportPeriod m_reportPeriod = ReportPeriod::week;
+    QString m_selectedMonth;
+    int m_selectedYear = 0;
+    EmployeeFilter m_employeeFilter = EmployeeFilter::all;
+    DataSource m_dataSource = DataSource::combined;
+    QList<DailySalesRecord> m_records;
+    QMap<QString, QmrDay> m_qmrByDate;
+    QMap<QString, QmrDay> m_wholesaleByDate;
+    DailyTotals m_dailyTotals;
+    ShiftTotals m_formTotals;
+    PeriodStats m_periodStats;
+    QStringList m_availableMonths;
+    QList<int> m_availableYears;
+    bool m_stale = false;
+    bool m_reloadInFlight = false;
+    // Each full load and each day load takes the next number of its kind; an
+    // answer of a load that is no longer the newest of its kind is dropped.
+    quint64 m_refreshGeneration = 0;
+    quint64 m_dayGeneration = 0;
+
     std::chrono::milliseconds m_saveIdleDelay{2000};
     std::chrono::milliseconds m_reloadThrottle{800};
     std::function<QDateTime()> m_now;
+    MonotonicClock m_monotonic;
     std::optional<std::chrono::steady_clock::time_point> m_lastReloadAt; // none: the epoch
     QDate m_windowFrom;
     QDate m_windowTo;

@@ -6,9 +6,12 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "features/daily_sales/data/daily_sales_api.h"
+#include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/daily_sales/screens/daily_sales_view.h"
 #include "features/daily_sales/screens/daily_sales_tabs.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
@@ -18,21 +21,26 @@
 #include "features/daily_sales/widgets/reports/kpi_strip.h"
 #include "features/daily_sales/widgets/reports/report_filter_bar.h"
 #include "features/daily_sales/widgets/reports/reports_tab.h"
+#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
+#include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
 #include "features/daily_sales/widgets/unos/money_cell.h"
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 #include "features/daily_sales/widgets/unos/visitors_card.h"
+#include "features/daily_sales/widgets/daily_chart_checks.h"
 #include "support/test_env.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 #include <QXmlStreamReader>
 #include <map>
@@ -167,6 +175,28 @@ void clickButton(DsNeuButton *b)
     QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, b->rect().center());
 }
 
+// Presses a control in the middle of its face.
+void clickCentre(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// Where the calendar shows day `day` of its month (days 8 to 21 appear once).
+QPoint dayCell(QCalendarWidget *cal, int day)
+{
+    auto *view = cal->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+    if (!view)
+        return {};
+    QAbstractItemModel *model = view->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex i = model->index(r, c);
+            if (i.data().toString() == QString::number(day))
+                return view->visualRect(i).center();
+        }
+    return {};
+}
+
 void save(QWidget *w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TESMOR_TEST_OUTPUT");
@@ -266,7 +296,7 @@ class TstDailySalesScreen : public QObject
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading(), 10000);
     }
 
 private slots:
@@ -313,15 +343,15 @@ private slots:
         screen = std::make_unique<DailySalesScreen>(*api);
         screen->resize(1300, 900);
         screen->show();
-        QVERIFY(vm()->loading);
+        QVERIFY(vm()->loading());
         QVERIFY(screen->view()->loadingOverlay()->isVisible());
         QVERIFY(screen->view()->loadingOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(screen->view()->shownTab(), DailySalesTab::unos);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm()->loading(), 10000);
         QVERIFY(!screen->view()->loadingOverlay()->isVisible());
         // The day without a record: 0,00 in every cell and total.
         QCOMPARE(salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text(),
-                 vm()->record ? salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text() : QStringLiteral("0,00"));
+                 vm()->record() ? salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text() : QStringLiteral("0,00"));
         QCOMPARE(screen->view()->unosTab()->cards().recipients->shownAddresses(), QStringList{QStringLiteral("sef@tvrtka.hr")});
     }
 
@@ -354,9 +384,9 @@ private slots:
             QTest::keyClick(edit, Qt::Key_Backspace);
         else
             typeText(edit, typed);
-        QCOMPARE(vm()->form.get(Employee::melvira, SalesType::veleprodaja), typed); // the draft as typed
+        QCOMPARE(vm()->form().get(Employee::melvira, SalesType::veleprodaja), typed); // the draft as typed
         edit->clearFocus();
-        QCOMPARE(vm()->form.get(Employee::melvira, SalesType::veleprodaja), stored);
+        QCOMPARE(vm()->form().get(Employee::melvira, SalesType::veleprodaja), stored);
         QCOMPARE(cell->text(), shown);
     }
 
@@ -364,7 +394,7 @@ private slots:
     {
         openScreen();
         // A day without a saved record: every cell and total reads 0,00.
-        while (vm()->record)
+        while (vm()->record())
             await(vm()->prevDay());
         QCOMPARE(salesCard()->subtotalText(2), QStringLiteral("0,00 €"));
         QCOMPARE(salesCard()->cell(Employee::web, SalesType::veleprodaja)->text(), QStringLiteral("0,00"));
@@ -380,6 +410,49 @@ private slots:
         QVERIFY(cell->lineEdit()->hasFocus());
         QCOMPARE(cell->text(), QStringLiteral("1.234,50"));
         QCOMPARE(salesCard()->rowTotalText(Employee::rosvika), QStringLiteral("1.234,50 €"));
+    }
+
+    void datePickerChangesTheDay_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("day, then Potvrdi") << "confirm";
+        QTest::newRow("double click on the day") << "double";
+        QTest::newRow("arrow key, then Enter") << "keys";
+    }
+    void datePickerChangesTheDay()
+    {
+        QFETCH(QString, how);
+        const QDate today = QDate::currentDate();
+        const QDate target = how == u"keys" ? today.addDays(1) : QDate(today.year(), today.month(), today.day() == 15 ? 16 : 15);
+        backend->records[yyyyMmDd(target).toStdString()] = Backend::record(target, 777, 0, 0, 0, 0);
+        openScreen();
+        TesmorMetricChip *chip = screen->view()->unosTab()->cards().date->dateChip();
+        clickCentre(chip);
+        QTRY_VERIFY(tesmorCurrentDatePicker());
+        TesmorDatePickerCard *card = tesmorCurrentDatePicker();
+        QTRY_VERIFY(card->isVisible());
+        auto *view = card->calendar()->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        if (how == u"keys") {
+            QTest::keyClick(view, Qt::Key_Right);
+            QTest::keyClick(view, Qt::Key_Return);
+        } else {
+            const QPoint cell = dayCell(card->calendar(), target.day());
+            QVERIFY(!cell.isNull());
+            if (how == u"double") {
+                // What a double click delivers: a click, then a second press reported as a double click.
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+                QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+            } else {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+                QCOMPARE(card->currentText(), target.toString(QStringLiteral("dd.MM.yyyy")));
+                clickCentre(card->confirmButton());
+            }
+        }
+        QTRY_COMPARE(vm()->selectedDate().date(), target);
+        QTRY_VERIFY(!vm()->busy());
+        QVERIFY(chip->params().label.contains(target.toString(QStringLiteral("dd.MM.yyyy"))));
+        QCOMPARE(salesCard()->cell(Employee::rosvika, SalesType::maloprodaja)->text(), QStringLiteral("777,00"));
     }
 
     void saveFlowAndPill()
@@ -410,7 +483,7 @@ private slots:
         }
         QVERIFY(!cell->lineEdit()->isReadOnly());
         QVERIFY(screen->view()->unosTab()->cards().summary->totalText().startsWith(
-            daily_sales::formatMoneyHr(vm()->dailyTotals.day.total)));
+            daily_sales::formatMoneyHr(vm()->dailyTotals().day.total)));
         QTRY_VERIFY_WITH_TIMEOUT(!salesCard()->statusPill()->isVisible(), 3000);
         save(screen.get(), QStringLiteral("daily_unos_light.png"));
     }
@@ -419,17 +492,17 @@ private slots:
     {
         openScreen();
         VisitorsCard *card = screen->view()->unosTab()->cards().visitors;
-        const QString key = yyyyMmDd(vm()->selectedDate).toStdString().c_str();
+        const QString key = yyyyMmDd(vm()->selectedDate()).toStdString().c_str();
         {
             std::lock_guard l(backend->m);
             backend->visitorPosts.clear();
         }
-        const qint64 start = vm()->visitors.jutro;
+        const qint64 start = vm()->visitors().jutro;
         for (int i = 0; i < 3; ++i) {
             QTRY_VERIFY(card->plusButton(0)->isActive());
             clickButton(card->plusButton(0));
         }
-        QTRY_VERIFY(!vm()->busy);
+        QTRY_VERIFY(!vm()->busy());
         QCOMPARE(card->countText(0), QString::number(start + 3));
         {
             std::lock_guard l(backend->m);
@@ -439,7 +512,7 @@ private slots:
         // Minus at 0 keeps 0 and still sends.
         QTRY_VERIFY(card->minusButton(1)->isActive());
         clickButton(card->minusButton(1));
-        QTRY_VERIFY(!vm()->busy);
+        QTRY_VERIFY(!vm()->busy());
         QCOMPARE(card->countText(1), QStringLiteral("0"));
         {
             std::lock_guard l(backend->m);
@@ -459,7 +532,7 @@ private slots:
         QTRY_VERIFY(neuCurrentDialog() && !neuCurrentDialog()->isFinished());
         neuCurrentDialog()->finish(NeuModalOverlay::True);
         QTRY_COMPARE(card->totalText(), QStringLiteral("0"));
-        QTRY_VERIFY(!vm()->busy);
+        QTRY_VERIFY(!vm()->busy());
         std::lock_guard l(backend->m);
         QCOMPARE(backend->visitorPosts.back(), (std::pair<long long, long long>{0, 0}));
         Q_UNUSED(key);
@@ -478,7 +551,7 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(card->shownAddresses().size(), 1);
         QCOMPARE(edit->text(), QStringLiteral("nije-adresa"));
-        QVERIFY(!vm()->error);
+        QVERIFY(!vm()->error());
         // Blanks around an address are not sent; Enter works like "Dodaj".
         edit->clear();
         typeText(edit, QStringLiteral("  šime.žic@tvrtka.hr "));
@@ -519,18 +592,18 @@ private slots:
             emit d->combo()->activated(i);
         };
         choose(bar->periodDropdown(), QStringLiteral("Svi podaci"));
-        QCOMPARE(vm()->reportPeriod, ReportPeriod::all);
+        QCOMPARE(vm()->reportPeriod(), ReportPeriod::all);
         QCOMPARE(table->model()->dayCount(), 2);
         QCOMPARE(table->footerText(), QStringLiteral("Redaka: 2"));
         QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1550 + 500));
 
         choose(bar->employeeDropdown(), QStringLiteral("Melvira"));
-        QCOMPARE(vm()->employeeFilter, EmployeeFilter::melvira);
+        QCOMPARE(vm()->employeeFilter(), EmployeeFilter::melvira);
         QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(200));
         QCOMPARE(kpi->tiles()[2]->value(), daily_sales::formatMoneyHrEur(0));
 
         choose(bar->sourceDropdown(), QStringLiteral("Sustav (QMR + VP)"));
-        QCOMPARE(vm()->dataSource, DataSource::qmr);
+        QCOMPARE(vm()->dataSource(), DataSource::qmr);
         QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(0));
         QVERIFY(table->showsEmptyState());
 
@@ -574,6 +647,38 @@ private slots:
         QVERIFY(urls.opened.isEmpty());
         auto *snack = screen->window()->findChild<NeuSnackBar *>();
         QVERIFY(snack);
+    }
+
+    void exportSaysWhereTheFileWent_data()
+    {
+        QTest::addColumn<bool>("viewerStarts");
+        QTest::newRow("a viewer opens it") << true;
+        QTest::newRow("no program for XLSX") << false;
+    }
+    void exportSaysWhereTheFileWent()
+    {
+        QFETCH(bool, viewerStarts);
+        openScreen(QSize(1400, 1000));
+        QStringList opened;
+        screen->view()->setFileOpener([&opened, viewerStarts](const QString &path) {
+            opened << path;
+            return viewerStarts;
+        });
+        vm()->setTab(DailySalesTab::dnevno);
+        vm()->setReportPeriod(ReportPeriod::all);
+        QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
+        clickButton(screen->view()->header()->exportButton());
+        QTRY_COMPARE(opened.size(), 1);
+        const QString path = opened.first();
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(readXlsx(path).size(), 3);
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = screen->window()->findChild<NeuSnackBar *>()));
+        QVERIFY2(snack->message().contains(QDir::toNativeSeparators(path)), qPrintable(snack->message()));
+        QVERIFY(!snack->message().contains(QStringLiteral("Greška")));
+        QVERIFY(snack->type() == (viewerStarts ? NeuSnackType::success : NeuSnackType::warning));
+        QCOMPARE(snack->message().contains(QStringLiteral("otvorite je ručno")), !viewerStarts);
+        QFile::remove(path);
     }
 
     void exportFileName()
@@ -644,6 +749,54 @@ private slots:
         const int after = bar->value();
         wheel(QPoint(1200, 400)); // over the content the list scrolls by itself
         QCOMPARE(bar->value(), after);
+    }
+
+    void nothingCutOrOverlappingAtAnyWidth()
+    {
+        // The amounts of the report that showed "VP: 1.446,5C", and a year of days for the charts.
+        const QDate today = QDate::currentDate();
+        for (int i = 0; i < 400; ++i) {
+            const QDate d = today.addDays(-i);
+            backend->records[yyyyMmDd(d).toStdString()] = Backend::record(d, 1359.5, 0, 0, 1446.5, 12);
+        }
+        for (bool dark : {false, true}) {
+            TesmorMaterialTheme::install(dark);
+            openScreen(QSize(1600, 1000));
+            for (int width : {700, 960, 1100, 1600}) {
+                const QString where = QStringLiteral("%1 px, %2").arg(width).arg(dark ? "dark" : "light");
+                vm()->setTab(DailySalesTab::unos);
+                screen->resize(width, 1000);
+                QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::unos);
+                QApplication::processEvents();
+                DailySummaryCard *summary = screen->view()->unosTab()->cards().summary;
+                QCOMPARE(summary->vpText(), QStringLiteral("VP: 1.446,50 €"));
+                // Every one-line text and pill of the entry tab is as wide as its text.
+                for (QWidget *w : screen->view()->unosTab()->findChildren<QWidget *>()) {
+                    if (!w->isVisible())
+                        continue;
+                    const bool pill = qobject_cast<NeuPill *>(w);
+                    const bool line = qobject_cast<DsText *>(w) && !w->hasHeightForWidth();
+                    if (!pill && !line)
+                        continue;
+                    const int needed = w->sizeHint().width() - (line ? 2 : 0);
+                    QVERIFY2(w->width() >= needed,
+                             qPrintable(QStringLiteral("%1: \"%2\" is %3 px wide, needs %4")
+                                            .arg(where, pill ? static_cast<NeuPill *>(w)->text() : static_cast<DsText *>(w)->text())
+                                            .arg(w->width())
+                                            .arg(needed)));
+                }
+                vm()->setTab(DailySalesTab::dnevno);
+                QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
+                for (ReportPeriod period : {ReportPeriod::threeMonths, ReportPeriod::twelveMonths, ReportPeriod::all}) {
+                    vm()->setReportPeriod(period);
+                    QApplication::processEvents();
+                    for (ReportChartBase *chart : screen->view()->reportsTab()->findChildren<ReportChartBase *>())
+                        checkAxisLabels(*chart, where);
+                }
+            }
+            screen.reset();
+        }
+        TesmorMaterialTheme::install(false);
     }
 
     void renderBothTabsLightAndDark()

@@ -2,6 +2,7 @@
 // axis rules, label thinning, tooltips, share slices, KPI trend chips, the
 // daily table and the charts grid. Images of the charts go to $TESMOR_TEST_OUTPUT.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
 #include "features/daily_sales/widgets/reports/best_day_card.h"
 #include "features/daily_sales/widgets/reports/chart_card.h"
 #include "features/daily_sales/widgets/reports/charts/chart_scale.h"
@@ -16,6 +17,7 @@
 #include "features/daily_sales/widgets/reports/daily_table_model.h"
 #include "features/daily_sales/widgets/reports/kpi_strip.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
+#include "features/daily_sales/widgets/daily_chart_checks.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -104,6 +106,8 @@ void save(QWidget *w, const QString &name)
     w->grab().save(QDir(dir).filePath(name));
 }
 
+using Spans = QList<std::pair<double, double>>;
+
 } // namespace
 
 class TstDailyReportWidgets : public QObject
@@ -177,6 +181,63 @@ private slots:
             if (daily_charts::dayLabelShown(i, count))
                 got << i;
         QCOMPARE(got, shown);
+    }
+
+    void axisLabelStepByMeasure_data()
+    {
+        QTest::addColumn<Spans>("spans");
+        QTest::addColumn<int>("minStep");
+        QTest::addColumn<int>("step");
+        // 10 wide, 20 apart: 10 + 6 of air reaches 16, before the next at 20.
+        QTest::newRow("room for all") << Spans{{0, 10}, {20, 30}, {40, 50}, {60, 70}} << 1 << 1;
+        // 12 apart: the neighbour begins at 12 < 16; the one after at 24.
+        QTest::newRow("every second") << Spans{{0, 10}, {12, 22}, {24, 34}, {36, 46}, {48, 58}} << 1 << 2;
+        QTest::newRow("least step kept") << Spans{{0, 10}, {20, 30}, {40, 50}, {60, 70}} << 3 << 3;
+        // The first label is 40 wide: it needs until 46, which the label at 60 clears.
+        QTest::newRow("one wide label") << Spans{{0, 40}, {20, 30}, {40, 50}, {60, 70}} << 1 << 3;
+        QTest::newRow("none fits beside another") << Spans{{0, 100}, {10, 110}, {20, 120}} << 1 << 3;
+        QTest::newRow("one label") << Spans{{0, 500}} << 1 << 1;
+        QTest::newRow("no label") << Spans{} << 1 << 1;
+    }
+    void axisLabelStepByMeasure()
+    {
+        QFETCH(Spans, spans);
+        QFETCH(int, minStep);
+        QFETCH(int, step);
+        QCOMPARE(daily_charts::axisLabelStep(spans, minStep, 6), step);
+    }
+
+    void dayChartLabelsNeverOverlap_data()
+    {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("barLabels"); // expected where the least step decides; -1: thinned further
+        QTest::newRow("week, narrow") << 7 << 360 << 7;
+        QTest::newRow("month, wide") << 31 << 1200 << 11; // every third: 0, 3, ..., 30
+        QTest::newRow("month, narrow") << 31 << 360 << -1;
+        QTest::newRow("three months") << 92 << 620 << -1;
+        QTest::newRow("all data") << 800 << 1500 << -1;
+    }
+    void dayChartLabelsNeverOverlap()
+    {
+        QFETCH(int, days);
+        QFETCH(int, width);
+        QFETCH(int, barLabels);
+        const PeriodStats stats = demoStats(days);
+        SalesBarChart bars;
+        TrendLineChart trend;
+        for (ReportChartBase *chart : {static_cast<ReportChartBase *>(&bars), static_cast<ReportChartBase *>(&trend)}) {
+            chart->resize(width, 300);
+            chart->setStats(stats);
+            checkAxisLabels(*chart, QStringLiteral("%1 days, %2 px").arg(days).arg(width));
+            const QList<ChartAxisLabel> labels = chart->bottomAxisLabels();
+            QVERIFY(!labels.isEmpty());
+            QCOMPARE(labels.first().text, daily_charts::hrDayLabel(stats.daily.first().date));
+            if (barLabels >= 0)
+                QCOMPARE(labels.size(), barLabels);
+            else
+                QVERIFY(labels.size() < (days + 2) / 3); // fewer than the fixed every-third rule would draw
+        }
     }
 
     void segmentLabelThinning()
@@ -519,6 +580,21 @@ private slots:
             bar->setHoverIndex(4);
             QTest::qWait(300);
             save(&grid, dark ? QStringLiteral("daily_charts_dark.png") : QStringLiteral("daily_charts_light.png"));
+            // What the picture must show: the retail part of a bar in the retail
+            // colour, the day labels apart, and the card in the mode asked for.
+            const QImage img = bar->grab().toImage();
+            const qreal dpr = img.devicePixelRatio();
+            const QRectF plot = bar->plotRect();
+            const int i = 10;
+            const double cx = spaceAroundCenter(plot.left(), plot.width(), i, 31);
+            const QColor retail = img.pixelColor(QPoint(int(cx * dpr), int((plot.bottom() - 2) * dpr)));
+            const QColor want = TesmorTokens::shift1(bar);
+            QVERIFY2(std::abs(retail.red() - want.red()) <= 8 && std::abs(retail.green() - want.green()) <= 8 &&
+                         std::abs(retail.blue() - want.blue()) <= 8,
+                     qPrintable(retail.name() + QStringLiteral(" vs ") + want.name()));
+            checkAxisLabels(*bar, QStringLiteral("the grid"));
+            const QColor corner = grid.grab().toImage().pixelColor(2, 2);
+            QVERIFY2(dark ? corner.lightnessF() < 0.35 : corner.lightnessF() > 0.65, qPrintable(corner.name()));
         }
         TesmorMaterialTheme::install(false);
     }

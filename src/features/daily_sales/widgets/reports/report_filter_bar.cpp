@@ -219,30 +219,30 @@ void ReportFilterBar::sync()
     QList<std::pair<QString, QString>> periods;
     for (ReportPeriod p : daily_sales::kReportPeriodMenuOrder)
         periods << std::pair{daily_sales::label(p), periodValue(p)};
-    m_period->setEntries(periods, periodValue(m_vm->reportPeriod), QStringLiteral("date_range"));
+    m_period->setEntries(periods, periodValue(m_vm->reportPeriod()), QStringLiteral("date_range"));
 
     QList<std::pair<QString, QString>> months;
-    for (const QString &m : m_vm->availableMonths)
+    for (const QString &m : m_vm->availableMonths())
         months << std::pair{humanMonthHr(m), m};
-    m_month->setEntries(months, m_vm->selectedMonth, QStringLiteral("calendar_month"));
+    m_month->setEntries(months, m_vm->selectedMonth(), QStringLiteral("calendar_month"));
 
     QList<std::pair<QString, QString>> years;
-    for (int y : m_vm->availableYears)
+    for (int y : m_vm->availableYears())
         years << std::pair{QString::number(y), QString::number(y)};
-    m_year->setEntries(years, QString::number(m_vm->selectedYear), QStringLiteral("event"));
+    m_year->setEntries(years, QString::number(m_vm->selectedYear()), QStringLiteral("event"));
 
     QList<std::pair<QString, QString>> employees;
     for (EmployeeFilter f : daily_sales::kEmployeeFilterMenuOrder)
         employees << std::pair{daily_sales::label(f), employeeValue(f)};
-    m_employee->setEntries(employees, employeeValue(m_vm->employeeFilter), QStringLiteral("person"));
+    m_employee->setEntries(employees, employeeValue(m_vm->employeeFilter()), QStringLiteral("person"));
 
     QList<std::pair<QString, QString>> sources;
     for (DataSource s : daily_sales::kDataSourceMenuOrder)
         sources << std::pair{daily_sales::label(s), sourceValue(s)};
-    m_source->setEntries(sources, sourceValue(m_vm->dataSource), QStringLiteral("storage"));
+    m_source->setEntries(sources, sourceValue(m_vm->dataSource()), QStringLiteral("storage"));
 
-    const bool monthShown = m_vm->reportPeriod == ReportPeriod::customMonth;
-    const bool yearShown = m_vm->reportPeriod == ReportPeriod::year;
+    const bool monthShown = m_vm->reportPeriod() == ReportPeriod::customMonth;
+    const bool yearShown = m_vm->reportPeriod() == ReportPeriod::year;
     if (m_monthPill->isHidden() == monthShown || m_yearPill->isHidden() == yearShown) {
         m_monthPill->setVisible(monthShown);
         m_yearPill->setVisible(yearShown);
@@ -253,7 +253,7 @@ void ReportFilterBar::sync()
 
     // No choice while the view model loads, saves or sends.
     QPointer<DailySalesVM> vm(m_vm);
-    const bool busy = m_vm->busy;
+    const bool busy = m_vm->busy();
     m_period->setHandler(busy ? std::function<void(const QString &)>() : [vm](const QString &v) {
         if (vm)
             vm->setReportPeriod(ReportPeriod(v.toInt()));

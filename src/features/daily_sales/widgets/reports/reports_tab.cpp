@@ -80,7 +80,7 @@ void ReportsTab::sync()
     if (!m_vm)
         return;
     m_filter->sync();
-    const PeriodStats &s = m_vm->periodStats;
+    const PeriodStats &s = m_vm->periodStats();
     if (m_hasShown && sameStats(s, m_shown))
         return;
     m_shown = s;

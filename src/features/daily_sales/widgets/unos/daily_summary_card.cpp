@@ -44,7 +44,7 @@ DailySummaryCard::DailySummaryCard(DailySalesVM *vm, QWidget *parent) : QWidget(
 
 void DailySummaryCard::sync()
 {
-    const ShiftTotals day = m_vm ? m_vm->dailyTotals.day : ShiftTotals{};
+    const ShiftTotals day = m_vm ? m_vm->dailyTotals().day : ShiftTotals{};
     m_total->setText(daily_sales::formatMoneyHr(day.total) + QStringLiteral(" €"));
     m_mp->set(QStringLiteral("MP: ") + daily_sales::formatMoneyHr(day.mp) + QStringLiteral(" €"),
               QStringLiteral("storefront"), [](const QWidget *w) { return TesmorTokens::shift1(w); });

@@ -178,7 +178,7 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
     input->setSpacing(10);
     QPointer<DailySalesVM> guard(vm);
     m_field = new NeuEmailField(kOrange, QStringLiteral("npr. ime.prezime@tvrtka.hr"), [guard] {
-        if (guard && !guard->busy)
+        if (guard && !guard->busy())
             tesmor::fireAndForget(guard->addRecipient(), "daily sales: addRecipient");
     });
     m_field->setObjectName(QStringLiteral("RecipientField"));
@@ -189,7 +189,7 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
     col->addLayout(input);
     // The field's text lives in the view model, which clears it after an add.
     connect(m_field->lineEdit(), &QLineEdit::textChanged, this, [this](const QString &t) {
-        if (m_vm && m_vm->recipientText != t)
+        if (m_vm && m_vm->recipientText() != t)
             m_vm->setRecipientText(t);
     });
 
@@ -202,8 +202,8 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
 
 void EmailRecipientsCard::sync()
 {
-    const QStringList recipients = m_vm ? m_vm->recipients : QStringList{};
-    const bool busy = m_vm && m_vm->busy;
+    const QStringList recipients = m_vm ? m_vm->recipients() : QStringList{};
+    const bool busy = m_vm && m_vm->busy();
 
     m_pill->set(QString::number(recipients.size()) + QStringLiteral(" adresa"), QStringLiteral("alternate_email"),
                 recipients.isEmpty() ? onSurface(170, 155) : ColorFn([](const QWidget *w) { return TesmorTokens::shift1(w); }));
@@ -232,8 +232,8 @@ void EmailRecipientsCard::sync()
     }
 
     m_field->setFieldEnabled(!busy);
-    if (m_vm && m_field->lineEdit()->text() != m_vm->recipientText)
-        m_field->lineEdit()->setText(m_vm->recipientText);
+    if (m_vm && m_field->lineEdit()->text() != m_vm->recipientText())
+        m_field->lineEdit()->setText(m_vm->recipientText());
     QPointer<DailySalesVM> vm(m_vm);
     m_add->setAction(busy ? std::function<void()>() : [vm] {
         if (vm)

@@ -1,9 +1,9 @@
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 
 #include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/tesmor_date_pickers.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/widgets/daily_widgets.h"
-#include "features/daily_sales/widgets/unos/daily_date_picker.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
@@ -19,6 +19,19 @@
 #include <QWheelEvent>
 
 namespace {
+// The design system's date dialog over the window, in whole days.
+QCoro::Task<std::optional<QDate>> pickDay(QPointer<QWidget> context, QDate first, QDate initial, QDate last)
+{
+    const QDateTime firstAt(first, QTime(0, 0));
+    const QDateTime initialAt(initial, QTime(0, 0));
+    const QDateTime lastAt(last, QTime(0, 0));
+    QCoro::Task<std::optional<QDateTime>> asking = showTesmorNeuDatePicker(context.data(), firstAt, initialAt, lastAt);
+    const std::optional<QDateTime> picked = co_await asking;
+    if (!picked)
+        co_return std::nullopt;
+    co_return picked->date();
+}
+
 QScrollArea *makeScroll(QWidget *content)
 {
     auto *s = new QScrollArea;
@@ -57,13 +70,36 @@ void UnosTab::take(const UnosCards &cards)
     auto *col = static_cast<QVBoxLayout *>(m_content->layout());
     col->addWidget(cards.date);
     col->addWidget(cards.sales);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(12);
-    row->addWidget(cards.visitors, 1, Qt::AlignTop);
-    row->addWidget(cards.summary, 1, Qt::AlignTop);
-    col->addLayout(row);
+    m_pair = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_pair->setSpacing(12);
+    m_pair->addWidget(cards.visitors, 1);
+    m_pair->addWidget(cards.summary, 1);
+    m_pairCards = {cards.visitors, cards.summary};
+    col->addLayout(m_pair);
+    arrangePair();
     col->addWidget(cards.recipients);
     col->addStretch(1);
+}
+
+void UnosTab::arrangePair()
+{
+    if (!m_pair)
+        return;
+    // Side by side only while both cards get the width their texts need;
+    // otherwise one under the other, so that nothing is cut.
+    // The two share the row equally, so each half must hold the wider card.
+    const int needed = 2 * std::max(m_pairCards[0]->sizeHint().width(), m_pairCards[1]->sizeHint().width()) +
+                       m_pair->spacing();
+    const bool sideBySide = viewport()->width() >= needed;
+    m_pair->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    for (QWidget *card : m_pairCards)
+        m_pair->setAlignment(card, sideBySide ? Qt::AlignTop : Qt::Alignment());
+}
+
+void UnosTab::resizeEvent(QResizeEvent *e)
+{
+    QScrollArea::resizeEvent(e);
+    arrangePair();
 }
 
 void UnosTab::setRefreshing(bool refreshing)
@@ -144,7 +180,7 @@ UnosTabResponsive::UnosTabResponsive(DailySalesVM *vm, QWidget *parent) : QWidge
     m_stack->addWidget(m_desktop);
     QPointer<UnosTabResponsive> self(this);
     m_stacked->setRefreshAction([self] {
-        if (!self || !self->m_vm || self->m_vm->busy)
+        if (!self || !self->m_vm || self->m_vm->busy())
             return;
         self->m_pullRefreshing = true;
         self->m_stacked->setRefreshing(true);
@@ -175,7 +211,7 @@ void UnosTabResponsive::arrange(bool desktop)
     m_stacked = new UnosTab;
     m_desktop = new UnosTabDesktop;
     m_stacked->setRefreshAction([this] {
-        if (!m_vm || m_vm->busy)
+        if (!m_vm || m_vm->busy())
             return;
         m_pullRefreshing = true;
         m_stacked->setRefreshing(true);
@@ -209,7 +245,7 @@ void UnosTabResponsive::sync()
     QPointer<UnosTabResponsive> self(this);
     // The day chips stay active while busy.
     m_cards.date->setParams(
-        vm->selectedDate,
+        vm->selectedDate(),
         [g] {
             if (g)
                 tesmor::fireAndForget(g->prevDay(), "daily sales: prevDay");
@@ -222,16 +258,16 @@ void UnosTabResponsive::sync()
             if (!g)
                 return;
             tesmor::fireAndForget(g->pickDate([self](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
-                co_return co_await pickDailyDate(self.data(), first, initial, last);
+                return pickDay(self.data(), first, initial, last);
             }), "daily sales: pickDate");
         });
 
     UnosProdajeCard::Params p;
-    p.form = vm->form;
-    p.formTotals = vm->formTotals;
-    p.saveState = vm->saveState;
-    p.enabled = !vm->busy;
-    if (!vm->busy) {
+    p.form = vm->form();
+    p.formTotals = vm->formTotals();
+    p.saveState = vm->saveState();
+    p.enabled = !vm->busy();
+    if (!vm->busy()) {
         p.onSave = [g] {
             if (g)
                 tesmor::fireAndForget(g->saveCurrent(), "daily sales: saveCurrent");
@@ -254,7 +290,7 @@ void UnosTabResponsive::sync()
     m_cards.summary->sync();
     m_cards.recipients->sync();
 
-    if (m_pullRefreshing && !vm->busy) {
+    if (m_pullRefreshing && !vm->busy()) {
         m_pullRefreshing = false;
         m_stacked->setRefreshing(false);
     }

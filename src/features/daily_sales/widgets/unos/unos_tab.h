@@ -1,5 +1,7 @@
 #pragma once
 #include <QScrollArea>
+#include <array>
+#include <functional>
 #include <QWidget>
 
 class DailySalesVM;
@@ -24,7 +26,8 @@ struct UnosCards
 
 // The stacked entry arrangement below 1100 pixels: one scrolling list of the
 // date card, the sales card, visitors and summary side by side, and the
-// recipients card. Turning the wheel up past the top refreshes, like pulling
+// recipients card (visitors and summary one under the other when the width
+// would cut their texts). Turning the wheel up past the top refreshes, like pulling
 // the list down.
 class UnosTab : public QScrollArea
 {
@@ -38,9 +41,13 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void arrangePair();
     QWidget *m_content;
+    class QBoxLayout *m_pair = nullptr;
+    std::array<QWidget *, 2> m_pairCards{};
     NeuProgressIndeterminate *m_spinner;
     std::function<void()> m_refresh;
     bool m_refreshing = false;

@@ -53,6 +53,8 @@ QWidget *counterPanel(const QString &title, const QString &icon, ColorFn tint, D
     }));
     auto *t = new DsText(title, 12, 600, onSurface(220, 205));
     t->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The two panels share the card equally; neither title may be cut.
+    t->setMinimumWidth(t->sizeHint().width());
     head->addWidget(t, 1);
     col->addLayout(head);
     *count = new DsText(QStringLiteral("0"), 34, 600, onSurface(240, 230));
@@ -141,16 +143,16 @@ void VisitorsCard::sync()
 {
     if (!m_vm)
         return;
-    const Visitors v = m_vm->visitors;
+    const Visitors v = m_vm->visitors();
     m_count[0]->setText(QString::number(v.jutro));
     m_count[1]->setText(QString::number(v.poslijepodne));
     m_total->setText(QString::number(v.jutro + v.poslijepodne)); // plain digits, no grouping
-    if (m_vm->busy)
+    if (m_vm->busy())
         m_pill->set(QStringLiteral("Zaključano"), QStringLiteral("lock"), onSurface(170, 155));
     else
         m_pill->set(QStringLiteral("Aktivno"), QStringLiteral("flash_on"), fixedColor(kOrange));
 
-    const bool busy = m_vm->busy;
+    const bool busy = m_vm->busy();
     QPointer<DailySalesVM> vm(m_vm);
     const VisitorPart parts[2] = {VisitorPart::jutro, VisitorPart::poslijepodne};
     for (int i = 0; i < 2; ++i) {

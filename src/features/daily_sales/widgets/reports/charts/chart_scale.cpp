@@ -72,22 +72,38 @@ QString shortMoney(double x)
     return fixed(x, 0);
 }
 
+int dayLabelStep(int count)
+{
+    if (count > 18)
+        return 3;
+    if (count > 10)
+        return 2;
+    return 1;
+}
+
 bool dayLabelShown(int i, int count)
 {
-    if (i < 0 || i >= count)
-        return false;
-    if (count > 18)
-        return i % 3 == 0;
-    if (count > 10)
-        return i % 2 == 0;
-    return true;
+    return i >= 0 && i < count && i % dayLabelStep(count) == 0;
 }
+
+int axisLabelStep(const QList<std::pair<double, double>> &spans, int minStep, double gap)
+{
+    const int n = int(spans.size());
+    for (int step = std::max(1, minStep); step < n; ++step) {
+        bool clear = true;
+        for (int i = 0; clear && i + step < n; i += step)
+            clear = spans[i].second + gap <= spans[i + step].first;
+        if (clear)
+            return step;
+    }
+    return std::max({1, minStep, n});
+}
+
+int segmentLabelStep(int count) { return count > 8 ? 2 : 1; }
 
 bool segmentLabelShown(int i, int count)
 {
-    if (i < 0 || i >= count)
-        return false;
-    return count <= 8 || i % 2 == 0;
+    return i >= 0 && i < count && i % segmentLabelStep(count) == 0;
 }
 
 QString hrDayLabel(const QString &date)

@@ -1,5 +1,7 @@
 #pragma once
+#include <QList>
 #include <QString>
+#include <utility>
 #include <optional>
 
 // Axis and label rules shared by the daily-sales report charts. Pure functions,
@@ -14,12 +16,21 @@ double niceInterval(double maxY);
 // Compact money label of the left axis: 1.5M, 3k, 999 (decimal point, no grouping).
 QString shortMoney(double x);
 
-// Whether the bottom label of day `i` out of `count` days is drawn: every day up
-// to 10 days, every second up to 18, every third above.
+// The least step between drawn day labels: every day up to 10 days, every
+// second up to 18, every third above.
+int dayLabelStep(int count);
+// Whether the bottom label of day `i` out of `count` days is drawn at that least step.
 bool dayLabelShown(int i, int count);
-// Whether the bottom label of comparison segment `i` is drawn: every second one
+// The least step between drawn comparison segment labels: every second one
 // when there are more than 8 segments.
+int segmentLabelStep(int count);
 bool segmentLabelShown(int i, int count);
+
+// The step between drawn axis labels so that none overlap. Label i covers
+// spans[i] (left, right) as measured where it would be drawn; labels 0, s, 2s,
+// ... are drawn, s starting at `minStep` and growing until every drawn label
+// ends at least `gap` before the next one begins. One label alone always fits.
+int axisLabelStep(const QList<std::pair<double, double>> &spans, int minStep, double gap);
 
 // "dd.MM." of a "yyyy-MM-dd" text (out-of-range days roll over); otherwise the
 // trimmed text cut to 6 characters.

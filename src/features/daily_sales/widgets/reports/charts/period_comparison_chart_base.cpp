@@ -123,6 +123,17 @@ QPointF PeriodComparisonChartBase::tooltipAnchor(int index) const
     return {spaceAroundCenter(plot.left(), plot.width(), index, n), plot.bottom() - v / maxY() * plot.height()};
 }
 
+QList<ChartAxisLabel> PeriodComparisonChartBase::bottomAxisLabels() const
+{
+    QStringList texts;
+    for (const PeriodComparisonSegment &s : segments())
+        texts << s.label;
+    const QRectF plot = plotRect();
+    const int n = int(texts.size());
+    return placeAxisLabels(texts, [&](int i) { return spaceAroundCenter(plot.left(), plot.width(), i, n); },
+                           plot.bottom() + 7, daily_charts::segmentLabelStep(n));
+}
+
 QList<ChartTipLine> PeriodComparisonChartBase::tooltipFor(int index) const
 {
     if (index < 0 || index >= segments().size())
@@ -225,15 +236,8 @@ void PeriodComparisonChartBase::paintEvent(QPaintEvent *)
         };
         bar(x1, current(s), currentColor());
         bar(x2, previous(s), previousColor());
-        if (daily_charts::segmentLabelShown(i, n)) {
-            const QFont f = TesmorMaterialTheme::font(10.5, 500);
-            p.setFont(f);
-            p.setPen(textColor(d ? 170 : 160));
-            const double slot = plot.width() / n;
-            p.drawText(QRectF(cx - slot / 2, plot.bottom() + 7, slot, 16), Qt::AlignHCenter | Qt::AlignTop,
-                       QFontMetrics(f).elidedText(s.label, Qt::ElideRight, int(std::max(slot, 24.0))));
-        }
     }
+    paintAxisLabels(p, bottomAxisLabels());
     if (hoverIndex() >= 0)
         paintTooltip(p, hoverIndex(), QRectF(rect()), false);
 }

@@ -14,6 +14,7 @@ public:
 
     QString emptyText() const override;
     QList<ChartTipLine> tooltipFor(int index) const override;
+    QList<ChartAxisLabel> bottomAxisLabels() const override;
     double maxY() const;
     double barWidth() const;
     // The summary's three texts: selected, previous, difference.

@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "features/daily_sales/widgets/reports/charts/chart_scale.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -86,6 +87,41 @@ void ReportChartBase::paintYAxis(QPainter &p, const QRectF &plot, double maxY, d
         const QRectF r(0, y - 9, plot.left() - 6, 18);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter, label(v));
     }
+}
+
+QFont ReportChartBase::axisLabelFont() { return TesmorMaterialTheme::font(10.5, 500); }
+
+QList<ChartAxisLabel> ReportChartBase::placeAxisLabels(const QStringList &texts, const std::function<double(int)> &x,
+                                                       double top, int minStep) const
+{
+    const QFontMetricsF fm(axisLabelFont());
+    QList<ChartAxisLabel> all;
+    QList<std::pair<double, double>> spans;
+    for (int i = 0; i < texts.size(); ++i) {
+        const double w = std::ceil(fm.horizontalAdvance(texts[i]));
+        QRectF r(x(i) - w / 2, top, w, std::ceil(fm.height()));
+        // The first and last labels stay whole at the chart's edges.
+        if (r.right() > width())
+            r.moveRight(width());
+        if (r.left() < 0)
+            r.moveLeft(0);
+        all << ChartAxisLabel{texts[i], r};
+        spans << std::pair{r.left(), r.right()};
+    }
+    // Dates need a little air between them to read as separate labels.
+    const int step = daily_charts::axisLabelStep(spans, minStep, 6);
+    QList<ChartAxisLabel> shown;
+    for (int i = 0; i < all.size(); i += step)
+        shown << all[i];
+    return shown;
+}
+
+void ReportChartBase::paintAxisLabels(QPainter &p, const QList<ChartAxisLabel> &labels) const
+{
+    p.setFont(axisLabelFont());
+    p.setPen(textColor(dark() ? 170 : 160));
+    for (const ChartAxisLabel &l : labels)
+        p.drawText(l.rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, l.text);
 }
 
 void ReportChartBase::paintTooltip(QPainter &p, int index, const QRectF &bounds, bool keepBelowTop) const

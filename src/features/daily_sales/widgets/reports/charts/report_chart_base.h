@@ -2,6 +2,9 @@
 #include "features/daily_sales/widgets/reports/report_types.h"
 
 #include <QColor>
+#include <QRectF>
+#include <QStringList>
+#include <functional>
 #include <QList>
 #include <QWidget>
 
@@ -17,6 +20,13 @@ struct ChartTipSpan
 };
 // A tooltip line: spans laid out side by side, centred.
 using ChartTipLine = QList<ChartTipSpan>;
+
+// A label under the plot, where it is drawn.
+struct ChartAxisLabel
+{
+    QString text;
+    QRectF rect;
+};
 
 // Common ground of the six report charts: the period report, hover tracking
 // for the touch tooltip, the empty text, axis labels and the tooltip box.
@@ -39,6 +49,9 @@ public:
     // The text shown instead of the chart, or empty when there is a chart.
     virtual QString emptyText() const { return QString(); }
 
+    // The labels drawn under the plot, with their measured rectangles.
+    virtual QList<ChartAxisLabel> bottomAxisLabels() const { return {}; }
+
     QSize sizeHint() const override { return {360, 240}; }
     QSize minimumSizeHint() const override { return {120, 120}; }
 
@@ -59,6 +72,13 @@ protected:
     // Horizontal grid lines and left labels from 0 to maxY every `step`.
     void paintYAxis(QPainter &p, const QRectF &plot, double maxY, double step,
                     const std::function<QString(double)> &label) const;
+
+    // Labels `texts` centred under x(i) from `top` down, kept inside the chart
+    // and thinned (at least every `minStep`-th) so that no two overlap.
+    QList<ChartAxisLabel> placeAxisLabels(const QStringList &texts, const std::function<double(int)> &x, double top,
+                                          int minStep) const;
+    void paintAxisLabels(QPainter &p, const QList<ChartAxisLabel> &labels) const;
+    static QFont axisLabelFont();
 
     void mouseMoveEvent(QMouseEvent *e) override;
     void leaveEvent(QEvent *e) override;

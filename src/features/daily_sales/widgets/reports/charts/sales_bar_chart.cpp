@@ -58,6 +58,17 @@ QPointF SalesBarChart::tooltipAnchor(int index) const
     return {spaceAroundCenter(plot.left(), plot.width(), index, n), plot.bottom() - v / my * plot.height()};
 }
 
+QList<ChartAxisLabel> SalesBarChart::bottomAxisLabels() const
+{
+    QStringList texts;
+    for (const DailyUi &d : m_stats.daily)
+        texts << daily_charts::hrDayLabel(d.date);
+    const QRectF plot = plotRect();
+    const int n = int(texts.size());
+    return placeAxisLabels(texts, [&](int i) { return spaceAroundCenter(plot.left(), plot.width(), i, n); },
+                           plot.bottom() + 6, daily_charts::dayLabelStep(n));
+}
+
 QList<ChartTipLine> SalesBarChart::tooltipFor(int index) const
 {
     if (index < 0 || index >= m_stats.daily.size())
@@ -118,14 +129,8 @@ void SalesBarChart::paintEvent(QPaintEvent *)
             p.setBrush(textColor(d ? 22 : 18));
             p.drawPath(clip);
         }
-        if (daily_charts::dayLabelShown(i, n)) {
-            p.setFont(TesmorMaterialTheme::font(10.5, 500));
-            p.setPen(textColor(d ? 170 : 160));
-            p.drawText(QRectF(cx - 30, plot.bottom() + 6, 60, 16), Qt::AlignHCenter | Qt::AlignTop,
-                       daily_charts::hrDayLabel(day.date));
-            p.setPen(Qt::NoPen);
-        }
     }
+    paintAxisLabels(p, bottomAxisLabels());
     if (hoverIndex() >= 0)
         paintTooltip(p, hoverIndex(), QRectF(rect()), false);
 }

@@ -10,6 +10,7 @@ public:
 
     QString emptyText() const override;
     QList<ChartTipLine> tooltipFor(int index) const override;
+    QList<ChartAxisLabel> bottomAxisLabels() const override;
     double maxY() const;
     QRectF plotRect() const;
 

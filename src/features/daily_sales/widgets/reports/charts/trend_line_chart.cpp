@@ -102,6 +102,15 @@ QPointF TrendLineChart::tooltipAnchor(int index) const
     return {xOf(index), plot.bottom() - v / my * plot.height()};
 }
 
+QList<ChartAxisLabel> TrendLineChart::bottomAxisLabels() const
+{
+    QStringList texts;
+    for (const DailyUi &d : m_stats.daily)
+        texts << daily_charts::hrDayLabel(d.date);
+    return placeAxisLabels(texts, [this](int i) { return xOf(i); }, plotRect().bottom() + 6,
+                           daily_charts::dayLabelStep(int(texts.size())));
+}
+
 QList<ChartTipLine> TrendLineChart::tooltipFor(int index) const
 {
     if (index < 0 || index >= m_stats.daily.size())
@@ -152,14 +161,7 @@ void TrendLineChart::paintEvent(QPaintEvent *)
     drawLine(sales, TesmorTokens::profit(this), d ? 14 : 12);
     drawLine(visitors, TesmorTokens::vat(this), d ? 12 : 10);
 
-    p.setFont(TesmorMaterialTheme::font(10.5, 500));
-    p.setPen(textColor(d ? 170 : 160));
-    for (int i = 0; i < n; ++i) {
-        if (!daily_charts::dayLabelShown(i, n))
-            continue;
-        p.drawText(QRectF(xOf(i) - 30, plot.bottom() + 6, 60, 16), Qt::AlignHCenter | Qt::AlignTop,
-                   daily_charts::hrDayLabel(m_stats.daily[i].date));
-    }
+    paintAxisLabels(p, bottomAxisLabels());
     if (hoverIndex() >= 0) {
         const int i = hoverIndex();
         p.setPen(QPen(textColor(d ? 60 : 50), 1, Qt::DashLine));

@@ -11,6 +11,7 @@ public:
 
     QString emptyText() const override;
     QList<ChartTipLine> tooltipFor(int index) const override;
+    QList<ChartAxisLabel> bottomAxisLabels() const override;
     double maxY() const;
     // The height a visitor count is drawn at.
     double visToY(qint64 v) const;
