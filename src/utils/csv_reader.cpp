@@ -307,6 +307,11 @@ bool RecordScanner::next(std::vector<RawField> &fields)
 
 void RecordDecoder::append(const char *data, qsizetype size, bool unescape)
 {
+    // No field decodes to more UTF-16 units than it has bytes: write through
+    // a pointer into room made up front, then cut to what was written.
+    const size_t at = m_text.size();
+    m_text.resize(at + size_t(size));
+    char16_t *out = m_text.data() + at;
     const auto *b = reinterpret_cast<const unsigned char *>(data);
     const auto *e = b + size;
     bool inQuotes = false;
@@ -320,7 +325,7 @@ void RecordDecoder::append(const char *data, qsizetype size, bool unescape)
         const unsigned char c = *b;
         if (inQuotes && c == '"') {
             if (b + 1 < e && b[1] == '"') {
-                m_text.push_back(u'"');
+                *out++ = u'"';
                 b += 2;
                 continue;
             }
@@ -329,18 +334,18 @@ void RecordDecoder::append(const char *data, qsizetype size, bool unescape)
             continue;
         }
         if (c == '\r') { // line ends inside quotes read as "\n"
-            m_text.push_back(u'\n');
+            *out++ = u'\n';
             b += (b + 1 < e && b[1] == '\n') ? 2 : 1;
             continue;
         }
         if (c < 0x80) {
-            m_text.push_back(char16_t(c));
+            *out++ = char16_t(c);
             ++b;
         } else if (!utf8) {
-            m_text.push_back(upper[c - 0x80]);
+            *out++ = upper[c - 0x80];
             ++b;
         } else {
-            // validated as a whole beforehand: lead byte tells the length
+            // validated as a whole beforehand: the lead byte gives the length
             char32_t u;
             int extra;
             if (c >= 0xF0) {
@@ -358,13 +363,14 @@ void RecordDecoder::append(const char *data, qsizetype size, bool unescape)
                 u = (u << 6) | (*b & 0x3F);
             if (u >= 0x10000) {
                 u -= 0x10000;
-                m_text.push_back(char16_t(0xD800 + (u >> 10)));
-                m_text.push_back(char16_t(0xDC00 + (u & 0x3FF)));
+                *out++ = char16_t(0xD800 + (u >> 10));
+                *out++ = char16_t(0xDC00 + (u & 0x3FF));
             } else {
-                m_text.push_back(char16_t(u));
+                *out++ = char16_t(u);
             }
         }
     }
+    m_text.resize(size_t(out - m_text.data()));
 }
 
 const std::vector<QStringView> &RecordDecoder::decode(const std::vector<RawField> &fields)
@@ -373,8 +379,7 @@ const std::vector<QStringView> &RecordDecoder::decode(const std::vector<RawField
     qsizetype total = 0;
     for (const RawField &f : fields)
         total += f.size;
-    // reserved up front so that the views below stay put: no field decodes
-    // to more UTF-16 units than it has bytes
+    // reserved up front so that the views below stay put
     if (m_text.capacity() < size_t(total))
         m_text.reserve(size_t(total) * 2);
     std::vector<size_t> &offsets = m_offsets;

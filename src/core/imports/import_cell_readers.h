@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 // Number, date and cell rules shared by the sales, wholesale and
 // goods-receipt file parsers, so that the three read a number or a date cell
@@ -46,6 +47,19 @@ bool hasWorkbookName(const QString &name);
 // Bytes that can be a text export: no control bytes other than tab, line
 // ends, form feed and the old end-of-file mark in the first 64 KiB.
 bool looksLikeText(const QByteArray &bytes);
+
+// Asks the kernel to back [data, data + bytes) with huge pages where it can.
+// A parse writes its records once, in order, into fresh memory: with 4 KiB
+// pages a fresh process spends most of a large import in page faults.
+void adviseHugePages(const void *data, size_t bytes);
+
+// Room for `count` records, backed by huge pages where the system has them.
+template <typename T>
+void reserveRecords(std::vector<T> &records, size_t count)
+{
+    records.reserve(count);
+    adviseHugePages(records.data(), records.capacity() * sizeof(T));
+}
 
 // Texts that repeat from line to line (article codes and names, units,
 // customers, suppliers) kept once: every line that names the same text

@@ -44,7 +44,7 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNaziv = col("NAZIV_ROBE_USLUGE"), cJmj = col("JMJ"), cQty = col("KOLICINA"),
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
-    out.reserve(size_t(in.lineCount()));
+    imports::reserveRecords(out, size_t(in.lineCount()));
     imports::TextPool texts;
     QString lastRawDate, lastDate;
     auto optionalText = [&](QStringView t) {
@@ -98,7 +98,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
     const imports::SheetRead read = imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
-            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
+            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             cBroj = h.find({u"BROJ"});
             cDatum = h.find({u"DATUM"});
             cSupplier = h.find({u"NAZIV_DOBAVLJACA"});

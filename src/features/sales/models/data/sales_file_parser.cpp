@@ -147,7 +147,7 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
     const CsvColumns cols = csvColumns(headerOf(decoder.decode(fields)), quoted);
     if (!hasRequired(cols))
         return out;
-    out.reserve(size_t(in.lineCount()));
+    imports::reserveRecords(out, size_t(in.lineCount()));
     CsvRowReader reader(cols);
     while (scanner.next(fields)) {
         if (fields.size() == 1 && fields[0].size == 0)
@@ -169,7 +169,7 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
-            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
+            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             qDebug().noquote() << "[PARSE] workbook header read in" << timer.elapsed() << "ms";
             docNo = h.find({u"BROJ", u"TBROJ"});
             date = h.find({u"DATUM"});

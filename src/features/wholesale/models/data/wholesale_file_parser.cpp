@@ -120,7 +120,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
     });
     if (!c.complete())
         return out;
-    out.reserve(size_t(in.lineCount()));
+    imports::reserveRecords(out, size_t(in.lineCount()));
     Texts texts;
     while (scanner.next(fields)) {
         const std::vector<QStringView> &rec = decoder.decode(fields);
@@ -168,7 +168,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
-            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
+            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             c = findColumns([&](std::initializer_list<const char16_t *> names) { return h.find(names); });
             return c.complete();
         },
