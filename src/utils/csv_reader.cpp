@@ -402,4 +402,19 @@ QStringView RecordDecoder::decodeOne(const RawField &field)
     return QStringView(m_text.data(), qsizetype(m_text.size()));
 }
 
+ExportReader::ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QStringView), bool quoting)
+    : m_in(exportBytes(bytes)),
+      m_scanner(m_in.begin, m_in.end, char(delimiterOf(headerLine(m_in)).unicode()), quoting),
+      m_decoder(m_in.encoding)
+{
+}
+
+bool ExportReader::next()
+{
+    if (!m_scanner.next(m_fields))
+        return false;
+    m_cells = &m_decoder.decode(m_fields);
+    return true;
+}
+
 } // namespace tesmor::csv

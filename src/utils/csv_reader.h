@@ -114,4 +114,25 @@ private:
     std::vector<QStringView> m_views;
 };
 
+// An export read record by record: exportBytes() of the bytes, the
+// delimiter taken from the header line by `delimiterOf`, quoting on or off.
+class ExportReader
+{
+public:
+    ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QStringView), bool quoting);
+    const ExportBytes &bytes() const { return m_in; }
+    // Moves to the next record (the header first); false at the end.
+    bool next();
+    // The record's cells, decoded; valid until the next call.
+    const std::vector<QStringView> &cells() const { return *m_cells; }
+    bool isEmptyLine() const { return m_fields.size() == 1 && m_fields[0].size == 0; }
+
+private:
+    ExportBytes m_in;
+    RecordScanner m_scanner;
+    RecordDecoder m_decoder;
+    std::vector<RawField> m_fields;
+    const std::vector<QStringView> *m_cells = nullptr;
+};
+
 } // namespace tesmor::csv

@@ -13,8 +13,6 @@
 
 namespace tesmor::imports {
 
-namespace {
-
 bool allDigits(QStringView s)
 {
     if (s.isEmpty())
@@ -24,8 +22,6 @@ bool allDigits(QStringView s)
             return false;
     return true;
 }
-
-} // namespace
 
 std::optional<QString> normalizeDate(QStringView text)
 {

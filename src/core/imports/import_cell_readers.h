@@ -26,6 +26,9 @@ public:
     using TesmorException::TesmorException;
 };
 
+// Non-empty and nothing but the digits 0–9.
+bool allDigits(QStringView text);
+
 // A date text to "yyyy-MM-dd": "yyyy-MM-dd…" (first ten characters),
 // "d.M.yyyy", "d.M.yyyy." or "d/M/yyyy", day first. Only real calendar
 // dates come out: 31.02.2024 or a letter in a part gives nothing.

@@ -14,29 +14,15 @@ using namespace tesmor;
 
 namespace {
 
-bool allDigits(QStringView s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
 std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
 {
     std::vector<PrimkaLineRow> out;
-    const csv::ExportBytes in = csv::exportBytes(bytes);
-    const QChar sep = PrimkeFileParserIsolate::csvSeparator(csv::headerLine(in));
     // No quoting in these exports: a quote is an ordinary character.
-    csv::RecordScanner scanner(in.begin, in.end, char(sep.unicode()), false);
-    csv::RecordDecoder decoder(in.encoding);
-    std::vector<csv::RawField> fields;
-    if (!scanner.next(fields))
+    csv::ExportReader file(bytes, &PrimkeFileParserIsolate::csvSeparator, false);
+    if (!file.next())
         return out;
     QStringList header;
-    for (QStringView c : decoder.decode(fields))
+    for (QStringView c : file.cells())
         header << PrimkeFileParserIsolate::normHeader(c);
     auto col = [&](const char *name) { return int(header.indexOf(QLatin1String(name))); };
     const int cBroj = col("BROJ"), cDatum = col("DATUM"), cSupplier = col("NAZIV_DOBAVLJACA"),
@@ -44,14 +30,14 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNaziv = col("NAZIV_ROBE_USLUGE"), cJmj = col("JMJ"), cQty = col("KOLICINA"),
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
-    imports::reserveRecords(out, size_t(in.lineCount()));
+    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
     imports::TextPool texts;
     QString lastRawDate, lastDate;
     auto optionalText = [&](QStringView t) {
         return t.isEmpty() ? std::nullopt : std::optional<QString>(texts.get(t));
     };
-    while (scanner.next(fields)) {
-        const std::vector<QStringView> &cells = decoder.decode(fields);
+    while (file.next()) {
+        const std::vector<QStringView> &cells = file.cells();
         auto cell = [&](int c) -> QStringView {
             return c >= 0 && size_t(c) < cells.size() ? cells[size_t(c)] : QStringView();
         };
@@ -234,7 +220,7 @@ QString PrimkeFileParserIsolate::csvDateIso(QStringView text)
     // ISO 8601 date or date-time, basic (20240115) or extended, with a time
     // after "T" or a blank and an optional zone.
     QString iso = t;
-    if (iso.size() >= 8 && allDigits(QStringView(iso).left(8)) && (iso.size() == 8 || !iso.at(8).isDigit()))
+    if (iso.size() >= 8 && imports::allDigits(QStringView(iso).left(8)) && (iso.size() == 8 || !iso.at(8).isDigit()))
         iso = iso.left(4) + u'-' + iso.mid(4, 2) + u'-' + iso.mid(6);
     if (iso.size() > 10 && iso.at(10) == u' ')
         iso[10] = u'T';

@@ -134,26 +134,19 @@ std::vector<SaleRecord> SalesFileParser::parseFileSync(const QByteArray &bytes, 
 std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
 {
     std::vector<SaleRecord> out;
-    const csv::ExportBytes in = csv::exportBytes(bytes);
-    const QChar delim = csv::detectDelimiter(csv::headerLine(in));
+    csv::ExportReader file(bytes, csv::detectDelimiter, true);
+    if (!file.next())
+        return out;
     // A file with quotes anywhere takes the other column preferences of the
     // quoted exports.
-    const bool quoted = in.contains('"');
-    csv::RecordScanner scanner(in.begin, in.end, char(delim.unicode()), true);
-    csv::RecordDecoder decoder(in.encoding);
-    std::vector<csv::RawField> fields;
-    if (!scanner.next(fields))
-        return out;
-    const CsvColumns cols = csvColumns(headerOf(decoder.decode(fields)), quoted);
+    const CsvColumns cols = csvColumns(headerOf(file.cells()), file.bytes().contains('"'));
     if (!hasRequired(cols))
         return out;
-    imports::reserveRecords(out, size_t(in.lineCount()));
+    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
     CsvRowReader reader(cols);
-    while (scanner.next(fields)) {
-        if (fields.size() == 1 && fields[0].size == 0)
-            continue; // an empty line
-        reader.read(decoder.decode(fields), out);
-    }
+    while (file.next())
+        if (!file.isEmptyLine())
+            reader.read(file.cells(), out);
     return out;
 }
 

@@ -102,15 +102,11 @@ std::vector<SaleRecord> WholesaleFileParser::parseFileSync(const QByteArray &byt
 std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
 {
     std::vector<SaleRecord> out;
-    const csv::ExportBytes in = csv::exportBytes(bytes);
-    const QChar delim = csv::detectDelimiter(csv::headerLine(in));
-    csv::RecordScanner scanner(in.begin, in.end, char(delim.unicode()), true);
-    csv::RecordDecoder decoder(in.encoding);
-    std::vector<csv::RawField> fields;
-    if (!scanner.next(fields))
+    csv::ExportReader file(bytes, csv::detectDelimiter, true);
+    if (!file.next())
         return out;
     QStringList header;
-    for (QStringView h : decoder.decode(fields))
+    for (QStringView h : file.cells())
         header << trimView(h).toString().toUpper();
     const Columns c = findColumns([&](std::initializer_list<const char16_t *> names) {
         for (const char16_t *n : names)
@@ -120,10 +116,10 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
     });
     if (!c.complete())
         return out;
-    imports::reserveRecords(out, size_t(in.lineCount()));
+    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
     Texts texts;
-    while (scanner.next(fields)) {
-        const std::vector<QStringView> &rec = decoder.decode(fields);
+    while (file.next()) {
+        const std::vector<QStringView> &rec = file.cells();
         auto cell = [&](int i) { return i >= 0 && size_t(i) < rec.size() ? trimView(rec[size_t(i)]) : QStringView(); };
         Line l;
         const QStringView rawDate = cell(c.date);
