@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // readers above do.
     {
         const auto expected = tesmor::csv::readRecords(text, u',');
-        qsizetype bom = 0;
-        const auto encoding = tesmor::csv::detectEncoding(bytes, &bom);
-        tesmor::csv::RecordScanner scanner(bytes.constData() + bom, bytes.constData() + bytes.size(), ',', true);
+        qsizetype bom = 0, size = 0;
+        const auto encoding = tesmor::csv::detectEncoding(bytes, &bom, &size);
+        tesmor::csv::RecordScanner scanner(bytes.constData() + bom, bytes.constData() + size, ',', true);
         tesmor::csv::RecordDecoder decoder(encoding);
         std::vector<tesmor::csv::RawField> raw;
         size_t i = 0;

@@ -187,11 +187,31 @@ std::vector<QStringList> readRecords(QStringView text, QChar delimiter)
     return out;
 }
 
-TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize)
+TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize, qsizetype *textSize)
 {
-    const bool utf8 = bytes.isValidUtf8();
+    qsizetype size = bytes.size();
+    bool utf8 = bytes.isValidUtf8();
+    if (!utf8) {
+        // The decoder waits for the rest of a sequence the bytes end inside
+        // of, and drops it: such a file is still UTF-8.
+        for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+            const auto lead = static_cast<unsigned char>(bytes[size - back]);
+            if (lead < 0x80)
+                break;
+            if (lead < 0xC0)
+                continue; // a continuation byte
+            const qsizetype need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            if (need > back && QByteArrayView(bytes.constData(), size - back).isValidUtf8()) {
+                utf8 = true;
+                size -= back;
+            }
+            break;
+        }
+    }
     if (bomSize)
         *bomSize = utf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (textSize)
+        *textSize = utf8 ? size : bytes.size();
     return utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1250;
 }
 
@@ -209,10 +229,10 @@ qsizetype ExportBytes::lineCount() const
 ExportBytes exportBytes(const QByteArray &bytes)
 {
     ExportBytes in;
-    qsizetype bom = 0;
-    in.encoding = detectEncoding(bytes, &bom);
+    qsizetype bom = 0, size = 0;
+    in.encoding = detectEncoding(bytes, &bom, &size);
     in.begin = bytes.constData() + bom;
-    in.end = bytes.constData() + bytes.size();
+    in.end = bytes.constData() + size;
     // A header below empty lines is still the header: the delimiter must not
     // be taken from an empty line.
     RecordScanner lines(in.begin, in.end, '\n', false);

@@ -46,9 +46,11 @@ std::vector<QStringList> readRecords(QStringView text, QChar delimiter);
 // ---- Reading an export's bytes in place: the same rules as decode(),
 // unifyLineEnds() and forEachRecord() above, without copying the file.
 
-// The encoding decode() would choose, and the length of a UTF-8 byte-order
-// mark to skip (0 when there is none or the text is Windows-1250).
-TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize = nullptr);
+// The encoding decode() would choose, the length of a UTF-8 byte-order mark
+// to skip (0 when there is none or the text is Windows-1250) and how many
+// bytes decode() reads as text: a UTF-8 sequence cut off at the very end is
+// left out, as decode() leaves it.
+TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize = nullptr, qsizetype *textSize = nullptr);
 
 // An export's bytes ready for RecordScanner: the encoding decided, a UTF-8
 // byte-order mark and the blank lines before the header (nothing but the

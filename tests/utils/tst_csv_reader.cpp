@@ -140,6 +140,9 @@ private slots:
         QTest::newRow("unclosed quote over crlf") << QByteArray("\"a\r\nb,c");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("only line ends") << QByteArray("\r\n\n\r");
+        QTest::newRow("utf-8 cut off at the end") << QByteArray("a,\xC4\x8D\n\xE2\x82");
+        QTest::newRow("nul bytes, quotes, cut-off sequence")
+            << QByteArray("SIF:A,BROJ,\"a \"\"b\"\"\"\0\0\0\x03\"\"\xE2", 27);
         // many random mixes of the characters that matter
         const char *alphabet[] = {"a", ",", "\"", "\r", "\n", "\r\n", "\xC4\x8D", "\x9A", " "};
         QRandomGenerator rng(25);
@@ -155,9 +158,9 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         const auto expected = csv::readRecords(csv::unifyLineEnds(csv::decode(bytes)), u',');
-        qsizetype bom = 0;
-        const csv::TextEncoding encoding = csv::detectEncoding(bytes, &bom);
-        csv::RecordScanner scanner(bytes.constData() + bom, bytes.constData() + bytes.size(), ',', true);
+        qsizetype bom = 0, size = 0;
+        const csv::TextEncoding encoding = csv::detectEncoding(bytes, &bom, &size);
+        csv::RecordScanner scanner(bytes.constData() + bom, bytes.constData() + size, ',', true);
         csv::RecordDecoder decoder(encoding);
         std::vector<csv::RawField> fields;
         std::vector<QStringList> got;
