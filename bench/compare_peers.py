@@ -19,6 +19,9 @@ import tempfile
 
 RUNS = 5
 TIME = "/usr/bin/time"
+# The peers come from Debian's packages (python3-pandas, python3-openpyxl):
+# use the system interpreter even when another python3 comes first in PATH.
+PY = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
 
 
 def timed(cmd):
@@ -66,7 +69,7 @@ print(len(pd.read_excel(sys.argv[1], engine='openpyxl')))
 
 
 def has_module(name):
-    return subprocess.run([sys.executable, "-c", "import " + name], capture_output=True).returncode == 0
+    return subprocess.run([PY, "-c", "import " + name], capture_output=True).returncode == 0
 
 
 def main():
@@ -108,11 +111,12 @@ def main():
         rows = int(out.split()[0])
         ours = row(name, "tesmor", rows, med, mib, lo, hi)
         if pandas:
-            pm, pmib, plo, phi, pout = median_of([sys.executable, "-c", PANDAS_CSV, path, enc], runs)
+            pm, pmib, plo, phi, pout = median_of([PY, "-c", PANDAS_CSV, path, enc], runs)
             peer = row("", "pandas read_csv", int(pout.strip()), pm, pmib, plo, phi)
             print("%-28s %-16s ratio tesmor/pandas: %.2f×" % ("", "", ours / peer if peer else 0))
-        cm, cmib, clo, chi, cout = median_of([sys.executable, "-c", PYTHON_CSV, path, enc], runs)
-        row("", "python csv", int(cout.strip()), cm, cmib, clo, chi)
+        if name == csvs[0][0]:  # Python's own csv module, for scale, on the first file only
+            cm, cmib, clo, chi, cout = median_of([PY, "-c", PYTHON_CSV, path, enc], runs)
+            row("", "python csv", int(cout.strip()), cm, cmib, clo, chi)
 
     for name, parser in [("vp_200000.csv", "wholesale"), ("primke_100000.csv", "primke")]:
         path = os.path.join(work, name)
@@ -124,11 +128,11 @@ def main():
     ours = row("promet_200000.xlsx", "tesmor", int(out.split()[0]), med, mib, lo, hi)
     if openpyxl:
         # the peers take minutes on this file: one run each
-        om, omib, olo, ohi, oout = median_of([sys.executable, "-c", OPENPYXL, path], 1)
+        om, omib, olo, ohi, oout = median_of([PY, "-c", OPENPYXL, path], 1)
         peer = row("", "openpyxl r/o", int(oout.strip()), om, omib, olo, ohi)
         print("%-28s %-16s ratio tesmor/openpyxl: %.1f×" % ("", "", ours / peer if peer else 0))
         if pandas:
-            pm, pmib, plo, phi, pout = median_of([sys.executable, "-c", PANDAS_XLSX, path], 1)
+            pm, pmib, plo, phi, pout = median_of([PY, "-c", PANDAS_XLSX, path], 1)
             row("", "pandas read_excel", int(pout.strip()), pm, pmib, plo, phi)
 
     if os.path.exists(xls):
