@@ -200,8 +200,13 @@ TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize, qsizety
                 break;
             if (lead < 0xC0)
                 continue; // a continuation byte
-            const qsizetype need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-            if (need > back && QByteArrayView(bytes.constData(), size - back).isValidUtf8()) {
+            // Whether the tail is the start of a sequence is the decoder's
+            // own call: it gives no text and no error for one.
+            const QByteArrayView tail(bytes.constData() + size - back, back);
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString rest = decoder.decode(tail);
+            if (rest.isEmpty() && !decoder.hasError()
+                && QByteArrayView(bytes.constData(), size - back).isValidUtf8()) {
                 utf8 = true;
                 size -= back;
             }

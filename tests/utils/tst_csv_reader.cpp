@@ -141,6 +141,8 @@ private slots:
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("only line ends") << QByteArray("\r\n\n\r");
         QTest::newRow("utf-8 cut off at the end") << QByteArray("a,\xC4\x8D\n\xE2\x82");
+        QTest::newRow("a byte that starts no sequence at the end") << QByteArray("a,\xC4\x8D\n\x07\xFF");
+        QTest::newRow("overlong start at the end") << QByteArray("a,b\n\xE0\x80");
         QTest::newRow("nul bytes, quotes, cut-off sequence")
             << QByteArray("SIF:A,BROJ,\"a \"\"b\"\"\"\0\0\0\x03\"\"\xE2", 27);
         // many random mixes of the characters that matter
