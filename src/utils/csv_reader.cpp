@@ -227,8 +227,18 @@ bool ExportBytes::contains(char c) const
 
 qsizetype ExportBytes::lineCount() const
 {
-    const qsizetype lf = std::count(begin, end, '\n');
-    return (lf ? lf : std::count(begin, end, '\r')) + 1;
+    auto count = [this](char c) {
+        qsizetype n = 0;
+        for (const char *p = begin; p < end; ++n) {
+            p = static_cast<const char *>(std::memchr(p, c, size_t(end - p)));
+            if (!p)
+                break;
+            ++p;
+        }
+        return n;
+    };
+    const qsizetype lf = count('\n');
+    return (lf ? lf : count('\r')) + 1;
 }
 
 ExportBytes exportBytes(const QByteArray &bytes)
