@@ -70,7 +70,7 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
     const double net = l.net ? *l.net : l.price.value_or(0) * l.qty + l.discount;
     if (!std::isfinite(net))
         return false; // an absurd line must not reach the server as inf
-    SaleRecord r;
+    SaleRecord &r = out.emplace_back(); // filled in place: a record is large
     r.date = std::move(l.date);
     r.docNo = imports::parseIntSmart(l.docText);
     r.docNoLabel = l.docText;
@@ -86,7 +86,6 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
     r.revenue = net;
     r.baseAmount = net;
     r.discountAmount = l.discount;
-    out.push_back(std::move(r));
     return true;
 }
 
