@@ -3,7 +3,11 @@
 //   bench_import_parsers                          generated 500,000-row CSV and 200,000-row XLSX
 //   bench_import_parsers --file=PATH [--parser=sales|wholesale|primke]
 //                                                 the same measurement on a real export
-//   bench_import_parsers --generate=DIR           writes the two generated files to DIR
+//   bench_import_parsers --generate=DIR           writes the generated files to DIR (also realistic
+//                                                 till exports: CR LF, Croatian letters, 8/18 columns,
+//                                                 three encodings; wholesale and goods-receipt files)
+//   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
+//                                                 (bench/compare_peers.py times it beside other readers)
 // Google Benchmark flags (--benchmark_filter=..., --benchmark_repetitions=...) pass through.
 #include "features/primke/data/primke_file_parser.h"
 #include "features/sales/models/data/sales_file_parser.h"
@@ -16,6 +20,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QStringEncoder>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <fstream>
@@ -47,12 +52,121 @@ QByteArray generatedCsv(int rows)
     return out;
 }
 
+// Till exports as the shop's registers write them: CR LF line ends,
+// Croatian letters in every name, decimal commas, names quoted where they
+// hold the delimiter, 8 or 18 columns; UTF-8, UTF-8 with a byte-order mark
+// or Windows-1250.
+const char *kTillNames[] = {"Kabel PP-Y 3x1,5 mm² crni",   "Utičnica šuko bijela; dvostruka", "Žarulja LED E27 9 W topla",
+                            "Sklopka izmjenična, čelična", "Razvodna kutija Ø 80 đ",          "Prekidač serijski; crni",
+                            "Čep za cijev 20 mm",          "Grlo E14 keramičko"};
+enum class Encoding { Utf8, Utf8Bom, Windows1250 };
+
+QByteArray tillCsv(int rows, int columns, Encoding enc)
+{
+    QString out;
+    out.reserve(qsizetype(rows) * (columns == 8 ? 90 : 160));
+    out += columns == 8 ? QStringLiteral("BROJ;DATUM;ŠIFRA;NAZIV;JMJ;KOLIČINA;MPC;UKUPNO\r\n")
+                        : QStringLiteral("BROJ;DATUM;ŠIFRA;NAZIV;JMJ;KOLIČINA;MPC;UKUPNO;NABCIJENA;NAB_VRIJ;PDV_;PDV1;"
+                                         "OSNOVICA;IZNOS_MARZE;ZARADA;POPUST_;POPUST;BLAGAJNA\r\n");
+    auto money = [](qint64 cents) {
+        return QStringLiteral("%1,%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+    };
+    for (int i = 0; i < rows; ++i) {
+        const int day = 1 + (i / 1500) % 28, month = 1 + (i / 42000) % 12;
+        const int qty = 1 + i % 7;
+        const qint64 cents = 99 + (i * 37) % 90000;
+        QString name = QString::fromUtf8(kTillNames[i % 8]);
+        if (name.contains(u';'))
+            name = u'"' + name + u'"';
+        out += QStringLiteral("%1;%2.%3.2024.;%4-%5;%6 %7;%8;%9;")
+                   .arg(100000 + i / 3)
+                   .arg(day, 2, 10, QLatin1Char('0'))
+                   .arg(month, 2, 10, QLatin1Char('0'))
+                   .arg(QLatin1String(kSkus[i % 8]))
+                   .arg(i % 5000)
+                   .arg(name)
+                   .arg(i % 5000)
+                   .arg(i % 11 == 0 ? QStringLiteral("m") : QStringLiteral("kom"))
+                   .arg(qty);
+        out += money(cents) + u';' + money(cents * qty);
+        if (columns > 8) {
+            const qint64 cost = cents * 6 / 10, base = cents * qty * 100 / 125;
+            out += u';' + money(cost) + u';' + money(cost * qty) + QStringLiteral(";25;") + money(cents * qty - base)
+                 + u';' + money(base) + u';' + money(base - cost * qty) + u';' + money(base - cost * qty)
+                 + QStringLiteral(";0;0,00;") + QString::number(1 + i % 3);
+        }
+        out += QStringLiteral("\r\n");
+    }
+    switch (enc) {
+    case Encoding::Utf8:
+        return out.toUtf8();
+    case Encoding::Utf8Bom:
+        return "\xEF\xBB\xBF" + out.toUtf8();
+    case Encoding::Windows1250: {
+        QStringEncoder cp1250("windows-1250");
+        return cp1250(out);
+    }
+    }
+    return {};
+}
+
+QByteArray wholesaleCsv(int rows)
+{
+    QString out = QStringLiteral("SIFRA;NAZIV_KUPCA;BROJ;DATUM;SIFRA_ROBE;NAZIV_ROBE;OPIS;KOLIČINA;CIJENA;IZNOS_RABATA;"
+                                 "IZNOS_BEZ_PDV\r\n");
+    out.reserve(qsizetype(rows) * 130);
+    for (int i = 0; i < rows; ++i) {
+        const int qty = 1 + i % 40;
+        const qint64 cents = 99 + (i * 37) % 90000;
+        out += QStringLiteral("K%1;\"Elektro Čakovec d.o.o. %1\";VP-%2;%3.%4.2024.;%5-%6;%7;;%8;%9,%10;0,00;%11,%12\r\n")
+                   .arg(i % 300)
+                   .arg(20000 + i / 12)
+                   .arg(1 + (i / 700) % 28, 2, 10, QLatin1Char('0'))
+                   .arg(1 + (i / 20000) % 12, 2, 10, QLatin1Char('0'))
+                   .arg(QLatin1String(kSkus[i % 8]))
+                   .arg(i % 5000)
+                   .arg(QString::fromUtf8(kTillNames[i % 8]).remove(u';'))
+                   .arg(qty)
+                   .arg(cents / 100)
+                   .arg(cents % 100, 2, 10, QLatin1Char('0'))
+                   .arg(cents * qty / 100)
+                   .arg(cents * qty % 100, 2, 10, QLatin1Char('0'));
+    }
+    return out.toUtf8();
+}
+
+QByteArray primkeCsv(int rows)
+{
+    QString out = QStringLiteral("BROJ;DATUM;NAZIV DOBAVLJACA;MJESTO;PDV ID BR OIB;SIFRA ROBE;NAZIV ROBE USLUGE;JMJ;"
+                                 "KOLICINA;NABCIJENA;MPC\r\n");
+    out.reserve(qsizetype(rows) * 130);
+    for (int i = 0; i < rows; ++i) {
+        const qint64 cents = 99 + (i * 37) % 90000;
+        out += QStringLiteral("%1;%2.%3.2024;Veletrgovina Đakovo d.o.o. %4;Đakovo;%5;%6-%7;%8;kom;%9;%10,%11;%12,%13\r\n")
+                   .arg(500 + i / 20)
+                   .arg(1 + (i / 400) % 28, 2, 10, QLatin1Char('0'))
+                   .arg(1 + (i / 10000) % 12, 2, 10, QLatin1Char('0'))
+                   .arg(i % 40)
+                   .arg(12345678900LL + i % 40)
+                   .arg(QLatin1String(kSkus[i % 8]))
+                   .arg(i % 5000)
+                   .arg(QString::fromUtf8(kTillNames[i % 8]).remove(u';'))
+                   .arg(1 + i % 50)
+                   .arg(cents * 6 / 1000)
+                   .arg(cents * 6 / 10 % 100, 2, 10, QLatin1Char('0'))
+                   .arg(cents / 100)
+                   .arg(cents % 100, 2, 10, QLatin1Char('0'));
+    }
+    return out.toUtf8();
+}
+
 QByteArray generatedXlsx(int rows)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("promet.xlsx"));
-    const QStringList header = {"BROJ", "DATUM", "SIFRA", "NAZIV", "JMJ", "KOLICINA", "MPC", "UKUPNO",
-                                "NABCIJENA", "PDV_", "OSNOVICA", "ZARADA"};
+    const QStringList header = {"BROJ",     "DATUM",    "SIFRA", "NAZIV", "JMJ",         "KOLICINA",
+                                "MPC",      "UKUPNO",   "NABCIJENA", "PDV_", "OSNOVICA", "ZARADA",
+                                "NAB_VRIJ", "PDV1",     "IZNOS_MARZE", "POPUST_", "POPUST", "BLAGAJNA"};
     fixtures::writeWorkbookFile(path, rows + 1, [&](int r, QVariantList &c) {
         if (r == 0) {
             for (const QString &h : header)
@@ -64,7 +178,8 @@ QByteArray generatedXlsx(int rows)
         const int qty = 1 + i % 7;
         c << 100000 + i / 3 << QDate(2024, 1 + (i / 20000) % 12, 1 + (i / 700) % 28)
           << QStringLiteral("%1-%2").arg(QLatin1String(kSkus[i % 8])).arg(i % 5000) << QString::fromUtf8(kNames[i % 8])
-          << QStringLiteral("kom") << qty << mpc << mpc * qty << mpc * 0.6 << 25 << mpc * qty / 1.25 << mpc * qty * 0.2;
+          << QStringLiteral("kom") << qty << mpc << mpc * qty << mpc * 0.6 << 25 << mpc * qty / 1.25 << mpc * qty * 0.2
+          << mpc * 0.6 * qty << mpc * qty * 0.2 << mpc * qty * 0.2 << 0 << 0.0 << 1 + i % 3;
     });
     QFile f(path);
     f.open(QIODevice::ReadOnly);
@@ -180,14 +295,45 @@ int main(int argc, char **argv)
         else if (a.startsWith(QLatin1String("--parser=")))
             parser = a.mid(9);
         else if (a.startsWith(QLatin1String("--generate="))) {
-            // Writes the two generated exports for inspection or other tools.
+            // Writes the generated exports for inspection and for the
+            // side-by-side comparison with other readers (compare_peers.py).
             const QDir dir(a.mid(11));
-            QFile csv(dir.filePath(QStringLiteral("promet_500000.csv")));
-            if (!csv.open(QIODevice::WriteOnly) || csv.write(generatedCsv(500'000)) < 0)
+            auto write = [&](const char *name, const QByteArray &bytes) {
+                QFile f(dir.filePath(QString::fromLatin1(name)));
+                return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+            };
+            const bool ok = write("promet_500000.csv", generatedCsv(500'000))
+                && write("till8_utf8_500000.csv", tillCsv(500'000, 8, Encoding::Utf8))
+                && write("till8_bom_500000.csv", tillCsv(500'000, 8, Encoding::Utf8Bom))
+                && write("till8_cp1250_500000.csv", tillCsv(500'000, 8, Encoding::Windows1250))
+                && write("till18_utf8_500000.csv", tillCsv(500'000, 18, Encoding::Utf8))
+                && write("till18_bom_500000.csv", tillCsv(500'000, 18, Encoding::Utf8Bom))
+                && write("till18_cp1250_500000.csv", tillCsv(500'000, 18, Encoding::Windows1250))
+                && write("vp_200000.csv", wholesaleCsv(200'000)) && write("primke_100000.csv", primkeCsv(100'000))
+                && write("promet_200000.xlsx", generatedXlsx(200'000));
+            return ok ? 0 : 1;
+        }
+        else if (a.startsWith(QLatin1String("--parse="))) {
+            // One parse in this process, as an import does it: read the file,
+            // parse it, print the rows and the milliseconds, exit.
+            QElapsedTimer t;
+            t.start();
+            QFile f(a.mid(8));
+            if (!f.open(QIODevice::ReadOnly))
                 return 1;
-            QFile xlsx(dir.filePath(QStringLiteral("promet_200000.xlsx")));
-            if (!xlsx.open(QIODevice::WriteOnly) || xlsx.write(generatedXlsx(200'000)) < 0)
-                return 1;
+            const QByteArray bytes = f.readAll();
+            const QString name = QFileInfo(f.fileName()).fileName();
+            size_t rows = 0;
+            for (int j = 1; j < argc; ++j)
+                if (QString::fromLocal8Bit(argv[j]).startsWith(QLatin1String("--parser=")))
+                    parser = QString::fromLocal8Bit(argv[j]).mid(9);
+            if (parser == u"wholesale")
+                rows = WholesaleFileParser::parseFileSync(bytes, name).size();
+            else if (parser == u"primke")
+                rows = PrimkeFileParserIsolate::parseSync(bytes, name).size();
+            else
+                rows = SalesFileParser::parseFileSync(bytes, name).size();
+            std::printf("%zu %lld\n", rows, static_cast<long long>(t.elapsed()));
             return 0;
         }
         else

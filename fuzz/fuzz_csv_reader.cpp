@@ -20,6 +20,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fields += size_t(r.size());
         return true;
     });
+    // The in-place byte reader must split and decode exactly as the text
+    // readers above do.
+    {
+        const auto expected = tesmor::csv::readRecords(text, u',');
+        qsizetype bom = 0, size = 0;
+        const auto encoding = tesmor::csv::detectEncoding(bytes, &bom, &size);
+        tesmor::csv::RecordScanner scanner(bytes.constData() + bom, bytes.constData() + size, ',', true);
+        tesmor::csv::RecordDecoder decoder(encoding);
+        std::vector<tesmor::csv::RawField> raw;
+        size_t i = 0;
+        while (scanner.next(raw)) {
+            const auto &views = decoder.decode(raw);
+            if (i >= expected.size() || qsizetype(views.size()) != expected[i].size())
+                std::abort();
+            for (size_t k = 0; k < views.size(); ++k)
+                if (views[k] != expected[i][qsizetype(k)])
+                    std::abort();
+            ++i;
+        }
+        if (i != expected.size())
+            std::abort();
+    }
     for (const SaleRecord &r : SalesFileParser::parseCsv(bytes))
         if (!std::isfinite(r.quantity) || r.quantity == 0 || r.sku.isEmpty() || r.date.size() != 10)
             std::abort();

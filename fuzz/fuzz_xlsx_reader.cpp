@@ -5,6 +5,7 @@
 #include "utils/xlsx_reader.h"
 
 #include <cmath>
+#include <exception>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -32,11 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const SaleRecord &r : SalesFileParser::parseExcel(bytes))
             if (!std::isfinite(r.quantity) || r.docNo < 1)
                 std::abort();
-    } catch (const TesmorException &) {
+    } catch (const std::exception &) { // the reader's and the parsers' errors
     }
     try {
         PrimkeFileParserIsolate::parseSync(bytes, QStringLiteral("f.xlsx"));
-    } catch (const TesmorException &) {
+    } catch (const std::exception &) { // the reader's and the parsers' errors
     }
     return 0;
 }

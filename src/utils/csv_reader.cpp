@@ -1,6 +1,11 @@
 #include "utils/csv_reader.h"
+#include "utils/text_utils.h"
 
+#include <QByteArrayView>
 #include <QStringDecoder>
+#include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace tesmor::csv {
 
@@ -33,6 +38,26 @@ constexpr char16_t kCp1250High[128] = {
         }
     }
     return out;
+}
+
+// The upper half of Windows-1250 as decode() reads it: from the system's
+// converter when it has the code page, else from the table above.
+const std::array<char16_t, 128> &cp1250Upper()
+{
+    static const std::array<char16_t, 128> table = [] {
+        std::array<char16_t, 128> t{};
+        QStringDecoder cp1250("windows-1250");
+        for (int b = 0; b < 128; ++b) {
+            const char byte = char(0x80 + b);
+            QString one;
+            if (cp1250.isValid())
+                one = cp1250.decode(QByteArrayView(&byte, 1));
+            t[size_t(b)] = one.size() == 1 ? one.at(0).unicode()
+                                           : (kCp1250High[b] ? kCp1250High[b] : char16_t(0xFFFD));
+        }
+        return t;
+    }();
+    return table;
 }
 
 } // namespace
@@ -160,6 +185,271 @@ std::vector<QStringList> readRecords(QStringView text, QChar delimiter)
         return true;
     });
     return out;
+}
+
+TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize, qsizetype *textSize)
+{
+    qsizetype size = bytes.size();
+    bool utf8 = bytes.isValidUtf8();
+    if (!utf8) {
+        // The decoder waits for the rest of a sequence the bytes end inside
+        // of, and drops it: such a file is still UTF-8.
+        for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+            const auto lead = static_cast<unsigned char>(bytes[size - back]);
+            if (lead < 0x80)
+                break;
+            if (lead < 0xC0)
+                continue; // a continuation byte
+            // Whether the tail is the start of a sequence is the decoder's
+            // own call: it gives no text and no error for one.
+            const QByteArrayView tail(bytes.constData() + size - back, back);
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString rest = decoder.decode(tail);
+            if (rest.isEmpty() && !decoder.hasError()
+                && QByteArrayView(bytes.constData(), size - back).isValidUtf8()) {
+                utf8 = true;
+                size -= back;
+            }
+            break;
+        }
+    }
+    if (bomSize)
+        *bomSize = utf8 && bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (textSize)
+        *textSize = utf8 ? size : bytes.size();
+    return utf8 ? TextEncoding::Utf8 : TextEncoding::Windows1250;
+}
+
+bool ExportBytes::contains(char c) const
+{
+    return begin < end && std::memchr(begin, c, size_t(end - begin)) != nullptr;
+}
+
+qsizetype ExportBytes::lineCount() const
+{
+    auto count = [this](char c) {
+        qsizetype n = 0;
+        for (const char *p = begin; p < end; ++n) {
+            p = static_cast<const char *>(std::memchr(p, c, size_t(end - p)));
+            if (!p)
+                break;
+            ++p;
+        }
+        return n;
+    };
+    const qsizetype lf = count('\n');
+    return (lf ? lf : count('\r')) + 1;
+}
+
+ExportBytes exportBytes(const QByteArray &bytes)
+{
+    ExportBytes in;
+    qsizetype bom = 0, size = 0;
+    in.encoding = detectEncoding(bytes, &bom, &size);
+    in.begin = bytes.constData() + bom;
+    in.end = bytes.constData() + size;
+    // A header below empty lines is still the header: the delimiter must not
+    // be taken from an empty line.
+    RecordScanner lines(in.begin, in.end, '\n', false);
+    RecordDecoder decoder(in.encoding);
+    RawField line;
+    const char *at = in.begin;
+    while (lines.nextLine(line)) {
+        const QStringView text = decoder.decodeOne(line);
+        if (!std::all_of(text.begin(), text.end(), [](QChar c) { return isTrimSpace(c); }))
+            break;
+        at = lines.position();
+    }
+    in.begin = at;
+    return in;
+}
+
+QString headerLine(const ExportBytes &in)
+{
+    RecordScanner lines(in.begin, in.end, '\n', false);
+    RawField line;
+    if (!lines.nextLine(line))
+        return {};
+    RecordDecoder decoder(in.encoding);
+    return decoder.decodeOne(line).toString();
+}
+
+RecordScanner::RecordScanner(const char *begin, const char *end, char delimiter, bool quoting)
+    : m_p(begin), m_end(end), m_delimiter(delimiter), m_quoting(quoting)
+{
+}
+
+bool RecordScanner::nextLine(RawField &line)
+{
+    if (m_p >= m_end)
+        return false;
+    const char *p = m_p;
+    while (p < m_end && *p != '\n' && *p != '\r')
+        ++p;
+    line = RawField{m_p, p - m_p, false};
+    if (p < m_end && *p == '\r' && p + 1 < m_end && p[1] == '\n')
+        ++p;
+    m_p = p < m_end ? p + 1 : p;
+    return true;
+}
+
+bool RecordScanner::next(std::vector<RawField> &fields)
+{
+    fields.clear();
+    if (m_p >= m_end)
+        return false;
+    const char *p = m_p;
+    const char *const end = m_end;
+    const char delim = m_delimiter;
+    for (;;) {
+        const char *start = p;
+        bool quoted = false;
+        if (m_quoting && p < end && *p == '"') {
+            quoted = true;
+            ++p;
+            for (;;) {
+                const auto *q = static_cast<const char *>(std::memchr(p, '"', size_t(end - p)));
+                if (!q) { // unclosed: runs to the end
+                    p = end;
+                    break;
+                }
+                p = q + 1;
+                if (p < end && *p == '"') {
+                    ++p;
+                    continue;
+                }
+                break;
+            }
+        }
+        // the plain field, or what follows a closing quote
+        while (p < end && *p != delim && *p != '\n' && *p != '\r')
+            ++p;
+        fields.push_back(RawField{start, p - start, quoted});
+        if (p < end && *p == delim) {
+            ++p;
+            continue;
+        }
+        break;
+    }
+    if (p < end) { // at a line end
+        if (*p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        ++p;
+    }
+    m_p = p;
+    return true;
+}
+
+void RecordDecoder::append(const char *data, qsizetype size, bool unescape)
+{
+    // No field decodes to more UTF-16 units than it has bytes: write through
+    // a pointer into room made up front, then cut to what was written.
+    const size_t at = m_text.size();
+    m_text.resize(at + size_t(size));
+    char16_t *out = m_text.data() + at;
+    const auto *b = reinterpret_cast<const unsigned char *>(data);
+    const auto *e = b + size;
+    bool inQuotes = false;
+    if (unescape) { // skip the opening quote
+        ++b;
+        inQuotes = true;
+    }
+    const bool utf8 = m_encoding == TextEncoding::Utf8;
+    const auto &upper = cp1250Upper();
+    while (b < e) {
+        const unsigned char c = *b;
+        if (inQuotes && c == '"') {
+            if (b + 1 < e && b[1] == '"') {
+                *out++ = u'"';
+                b += 2;
+                continue;
+            }
+            inQuotes = false; // the closing quote; the rest is kept as written
+            ++b;
+            continue;
+        }
+        if (c == '\r') { // line ends inside quotes read as "\n"
+            *out++ = u'\n';
+            b += (b + 1 < e && b[1] == '\n') ? 2 : 1;
+            continue;
+        }
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++b;
+        } else if (!utf8) {
+            *out++ = upper[c - 0x80];
+            ++b;
+        } else {
+            // validated as a whole beforehand: the lead byte gives the length
+            char32_t u;
+            int extra;
+            if (c >= 0xF0) {
+                u = c & 0x07;
+                extra = 3;
+            } else if (c >= 0xE0) {
+                u = c & 0x0F;
+                extra = 2;
+            } else {
+                u = c & 0x1F;
+                extra = 1;
+            }
+            ++b;
+            for (int i = 0; i < extra && b < e; ++i, ++b)
+                u = (u << 6) | (*b & 0x3F);
+            if (u >= 0x10000) {
+                u -= 0x10000;
+                *out++ = char16_t(0xD800 + (u >> 10));
+                *out++ = char16_t(0xDC00 + (u & 0x3FF));
+            } else {
+                *out++ = char16_t(u);
+            }
+        }
+    }
+    m_text.resize(size_t(out - m_text.data()));
+}
+
+const std::vector<QStringView> &RecordDecoder::decode(const std::vector<RawField> &fields)
+{
+    m_text.clear();
+    qsizetype total = 0;
+    for (const RawField &f : fields)
+        total += f.size;
+    // reserved up front so that the views below stay put
+    if (m_text.capacity() < size_t(total))
+        m_text.reserve(size_t(total) * 2);
+    std::vector<size_t> &offsets = m_offsets;
+    offsets.clear();
+    for (const RawField &f : fields) {
+        offsets.push_back(m_text.size());
+        append(f.data, f.size, f.quoted);
+    }
+    offsets.push_back(m_text.size());
+    m_views.clear();
+    for (size_t i = 0; i + 1 < offsets.size(); ++i)
+        m_views.emplace_back(m_text.data() + offsets[i], qsizetype(offsets[i + 1] - offsets[i]));
+    return m_views;
+}
+
+QStringView RecordDecoder::decodeOne(const RawField &field)
+{
+    m_text.clear();
+    append(field.data, field.size, field.quoted);
+    return QStringView(m_text.data(), qsizetype(m_text.size()));
+}
+
+ExportReader::ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QStringView), bool quoting)
+    : m_in(exportBytes(bytes)),
+      m_scanner(m_in.begin, m_in.end, char(delimiterOf(headerLine(m_in)).unicode()), quoting),
+      m_decoder(m_in.encoding)
+{
+}
+
+bool ExportReader::next()
+{
+    if (!m_scanner.next(m_fields))
+        return false;
+    m_cells = &m_decoder.decode(m_fields);
+    return true;
 }
 
 } // namespace tesmor::csv

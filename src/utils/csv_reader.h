@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace tesmor::csv {
@@ -41,5 +42,99 @@ void splitSimple(QStringView line, QChar delimiter, std::vector<QStringView> &ou
 void forEachRecord(QStringView text, QChar delimiter,
                    const std::function<bool(const QStringList &)> &onRecord);
 std::vector<QStringList> readRecords(QStringView text, QChar delimiter);
+
+// ---- Reading an export's bytes in place: the same rules as decode(),
+// unifyLineEnds() and forEachRecord() above, without copying the file.
+
+// The encoding decode() would choose, the length of a UTF-8 byte-order mark
+// to skip (0 when there is none or the text is Windows-1250) and how many
+// bytes decode() reads as text: a UTF-8 sequence cut off at the very end is
+// left out, as decode() leaves it.
+TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize = nullptr, qsizetype *textSize = nullptr);
+
+// An export's bytes ready for RecordScanner: the encoding decided, a UTF-8
+// byte-order mark and the blank lines before the header (nothing but the
+// trim() set) skipped. Points into the QByteArray it was made from.
+struct ExportBytes
+{
+    TextEncoding encoding = TextEncoding::Utf8;
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    bool contains(char c) const;
+    // Line ends in the bytes: a bound on the number of records, for reserving.
+    qsizetype lineCount() const;
+};
+ExportBytes exportBytes(const QByteArray &bytes);
+// The text of the first line (the header), for detecting the delimiter.
+QString headerLine(const ExportBytes &in);
+
+// One field as it lies in the bytes. A quoted field spans from its opening
+// quote to its end: decoding removes the quotes and reads "" as one quote.
+struct RawField
+{
+    const char *data = nullptr;
+    qsizetype size = 0;
+    bool quoted = false;
+};
+
+// Splits bytes into records at CR LF, LF or a lone CR. With quoting, a field
+// that begins with a double quote runs to its closing quote as in
+// forEachRecord(); without, quotes are ordinary characters. An empty line is
+// a record with one empty field; a final line end adds no record.
+class RecordScanner
+{
+public:
+    RecordScanner(const char *begin, const char *end, char delimiter, bool quoting);
+    // The next record's fields; false when the bytes are used up.
+    bool next(std::vector<RawField> &fields);
+    // The raw bytes of the next line (up to its line end, no quoting) and
+    // moves past it; false at the end. For skipping lines before a header.
+    bool nextLine(RawField &line);
+    const char *position() const { return m_p; }
+
+private:
+    const char *m_p;
+    const char *m_end;
+    char m_delimiter;
+    bool m_quoting;
+};
+
+// Decodes the fields of one record into UTF-16 held by this object; the
+// views stay valid until the next call.
+class RecordDecoder
+{
+public:
+    explicit RecordDecoder(TextEncoding encoding) : m_encoding(encoding) {}
+    const std::vector<QStringView> &decode(const std::vector<RawField> &fields);
+    QStringView decodeOne(const RawField &field);
+
+private:
+    void append(const char *data, qsizetype size, bool unescape);
+    TextEncoding m_encoding;
+    std::u16string m_text;
+    std::vector<size_t> m_offsets;
+    std::vector<QStringView> m_views;
+};
+
+// An export read record by record: exportBytes() of the bytes, the
+// delimiter taken from the header line by `delimiterOf`, quoting on or off.
+class ExportReader
+{
+public:
+    ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QStringView), bool quoting);
+    const ExportBytes &bytes() const { return m_in; }
+    // Moves to the next record (the header first); false at the end.
+    bool next();
+    // The record's cells, decoded; valid until the next call.
+    const std::vector<QStringView> &cells() const { return *m_cells; }
+    bool isEmptyLine() const { return m_fields.size() == 1 && m_fields[0].size == 0; }
+
+private:
+    ExportBytes m_in;
+    RecordScanner m_scanner;
+    RecordDecoder m_decoder;
+    std::vector<RawField> m_fields;
+    const std::vector<QStringView> *m_cells = nullptr;
+};
 
 } // namespace tesmor::csv

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/api/api_exception.h"
+#include "utils/reader_error.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -15,10 +15,10 @@ namespace tesmor {
 
 // A workbook that cannot be read: not a zip, a damaged part, or over a limit.
 // The message is Croatian and fit to show.
-class XlsxError : public TesmorException
+class XlsxError : public ReaderError
 {
 public:
-    using TesmorException::TesmorException;
+    using ReaderError::ReaderError;
 };
 
 enum class XlsxCellKind { Empty, Text, Integer, Real, Boolean, Date, DateTime, Time, Error };

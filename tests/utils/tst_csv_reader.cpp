@@ -1,6 +1,8 @@
 #include "utils/csv_reader.h"
 
+#include <QRandomGenerator>
 #include <QTest>
+#include <iterator>
 
 using namespace tesmor;
 
@@ -120,6 +122,66 @@ private slots:
         QFETCH(QList<QStringList>, records);
         const auto got = csv::readRecords(text, u',');
         QCOMPARE(QList<QStringList>(got.begin(), got.end()), records);
+    }
+
+    // The in-place byte reader gives what decoding, unifying the line ends
+    // and the quoted reader above give, for every mix of quotes, line ends
+    // and encodings.
+    void bytesInPlaceMatchTheTextReaders_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("crlf with quoted crlf") << QByteArray("a,\"b\r\nc\"\r\nd,e\r\n");
+        QTest::newRow("lone cr line ends") << QByteArray("a,b\rc,d\r\re");
+        QTest::newRow("cr cr lf") << QByteArray("a\r\r\nb");
+        QTest::newRow("quoted cr before closing quote") << QByteArray("\"a\r\"\nb");
+        QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF\"\xC5\xA0ifra\",x\n\xC4\x8D,\xF0\x9F\x94\x8C\n");
+        QTest::newRow("windows-1250") << QByteArray("\x8Aifra,\"\x9A\"\"x\"\r\n\x81,\xA0\n");
+        QTest::newRow("bom bytes in windows-1250 text") << QByteArray("\xEF\xBB\xBFa,\x9A");
+        QTest::newRow("unclosed quote over crlf") << QByteArray("\"a\r\nb,c");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("only line ends") << QByteArray("\r\n\n\r");
+        QTest::newRow("utf-8 cut off at the end") << QByteArray("a,\xC4\x8D\n\xE2\x82");
+        QTest::newRow("a byte that starts no sequence at the end") << QByteArray("a,\xC4\x8D\n\x07\xFF");
+        QTest::newRow("overlong start at the end") << QByteArray("a,b\n\xE0\x80");
+        QTest::newRow("nul bytes, quotes, cut-off sequence")
+            << QByteArray("SIF:A,BROJ,\"a \"\"b\"\"\"\0\0\0\x03\"\"\xE2", 27);
+        // many random mixes of the characters that matter
+        const char *alphabet[] = {"a", ",", "\"", "\r", "\n", "\r\n", "\xC4\x8D", "\x9A", " "};
+        QRandomGenerator rng(25);
+        for (int i = 0; i < 300; ++i) {
+            QByteArray b;
+            const int n = int(rng.bounded(30));
+            for (int k = 0; k < n; ++k)
+                b += alphabet[rng.bounded(int(std::size(alphabet)))];
+            QTest::newRow(qPrintable(QStringLiteral("random %1").arg(i))) << b;
+        }
+    }
+    void bytesInPlaceMatchTheTextReaders()
+    {
+        QFETCH(QByteArray, bytes);
+        const auto expected = csv::readRecords(csv::unifyLineEnds(csv::decode(bytes)), u',');
+        qsizetype bom = 0, size = 0;
+        const csv::TextEncoding encoding = csv::detectEncoding(bytes, &bom, &size);
+        csv::RecordScanner scanner(bytes.constData() + bom, bytes.constData() + size, ',', true);
+        csv::RecordDecoder decoder(encoding);
+        std::vector<csv::RawField> fields;
+        std::vector<QStringList> got;
+        while (scanner.next(fields)) {
+            QStringList record;
+            for (QStringView v : decoder.decode(fields))
+                record << v.toString();
+            got.push_back(record);
+        }
+        QCOMPARE(QList<QStringList>(got.begin(), got.end()), QList<QStringList>(expected.begin(), expected.end()));
+    }
+
+    void exportBytesSkipBlankLinesBeforeTheHeader()
+    {
+        const QByteArray bytes = "\xEF\xBB\xBF\r\n \t\n\nDATUM;SKU\n\n05.03.2024;x\n";
+        const csv::ExportBytes in = csv::exportBytes(bytes);
+        QCOMPARE(csv::headerLine(in), QStringLiteral("DATUM;SKU"));
+        QCOMPARE(QByteArray(in.begin, in.end - in.begin), QByteArray("DATUM;SKU\n\n05.03.2024;x\n"));
+        QCOMPARE(in.lineCount(), qsizetype(4));
     }
 };
 

@@ -1,4 +1,4 @@
-#include "features/primke/data/import_cell_readers.h"
+#include "core/imports/import_cell_readers.h"
 #include "features/primke/data/primke_file_parser.h"
 
 #include <QTest>

@@ -1,4 +1,5 @@
 #include "features/sales/models/data/sales_file_parser.h"
+#include "utils/xlsx_reader.h"
 #include "support/xlsx_fixtures.h"
 
 #include <QTest>
@@ -97,8 +98,9 @@ private slots:
                                                            {1, 45292, QStringLiteral("x"), 1}});
         QCOMPARE(SalesFileParser::parseFileSync(book, QStringLiteral("promet.XLSX")).size(), size_t(1));
         QVERIFY(SalesFileParser::parseFileSync(book, QStringLiteral("promet.csv")).empty());
-        // an unreadable workbook falls back to CSV
-        QVERIFY(SalesFileParser::parseFileSync(book.left(100), QStringLiteral("promet.xlsx")).empty());
+        // an unreadable workbook is an error, not an empty import
+        QVERIFY_THROWS_EXCEPTION(tesmor::XlsxError,
+                                 SalesFileParser::parseFileSync(book.left(100), QStringLiteral("promet.xlsx")));
     }
 
     void workbook()

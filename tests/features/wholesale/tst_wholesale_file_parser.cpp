@@ -67,7 +67,9 @@ private slots:
             << QByteArray("SIFRA;KUPAC;KUPAC;BROJ;DATUM;SKU;KOLICINA;OPIS\nk;Lijevi;Desni;1;05.03.2024;a;1;napomena\n")
             << QStringList{"2024-03-05|1|1|K|Lijevi|A|A|napomena|1|null|0|0"};
         QTest::newRow("no quantity column") << QByteArray("SIFRA;BROJ;DATUM;SKU\nk;1;05.03.2024;a\n") << QStringList{};
-        QTest::newRow("empty first line") << "\n" + kHead + "k;;1;05.03.2024;a;;1;;\n" << QStringList{};
+        // the header below an empty line is still the header
+        QTest::newRow("empty first line") << "\n" + kHead + "k;;1;05.03.2024;a;;1;;\n"
+                                          << QStringList{"2024-03-05|1|1|K|K|A|A|null|1|null|0|0"};
         QTest::newRow("quoted name with delimiter, windows-1250")
             << QByteArray("SIFRA;NAZIV;BROJ;DATUM;SKU;KOLICINA\nk;\"Kupac; \x8Aibenik\";1;05.03.2024;a;1\n")
             << QStringList{"2024-03-05|1|1|K|Kupac; Šibenik|A|A|null|1|null|0|0"};

@@ -1,62 +1,28 @@
 #include "features/primke/data/primke_file_parser.h"
-#include "features/primke/data/import_cell_readers.h"
+#include "core/imports/import_cell_readers.h"
+#include "core/imports/import_worker.h"
 #include "utils/csv_reader.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
 
-#include <QCoro/QCoroFuture>
+#include <QDateTime>
+#include <QStringList>
+#include <QVarLengthArray>
 #include <QTimeZone>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace tesmor;
 
 namespace {
 
-bool allDigits(QStringView s)
-{
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-std::optional<QString> optionalText(const QString &t)
-{
-    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
-}
-
 std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
 {
     std::vector<PrimkaLineRow> out;
-    const QString text = csv::decode(bytes);
-    const QChar sep = PrimkeFileParserIsolate::csvSeparator(csv::firstLine(text));
-
-    // Lines at CR LF, LF or a lone CR; a final line end adds no empty line.
-    std::vector<QStringView> lines;
-    {
-        const QStringView all(text);
-        qsizetype from = 0;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            const QChar c = all[i];
-            if (c == u'\n' || c == u'\r') {
-                lines.push_back(all.mid(from, i - from));
-                if (c == u'\r' && i + 1 < all.size() && all[i + 1] == u'\n')
-                    ++i;
-                from = i + 1;
-            }
-        }
-        if (from < all.size())
-            lines.push_back(all.mid(from));
-    }
-    if (lines.empty())
+    // No quoting in these exports: a quote is an ordinary character.
+    csv::ExportReader file(bytes, &PrimkeFileParserIsolate::csvSeparator, false);
+    if (!file.next())
         return out;
-
-    std::vector<QStringView> cells;
-    csv::splitSimple(lines[0], sep, cells);
     QStringList header;
-    for (QStringView c : cells)
+    for (QStringView c : file.cells())
         header << PrimkeFileParserIsolate::normHeader(c);
     auto col = [&](const char *name) { return int(header.indexOf(QLatin1String(name))); };
     const int cBroj = col("BROJ"), cDatum = col("DATUM"), cSupplier = col("NAZIV_DOBAVLJACA"),
@@ -64,30 +30,43 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNaziv = col("NAZIV_ROBE_USLUGE"), cJmj = col("JMJ"), cQty = col("KOLICINA"),
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
-    for (size_t li = 1; li < lines.size(); ++li) {
-        csv::splitSimple(lines[li], sep, cells);
+    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    imports::TextPool texts;
+    QString lastRawDate, lastDate;
+    auto optionalText = [&](QStringView t) {
+        return t.isEmpty() ? std::nullopt : std::optional<QString>(texts.get(t));
+    };
+    while (file.next()) {
+        const std::vector<QStringView> &cells = file.cells();
         auto cell = [&](int c) -> QStringView {
             return c >= 0 && size_t(c) < cells.size() ? cells[size_t(c)] : QStringView();
         };
-        QString digits;
-        for (QChar ch : trim(cell(cBroj).toString()))
+        QVarLengthArray<QChar, 32> digits;
+        for (QChar ch : imports::trimView(cell(cBroj)))
             if ((ch >= u'0' && ch <= u'9') || ch == u'-')
-                digits += ch;
-        const qint64 docNo = parseInteger(digits).value_or(0);
-        const QString date = PrimkeFileParserIsolate::csvDateIso(cell(cDatum));
-        const QString supplier = trim(cell(cSupplier).toString());
-        const QString sku = trim(cell(cSku).toString());
-        if (docNo <= 0 || date.isEmpty() || supplier.isEmpty() || sku.isEmpty())
+                digits.append(ch);
+        const qint64 docNo = parseInteger(QStringView(digits.constData(), digits.size())).value_or(0);
+        const QStringView supplier = imports::trimView(cell(cSupplier));
+        const QStringView sku = imports::trimView(cell(cSku));
+        if (docNo <= 0 || supplier.isEmpty() || sku.isEmpty())
+            continue;
+        // lines of one receipt repeat its date: read it once
+        const QStringView rawDate = cell(cDatum);
+        if (rawDate != lastRawDate || lastRawDate.isNull()) {
+            lastRawDate = rawDate.isNull() ? QLatin1String("") : rawDate.toString();
+            lastDate = texts.get(PrimkeFileParserIsolate::csvDateIso(rawDate));
+        }
+        if (lastDate.isEmpty())
             continue;
         PrimkaLineRow r;
         r.docNo = docNo;
-        r.docDate = date;
-        r.supplier = supplier;
-        r.supplierMjesto = optionalText(trim(cell(cMjesto).toString()));
-        r.supplierOib = optionalText(trim(cell(cOib).toString()));
-        r.sku = sku;
-        r.naziv = optionalText(trim(cell(cNaziv).toString()));
-        r.jmj = optionalText(trim(cell(cJmj).toString()));
+        r.docDate = lastDate;
+        r.supplier = texts.get(supplier);
+        r.supplierMjesto = optionalText(imports::trimView(cell(cMjesto)));
+        r.supplierOib = optionalText(imports::trimView(cell(cOib)));
+        r.sku = texts.get(sku);
+        r.naziv = optionalText(imports::trimView(cell(cNaziv)));
+        r.jmj = optionalText(imports::trimView(cell(cJmj)));
         r.kolicina = PrimkeFileParserIsolate::csvNumber(cell(cQty));
         r.nabavna = PrimkeFileParserIsolate::csvNumber(cell(cNab));
         r.mpc = PrimkeFileParserIsolate::csvNumber(cell(cMpc));
@@ -101,10 +80,11 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
     std::vector<PrimkaLineRow> out;
     int cBroj = -1, cDatum = -1, cSupplier = -1, cMjesto = -1, cOib = -1, cSku = -1, cNaziv = -1,
         cJmj = -1, cQty = -1, cNab = -1, cMpc = -1;
-    imports::readFirstSheet(
+    imports::TextPool texts;
+    const imports::SheetRead read = imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
-            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
+            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             cBroj = h.find({u"BROJ"});
             cDatum = h.find({u"DATUM"});
             cSupplier = h.find({u"NAZIV_DOBAVLJACA"});
@@ -135,15 +115,15 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
                 return;
             auto optText = [&](int c) {
                 const auto t = imports::readText(row, c);
-                return t && !t->isEmpty() ? t : std::nullopt;
+                return t && !t->isEmpty() ? std::optional<QString>(texts.get(*t)) : std::nullopt;
             };
             PrimkaLineRow r;
             r.docNo = docNo;
-            r.docDate = *date;
-            r.supplier = *supplier;
+            r.docDate = texts.get(*date);
+            r.supplier = texts.get(*supplier);
             r.supplierMjesto = optText(cMjesto);
             r.supplierOib = optText(cOib);
-            r.sku = *sku;
+            r.sku = texts.get(*sku);
             r.naziv = optText(cNaziv);
             r.jmj = optText(cJmj);
             r.kolicina = imports::readNum(row, cQty).value_or(0);
@@ -151,6 +131,9 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
             r.mpc = imports::readNum(row, cMpc).value_or(0);
             out.push_back(std::move(r));
         });
+    // A sheet whose every line was lost to unreadable cells says why.
+    if (out.empty() && read.badRows > 0)
+        throw imports::BadCellError(read.firstBadCell);
     return out;
 }
 
@@ -163,105 +146,27 @@ std::vector<PrimkaLineRow> PrimkeFileParserIsolate::parseSync(const QByteArray &
     return parseExcel(bytes);
 }
 
-PrimkeFileParserIsolate::Outcome PrimkeFileParserIsolate::parseInWorker(const QByteArray &bytes, const QString &name)
-{
-    Outcome o;
-    try {
-        o.rows = std::make_shared<std::vector<PrimkaLineRow>>(parseSync(bytes, name));
-        o.ok = true;
-    } catch (const std::exception &e) {
-        o.error = exceptionText(e);
-    } catch (...) {
-        o.error.clear();
-    }
-    return o;
-}
-
 QCoro::Task<std::vector<PrimkaLineRow>> PrimkeFileParserIsolate::parse(QByteArray bytes, QString name)
 {
-    QFuture<Outcome> future = QtConcurrent::run(&PrimkeFileParserIsolate::parseInWorker, bytes, name);
-    const Outcome o = co_await qCoro(future).waitForFinished();
-    if (!o.ok || !o.rows)
-        throw TesmorException(o.error.isEmpty() ? QStringLiteral("Parse error") : o.error);
-    co_return std::move(*o.rows);
+    return imports::runInWorker<std::vector<PrimkaLineRow>>(
+        [bytes = std::move(bytes), name = std::move(name)] { return parseSync(bytes, name); });
 }
 
 // ---------------------------------------------------------------------------
 
 std::optional<QString> PrimkeFileParserIsolate::normalizeDate(QStringView text)
 {
-    QString t = trim(text.toString());
-    if (t.isEmpty())
-        return std::nullopt;
-    if (t.size() >= 10 && t.at(4) == u'-' && t.at(7) == u'-') {
-        const QStringView iso = QStringView(t).left(10);
-        const QStringView y = iso.left(4), m = iso.mid(5, 2), d = iso.mid(8, 2);
-        if (!allDigits(y) || !allDigits(m) || !allDigits(d)
-            || !QDate(y.toInt(), m.toInt(), d.toInt()).isValid())
-            return std::nullopt;
-        return iso.toString();
-    }
-    while (t.endsWith(u'.'))
-        t.chop(1);
-    t = trim(t);
-    QChar sep;
-    if (t.contains(u'/'))
-        sep = u'/';
-    else if (t.contains(u'.'))
-        sep = u'.';
-    else
-        return std::nullopt;
-    const QList<QStringView> parts = QStringView(t).split(sep);
-    if (parts.size() != 3)
-        return std::nullopt;
-    const QString day = trim(parts[0].toString()).rightJustified(2, u'0');
-    const QString month = trim(parts[1].toString()).rightJustified(2, u'0');
-    const QString year = trim(parts[2].toString());
-    if (year.size() != 4)
-        return std::nullopt;
-    // Only real calendar days: a typo such as 31.02.2024 must not reach the
-    // server as 2024-02-31.
-    if (!allDigits(day) || !allDigits(month) || !allDigits(year) || day.size() != 2 || month.size() != 2
-        || !QDate(year.toInt(), month.toInt(), day.toInt()).isValid())
-        return std::nullopt;
-    return year + u'-' + month + u'-' + day;
+    return imports::normalizeDate(text);
 }
 
 QString PrimkeFileParserIsolate::toIsoDate(int year, int month, int day)
 {
-    // Runs for every imported line: build the text in one allocation.
-    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99)
-        return QStringLiteral("%1-%2-%3")
-            .arg(year, 4, 10, QLatin1Char('0'))
-            .arg(month, 2, 10, QLatin1Char('0'))
-            .arg(day, 2, 10, QLatin1Char('0'));
-    QString out(10, Qt::Uninitialized);
-    QChar *p = out.data();
-    p[0] = QChar(u'0' + year / 1000);
-    p[1] = QChar(u'0' + year / 100 % 10);
-    p[2] = QChar(u'0' + year / 10 % 10);
-    p[3] = QChar(u'0' + year % 10);
-    p[4] = u'-';
-    p[5] = QChar(u'0' + month / 10);
-    p[6] = QChar(u'0' + month % 10);
-    p[7] = u'-';
-    p[8] = QChar(u'0' + day / 10);
-    p[9] = QChar(u'0' + day % 10);
-    return out;
+    return imports::toIsoDate(year, month, day);
 }
 
 QString PrimkeFileParserIsolate::normalizeNumToken(QStringView text)
 {
-    QString t = trim(text.toString());
-    if (t.isEmpty())
-        return t;
-    t.remove(u' ');
-    const bool comma = t.contains(u','), point = t.contains(u'.');
-    if (comma && point)
-        t.remove(u'.').replace(u',', u'.');
-    else if (comma)
-        t.replace(u',', u'.');
-    return t;
+    return imports::normalizeNumToken(text);
 }
 
 QString PrimkeFileParserIsolate::normHeader(QStringView name)
@@ -315,7 +220,7 @@ QString PrimkeFileParserIsolate::csvDateIso(QStringView text)
     // ISO 8601 date or date-time, basic (20240115) or extended, with a time
     // after "T" or a blank and an optional zone.
     QString iso = t;
-    if (iso.size() >= 8 && allDigits(QStringView(iso).left(8)) && (iso.size() == 8 || !iso.at(8).isDigit()))
+    if (iso.size() >= 8 && imports::allDigits(QStringView(iso).left(8)) && (iso.size() == 8 || !iso.at(8).isDigit()))
         iso = iso.left(4) + u'-' + iso.mid(4, 2) + u'-' + iso.mid(6);
     if (iso.size() > 10 && iso.at(10) == u' ')
         iso[10] = u'T';

@@ -1,12 +1,11 @@
 #include "features/sales/models/data/sales_file_parser.h"
-#include "features/primke/data/import_cell_readers.h"
-#include "features/primke/data/primke_file_parser.h"
+#include "core/imports/import_cell_readers.h"
+#include "core/imports/import_worker.h"
 #include "utils/csv_reader.h"
 #include "utils/text_utils.h"
 
-#include <QCoro/QCoroFuture>
+#include <QDebug>
 #include <QElapsedTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace tesmor;
 using imports::trimView;
@@ -60,6 +59,8 @@ class CsvRowReader
 public:
     explicit CsvRowReader(const CsvColumns &c) : m_c(c) {}
 
+    static QString upper(QStringView v) { return v.toString().toUpper(); }
+
     template <typename Cells>
     void read(const Cells &cells, std::vector<SaleRecord> &out)
     {
@@ -73,7 +74,7 @@ public:
             return;
         const QStringView rawDate = trimView(cell(m_c.date));
         if (rawDate != m_lastRawDate || m_lastRawDate.isNull()) {
-            const auto d = PrimkeFileParserIsolate::normalizeDate(rawDate);
+            const auto d = imports::normalizeDate(rawDate);
             m_lastRawDate = rawDate.toString();
             if (m_lastRawDate.isNull())
                 m_lastRawDate = QLatin1String("");
@@ -85,14 +86,14 @@ public:
         SaleRecord &r = out.emplace_back(); // filled in place: a record is large
         r.date = m_lastDate;
         r.quantity = qty;
-        r.sku = sku.toString().toUpper();
+        r.sku = m_skus.get(sku, upper);
         const QStringView docNo = trimView(cell(m_c.docNo));
         r.docNo = docNo.isEmpty() ? 0 : imports::parseIntSmart(docNo);
         const QStringView name = trimView(cell(m_c.name));
-        r.productName = name.isEmpty() ? r.sku : name.toString();
+        r.productName = name.isEmpty() ? r.sku : m_names.get(name);
         const QStringView jmj = trimView(cell(m_c.jmj));
         if (!jmj.isEmpty() && jmj.compare(kom(), Qt::CaseInsensitive) != 0)
-            r.jmj = jmj.toString().toUpper();
+            r.jmj = m_units.get(jmj, upper);
         else
             r.jmj = kom();
         const QStringView mpc = trimView(cell(m_c.mpc));
@@ -105,96 +106,47 @@ public:
 
 private:
     CsvColumns m_c;
+    imports::TextPool m_skus, m_names, m_units;
     QString m_lastRawDate;
     QString m_lastDate;
 };
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
 
-QStringList headerOf(const QStringList &cells)
+QStringList headerOf(const std::vector<QStringView> &cells)
 {
     QStringList h;
-    h.reserve(cells.size());
-    for (const QString &c : cells)
-        h << trim(c).toUpper();
+    h.reserve(qsizetype(cells.size()));
+    for (QStringView c : cells)
+        h << trimView(c).toString().toUpper();
     return h;
 }
 
 } // namespace
 
-bool SalesFileParser::isWorkbook(const QByteArray &bytes, const QString &name)
-{
-    const QString lower = name.toLower();
-    const bool zip = bytes.size() >= 2 && bytes.startsWith("PK");
-    const bool cfb = bytes.size() >= 4 && bytes.startsWith("\xD0\xCF\x11\xE0");
-    return (lower.endsWith(QLatin1String(".xls")) || lower.endsWith(QLatin1String(".xlsx"))) && (zip || cfb);
-}
-
 std::vector<SaleRecord> SalesFileParser::parseFileSync(const QByteArray &bytes, const QString &name)
 {
-    if (!isWorkbook(bytes, name))
-        return parseCsv(bytes);
-    try {
+    if (imports::isWorkbook(bytes, name))
         return parseExcel(bytes);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "[PARSE] EXCEL PARSE FAILED:" << exceptionText(e);
-        return parseCsv(bytes);
-    }
+    return parseCsv(bytes);
 }
 
 std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
 {
     std::vector<SaleRecord> out;
-    const QString text = csv::unifyLineEnds(csv::decode(bytes));
-    const QChar delim = csv::detectDelimiter(csv::firstLine(text));
-
-    if (text.contains(u'"')) {
-        // Quoted path: the general reader, every cell as text.
-        bool first = true;
-        CsvColumns cols;
-        std::optional<CsvRowReader> reader;
-        csv::forEachRecord(text, delim, [&](const QStringList &rec) {
-            if (first) {
-                first = false;
-                cols = csvColumns(headerOf(rec), true);
-                if (!hasRequired(cols))
-                    return false;
-                reader.emplace(cols);
-                return true;
-            }
-            if (!rec.isEmpty())
-                reader->read(rec, out);
-            return true;
-        });
+    csv::ExportReader file(bytes, csv::detectDelimiter, true);
+    if (!file.next())
         return out;
-    }
-
-    // Plain path: lines split by hand, no quoting.
-    const QStringView all(text);
-    std::vector<QStringView> cells;
-    qsizetype from = 0;
-    qsizetype nl = all.indexOf(u'\n');
-    if (nl < 0)
-        return out; // fewer than 2 lines
-    csv::splitSimple(all.left(nl), delim, cells);
-    QStringList header;
-    for (QStringView c : cells)
-        header << trimView(c).toString().toUpper();
-    const CsvColumns cols = csvColumns(header, false);
+    // A file with quotes anywhere takes the other column preferences of the
+    // quoted exports.
+    const CsvColumns cols = csvColumns(headerOf(file.cells()), file.bytes().contains('"'));
     if (!hasRequired(cols))
         return out;
-    out.reserve(size_t(all.count(u'\n')));
+    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
     CsvRowReader reader(cols);
-    from = nl + 1;
-    while (from <= all.size()) {
-        nl = all.indexOf(u'\n', from);
-        const QStringView line = all.mid(from, (nl < 0 ? all.size() : nl) - from);
-        from = nl < 0 ? all.size() + 1 : nl + 1;
-        if (line.isEmpty())
-            continue;
-        csv::splitSimple(line, delim, cells);
-        reader.read(cells, out);
-    }
+    while (file.next())
+        if (!file.isEmptyLine())
+            reader.read(file.cells(), out);
     return out;
 }
 
@@ -206,10 +158,11 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
     int docNo = -1, date = -1, sku = -1, name = -1, jmj = -1, qty = -1, mpc = -1, revenue = -1, costUnit = -1,
         costTotal = -1, vatAmount = -1, baseAmount = -1, vatRate = -1, margin = -1, profit = -1,
         discountPercent = -1, discountAmount = -1;
+    imports::TextPool skus, names, units, dates;
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
-            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
+            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             qDebug().noquote() << "[PARSE] workbook header read in" << timer.elapsed() << "ms";
             docNo = h.find({u"BROJ", u"TBROJ"});
             date = h.find({u"DATUM"});
@@ -247,13 +200,14 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
                 return;
             SaleRecord &r = out.emplace_back(); // filled in place: a record is large
             r.docNo = no;
-            r.sku = code->toUpper();
+            r.sku = skus.get(*code, CsvRowReader::upper);
             r.quantity = q;
-            r.date = *d;
+            r.date = dates.get(*d);
             const auto n = imports::readText(row, name);
-            r.productName = n && !n->isEmpty() ? *n : r.sku;
+            r.productName = n && !n->isEmpty() ? names.get(*n) : r.sku;
             const auto u = imports::readText(row, jmj);
-            r.jmj = !u || u->isEmpty() || u->compare(kom(), Qt::CaseInsensitive) == 0 ? kom() : u->toUpper();
+            r.jmj = !u || u->isEmpty() || u->compare(kom(), Qt::CaseInsensitive) == 0 ? kom()
+                                                                                        : units.get(*u, CsvRowReader::upper);
             r.mpc = imports::readNum(row, mpc);
             r.revenue = imports::readNum(row, revenue);
             r.costUnit = imports::readNum(row, costUnit);
@@ -269,24 +223,8 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
     return out;
 }
 
-SalesFileParserIsolate::Outcome SalesFileParserIsolate::parseInWorker(const QByteArray &bytes, const QString &name)
-{
-    Outcome o;
-    try {
-        o.records = std::make_shared<std::vector<SaleRecord>>(SalesFileParser::parseFileSync(bytes, name));
-        o.ok = true;
-    } catch (const std::exception &e) {
-        o.error = exceptionText(e);
-    } catch (...) {
-    }
-    return o;
-}
-
 QCoro::Task<std::vector<SaleRecord>> SalesFileParserIsolate::parse(QByteArray bytes, QString name)
 {
-    QFuture<Outcome> future = QtConcurrent::run(&SalesFileParserIsolate::parseInWorker, bytes, name);
-    const Outcome o = co_await qCoro(future).waitForFinished();
-    if (!o.ok || !o.records)
-        throw TesmorException(o.error.isEmpty() ? QStringLiteral("Parse error") : o.error);
-    co_return std::move(*o.records);
+    return imports::runInWorker<std::vector<SaleRecord>>(
+        [bytes = std::move(bytes), name = std::move(name)] { return SalesFileParser::parseFileSync(bytes, name); });
 }

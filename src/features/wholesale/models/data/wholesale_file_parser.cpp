@@ -1,12 +1,10 @@
 #include "features/wholesale/models/data/wholesale_file_parser.h"
-#include "features/primke/data/import_cell_readers.h"
-#include "features/primke/data/primke_file_parser.h"
-#include "features/sales/models/data/sales_file_parser.h"
+#include "core/imports/import_cell_readers.h"
+#include "core/imports/import_worker.h"
 #include "utils/csv_reader.h"
 #include "utils/text_utils.h"
 
-#include <QCoro/QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QStringList>
 #include <cmath>
 
 using namespace tesmor;
@@ -39,6 +37,16 @@ Columns findColumns(Find find)
     return c;
 }
 
+QString upper(QStringView v) { return v.toString().toUpper(); }
+
+// The texts that repeat from line to line, kept once.
+struct Texts
+{
+    imports::TextPool codes, docs, skus, names, dates;
+    QString lastRawDate;
+    std::optional<QString> lastDate;
+};
+
 const QString &kom()
 {
     static const QString k = QStringLiteral("KOM");
@@ -62,7 +70,7 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
     const double net = l.net ? *l.net : l.price.value_or(0) * l.qty + l.discount;
     if (!std::isfinite(net))
         return false; // an absurd line must not reach the server as inf
-    SaleRecord r;
+    SaleRecord &r = out.emplace_back(); // filled in place: a record is large
     r.date = std::move(l.date);
     r.docNo = imports::parseIntSmart(l.docText);
     r.docNoLabel = l.docText;
@@ -78,7 +86,6 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
     r.revenue = net;
     r.baseAmount = net;
     r.discountAmount = l.discount;
-    out.push_back(std::move(r));
     return true;
 }
 
@@ -86,66 +93,65 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
 
 std::vector<SaleRecord> WholesaleFileParser::parseFileSync(const QByteArray &bytes, const QString &name)
 {
-    if (!SalesFileParser::isWorkbook(bytes, name))
-        return parseCsv(bytes);
-    try {
+    if (imports::isWorkbook(bytes, name))
         return parseExcel(bytes);
-    } catch (const std::exception &) {
-        return parseCsv(bytes);
-    }
+    return parseCsv(bytes);
 }
 
 std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
 {
     std::vector<SaleRecord> out;
-    const QString text = csv::unifyLineEnds(csv::decode(bytes));
-    const QChar delim = csv::detectDelimiter(csv::firstLine(text));
-    bool first = true;
-    Columns c;
-    csv::forEachRecord(text, delim, [&](const QStringList &rec) {
-        if (first) {
-            first = false;
-            QStringList header;
-            for (const QString &h : rec)
-                header << trim(h).toUpper();
-            c = findColumns([&](std::initializer_list<const char16_t *> names) {
-                for (const char16_t *n : names)
-                    if (const int i = int(header.indexOf(QString::fromUtf16(n))); i >= 0)
-                        return i;
-                return -1;
-            });
-            return c.complete();
-        }
-        auto cell = [&](int i) { return i >= 0 && i < rec.size() ? trim(rec.at(i)) : QString(); };
+    csv::ExportReader file(bytes, csv::detectDelimiter, true);
+    if (!file.next())
+        return out;
+    QStringList header;
+    for (QStringView h : file.cells())
+        header << trimView(h).toString().toUpper();
+    const Columns c = findColumns([&](std::initializer_list<const char16_t *> names) {
+        for (const char16_t *n : names)
+            if (const int i = int(header.indexOf(QString::fromUtf16(n))); i >= 0)
+                return i;
+        return -1;
+    });
+    if (!c.complete())
+        return out;
+    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    Texts texts;
+    while (file.next()) {
+        const std::vector<QStringView> &rec = file.cells();
+        auto cell = [&](int i) { return i >= 0 && size_t(i) < rec.size() ? trimView(rec[size_t(i)]) : QStringView(); };
         Line l;
-        const auto date = PrimkeFileParserIsolate::normalizeDate(cell(c.date));
-        if (!date)
-            return true;
-        l.date = *date;
-        l.customerCode = cell(c.customerCode).toUpper();
+        const QStringView rawDate = cell(c.date);
+        if (rawDate != texts.lastRawDate || texts.lastRawDate.isNull()) {
+            texts.lastRawDate = rawDate.isNull() ? QLatin1String("") : rawDate.toString();
+            texts.lastDate = imports::normalizeDate(rawDate);
+        }
+        if (!texts.lastDate)
+            continue;
+        l.date = *texts.lastDate;
+        l.customerCode = texts.codes.get(cell(c.customerCode), upper);
         if (l.customerCode.isEmpty())
-            return true;
-        l.docText = cell(c.docNo);
+            continue;
+        l.docText = texts.docs.get(cell(c.docNo));
         if (l.docText.isEmpty())
-            return true;
-        l.sku = cell(c.sku).toUpper();
+            continue;
+        l.sku = texts.skus.get(cell(c.sku), upper);
         if (l.sku.isEmpty())
-            return true;
+            continue;
         l.qty = imports::tryNumSmart(cell(c.qty));
         if (l.qty == 0)
-            return true;
-        if (const QString p = cell(c.price); !p.isEmpty())
+            continue;
+        if (const QStringView p = cell(c.price); !p.isEmpty())
             l.price = imports::tryNumSmart(p);
-        if (const QString d = cell(c.discount); !d.isEmpty())
+        if (const QStringView d = cell(c.discount); !d.isEmpty())
             l.discount = imports::tryNumSmart(d);
-        if (const QString n = cell(c.net); !n.isEmpty())
+        if (const QStringView n = cell(c.net); !n.isEmpty())
             l.net = imports::tryNumSmart(n);
-        l.customerName = cell(c.customerName);
-        l.productName = cell(c.name);
-        l.opis = cell(c.opis);
+        l.customerName = texts.names.get(cell(c.customerName));
+        l.productName = texts.names.get(cell(c.name));
+        l.opis = texts.names.get(cell(c.opis));
         emitLine(l, out);
-        return true;
-    });
+    }
     return out;
 }
 
@@ -153,29 +159,34 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
 {
     std::vector<SaleRecord> out;
     Columns c;
+    Texts texts;
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
-            out.reserve(size_t(std::min(h.declaredRows, 250'000)));
+            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             c = findColumns([&](std::initializer_list<const char16_t *> names) { return h.find(names); });
             return c.complete();
         },
         [&](const XlsxRow &row) {
             if (row.isEmpty())
                 return;
-            auto text = [&](int col) { return imports::readText(row, col).value_or(QString()); };
+            auto text = [&](imports::TextPool &pool, int col) {
+                const auto t = imports::readText(row, col);
+                return t ? pool.get(*t) : QString();
+            };
             Line l;
             const auto date = imports::excelDateToIsoFast(row, c.date);
             if (!date || date->isEmpty())
                 return;
-            l.date = *date;
-            l.customerCode = text(c.customerCode);
+            l.date = texts.dates.get(*date);
+            l.customerCode = text(texts.codes, c.customerCode);
             if (l.customerCode.isEmpty())
                 return;
-            l.docText = text(c.docNo);
+            l.docText = text(texts.docs, c.docNo);
             if (l.docText.isEmpty())
                 return;
-            l.sku = text(c.sku).toUpper();
+            const auto sku = imports::readText(row, c.sku);
+            l.sku = sku ? texts.skus.get(*sku, upper) : QString();
             if (l.sku.isEmpty())
                 return;
             l.qty = imports::readNum(row, c.qty).value_or(0);
@@ -184,33 +195,16 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
             l.price = imports::readNum(row, c.price);
             l.discount = imports::readNum(row, c.discount).value_or(0);
             l.net = imports::readNum(row, c.net);
-            l.customerName = text(c.customerName);
-            l.productName = text(c.name);
-            l.opis = text(c.opis);
+            l.customerName = text(texts.names, c.customerName);
+            l.productName = text(texts.names, c.name);
+            l.opis = text(texts.names, c.opis);
             emitLine(l, out);
         });
     return out;
 }
 
-WholesaleFileParserIsolate::Outcome WholesaleFileParserIsolate::parseInWorker(const QByteArray &bytes,
-                                                                              const QString &name)
-{
-    Outcome o;
-    try {
-        o.records = std::make_shared<std::vector<SaleRecord>>(WholesaleFileParser::parseFileSync(bytes, name));
-        o.ok = true;
-    } catch (const std::exception &e) {
-        o.error = exceptionText(e);
-    } catch (...) {
-    }
-    return o;
-}
-
 QCoro::Task<std::vector<SaleRecord>> WholesaleFileParserIsolate::parse(QByteArray bytes, QString name)
 {
-    QFuture<Outcome> future = QtConcurrent::run(&WholesaleFileParserIsolate::parseInWorker, bytes, name);
-    const Outcome o = co_await qCoro(future).waitForFinished();
-    if (!o.ok || !o.records)
-        throw TesmorException(o.error.isEmpty() ? QStringLiteral("Parse error") : o.error);
-    co_return std::move(*o.records);
+    return imports::runInWorker<std::vector<SaleRecord>>(
+        [bytes = std::move(bytes), name = std::move(name)] { return WholesaleFileParser::parseFileSync(bytes, name); });
 }

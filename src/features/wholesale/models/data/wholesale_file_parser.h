@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <memory>
 #include <vector>
 
 // Reads an export of wholesale delivery notes (CSV or XLSX) into lines with
@@ -17,7 +16,8 @@ public:
 
     static std::vector<SaleRecord> parseFileSync(const QByteArray &bytes, const QString &name);
     static std::vector<SaleRecord> parseCsv(const QByteArray &bytes);
-    // Throws when the workbook cannot be read.
+    // Throws XlsxError when the workbook cannot be read; a line with a cell
+    // that cannot be read is left out.
     static std::vector<SaleRecord> parseExcel(const QByteArray &bytes);
 };
 
@@ -26,12 +26,7 @@ class WholesaleFileParserIsolate
 public:
     WholesaleFileParserIsolate() = delete;
 
-    struct Outcome
-    {
-        bool ok = false;
-        std::shared_ptr<std::vector<SaleRecord>> records;
-        QString error;
-    };
-    static Outcome parseInWorker(const QByteArray &bytes, const QString &name);
+    // Parses in a worker thread; fails with TesmorException carrying the
+    // reader's error text.
     static QCoro::Task<std::vector<SaleRecord>> parse(QByteArray bytes, QString name);
 };

@@ -1,0 +1,340 @@
+#include "core/imports/import_cell_readers.h"
+#include "utils/number_text.h"
+#include "utils/text_utils.h"
+
+#include <QDate>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace tesmor::imports {
+
+bool allDigits(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+std::optional<QString> normalizeDate(QStringView text)
+{
+    QString t = trim(text.toString());
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.size() >= 10 && t.at(4) == u'-' && t.at(7) == u'-') {
+        const QStringView iso = QStringView(t).left(10);
+        const QStringView y = iso.left(4), m = iso.mid(5, 2), d = iso.mid(8, 2);
+        if (!allDigits(y) || !allDigits(m) || !allDigits(d)
+            || !QDate(y.toInt(), m.toInt(), d.toInt()).isValid())
+            return std::nullopt;
+        return iso.toString();
+    }
+    while (t.endsWith(u'.'))
+        t.chop(1);
+    t = trim(t);
+    QChar sep;
+    if (t.contains(u'/'))
+        sep = u'/';
+    else if (t.contains(u'.'))
+        sep = u'.';
+    else
+        return std::nullopt;
+    const QList<QStringView> parts = QStringView(t).split(sep);
+    if (parts.size() != 3)
+        return std::nullopt;
+    const QString day = trim(parts[0].toString()).rightJustified(2, u'0');
+    const QString month = trim(parts[1].toString()).rightJustified(2, u'0');
+    const QString year = trim(parts[2].toString());
+    if (year.size() != 4)
+        return std::nullopt;
+    // Only real calendar days: a typo such as 31.02.2024 must not reach the
+    // server as 2024-02-31.
+    if (!allDigits(day) || !allDigits(month) || !allDigits(year) || day.size() != 2 || month.size() != 2
+        || !QDate(year.toInt(), month.toInt(), day.toInt()).isValid())
+        return std::nullopt;
+    return year + u'-' + month + u'-' + day;
+}
+
+QString toIsoDate(int year, int month, int day)
+{
+    // Runs for every imported line: build the text in one allocation.
+    if (year < 0 || year > 9999 || month < 0 || month > 99 || day < 0 || day > 99)
+        return QStringLiteral("%1-%2-%3")
+            .arg(year, 4, 10, QLatin1Char('0'))
+            .arg(month, 2, 10, QLatin1Char('0'))
+            .arg(day, 2, 10, QLatin1Char('0'));
+    QString out(10, Qt::Uninitialized);
+    QChar *p = out.data();
+    p[0] = QChar(u'0' + year / 1000);
+    p[1] = QChar(u'0' + year / 100 % 10);
+    p[2] = QChar(u'0' + year / 10 % 10);
+    p[3] = QChar(u'0' + year % 10);
+    p[4] = u'-';
+    p[5] = QChar(u'0' + month / 10);
+    p[6] = QChar(u'0' + month % 10);
+    p[7] = u'-';
+    p[8] = QChar(u'0' + day / 10);
+    p[9] = QChar(u'0' + day % 10);
+    return out;
+}
+
+QString normalizeNumToken(QStringView text)
+{
+    QString t = trim(text.toString());
+    if (t.isEmpty())
+        return t;
+    t.remove(u' ');
+    const bool comma = t.contains(u','), point = t.contains(u'.');
+    if (comma && point)
+        t.remove(u'.').replace(u',', u'.');
+    else if (comma)
+        t.replace(u',', u'.');
+    return t;
+}
+
+bool hasWorkbookName(const QString &name)
+{
+    return name.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive)
+        || name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
+}
+
+bool isWorkbook(const QByteArray &bytes, const QString &name)
+{
+    const bool zip = bytes.startsWith("PK");
+    const bool cfb = bytes.startsWith("\xD0\xCF\x11\xE0");
+    return hasWorkbookName(name) && (zip || cfb || !looksLikeText(bytes));
+}
+
+bool looksLikeText(const QByteArray &bytes)
+{
+    const qsizetype n = std::min<qsizetype>(bytes.size(), 64 * 1024);
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A)
+            return false;
+    }
+    return true;
+}
+
+void adviseHugePages(const void *data, size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const auto from = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto to = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (to > from)
+        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE); // advice only: failure is harmless
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+QStringView trimView(QStringView t)
+{
+    qsizetype b = 0, e = t.size();
+    while (b < e && isTrimSpace(t[b]))
+        ++b;
+    while (e > b && isTrimSpace(t[e - 1]))
+        --e;
+    return t.mid(b, e - b);
+}
+
+namespace {
+
+// normalizeNumToken without a heap allocation (these run for every cell of
+// every imported line).
+QStringView normalizedNumber(QStringView t, QVarLengthArray<QChar, 64> &buf)
+{
+    t = trimView(t);
+    buf.clear();
+    bool comma = false, point = false;
+    for (QChar c : t) {
+        comma = comma || c == u',';
+        point = point || c == u'.';
+    }
+    for (QChar c : t) {
+        if (c == u' ' || (c == u'.' && comma && point))
+            continue;
+        buf.append(c == u',' ? QChar(u'.') : c);
+    }
+    return QStringView(buf.constData(), buf.size());
+}
+
+} // namespace
+
+double tryNumSmart(QStringView text)
+{
+    const QStringView t = trimView(text);
+    if (t.isEmpty())
+        return 0;
+    // A text with a comma never reads as a plain decimal; skip that attempt.
+    if (!t.contains(u','))
+        if (auto d = parseDecimal(t))
+            return *d;
+    QVarLengthArray<QChar, 64> buf;
+    const QStringView norm = normalizedNumber(t, buf);
+    if (norm.isEmpty())
+        return 0;
+    return parseDecimal(norm).value_or(0);
+}
+
+qint64 parseIntSmart(QStringView text)
+{
+    if (auto i = parseInteger(text))
+        return *i;
+    QVarLengthArray<QChar, 64> buf;
+    if (auto d = parseDecimal(normalizedNumber(text, buf)))
+        return roundHalfAway(*d).value_or(0);
+    return 0;
+}
+
+QString excelSerialToIso(double serial)
+{
+    constexpr double kMsPerDay = 86'400'000.0;
+    if (!std::isfinite(serial) || std::fabs(serial - 25569) > 100'000'000.0)
+        throw BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(serial));
+    const qint64 ms = std::llround((serial - 25569) * kMsPerDay);
+    qint64 days = ms / qint64(kMsPerDay);
+    if (ms % qint64(kMsPerDay) < 0)
+        --days;
+    const QDate d = QDate(1970, 1, 1).addDays(days);
+    return toIsoDate(d.year(), d.month(), d.day());
+}
+
+QString cellToString(const XlsxCell &cell)
+{
+    if (cell.kind == XlsxCellKind::Date || cell.kind == XlsxCellKind::DateTime) {
+        const QDate d = cell.date();
+        if (d.isValid())
+            return toIsoDate(d.year(), d.month(), d.day());
+    }
+    return cell.toString();
+}
+
+static const XlsxCell *cellAt(const XlsxRow &row, int column)
+{
+    const XlsxCell *c = row.cell(column);
+    return c && !c->isEmpty() && c->kind != XlsxCellKind::Error ? c : nullptr;
+}
+
+std::optional<QString> readText(const XlsxRow &row, int column)
+{
+    const XlsxCell *c = cellAt(row, column);
+    if (!c)
+        return std::nullopt;
+    return trim(c->kind == XlsxCellKind::Text ? c->text : c->toString());
+}
+
+std::optional<double> readNum(const XlsxRow &row, int column)
+{
+    const XlsxCell *c = cellAt(row, column);
+    if (!c)
+        return std::nullopt;
+    if (c->kind == XlsxCellKind::Integer)
+        return double(c->integer);
+    if (c->kind == XlsxCellKind::Real)
+        return c->number;
+    const QString t = trim(c->kind == XlsxCellKind::Text ? c->text : c->toString());
+    if (t.isEmpty())
+        return std::nullopt;
+    return tryNumSmart(t);
+}
+
+std::optional<qint64> readInt(const XlsxRow &row, int column)
+{
+    const XlsxCell *c = cellAt(row, column);
+    if (!c)
+        return std::nullopt;
+    if (c->kind == XlsxCellKind::Integer)
+        return c->integer;
+    if (c->kind == XlsxCellKind::Real)
+        return roundHalfAway(c->number).value_or(0);
+    const QString t = trim(c->kind == XlsxCellKind::Text ? c->text : c->toString());
+    if (t.isEmpty())
+        return std::nullopt;
+    return parseIntSmart(t);
+}
+
+std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column)
+{
+    const XlsxCell *c = cellAt(row, column);
+    if (!c)
+        return std::nullopt;
+    switch (c->kind) {
+    case XlsxCellKind::Date:
+    case XlsxCellKind::DateTime: {
+        const QDate d = c->date();
+        if (!d.isValid())
+            return std::nullopt;
+        return toIsoDate(d.year(), d.month(), d.day());
+    }
+    case XlsxCellKind::Text:
+        return normalizeDate(trim(c->text));
+    case XlsxCellKind::Real:
+        return excelSerialToIso(c->number);
+    case XlsxCellKind::Integer:
+        return excelSerialToIso(double(c->integer));
+    default: {
+        QString t = trim(c->toString());
+        if (t.isEmpty())
+            return std::nullopt;
+        if (auto d = parseDecimal(QString(t).replace(u',', u'.')))
+            return excelSerialToIso(*d);
+        return normalizeDate(t);
+    }
+    }
+}
+
+int SheetHeader::find(std::initializer_list<const char16_t *> names) const
+{
+    for (const char16_t *n : names) {
+        auto it = columns.constFind(QString::fromUtf16(n));
+        if (it != columns.constEnd())
+            return *it;
+    }
+    return -1;
+}
+
+SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,
+                         const std::function<void(const XlsxRow &)> &onRow)
+{
+    if (bytes.startsWith("\xD0\xCF\x11\xE0"))
+        throw XlsxError(QStringLiteral("Datoteka je stara Excel radna knjiga (.xls), a ne XLSX. "
+                                       "Spremite je kao .xlsx ili .csv pa je učitajte ponovo."));
+    XlsxReader reader(bytes);
+    SheetRead read;
+    if (reader.sheetCount() == 0)
+        return read;
+    SheetHeader header;
+    reader.readSheet(0, [&](const XlsxRow &row) {
+        if (!read.any) {
+            read.any = true;
+            if (row.declaredRows > 1)
+                header.declaredRows = row.declaredRows;
+            for (size_t i = 0; i < row.cells.size(); ++i) {
+                const QString t = trim(cellToString(row.cells[i]));
+                if (!t.isEmpty())
+                    header.columns.insert(t.toUpper(), int(i));
+            }
+            return onHeader(header);
+        }
+        try {
+            onRow(row);
+        } catch (const BadCellError &e) {
+            if (read.badRows++ == 0)
+                read.firstBadCell = e.message();
+        }
+        return true;
+    });
+    return read;
+}
+
+} // namespace tesmor::imports

@@ -1,0 +1,221 @@
+#include "core/api/api_exception.h"
+#include "features/primke/data/primke_file_parser.h"
+#include "features/sales/models/data/sales_file_parser.h"
+#include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "utils/coro_utils.h"
+#include "utils/xlsx_reader.h"
+#include "support/xlsx_fixtures.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+// What the three import parsers share: how they treat damaged files, bad
+// cells, blank lines before the header and error cells.
+namespace {
+
+enum class Parser { Sales, Wholesale, Primke };
+
+// One header and one line that each of the three parsers accepts.
+const QByteArray kHeader = "BROJ;DATUM;SIFRA;SIFRA_ROBE;NAZIV_DOBAVLJACA;KOLICINA;CIJENA;UKUPNO;IZNOS";
+const QByteArray kLine = "7;05.03.2024;K1;A1;Dobavljač;2;5;10;10";
+
+size_t parseCount(Parser p, const QByteArray &bytes, const QString &name)
+{
+    switch (p) {
+    case Parser::Sales:
+        return SalesFileParser::parseFileSync(bytes, name).size();
+    case Parser::Wholesale:
+        return WholesaleFileParser::parseFileSync(bytes, name).size();
+    case Parser::Primke:
+        return PrimkeFileParserIsolate::parseSync(bytes, name).size();
+    }
+    return 0;
+}
+
+QCoro::Task<size_t> parseInWorker(Parser p, QByteArray bytes, QString name)
+{
+    switch (p) {
+    case Parser::Sales: {
+        auto task = SalesFileParserIsolate::parse(std::move(bytes), std::move(name));
+        co_return (co_await std::move(task)).size();
+    }
+    case Parser::Wholesale: {
+        auto task = WholesaleFileParserIsolate::parse(std::move(bytes), std::move(name));
+        co_return (co_await std::move(task)).size();
+    }
+    case Parser::Primke: {
+        auto task = PrimkeFileParserIsolate::parse(std::move(bytes), std::move(name));
+        co_return (co_await std::move(task)).size();
+    }
+    }
+    co_return size_t(0);
+}
+
+void addParserRows(const char *what)
+{
+    QTest::newRow(qPrintable(QStringLiteral("sales: %1").arg(QLatin1String(what)))) << int(Parser::Sales);
+    QTest::newRow(qPrintable(QStringLiteral("wholesale: %1").arg(QLatin1String(what)))) << int(Parser::Wholesale);
+    QTest::newRow(qPrintable(QStringLiteral("goods receipt: %1").arg(QLatin1String(what)))) << int(Parser::Primke);
+}
+
+QByteArray inlineCell(const QByteArray &text) { return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>"; }
+
+// A sheet with the shared header in its first row and the given rows of
+// cell XML after it.
+QByteArray sheetWith(const QList<QByteArray> &rows)
+{
+    QByteArray xml = "<row r=\"1\">";
+    for (const QByteArray &h : kHeader.split(';'))
+        xml += inlineCell(h);
+    xml += "</row>";
+    int r = 2;
+    for (const QByteArray &cells : rows)
+        xml += "<row r=\"" + QByteArray::number(r++) + "\">" + cells + "</row>";
+    return fixtures::handWorkbook({{QStringLiteral("List1"), xml}});
+}
+
+// The shared line with its date cell (and any other) as given.
+QByteArray lineCells(const QByteArray &dateCell, const QByteArray &amountCell = "<c><v>10</v></c>")
+{
+    return "<c><v>7</v></c>" + dateCell + inlineCell("K1") + inlineCell("A1") + inlineCell("Dobavljač")
+         + "<c><v>2</v></c><c><v>5</v></c>" + amountCell + amountCell;
+}
+
+} // namespace
+
+class TstImportFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void damagedWorkbookIsAnError_data()
+    {
+        QTest::addColumn<int>("parser");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+
+        QByteArray junk(4096, '\0');
+        QRandomGenerator rng(7);
+        for (char &c : junk)
+            c = char(rng.bounded(256));
+        const QByteArray book = sheetWith({lineCells("<c><v>45356</v></c>")});
+        // A legacy compound document: the magic number and a zeroed header.
+        const QByteArray legacy = QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+        // Far more cells than a sheet may span: the reader stops at its limit.
+        QByteArray overLimit = "<row r=\"1\">";
+        for (const QByteArray &h : kHeader.split(';'))
+            overLimit += inlineCell(h);
+        overLimit += "</row>";
+        for (int i = 0; i < 3100; ++i)
+            overLimit += "<row r=\"" + QByteArray::number(i + 2) + "\"><c r=\"XFD" + QByteArray::number(i + 2)
+                       + "\"><v>1</v></c></row>";
+        const QByteArray bomb = fixtures::handWorkbook({{QStringLiteral("List1"), overLimit}});
+
+        struct Case
+        {
+            const char *what;
+            QByteArray bytes;
+            const char *name;
+            const char *says;
+        };
+        const Case cases[] = {
+            {"random bytes", junk, "promet.xlsx", "XLSX"},
+            {"truncated workbook", book.left(book.size() / 2), "promet.xlsx", "XLSX"},
+            {"legacy xls", legacy, "promet.xls", ".xls"},
+            {"over the reader's limits", bomb, "promet.xlsx", "ćelija"},
+        };
+        for (const Case &c : cases)
+            for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
+                QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(c.what)).arg(int(p))))
+                    << int(p) << c.bytes << QString::fromLatin1(c.name) << QString::fromUtf8(c.says);
+    }
+    void damagedWorkbookIsAnError()
+    {
+        QFETCH(int, parser);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        QString message;
+        try {
+            parseCount(Parser(parser), bytes, name);
+            QFAIL("read as an empty import");
+        } catch (const tesmor::XlsxError &e) {
+            message = e.message();
+        }
+        QVERIFY2(message.contains(says), qPrintable(message));
+        // The worker hands the same text to the screen.
+        try {
+            tesmor::blockingWait(parseInWorker(Parser(parser), bytes, name));
+            QFAIL("read as an empty import");
+        } catch (const TesmorException &e) {
+            QCOMPARE(e.message(), message);
+        }
+    }
+
+    void textUnderWorkbookNameIsStillRead_data()
+    {
+        QTest::addColumn<int>("parser");
+        addParserRows("csv named xlsx");
+    }
+    void textUnderWorkbookNameIsStillRead()
+    {
+        QFETCH(int, parser);
+        // The goods-receipt parser goes by the name alone.
+        if (Parser(parser) == Parser::Primke)
+            QSKIP("goods receipts are read by their name");
+        QCOMPARE(parseCount(Parser(parser), kHeader + "\r\n" + kLine + "\r\n", QStringLiteral("promet.xlsx")), size_t(1));
+    }
+
+    void badDateCostsItsOwnRow_data()
+    {
+        QTest::addColumn<int>("parser");
+        addParserRows("serial out of range in row 1500 of 2000");
+    }
+    void badDateCostsItsOwnRow()
+    {
+        QFETCH(int, parser);
+        QList<QByteArray> rows;
+        for (int i = 1; i <= 2000; ++i)
+            rows << lineCells(i == 1500 ? "<c><v>1e12</v></c>" : "<c><v>45356</v></c>");
+        QCOMPARE(parseCount(Parser(parser), sheetWith(rows), QStringLiteral("promet.xlsx")), size_t(1999));
+    }
+
+    void blankLinesBeforeTheHeader_data()
+    {
+        QTest::addColumn<int>("parser");
+        QTest::addColumn<QByteArray>("lead");
+        for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke}) {
+            QTest::newRow(qPrintable(QStringLiteral("empty line %1").arg(int(p)))) << int(p) << QByteArray("\r\n");
+            QTest::newRow(qPrintable(QStringLiteral("blanks, tab and BOM %1").arg(int(p))))
+                << int(p) << QByteArray("\xEF\xBB\xBF\n   \t\r\n\n");
+            QTest::newRow(qPrintable(QStringLiteral("windows-1250 no-break space %1").arg(int(p))))
+                << int(p) << QByteArray("\xA0\n");
+        }
+    }
+    void blankLinesBeforeTheHeader()
+    {
+        QFETCH(int, parser);
+        QFETCH(QByteArray, lead);
+        QCOMPARE(parseCount(Parser(parser), lead + kHeader + "\n" + kLine + "\n", QStringLiteral("promet.csv")), size_t(1));
+    }
+
+    void errorCellReadsAsMissing()
+    {
+        const QByteArray book = sheetWith({lineCells("<c><v>45356</v></c>", "<c t=\"e\"><v>#DIV/0!</v></c>")});
+        const auto sales = SalesFileParser::parseFileSync(book, QStringLiteral("promet.xlsx"));
+        QCOMPARE(sales.size(), size_t(1));
+        QVERIFY(!sales[0].revenue); // not 0
+        // Wholesale computes a missing net amount: 2 × 5.
+        const auto wholesale = WholesaleFileParser::parseFileSync(book, QStringLiteral("vp.xlsx"));
+        QCOMPARE(wholesale.size(), size_t(1));
+        QCOMPARE(wholesale[0].revenue, std::optional<double>(10));
+        // An error where the text of a required cell should be drops the line.
+        const QByteArray noSku = sheetWith({"<c><v>7</v></c><c><v>45356</v></c><c t=\"e\"><v>#N/A</v></c>"
+                                            "<c t=\"e\"><v>#N/A</v></c>" + inlineCell("D") + "<c><v>2</v></c>"});
+        QVERIFY(SalesFileParser::parseFileSync(noSku, QStringLiteral("promet.xlsx")).empty());
+        QVERIFY(PrimkeFileParserIsolate::parseSync(noSku, QStringLiteral("primke.xlsx")).empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstImportFiles)
+#include "tst_import_files.moc"
