@@ -16,6 +16,7 @@ class DailySalesView;
 class DsNeuButton;
 class DsText;
 class HelpActionButton;
+class NeuErrorStrip;
 class QLabel;
 class QStackedLayout;
 class QVariantAnimation;
@@ -62,19 +63,6 @@ private:
     DsNeuButton *m_export;
     DsNeuButton *m_refresh;
     HelpActionButton *m_help;
-};
-
-// The error strip under the tab: the view model's error in at most two lines.
-class NeuErrorStrip : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit NeuErrorStrip(QWidget *parent = nullptr);
-    void setMessage(const QString &message);
-    QString message() const;
-
-private:
-    DsText *m_text;
 };
 
 // The screen's view: header, the tab body (entry or reports, cross-faded),
