@@ -6,6 +6,8 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 
+#include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
@@ -25,10 +27,20 @@ constexpr int kIconRole = Qt::UserRole + 2;
 class DropEntryDelegate : public QStyledItemDelegate
 {
 public:
-    DropEntryDelegate(QComboBox *combo) : QStyledItemDelegate(combo), m_combo(combo) {}
-    QSize sizeHint(const QStyleOptionViewItem &o, const QModelIndex &i) const override
+    // Room of a row around its label: the inset of the highlight, the icon
+    // before the label and the check mark after it.
+    static constexpr int inset = 4, textLeft = 38, checkRoom = 30;
+    static QFont labelFont(bool chosen) { return TesmorMaterialTheme::font(13, chosen ? 700 : 500); }
+    // A row wide enough for the label even when it is the chosen (bolder) one.
+    static int rowWidth(const QString &label)
     {
-        return QSize(QStyledItemDelegate::sizeHint(o, i).width() + 60, 38);
+        return int(std::ceil(QFontMetricsF(labelFont(true)).horizontalAdvance(label))) + 2 * inset + textLeft + checkRoom;
+    }
+
+    DropEntryDelegate(QComboBox *combo) : QStyledItemDelegate(combo), m_combo(combo) {}
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &i) const override
+    {
+        return QSize(rowWidth(i.data(Qt::DisplayRole).toString()), 38);
     }
     void paint(QPainter *p, const QStyleOptionViewItem &opt, const QModelIndex &index) const override
     {
@@ -39,7 +51,7 @@ public:
         const bool hovered = opt.state & QStyle::State_MouseOver;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(opt.rect).adjusted(4, 2, -4, -2);
+        const QRectF r = QRectF(opt.rect).adjusted(inset, 2, -inset, -2);
         if (selected || hovered) {
             p->setPen(Qt::NoPen);
             p->setBrush(selected ? withAlpha(accent, dark ? 40 : 28) : withAlpha(TesmorTokens::text(w), 14));
@@ -48,9 +60,9 @@ public:
         const QString icon = index.data(kIconRole).toString();
         TesmorIcons::paint(*p, QRectF(r.left() + 10, r.center().y() - 9, 18, 18), icon,
                            selected ? accent : withAlpha(TesmorTokens::text(w), dark ? 170 : 150), 18);
-        p->setFont(TesmorMaterialTheme::font(13, selected ? 700 : 500));
+        p->setFont(labelFont(selected));
         p->setPen(withAlpha(TesmorTokens::text(w), selected ? 245 : (dark ? 205 : 190)));
-        const QRectF tr(r.left() + 38, r.top(), r.width() - 38 - 30, r.height());
+        const QRectF tr(r.left() + textLeft, r.top(), r.width() - textLeft - checkRoom, r.height());
         p->drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
         if (selected)
             TesmorIcons::paint(*p, QRectF(r.right() - 26, r.center().y() - 9, 18, 18), QStringLiteral("check"), accent, 18);
@@ -111,6 +123,22 @@ void NeuDropdown::setEntries(const QList<std::pair<QString, QString>> &entries, 
     // A value that is not among the entries shows nothing.
     m_combo->setCurrentIndex(idx);
     m_updating = false;
+    fitListToEntries();
+}
+
+void NeuDropdown::fitListToEntries()
+{
+    // The open list is as wide as its widest row, not only as the closed box,
+    // plus its border and padding (1 + 4 a side) and a scroll bar when the
+    // entries do not all fit.
+    int widest = 0;
+    for (int i = 0; i < m_combo->count(); ++i)
+        widest = std::max(widest, DropEntryDelegate::rowWidth(m_combo->itemText(i)));
+    QAbstractItemView *view = m_combo->view();
+    int chrome = 2 * (1 + 4);
+    if (m_combo->count() > m_combo->maxVisibleItems())
+        chrome += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    view->setMinimumWidth(widest + chrome);
 }
 
 void NeuDropdown::setHandler(std::function<void(const QString &)> onChanged)

@@ -24,6 +24,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    void fitListToEntries();
     QString m_icon;
     QComboBox *m_combo;
     std::function<void(const QString &)> m_handler;

@@ -318,8 +318,13 @@ private slots:
     {
         const QColor C = argb(0xFF2BD36B);
         const auto l = TesmorPrimaryButton::look(TesmorButtonVariant::tonal, true, C, false);
-        QCOMPARE(l.top.rgba(), over(withAlpha(C, 60), withAlpha(argb(0xFFFFFFFF), 14)).rgba());
-        QCOMPARE(l.border.rgba(), withAlpha(C, 150).rgba());
+        // C at alpha 60 over white at alpha 14, worked by hand: alpha
+        // 60/255 + 14/255 · 195/255 = 0.2773 (71); red (43 · 0.2353 + 255 ·
+        // 0.0420) / 0.2773 = 75.1; green 217.7; blue 129.4.
+        const QColor top = l.top;
+        for (const auto &[got, want] : {std::pair{top.alpha(), 71}, {top.red(), 75}, {top.green(), 218}, {top.blue(), 129}})
+            QVERIFY2(std::abs(got - want) <= 1, qPrintable(top.name(QColor::HexArgb)));
+        QCOMPARE(l.border.rgba(), 0x962BD36Bu); // C at alpha 150
         // Not solid: white caption, icon in the colour.
         QCOMPARE(l.caption.rgba(), 0xF0FFFFFFu);
         QCOMPARE(l.icon.rgba(), withAlpha(C, 235).rgba());
