@@ -2,7 +2,6 @@
 // A single-shot timer behind a small interface: widgets that wait (a
 // debounce) take the real one, tests take one whose time they move by hand,
 // so that a test of "reported after 400 ms" is exact and takes no time.
-#include <QTimer>
 #include <functional>
 
 class OneShotTimer
@@ -25,22 +24,4 @@ protected:
 
 private:
     std::function<void()> m_timeout;
-};
-
-// The real timer: precise, so that a wait the user can measure is not cut short.
-class QtOneShotTimer : public OneShotTimer
-{
-public:
-    QtOneShotTimer()
-    {
-        m_timer.setSingleShot(true);
-        m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { timeout(); });
-    }
-    void start(int ms) override { m_timer.start(ms); }
-    void stop() override { m_timer.stop(); }
-    bool isActive() const override { return m_timer.isActive(); }
-
-private:
-    QTimer m_timer;
 };

@@ -2,7 +2,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
-#include "utils/one_shot_timer.h"
+#include "utils/qt_one_shot_timer.h"
 #include "utils/typed_amount.h"
 
 #include <QEvent>

@@ -2,7 +2,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_total_editor.h"
 #include "app/widgets/tesmor_paint_util.h"
-#include "support/manual_timer.h"
+#include "support/manual_one_shot_timer.h"
 #include "widget_shots.h"
 
 #include <QKeyEvent>
