@@ -1,7 +1,7 @@
 // Converts a legacy .xls to .xlsx the way an import does and reports rows per
 // second. Without arguments a 50,000-row export is generated; pass
 // --xls=/path/to/file.xls to measure a real one.
-#include "xls_to_xlsx.h"
+#include "core/convert/xls_to_xlsx.h"
 
 #include "support/biff8_writer.h"
 #include "support/test_env.h"

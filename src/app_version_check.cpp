@@ -17,6 +17,7 @@
 #include "db/user_activity_logger.h"
 #include "models/app_version.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -180,7 +181,7 @@ UpdateServices UpdateServices::fromRegistry()
     s.fetchLatest = [info] { return fetchPublished(info); };
     UserActivityLogger *logger = &reg->userActivityLogger();
     s.audit = [logger](const QString &action, const QString &details) {
-        QCoro::connect(logger->update(kModule, action, details), qApp, [] {});
+        tesmor::fireAndForget(logger->update(kModule, action, details), "update audit");
     };
     return s;
 }
@@ -206,7 +207,7 @@ NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, 
                                          .onPressed = [finish, ctx, v, services] {
                                              if (*finish)
                                                  (*finish)();
-                                             QCoro::connect(_startUpdateFlow(ctx, v, services), qApp, [] {});
+                                             tesmor::fireAndForget(_startUpdateFlow(ctx, v, services), "update");
                                          },
                                          .icon = TesmorIcon::systemUpdate,
                                          .accent = NeuDialog::accentFor(context, NeuDialogType::warning)});
@@ -223,7 +224,7 @@ NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, 
                                   .body = versionDialogBody(context, v),
                                   .actions = actions,
                                   .maxWidth = 520});
-    QCoro::connect(showNeuDialogModal(context, dialog), qApp, [](std::optional<bool>) {});
+    tesmor::fireAndForget(showNeuDialogModal(context, dialog), "version dialog");
     QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
     *finish = [overlay] {
         if (overlay)

@@ -7,9 +7,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-FeaturePlaceholderScreen::FeaturePlaceholderScreen(const QString &screenName, const QString &title,
-                                                   QVariantList arguments, QWidget *parent)
-    : QWidget(parent), m_title(title), m_arguments(std::move(arguments))
+FeaturePlaceholderScreen::FeaturePlaceholderScreen(const QString &screenName, const QString &title, QWidget *parent)
+    : QWidget(parent), m_title(title)
 {
     setObjectName(screenName);
     auto *col = new QVBoxLayout(this);

@@ -4,11 +4,11 @@
 #include "app_version_check.h"
 #include "core/api/api_exception.h"
 #include "core/support/support_api.h"
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 #include "db/app_info_service.h"
 #include "models/app_version.h"
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/home_navigator.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -26,22 +26,17 @@
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
-#include "features/dashboard/data/dashboard_api.h"
-#include "features/primke/data/primke_api.h"
-#include "features/sales/data/sales_api.h"
-#include "features/wholesale/data/wholesale_api.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
-#include "login/login_screen.h"
 #include "nav_rail_widget.h"
-#include "ponude/data/ponuda_api.h"
-#include "servisni_obrazac/data/servis_api.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +44,7 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -177,7 +173,7 @@ QCoro::Task<QString> registryApkLink()
 // the version check. Both stay silent when the server cannot be reached.
 QCoro::Task<void> runStartupChecks(QPointer<QWidget> screen)
 {
-    if (!screen || !AppServices::current())
+    if (!screen || !screen->isVisible() || !AppServices::current())
         co_return;
     try {
         co_await checkPostInstallSuccess(screen);
@@ -195,9 +191,8 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MainScreen"));
     apkLinkSource = &registryApkLink;
-    QTimer::singleShot(1000, this, [this] { runStartupChecks(QPointer<QWidget>(this)); });
     m_badgeTimer.setInterval(60 * 1000);
-    connect(&m_badgeTimer, &QTimer::timeout, this, [this] { _refreshOrdersBadge(); });
+    connect(&m_badgeTimer, &QTimer::timeout, this, [this] { tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge"); });
 
     // Content area.
     m_content = new QWidget;
@@ -242,10 +237,10 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
     m_drawer->hide();
 
     // Start: logo, user, last screen, version; search filters at once.
-    _loadCompanyLogo();
-    _loadUser();
-    _loadLastScreen();
-    _loadVersion();
+    tesmor::fireAndForget(_loadCompanyLogo(), "main screen: logo");
+    tesmor::fireAndForget(_loadUser(), "main screen: user");
+    tesmor::fireAndForget(_loadLastScreen(), "main screen: last screen");
+    tesmor::fireAndForget(_loadVersion(), "main screen: version");
 
     rebuild();
     applyLayout();
@@ -253,26 +248,6 @@ MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
 }
 
 MainScreen::~MainScreen() { m_badgeTimer.stop(); }
-
-namespace {
-// Each of the main screen's API objects is made once, at its first use, over
-// the registry's one server client.
-template<typename T>
-T &lazyApi(std::unique_ptr<T> &slot)
-{
-    if (!slot)
-        slot = std::make_unique<T>(AppServices::current()->apiClient());
-    return *slot;
-}
-} // namespace
-
-SalesApi &MainScreen::salesApi() { return lazyApi(m_salesApi); }
-WholesaleApi &MainScreen::wholesaleApi() { return lazyApi(m_wholesaleApi); }
-PrimkeApi &MainScreen::primkeApi() { return lazyApi(m_primkeApi); }
-StockApi &MainScreen::stockApi() { return lazyApi(m_stockApi); }
-PonudaApi &MainScreen::ponudaApi() { return lazyApi(m_ponudaApi); }
-DashboardApi &MainScreen::dashboardApi() { return lazyApi(m_dashboardApi); }
-ServisApi &MainScreen::servisApi() { return lazyApi(m_servisApi); }
 
 bool MainScreen::drawerOpen() const { return m_drawer && m_drawer->isVisible(); }
 
@@ -301,7 +276,7 @@ QCoro::Task<void> MainScreen::_loadUser()
     m_manager = role == QLatin1String("manager");
     rebuild();
     if (m_admin || m_manager) {
-        _refreshOrdersBadge();
+        tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge");
         _startOrdersBadgeTimer();
     }
     co_return;
@@ -348,22 +323,22 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
     if (!m_admin && !m_manager)
         co_return;
     QPointer<MainScreen> self(this);
-    Preferences *p = prefs();
-    if (!p)
+    AppServices *services = AppServices::current();
+    if (!services)
         co_return;
+    Preferences *p = &services->preferences();
     const auto since = p->getString(QString::fromUtf8("admin_orders_last_seen"));
     // A count asked before the orders screen was opened would bring back
     // orders the user has just seen: such an answer is dropped.
     const int resetsBefore = m_badgeResets;
     try {
-        const int count = co_await stockApi().fetchOrderAdminCount(since);
+        const int count = co_await services->stockApi().fetchOrderAdminCount(since);
         if (!self || m_badgeResets != resetsBefore)
             co_return;
         m_ordersBadge = count;
         rebuild();
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "orders badge:" << e.what();
     } catch (...) {
+        tesmor::logCaught("orders badge");
     }
 }
 
@@ -403,58 +378,40 @@ QWidget *MainScreen::_screenFor(const QString &key)
     if (resolved == QLatin1String("daily") && AppServices::current())
         return new DailySalesScreen();
     // Until each feature's own screen is part of the program, its key opens a
-    // placeholder with the feature's title, holding what the screen is built
-    // with: this screen's own API objects (made on first use) where it takes
-    // them, nothing where it takes its services from the registry.
-    auto api = [](auto &object) { return QVariant::fromValue(static_cast<void *>(&object)); };
-    struct Target
-    {
-        QString name;
-        std::function<QVariantList()> arguments;
-    };
-    const auto none = [] { return QVariantList(); };
-    const QHash<QString, Target> targets{
-        {QStringLiteral("dashboard"),
-         {QStringLiteral("SalesStockDashboardScreen"),
-          [&] { return QVariantList{api(dashboardApi()), api(stockApi()), api(ponudaApi())}; }}},
-        {QStringLiteral("daily"), {QStringLiteral("DailySalesScreen"), none}},
-        {QStringLiteral("analysis"),
-         {QStringLiteral("SalesAnalysisScreen"), [&] { return QVariantList{api(salesApi())}; }}},
-        {QStringLiteral("wholesale_analysis"),
-         {QStringLiteral("WholesaleAnalysisScreen"), [&] { return QVariantList{api(wholesaleApi())}; }}},
-        {QStringLiteral("primke"),
-         {QStringLiteral("PrimkeImportScreen"), [&] { return QVariantList{api(primkeApi())}; }}},
-        {QStringLiteral("stock"),
-         {QStringLiteral("StockOverviewScreen"), [&] { return QVariantList{api(stockApi()), QVariant(0)}; }}},
-        {QStringLiteral("ret_new"), {QStringLiteral("PovratRobeScreen"), none}},
-        {QStringLiteral("ret_list"), {QStringLiteral("PregledPovrataScreen"), none}},
-        {QStringLiteral("ponude_main"), {QStringLiteral("PonudeDashboard"), none}},
-        {QStringLiteral("ponude_new"), {QStringLiteral("NovaPonudaScreen"), none}},
-        {QStringLiteral("ponude_list"),
-         {QStringLiteral("PregledPonudaScreen"), [&] { return QVariantList{api(ponudaApi())}; }}},
-        {QStringLiteral("ponude_items"), {QStringLiteral("ArtikliCijeneScreen"), none}},
-        {QStringLiteral("ponude_customers"), {QStringLiteral("KupciScreen"), none}},
-        {QStringLiteral("ponude_suppliers"), {QStringLiteral("DobavljaciScreen"), none}},
-        {QStringLiteral("admin_dash"), {QStringLiteral("DashboardTab"), none}},
-        {QStringLiteral("admin_users"), {QStringLiteral("UsersTab"), none}},
-        {QStringLiteral("admin_logs"), {QStringLiteral("LogsTab"), none}},
-        {QStringLiteral("admin_orders"),
-         {QStringLiteral("StockOrdersAdminScreen"), [&] { return QVariantList{api(stockApi())}; }}},
-        {QStringLiteral("admin_versions"), {QStringLiteral("VersionAdminScreen"), none}},
-        {QStringLiteral("labels"), {QStringLiteral("LabelScreen"), none}},
-        {QStringLiteral("deklaracije"), {QStringLiteral("CustomLabelPreviewScreen"), none}},
-        {QStringLiteral("servisni_obrazac"), {QStringLiteral("ServisFormScreen"), none}},
-        {QStringLiteral("pregled_servisa"),
-         {QStringLiteral("PregledServisDokumenataScreen"), [&] { return QVariantList{api(servisApi())}; }}},
-        {QStringLiteral("settings"), {QStringLiteral("SettingsScreen"), none}},
-        {QStringLiteral("settings_ponude"), {QStringLiteral("PonudaSettingsScreen"), none}},
+    // placeholder with the feature's title. The screens take their API objects
+    // from the registry when they land.
+    static const QHash<QString, QString> screens{
+        {QStringLiteral("dashboard"), QStringLiteral("SalesStockDashboardScreen")},
+        {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
+        {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
+        {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},
+        {QStringLiteral("primke"), QStringLiteral("PrimkeImportScreen")},
+        {QStringLiteral("stock"), QStringLiteral("StockOverviewScreen")},
+        {QStringLiteral("ret_new"), QStringLiteral("PovratRobeScreen")},
+        {QStringLiteral("ret_list"), QStringLiteral("PregledPovrataScreen")},
+        {QStringLiteral("ponude_main"), QStringLiteral("PonudeDashboard")},
+        {QStringLiteral("ponude_new"), QStringLiteral("NovaPonudaScreen")},
+        {QStringLiteral("ponude_list"), QStringLiteral("PregledPonudaScreen")},
+        {QStringLiteral("ponude_items"), QStringLiteral("ArtikliCijeneScreen")},
+        {QStringLiteral("ponude_customers"), QStringLiteral("KupciScreen")},
+        {QStringLiteral("ponude_suppliers"), QStringLiteral("DobavljaciScreen")},
+        {QStringLiteral("admin_dash"), QStringLiteral("DashboardTab")},
+        {QStringLiteral("admin_users"), QStringLiteral("UsersTab")},
+        {QStringLiteral("admin_logs"), QStringLiteral("LogsTab")},
+        {QStringLiteral("admin_orders"), QStringLiteral("StockOrdersAdminScreen")},
+        {QStringLiteral("admin_versions"), QStringLiteral("VersionAdminScreen")},
+        {QStringLiteral("labels"), QStringLiteral("LabelScreen")},
+        {QStringLiteral("deklaracije"), QStringLiteral("CustomLabelPreviewScreen")},
+        {QStringLiteral("servisni_obrazac"), QStringLiteral("ServisFormScreen")},
+        {QStringLiteral("pregled_servisa"), QStringLiteral("PregledServisDokumenataScreen")},
+        {QStringLiteral("settings"), QStringLiteral("SettingsScreen")},
+        {QStringLiteral("settings_ponude"), QStringLiteral("PonudaSettingsScreen")},
     };
     QString title;
     for (const RailEntry &e : rail::table(true))
         if (e.key == resolved)
             title = e.label;
-    const Target target = targets.value(resolved, Target{QStringLiteral("DailySalesScreen"), none});
-    return new FeaturePlaceholderScreen(target.name, title, target.arguments());
+    return new FeaturePlaceholderScreen(screens.value(resolved, QStringLiteral("DailySalesScreen")), title);
 }
 
 QString MainScreen::_currentScreenKey() const { return rail::currentScreenKey(m_selectedKey, m_admin, m_manager); }
@@ -525,8 +482,8 @@ QCoro::Task<void> MainScreen::_logout()
     if (!self)
         co_return;
     m_badgeTimer.stop();
-    if (TesmorApp *app = TesmorApp::instance(); app && app->home() == this)
-        app->setHome(new LoginScreen);
+    if (HomeNavigator *nav = HomeNavigator::of(this))
+        nav->showLoginScreen(this);
 }
 
 QCoro::Task<void> MainScreen::_logoutFromNav(bool closeDrawer)
@@ -554,6 +511,20 @@ void MainScreen::_closeDrawer()
     if (m_drawer)
         m_drawer->hide();
     rebuild();
+}
+
+void MainScreen::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // One second after the screen opens, not after it was built: after a
+    // sign-in it is built behind the login transition, and a banner shown
+    // before the hand-over would end up under the screen.
+    if (m_startupChecksScheduled)
+        return;
+    m_startupChecksScheduled = true;
+    QTimer::singleShot(1000, this, [this] {
+        tesmor::fireAndForget(runStartupChecks(QPointer<QWidget>(this)), "start-up checks");
+    });
 }
 
 void MainScreen::resizeEvent(QResizeEvent *e)
@@ -663,9 +634,9 @@ QWidget *MainScreen::_buildNavPanel()
     logout->setObjectName(QStringLiteral("logoutButton"));
     connect(logout, &QToolButton::clicked, this, [this] {
         if (m_narrow)
-            _logoutFromNav(true);
+            tesmor::fireAndForget(_logoutFromNav(true), "sign-out");
         else
-            _logout();
+            tesmor::fireAndForget(_logout(), "sign-out");
     });
     brand->addWidget(logout);
     col->addLayout(brand);
@@ -752,7 +723,7 @@ void MainScreen::rebuild()
     m_rail->setState(
         rows, m_selectedKey,
         [this](const QString &key) { return key == QLatin1String("admin_orders") ? m_ordersBadge : 0; },
-        [this](const QString &key) { _selectScreen(key, m_narrow); });
+        [this](const QString &key) { tesmor::fireAndForget(_selectScreen(key, m_narrow), "main screen: select"); });
     m_nameLabel->setText(m_userName.isEmpty() ? QStringLiteral("Tesmor") : m_userName);
     m_nameBlock->setCursor(m_narrow ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_nameBlock->setToolTip(m_narrow ? QString() : QStringLiteral("Skeniraj za Android"));
@@ -778,7 +749,7 @@ void MainScreen::changeEvent(QEvent *e)
 bool MainScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_nameBlock && event->type() == QEvent::MouseButtonRelease && !m_narrow) {
-        _showApkQrDialog();
+        tesmor::fireAndForget(_showApkQrDialog(), "APK link dialog");
         return true;
     }
     return QWidget::eventFilter(watched, event);

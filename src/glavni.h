@@ -1,26 +1,18 @@
 #pragma once
-#include "nav_rail.h"
+#include "core/shell/nav_rail.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
-class DashboardApi;
 class GroupedRail;
 class MainPanelText;
 class QToolButton;
 class NeuField;
-class PonudaApi;
-class PrimkeApi;
 class QLabel;
 class QStackedLayout;
-class SalesApi;
-class ServisApi;
-class StockApi;
-class WholesaleApi;
 
 // What a signed-in user sees all day: the navigation panel (user, rail
 // search, grouped rail, support, version) and the chosen feature screen.
@@ -77,22 +69,13 @@ public:
     // default knows no link yet.
     std::function<QCoro::Task<QString>()> apkLinkSource;
 
-    // This screen's own API objects for the feature screens it opens (not the
-    // registry's), each made on first use over the one server client.
-    SalesApi &salesApi();
-    WholesaleApi &wholesaleApi();
-    PrimkeApi &primkeApi();
-    StockApi &stockApi();
-    PonudaApi &ponudaApi();
-    DashboardApi &dashboardApi();
-    ServisApi &servisApi();
-
 signals:
     // The feature screen in the content area changed.
     void screenChanged(const QString &screenKey);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void showEvent(QShowEvent *e) override;
     void changeEvent(QEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -114,18 +97,11 @@ private:
     QByteArray m_companyLogo;
     QString m_version = QString::fromUtf8("—");
     QTimer m_badgeTimer;
+    bool m_startupChecksScheduled = false;
     QPointer<QWidget> m_cachedScreen;
     QString m_cachedScreenKey;
     QString m_searchText;
     bool m_narrow = false;
-
-    std::unique_ptr<SalesApi> m_salesApi;
-    std::unique_ptr<WholesaleApi> m_wholesaleApi;
-    std::unique_ptr<PrimkeApi> m_primkeApi;
-    std::unique_ptr<StockApi> m_stockApi;
-    std::unique_ptr<PonudaApi> m_ponudaApi;
-    std::unique_ptr<DashboardApi> m_dashboardApi;
-    std::unique_ptr<ServisApi> m_servisApi;
 
     // Widgets.
     QWidget *m_body = nullptr;

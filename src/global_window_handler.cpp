@@ -2,6 +2,7 @@
 
 #include "core/preferences.h"
 #include "db/auth_service.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,7 +61,7 @@ void AppWindowHandler::onWindowClose()
         emit closeCancelled();
         return;
     }
-    confirmAndClose(QPointer<QWidget>(context));
+    tesmor::fireAndForget(confirmAndClose(QPointer<QWidget>(context)), "close confirmation");
 }
 
 QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
@@ -69,9 +70,8 @@ QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
     bool confirmed = false;
     try {
         confirmed = co_await m_hooks.confirm(context);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "close confirmation failed:" << e.what();
     } catch (...) {
+        tesmor::logCaught("close confirmation failed");
     }
     if (!self)
         co_return;
@@ -139,6 +139,7 @@ void AppWindowHandler::instantExit()
     try {
         m_window.setPreventClose(false);
     } catch (...) {
+        tesmor::logCaught("close guard not lifted");
     }
     m_persist.flushPendingSave();
     m_window.exitProcess(0);

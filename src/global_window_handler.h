@@ -1,5 +1,5 @@
 #pragma once
-#include "window_persist.h"
+#include "core/shell/window_persist.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,12 +1,12 @@
 #include "app/bootstrap.h"
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/theme_controller.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "global_window_handler.h"
 #include "utils/coro_utils.h"
-#include "window_persist.h"
+#include "core/shell/window_persist.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
@@ -54,11 +54,13 @@ int main(int argc, char *argv[])
     // 4. Signed in when "user_id" is stored.
     const bool loggedIn = tesmor::blockingWait(_isLoggedInLocal(prefs));
 
-    // 6. The registry and the root view.
+    // 5. The registry and the root window, before the window set-up: the
+    // set-up wraps the root window, and its close handler signs out through
+    // the registry.
     AppServices services(prefs, &theme, cfg.baseUrl, cfg.apiToken);
     AppServices::setCurrent(&services);
 
-    // 5. The window: closing goes to the close handler, the saved bounds come
+    // 6. The window: closing goes to the close handler, the saved bounds come
     // back, and the window shows once the first view is in place.
     TesmorApp root(&theme);
     GlobalWindowHandler::setNavigator(&root);
@@ -71,7 +73,7 @@ int main(int argc, char *argv[])
     tesmor::blockingWait(persist.restoreOrDefault());
     QTimer::singleShot(0, &root, [&window] { window.showWhenReady(QStringLiteral("Tesmor")); });
 
-    // 6. The home screen.
+    // 7. The home screen.
     root.setHome(createHomeScreen(loggedIn));
 
     const int rc = app.exec();

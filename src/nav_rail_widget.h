@@ -1,5 +1,5 @@
 #pragma once
-#include "nav_rail.h"
+#include "core/shell/nav_rail.h"
 
 #include <QHash>
 #include <QScrollArea>

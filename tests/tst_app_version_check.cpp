@@ -7,7 +7,7 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "support/test_env.h"
-#include "support/test_shots.h"
+#include "support/widgets/test_shots.h"
 
 #include <QCryptographicHash>
 #include <QDir>

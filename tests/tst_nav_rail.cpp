@@ -1,4 +1,4 @@
-#include "nav_rail.h"
+#include "core/shell/nav_rail.h"
 #include "nav_rail_widget.h"
 #include "app/theme/tesmor_material_theme.h"
 

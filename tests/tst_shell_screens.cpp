@@ -1,5 +1,5 @@
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/company_logo_view.h"
@@ -12,7 +12,7 @@
 #include "apk_qr_dialog.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 #include "login/login_screen.h"
 #include "login/login_transition.h"
 #include "nav_rail_widget.h"
@@ -22,10 +22,12 @@
 #include "app/widgets/tesmor_soft_background.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "support/test_env.h"
-#include "support/test_shots.h"
-#include "support/user_input.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QSet>
 #include <QBuffer>
 #include <QLineEdit>
 #include <QPainter>
@@ -174,8 +176,10 @@ private slots:
     void cardWidth_data();
     void cardWidth();
     void screenshots();
-    void screensGetTheirApis_data();
-    void screensGetTheirApis();
+    void featureScreensUseTheRegistrysApis_data();
+    void featureScreensUseTheRegistrysApis();
+    void rootIsForgottenWhenTheWindowGoes();
+    void signOutOutsideTheWindowChangesNothing();
     void supportFromTheDrawerClosesIt();
     void apkQrDialog_data();
     void apkQrDialog();
@@ -552,69 +556,86 @@ void TstShellScreens::screenshots()
     TesmorMaterialTheme::install(false);
 }
 
-void TstShellScreens::screensGetTheirApis_data()
+void TstShellScreens::featureScreensUseTheRegistrysApis_data()
 {
-    // What each feature screen is built with: the main screen's own API
-    // objects by name, a number as it is; nothing for screens that take their
-    // services from the registry.
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("screen");
-    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("title");
 
     QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
-                               << QStringList{"DashboardApi", "StockApi", "PonudaApi"};
-    QTest::newRow("analysis") << "user" << "analysis" << "SalesAnalysisScreen" << QStringList{"SalesApi"};
-    QTest::newRow("wholesale") << "user" << "wholesale_analysis" << "WholesaleAnalysisScreen"
-                               << QStringList{"WholesaleApi"};
-    QTest::newRow("primke") << "user" << "primke" << "PrimkeImportScreen" << QStringList{"PrimkeApi"};
-    QTest::newRow("stock") << "user" << "stock" << "StockOverviewScreen" << QStringList{"StockApi", "0"};
-    QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << QStringList{"PonudaApi"};
+                               << QString::fromUtf8("Nadzorna ploča");
+    QTest::newRow("analysis") << "user" << "analysis" << "SalesAnalysisScreen" << "Analiza MP";
+    QTest::newRow("wholesale") << "user" << "wholesale_analysis" << "WholesaleAnalysisScreen" << "Analiza VP";
+    QTest::newRow("primke") << "user" << "primke" << "PrimkeImportScreen" << "Primke";
+    QTest::newRow("stock") << "user" << "stock" << "StockOverviewScreen" << "Zalihe";
+    QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
-                                  << QStringList{"ServisApi"};
-    QTest::newRow("orders") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << QStringList{"StockApi"};
-    QTest::newRow("new offer") << "user" << "ponude_new" << "NovaPonudaScreen" << QStringList{};
-    QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << QStringList{};
-    QTest::newRow("company profile") << "user" << "settings_ponude" << "PonudaSettingsScreen" << QStringList{};
+                                  << "Pregled servisa";
+    QTest::newRow("orders") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << QString::fromUtf8("Narudžbe");
+    QTest::newRow("new offer") << "user" << "ponude_new" << "NovaPonudaScreen" << "Nova ponuda";
+    QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";
+    QTest::newRow("company profile") << "user" << "settings_ponude" << "PonudaSettingsScreen" << "Profil tvrtke";
 }
 
-void TstShellScreens::screensGetTheirApis()
+void TstShellScreens::featureScreensUseTheRegistrysApis()
 {
     QFETCH(QString, role);
     QFETCH(QString, key);
     QFETCH(QString, screen);
-    QFETCH(QStringList, given);
+    QFETCH(QString, title);
     Shell shell(role);
     MainScreen *m = shell.main();
     await(m->_selectScreen(key, false));
     auto *shown = qobject_cast<FeaturePlaceholderScreen *>(m->shownScreen());
     QVERIFY(shown);
     QCOMPARE(shown->objectName(), screen);
+    QCOMPARE(shown->title(), title);
 
-    const QHash<QString, void *> owned{
-        {"SalesApi", &m->salesApi()},         {"WholesaleApi", &m->wholesaleApi()},
-        {"PrimkeApi", &m->primkeApi()},       {"StockApi", &m->stockApi()},
-        {"PonudaApi", &m->ponudaApi()},       {"DashboardApi", &m->dashboardApi()},
-        {"ServisApi", &m->servisApi()},
-    };
-    const QVariantList args = shown->arguments();
-    QCOMPARE(args.size(), given.size());
-    for (qsizetype i = 0; i < given.size(); ++i) {
-        if (owned.contains(given[i])) {
-            QCOMPARE(args[i].value<void *>(), owned.value(given[i]));
-            // The screen's own object, not the registry's.
-            QVERIFY(args[i].value<void *>() != static_cast<void *>(&shell.services->ponudaApi()));
-        } else {
-            QCOMPARE(args[i].toInt(), given[i].toInt());
-        }
-    }
-
-    // Coming back builds a new screen over the same API objects.
+    // Coming back builds a new screen.
     await(m->_selectScreen(QStringLiteral("daily"), false));
     await(m->_selectScreen(key, false));
     auto *again = qobject_cast<FeaturePlaceholderScreen *>(m->shownScreen());
     QVERIFY(again);
-    QCOMPARE(again->arguments(), args);
+    QCOMPARE(again->objectName(), screen);
+
+    // The orders badge of an administrator or manager asks through the
+    // registry's one StockApi; nothing builds a second object of any API.
+    if (role != QLatin1String("user")) {
+        QTRY_VERIFY(shell.backend.orderRequests.load() > 0);
+        QVERIFY(shell.services->createdServices().contains(QStringLiteral("StockApi")));
+    }
+    const QStringList created = shell.services->createdServices();
+    QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
+}
+
+void TstShellScreens::rootIsForgottenWhenTheWindowGoes()
+{
+    Shell shell;
+    QWidget *window = shell.app.get();
+    QCOMPARE(TesmorApp::instance(), shell.app.get());
+    QCOMPARE(neuOverlayHost(nullptr), window); // feedback without a context goes to the main window
+    shell.app.reset();
+    // Whoever asks afterwards gets nothing rather than the gone window (the
+    // pointers are compared only: a failing QCOMPARE would print, and so
+    // touch, the window that is gone).
+    QVERIFY(TesmorApp::instance() == nullptr);
+    QVERIFY(neuOverlayHost(nullptr) != window);
+    QVERIFY(neuOverlayHost(nullptr) == QApplication::activeWindow());
+}
+
+void TstShellScreens::signOutOutsideTheWindowChangesNothing()
+{
+    // A main screen that is no longer the window's home (its sign-out answer
+    // came late) hands nothing over.
+    Shell shell(QStringLiteral("user"));
+    auto *login = new LoginScreen;
+    shell.app->setHome(login);
+    shell.app->show();
+    MainScreen stray;
+    await(stray._logout());
+    QCOMPARE(shell.app->home(), static_cast<QWidget *>(login));
+    QVERIFY(!shell.env.prefs->contains(QStringLiteral("user_id"))); // the sign-out itself went through
 }
 
 void TstShellScreens::supportFromTheDrawerClosesIt()

@@ -7,8 +7,8 @@
 #include "db/auth_service.h"
 #include "global_window_handler.h"
 #include "support/test_env.h"
-#include "support/test_shots.h"
-#include "window_persist.h"
+#include "support/widgets/test_shots.h"
+#include "core/shell/window_persist.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>

@@ -4,6 +4,7 @@
 #include "utils/text_utils.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,9 +52,25 @@ QHash<QString, QString> readEnvFile(const QString &path)
     return out;
 }
 
+namespace {
+
+// The file holds the API token. Start-up goes on (the deployment owns the
+// file), but says where the token lies open; the token itself never goes
+// into the log.
+void warnIfReadableByOthers(const QString &path)
+{
+    if (QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther))
+        qWarning().noquote() << QStringLiteral("%1 holds the API token and is readable by other users: "
+                                               "make it private (chmod 600).")
+                                    .arg(QDir::toNativeSeparators(path));
+}
+
+} // namespace
+
 AppBootstrapConfig bootstrapConfigSync(const QString &envPath)
 {
     const auto env = readEnvFile(envPath);
+    warnIfReadableByOthers(envPath);
     AppBootstrapConfig cfg;
     cfg.baseUrl = env.contains(QStringLiteral("TESMOR_API_BASE_URL")) ? env.value(QStringLiteral("TESMOR_API_BASE_URL"))
                                                                       : defaultApiBaseUrl();

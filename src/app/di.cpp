@@ -9,8 +9,14 @@
 #include "db/user_activity_logger.h"
 #include "db/user_service.h"
 #include "features/daily_sales/data/daily_sales_api.h"
+#include "features/dashboard/data/dashboard_api.h"
+#include "features/primke/data/primke_api.h"
+#include "features/sales/data/sales_api.h"
+#include "features/wholesale/data/wholesale_api.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/data/ponuda_api.h"
+#include "servisni_obrazac/data/servis_api.h"
 
 namespace {
 AppServices *g_current = nullptr;
@@ -26,6 +32,12 @@ AppServices::~AppServices()
     if (g_current == this)
         g_current = nullptr;
     // Services go in the reverse order of their registration; the client last.
+    m_servisApi.reset();
+    m_dashboardApi.reset();
+    m_stockApi.reset();
+    m_primkeApi.reset();
+    m_wholesaleApi.reset();
+    m_salesApi.reset();
     m_docParseApi.reset();
     m_ponudaApi.reset();
     m_dailySalesApi.reset();
@@ -53,6 +65,12 @@ template <typename T, typename F> T &AppServices::lazy(std::unique_ptr<T> &slot,
     return *slot;
 }
 
+// A service that holds the one server client only.
+template <typename T> T &AppServices::overClient(std::unique_ptr<T> &slot, const char *name)
+{
+    return lazy(slot, name, [&] { return std::make_unique<T>(apiClient()); });
+}
+
 QStringList buildProviders()
 {
     return {QStringLiteral("ApiClient"),          QStringLiteral("CompanyProfileApi"),
@@ -71,7 +89,7 @@ ApiClient &AppServices::apiClient()
 }
 CompanyProfileApi &AppServices::companyProfileApi()
 {
-    return lazy(m_companyProfileApi, "CompanyProfileApi", [&] { return std::make_unique<CompanyProfileApi>(apiClient()); });
+    return overClient(m_companyProfileApi, "CompanyProfileApi");
 }
 CompanyProfileStore &AppServices::companyProfileStore()
 {
@@ -80,11 +98,11 @@ CompanyProfileStore &AppServices::companyProfileStore()
 }
 SupportApi &AppServices::supportApi()
 {
-    return lazy(m_supportApi, "SupportApi", [&] { return std::make_unique<SupportApi>(apiClient()); });
+    return overClient(m_supportApi, "SupportApi");
 }
 UserService &AppServices::userService()
 {
-    return lazy(m_userService, "UserService", [&] { return std::make_unique<UserService>(apiClient()); });
+    return overClient(m_userService, "UserService");
 }
 UserActivityLogger &AppServices::userActivityLogger()
 {
@@ -97,17 +115,24 @@ AuthService &AppServices::authService()
 }
 AppInfoService &AppServices::appInfoService()
 {
-    return lazy(m_appInfoService, "AppInfoService", [&] { return std::make_unique<AppInfoService>(apiClient()); });
+    return overClient(m_appInfoService, "AppInfoService");
 }
 DailySalesApi &AppServices::dailySalesApi()
 {
-    return lazy(m_dailySalesApi, "DailySalesApi", [&] { return std::make_unique<DailySalesApi>(apiClient()); });
+    return overClient(m_dailySalesApi, "DailySalesApi");
 }
 PonudaApi &AppServices::ponudaApi()
 {
-    return lazy(m_ponudaApi, "PonudaApi", [&] { return std::make_unique<PonudaApi>(apiClient()); });
+    return overClient(m_ponudaApi, "PonudaApi");
 }
 DocParseApi &AppServices::docParseApi()
 {
-    return lazy(m_docParseApi, "DocParseApi", [&] { return std::make_unique<DocParseApi>(apiClient()); });
+    return overClient(m_docParseApi, "DocParseApi");
 }
+
+SalesApi &AppServices::salesApi() { return overClient(m_salesApi, "SalesApi"); }
+WholesaleApi &AppServices::wholesaleApi() { return overClient(m_wholesaleApi, "WholesaleApi"); }
+PrimkeApi &AppServices::primkeApi() { return overClient(m_primkeApi, "PrimkeApi"); }
+StockApi &AppServices::stockApi() { return overClient(m_stockApi, "StockApi"); }
+DashboardApi &AppServices::dashboardApi() { return overClient(m_dashboardApi, "DashboardApi"); }
+ServisApi &AppServices::servisApi() { return overClient(m_servisApi, "ServisApi"); }

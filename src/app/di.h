@@ -10,18 +10,26 @@ class AuthService;
 class CompanyProfileApi;
 class CompanyProfileStore;
 class DailySalesApi;
+class DashboardApi;
 class DocParseApi;
 class PonudaApi;
 class Preferences;
+class PrimkeApi;
+class SalesApi;
+class ServisApi;
+class StockApi;
 class SupportApi;
 class ThemeController;
 class UserActivityLogger;
 class UserService;
+class WholesaleApi;
 
 // The registry of application-wide services: the loaded ThemeController first,
-// then the eleven services of buildProviders, each built on its first request
-// and kept until the registry goes away. The only global of the program:
-// screens reach it through AppServices::current().
+// then the eleven services of buildProviders, then the feature APIs that the
+// main screen's feature screens are built with; each is built on its first
+// request and kept until the registry goes away. The one owner of every
+// service and the only global of the program: screens reach it through
+// AppServices::current().
 class AppServices
 {
 public:
@@ -49,11 +57,20 @@ public:
     PonudaApi &ponudaApi();
     DocParseApi &docParseApi();
 
+    // The feature APIs, after the eleven.
+    SalesApi &salesApi();
+    WholesaleApi &wholesaleApi();
+    PrimkeApi &primkeApi();
+    StockApi &stockApi();
+    DashboardApi &dashboardApi();
+    ServisApi &servisApi();
+
     // Names of the services built so far, in the order they were built.
     const QStringList &createdServices() const { return m_created; }
 
 private:
     template <typename T, typename F> T &lazy(std::unique_ptr<T> &slot, const char *name, F make);
+    template <typename T> T &overClient(std::unique_ptr<T> &slot, const char *name);
 
     Preferences &m_prefs;
     ThemeController *m_theme;
@@ -72,6 +89,12 @@ private:
     std::unique_ptr<DailySalesApi> m_dailySalesApi;
     std::unique_ptr<PonudaApi> m_ponudaApi;
     std::unique_ptr<DocParseApi> m_docParseApi;
+    std::unique_ptr<SalesApi> m_salesApi;
+    std::unique_ptr<WholesaleApi> m_wholesaleApi;
+    std::unique_ptr<PrimkeApi> m_primkeApi;
+    std::unique_ptr<StockApi> m_stockApi;
+    std::unique_ptr<DashboardApi> m_dashboardApi;
+    std::unique_ptr<ServisApi> m_servisApi;
 };
 
 // The names of the eleven lazy registrations, in their order.

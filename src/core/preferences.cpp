@@ -24,11 +24,25 @@ const char *typeName(Preferences::Type t)
     }
     return "string";
 }
+// The file holds the session cookie: it and its folder are for the owner alone.
+constexpr QFileDevice::Permissions kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+constexpr QFileDevice::Permissions kOwnerFolder = kOwnerFile | QFileDevice::ExeOwner;
+
+void restrict(const QString &path, QFileDevice::Permissions owner)
+{
+    if (QFileInfo::exists(path) && !QFile::setPermissions(path, owner))
+        qWarning() << "Preferences: cannot make private:" << path;
+}
+
 } // namespace
 
 Preferences::Preferences(const QString &filePath, QObject *parent)
     : QObject(parent), m_path(filePath)
 {
+    // A file left readable by others by an earlier version is closed up now,
+    // not only at the next change.
+    restrict(QFileInfo(m_path).absolutePath(), kOwnerFolder);
+    restrict(m_path, kOwnerFile);
     reload();
 }
 
@@ -209,12 +223,17 @@ bool Preferences::save()
         }
         doc[key.toStdString()] = std::move(e);
     }
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QString folder = QFileInfo(m_path).absolutePath();
+    QDir().mkpath(folder);
+    restrict(folder, kOwnerFolder);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly)) {
         qWarning() << "Preferences: cannot write" << m_path << f.errorString();
         return false;
     }
+    // QSaveFile gives a new file the umask's mode and an existing one its old
+    // mode; either may be readable by others.
+    f.setPermissions(kOwnerFile);
     f.write(QByteArray(doc.dump(1, ' ', false, Json::error_handler_t::replace).c_str()));
     if (!f.commit()) {
         qWarning() << "Preferences: cannot commit" << m_path << f.errorString();

@@ -2,13 +2,6 @@
 #include "core/api/api_client.h"
 #include "utils/text_utils.h"
 
-namespace {
-Json textOrNull(const std::optional<QString> &v)
-{
-    return v ? Json(tesmor::json::s(*v)) : Json(nullptr);
-}
-} // namespace
-
 QString AppInfoService::_normalizeInstallerPlatform(const QString &platform)
 {
     const QString p = tesmor::trim(platform).toLower();
@@ -25,12 +18,12 @@ Json AppInfoService::versionBody(const AppVersionFields &f, std::optional<qint64
     if (id)
         body["id"] = *id;
     body["version"] = tesmor::json::s(f.version);
-    body["release_notes"] = textOrNull(f.releaseNotes);
-    body["instructions"] = textOrNull(f.instructions);
-    body["link"] = textOrNull(f.link);
-    body["apk_link"] = textOrNull(f.apkLink);
-    body["win_sha256"] = textOrNull(f.winSha256);
-    body["apk_sha256"] = textOrNull(f.apkSha256);
+    body["release_notes"] = tesmor::json::textOrNull(f.releaseNotes);
+    body["instructions"] = tesmor::json::textOrNull(f.instructions);
+    body["link"] = tesmor::json::textOrNull(f.link);
+    body["apk_link"] = tesmor::json::textOrNull(f.apkLink);
+    body["win_sha256"] = tesmor::json::textOrNull(f.winSha256);
+    body["apk_sha256"] = tesmor::json::textOrNull(f.apkSha256);
     return body;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/api/api_client.h"
 #include "core/preferences.h"
+#include "utils/log_utils.h"
 
 #include <QDebug>
 #include <QObject>
@@ -80,6 +81,7 @@ QCoro::Task<std::optional<Json>> AuthService::login(QString username, QString pa
         qDebug().noquote() << "login failed:" << exceptionText(e);
         co_return std::nullopt;
     } catch (...) {
+        tesmor::logCaught("login failed");
         co_return std::nullopt;
     }
 
@@ -111,9 +113,8 @@ QCoro::Task<void> AuthService::logout()
             id = tesmor::json::s(*s);
         try {
             co_await m_api.postJson(QString::fromUtf8("/auth/logout.php"), logoutBody(id));
-        } catch (const std::exception &e) {
-            qDebug().noquote() << "logout request failed:" << exceptionText(e);
         } catch (...) {
+            tesmor::logCaught("logout request failed");
         }
     }
     clearSession();

@@ -2,6 +2,7 @@
 #include "core/api/api_client.h"
 #include "core/preferences.h"
 #include "utils/text_utils.h"
+#include "utils/log_utils.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -125,6 +126,7 @@ void UserActivityLogger::_enqueue(const Json &payload)
         q << tesmor::json::dumpText(payload);
         m_prefs.setStringList(QLatin1String(kQueueKey), q);
     } catch (...) {
+        tesmor::logCaught("UserActivityLogger: event not queued");
     }
 }
 
@@ -186,8 +188,10 @@ QCoro::Task<void> UserActivityLogger::log(ActivityEvent event)
                 qDebug() << "UserActivityLogger: event lost:" << e.what();
             }
         } catch (...) {
+            tesmor::logCaught("UserActivityLogger: pause not stored");
         }
     } catch (...) {
+        tesmor::logCaught("UserActivityLogger: event lost");
     }
 }
 
@@ -220,6 +224,7 @@ QCoro::Task<void> UserActivityLogger::_flushQueue(Json identity)
             }
             kept << snapshot[i];
         } catch (...) {
+            tesmor::logCaught("UserActivityLogger: queued event not sent");
             kept << snapshot[i];
         }
     }

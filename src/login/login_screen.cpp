@@ -1,7 +1,7 @@
 #include "login/login_screen.h"
 
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/home_navigator.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -15,13 +15,12 @@
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "db/auth_service.h"
-#include "glavni.h"
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 #include "login/caps_lock.h"
 #include "login/login_button.h"
-#include "login/login_transition.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTimer>
@@ -242,7 +241,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     TesmorNeuPasswordFieldParams pp;
     pp.hint = QStringLiteral("Lozinka");
     pp.textInputAction = TesmorInputAction::done;
-    pp.onSubmitted = [this](const QString &) { _login(); };
+    pp.onSubmitted = [this](const QString &) { tesmor::fireAndForget(_login(), "login"); };
     pp.onChanged = [this](const QString &) {
         _clearError();
         refresh();
@@ -273,7 +272,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     m_errorSlot = new FaceSlot(m_errorPill, even(static_cast<NeuSurface *>(m_errorPill)->shadowExtent()), content);
     col->addWidget(m_errorSlot);
 
-    m_button = new LoginButton([this] { _login(); });
+    m_button = new LoginButton([this] { tesmor::fireAndForget(_login(), "login"); });
     m_button->setObjectName(QStringLiteral("loginButton"));
     col->addSpacing(4);
     col->addWidget(new FaceSlot(m_button, even(m_button->shadowExtent()), content));
@@ -287,7 +286,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     ff.setUnderline(true);
     forgot->setFont(ff);
     forgot->setStyleSheet(QStringLiteral("QPushButton{border:none;background:transparent;}"));
-    connect(forgot, &QPushButton::clicked, this, [this] { _showForgotPasswordDialog(); });
+    connect(forgot, &QPushButton::clicked, this, [this] { tesmor::fireAndForget(_showForgotPasswordDialog(), "login: reset dialog"); });
     m_forgot = forgot;
     col->addWidget(forgot, 0, Qt::AlignHCenter);
 
@@ -309,7 +308,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
         pal.setColor(QPalette::ButtonText, c);
         support->setPalette(pal);
     }
-    connect(support, &QPushButton::clicked, this, [this] { _openSupport(); });
+    connect(support, &QPushButton::clicked, this, [this] { tesmor::fireAndForget(_openSupport(), "login: support dialog"); });
     m_support = support;
     col->addWidget(support, 0, Qt::AlignHCenter);
 
@@ -346,7 +345,7 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     m_pass->lineEdit()->installEventFilter(this);
 
     refresh();
-    _loadCompanyLogo();
+    tesmor::fireAndForget(_loadCompanyLogo(), "login: logo");
     // The screen itself takes the focus, so that Enter and Escape work at
     // once; the fields stay unfocused (no veil) until the user picks one.
     QTimer::singleShot(0, this, [self = QPointer<LoginScreen>(this)] {
@@ -526,18 +525,15 @@ QCoro::Task<void> LoginScreen::_login()
 
 void LoginScreen::handOver()
 {
-    TesmorApp *app = TesmorApp::instance();
-    if (!app || app->home() != this)
-        return;
-    auto *main = new MainScreen;
-    app->setHome(new LoginTransition(main, app->size()));
+    if (HomeNavigator *nav = HomeNavigator::of(this))
+        nav->showMainScreen(this);
 }
 
 void LoginScreen::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         if (!m_busy)
-            _login();
+            tesmor::fireAndForget(_login(), "login");
         return;
     }
     if (e->key() == Qt::Key_Escape) {
@@ -652,6 +648,7 @@ bool LoginScreen::_openResetMail(const QString &username)
             return false;
         return QDesktopServices::openUrl(url);
     } catch (...) {
+        tesmor::logCaught("password reset e-mail");
         return false;
     }
 }

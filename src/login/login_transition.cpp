@@ -1,6 +1,6 @@
 #include "login/login_transition.h"
 
-#include "app/tesmor_app.h"
+#include "app/root/home_navigator.h"
 #include "morphing_background.h"
 
 #include <QPainter>
@@ -75,8 +75,6 @@ void LoginTransition::finish()
     if (!m_target)
         return;
     QWidget *target = m_target;
-    if (TesmorApp *app = TesmorApp::instance(); app && app->home() == this) {
-        target->show();
-        app->setHome(target);
-    }
+    if (HomeNavigator *nav = HomeNavigator::of(this))
+        nav->replaceHome(this, target);
 }

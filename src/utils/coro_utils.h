@@ -1,13 +1,30 @@
 #pragma once
-// Blocking waits on a task. QCoro 0.8's waitFor never returns when the task
-// throws (its inner loop is never quit), so everything that blocks on a task
-// (start-up, tests, benchmarks) goes through here instead.
+#include "utils/log_utils.h"
+
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
 #include <exception>
 #include <optional>
 
 namespace tesmor {
+
+// Starts a task that nobody awaits: it runs on by itself, and a failure it
+// lets out is logged with `what` (see logCaught) instead of vanishing inside
+// the dropped task. The one way to start work without waiting for it.
+template <typename T> void fireAndForget(QCoro::Task<T> task, const char *what)
+{
+    [](QCoro::Task<T> running, const char *what) -> QCoro::Task<void> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            logCaught(what);
+        }
+    }(std::move(task), what);
+}
+
+// Blocking waits on a task. QCoro 0.8's waitFor never returns when the task
+// throws (its inner loop is never quit), so everything that blocks on a task
+// (start-up, tests, benchmarks) goes through here instead.
 
 template <typename T> T blockingWait(QCoro::Task<T> task)
 {

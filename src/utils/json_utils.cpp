@@ -2,6 +2,8 @@
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -200,6 +202,67 @@ QString literalText(const Json &v)
 }
 
 std::optional<qint64> intFromText(const Json &v) { return parseInteger(literalText(v)); }
+
+qint64 toIntFromText(const Json &v, qint64 fallback) { return intFromText(v).value_or(fallback); }
+
+std::optional<double> decimalFromText(const Json &v) { return parseDecimal(literalText(v)); }
+
+double toDecimalFromText(const Json &v, double fallback) { return decimalFromText(v).value_or(fallback); }
+
+std::optional<QString> trimmedTextOpt(const Json &v)
+{
+    if (v.is_null())
+        return std::nullopt;
+    const QString t = trim(v.is_structured() ? dumpText(v) : text(v));
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+int roundedInt(const Json &v, int fallback)
+{
+    if (v.is_null())
+        return fallback;
+    if (v.is_number_integer() || v.is_number_unsigned()) {
+        const auto i = intOpt(v);
+        return i ? int(std::clamp<qint64>(*i, INT_MIN, INT_MAX)) : fallback;
+    }
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d))
+            return fallback;
+        return int(std::clamp(std::round(d), double(INT_MIN), double(INT_MAX))); // halves away from zero
+    }
+    const QString t = trim(v.is_structured() ? QString() : text(v));
+    bool ok = false;
+    const int i = t.toInt(&ok, 10);
+    return ok ? i : fallback;
+}
+
+const Json &firstOf(const Json &obj, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys) {
+        const Json &v = at(obj, k);
+        if (!v.is_null())
+            return v;
+    }
+    static const Json null;
+    return null;
+}
+
+std::optional<double> firstNumber(const Json &obj, std::initializer_list<const char *> keys)
+{
+    for (const char *k : keys)
+        if (auto d = doubleOpt(at(obj, k)))
+            return d;
+    return std::nullopt;
+}
+
+Json textOrNull(const std::optional<QString> &v) { return v ? Json(s(*v)) : Json(nullptr); }
+
+Json numberOrNull(const std::optional<double> &v) { return v ? Json(finiteOr(*v)) : Json(nullptr); }
+
+Json intOrNull(const std::optional<qint64> &v) { return v ? Json(*v) : Json(nullptr); }
 
 std::optional<double> doubleCommaAwareOpt(const Json &v)
 {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -78,8 +79,88 @@ double toDoubleCommaAware(const Json &v, double fallback = 0.0);
 // "," the decimal point ("1.234,50" is 1234.5, "12.5" is 125).
 std::optional<double> doubleCroatianOpt(const Json &v);
 
+// Like intFromText(), with `fallback` when the value is no whole number.
+qint64 toIntFromText(const Json &v, qint64 fallback = 0);
+
+// A decimal number read from the value's literal text (see literalText):
+// 3, 3.0, 1e2 and " 2.5 " read; "2,5", "", null, booleans, objects and
+// non-finite values give nullopt.
+std::optional<double> decimalFromText(const Json &v);
+double toDecimalFromText(const Json &v, double fallback = 0.0);
+
+// Optional text after trimming: null gives nullopt, objects and arrays their
+// JSON text, anything else its text(); a result that is empty after
+// trimming gives nullopt.
+std::optional<QString> trimmedTextOpt(const Json &v);
+
+// An integer rounded to the nearest, halves away from zero: null gives
+// `fallback`; integers as they are and reals rounded, both clamped to the
+// int range; texts (trimmed) only as base-10 integers; anything else
+// `fallback`.
+int roundedInt(const Json &v, int fallback);
+
+// ---- Picking among synonyms: {"costUnit", "cost_unit"} reads the first key
+// whose value is present and not null.
+const Json &firstOf(const Json &obj, std::initializer_list<const char *> keys);
+// The first of `keys` whose value reads as a number (doubleOpt): a value that
+// does not read moves on to the next key, as a missing or null one does.
+std::optional<double> firstNumber(const Json &obj, std::initializer_list<const char *> keys);
+
+// Each object entry of the array `v` through `read`, in order; other
+// entries are skipped, and anything but an array gives an empty list.
+template <typename List, typename Read> List objectsOf(const Json &v, Read read)
+{
+    List out;
+    if (!v.is_array())
+        return out;
+    out.reserve(decltype(out.size())(v.size()));
+    for (const Json &e : v)
+        if (e.is_object())
+            out.push_back(read(e));
+    return out;
+}
+
+// ---- Pages of rows: "items" (objectsOf, through the row's fromJson),
+// "page", "pageSize" and "total" (toIntFromText) and "sortBy", "sortDir"
+// (text); a member that is missing or does not read keeps the default of
+// `Page`'s own fields.
+template <typename Page> Page pageFromJson(const Json &j)
+{
+    using Items = decltype(Page::items);
+    Page p;
+    p.items = objectsOf<Items>(at(j, "items"), &Items::value_type::fromJson);
+    p.page = toIntFromText(at(j, "page"), p.page);
+    p.pageSize = toIntFromText(at(j, "pageSize"), p.pageSize);
+    p.total = toIntFromText(at(j, "total"), p.total);
+    p.sortBy = text(at(j, "sortBy"), p.sortBy);
+    p.sortDir = text(at(j, "sortDir"), p.sortDir);
+    return p;
+}
+
+template <typename Page> Json pageToJson(const Page &p)
+{
+    Json j = Json::object();
+    Json items = Json::array();
+    for (const auto &row : p.items)
+        items.push_back(row.toJson());
+    j["items"] = std::move(items);
+    j["page"] = p.page;
+    j["pageSize"] = p.pageSize;
+    j["total"] = p.total;
+    j["sortBy"] = s(p.sortBy);
+    j["sortDir"] = s(p.sortDir);
+    return j;
+}
+
+// ---- Writing records and requests.
+
 // Finite-number guard for values put into requests and records.
 inline double finiteOr(double v, double fallback = 0.0) { return std::isfinite(v) ? v : fallback; }
+// The text, or JSON null when there is none.
+Json textOrNull(const std::optional<QString> &v);
+// The number (non-finite written as 0), or JSON null when there is none.
+Json numberOrNull(const std::optional<double> &v);
+Json intOrNull(const std::optional<qint64> &v);
 
 } // namespace tesmor::json
 

@@ -1,6 +1,8 @@
 #include "app/bootstrap.h"
 #include "app/di.h"
+#include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "support/test_env.h"
 
 #include <QFile>
@@ -58,6 +60,40 @@ private slots:
         }
     }
 
+    // The token file open to other local users is reported, without the token.
+    void envOpenToOthersIsReported_data()
+    {
+        QTest::addColumn<int>("permissions");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("0644") << 0x6644 << true;
+        QTest::newRow("0640") << 0x6640 << true;
+        QTest::newRow("0604") << 0x6604 << true;
+        QTest::newRow("0600") << 0x6600 << false;
+    }
+    void envOpenToOthersIsReported()
+    {
+        QFETCH(int, permissions);
+        QFETCH(bool, reported);
+        QTemporaryDir dir;
+        const QString path = writeEnv(dir, "TESMOR_API_TOKEN=s3cr3t-token\n");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(permissions)));
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+            if (type == QtWarningMsg)
+                warnings << m;
+        });
+        const AppBootstrapConfig cfg = bootstrapConfigSync(path);
+        qInstallMessageHandler(previous);
+        QCOMPARE(cfg.apiToken, QStringLiteral("s3cr3t-token")); // start-up goes on
+        QCOMPARE(warnings.size(), reported ? 1 : 0);
+        if (reported) {
+            QVERIFY2(warnings[0].contains(path) && warnings[0].contains(QStringLiteral("readable by other users")),
+                     qPrintable(warnings[0]));
+            QVERIFY(!warnings[0].contains(QStringLiteral("s3cr3t")));
+        }
+    }
+
     void missingFileStops()
     {
         QTemporaryDir dir;
@@ -93,6 +129,30 @@ private slots:
         QCOMPARE(&services.apiClient(), first); // one client for the whole program
         QCOMPARE(services.createdServices().size(), 5);
         QCOMPARE(services.apiClient().baseUrl(), QStringLiteral("http://127.0.0.1:1/public"));
+    }
+
+    void registryOwnsTheFeatureApis()
+    {
+        // The feature APIs come after the eleven, each built once, on its
+        // first request, over the one client.
+        TestEnv env;
+        AppServices services(*env.prefs, nullptr, QStringLiteral("http://127.0.0.1:1/public"), QStringLiteral("t"));
+        StockApi *stock = &services.stockApi();
+        QCOMPARE(services.createdServices(), (QStringList{"ApiClient", "StockApi"}));
+        QCOMPARE(&services.stockApi(), stock);
+        QCOMPARE(&stock->api(), &services.apiClient());
+        services.salesApi();
+        services.wholesaleApi();
+        services.primkeApi();
+        services.dashboardApi();
+        services.servisApi();
+        services.ponudaApi();
+        services.ponudaApi();
+        QCOMPARE(services.createdServices(),
+                 (QStringList{"ApiClient", "StockApi", "SalesApi", "WholesaleApi", "PrimkeApi", "DashboardApi",
+                              "ServisApi", "PonudaApi"}));
+        for (const QString &feature : {"SalesApi", "WholesaleApi", "PrimkeApi", "StockApi", "DashboardApi", "ServisApi"})
+            QVERIFY2(!buildProviders().contains(feature), qPrintable(feature));
     }
 
     void executableStopsWithoutToken()

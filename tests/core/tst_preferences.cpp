@@ -1,9 +1,11 @@
 #include "core/preferences.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 class TstPreferences : public QObject
 {
@@ -51,31 +53,83 @@ private slots:
         QVERIFY(again.keys().isEmpty());
     }
 
-    void brokenFileStartsEmpty()
+    // A stored file is read as far as it can be; a later write keeps what
+    // was read and adds to it.
+    void storedFile_data()
     {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("broken file starts empty")
+            << QByteArray("{\"ok\":{\"t\":\"int\",\"v\":5},\"bad\":{\"t\":\"int\",\"v\":\"x\"},") << QStringList();
+        QTest::newRow("entries of wrong shape are skipped")
+            << QByteArray("{\"ok\":{\"t\":\"int\",\"v\":5},\"bad\":{\"t\":\"int\",\"v\":\"x\"},\"odd\":7}")
+            << QStringList{QStringLiteral("ok")};
+    }
+    void storedFile()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, keys);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.json"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"ok\":{\"t\":\"int\",\"v\":5},\"bad\":{\"t\":\"int\",\"v\":\"x\"},");
+        f.write(content);
         f.close();
         Preferences p(path);
-        QVERIFY(p.keys().isEmpty());
+        QCOMPARE(p.keys(), keys);
         QVERIFY(p.setInt(QStringLiteral("x"), 1));
         Preferences again(path);
+        QCOMPARE(again.keys(), keys + QStringList{QStringLiteral("x")});
         QCOMPARE(again.getInt(QStringLiteral("x")), std::optional<qint64>(1));
     }
 
-    void entriesOfWrongShapeAreSkipped()
+    // The file holds the session cookie: no other local user may read it,
+    // whether it is new or was left open by an earlier version.
+    void onlyTheOwnerReadsTheFile_data()
     {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("created by a write") << false;
+        QTest::newRow("left open before") << true;
+    }
+    void onlyTheOwnerReadsTheFile()
+    {
+        QFETCH(bool, existing);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("p.json"));
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\"ok\":{\"t\":\"int\",\"v\":5},\"bad\":{\"t\":\"int\",\"v\":\"x\"},\"odd\":7}");
-        f.close();
-        Preferences p(path);
-        QCOMPARE(p.keys(), QStringList{QStringLiteral("ok")});
+        const QString folder = dir.filePath(QStringLiteral("tesmor"));
+        const QString path = QDir(folder).filePath(QStringLiteral("preferences.json"));
+        if (existing) {
+            QVERIFY(QDir().mkpath(folder));
+            QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"tesmor_http_cookies_v1\":{\"t\":\"string\",\"v\":\"{\\\"sid\\\":\\\"abc\\\"}\"}}");
+            f.close();
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions(0x6644)));
+            QCOMPARE(modeOf(path), 0644);
+        }
+        {
+            Preferences p(path);
+            if (existing) {
+                // Opening alone closes it up, and nothing of it is lost.
+                QCOMPARE(modeOf(folder), 0700);
+                QCOMPARE(modeOf(path), 0600);
+                QCOMPARE(p.getString(QStringLiteral("tesmor_http_cookies_v1")),
+                         std::optional<QString>(QStringLiteral("{\"sid\":\"abc\"}")));
+            }
+            QVERIFY(p.setString(QStringLiteral("username"), QStringLiteral("ana")));
+        }
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(path), 0600);
+        Preferences again(path);
+        QCOMPARE(again.getString(QStringLiteral("username")), std::optional<QString>(QStringLiteral("ana")));
+        QCOMPARE(again.contains(QStringLiteral("tesmor_http_cookies_v1")), existing);
+    }
+
+private:
+    static int modeOf(const QString &path)
+    {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
     }
 };
 

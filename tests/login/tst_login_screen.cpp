@@ -1,5 +1,5 @@
 #include "app/di.h"
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/neu_dialog.h"
@@ -8,12 +8,12 @@
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 #include "login/login_button.h"
 #include "login/login_screen.h"
 #include "shell_settings.h"
 #include "support/test_env.h"
-#include "support/test_shots.h"
+#include "support/widgets/test_shots.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,10 @@
 #include "utils/json_utils.h"
 
+#include <QList>
 #include <QTest>
+#include <cmath>
+#include <type_traits>
+#include <vector>
 
 using namespace tesmor;
 
@@ -50,6 +54,106 @@ private slots:
     {
         QCOMPARE(json::doubleOpt(Json("12,5"), true), std::optional<double>(12.5));
         QCOMPARE(json::doubleOpt(Json("1.234,5"), true), std::nullopt);
+    }
+
+    // The named variants that records read through, side by side on the same
+    // values ("-" for nothing; roundedInt's fallback is 7).
+    void namedVariants_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("literal");
+        QTest::addColumn<QString>("intFromText");
+        QTest::addColumn<QString>("decimalFromText");
+        QTest::addColumn<QString>("trimmedText");
+        QTest::addColumn<QString>("roundedInt");
+        QTest::newRow("int") << "3" << "3" << "3" << "3" << "3" << "3";
+        QTest::newRow("real written whole") << "3.0" << "3.0" << "-" << "3" << "3" << "3";
+        QTest::newRow("exponent real") << "1e2" << "100.0" << "-" << "100" << "100" << "100";
+        QTest::newRow("half rounds away") << "2.5" << "2.5" << "-" << "2.5" << "2.5" << "3";
+        QTest::newRow("negative half") << "-2.5" << "-2.5" << "-" << "-2.5" << "-2.5" << "-3";
+        QTest::newRow("beyond int") << "3000000000" << "3000000000" << "3000000000" << "3000000000" << "3000000000"
+                                    << "2147483647";
+        QTest::newRow("numeric text") << "\"12\"" << "12" << "12" << "12" << "12" << "12";
+        QTest::newRow("blanks around") << "\" 12\u00a0\"" << " 12\u00a0" << "12" << "12" << "12" << "12";
+        QTest::newRow("real text") << "\"3.0\"" << "3.0" << "-" << "3" << "3.0" << "7";
+        QTest::newRow("exponent text") << "\"1e2\"" << "1e2" << "-" << "100" << "1e2" << "7";
+        QTest::newRow("decimal comma") << "\"2,5\"" << "2,5" << "-" << "-" << "2,5" << "7";
+        QTest::newRow("blank text") << "\"  \"" << "  " << "-" << "-" << "-" << "7";
+        QTest::newRow("null") << "null" << "" << "-" << "-" << "-" << "7";
+        QTest::newRow("bool") << "true" << "true" << "-" << "-" << "true" << "7";
+        QTest::newRow("object") << "{\"a\": 1}" << "" << "-" << "-" << "{\"a\":1}" << "7";
+        QTest::newRow("array") << "[1]" << "" << "-" << "-" << "[1]" << "7";
+    }
+    void namedVariants()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, literal);
+        QFETCH(QString, intFromText);
+        QFETCH(QString, decimalFromText);
+        QFETCH(QString, trimmedText);
+        QFETCH(QString, roundedInt);
+        const Json v = *json::parse(json);
+        const auto shown = [](const auto &opt) {
+            if (!opt)
+                return QStringLiteral("-");
+            using T = std::decay_t<decltype(*opt)>;
+            if constexpr (std::is_same_v<T, QString>)
+                return *opt;
+            else if constexpr (std::is_integral_v<T>)
+                return QString::number(*opt);
+            else
+                return QString::number(*opt, 'g', 12);
+        };
+        QCOMPARE(json::literalText(v), literal);
+        QCOMPARE(shown(json::intFromText(v)), intFromText);
+        QCOMPARE(json::toIntFromText(v, -1), intFromText == u"-" ? -1 : intFromText.toLongLong());
+        QCOMPARE(shown(json::decimalFromText(v)), decimalFromText);
+        QCOMPARE(json::toDecimalFromText(v, -1), decimalFromText == u"-" ? -1 : decimalFromText.toDouble());
+        QCOMPARE(shown(json::trimmedTextOpt(v)), trimmedText);
+        QCOMPARE(QString::number(json::roundedInt(v, 7)), roundedInt);
+    }
+
+    // Synonym keys: only a missing or null value moves on to the next key;
+    // for numbers, a value that does not read moves on too.
+    void synonyms_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("firstOf");     // of "a", "b"
+        QTest::addColumn<QString>("firstNumber"); // of "a", "b"
+        QTest::newRow("first wins") << "{\"a\": 1, \"b\": 2}" << "1" << "1";
+        QTest::newRow("null moves on") << "{\"a\": null, \"b\": 2}" << "2" << "2";
+        QTest::newRow("missing moves on") << "{\"b\": \"2.5\"}" << "\"2.5\"" << "2.5";
+        QTest::newRow("text that is no number") << "{\"a\": \"x\", \"b\": 5}" << "\"x\"" << "5";
+        QTest::newRow("empty text") << "{\"a\": \"\", \"b\": null}" << "\"\"" << "-";
+        QTest::newRow("neither") << "{\"c\": 1, \"\": 4}" << "null" << "-";
+        QTest::newRow("not an object") << "[1, 2]" << "null" << "-";
+    }
+    void synonyms()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, firstOf);
+        QFETCH(QString, firstNumber);
+        const Json v = *json::parse(json);
+        QCOMPARE(json::dumpText(json::firstOf(v, {"a", "b"})), firstOf);
+        const auto n = json::firstNumber(v, {"a", "b"});
+        QCOMPARE(n ? QString::number(*n) : QStringLiteral("-"), firstNumber);
+    }
+
+    void objectsAndWriters()
+    {
+        const auto readA = [](const Json &o) { return json::toInt(json::at(o, "a")); };
+        const Json mixed = *json::parse(QByteArray(R"([{"a": 1}, 2, "x", null, {"a": 3}, {}])"));
+        QCOMPARE(json::objectsOf<QList<qint64>>(mixed, readA), (QList<qint64>{1, 3, 0}));
+        QCOMPARE(json::objectsOf<std::vector<qint64>>(Json::object({{"a", 1}}), readA), std::vector<qint64>{});
+        QCOMPARE(json::objectsOf<std::vector<qint64>>(Json(), readA), std::vector<qint64>{});
+
+        QCOMPARE(json::dump(json::textOrNull(QStringLiteral("č"))), QByteArray("\"č\""));
+        QCOMPARE(json::dump(json::textOrNull(std::nullopt)), QByteArray("null"));
+        QCOMPARE(json::dump(json::numberOrNull(3.0)), QByteArray("3.0"));
+        QCOMPARE(json::dump(json::numberOrNull(std::nan(""))), QByteArray("0.0"));
+        QCOMPARE(json::dump(json::numberOrNull(std::nullopt)), QByteArray("null"));
+        QCOMPARE(json::dump(json::intOrNull(qint64(3))), QByteArray("3"));
+        QCOMPARE(json::dump(json::intOrNull(std::nullopt)), QByteArray("null"));
     }
 
     void okLoose_data()

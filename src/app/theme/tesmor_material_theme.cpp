@@ -1,5 +1,5 @@
 #include "app/theme/tesmor_material_theme.h"
-#include "app/theme/tesmor_tokens.h"
+#include "app/theme/color_math.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,16 +1,9 @@
 #pragma once
+#include "app/theme/color_math.h"
+
 #include <QColor>
 
 class QWidget;
-
-// Helpers for the ARGB arithmetic the design system is written in.
-namespace tesmor {
-// The colour with its alpha byte replaced (red, green and blue unchanged).
-QColor withAlpha(const QColor &c, int alpha);
-// Source-over composition of `top` onto `bottom`.
-QColor over(const QColor &top, const QColor &bottom);
-inline QColor argb(quint32 v) { return QColor::fromRgba(v); }
-} // namespace tesmor
 
 // The named colours of the soft-shadow look. Stateless: every token asks
 // whether the active colour scheme is dark and answers the dark or the light

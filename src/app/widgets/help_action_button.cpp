@@ -2,6 +2,7 @@
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/help_texts.h"
+#include "utils/coro_utils.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -29,6 +30,6 @@ HelpActionButton::HelpActionButton(const QString &helpKey, const QString &title,
 {
     setOnPressed([this] {
         // The dialog is modal over the window; nothing waits for it here.
-        QCoro::connect(showHelpDialog(this, m_key, m_title), this, [] {});
+        tesmor::fireAndForget(showHelpDialog(this, m_key, m_title), "help dialog");
     });
 }

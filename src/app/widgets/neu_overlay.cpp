@@ -1,5 +1,4 @@
 #include "app/widgets/neu_overlay.h"
-#include "app/tesmor_app.h"
 #include "app/widgets/neu_surface.h"
 
 #include <QApplication>
@@ -12,12 +11,18 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+namespace {
+QPointer<QWidget> g_mainWindow;
+}
+
+void setNeuOverlayMainWindow(QWidget *window) { g_mainWindow = window; }
+
 QWidget *neuOverlayHost(const QWidget *context)
 {
     if (context)
         return const_cast<QWidget *>(context)->window();
-    if (TesmorApp *app = TesmorApp::instance())
-        return app;
+    if (QWidget *main = g_mainWindow)
+        return main;
     return QApplication::activeWindow();
 }
 

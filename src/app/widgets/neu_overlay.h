@@ -10,6 +10,9 @@
 // The window that feedback is shown over: the context's window, else the
 // main window, else the active window.
 QWidget *neuOverlayHost(const QWidget *context);
+// The main window that feedback without a context goes to; the application
+// root passes itself in. Held weakly: once it is gone, the active window serves.
+void setNeuOverlayMainWindow(QWidget *window);
 
 // The host's picture, blurred: the backdrop of a dialog, taken before the
 // dialog covers it. Empty without a host.

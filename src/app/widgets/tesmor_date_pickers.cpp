@@ -8,6 +8,7 @@
 #include <QCalendarWidget>
 #include <QToolButton>
 #include "app/theme/tesmor_icons.h"
+#include "utils/coro_utils.h"
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -305,7 +306,7 @@ void TesmorDatePickerCard::build()
                                [](const QWidget *w) { return onSurface(w, 220, 210); });
         auto *chev = new Icon(QStringLiteral("chevron_right"), 22, [](const QWidget *w) { return onSurface(w, 170, 150); });
         tile->setChild(row({cal, label, chev}, 10, QMargins(10, 12, 10, 12)));
-        tile->setOnTap([this] { chooseRange(); });
+        tile->setOnTap([this] { tesmor::fireAndForget(chooseRange(), "date range picker"); });
         m_choose = tile;
         col->addWidget(tile);
     } else {

@@ -182,21 +182,25 @@ void ApiClient::checkTransportSafety(const QUrl &uri, const QString &prefix) con
                                uri.toString());
 }
 
+// Each verb names its payload before the co_await: g++ 12 may destroy braced
+// temporaries of a co_await expression twice.
+
 QCoro::Task<Json> ApiClient::getJson(QString path, TextPairs query)
 {
-    // Named arguments: g++ 12 may destroy braced temporaries of a co_await twice.
-    const QByteArray noBody, noType;
-    co_return co_await request(Op::Get, _uri(path, query), noBody, noType);
+    const Payload none;
+    co_return co_await request(Op::Get, _uri(path, query), none);
 }
 
 QCoro::Task<Json> ApiClient::postJson(QString path, Json body)
 {
-    co_return co_await request(Op::Post, _uri(path), tesmor::json::dump(body), "application/json");
+    const Payload payload{tesmor::json::dump(body), "application/json"};
+    co_return co_await request(Op::Post, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::deleteJson(QString path, Json body)
 {
-    co_return co_await request(Op::Delete, _uri(path), tesmor::json::dump(body), "application/json");
+    const Payload payload{tesmor::json::dump(body), "application/json"};
+    co_return co_await request(Op::Delete, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::postForm(QString path, TextPairs fields)
@@ -205,65 +209,23 @@ QCoro::Task<Json> ApiClient::postForm(QString path, TextPairs fields)
     for (const auto &[k, v] : fields)
         parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + QLatin1Char('=') +
                      QString::fromLatin1(QUrl::toPercentEncoding(v));
-    co_return co_await request(Op::Form, _uri(path), parts.join(QLatin1Char('&')).toLatin1(),
-                               "application/x-www-form-urlencoded");
-}
-
-QCoro::Task<Json> ApiClient::request(Op op, QUrl uri, QByteArray body, QByteArray contentType)
-{
-    static const OpTexts texts[] = {
-        {QStringLiteral("GET"), QStringLiteral("GET")},
-        {QStringLiteral("POST"), QStringLiteral("POST")},
-        {QStringLiteral("DELETE"), QStringLiteral("DELETE")},
-        {QStringLiteral("POST"), QStringLiteral("POST form")},
-    };
-    const OpTexts &t = texts[int(op)];
-    checkTransportSafety(uri, t.prefix);
-    const QString token = co_await bearer();
-
-    QNetworkRequest req(uri);
-    req.setRawHeader("Accept", "application/json");
-    if (!token.isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    if (!contentType.isEmpty())
-        req.setRawHeader("Content-Type", contentType);
-
-    QNetworkReply *reply = m_cookies->send(req, t.verb.toLatin1(), op == Op::Get ? QByteArray() : body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> guard(reply, [](QNetworkReply *r) { r->deleteLater(); });
-
-    // Qt's transfer time-out only notices silence; this limit covers the whole exchange.
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(m_timeout);
-    if (!reply->isFinished())
-        co_await reply;
-    timer.stop();
-
-    if (timedOut)
-        throw ApiException(t.prefix + QStringLiteral(" timeout"), 0, uri.toString());
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const auto err = reply->error();
-    if (!statusAttr.isValid() || !isHttpLevelError(err)) {
-        const bool socket = isSocketError(err) && !(statusAttr.isValid());
-        throw ApiException(t.prefix + (socket ? QStringLiteral(" network error") : QStringLiteral(" client error")), 0,
-                           reply->errorString());
-    }
-    co_return _handleResponse(t.verb, statusAttr.toInt(), reply->readAll(), contentTypeOf(reply), uri);
+    const Payload payload{parts.join(QLatin1Char('&')).toLatin1(), "application/x-www-form-urlencoded"};
+    co_return co_await request(Op::Form, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query)
 {
-    const QString prefix = QStringLiteral("POST multipart");
-    const QUrl uri = _uri(path, query);
-    checkTransportSafety(uri, prefix);
+    const Payload payload{{}, {}, std::move(fields), std::move(files)};
+    co_return co_await request(Op::Multipart, _uri(path, query), payload);
+}
 
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    std::unique_ptr<QHttpMultiPart> multiGuard(multi);
+namespace {
+
+// One text part per field, then one streamed part per file. Every file is
+// opened here, so a missing one fails before anything is sent.
+std::unique_ptr<QHttpMultiPart> multipartOf(const TextPairs &fields, const TextPairs &files)
+{
+    auto multi = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
     for (const auto &[name, value] : fields) {
         QHttpPart part;
         part.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -272,7 +234,7 @@ QCoro::Task<Json> ApiClient::postMultipart(QString path, TextPairs fields, TextP
         multi->append(part);
     }
     for (const auto &[name, filePath] : files) {
-        auto *file = new QFile(filePath, multi);
+        auto *file = new QFile(filePath, multi.get());
         if (!file->open(QIODevice::ReadOnly))
             throw TesmorException(QStringLiteral("Cannot open file: %1 (%2)").arg(filePath, file->errorString()));
         QHttpPart part;
@@ -283,49 +245,92 @@ QCoro::Task<Json> ApiClient::postMultipart(QString path, TextPairs fields, TextP
         part.setBodyDevice(file);
         multi->append(part);
     }
+    return multi;
+}
 
+} // namespace
+
+QCoro::Task<Json> ApiClient::request(Op op, QUrl uri, Payload payload)
+{
+    static const OpTexts texts[] = {
+        {QStringLiteral("GET"), QStringLiteral("GET")},
+        {QStringLiteral("POST"), QStringLiteral("POST")},
+        {QStringLiteral("DELETE"), QStringLiteral("DELETE")},
+        {QStringLiteral("POST"), QStringLiteral("POST form")},
+        {QStringLiteral("POST"), QStringLiteral("POST multipart")},
+    };
+    const OpTexts &t = texts[int(op)];
+    const bool upload = op == Op::Multipart;
+    checkTransportSafety(uri, t.prefix);
+    std::unique_ptr<QHttpMultiPart> multipart;
+    if (upload)
+        multipart = multipartOf(payload.fields, payload.files);
+    const std::chrono::milliseconds limit = m_timeout;
     const QString token = co_await bearer();
+
     QNetworkRequest req(uri);
     req.setRawHeader("Accept", "application/json");
     if (!token.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (!payload.contentType.isEmpty())
+        req.setRawHeader("Content-Type", payload.contentType);
 
-    // A transport of its own, without cookies, closed when the body is read.
-    QNetworkAccessManager nam;
-    nam.setCookieJar(nullptr);
-    nam.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-    QNetworkReply *reply = nam.post(req, multi);
-    multi->setParent(reply);
-    multiGuard.release();
-    std::unique_ptr<QNetworkReply> guard(reply);
+    // Uploads travel on a transport of their own, without cookies, closed
+    // once the answer is read; everything else goes through the cookie jar.
+    std::unique_ptr<QNetworkAccessManager> ownTransport;
+    QPointer<QNetworkReply> reply;
+    if (upload) {
+        ownTransport = std::make_unique<QNetworkAccessManager>();
+        ownTransport->setCookieJar(nullptr);
+        ownTransport->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        reply = ownTransport->post(req, multipart.get());
+        multipart.release()->setParent(reply);
+    } else {
+        reply = m_cookies->send(req, t.verb.toLatin1(), op == Op::Get ? QByteArray() : payload.body);
+    }
+    const struct ReplyGuard
+    {
+        QPointer<QNetworkReply> &reply;
+        ~ReplyGuard()
+        {
+            if (reply)
+                reply->deleteLater();
+        }
+    } guard{reply};
 
-    // The limit covers sending and the answer's head; the body may then trickle in.
+    // Qt's transfer time-out only notices silence; this limit covers the
+    // whole exchange, or for an upload its sending and the answer's head
+    // (the body may then trickle in).
     bool timedOut = false;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply] {
+    QNetworkReply *pending = reply;
+    QObject::connect(&timer, &QTimer::timeout, pending, [&timedOut, pending] {
         timedOut = true;
-        reply->abort();
+        pending->abort();
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &timer, [&timer, reply] {
-        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-            timer.stop();
-    });
-    timer.start(m_timeout);
-    if (!reply->isFinished())
-        co_await reply;
+    if (upload)
+        QObject::connect(pending, &QNetworkReply::metaDataChanged, &timer, [&timer, pending] {
+            if (pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                timer.stop();
+        });
+    timer.start(limit);
+    if (!pending->isFinished())
+        co_await pending;
     timer.stop();
 
     if (timedOut)
-        throw ApiException(prefix + QStringLiteral(" timeout"), 0, uri.toString());
+        throw ApiException(t.prefix + QStringLiteral(" timeout"), 0, uri.toString());
+    if (!reply) // its transport went away with the client
+        throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"));
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const auto err = reply->error();
     if (!statusAttr.isValid() || !isHttpLevelError(err)) {
         const bool socket = isSocketError(err) && !statusAttr.isValid();
-        throw ApiException(prefix + (socket ? QStringLiteral(" network error") : QStringLiteral(" client error")), 0,
+        throw ApiException(t.prefix + (socket ? QStringLiteral(" network error") : QStringLiteral(" client error")), 0,
                            reply->errorString());
     }
-    co_return _handleResponse(QStringLiteral("POST"), statusAttr.toInt(), reply->readAll(), contentTypeOf(reply), uri);
+    co_return _handleResponse(t.verb, statusAttr.toInt(), reply->readAll(), contentTypeOf(reply), uri);
 }

@@ -60,7 +60,18 @@ public:
 
 private:
     enum class Op { Get, Post, Delete, Form, Multipart };
-    QCoro::Task<Json> request(Op op, QUrl uri, QByteArray body, QByteArray contentType);
+    // What a request sends: a body with its type, or for a multipart upload
+    // the text fields and the files (part name -> local path).
+    struct Payload
+    {
+        QByteArray body;
+        QByteArray contentType;
+        TextPairs fields;
+        TextPairs files;
+    };
+    // Every verb goes through here: headers, sending, the time limit and the
+    // mapping of failures.
+    QCoro::Task<Json> request(Op op, QUrl uri, Payload payload);
     QCoro::Task<QString> bearer();
     void checkTransportSafety(const QUrl &uri, const QString &verb) const;
 

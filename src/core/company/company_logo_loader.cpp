@@ -1,6 +1,7 @@
 #include "core/company/company_logo_loader.h"
 #include "core/company/company_profile_store.h"
 #include "utils/text_utils.h"
+#include "utils/log_utils.h"
 
 #include <QDebug>
 
@@ -17,9 +18,8 @@ QCoro::Task<QByteArray> loadCompanyLogo(CompanyProfileStore &store)
         if (!bytes || bytes->isEmpty())
             bytes = co_await store.getLogoBytes(url, true);
         co_return bytes.value_or(QByteArray());
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "company logo:" << e.what();
     } catch (...) {
+        tesmor::logCaught("company logo");
     }
     co_return QByteArray();
 }

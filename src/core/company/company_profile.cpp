@@ -1,8 +1,6 @@
 #include "core/company/company_profile.h"
-#include "utils/text_utils.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -23,42 +21,11 @@ int weightIn(const Json &obj, const char *key)
     return 600;
 }
 
-Json textOrNull(const std::optional<QString> &v)
-{
-    return v ? Json(tesmor::json::s(*v)) : Json(nullptr);
-}
-
 } // namespace
 
-std::optional<QString> CompanyProfile::_s(const Json &v)
-{
-    if (v.is_null())
-        return std::nullopt;
-    const QString t = tesmor::trim(v.is_structured() ? tesmor::json::dumpText(v) : tesmor::json::text(v));
-    if (t.isEmpty())
-        return std::nullopt;
-    return t;
-}
+std::optional<QString> CompanyProfile::_s(const Json &v) { return tesmor::json::trimmedTextOpt(v); }
 
-int CompanyProfile::_toInt(const Json &v, int fallback)
-{
-    if (v.is_null())
-        return fallback;
-    if (v.is_number_integer() || v.is_number_unsigned()) {
-        const auto i = tesmor::json::intOpt(v);
-        return i ? int(std::clamp<qint64>(*i, INT_MIN, INT_MAX)) : fallback;
-    }
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d))
-            return fallback;
-        return int(std::clamp(std::round(d), double(INT_MIN), double(INT_MAX))); // halves away from zero
-    }
-    const QString t = tesmor::trim(v.is_structured() ? QString() : tesmor::json::text(v));
-    bool ok = false;
-    const int i = t.toInt(&ok, 10);
-    return ok ? i : fallback;
-}
+int CompanyProfile::_toInt(const Json &v, int fallback) { return tesmor::json::roundedInt(v, fallback); }
 
 CompanyProfile CompanyProfile::fromJson(const Json &o)
 {
@@ -92,20 +59,20 @@ Json CompanyProfile::toJson() const
 {
     Json j = Json::object();
     j["name"] = tesmor::json::s(name);
-    j["subtitle"] = textOrNull(subtitle);
-    j["address"] = textOrNull(address);
-    j["oib"] = textOrNull(oib);
-    j["phone"] = textOrNull(phone);
-    j["email"] = textOrNull(email);
-    j["web1"] = textOrNull(web1);
-    j["web2"] = textOrNull(web2);
-    j["bank1_name"] = textOrNull(bank1Name);
-    j["bank1_iban"] = textOrNull(bank1Iban);
-    j["bank2_name"] = textOrNull(bank2Name);
-    j["bank2_iban"] = textOrNull(bank2Iban);
-    j["work_hours"] = textOrNull(workHours);
-    j["slogan"] = textOrNull(slogan);
-    j["logo_url"] = textOrNull(logoUrl);
+    j["subtitle"] = tesmor::json::textOrNull(subtitle);
+    j["address"] = tesmor::json::textOrNull(address);
+    j["oib"] = tesmor::json::textOrNull(oib);
+    j["phone"] = tesmor::json::textOrNull(phone);
+    j["email"] = tesmor::json::textOrNull(email);
+    j["web1"] = tesmor::json::textOrNull(web1);
+    j["web2"] = tesmor::json::textOrNull(web2);
+    j["bank1_name"] = tesmor::json::textOrNull(bank1Name);
+    j["bank1_iban"] = tesmor::json::textOrNull(bank1Iban);
+    j["bank2_name"] = tesmor::json::textOrNull(bank2Name);
+    j["bank2_iban"] = tesmor::json::textOrNull(bank2Iban);
+    j["work_hours"] = tesmor::json::textOrNull(workHours);
+    j["slogan"] = tesmor::json::textOrNull(slogan);
+    j["logo_url"] = tesmor::json::textOrNull(logoUrl);
     j["h_title_size"] = hTitleSize;
     j["h_subtitle_size"] = hSubtitleSize;
     j["h_line_size"] = hLineSize;

@@ -2,6 +2,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -33,7 +34,7 @@ CdcRealtimeClient::CdcRealtimeClient(QString baseUrl, std::shared_ptr<CdcCursorS
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
         if (m_running)
-            startFromTimer();
+            tesmor::fireAndForget(startFromTimer(), "realtime feed: reconnect");
     });
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kDefaultIdleLimit);
@@ -327,7 +328,7 @@ void CdcRealtimeClient::enqueue(Item item)
 {
     m_queue.push_back(std::move(item));
     if (!m_pumping)
-        pump();
+        tesmor::fireAndForget(pump(), "realtime feed: events");
 }
 
 QCoro::Task<void> CdcRealtimeClient::pump()

@@ -1,5 +1,6 @@
 #include "core/support/support_mail_service.h"
 #include "utils/text_utils.h"
+#include "utils/log_utils.h"
 
 #include <QClipboard>
 #include <QDesktopServices>
@@ -64,6 +65,7 @@ bool SupportMailService::openMailto(const QString &body)
             return false;
         return QDesktopServices::openUrl(url);
     } catch (...) {
+        tesmor::logCaught("support e-mail");
         return false;
     }
 }

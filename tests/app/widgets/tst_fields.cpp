@@ -4,7 +4,7 @@
 #include "app/widgets/neu_total_editor.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
-#include "support/user_input.h"
+#include "support/widgets/user_input.h"
 #include "widget_shots.h"
 
 #include <QKeyEvent>

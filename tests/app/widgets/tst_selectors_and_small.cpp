@@ -6,7 +6,7 @@
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_segmented_pill.h"
 #include "app/theme/tesmor_material_theme.h"
-#include "support/user_input.h"
+#include "support/widgets/user_input.h"
 #include "widget_shots.h"
 
 #include <QAbstractItemView>

@@ -3,6 +3,7 @@
 #include "core/realtime/memory_cdc_cursor_store.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
@@ -417,17 +418,32 @@ private slots:
         feed.script = [&](int) { return SseScript{200, {"event: bye\n\n"}}; };
         auto client = std::make_unique<CdcRealtimeClient>(feed.base(), std::make_shared<MemoryCdcCursorStore>(),
                                                           fixedToken(QStringLiteral("t")));
+        // 1400 ms past the epoch is a whole multiple of the 700 ms jitter
+        // range: no jitter, so every delay is exact.
+        client->setClock([] { return qint64(1400); });
         await(client->start());
         QTRY_VERIFY_WITH_TIMEOUT(client->isReconnectPending(), 5000);
         QVERIFY(!client->isConnected());
-        QVERIFY(client->lastReconnectDelayMs() >= 2000 && client->lastReconnectDelayMs() < 2700);
+        QCOMPARE(client->lastReconnectDelayMs(), qint64(2000)); // twice the 1 s base
         await(client->stop());
         QVERIFY(!client->isReconnectPending());
-        QTest::qWait(2800);
-        QCOMPARE(feed.connections.load(), 1);
+        // The same on a 100 ms base, so that a stopped client can be watched
+        // letting its whole delay pass without reconnecting. The stop comes
+        // as soon as the reconnect is pending, long before it is due.
+        client->setBackoff(100ms, 500ms);
+        await(client->start());
+        QElapsedTimer waited;
+        waited.start();
+        while (!client->isReconnectPending() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCOMPARE(client->lastReconnectDelayMs(), qint64(200));
+        await(client->stop());
+        QCOMPARE(feed.connections.load(), 2);
+        QTest::qWait(400); // twice the delay
+        QCOMPARE(feed.connections.load(), 2);
         // A later start resumes.
         await(client->start());
-        QCOMPARE(feed.connections.load(), 2);
+        QCOMPARE(feed.connections.load(), 3);
         await(client->dispose());
     }
 

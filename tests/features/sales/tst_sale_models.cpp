@@ -1,4 +1,5 @@
 #include "features/sales/models/sale_models.h"
+#include "support/round_trip.h"
 
 #include <QTest>
 
@@ -122,8 +123,12 @@ private slots:
         QCOMPARE(t.jmj, QStringLiteral("KOM"));
     }
 
-    void roundTrips()
+    // Each record comes back equal from what it writes; the columns show how
+    // it writes: its first key and one member's JSON text.
+    void roundTrips_data()
     {
+        addRoundTripColumns();
+
         SaleRecord r;
         r.date = QStringLiteral("2024-03-05");
         r.docNo = 17;
@@ -135,16 +140,14 @@ private slots:
         r.mpc = 1.25;
         r.vatRate = 25;
         r.discountAmount = -0.5;
-        QCOMPARE(SaleRecord::fromJson(r.toJson()), r);
-        QCOMPARE(SaleRecord::fromJson(Json::parse(r.toJson().dump())), r);
+        QTest::newRow("SaleRecord") << roundTripOf(r) << "date" << "quantity" << "3.0";
 
         SalesStats s;
         s.totalQuantity = 3;
         s.uniqueProducts = 2;
         s.dateFrom = QStringLiteral("2024-01-01");
         s.totalDiscountAmount = 1.5;
-        QCOMPARE(SalesStats::fromJson(s.toJson()), s);
-        QCOMPARE(s.toJson()["totalRevenue"].dump(), std::string("0.0"));
+        QTest::newRow("SalesStats") << roundTripOf(s) << "totalQuantity" << "totalRevenue" << "0.0";
 
         SalesImport i;
         i.id = 4;
@@ -152,24 +155,25 @@ private slots:
         i.docSha256 = QStringLiteral("ff");
         i.totalQty = 2;
         i.note = QStringLiteral("n");
-        QCOMPARE(SalesImport::fromJson(i.toJson()), i);
+        QTest::newRow("SalesImport") << roundTripOf(i) << "id" << "periodFrom" << "null";
 
-        SalesMeta m{9, QStringLiteral("a"), QStringLiteral("b"), 100, QStringLiteral("fp")};
-        QCOMPARE(SalesMeta::fromJson(m.toJson()), m);
+        const SalesMeta m{9, QStringLiteral("a"), QStringLiteral("b"), 100, QStringLiteral("fp")};
+        QTest::newRow("SalesMeta") << roundTripOf(m) << "max_import_id" << "total_lines" << "100";
 
-        TopProduct t{QStringLiteral("A"), QStringLiteral("n"), 2.5, QStringLiteral("M"), 3, QStringLiteral("revenue")};
-        QCOMPARE(TopProduct::fromJson(t.toJson()), t);
+        const TopProduct t{QStringLiteral("A"), QStringLiteral("n"), 2.5, QStringLiteral("M"), 3, QStringLiteral("revenue")};
+        QTest::newRow("TopProduct") << roundTripOf(t) << "sku" << "qty" << "3.0";
 
-        DailyPoint d{QStringLiteral("2024-01-01"), 2, 3, 1.5, std::nullopt, 0.0, 2.0, std::nullopt, 4.0};
-        QCOMPARE(DailyPoint::fromJson(d.toJson()), d);
+        const DailyPoint d{QStringLiteral("2024-01-01"), 2, 3, 1.5, std::nullopt, 0.0, 2.0, std::nullopt, 4.0};
+        QTest::newRow("DailyPoint") << roundTripOf(d) << "date" << "profit" << "null";
 
         PagedSales p;
         p.items = {r, SaleRecord{}};
         p.page = 3;
         p.total = 40;
         p.sortBy = QStringLiteral("revenue");
-        QCOMPARE(PagedSales::fromJson(p.toJson()), p);
+        QTest::newRow("PagedSales") << roundTripOf(p) << "items" << "sortBy" << "\"revenue\"";
     }
+    void roundTrips() { checkRoundTrip(); }
 };
 
 QTEST_GUILESS_MAIN(TstSaleModels)

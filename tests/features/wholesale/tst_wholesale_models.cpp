@@ -1,4 +1,5 @@
 #include "features/wholesale/data/wholesale_models.h"
+#include "support/round_trip.h"
 
 #include <QTest>
 
@@ -85,27 +86,36 @@ private slots:
         QCOMPARE(customer.monthly.at(0).docsCount, 2);
     }
 
-    void roundTrips()
+    void nullSortTakesTheDefault()
     {
-        PagedWholesaleDocs p = PagedWholesaleDocs::fromJson(parse(R"({"sortBy":null})"));
+        const PagedWholesaleDocs p = PagedWholesaleDocs::fromJson(parse(R"({"sortBy":null})"));
         QCOMPARE(p.sortBy, QStringLiteral("date"));
         QCOMPARE(p.sortDir, QStringLiteral("desc"));
+    }
+
+    // Each record comes back equal from what it writes; the columns show how
+    // it writes: its first key and one member's JSON text.
+    void roundTrips_data()
+    {
+        addRoundTripColumns();
+
+        PagedWholesaleDocs p;
         p.items.push_back(WholesaleDoc{QStringLiteral("2024-01-01"), 5, QStringLiteral("5/A"), QStringLiteral("K"),
                                        QStringLiteral("Kupac"), 3, 2.0, 10.5, 1.25});
         p.page = 2;
-        QCOMPARE(PagedWholesaleDocs::fromJson(p.toJson()), p);
-        WholesaleCustomerOverview o{3, 2, 1.5, 2.5, 3.5, 4.5, 5.5};
-        QCOMPARE(WholesaleCustomerOverview::fromJson(o.toJson()), o);
+        QTest::newRow("PagedWholesaleDocs") << roundTripOf(p) << "items" << "page" << "2";
+        const WholesaleCustomerOverview o{3, 2, 1.5, 2.5, 3.5, 4.5, 5.5};
+        QTest::newRow("WholesaleCustomerOverview") << roundTripOf(o) << "docsCount" << "totalQty" << "1.5";
         WholesaleShareStats s;
         s.netWholesaleSharePct = 42.5;
         s.profitRetail = 3;
-        QCOMPARE(WholesaleShareStats::fromJson(s.toJson()), s);
-        QCOMPARE(QString::fromStdString(s.toJson().begin().key()), QStringLiteral("qtyWholesale"));
+        QTest::newRow("WholesaleShareStats") << roundTripOf(s) << "qtyWholesale" << "profitRetail" << "3.0";
         WholesaleCustomerStat c;
         c.customerCode = QStringLiteral("K");
         c.marginPct = 12.5;
-        QCOMPARE(WholesaleCustomerStat::fromJson(c.toJson()), c);
+        QTest::newRow("WholesaleCustomerStat") << roundTripOf(c) << "customerCode" << "marginPct" << "12.5";
     }
+    void roundTrips() { checkRoundTrip(); }
 };
 
 QTEST_GUILESS_MAIN(TstWholesaleModels)

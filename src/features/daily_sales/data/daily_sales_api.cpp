@@ -12,30 +12,16 @@ void DailySalesApi::_checkEnvelope(const Json &answer)
     throw DailySalesApiException(err.is_null() ? QStringLiteral("API error") : tj::text(err));
 }
 
-namespace {
-template <typename T, typename F> QList<T> readObjects(const Json &data, F read)
-{
-    QList<T> out;
-    if (!data.is_array())
-        return out;
-    out.reserve(qsizetype(data.size()));
-    for (const Json &e : data)
-        if (e.is_object())
-            out.push_back(read(e));
-    return out;
-}
-} // namespace
-
 QList<DailySalesRecord> DailySalesApi::_readRecords(const Json &data)
 {
-    return readObjects<DailySalesRecord>(data, &DailySalesRecord::fromJson);
+    return tj::objectsOf<QList<DailySalesRecord>>(data, &DailySalesRecord::fromJson);
 }
 
-QList<QmrDay> DailySalesApi::_readQmrDays(const Json &data) { return readObjects<QmrDay>(data, &QmrDay::fromQmrJson); }
+QList<QmrDay> DailySalesApi::_readQmrDays(const Json &data) { return tj::objectsOf<QList<QmrDay>>(data, &QmrDay::fromQmrJson); }
 
 QList<QmrDay> DailySalesApi::_readWholesaleDays(const Json &data)
 {
-    return readObjects<QmrDay>(data, &QmrDay::fromWholesaleJson);
+    return tj::objectsOf<QList<QmrDay>>(data, &QmrDay::fromWholesaleJson);
 }
 
 Visitors DailySalesApi::_readVisitors(const Json &data)

@@ -14,7 +14,6 @@
 #include "features/daily_sales/screens/daily_sales_tabs.h"
 #include "features/daily_sales/screens/stock_lite_order_placeholder.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_surfaces.h"
@@ -23,6 +22,7 @@
 #include "features/daily_sales/widgets/reports/reports_tab.h"
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 #include "utils/excel_export_helper.h"
+#include "utils/coro_utils.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDesktopServices>
@@ -342,11 +342,11 @@ void DailySalesView::sync()
     };
     hp.onRefresh = [g] {
         if (g)
-            launch(g->refresh(false));
+            tesmor::fireAndForget(g->refresh(false), "daily sales: refresh");
     };
     hp.onExport = [self] {
         if (self)
-            launch(self->exportToExcel());
+            tesmor::fireAndForget(self->exportToExcel(), "daily sales: exportToExcel");
     };
     hp.onOrders = m_onOrders;
     m_header->setParams(hp);
@@ -471,7 +471,7 @@ void DailySalesScreen::build(DailySalesApi &api)
             self->openOrders();
     });
     m_pages->addWidget(m_view);
-    launch(m_vm->init());
+    tesmor::fireAndForget(m_vm->init(), "daily sales: init");
 }
 
 DailySalesScreen::~DailySalesScreen()

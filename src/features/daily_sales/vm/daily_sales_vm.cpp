@@ -5,12 +5,14 @@
 #include "core/realtime/cdc_realtime_client.h"
 #include "core/realtime/memory_cdc_cursor_store.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -144,14 +146,8 @@ void DailySalesVM::_startRealtime()
                                        CdcRealtimeClient::tokenGetterFrom(client.tokenStore()));
     m_realtimeSub = connect(m_realtime, &CdcRealtimeClient::changes, this,
                             [this](const CdcChange &change) { _onChange(change); });
-    // Detached; the client reconnects by itself, so a failed start is no error here.
-    [](QPointer<CdcRealtimeClient> feed) -> QCoro::Task<void> {
-        try {
-            if (feed)
-                co_await feed->start();
-        } catch (...) {
-        }
-    }(QPointer<CdcRealtimeClient>(m_realtime));
+    // Not awaited: the client reconnects by itself, so a failed start is no error here.
+    tesmor::fireAndForget(m_realtime->start(), "daily sales: realtime start");
 }
 
 void DailySalesVM::stopRealtime()
@@ -163,13 +159,11 @@ void DailySalesVM::stopRealtime()
         return;
     // The client may still be inside its own awaits: dispose it first and
     // delete it only when that has finished.
-    [](CdcRealtimeClient *feed) -> QCoro::Task<void> {
-        try {
-            co_await feed->dispose();
-        } catch (...) {
-        }
-        feed->deleteLater();
-    }(std::exchange(m_realtime, nullptr));
+    const auto disposeThenDelete = [](CdcRealtimeClient *feed) -> QCoro::Task<void> {
+        const auto release = qScopeGuard([feed] { feed->deleteLater(); });
+        co_await feed->dispose();
+    };
+    tesmor::fireAndForget(disposeThenDelete(std::exchange(m_realtime, nullptr)), "daily sales: realtime stop");
 }
 
 void DailySalesVM::_onChange(const CdcChange &change) { _onChange(change.topic, change.key); }
@@ -193,12 +187,13 @@ void DailySalesVM::_scheduleReloadCurrentDay()
     if (_reloadInFlight)
         return;
     _reloadInFlight = true;
-    // Detached: the feed's listener does not wait for the reload.
-    [](QPointer<DailySalesVM> self) -> QCoro::Task<void> {
+    // Not awaited: the feed's listener does not wait for the reload.
+    const auto reload = [](QPointer<DailySalesVM> self) -> QCoro::Task<void> {
         bool ok = true;
         try {
             co_await self->_reloadCurrentDayFromServer();
         } catch (...) {
+            tesmor::logCaught("daily sales: realtime reload");
             ok = false;
         }
         if (!self)
@@ -207,7 +202,8 @@ void DailySalesVM::_scheduleReloadCurrentDay()
             self->_stale = false;
         self->_reloadInFlight = false;
         emit self->realtimeReloadFinished(ok);
-    }(QPointer<DailySalesVM>(this));
+    };
+    tesmor::fireAndForget(reload(QPointer<DailySalesVM>(this)), "daily sales: realtime reload");
 }
 
 QCoro::Task<void> DailySalesVM::_reloadCurrentDayFromServer()

@@ -1,48 +1,9 @@
 #include "features/sales/models/sale_models.h"
-#include "utils/number_text.h"
-
-#include <initializer_list>
 
 namespace json = tesmor::json;
 
-namespace {
-
-// The value under the first key that is present and not null.
-const Json &firstOf(const Json &j, std::initializer_list<const char *> keys)
-{
-    for (const char *k : keys) {
-        const Json &v = json::at(j, k);
-        if (!v.is_null())
-            return v;
-    }
-    return json::at(j, "");
-}
-
-Json str(const QString &s) { return json::s(s); }
-Json optStr(const std::optional<QString> &s) { return s ? Json(json::s(*s)) : Json(); }
-Json real(double d) { return json::finiteOr(d); }
-Json optReal(const std::optional<double> &d) { return d ? Json(json::finiteOr(*d)) : Json(); }
-Json optInt(const std::optional<qint64> &i) { return i ? Json(*i) : Json(); }
-
-// Whole numbers only when written as one ("3.0" and 3.0 give the default).
-qint64 wholeText(const Json &v, qint64 fallback = 0) { return json::intFromText(v).value_or(fallback); }
-// Decimal parse of the value's literal text.
-double decimalText(const Json &v) { return tesmor::parseDecimal(json::literalText(v)).value_or(0); }
-std::optional<double> decimalTextOpt(const Json &v)
-{
-    return v.is_null() ? std::nullopt : tesmor::parseDecimal(json::literalText(v));
-}
-
-// An optional number that moves on to the next key whenever it gives null.
-std::optional<double> firstNumber(const Json &j, std::initializer_list<const char *> keys)
-{
-    for (const char *k : keys)
-        if (auto d = SaleRecord::readDn(json::at(j, k)))
-            return d;
-    return std::nullopt;
-}
-
-} // namespace
+using json::firstNumber;
+using json::firstOf;
 
 // ---------------------------------------------------------------------------
 
@@ -81,27 +42,27 @@ SaleRecord SaleRecord::fromJson(const Json &j)
 Json SaleRecord::toJson() const
 {
     Json j = Json::object();
-    j["date"] = str(date);
+    j["date"] = json::s(date);
     j["docNo"] = docNo;
-    j["docNoLabel"] = optStr(docNoLabel);
-    j["sku"] = str(sku);
-    j["productName"] = str(productName);
-    j["customerCode"] = optStr(customerCode);
-    j["customerName"] = optStr(customerName);
-    j["opis"] = optStr(opis);
-    j["jmj"] = str(jmj);
-    j["quantity"] = real(quantity);
-    j["mpc"] = optReal(mpc);
-    j["revenue"] = optReal(revenue);
-    j["costUnit"] = optReal(costUnit);
-    j["costTotal"] = optReal(costTotal);
-    j["baseAmount"] = optReal(baseAmount);
-    j["vatAmount"] = optReal(vatAmount);
-    j["vatRate"] = optInt(vatRate);
-    j["marginAmount"] = optReal(marginAmount);
-    j["profitAmount"] = optReal(profitAmount);
-    j["discountPercent"] = optReal(discountPercent);
-    j["discountAmount"] = optReal(discountAmount);
+    j["docNoLabel"] = json::textOrNull(docNoLabel);
+    j["sku"] = json::s(sku);
+    j["productName"] = json::s(productName);
+    j["customerCode"] = json::textOrNull(customerCode);
+    j["customerName"] = json::textOrNull(customerName);
+    j["opis"] = json::textOrNull(opis);
+    j["jmj"] = json::s(jmj);
+    j["quantity"] = json::finiteOr(quantity);
+    j["mpc"] = json::numberOrNull(mpc);
+    j["revenue"] = json::numberOrNull(revenue);
+    j["costUnit"] = json::numberOrNull(costUnit);
+    j["costTotal"] = json::numberOrNull(costTotal);
+    j["baseAmount"] = json::numberOrNull(baseAmount);
+    j["vatAmount"] = json::numberOrNull(vatAmount);
+    j["vatRate"] = json::intOrNull(vatRate);
+    j["marginAmount"] = json::numberOrNull(marginAmount);
+    j["profitAmount"] = json::numberOrNull(profitAmount);
+    j["discountPercent"] = json::numberOrNull(discountPercent);
+    j["discountAmount"] = json::numberOrNull(discountAmount);
     return j;
 }
 
@@ -129,19 +90,19 @@ SalesStats SalesStats::fromJson(const Json &j)
 Json SalesStats::toJson() const
 {
     Json j = Json::object();
-    j["totalQuantity"] = real(totalQuantity);
+    j["totalQuantity"] = json::finiteOr(totalQuantity);
     j["uniqueProducts"] = uniqueProducts;
     j["transactionCount"] = transactionCount;
     j["dayCount"] = dayCount;
-    j["dateFrom"] = optStr(dateFrom);
-    j["dateTo"] = optStr(dateTo);
-    j["totalRevenue"] = real(totalRevenue);
-    j["totalBase"] = real(totalBase);
-    j["totalVat"] = real(totalVat);
-    j["totalCost"] = real(totalCost);
-    j["totalMargin"] = real(totalMargin);
-    j["totalProfit"] = real(totalProfit);
-    j["totalDiscountAmount"] = real(totalDiscountAmount);
+    j["dateFrom"] = json::textOrNull(dateFrom);
+    j["dateTo"] = json::textOrNull(dateTo);
+    j["totalRevenue"] = json::finiteOr(totalRevenue);
+    j["totalBase"] = json::finiteOr(totalBase);
+    j["totalVat"] = json::finiteOr(totalVat);
+    j["totalCost"] = json::finiteOr(totalCost);
+    j["totalMargin"] = json::finiteOr(totalMargin);
+    j["totalProfit"] = json::finiteOr(totalProfit);
+    j["totalDiscountAmount"] = json::finiteOr(totalDiscountAmount);
     return j;
 }
 
@@ -150,17 +111,17 @@ Json SalesStats::toJson() const
 SalesImport SalesImport::fromJson(const Json &j)
 {
     SalesImport s;
-    s.id = wholeText(json::at(j, "id"));
+    s.id = json::toIntFromText(json::at(j, "id"));
     s.docName = json::text(firstOf(j, {"doc_name", "docName"}));
     s.docSha256 = json::textOpt(firstOf(j, {"doc_sha256", "docSha256"}));
     s.uploadedAtUtc = json::text(firstOf(j, {"uploaded_at_utc", "uploadedAtUtc", "uploadedAt"}));
     s.periodFrom = json::textOpt(firstOf(j, {"period_from", "periodFrom"}));
     s.periodTo = json::textOpt(firstOf(j, {"period_to", "periodTo"}));
-    s.workingDays = wholeText(firstOf(j, {"working_days", "workingDays"}));
-    s.lineCount = wholeText(firstOf(j, {"line_count", "lineCount"}));
-    s.uniqueSkus = wholeText(firstOf(j, {"unique_skus", "uniqueSkus"}));
-    s.totalQty = decimalText(firstOf(j, {"total_qty", "totalQty"}));
-    s.docCount = wholeText(firstOf(j, {"doc_count", "docCount"}));
+    s.workingDays = json::toIntFromText(firstOf(j, {"working_days", "workingDays"}));
+    s.lineCount = json::toIntFromText(firstOf(j, {"line_count", "lineCount"}));
+    s.uniqueSkus = json::toIntFromText(firstOf(j, {"unique_skus", "uniqueSkus"}));
+    s.totalQty = json::toDecimalFromText(firstOf(j, {"total_qty", "totalQty"}));
+    s.docCount = json::toIntFromText(firstOf(j, {"doc_count", "docCount"}));
     s.note = json::textOpt(json::at(j, "note"));
     return s;
 }
@@ -169,17 +130,17 @@ Json SalesImport::toJson() const
 {
     Json j = Json::object();
     j["id"] = id;
-    j["docName"] = str(docName);
-    j["docSha256"] = optStr(docSha256);
-    j["uploadedAtUtc"] = str(uploadedAtUtc);
-    j["periodFrom"] = optStr(periodFrom);
-    j["periodTo"] = optStr(periodTo);
+    j["docName"] = json::s(docName);
+    j["docSha256"] = json::textOrNull(docSha256);
+    j["uploadedAtUtc"] = json::s(uploadedAtUtc);
+    j["periodFrom"] = json::textOrNull(periodFrom);
+    j["periodTo"] = json::textOrNull(periodTo);
     j["workingDays"] = workingDays;
     j["lineCount"] = lineCount;
     j["uniqueSkus"] = uniqueSkus;
-    j["totalQty"] = real(totalQty);
+    j["totalQty"] = json::finiteOr(totalQty);
     j["docCount"] = docCount;
-    j["note"] = optStr(note);
+    j["note"] = json::textOrNull(note);
     return j;
 }
 
@@ -188,10 +149,10 @@ Json SalesImport::toJson() const
 SalesMeta SalesMeta::fromJson(const Json &j)
 {
     SalesMeta m;
-    m.maxImportId = wholeText(json::at(j, "max_import_id"));
+    m.maxImportId = json::toIntFromText(json::at(j, "max_import_id"));
     m.maxImportUploadedAtUtc = json::text(json::at(j, "max_import_uploaded_at_utc"));
     m.maxLineUploadedAtUtc = json::text(json::at(j, "max_line_uploaded_at_utc"));
-    m.totalLines = wholeText(json::at(j, "total_lines"));
+    m.totalLines = json::toIntFromText(json::at(j, "total_lines"));
     m.fingerprint = json::text(json::at(j, "fingerprint"));
     return m;
 }
@@ -200,10 +161,10 @@ Json SalesMeta::toJson() const
 {
     Json j = Json::object();
     j["max_import_id"] = maxImportId;
-    j["max_import_uploaded_at_utc"] = str(maxImportUploadedAtUtc);
-    j["max_line_uploaded_at_utc"] = str(maxLineUploadedAtUtc);
+    j["max_import_uploaded_at_utc"] = json::s(maxImportUploadedAtUtc);
+    j["max_line_uploaded_at_utc"] = json::s(maxLineUploadedAtUtc);
     j["total_lines"] = totalLines;
-    j["fingerprint"] = str(fingerprint);
+    j["fingerprint"] = json::s(fingerprint);
     return j;
 }
 
@@ -224,12 +185,12 @@ TopProduct TopProduct::fromJson(const Json &j)
 Json TopProduct::toJson() const
 {
     Json j = Json::object();
-    j["sku"] = str(sku);
-    j["name"] = str(name);
-    j["value"] = real(value);
-    j["jmj"] = str(jmj);
-    j["qty"] = real(qty);
-    j["metric"] = str(metric);
+    j["sku"] = json::s(sku);
+    j["name"] = json::s(name);
+    j["value"] = json::finiteOr(value);
+    j["jmj"] = json::s(jmj);
+    j["qty"] = json::finiteOr(qty);
+    j["metric"] = json::s(metric);
     return j;
 }
 
@@ -253,52 +214,23 @@ DailyPoint DailyPoint::fromJson(const Json &j)
 Json DailyPoint::toJson() const
 {
     Json j = Json::object();
-    j["date"] = str(date);
-    j["quantity"] = real(quantity);
+    j["date"] = json::s(date);
+    j["quantity"] = json::finiteOr(quantity);
     j["count"] = count;
-    j["revenue"] = optReal(revenue);
-    j["profit"] = optReal(profit);
-    j["margin"] = optReal(margin);
-    j["vat"] = optReal(vat);
-    j["base"] = optReal(base);
-    j["cost"] = optReal(cost);
+    j["revenue"] = json::numberOrNull(revenue);
+    j["profit"] = json::numberOrNull(profit);
+    j["margin"] = json::numberOrNull(margin);
+    j["vat"] = json::numberOrNull(vat);
+    j["base"] = json::numberOrNull(base);
+    j["cost"] = json::numberOrNull(cost);
     return j;
 }
 
 // ---------------------------------------------------------------------------
 
-PagedSales PagedSales::fromJson(const Json &j)
-{
-    PagedSales p;
-    const Json &items = json::at(j, "items");
-    if (items.is_array()) {
-        p.items.reserve(items.size());
-        for (const Json &e : items)
-            if (e.is_object())
-                p.items.push_back(SaleRecord::fromJson(e));
-    }
-    p.page = wholeText(json::at(j, "page"), 1);
-    p.pageSize = wholeText(json::at(j, "pageSize"), 10);
-    p.total = wholeText(json::at(j, "total"), 0);
-    p.sortBy = json::text(json::at(j, "sortBy"), QStringLiteral("date"));
-    p.sortDir = json::text(json::at(j, "sortDir"), QStringLiteral("desc"));
-    return p;
-}
+PagedSales PagedSales::fromJson(const Json &j) { return json::pageFromJson<PagedSales>(j); }
 
-Json PagedSales::toJson() const
-{
-    Json j = Json::object();
-    Json arr = Json::array();
-    for (const SaleRecord &r : items)
-        arr.push_back(r.toJson());
-    j["items"] = std::move(arr);
-    j["page"] = page;
-    j["pageSize"] = pageSize;
-    j["total"] = total;
-    j["sortBy"] = str(sortBy);
-    j["sortDir"] = str(sortDir);
-    return j;
-}
+Json PagedSales::toJson() const { return json::pageToJson(*this); }
 
 // ---------------------------------------------------------------------------
 
@@ -323,11 +255,11 @@ ProductDailyPoint ProductDailyPoint::fromJson(const Json &j)
 {
     ProductDailyPoint p;
     p.date = json::text(json::at(j, "date"));
-    p.qty = decimalText(firstOf(j, {"qty", "quantity"}));
-    p.revenue = decimalText(json::at(j, "revenue"));
-    p.cost = decimalText(json::at(j, "cost"));
-    p.profit = decimalText(json::at(j, "profit"));
-    p.costUnit = decimalTextOpt(json::at(j, "cost_unit"));
-    p.mpcUnit = decimalTextOpt(json::at(j, "mpc_unit"));
+    p.qty = json::toDecimalFromText(firstOf(j, {"qty", "quantity"}));
+    p.revenue = json::toDecimalFromText(json::at(j, "revenue"));
+    p.cost = json::toDecimalFromText(json::at(j, "cost"));
+    p.profit = json::toDecimalFromText(json::at(j, "profit"));
+    p.costUnit = json::decimalFromText(json::at(j, "cost_unit"));
+    p.mpcUnit = json::decimalFromText(json::at(j, "mpc_unit"));
     return p;
 }

@@ -1,30 +1,18 @@
 #include "features/wholesale/data/wholesale_models.h"
-#include "utils/number_text.h"
 #include "utils/text_utils.h"
 
 namespace json = tesmor::json;
 
 namespace {
 
-qint64 whole(const Json &j, const char *key, qint64 fallback = 0)
-{
-    return json::intFromText(json::at(j, key)).value_or(fallback);
-}
+// The members by key, read by the rules of these records.
+qint64 whole(const Json &j, const char *key, qint64 fallback = 0) { return json::toIntFromText(json::at(j, key), fallback); }
 double decimal(const Json &j, const char *key) { return json::toDouble(json::at(j, key), 0.0); }
 QString text(const Json &j, const char *key) { return json::text(json::at(j, key)); }
-Json str(const QString &s) { return json::s(s); }
-Json real(double d) { return json::finiteOr(d); }
 
-template <typename T>
-std::vector<T> listOf(const Json &j, const char *key)
+template <typename T> std::vector<T> listOf(const Json &j, const char *key)
 {
-    std::vector<T> out;
-    const Json &a = json::at(j, key);
-    if (a.is_array())
-        for (const Json &e : a)
-            if (e.is_object())
-                out.push_back(T::fromJson(e));
-    return out;
+    return json::objectsOf<std::vector<T>>(json::at(j, key), &T::fromJson);
 }
 
 } // namespace
@@ -47,44 +35,21 @@ WholesaleDoc WholesaleDoc::fromJson(const Json &j)
 Json WholesaleDoc::toJson() const
 {
     Json j = Json::object();
-    j["date"] = str(date);
+    j["date"] = json::s(date);
     j["docNo"] = docNo;
-    j["docNoLabel"] = str(docNoLabel);
-    j["customerCode"] = str(customerCode);
-    j["customerName"] = str(customerName);
+    j["docNoLabel"] = json::s(docNoLabel);
+    j["customerCode"] = json::s(customerCode);
+    j["customerName"] = json::s(customerName);
     j["lineCount"] = lineCount;
-    j["totalQty"] = real(totalQty);
-    j["totalNet"] = real(totalNet);
-    j["totalProfit"] = real(totalProfit);
+    j["totalQty"] = json::finiteOr(totalQty);
+    j["totalNet"] = json::finiteOr(totalNet);
+    j["totalProfit"] = json::finiteOr(totalProfit);
     return j;
 }
 
-PagedWholesaleDocs PagedWholesaleDocs::fromJson(const Json &j)
-{
-    PagedWholesaleDocs p;
-    p.items = listOf<WholesaleDoc>(j, "items");
-    p.page = whole(j, "page", 1);
-    p.pageSize = whole(j, "pageSize", 10);
-    p.total = whole(j, "total", 0);
-    p.sortBy = json::text(json::at(j, "sortBy"), QStringLiteral("date"));
-    p.sortDir = json::text(json::at(j, "sortDir"), QStringLiteral("desc"));
-    return p;
-}
+PagedWholesaleDocs PagedWholesaleDocs::fromJson(const Json &j) { return json::pageFromJson<PagedWholesaleDocs>(j); }
 
-Json PagedWholesaleDocs::toJson() const
-{
-    Json j = Json::object();
-    Json arr = Json::array();
-    for (const auto &d : items)
-        arr.push_back(d.toJson());
-    j["items"] = std::move(arr);
-    j["page"] = page;
-    j["pageSize"] = pageSize;
-    j["total"] = total;
-    j["sortBy"] = str(sortBy);
-    j["sortDir"] = str(sortDir);
-    return j;
-}
+Json PagedWholesaleDocs::toJson() const { return json::pageToJson(*this); }
 
 WholesaleCustomerStat WholesaleCustomerStat::fromJson(const Json &j)
 {
@@ -106,17 +71,17 @@ WholesaleCustomerStat WholesaleCustomerStat::fromJson(const Json &j)
 Json WholesaleCustomerStat::toJson() const
 {
     Json j = Json::object();
-    j["customerCode"] = str(customerCode);
-    j["customerName"] = str(customerName);
+    j["customerCode"] = json::s(customerCode);
+    j["customerName"] = json::s(customerName);
     j["docsCount"] = docsCount;
-    j["totalQty"] = real(totalQty);
-    j["totalNet"] = real(totalNet);
-    j["totalProfit"] = real(totalProfit);
-    j["avgDocNet"] = real(avgDocNet);
-    j["medianDocNet"] = real(medianDocNet);
-    j["marginPct"] = real(marginPct);
-    j["riskScore"] = real(riskScore);
-    j["riskReason"] = str(riskReason);
+    j["totalQty"] = json::finiteOr(totalQty);
+    j["totalNet"] = json::finiteOr(totalNet);
+    j["totalProfit"] = json::finiteOr(totalProfit);
+    j["avgDocNet"] = json::finiteOr(avgDocNet);
+    j["medianDocNet"] = json::finiteOr(medianDocNet);
+    j["marginPct"] = json::finiteOr(marginPct);
+    j["riskScore"] = json::finiteOr(riskScore);
+    j["riskReason"] = json::s(riskReason);
     return j;
 }
 
@@ -144,11 +109,11 @@ Json WholesaleCustomerOverview::toJson() const
     Json j = Json::object();
     j["docsCount"] = docsCount;
     j["customersCount"] = customersCount;
-    j["totalQty"] = real(totalQty);
-    j["totalNet"] = real(totalNet);
-    j["totalProfit"] = real(totalProfit);
-    j["avgDocNet"] = real(avgDocNet);
-    j["medianDocNet"] = real(medianDocNet);
+    j["totalQty"] = json::finiteOr(totalQty);
+    j["totalNet"] = json::finiteOr(totalNet);
+    j["totalProfit"] = json::finiteOr(totalProfit);
+    j["avgDocNet"] = json::finiteOr(avgDocNet);
+    j["medianDocNet"] = json::finiteOr(medianDocNet);
     return j;
 }
 
@@ -175,7 +140,7 @@ WholesaleShareStats WholesaleShareStats::fromJson(const Json &j)
 Json WholesaleShareStats::toJson() const
 {
     Json j = Json::object();
-#define X(f) j[#f] = real(f);
+#define X(f) j[#f] = json::finiteOr(f);
     TESMOR_SHARE_FIELDS(X)
 #undef X
     return j;
@@ -267,12 +232,12 @@ Json WholesaleExclusionRule::toJson() const
     Json j = Json::object();
     j["id"] = id;
     j["active"] = active;
-    j["field_name"] = str(fieldName);
-    j["match_type"] = str(matchType);
-    j["pattern"] = str(pattern);
-    j["reason"] = str(reason);
+    j["field_name"] = json::s(fieldName);
+    j["match_type"] = json::s(matchType);
+    j["pattern"] = json::s(pattern);
+    j["reason"] = json::s(reason);
     j["priority"] = priority;
-    j["created_at"] = str(createdAt);
-    j["updated_at"] = str(updatedAt);
+    j["created_at"] = json::s(createdAt);
+    j["updated_at"] = json::s(updatedAt);
     return j;
 }

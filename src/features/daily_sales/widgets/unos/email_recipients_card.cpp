@@ -4,7 +4,6 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_neu_button.h"
@@ -12,6 +11,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_email_field.h"
 #include "app/widgets/neu_pill.h"
+#include "utils/coro_utils.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -100,7 +100,7 @@ EmailRecipientsCard::EmailRecipientsCard(DailySalesVM *vm, QWidget *parent) : QW
     QPointer<DailySalesVM> guard(vm);
     m_field = new NeuEmailField(kOrange, QStringLiteral("npr. ime.prezime@tvrtka.hr"), [guard] {
         if (guard && !guard->busy)
-            launch(guard->addRecipient());
+            tesmor::fireAndForget(guard->addRecipient(), "daily sales: addRecipient");
     });
     m_field->setObjectName(QStringLiteral("RecipientField"));
     input->addWidget(m_field, 1);
@@ -144,7 +144,7 @@ void EmailRecipientsCard::sync()
             if (!busy)
                 remove->setAction([vm, address] {
                     if (vm)
-                        launch(vm->removeRecipient(address));
+                        tesmor::fireAndForget(vm->removeRecipient(address), "daily sales: removeRecipient");
                 });
             m_listLayout->addWidget(row);
         }
@@ -158,7 +158,7 @@ void EmailRecipientsCard::sync()
     QPointer<DailySalesVM> vm(m_vm);
     m_add->setAction(busy ? std::function<void()>() : [vm] {
         if (vm)
-            launch(vm->addRecipient());
+            tesmor::fireAndForget(vm->addRecipient(), "daily sales: addRecipient");
     });
 }
 

@@ -2,13 +2,13 @@
 
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
 #include "features/daily_sales/widgets/unos/daily_date_picker.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
 #include "features/daily_sales/widgets/unos/visitors_card.h"
+#include "utils/coro_utils.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -147,7 +147,7 @@ UnosTabResponsive::UnosTabResponsive(DailySalesVM *vm, QWidget *parent) : QWidge
             return;
         self->m_pullRefreshing = true;
         self->m_stacked->setRefreshing(true);
-        launch(self->m_vm->refresh(false));
+        tesmor::fireAndForget(self->m_vm->refresh(false), "daily sales: refresh");
     });
     arrange(false);
     sync();
@@ -178,7 +178,7 @@ void UnosTabResponsive::arrange(bool desktop)
             return;
         m_pullRefreshing = true;
         m_stacked->setRefreshing(true);
-        launch(m_vm->refresh(false));
+        tesmor::fireAndForget(m_vm->refresh(false), "daily sales: refresh");
     });
     m_stack->addWidget(m_stacked);
     m_stack->addWidget(m_desktop);
@@ -211,18 +211,18 @@ void UnosTabResponsive::sync()
         vm->selectedDate,
         [g] {
             if (g)
-                launch(g->prevDay());
+                tesmor::fireAndForget(g->prevDay(), "daily sales: prevDay");
         },
         [g] {
             if (g)
-                launch(g->nextDay());
+                tesmor::fireAndForget(g->nextDay(), "daily sales: nextDay");
         },
         [g, self] {
             if (!g)
                 return;
-            launch(g->pickDate([self](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
+            tesmor::fireAndForget(g->pickDate([self](QDate first, QDate initial, QDate last) -> QCoro::Task<std::optional<QDate>> {
                 co_return co_await pickDailyDate(self.data(), first, initial, last);
-            }));
+            }), "daily sales: pickDate");
         });
 
     UnosProdajeCard::Params p;
@@ -233,11 +233,11 @@ void UnosTabResponsive::sync()
     if (!vm->busy) {
         p.onSave = [g] {
             if (g)
-                launch(g->saveCurrent());
+                tesmor::fireAndForget(g->saveCurrent(), "daily sales: saveCurrent");
         };
         p.onSend = [g] {
             if (g)
-                launch(g->sendEmailReport());
+                tesmor::fireAndForget(g->sendEmailReport(), "daily sales: sendEmailReport");
         };
     }
     p.onDraft = [g](Employee e, SalesType t, const QString &text) {

@@ -5,12 +5,12 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_dialog.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_pill.h"
+#include "utils/coro_utils.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -161,22 +161,22 @@ void VisitorsCard::sync()
         const VisitorPart part = parts[i];
         m_minus[i]->setAction(busy ? std::function<void()>() : [vm, part] {
             if (vm)
-                launch(vm->decVisitor(part));
+                tesmor::fireAndForget(vm->decVisitor(part), "daily sales: decVisitor");
         });
         m_plus[i]->setAction(busy ? std::function<void()>() : [vm, part] {
             if (vm)
-                launch(vm->incVisitor(part));
+                tesmor::fireAndForget(vm->incVisitor(part), "daily sales: incVisitor");
         });
     }
     QPointer<VisitorsCard> self(this);
     m_reset->setAction(busy ? std::function<void()>() : [vm, self] {
         if (!vm)
             return;
-        launch(vm->resetVisitors([self](QString title, QString text, QString cancel,
+        tesmor::fireAndForget(vm->resetVisitors([self](QString title, QString text, QString cancel,
                                  QString confirm) -> QCoro::Task<bool> {
             Q_UNUSED(cancel); // the dialog's own cancel button reads "Odustani"
             const std::optional<bool> answer = co_await showNeuConfirmDialog(self.data(), title, text, confirm);
             co_return answer.value_or(false);
-        }));
+        }), "daily sales: resetVisitors");
     });
 }

@@ -1,4 +1,4 @@
-#include "nav_rail.h"
+#include "core/shell/nav_rail.h"
 
 #include "utils/text_utils.h"
 

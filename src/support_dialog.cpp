@@ -1,4 +1,4 @@
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -15,6 +15,7 @@
 #include "core/support/support_mail_service.h"
 #include "core/update/version_text.h"
 #include "utils/text_utils.h"
+#include "utils/coro_utils.h"
 
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
@@ -300,14 +301,14 @@ void SupportDialog::doCopy()
 
 void SupportDialog::doSend()
 {
-    QCoro::connect(sendTask(), this, [] {});
+    tesmor::fireAndForget(sendTask(), "support dialog: send");
 }
 
 void SupportDialog::doCheckVersion()
 {
     if (m_sending || m_checking)
         return;
-    QCoro::connect(checkTask(), this, [] {});
+    tesmor::fireAndForget(checkTask(), "support dialog: version check");
 }
 
 QCoro::Task<void> SupportDialog::sendTask()

@@ -1,8 +1,10 @@
-#include "app/tesmor_app.h"
+#include "app/root/tesmor_app.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/neu_overlay.h"
 #include "glavni.h"
 #include "login/login_screen.h"
+#include "login/login_transition.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,11 +17,20 @@ TesmorApp *g_app = nullptr;
 TesmorApp::TesmorApp(ThemeController *theme, QWidget *parent) : QMainWindow(parent), m_theme(theme)
 {
     g_app = this;
+    setNeuOverlayMainWindow(this);
     setWindowTitle(QStringLiteral("Tesmor"));
     setLocale(QLocale(QLocale::Croatian, QLocale::Croatia));
     if (m_theme)
         connect(m_theme, &ThemeController::changed, this, &TesmorApp::applyTheme);
     applyTheme();
+}
+
+TesmorApp::~TesmorApp()
+{
+    // Whoever asks after the window has gone must get nothing, not the
+    // address of a window that no longer exists.
+    if (g_app == this)
+        g_app = nullptr;
 }
 
 TesmorApp *TesmorApp::instance() { return g_app; }
@@ -31,6 +42,29 @@ void TesmorApp::setHome(QWidget *home)
     m_home = home;
     if (old)
         old->deleteLater();
+}
+
+bool TesmorApp::replaceHome(QWidget *from, QWidget *to)
+{
+    if (!from || m_home != from)
+        return false;
+    to->show();
+    setHome(to);
+    return true;
+}
+
+void TesmorApp::showMainScreen(QWidget *from)
+{
+    if (!from || m_home != from)
+        return;
+    setHome(new LoginTransition(new MainScreen, size()));
+}
+
+void TesmorApp::showLoginScreen(QWidget *from)
+{
+    if (!from || m_home != from)
+        return;
+    setHome(new LoginScreen);
 }
 
 void TesmorApp::applyTheme()

@@ -1,4 +1,4 @@
-#include "core/support/widgets/support_dialog.h"
+#include "support_dialog.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_overlay.h"
@@ -7,10 +7,10 @@
 #include "core/support/support_api.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "support/colour_checks.h"
+#include "support/widgets/colour_checks.h"
 #include "support/test_env.h"
-#include "support/test_shots.h"
-#include "support/user_input.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "xls_to_xlsx.h"
+#include "core/convert/xls_to_xlsx.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>

@@ -1,6 +1,7 @@
-#include "window_persist.h"
+#include "core/shell/window_persist.h"
 
 #include "core/preferences.h"
+#include "utils/log_utils.h"
 
 #include <QDebug>
 
@@ -73,9 +74,8 @@ void WindowPersist::save()
                 m_prefs.setDouble(kH, b.height());
             }
         }
-    } catch (const std::exception &e) {
-        qDebug() << "window bounds not saved:" << e.what();
     } catch (...) {
+        tesmor::logCaught("window bounds not saved");
     }
     emit saved();
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/root/home_navigator.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -6,16 +8,22 @@ class ThemeController;
 
 // The application root: the one main window titled "Tesmor" whose central
 // widget is the current home screen (main screen or login screen).
-class TesmorApp : public QMainWindow
+class TesmorApp : public QMainWindow, public HomeNavigator
 {
     Q_OBJECT
 public:
     explicit TesmorApp(ThemeController *theme, QWidget *parent = nullptr);
+    ~TesmorApp() override;
 
     // Replaces the home screen; the previous one is deleted.
     void setHome(QWidget *home);
     QWidget *home() const { return m_home; }
 
+    bool replaceHome(QWidget *from, QWidget *to) override;
+    void showMainScreen(QWidget *from) override;
+    void showLoginScreen(QWidget *from) override;
+
+    // The root window while it exists, nullptr before and after.
     static TesmorApp *instance();
 
 private:
