@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace {
 constexpr int kCards = 200;
@@ -40,16 +41,22 @@ struct Scene
     }
 };
 
+// Built on first use and taken down before the application object: widgets
+// must not outlive it.
+std::unique_ptr<Scene> g_scene, g_emptyScene;
+
 Scene &scene()
 {
-    static Scene s;
-    return s;
+    if (!g_scene)
+        g_scene = std::make_unique<Scene>();
+    return *g_scene;
 }
 
 Scene &emptyScene()
 {
-    static Scene s(false);
-    return s;
+    if (!g_emptyScene)
+        g_emptyScene = std::make_unique<Scene>(false);
+    return *g_emptyScene;
 }
 
 // One frame while scrolling: the viewport repainted in full at a new offset.
@@ -123,5 +130,7 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_scene.reset();
+    g_emptyScene.reset();
     return 0;
 }

@@ -551,8 +551,14 @@ void MainScreen::applyLayout()
         rebuild();
     }
     m_menuButton->setVisible(narrow);
-    if (narrow) {
+    if (narrow)
         m_menuButton->adjustSize();
+    // The content starts below the floating menu button, which would
+    // otherwise cover the start of every screen's header.
+    const int menuRoom = narrow ? 12 + m_menuButton->height() : 0;
+    if (m_body->layout()->contentsMargins().top() != menuRoom)
+        m_body->layout()->setContentsMargins(0, menuRoom, 0, 0);
+    if (narrow) {
         m_menuButton->move(12, 12);
         m_menuButton->raise();
         if (m_drawer->isVisible()) {

@@ -252,7 +252,6 @@ void SupportDialog::refresh()
                                    .onPressed = m_sending ? std::function<void()>() : [this] { doSend(); },
                                    .loading = m_sending,
                                    .icon = QStringLiteral("send"),
-                                   .highlight = true,
                                    .accent = TesmorTokens::accent(w)});
     lay->addWidget(m_copy, 1);
     lay->addWidget(m_send, 1);

@@ -19,14 +19,20 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
+#include "app/widgets/tesmor_soft_background.h"
+#include "features/daily_sales/screens/daily_sales_header_bar.h"
+#include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/daily_sales/screens/daily_sales_view.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QSet>
 #include <QBuffer>
 #include <QLineEdit>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -182,6 +188,11 @@ private slots:
     void searchClearButton();
     void longNameKeepsLogoutInView();
     void mainScreenshots();
+    void loginFieldsTakeClicksAcrossTheirFace();
+    void loginLiesOnTheSoftBackground();
+    void resetDialogGrowsForItsMessage();
+    void menuButtonCoversNoContent_data();
+    void menuButtonCoversNoContent();
 };
 
 void TstShellScreens::startScreen_data()
@@ -777,6 +788,161 @@ void TstShellScreens::mainScreenshots()
         saveTestShot(shell.app.get(), QStringLiteral("main_drawer_switched") + suffix);
     }
     TesmorMaterialTheme::install(false);
+}
+
+namespace {
+LoginScreen *showLogin(Shell &shell)
+{
+    auto *login = new LoginScreen;
+    shell.app->setHome(login);
+    shell.app->show();
+    if (!QTest::qWaitForWindowExposed(shell.app.get()))
+        return nullptr;
+    shell.app->activateWindow();
+    if (!QTest::qWaitForWindowActive(shell.app.get()))
+        return nullptr;
+    QTest::qWait(50);
+    return login;
+}
+
+void typeInto(QWidget *w, const QString &text)
+{
+    QKeyEvent ev(QEvent::KeyPress, 0, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &ev);
+}
+} // namespace
+
+// A click anywhere on a field's face, at the height of its text too, puts
+// the caret there, and what is typed next lands in that field.
+void TstShellScreens::loginFieldsTakeClicksAcrossTheirFace()
+{
+    Shell shell;
+    LoginScreen *login = showLogin(shell);
+    QVERIFY(login);
+    TesmorNeuTextField *user = login->userField();
+    TesmorNeuTextField *pass = login->passwordField();
+    for (TesmorNeuTextField *field : {user, pass}) {
+        TesmorNeuTextField *other = field == user ? pass : user;
+        const QRectF face = field->faceRect();
+        for (const double y : {face.top() + 6, face.center().y(), face.bottom() - 4}) {
+            other->lineEdit()->setFocus();
+            QTRY_VERIFY(other->lineEdit()->hasFocus());
+            userClick(field, QPointF(face.center().x(), y));
+            QTRY_VERIFY2(field->lineEdit()->hasFocus(),
+                         qPrintable(QStringLiteral("%1 field, %2 below the face's top")
+                                        .arg(field == user ? "user" : "password")
+                                        .arg(y - face.top())));
+        }
+    }
+    userClickCentre(user, user->faceRect());
+    QTRY_VERIFY(user->lineEdit()->hasFocus());
+    typeInto(QApplication::focusWidget(), QStringLiteral("ana"));
+    QCOMPARE(user->text(), QStringLiteral("ana"));
+    QCOMPARE(pass->text(), QString());
+}
+
+// Beside the card the login shows the same soft background as the main
+// screen, not a flat window colour.
+void TstShellScreens::loginLiesOnTheSoftBackground()
+{
+    for (const bool dark : {false, true}) {
+        Shell shell;
+        TesmorMaterialTheme::install(dark); // after the theme controller, which installs the stored mode
+        LoginScreen *login = showLogin(shell);
+        QVERIFY(login);
+        const QImage shot = login->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QImage ref(login->size(), QImage::Format_ARGB32);
+        ref.fill(Qt::transparent);
+        {
+            QPainter p(&ref);
+            TesmorSoftBackground::paint(p, ref.rect(), dark, std::min(login->width(), login->height()));
+        }
+        // Left of the card, at mid-height, and near the bottom left corner.
+        for (const QPoint at : {QPoint(10, login->height() / 2), QPoint(30, login->height() - 30)}) {
+            const QColor seen = shot.pixelColor(at), expected = ref.pixelColor(at);
+            const int diff = std::max({std::abs(seen.red() - expected.red()), std::abs(seen.green() - expected.green()),
+                                       std::abs(seen.blue() - expected.blue())});
+            QVERIFY2(diff <= 3, qPrintable(QStringLiteral("%1 mode at %2,%3: %4, background %5")
+                                               .arg(dark ? "dark" : "light")
+                                               .arg(at.x())
+                                               .arg(at.y())
+                                               .arg(seen.name(), expected.name())));
+        }
+    }
+    TesmorMaterialTheme::install(false);
+}
+
+// Sent empty, the reset dialog shows "Unesi korisničko ime" under the field:
+// both keep their full height, the dialog grows instead.
+void TstShellScreens::resetDialogGrowsForItsMessage()
+{
+    Shell shell;
+    LoginScreen *login = showLogin(shell);
+    QVERIFY(login);
+    login->_showForgotPasswordDialog();
+    QTRY_VERIFY(neuCurrentDialog());
+    NeuModalOverlay *overlay = neuCurrentDialog();
+    TesmorNeuTextField *field = overlay->findChild<TesmorNeuTextField *>();
+    QVERIFY(field);
+    NeuSoftButton *send = nullptr;
+    for (NeuSoftButton *b : overlay->findChildren<NeuSoftButton *>())
+        if (b->params().label == QStringLiteral("Pošalji zahtjev"))
+            send = b;
+    QVERIFY(send);
+    QTest::qWait(300); // the entrance
+    field->setText(QString());
+    const int fieldH = field->height();
+    const int cardH = overlay->card()->height();
+    userClickCentre(send, QRectF(send->rect()));
+    QLabel *message = nullptr;
+    for (QLabel *l : overlay->findChildren<QLabel *>())
+        if (l->text() == QStringLiteral("Unesi korisničko ime"))
+            message = l;
+    QVERIFY(message);
+    QTRY_VERIFY(message->isVisible());
+    QTRY_VERIFY2(overlay->card()->height() > cardH, qPrintable(QStringLiteral("%1").arg(overlay->card()->height())));
+    QCOMPARE(field->height(), fieldH);
+    QVERIFY2(message->height() >= message->sizeHint().height(),
+             qPrintable(QStringLiteral("%1 < %2").arg(message->height()).arg(message->sizeHint().height())));
+    overlay->finish(NeuModalOverlay::None);
+}
+
+void TstShellScreens::menuButtonCoversNoContent_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("960") << 960;
+    QTest::newRow("700") << 700;
+}
+
+// Below 980 pixels the floating "Meni" button sits above the screen, not
+// over the start of its header.
+void TstShellScreens::menuButtonCoversNoContent()
+{
+    QFETCH(int, width);
+    Shell shell(QStringLiteral("manager"));
+    MainScreen *m = shell.main();
+    shell.app->resize(width, 800);
+    QTRY_VERIFY(m->isNarrow());
+    QTRY_VERIFY(qobject_cast<DailySalesScreen *>(m->shownScreen()));
+    QWidget *menu = nullptr;
+    for (NeuSoftButton *b : m->findChildren<NeuSoftButton *>())
+        if (b->params().label == QStringLiteral("Meni"))
+            menu = b;
+    QVERIFY(menu && menu->isVisible());
+    QTest::qWait(50);
+    const QRect button = menu->geometry();
+    const QRect screen(m->shownScreen()->mapTo(m, QPoint()), m->shownScreen()->size());
+    QVERIFY2(!button.intersects(screen), qPrintable(QStringLiteral("button %1,%2 %3x%4, screen from y %5")
+                                                      .arg(button.x())
+                                                      .arg(button.y())
+                                                      .arg(button.width())
+                                                      .arg(button.height())
+                                                      .arg(screen.y())));
+    // The header's title of the compact layout is whole and in view.
+    auto *daily = qobject_cast<DailySalesScreen *>(m->shownScreen());
+    DailySalesHeaderBar *header = daily->view()->header();
+    const QRect headerRect(header->mapTo(m, QPoint()), header->size());
+    QVERIFY(!headerRect.intersects(button));
 }
 
 QTEST_MAIN(TstShellScreens)

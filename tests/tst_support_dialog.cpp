@@ -5,8 +5,12 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "core/support/support_api.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_surface.h"
+#include "support/widgets/colour_checks.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -223,6 +227,46 @@ private slots:
         const Json body = Json::parse(server.lastRequest().body);
         QCOMPARE(QString::fromStdString(body.dump()),
                  QStringLiteral(R"({"username":"Blagajna 1","message":"Ne radi čitač.","app_version":"1.0.0","platform":"windows"})"));
+    }
+
+    // Sending without a description shows a message line: the dialog grows
+    // by it, its fields keep their height.
+    void messageLineGrowsTheDialog()
+    {
+        Fixture f;
+        SupportDialog *d = f.dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_VERIFY(d->height() > 0);
+        QTest::qWait(50);
+        const int userH = d->userField()->height();
+        const int descH = d->descriptionField()->height();
+        const int dialogH = d->height();
+        NeuPrimaryButton *send = d->sendButton();
+        userClickCentre(send, send->faceRect());
+        QCOMPARE(d->shownMessage(), QStringLiteral("Unesi opis problema"));
+        QTRY_VERIFY2(d->height() > dialogH + 20, qPrintable(QStringLiteral("%1 -> %2").arg(dialogH).arg(d->height())));
+        QCOMPARE(d->userField()->height(), userH);
+        QCOMPARE(d->descriptionField()->height(), descH);
+    }
+
+    // "Pošalji" is tinted with the accent and its label reads well on it in
+    // both modes.
+    void sendButtonIsAccentTintedAndReadable()
+    {
+        for (const bool dark : {false, true}) {
+            TesmorMaterialTheme::install(dark);
+            Fixture f;
+            NeuPrimaryButton *send = f.dialog()->sendButton();
+            QCOMPARE(send->params().label, QStringLiteral("Pošalji"));
+            QCOMPARE(send->accentColor(), TesmorTokens::accent(&f.window));
+            const QColor fill = send->fillColor();
+            const QColor caption = blendOver(send->captionColor(), fill);
+            const double ratio = contrastRatio(caption, fill);
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 mode: %2 on %3 is %4:1")
+                                                  .arg(dark ? "dark" : "light", caption.name(), fill.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+        TesmorMaterialTheme::install(false);
     }
 
     void looks()

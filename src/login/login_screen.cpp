@@ -335,6 +335,9 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     pageCol->addWidget(m_cardHolder, 0, Qt::AlignHCenter);
     pageCol->addStretch();
     m_scroll->setWidget(page);
+    // The scroll area fills its page with the window colour; the page must
+    // show the soft background painted under it.
+    page->setAutoFillBackground(false);
 
     m_help = new HelpActionButton(QStringLiteral("Prijava u Tesmor"), QStringLiteral("Prijava"), false, this);
 

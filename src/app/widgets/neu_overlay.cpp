@@ -97,6 +97,15 @@ void NeuModalOverlay::layoutCard()
 
 void NeuModalOverlay::resizeEvent(QResizeEvent *) { layoutCard(); }
 
+bool NeuModalOverlay::event(QEvent *e)
+{
+    // The card posts its size wishes to its parent, this layer, which has no
+    // layout of its own to take them.
+    if (e->type() == QEvent::LayoutRequest)
+        layoutCard();
+    return QWidget::event(e);
+}
+
 void NeuModalOverlay::setBackdrop(const QImage &backdrop)
 {
     m_backdrop = backdrop;

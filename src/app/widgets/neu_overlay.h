@@ -71,6 +71,9 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void resizeEvent(QResizeEvent *) override;
+    // The card grows or shrinks with what it shows (a message line that
+    // appears), instead of squeezing its content into the first size.
+    bool event(QEvent *e) override;
     // Tab and Shift+Tab stay inside the card while it is open.
     bool focusNextPrevChild(bool next) override;
 

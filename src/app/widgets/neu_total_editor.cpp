@@ -2,22 +2,20 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "utils/qt_one_shot_timer.h"
 #include "utils/typed_amount.h"
 
 #include <QEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace tesmor::ui;
 using tesmor::withAlpha;
 
 NeuTotalEditor::NeuTotalEditor(const NeuTotalEditorParams &p, QWidget *parent)
-    : QWidget(parent), m_p(p), m_debounce(new QTimer(this))
+    : QWidget(parent), m_p(p)
 {
-    m_debounce->setSingleShot(true);
-    m_debounce->setTimerType(Qt::PreciseTimer);
-    connect(m_debounce, &QTimer::timeout, this, [this] { report(m_pending); });
+    setDebounceTimer(std::make_unique<QtOneShotTimer>());
 
     m_edit = new QLineEdit;
     m_edit->setFrame(false);
@@ -63,6 +61,14 @@ std::optional<double> NeuTotalEditor::accepted(const QString &text) { return tes
 QString NeuTotalEditor::formatted(double v) const { return m_p.format ? m_p.format(v) : QString::number(v); }
 
 bool NeuTotalEditor::reportPending() const { return m_debounce->isActive(); }
+
+void NeuTotalEditor::setDebounceTimer(std::unique_ptr<OneShotTimer> timer)
+{
+    if (m_debounce)
+        m_debounce->stop();
+    m_debounce = std::move(timer);
+    m_debounce->onTimeout([this] { report(m_pending); });
+}
 
 void NeuTotalEditor::_schedule(const QString &text)
 {

@@ -3,10 +3,11 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLineEdit;
-class QTimer;
+class OneShotTimer;
 class NeuSurface;
 
 struct NeuTotalEditorParams
@@ -37,6 +38,8 @@ public:
 
     QLineEdit *lineEdit() const { return m_edit; }
     bool reportPending() const;
+    // The timer of the pause after typing (a real one unless a test gives its own).
+    void setDebounceTimer(std::unique_ptr<OneShotTimer> timer);
     NeuSurface *frame() const { return m_frame; }
 
     // The reading rule (any readable number) and the acceptance rule (above zero).
@@ -56,6 +59,6 @@ private:
     NeuTotalEditorParams m_p;
     QLineEdit *m_edit;
     NeuSurface *m_frame;
-    QTimer *m_debounce;
+    std::unique_ptr<OneShotTimer> m_debounce;
     double m_pending = 0;
 };

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -175,12 +176,43 @@ void TesmorNeuTextField::applyLook()
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; background: transparent; }"));
 }
 
+QRectF TesmorNeuTextField::faceRect() const { return m_surface->faceRect().translated(m_surface->pos()); }
+
+bool TesmorNeuTextField::event(QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        // Events reach this widget from its face outside the line edit (the
+        // icon box, the padding) and from the shadow room around the face.
+        auto *me = static_cast<QMouseEvent *>(e);
+        if (faceRect().contains(me->position())) {
+            // The press is the field's: it must not go on to a parent that
+            // takes the focus for clicks beside the fields.
+            if (e->type() == QEvent::MouseButtonPress && m_p.enabled) {
+                m_edit->setFocus(Qt::MouseFocusReason);
+                e->accept();
+                return true;
+            }
+        } else if (m_through.forward(this, me)) {
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::event(e);
+}
+
 void TesmorNeuTextField::paintEvent(QPaintEvent *)
 {
     if (!showsHoverShadow())
         return;
     QPainter p(this);
-    const QRectF face = m_surface->faceRect().translated(m_surface->pos());
+    const QRectF face = faceRect();
     p.drawPixmap(QPointF(face.left() - kHoverMargin, face.top() - kHoverMargin),
                  hoverShadow(face.size().toSize(), dark(this)));
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/mouse_through.h"
 #include "app/widgets/neu_field.h"
 
 #include <QPointer>
@@ -47,6 +48,8 @@ public:
     // The hover shadow is drawn while hovered, enabled and not focused.
     bool showsHoverShadow() const { return m_hovered && m_p.enabled && !m_hasFocus; }
     NeuSurface *surface() const { return m_surface; }
+    // Where the field is seen, in its own coordinates (without the shadow room).
+    QRectF faceRect() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -54,6 +57,7 @@ protected:
     void leaveEvent(QEvent *e) override;
     bool eventFilter(QObject *o, QEvent *e) override;
     void changeEvent(QEvent *e) override;
+    bool event(QEvent *e) override;
 
 private:
     void apply();
@@ -70,6 +74,7 @@ private:
     QWidget *m_row;
     bool m_hovered = false;
     bool m_hasFocus = false;
+    MouseThrough m_through;
 };
 
 struct TesmorNeuPasswordFieldParams

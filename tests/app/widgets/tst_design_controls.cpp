@@ -114,41 +114,38 @@ private slots:
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<double>("k");
-        QTest::addColumn<double>("lo");
-        QTest::addColumn<double>("hi");
-        QTest::addColumn<double>("base"); // added to the measured widths
-        QTest::newRow("one short row: lower clamp") << QStringList{"A"} << QStringList{"1"} << 1.0 << 190.0 << 380.0 << 98.0;
-        QTest::newRow("one long row: upper clamp")
+        QTest::addColumn<double>("width");
+        // Worked from the measured advances of "Kanit": one row is label (12.5 px) +
+        // value (14.8 px) + 98, held within 190..380; several rows are the widest
+        // label (13 px) + the widest value (13.5 px) + 76, held within 220..520;
+        // the text scale divides before the bounds.
+        QTest::newRow("one short row: lower clamp") // 9.1 + 4.8 + 98
+            << QStringList{"A"} << QStringList{"1"} << 1.0 << 190.0;
+        QTest::newRow("one long row: upper clamp") // 273.7 + 88.9 + 98
             << QStringList{"Ukupno s PDV-om za cijelo razdoblje izvještaja"} << QStringList{"1.234.567,89 €"} << 1.0
-            << 190.0 << 380.0 << 98.0;
-        QTest::newRow("one middle row") << QStringList{"Ukupno"} << QStringList{"12.345,67 €"} << 1.0 << 190.0 << 380.0
-                                        << 98.0;
-        QTest::newRow("several rows") << QStringList{"Osnovica", "PDV", "Ukupno za platiti"}
-                                      << QStringList{"100,00 €", "25,00 €", "125,00 €"} << 1.0 << 220.0 << 520.0 << 76.0;
-        QTest::newRow("several short rows: lower clamp") << QStringList{"a", "b"} << QStringList{"1", "2"} << 1.0
-                                                         << 220.0 << 520.0 << 76.0;
-        QTest::newRow("text scale 2 halves before clamping")
+            << 380.0;
+        QTest::newRow("one middle row") // 45.4 + 70.2 + 98
+            << QStringList{"Ukupno"} << QStringList{"12.345,67 €"} << 1.0 << 213.6;
+        QTest::newRow("several rows") // "Ukupno za platiti" 99.5 + "100,00 €" 54.4 + 76
+            << QStringList{"Osnovica", "PDV", "Ukupno za platiti"} << QStringList{"100,00 €", "25,00 €", "125,00 €"}
+            << 1.0 << 229.9;
+        QTest::newRow("several short rows: lower clamp") // 7.6 + 7.1 + 76
+            << QStringList{"a", "b"} << QStringList{"1", "2"} << 1.0 << 220.0;
+        QTest::newRow("text scale 2 halves before clamping") // (214.8 + 83.0 + 76) / 2 = 186.9
             << QStringList{"Ukupno s PDV-om za cijelo razdoblje", "Osnovica"}
-            << QStringList{"1.234.567,89 €", "1,00 €"} << 2.0 << 220.0 << 520.0 << 76.0;
+            << QStringList{"1.234.567,89 €", "1,00 €"} << 2.0 << 220.0;
     }
     void pillWidthRule()
     {
         QFETCH(QStringList, labels);
         QFETCH(QStringList, values);
         QFETCH(double, k);
-        QFETCH(double, lo);
-        QFETCH(double, hi);
-        QFETCH(double, base);
+        QFETCH(double, width);
         QList<InfoRow> rows;
-        double maxL = 0, maxV = 0;
-        const bool single = labels.size() == 1;
-        for (int i = 0; i < labels.size(); ++i) {
+        for (int i = 0; i < labels.size(); ++i)
             rows << InfoRow{labels[i], values[i], i == 0};
-            maxL = std::max(maxL, NeuInfoPill::_textWidth(labels[i], single ? 12.5 : 13.0));
-            maxV = std::max(maxV, NeuInfoPill::_textWidth(values[i], single ? 14.8 : 13.5));
-        }
-        const double expected = std::clamp((maxL + maxV + base) / k, lo, hi);
-        QCOMPARE(NeuInfoPill::chipWidth(rows, std::nullopt, k), expected);
+        const double expected = NeuInfoPill::chipWidth(rows, std::nullopt, k);
+        QVERIFY2(std::abs(expected - width) <= 0.1, qPrintable(QString::number(expected)));
 
         // The rendered chips have exactly that face width, all of them.
         NeuInfoPill pill({.rows = rows});
@@ -318,8 +315,13 @@ private slots:
     {
         const QColor C = argb(0xFF2BD36B);
         const auto l = TesmorPrimaryButton::look(TesmorButtonVariant::tonal, true, C, false);
-        QCOMPARE(l.top.rgba(), over(withAlpha(C, 60), withAlpha(argb(0xFFFFFFFF), 14)).rgba());
-        QCOMPARE(l.border.rgba(), withAlpha(C, 150).rgba());
+        // C at alpha 60 over white at alpha 14, worked by hand: alpha
+        // 60/255 + 14/255 · 195/255 = 0.2773 (71); red (43 · 0.2353 + 255 ·
+        // 0.0420) / 0.2773 = 75.1; green 217.7; blue 129.4.
+        const QColor top = l.top;
+        for (const auto &[got, want] : {std::pair{top.alpha(), 71}, {top.red(), 75}, {top.green(), 218}, {top.blue(), 129}})
+            QVERIFY2(std::abs(got - want) <= 1, qPrintable(top.name(QColor::HexArgb)));
+        QCOMPARE(l.border.rgba(), 0x962BD36Bu); // C at alpha 150
         // Not solid: white caption, icon in the colour.
         QCOMPARE(l.caption.rgba(), 0xF0FFFFFFu);
         QCOMPARE(l.icon.rgba(), withAlpha(C, 235).rgba());

@@ -1,13 +1,19 @@
+#include "app/widgets/neu_email_field.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_number_field.h"
+#include "app/widgets/neu_total_editor.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
+#include "support/widgets/user_input.h"
 #include "widget_shots.h"
 
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 void pressEnter(QWidget *w)
@@ -31,6 +37,125 @@ class TstFields : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { shots::fonts(); }
+
+    // Every text field of the design system takes the focus from a click at
+    // the middle of what the user sees, and from a click on its icon box.
+    void clickOnTheFaceFocuses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *k : {"NeuField", "NeuNumberField", "TesmorNeuTextField", "TesmorNeuPasswordField",
+                              "NeuEmailField", "NeuTotalEditor"})
+            QTest::newRow(k) << QString::fromLatin1(k);
+    }
+    void clickOnTheFaceFocuses()
+    {
+        QFETCH(QString, kind);
+        QWidget page;
+        page.resize(420, 300);
+        auto *l = new QVBoxLayout(&page);
+        auto *other = new QLineEdit;
+        l->addWidget(other);
+        QWidget *field = nullptr;
+        QWidget *editor = nullptr;
+        std::function<QRectF()> face; // in the field's coordinates
+        if (kind == QLatin1String("NeuField") || kind == QLatin1String("NeuNumberField")) {
+            NeuField *f = nullptr;
+            if (kind == QLatin1String("NeuField")) {
+                NeuFieldParams p;
+                p.label = QStringLiteral("Naziv");
+                p.icon = QStringLiteral("search");
+                f = new NeuField(p);
+                field = f;
+            } else {
+                auto *n = new NeuNumberField(NeuNumberFieldParams{.label = QStringLiteral("Iznos")});
+                f = n->field();
+                field = n;
+            }
+            editor = f->editor();
+            face = [f, field] { return f->well()->faceRect().translated(f->well()->mapTo(field, QPoint())); };
+        } else if (kind.startsWith(QLatin1String("TesmorNeu"))) {
+            TesmorNeuTextField *f = nullptr;
+            if (kind == QLatin1String("TesmorNeuTextField")) {
+                TesmorNeuTextFieldParams p;
+                p.hint = QStringLiteral("Korisničko ime");
+                p.icon = QStringLiteral("person");
+                f = new TesmorNeuTextField(p);
+            } else {
+                f = new TesmorNeuPasswordField;
+            }
+            field = f;
+            editor = f->lineEdit();
+            face = [f] { return f->faceRect(); };
+        } else if (kind == QLatin1String("NeuEmailField")) {
+            auto *f = new NeuEmailField(QColor(0xE6, 0x4F, 0x12), QStringLiteral("npr. ime@tvrtka.hr"), [] {});
+            field = f;
+            editor = f->lineEdit();
+            face = [f] { return QRectF(f->rect()).adjusted(4, 4, -4, -4); };
+        } else {
+            auto *f = new NeuTotalEditor(NeuTotalEditorParams{});
+            field = f;
+            editor = f->lineEdit();
+            face = [f] { return f->frame()->faceRect().translated(f->frame()->mapTo(f, QPoint())); };
+        }
+        l->addWidget(field, 0, Qt::AlignLeft);
+        l->addStretch();
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+
+        userClickCentre(field, face());
+        QTRY_VERIFY2(editor->hasFocus(), qPrintable(kind + QStringLiteral(": the centre of the face")));
+
+        if (auto *t = qobject_cast<TesmorNeuTextField *>(field)) {
+            // The icon box at the left of the face belongs to the field too.
+            other->setFocus();
+            QTRY_VERIFY(other->hasFocus());
+            userClick(t, QPointF(t->faceRect().left() + 12, t->faceRect().center().y()));
+            QTRY_VERIFY(editor->hasFocus());
+        }
+    }
+
+    // Two large fields stacked as on the login screen: the lower one's
+    // shadow room lies over the upper one's face, and a click there still
+    // belongs to the upper field.
+    void stackedFieldsTakeTheirOwnClicks()
+    {
+        QWidget page;
+        page.resize(420, 260);
+        TesmorNeuTextFieldParams p;
+        p.hint = QStringLiteral("Korisničko ime");
+        p.icon = QStringLiteral("person");
+        auto *upper = new TesmorNeuTextField(p, &page);
+        auto *lower = new TesmorNeuPasswordField({}, &page);
+        upper->setGeometry(0, 0, 400, upper->sizeHint().height());
+        lower->setGeometry(0, 0, 400, lower->sizeHint().height());
+        upper->layout()->activate();
+        lower->layout()->activate();
+        // The lower face 14 below the upper face, as the login card spaces them.
+        lower->move(0, int(upper->faceRect().bottom()) + 14 - int(lower->faceRect().top()));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        QVERIFY(lower->geometry().intersects(upper->faceRect().toRect().translated(upper->pos())));
+        const QRectF face = upper->faceRect();
+        for (const double y : {face.top() + 6, face.center().y(), face.bottom() - 4}) {
+            lower->lineEdit()->setFocus();
+            QTRY_VERIFY(lower->lineEdit()->hasFocus());
+            userClick(upper, QPointF(face.center().x(), y));
+            QTRY_VERIFY2(upper->lineEdit()->hasFocus(), qPrintable(QStringLiteral("click at y %1").arg(y)));
+        }
+        // Text typed after the click goes into the upper field.
+        typeText(QApplication::focusWidget(), QStringLiteral("ana"));
+        QCOMPARE(upper->text(), QStringLiteral("ana"));
+        QCOMPARE(lower->text(), QString());
+        // The lower field's own face still takes its clicks.
+        userClickCentre(lower, lower->faceRect());
+        QTRY_VERIFY(lower->lineEdit()->hasFocus());
+    }
 
     void wellDepthFollowsFocusAndEnabled()
     {

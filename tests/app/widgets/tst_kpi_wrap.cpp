@@ -1,4 +1,3 @@
-#include "app/widgets/kpi_metrics.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "widget_shots.h"
@@ -177,16 +176,22 @@ private slots:
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<double>("strength");
-        QTest::newRow("light 0.6") << false << 0.6;
-        QTest::newRow("dark 0.6") << true << 0.6;
-        QTest::newRow("light 1.5") << false << 1.5;
-        QTest::newRow("dark 1.5") << true << 1.5;
-        QTest::newRow("dark 0") << true << 0.0;
+        // Worked alphas: card tint 12·s light / 16·s dark; rail fill a + a·s
+        // with a = 14 light / 18 dark (so 14 + 8.4 = 22.4 -> 22 for light 0.6).
+        QTest::addColumn<int>("tint");
+        QTest::addColumn<int>("rail");
+        QTest::newRow("light 0.6") << false << 0.6 << 7 << 22;
+        QTest::newRow("dark 0.6") << true << 0.6 << 10 << 29;
+        QTest::newRow("light 1.5") << false << 1.5 << 18 << 35;
+        QTest::newRow("dark 1.5") << true << 1.5 << 24 << 42;
+        QTest::newRow("dark 0") << true << 0.0 << 0 << 18;
     }
     void pixels()
     {
         QFETCH(bool, dark);
         QFETCH(double, strength);
+        QFETCH(int, tint);
+        QFETCH(int, rail);
         shots::Mode mode(dark);
         TesmorKpiItem it = sampleItems(false).at(2);
         it.onTap = [] {};
@@ -208,15 +213,16 @@ private slots:
         const QRectF f = tile->faceRect();
         // Just inside the top padding, half-way across: only the card's fill.
         const QColor card = shots::pixelAt(img, &host, tile, QPointF(f.center().x(), f.top() + 6));
-        QCOMPARE_COLOR(card, over(withAlpha(it.color, tesmor::kpi::cardTintAlpha(strength, dark)), base), 2);
+        QCOMPARE_COLOR(card, over(withAlpha(it.color, tint), base), 2);
         // Rail centre of a tappable (raised) tile: the rail's fill over the base colour.
         const QPointF railCentre(f.right() - 14 - 5, f.center().y());
         QCOMPARE_COLOR(shots::pixelAt(img, &host, tile, railCentre),
-                       over(withAlpha(it.color, tesmor::kpi::railFillAlpha(strength, dark)), base), 3);
+                       over(withAlpha(it.color, rail), base), 3);
     }
 
     void gallery()
     {
+        SHOTS_GALLERY_ONLY();
         for (bool dark : {false, true}) {
             shots::Mode mode(dark);
             auto *box = new QWidget;

@@ -5,6 +5,7 @@
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_text.h"
+#include "widget_shots.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -187,6 +188,7 @@ private slots:
 
     void gallery()
     {
+        SHOTS_GALLERY_ONLY();
         for (bool dark : {false, true}) {
             TesmorMaterialTheme::install(dark);
             QWidget page;

@@ -2,12 +2,13 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_total_editor.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "support/manual_one_shot_timer.h"
 #include "widget_shots.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <memory>
 
 namespace {
 QString hrFormat(double v) { return QLocale(QStringLiteral("hr")).toString(v, 'f', 2); }
@@ -29,22 +30,21 @@ void key(QWidget *w, Qt::Key k)
 struct Fixture
 {
     QList<double> reports;
-    QList<qint64> at;
-    QElapsedTimer clock;
     QWidget page; // destroyed first: its focus loss may still report
     NeuTotalEditor *editor;
     QLineEdit *other;
+    ManualOneShotTimer *timer; // the editor's pause after typing; time moves by hand
     Fixture()
     {
         auto *l = new QVBoxLayout(&page);
         NeuTotalEditorParams p;
         p.value = 100;
         p.format = hrFormat;
-        p.onChanged = [this](double v) {
-            reports << v;
-            at << clock.elapsed();
-        };
+        p.onChanged = [this](double v) { reports << v; };
         editor = new NeuTotalEditor(p);
+        auto t = std::make_unique<ManualOneShotTimer>();
+        timer = t.get();
+        editor->setDebounceTimer(std::move(t));
         other = new QLineEdit;
         l->addWidget(editor);
         l->addWidget(other);
@@ -53,7 +53,6 @@ struct Fixture
         editor->lineEdit()->setFocus();
         QApplication::processEvents();
         editor->lineEdit()->selectAll();
-        clock.start();
     }
 };
 } // namespace
@@ -89,12 +88,13 @@ private slots:
         Fixture f;
         typeText(f.editor->lineEdit(), typed);
         QCOMPARE(f.editor->reportPending(), reported);
-        QTest::qWait(500);
+        // The default pause is 400 ms: nothing at 399, the report at 400.
+        f.timer->advance(399);
+        QVERIFY(f.reports.isEmpty());
+        f.timer->advance(1);
         QCOMPARE(f.reports.size(), reported ? 1 : 0);
-        if (reported) {
+        if (reported)
             QCOMPARE(f.reports.first(), value);
-            QVERIFY2(f.at.first() >= 390, qPrintable(QString::number(f.at.first())));
-        }
         // Leaving reports an acceptable amount once more at once, or restores the total.
         f.other->setFocus();
         QApplication::processEvents();
@@ -106,11 +106,15 @@ private slots:
     {
         Fixture f;
         typeText(f.editor->lineEdit(), QStringLiteral("2"));
-        QTest::qWait(100);
+        f.timer->advance(399);
         typeText(f.editor->lineEdit(), QStringLiteral("5"));
-        QTest::qWait(100);
+        f.timer->advance(399);
         typeText(f.editor->lineEdit(), QStringLiteral("0"));
-        QTest::qWait(600);
+        QVERIFY(f.reports.isEmpty());
+        // Each keystroke starts the pause anew: 400 ms after the last one.
+        f.timer->advance(399);
+        QVERIFY(f.reports.isEmpty());
+        f.timer->advance(1);
         QCOMPARE(f.reports, QList<double>{250.0});
     }
 
@@ -122,7 +126,7 @@ private slots:
         key(f.editor->lineEdit(), Qt::Key_Backspace);
         key(f.editor->lineEdit(), Qt::Key_Backspace);
         QVERIFY(!f.editor->reportPending());
-        QTest::qWait(500);
+        f.timer->advance(1000);
         QVERIFY(f.reports.isEmpty());
     }
 
@@ -133,7 +137,7 @@ private slots:
         key(f.editor->lineEdit(), Qt::Key_Return);
         QCOMPARE(f.reports, QList<double>{120.0});
         QCOMPARE(f.editor->lineEdit()->text(), QStringLiteral("120,00"));
-        QTest::qWait(500);
+        f.timer->advance(1000);
         QCOMPARE(f.reports.size(), 1); // no second report of the same amount
         // Enter on an unusable text leaves it as typed.
         f.editor->lineEdit()->selectAll();
@@ -171,7 +175,8 @@ private slots:
             typeText(e.lineEdit(), QStringLiteral("9"));
             QVERIFY(e.reportPending());
         }
-        QTest::qWait(500);
+        // The pause's timer went with the editor; only posted events remain.
+        QApplication::processEvents();
         QVERIFY(!reported);
     }
 

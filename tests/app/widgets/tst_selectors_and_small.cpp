@@ -1,11 +1,16 @@
 #include "app/widgets/icon_tile.h"
+#include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_segmented_pill.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "support/widgets/user_input.h"
 #include "widget_shots.h"
 
+#include <QAbstractItemView>
+#include <QFontMetricsF>
 #include <QListWidget>
 #include <QTest>
 
@@ -236,6 +241,7 @@ private slots:
 
     void gallery()
     {
+        SHOTS_GALLERY_ONLY();
         for (bool dark : {false, true}) {
             shots::Mode mode(dark);
             auto *box = new QWidget;
@@ -278,6 +284,38 @@ private slots:
             QTest::qWait(200);
             shots::save(shots::grab(&host), QStringLiteral("selectors_small_%1").arg(dark ? "dark" : "light"));
         }
+    }
+
+    // The open list of a narrow drop-down is as wide as its longest entry:
+    // each label, in the bolder face of the chosen one, fits between the
+    // icon (38 from the row's highlight) and the check mark (30 at its end),
+    // inside the 4-pixel inset of the highlight.
+    void dropdownListFitsItsEntries()
+    {
+        QWidget page;
+        page.resize(420, 320);
+        auto *drop = new NeuDropdown(QStringLiteral("date_range"), &page);
+        drop->setGeometry(10, 10, 150, 50);
+        const QList<std::pair<QString, QString>> entries{{QStringLiteral("Zadnja 3 mjeseca"), QStringLiteral("3m")},
+                                                         {QStringLiteral("Zadnjih 12 mjeseci"), QStringLiteral("12m")},
+                                                         {QStringLiteral("Kombinirano"), QStringLiteral("k")},
+                                                         {QStringLiteral("Sustav (QMS)"), QStringLiteral("s")}};
+        drop->setEntries(entries, QStringLiteral("k"), QStringLiteral("date_range"));
+        drop->setHandler([](const QString &) {});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        userClickCentre(drop->combo(), QRectF(drop->combo()->rect()));
+        QAbstractItemView *view = drop->combo()->view();
+        QTRY_VERIFY(view->isVisible());
+        const QFontMetricsF bold(TesmorMaterialTheme::font(13, 700));
+        for (int i = 0; i < entries.size(); ++i) {
+            // What the list shows of the row: a row wider than the list is cut at its edge.
+            const QRect row = view->visualRect(view->model()->index(i, 0)).intersected(view->viewport()->rect());
+            const double room = row.width() - 2 * 4 - 38 - 30;
+            const double needed = bold.horizontalAdvance(entries[i].first);
+            QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1: %2 for %3").arg(entries[i].first).arg(room).arg(needed)));
+        }
+        drop->combo()->hidePopup();
     }
 };
 

@@ -1,4 +1,7 @@
-#include "app/widgets/tesmor_placeholders.h"
+#include "app/widgets/neu_upload_overlay.h"
+#include "app/widgets/tesmor_empty_state.h"
+#include "app/widgets/tesmor_list_skeleton.h"
+#include "app/widgets/tesmor_skeleton_card.h"
 #include "app/widgets/tesmor_table_frame.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "widget_shots.h"

@@ -18,6 +18,15 @@ inline void tesmorInitResources() { Q_INIT_RESOURCE(resources); }
 
 namespace shots {
 
+// Gallery pictures (many controls side by side, for a person to look at)
+// prove nothing by themselves: they are made only when asked for with
+// TESMOR_GALLERY=1, not in every run of the suite.
+#define SHOTS_GALLERY_ONLY()                                                                                        \
+    do {                                                                                                            \
+        if (qEnvironmentVariableIntValue("TESMOR_GALLERY") != 1)                                                     \
+            QSKIP("gallery picture: run with TESMOR_GALLERY=1");                                                    \
+    } while (0)
+
 inline void fonts()
 {
     static bool done = false;

@@ -5,7 +5,11 @@
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/screens/daily_sales_tabs.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

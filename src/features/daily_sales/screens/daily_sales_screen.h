@@ -8,19 +8,6 @@ class DailySalesView;
 class DsText;
 class QStackedLayout;
 
-// The error strip under the tab: the view model's error in at most two lines.
-class NeuErrorStrip : public QWidget
-{
-    Q_OBJECT
-public:
-    explicit NeuErrorStrip(QWidget *parent = nullptr);
-    void setMessage(const QString &message);
-    QString message() const;
-
-private:
-    DsText *m_text;
-};
-
 // The daily sales screen, opened by default. It makes its view model from the
 // registry's DailySalesApi, starts its first load at once and disposes it
 // when the screen goes away. The orders button opens the quick order page

@@ -2,7 +2,7 @@
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/tesmor_metric_chip.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_wrap.h"
 
 #include <QHBoxLayout>
 

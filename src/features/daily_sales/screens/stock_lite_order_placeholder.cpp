@@ -2,7 +2,11 @@
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -3,7 +3,10 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_bar.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
 #include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
 
 #include <QHBoxLayout>

@@ -6,7 +6,10 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
 #include "features/daily_sales/widgets/reports/daily_table_model.h"
 
 #include <QEasingCurve>

@@ -5,7 +5,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_wrap.h"
 #include "features/daily_sales/widgets/reports/charts/chart_scale.h"
 #include "app/widgets/neu_surface.h"
 

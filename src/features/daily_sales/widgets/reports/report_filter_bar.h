@@ -1,33 +1,9 @@
 #pragma once
-#include <QComboBox>
 #include <QWidget>
 
 class DailySalesVM;
 class DsWrap;
-
-// A drop-down of the filter bar: a tinted icon box and the choice inside a
-// soft frame, raised while it can be used and flat while the view model is busy.
-class NeuDropdown : public QWidget
-{
-    Q_OBJECT
-public:
-    NeuDropdown(const QString &icon, QWidget *parent = nullptr);
-    QComboBox *combo() const { return m_combo; }
-    // Entries (label, value as text); `current` is the shown value, or none.
-    void setEntries(const QList<std::pair<QString, QString>> &entries, const QString &current, const QString &icon);
-    void setHandler(std::function<void(const QString &value)> onChanged);
-    bool isChoosable() const { return bool(m_handler); }
-    QString shownLabel() const;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_icon;
-    QComboBox *m_combo;
-    std::function<void(const QString &)> m_handler;
-    bool m_updating = false;
-};
+class NeuDropdown;
 
 // Period, month or year, seller and source of the reports tab; each choice goes
 // straight to the view model's setter.

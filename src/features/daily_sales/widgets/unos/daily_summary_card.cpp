@@ -4,7 +4,11 @@
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/ds_wrap.h"
+#include "app/widgets/neu_pill.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

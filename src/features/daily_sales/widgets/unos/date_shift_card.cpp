@@ -3,7 +3,9 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_metric_chip.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
 
 #include <QHBoxLayout>
 #include <QLocale>

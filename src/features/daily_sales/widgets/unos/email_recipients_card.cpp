@@ -4,7 +4,13 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_email_field.h"
+#include "app/widgets/neu_pill.h"
 #include "utils/coro_utils.h"
 
 #include <QEnterEvent>
@@ -68,91 +74,6 @@ QWidget *recipientRow(const QString &address, DsNeuButton **remove)
     return dsInset(body, QMargins(10, 6, 6, 6), 14);
 }
 } // namespace
-
-// ---------------------------------------------------------------- field
-
-NeuEmailField::NeuEmailField(QColor accent, const QString &hint, std::function<void()> onSubmit, QWidget *parent)
-    : QWidget(parent), m_accent(accent), m_edit(new QLineEdit(this)), m_onSubmit(std::move(onSubmit))
-{
-    setAttribute(Qt::WA_Hover);
-    setMinimumHeight(46);
-    auto *lay = new QHBoxLayout(this);
-    lay->setContentsMargins(14, 6, 14, 6);
-    lay->addWidget(m_edit);
-    m_edit->setFrame(false);
-    m_edit->setPlaceholderText(hint);
-    m_edit->setFont(TesmorMaterialTheme::font(12.5, 600));
-    m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
-    m_edit->installEventFilter(this);
-    connect(m_edit, &QLineEdit::returnPressed, this, [this] {
-        if (m_enabled && m_onSubmit) {
-            auto submit = m_onSubmit;
-            submit();
-        }
-    });
-}
-
-void NeuEmailField::setFieldEnabled(bool enabled)
-{
-    m_enabled = enabled;
-    m_edit->setReadOnly(!enabled);
-    m_edit->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
-    m_edit->setCursor(enabled ? Qt::IBeamCursor : Qt::ArrowCursor);
-    update();
-}
-
-double NeuEmailField::depth() const
-{
-    if (!m_enabled)
-        return 0;
-    if (m_edit->hasFocus())
-        return -3.2;
-    return m_hovered ? 3.8 : 2.8;
-}
-
-bool NeuEmailField::eventFilter(QObject *o, QEvent *e)
-{
-    if (o == m_edit && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut))
-        update();
-    return QWidget::eventFilter(o, e);
-}
-
-void NeuEmailField::enterEvent(QEnterEvent *e)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(e);
-}
-
-void NeuEmailField::leaveEvent(QEvent *e)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(e);
-}
-
-void NeuEmailField::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = TesmorTokens::isDark(this);
-    const bool focused = m_edit->hasFocus() && m_enabled;
-    NeuStyle s;
-    s.setCorner(10);
-    s.intensity = 0.85;
-    s.surfaceIntensity = 0.18;
-    s.depth = depth();
-    s.color = focused ? over(withAlpha(m_accent, dark ? 12 : 9), neuBase(this)) : neuBase(this);
-    s.border = {true, focused ? withAlpha(m_accent, dark ? 90 : 75) : TesmorTokens::stroke(this), 1.0};
-    NeuPaint::surface(p, QRectF(rect()).adjusted(4, 4, -4, -4), s, dark);
-    // The caret and hint follow the accent and the muted text colour.
-    QPalette pal = m_edit->palette();
-    pal.setColor(QPalette::PlaceholderText, withAlpha(TesmorTokens::text(this), dark ? 120 : 110));
-    pal.setColor(QPalette::Text, TesmorTokens::text(this));
-    if (pal != m_edit->palette())
-        m_edit->setPalette(pal);
-}
 
 // ---------------------------------------------------------------- card
 

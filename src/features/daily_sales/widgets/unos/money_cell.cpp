@@ -4,7 +4,7 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_surfaces.h"
 #include "utils/text_utils.h"
 
 #include <QFocusEvent>

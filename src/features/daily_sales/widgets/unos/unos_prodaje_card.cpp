@@ -5,7 +5,11 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_pill.h"
 #include "features/daily_sales/widgets/unos/money_cell.h"
 
 #include <QApplication>

@@ -3,7 +3,6 @@
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"

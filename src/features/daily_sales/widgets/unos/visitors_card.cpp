@@ -5,7 +5,11 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_dialog.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/daily_sales/widgets/daily_widgets.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_pill.h"
 #include "utils/coro_utils.h"
 
 #include <QHBoxLayout>

@@ -1,0 +1,190 @@
+#include "app/widgets/neu_upload_overlay.h"
+
+#include "app/theme/tesmor_neu_plus.h"
+#include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_paint_util.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVariantAnimation>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+using namespace tesmor::ui;
+using tesmor::withAlpha;
+
+NeuUploadOverlay::NeuUploadOverlay(QWidget *parent)
+    : QWidget(parent), m_enter(new QVariantAnimation(this)), m_spinner(new QVariantAnimation(this))
+{
+    m_enter->setDuration(260);
+    m_enter->setEasingCurve(QEasingCurve::OutCubic);
+    m_enter->setStartValue(0.0);
+    m_enter->setEndValue(1.0);
+    connect(m_enter, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_entrance = v.toDouble();
+        update();
+    });
+    m_spinner->setDuration(1000);
+    m_spinner->setStartValue(0.0);
+    m_spinner->setEndValue(1.0);
+    m_spinner->setLoopCount(-1);
+    connect(m_spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_spin = v.toDouble();
+        update(cardRect().toAlignedRect());
+    });
+    setFocusPolicy(Qt::StrongFocus);
+    if (parent)
+        parent->installEventFilter(this);
+    hide();
+}
+
+QString NeuUploadOverlay::percentText(std::optional<double> progress)
+{
+    if (!progress)
+        return {};
+    return QString::number(int(std::floor(fraction(progress) * 100 + 0.5))) + QStringLiteral("%");
+}
+
+double NeuUploadOverlay::fraction(std::optional<double> progress)
+{
+    if (!progress || !std::isfinite(*progress))
+        return 0;
+    return std::clamp(*progress, 0.0, 1.0);
+}
+
+void NeuUploadOverlay::setState(bool visible, const QString &message, std::optional<double> progress)
+{
+    const bool appearing = visible && !m_visible;
+    m_visible = visible;
+    m_message = message;
+    m_progress = progress;
+    if (!visible) {
+        m_enter->stop();
+        m_spinner->stop();
+        hide();
+        return;
+    }
+    fitParent();
+    if (appearing) {
+        grabBackdrop();
+        m_entrance = 0;
+        m_enter->start();
+        m_spinner->start();
+        show();
+        raise();
+        setFocus();
+    }
+    update();
+}
+
+void NeuUploadOverlay::fitParent()
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+}
+
+void NeuUploadOverlay::grabBackdrop()
+{
+    // What lies below, blurred (sigma 6) once when the overlay appears.
+    QWidget *p = parentWidget();
+    if (!p || p->size().isEmpty()) {
+        m_backdrop = QImage();
+        return;
+    }
+    const bool wasVisible = isVisible();
+    if (wasVisible)
+        hide();
+    QImage img = p->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    NeuPaint::blur(img, 6);
+    m_backdrop = img;
+    if (wasVisible)
+        show();
+}
+
+bool NeuUploadOverlay::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == parentWidget() && e->type() == QEvent::Resize && m_visible)
+        fitParent();
+    return QWidget::eventFilter(o, e);
+}
+
+QRectF NeuUploadOverlay::cardRect() const
+{
+    const QFont mf = typeface(13.5, 600);
+    const double textW = QFontMetricsF(mf).horizontalAdvance(m_message);
+    const double colW = std::max({280.0, textW, m_progress ? 260.0 : 0.0});
+    double h = 22 + 20 + 12 + QFontMetricsF(mf).height() * 1.15;
+    if (m_progress)
+        h += 10 + QFontMetricsF(typeface(12.5, 400)).height() + 10 + 12;
+    const double w = colW + 36, hh = h + 32;
+    return QRectF((width() - w) / 2, (height() - hh) / 2, w, hh);
+}
+
+QRectF NeuUploadOverlay::barRect() const
+{
+    const QRectF c = cardRect();
+    return QRectF(c.center().x() - 130, c.bottom() - 16 - 12, 260, 12);
+}
+
+void NeuUploadOverlay::paintEvent(QPaintEvent *)
+{
+    if (!m_visible)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!m_backdrop.isNull())
+        p.drawImage(rect(), m_backdrop);
+    p.fillRect(rect(), withAlpha(QColor(Qt::black), 110));
+
+    const bool dk = dark(this);
+    const QRectF card = cardRect();
+    p.save();
+    p.setOpacity(m_entrance);
+    const double scale = 0.98 + 0.02 * m_entrance;
+    p.translate(card.center());
+    p.scale(scale, scale);
+    p.translate(-card.center());
+    NeuPlusOptions o;
+    o.color = withAlpha(scheme(this).surface, dk ? 28 : 230);
+    NeuPaint::surface(p, card, TesmorNeuPlus::style(this, NeuState::raised, 20, o), dk);
+    // Spinner well.
+    const QRectF well(card.center().x() - 21, card.top() + 16, 42, 42);
+    NeuPaint::surface(p, well, TesmorNeuPlus::style(this, NeuState::inset, 999), dk);
+    const QRectF spin = well.adjusted(10, 10, -10, -10);
+    p.setPen(QPen(TesmorTokens::accent(this), 2.6, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(spin.adjusted(1.3, 1.3, -1.3, -1.3), int(-m_spin * 360 * 16), 270 * 16);
+    // Message.
+    const QFont mf = typeface(13.5, 600);
+    const double mh = QFontMetricsF(mf).height() * 1.15;
+    QRectF text(card.left() + 18, well.bottom() + 12, card.width() - 36, mh);
+    p.setFont(mf);
+    p.setPen(onSurface(this, 230));
+    p.drawText(text, Qt::AlignCenter, m_message);
+    if (m_progress) {
+        const QFont pf = typeface(12.5, 400);
+        const QRectF pct(card.left(), text.bottom() + 10, card.width(), QFontMetricsF(pf).height());
+        p.setFont(pf);
+        p.setPen(onSurface(this, 170));
+        p.drawText(pct, Qt::AlignCenter, percentText(m_progress));
+        const QRectF bar = barRect();
+        NeuPaint::surface(p, bar, TesmorNeuPlus::style(this, NeuState::inset, 14), dk);
+        QPainterPath clip;
+        clip.addRoundedRect(bar, 6, 6);
+        p.setClipPath(clip);
+        p.fillRect(bar, onSurface(this, dk ? 16 : 10));
+        p.fillRect(QRectF(bar.left(), bar.top(), bar.width() * fraction(m_progress), bar.height()),
+                   withAlpha(TesmorTokens::accent(this), 180));
+    }
+    p.restore();
+}
+
+// Everything aimed at the screen below is swallowed while shown.
+void NeuUploadOverlay::mousePressEvent(QMouseEvent *e) { e->accept(); }
+void NeuUploadOverlay::wheelEvent(QWheelEvent *e) { e->accept(); }
+void NeuUploadOverlay::keyPressEvent(QKeyEvent *e) { e->accept(); }

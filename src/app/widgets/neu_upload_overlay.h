@@ -1,0 +1,48 @@
+#pragma once
+#include <QImage>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QVariantAnimation;
+
+// A blurred, darkened layer over its parent with a card showing a spinner, a
+// status text and, when known, the progress. It takes all input while shown.
+class NeuUploadOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit NeuUploadOverlay(QWidget *parent = nullptr);
+    void setState(bool visible, const QString &message, std::optional<double> progress);
+
+    bool overlayVisible() const { return m_visible; }
+    QString message() const { return m_message; }
+    std::optional<double> progress() const { return m_progress; }
+    // "50%" for 0.5; empty when no progress is known.
+    static QString percentText(std::optional<double> progress);
+    static double fraction(std::optional<double> progress);
+    double entrance() const { return m_entrance; }
+    QRectF cardRect() const;
+    QRectF barRect() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void fitParent();
+    void grabBackdrop();
+
+    bool m_visible = false;
+    QString m_message;
+    std::optional<double> m_progress;
+    double m_entrance = 1;
+    double m_spin = 0;
+    QVariantAnimation *m_enter;
+    QVariantAnimation *m_spinner;
+    QImage m_backdrop;
+};
