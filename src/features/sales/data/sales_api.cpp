@@ -127,13 +127,18 @@ QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename)
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
 }
 
-QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records)
+Json SalesApi::_chunkBody(const QString &filename, qint64 importId, std::span<const SaleRecord> records)
 {
     Json lines = Json::array();
     lines.get_ref<Json::array_t &>().reserve(records.size());
     for (const SaleRecord &r : records)
         lines.push_back(r.toJson());
-    Json body{{"import_id", importId}, {"filename", s(filename)}, {"records", std::move(lines)}};
+    return Json{{"import_id", importId}, {"filename", s(filename)}, {"records", std::move(lines)}};
+}
+
+QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records)
+{
+    Json body = _chunkBody(filename, importId, records);
     const Json answer = co_await m_api.postJson(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
     acceptedOrThrow(answer);
     co_return intFromText(at(asMap(payload(answer)), "inserted")).value_or(0);

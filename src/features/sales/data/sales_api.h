@@ -51,6 +51,8 @@ public:
     // 600 ms × k before retry k; tests replace it.
     void setRetryPause(chunked_upload::RetryPause pause) { m_retryPause = std::move(pause); }
 
+    // The body of one chunk: "import_id" as a number, "filename", "records".
+    static Json _chunkBody(const QString &filename, qint64 importId, std::span<const SaleRecord> records);
     static PagedSales _pagedFrom(const Json &answer, qint64 page, qint64 pageSize, const QString &sortBy,
                                  const QString &sortDir);
 
