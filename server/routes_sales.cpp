@@ -208,10 +208,11 @@ template <typename F> auto inTransaction(Db &db, F work)
 struct Range
 {
     std::string from, to;
+    std::string sku; // for one article's queries
 };
 std::optional<Range> rangeOf(const httplib::Request &req, httplib::Response &res)
 {
-    Range r{param(req, "from"), param(req, "to")};
+    Range r{param(req, "from"), param(req, "to"), {}};
     if (!isDate(r.from) || !isDate(r.to)) {
         sendError(res, 400, "Neispravan raspon datuma");
         return std::nullopt;
@@ -219,9 +220,22 @@ std::optional<Range> rangeOf(const httplib::Request &req, httplib::Response &res
     return r;
 }
 
+// The article and range of one article's queries; answers 400 when unusable.
+std::optional<Range> articleRangeOf(const httplib::Request &req, httplib::Response &res)
+{
+    const std::string sku = param(req, "sku");
+    if (sku.empty() || sku.size() > 100) {
+        sendError(res, 400, "Neispravna šifra artikla");
+        return std::nullopt;
+    }
+    auto range = rangeOf(req, res);
+    if (range)
+        range->sku = sku;
+    return range;
+}
+
 // One page of lines, optionally of one article and filtered by a search text.
-Json linePage(Db &db, const httplib::Request &req, const Range &range, const std::string &sku, long long maxPageSize,
-              long long defaultPageSize)
+Json linePage(Db &db, const httplib::Request &req, const Range &range, long long maxPageSize, long long defaultPageSize)
 {
     const long long page = wholeIn(param(req, "page"), 1, 1'000'000).value_or(1);
     const long long pageSize = wholeIn(param(req, "pageSize"), 1, maxPageSize).value_or(defaultPageSize);
@@ -229,9 +243,9 @@ Json linePage(Db &db, const httplib::Request &req, const Range &range, const std
     const std::string sortDir = param(req, "sortDir") == "asc" ? "asc" : "desc";
     std::string where = " FROM sales_lines WHERE date BETWEEN ? AND ?";
     std::vector<Json> args{range.from, range.to};
-    if (!sku.empty()) {
+    if (!range.sku.empty()) {
         where += " AND sku = ?";
-        args.push_back(sku);
+        args.push_back(range.sku);
     }
     const std::string q = param(req, "q");
     if (!q.empty()) {
@@ -491,22 +505,13 @@ TESMOR_ROUTES(sales)
         if (!range)
             return;
         const bool exportAll = param(req, "export") == "1";
-        sendOk(res, linePage(db, req, *range, {}, exportAll ? 50000 : 500, 10));
+        sendOk(res, linePage(db, req, *range, exportAll ? 50000 : 500, 10));
     });
 
     // ---- one article
-    auto skuOf = [](const httplib::Request &req, httplib::Response &res) -> std::optional<std::string> {
-        std::string sku = param(req, "sku");
-        if (sku.empty() || sku.size() > 100) {
-            sendError(res, 400, "Neispravna šifra artikla");
-            return std::nullopt;
-        }
-        return sku;
-    };
 
-    ctx.route("GET", "/sales_product_stats.php", [&db, skuOf](const httplib::Request &req, httplib::Response &res) {
-        const auto sku = skuOf(req, res);
-        const auto range = sku ? rangeOf(req, res) : std::nullopt;
+    ctx.route("GET", "/sales_product_stats.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto range = articleRangeOf(req, res);
         if (!range)
             return;
         auto s = db.one("SELECT ? AS sku, MAX(jmj) AS jmj, COALESCE(SUM(quantity), 0) AS total_qty, "
@@ -514,13 +519,12 @@ TESMOR_ROUTES(sales)
                         "ROUND(COALESCE(SUM(profit_amount), 0), 2) AS profit, ROUND(AVG(mpc), 2) AS avg_mpc, "
                         "ROUND(AVG(cost_unit), 2) AS avg_cost_unit "
                         "FROM sales_lines WHERE sku = ? AND date BETWEEN ? AND ?",
-                        {*sku, *sku, range->from, range->to});
+                        {range->sku, range->sku, range->from, range->to});
         sendOk(res, Json{{"stats", *s}});
     });
 
-    ctx.route("GET", "/sales_product_daily.php", [&db, skuOf](const httplib::Request &req, httplib::Response &res) {
-        const auto sku = skuOf(req, res);
-        const auto range = sku ? rangeOf(req, res) : std::nullopt;
+    ctx.route("GET", "/sales_product_daily.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto range = articleRangeOf(req, res);
         if (!range)
             return;
         Json rows = Json::array();
@@ -529,17 +533,16 @@ TESMOR_ROUTES(sales)
                                 "ROUND(COALESCE(SUM(profit_amount), 0), 2) AS profit, "
                                 "ROUND(AVG(cost_unit), 2) AS cost_unit, ROUND(AVG(mpc), 2) AS mpc_unit "
                                 "FROM sales_lines WHERE sku = ? AND date BETWEEN ? AND ? GROUP BY date ORDER BY date",
-                                {*sku, range->from, range->to}))
+                                {range->sku, range->from, range->to}))
             rows.push_back(r);
         sendOk(res, rows);
     });
 
-    ctx.route("GET", "/sales_product_lines.php", [&db, skuOf](const httplib::Request &req, httplib::Response &res) {
-        const auto sku = skuOf(req, res);
-        const auto range = sku ? rangeOf(req, res) : std::nullopt;
+    ctx.route("GET", "/sales_product_lines.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto range = articleRangeOf(req, res);
         if (!range)
             return;
-        sendOk(res, linePage(db, req, *range, *sku, 500, 20));
+        sendOk(res, linePage(db, req, *range, 500, 20));
     });
 
     // ---- the daily report schedule
