@@ -132,10 +132,11 @@ private slots:
         QCOMPARE(p.total, 41);
         QCOMPARE(p.sortBy, QStringLiteral("revenue"));
         QCOMPARE(p.sortDir, QStringLiteral("desc"));
-        s.set(R"({"data":{"pageSize":3.0,"page":"x"}})"); // no whole numbers: the asked values
+        s.set(R"({"data":{"pageSize":3.0,"page":"x","sortBy":null}})"); // no whole numbers: the asked values
         p = await(api.fetchList("a", "b", "", 4, 25, "date", "desc"));
         QCOMPARE(p.page, 4);
         QCOMPARE(p.pageSize, 25);
+        QCOMPARE(p.sortBy, QStringLiteral("date"));
 
         s.set("{}");
         await(api.fetchProductStats("Ž-1", "2025-01-01", "2025-01-31"));

@@ -52,8 +52,8 @@ PagedSales SalesApi::_pagedFrom(const Json &answer, qint64 page, qint64 pageSize
     p.page = intFromText(at(o, "page")).value_or(page);
     p.pageSize = intFromText(at(o, "pageSize")).value_or(pageSize);
     p.total = intFromText(at(o, "total")).value_or(0);
-    p.sortBy = find(o, "sortBy") ? text(at(o, "sortBy")) : sortBy;
-    p.sortDir = find(o, "sortDir") ? text(at(o, "sortDir")) : sortDir;
+    p.sortBy = textOpt(at(o, "sortBy")).value_or(sortBy);
+    p.sortDir = textOpt(at(o, "sortDir")).value_or(sortDir);
     return p;
 }
 
