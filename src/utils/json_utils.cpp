@@ -328,3 +328,65 @@ QString recordText(const Json &v, const QString &fallback)
 }
 
 } // namespace tesmor::json
+
+namespace tesmor::json {
+
+const Json &payload(const Json &answer)
+{
+    const Json *data = find(answer, "data");
+    return data ? *data : answer;
+}
+
+Json asMap(const Json &v)
+{
+    return v.is_object() ? v : Json::object();
+}
+
+Json payloadList(const Json &answer)
+{
+    const Json &p = payload(answer);
+    if (p.is_array())
+        return p;
+    if (!p.is_object())
+        return Json::array();
+    if (const Json *data = find(p, "data"); data && data->is_array())
+        return *data;
+    for (const auto &member : p.items())
+        if (member.value().is_array())
+            return member.value();
+    return Json::array();
+}
+
+Json payloadStatsMap(const Json &answer)
+{
+    const Json &p = payload(answer);
+    if (const Json *stats = find(p, "stats"); stats && stats->is_object())
+        return *stats;
+    return asMap(p);
+}
+
+bool okRefused(const Json &answer)
+{
+    const Json *ok = find(answer, "ok");
+    if (!ok)
+        return false;
+    if (ok->is_boolean())
+        return !ok->get<bool>();
+    if (ok->is_number_integer() || ok->is_number_unsigned())
+        return ok->get<qint64>() == 0;
+    if (ok->is_string())
+        return ok->get_ref<const std::string &>() == "0";
+    return false;
+}
+
+QString refusalText(const Json &answer, const QString &fallback)
+{
+    for (const char *key : {"error", "message"}) {
+        const QString t = text(at(answer, key));
+        if (!tesmor::isBlank(t))
+            return t;
+    }
+    return fallback;
+}
+
+} // namespace tesmor::json

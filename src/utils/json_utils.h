@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <vector>
 
 // The JSON value of the server client and of stored files: keeps member order
 // and keeps integers apart from reals (3 vs 3.0).
@@ -177,5 +178,30 @@ std::optional<QDateTime> dateTimeOpt(const Json &v);
 qint64 recordInt(const Json &v, qint64 fallback = 0);
 // null gives the default; anything else its text form (objects and arrays as JSON).
 QString recordText(const Json &v, const QString &fallback = QString());
+
+} // namespace tesmor::json
+
+// ---- Answer unwrapping of the analysis APIs (retail, wholesale, dashboard):
+// they read leniently and take missing shapes as empty data.
+namespace tesmor::json {
+
+// The answer's "data" member when the answer has that key (even when null),
+// else the whole answer.
+const Json &payload(const Json &answer);
+// The value when it is an object, else an empty object.
+Json asMap(const Json &v);
+// The payload when it is an array; nothing when it is no object; else its
+// "data" member when that is an array, else its first array member in
+// member order, else nothing.
+Json payloadList(const Json &answer);
+// asMap(payload), or its "stats" member when that is an object.
+Json payloadStatsMap(const Json &answer);
+// Lists of objects: objectsOf<std::vector<Row>>(array, &Row::fromJson) above.
+
+// An answer that says it was refused: "ok" is false, 0 or "0". (A missing
+// "ok" is no refusal: these APIs do not require it.)
+bool okRefused(const Json &answer);
+// The refusal's text: "error", else "message", else `fallback`.
+QString refusalText(const Json &answer, const QString &fallback);
 
 } // namespace tesmor::json

@@ -1,6 +1,7 @@
 // DailySalesApi: the envelope rule, the lenient readers and what each call
 // sends, over real HTTP to the in-process server.
 #include "features/daily_sales/data/daily_sales_api.h"
+#include "support/failure_of.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -8,20 +9,6 @@
 #include <mutex>
 
 namespace {
-// The error text of a task that should fail; empty when it succeeded. (A
-// throwing task must not reach QCoro::waitFor directly: its loop never quits.)
-template <typename T> QString failureOf(QCoro::Task<T> &&task)
-{
-    return await([](QCoro::Task<T> t) -> QCoro::Task<QString> {
-        try {
-            co_await std::move(t);
-        } catch (const std::exception &e) {
-            co_return exceptionText(e);
-        }
-        co_return QString();
-    }(std::move(task)));
-}
-
 Json parse(const char *text) { return Json::parse(text); }
 
 // What a handler saw: the request as the server parsed it.

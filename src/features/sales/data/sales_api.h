@@ -1,14 +1,62 @@
 #pragma once
+#include "features/sales/data/chunked_upload.h"
+#include "features/sales/models/daily_sales_schedule.h"
+#include "features/sales/models/sale_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <span>
+#include <vector>
+
 class ApiClient;
 
-// The retail-sales server API.
-// Placeholder until its feature lands: holds the one server client.
+// The retail-sales server API: the only place that names its endpoints.
+// Answers are read leniently (missing shapes give empty data); the calls of
+// the import protocol also fail on an answer whose "ok" is false, 0 or "0",
+// so a refused upload never ends as a success.
 class SalesApi
 {
 public:
     explicit SalesApi(ApiClient &api) : m_api(api) {}
     ApiClient &api() const { return m_api; }
 
+    QCoro::Task<SalesStats> fetchStats(QString from, QString to);
+    QCoro::Task<std::vector<DailyPoint>> fetchDaily(QString from, QString to);
+    QCoro::Task<std::vector<TopProduct>> fetchTop(QString from, QString to,
+                                                  QString metric = QStringLiteral("quantity"));
+    QCoro::Task<PagedSales> fetchList(QString from, QString to, QString q, qint64 page, qint64 pageSize,
+                                      QString sortBy, QString sortDir, bool exportAll = false);
+    QCoro::Task<std::vector<SalesImport>> fetchImports();
+    QCoro::Task<SalesMeta> fetchMeta();
+
+    QCoro::Task<ProductStats> fetchProductStats(QString sku, QString from, QString to);
+    QCoro::Task<std::vector<ProductDailyPoint>> fetchProductDaily(QString sku, QString from, QString to);
+    QCoro::Task<PagedSales> fetchProductLines(QString sku, QString from, QString to, qint64 page, QString sortBy,
+                                              QString sortDir);
+
+    QCoro::Task<void> deleteImport(qint64 importId);
+
+    // The import protocol's steps, and the whole upload on them.
+    QCoro::Task<qint64> startImport(QString fileSha256, QString filename);
+    // `records` must stay alive until the task ends; they are encoded here.
+    QCoro::Task<qint64> uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records);
+    QCoro::Task<Json> finalizeImport(qint64 importId);
+    QCoro::Task<UploadSalesResult> uploadSalesBatched(QString fileSha256, QString filename,
+                                                      chunked_upload::Progress onProgress,
+                                                      std::vector<SaleRecord> records);
+
+    QCoro::Task<DailySalesSchedule> fetchDailySalesSchedule();
+    QCoro::Task<DailySalesSchedule> updateDailySalesSchedule(DailySalesSchedule schedule);
+
+    // 600 ms × k before retry k; tests replace it.
+    void setRetryPause(chunked_upload::RetryPause pause) { m_retryPause = std::move(pause); }
+
+    // The body of one chunk: "import_id" as a number, "filename", "records".
+    static Json _chunkBody(const QString &filename, qint64 importId, std::span<const SaleRecord> records);
+    static PagedSales _pagedFrom(const Json &answer, qint64 page, qint64 pageSize, const QString &sortBy,
+                                 const QString &sortDir);
+
 private:
     ApiClient &m_api;
+    chunked_upload::RetryPause m_retryPause = chunked_upload::linearPause(std::chrono::milliseconds(600));
 };

@@ -1,0 +1,193 @@
+#include "features/sales/data/sales_api.h"
+
+#include "core/api/api_client.h"
+#include "features/sales/data/sales_api_exception.h"
+
+#include <memory>
+
+using namespace tesmor::json;
+
+namespace {
+
+QString num(qint64 n) { return QString::number(n); }
+
+// The import protocol's answers: a refusal inside a successful HTTP answer
+// is a failure, with the server's own words.
+const Json &acceptedOrThrow(const Json &answer)
+{
+    if (okRefused(answer))
+        throw SalesApiException(refusalText(answer, QStringLiteral("API error")));
+    return answer;
+}
+
+} // namespace
+
+QCoro::Task<SalesStats> SalesApi::fetchStats(QString from, QString to)
+{
+    TextPairs query{{"from", from}, {"to", to}};
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_stats.php"), query);
+    co_return SalesStats::fromJson(payloadStatsMap(answer));
+}
+
+QCoro::Task<std::vector<DailyPoint>> SalesApi::fetchDaily(QString from, QString to)
+{
+    TextPairs query{{"from", from}, {"to", to}};
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_daily.php"), query);
+    co_return objectsOf<std::vector<DailyPoint>>(payloadList(answer), &DailyPoint::fromJson);
+}
+
+QCoro::Task<std::vector<TopProduct>> SalesApi::fetchTop(QString from, QString to, QString metric)
+{
+    TextPairs query{{"from", from}, {"to", to}, {"limit", "10"}, {"metric", metric}};
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_top.php"), query);
+    co_return objectsOf<std::vector<TopProduct>>(payloadList(answer), &TopProduct::fromJson);
+}
+
+PagedSales SalesApi::_pagedFrom(const Json &answer, qint64 page, qint64 pageSize, const QString &sortBy,
+                                const QString &sortDir)
+{
+    const Json o = asMap(payload(answer));
+    PagedSales p;
+    p.items = objectsOf<std::vector<SaleRecord>>(at(o, "items"), &SaleRecord::fromJson);
+    p.page = intFromText(at(o, "page")).value_or(page);
+    p.pageSize = intFromText(at(o, "pageSize")).value_or(pageSize);
+    p.total = intFromText(at(o, "total")).value_or(0);
+    p.sortBy = textOpt(at(o, "sortBy")).value_or(sortBy);
+    p.sortDir = textOpt(at(o, "sortDir")).value_or(sortDir);
+    return p;
+}
+
+QCoro::Task<PagedSales> SalesApi::fetchList(QString from, QString to, QString q, qint64 page, qint64 pageSize,
+                                            QString sortBy, QString sortDir, bool exportAll)
+{
+    TextPairs query{{"from", from},         {"to", to},         {"q", q},          {"page", num(page)},
+                    {"pageSize", num(pageSize)}, {"sortBy", sortBy}, {"sortDir", sortDir}};
+    if (exportAll)
+        query.emplace_back(QStringLiteral("export"), QStringLiteral("1"));
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_list.php"), std::move(query));
+    co_return _pagedFrom(answer, page, pageSize, sortBy, sortDir);
+}
+
+QCoro::Task<std::vector<SalesImport>> SalesApi::fetchImports()
+{
+    TextPairs query{{"limit", "50"}};
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_list.php"), query);
+    const Json &p = payload(answer);
+    if (const Json *items = find(p, "items"); items && items->is_array())
+        co_return objectsOf<std::vector<SalesImport>>(*items, &SalesImport::fromJson);
+    co_return objectsOf<std::vector<SalesImport>>(payloadList(answer), &SalesImport::fromJson);
+}
+
+QCoro::Task<SalesMeta> SalesApi::fetchMeta()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_meta.php"));
+    co_return SalesMeta::fromJson(asMap(payload(answer)));
+}
+
+QCoro::Task<ProductStats> SalesApi::fetchProductStats(QString sku, QString from, QString to)
+{
+    TextPairs query{{"sku", sku}, {"from", from}, {"to", to}};
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_product_stats.php"), query);
+    co_return ProductStats::fromJson(payloadStatsMap(answer));
+}
+
+QCoro::Task<std::vector<ProductDailyPoint>> SalesApi::fetchProductDaily(QString sku, QString from, QString to)
+{
+    TextPairs query{{"sku", sku}, {"from", from}, {"to", to}};
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_product_daily.php"), query);
+    co_return objectsOf<std::vector<ProductDailyPoint>>(payloadList(answer), &ProductDailyPoint::fromJson);
+}
+
+QCoro::Task<PagedSales> SalesApi::fetchProductLines(QString sku, QString from, QString to, qint64 page,
+                                                    QString sortBy, QString sortDir)
+{
+    constexpr qint64 pageSize = 20;
+    TextPairs query{{"sku", sku},
+                                                {"from", from},
+                                                {"to", to},
+                                                {"page", num(page)},
+                                                {"pageSize", num(pageSize)},
+                                                {"sortBy", sortBy},
+                                                {"sortDir", sortDir}};
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_product_lines.php"), query);
+    co_return _pagedFrom(answer, page, pageSize, sortBy, sortDir);
+}
+
+QCoro::Task<void> SalesApi::deleteImport(qint64 importId)
+{
+    Json body{{"import_id", s(num(importId))}};
+    co_await m_api.deleteJson(QStringLiteral("/sales_import_delete.php"), body);
+}
+
+QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename)
+{
+    Json body{{"filename", s(filename)}, {"file_sha256", s(fileSha256)}};
+    const Json answer = co_await m_api.postJson(QStringLiteral("/sales_import_start.php"), body);
+    acceptedOrThrow(answer);
+    co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
+}
+
+Json SalesApi::_chunkBody(const QString &filename, qint64 importId, std::span<const SaleRecord> records)
+{
+    Json lines = Json::array();
+    lines.get_ref<Json::array_t &>().reserve(records.size());
+    for (const SaleRecord &r : records)
+        lines.push_back(r.toJson());
+    return Json{{"import_id", importId}, {"filename", s(filename)}, {"records", std::move(lines)}};
+}
+
+QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records)
+{
+    Json body = _chunkBody(filename, importId, records);
+    const Json answer = co_await m_api.postJson(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
+    acceptedOrThrow(answer);
+    co_return intFromText(at(asMap(payload(answer)), "inserted")).value_or(0);
+}
+
+QCoro::Task<Json> SalesApi::finalizeImport(qint64 importId)
+{
+    TextPairs query{{"import_id", num(importId)}};
+    const Json answer =
+        co_await m_api.getJson(QStringLiteral("/sales_import_finalize.php"), query);
+    acceptedOrThrow(answer);
+    co_return asMap(at(asMap(payload(answer)), "stats"));
+}
+
+QCoro::Task<UploadSalesResult> SalesApi::uploadSalesBatched(QString fileSha256, QString filename,
+                                                            chunked_upload::Progress onProgress,
+                                                            std::vector<SaleRecord> records)
+{
+    // The rows stay in this frame while the protocol borrows them chunk by chunk.
+    const auto rows = std::make_shared<const std::vector<SaleRecord>>(std::move(records));
+    chunked_upload::ImportCalls calls;
+    calls.start = [this, fileSha256, filename] { return startImport(fileSha256, filename); };
+    calls.chunk = [this, filename, rows](qint64 id, qsizetype begin, qsizetype end) {
+        return uploadSalesChunk(filename, id, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
+    };
+    calls.finalize = [this](qint64 id) { return finalizeImport(id); };
+    auto running = chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress),
+                                             m_retryPause);
+    UploadSalesResult result = co_await std::move(running);
+    co_return result;
+}
+
+static DailySalesSchedule scheduleOrThrow(const Json &answer)
+{
+    const Json *schedule = find(payload(answer), "schedule");
+    if (!schedule || !schedule->is_object())
+        throw SalesApiException(QStringLiteral("Neispravan odgovor backend-a (schedule missing)"));
+    return DailySalesSchedule::fromJson(*schedule);
+}
+
+QCoro::Task<DailySalesSchedule> SalesApi::fetchDailySalesSchedule()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/daily_sales_schedule_get.php"));
+    co_return scheduleOrThrow(answer);
+}
+
+QCoro::Task<DailySalesSchedule> SalesApi::updateDailySalesSchedule(DailySalesSchedule schedule)
+{
+    const Json body = schedule.toUpdatePayload();
+    const Json answer = co_await m_api.postJson(QStringLiteral("/daily_sales_schedule_update.php"), body);
+    co_return scheduleOrThrow(answer);
+}

@@ -1,0 +1,246 @@
+// The chunked import upload over real HTTP: chunking, order, progress,
+// retries with their pauses, and every way the protocol stops.
+#include "features/sales/data/sales_api.h"
+#include "support/failure_of.h"
+#include "support/test_env.h"
+
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<SaleRecord> makeRecords(int n)
+{
+    std::vector<SaleRecord> out(n);
+    for (int i = 0; i < n; ++i) {
+        out[i].date = QStringLiteral("2025-03-01");
+        out[i].docNo = i + 1;
+        out[i].sku = QStringLiteral("SKU%1").arg(i);
+        out[i].productName = QStringLiteral("Kabel");
+        out[i].quantity = 1;
+    }
+    return out;
+}
+
+// A server that speaks the protocol; the chunk handler may be told to fail.
+struct ImportServer
+{
+    TestServer server;
+    std::mutex m;
+    std::vector<Clock::time_point> chunkTimes;
+    std::atomic<int> failuresLeft{0};
+    std::function<void(httplib::Response &)> failWith = [](httplib::Response &res) {
+        TestServer::json(res, Json{{"error", "db down"}}, 500);
+    };
+    Json startAnswer = Json{{"ok", true}, {"data", {{"import_id", 7}}}};
+    Json finalizeAnswer = Json{
+        {"ok", true},
+        {"data",
+         {{"stats",
+           {{"period_from", "2025-03-01"}, {"period_to", "2025-03-31"}, {"line_count", 42}, {"unique_skus", 3}}}}}};
+
+    ImportServer()
+    {
+        server.post("/public/sales_import_start.php",
+                    [this](const httplib::Request &, httplib::Response &res) { TestServer::json(res, startAnswer); });
+        server.post("/public/sales_upsert_lines.php", [this](const httplib::Request &req, httplib::Response &res) {
+            {
+                std::lock_guard l(m);
+                chunkTimes.push_back(Clock::now());
+            }
+            if (failuresLeft.fetch_sub(1) > 0)
+                return failWith(res);
+            const Json body = TestServer::bodyJson(req);
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"inserted", body["records"].size()}}}});
+        });
+        server.get("/public/sales_import_finalize.php",
+                   [this](const httplib::Request &, httplib::Response &res) { TestServer::json(res, finalizeAnswer); });
+    }
+    std::vector<RecordedRequest> protocolRequests() const { return server.requests(); }
+};
+
+} // namespace
+
+class TstSalesUpload : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chunksInOrder_data()
+    {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QList<int>>("chunks");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::newRow("none") << 0 << QList<int>{} << QList<double>{};
+        QTest::newRow("one") << 1 << QList<int>{1} << QList<double>{1.0};
+        QTest::newRow("one full chunk") << 2000 << QList<int>{2000} << QList<double>{1.0};
+        QTest::newRow("one over") << 2001 << QList<int>{2000, 1} << QList<double>{2000.0 / 2001.0, 1.0};
+        QTest::newRow("two and a half") << 4500 << QList<int>{2000, 2000, 500} << QList<double>{2000.0 / 4500.0, 4000.0 / 4500.0, 1.0};
+    }
+    void chunksInOrder()
+    {
+        QFETCH(int, records);
+        QFETCH(QList<int>, chunks);
+        QFETCH(QList<double>, progress);
+        ImportServer s;
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        SalesApi api(*client);
+        QList<double> seen;
+        const UploadSalesResult result = await(api.uploadSalesBatched(
+            QString(64, u'a'), QStringLiteral("prodaja.csv"), [&](double f) { seen << f; }, makeRecords(records)));
+
+        const auto reqs = s.protocolRequests();
+        if (records == 0) {
+            QCOMPARE(reqs.size(), size_t(0));
+            QCOMPARE(result, UploadSalesResult{});
+            return;
+        }
+        QCOMPARE(reqs.size(), size_t(chunks.size() + 2));
+        QCOMPARE(reqs.front().path, "/public/sales_import_start.php");
+        QCOMPARE(Json::parse(reqs.front().body), (Json{{"filename", "prodaja.csv"}, {"file_sha256", std::string(64, 'a')}}));
+        int firstDoc = 1;
+        for (int i = 0; i < chunks.size(); ++i) {
+            const RecordedRequest &r = reqs[i + 1];
+            QCOMPARE(r.path, "/public/sales_upsert_lines.php");
+            const Json body = Json::parse(r.body);
+            QVERIFY(body["import_id"].is_number_integer());
+            QCOMPARE(body["import_id"].get<int>(), 7);
+            QCOMPARE(int(body["records"].size()), chunks[i]);
+            // Rows keep their order across chunks.
+            QCOMPARE(body["records"][0]["docNo"].get<int>(), firstDoc);
+            firstDoc += chunks[i];
+        }
+        QCOMPARE(reqs.back().target, "/public/sales_import_finalize.php?import_id=7");
+        QCOMPARE(seen.size(), progress.size());
+        for (int i = 0; i < seen.size(); ++i)
+            QVERIFY2(qAbs(seen[i] - progress[i]) < 1e-12, qPrintable(QString::number(seen[i])));
+        QCOMPARE(seen.last(), 1.0);
+        QCOMPARE(result.inserted, records);
+        QCOMPARE(result.periodFrom, QStringLiteral("2025-03-01"));
+        QCOMPARE(result.periodTo, QStringLiteral("2025-03-31"));
+        QCOMPARE(result.lineCount, 42);
+    }
+
+    void aChunkFailingTwiceIsRetriedAfterGrowingPauses()
+    {
+        ImportServer s;
+        s.failuresLeft = 2;
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        SalesApi api(*client);
+        QList<int> pauses;
+        api.setRetryPause([&](int k) -> QCoro::Task<void> {
+            pauses << k;
+            co_return;
+        });
+        QList<double> seen;
+        const auto result = await(
+            api.uploadSalesBatched(QString(64, u'b'), "a.csv", [&](double f) { seen << f; }, makeRecords(2500)));
+        QCOMPARE(pauses, (QList<int>{1, 2}));
+        QCOMPARE(seen, (QList<double>{0.8, 1.0})); // never on a failure
+        QCOMPARE(result.inserted, 2500);
+        const auto reqs = s.protocolRequests();
+        QCOMPARE(reqs.size(), size_t(1 + 4 + 1));
+        // The same chunk three times, then the next one.
+        for (int i = 1; i <= 3; ++i)
+            QCOMPARE(Json::parse(reqs[i].body)["records"].size(), size_t(2000));
+        QCOMPARE(Json::parse(reqs[4].body)["records"].size(), size_t(500));
+    }
+
+    // The one test that waits for real: the sales pauses are lower bounds.
+    void realRetryPausesAreAtLeast600And1200Ms()
+    {
+        ImportServer s;
+        s.failuresLeft = 2;
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        SalesApi api(*client);
+        await(api.uploadSalesBatched(QString(64, u'c'), "a.csv", {}, makeRecords(3)));
+        std::lock_guard l(s.m);
+        QCOMPARE(s.chunkTimes.size(), size_t(3));
+        using std::chrono::milliseconds;
+        QVERIFY(s.chunkTimes[1] - s.chunkTimes[0] >= milliseconds(600));
+        QVERIFY(s.chunkTimes[2] - s.chunkTimes[1] >= milliseconds(1200));
+    }
+
+    void failuresStopTheUpload_data()
+    {
+        QTest::addColumn<Json>("startAnswer");
+        QTest::addColumn<Json>("chunkFailure"); // null: HTTP 500
+        QTest::addColumn<int>("chunkRequests");
+        QTest::addColumn<QString>("error");
+        const Json okStart = Json{{"data", {{"import_id", 7}}}};
+        QTest::newRow("third failure raised") << okStart << Json() << 3 << QStringLiteral("API 500");
+        QTest::newRow("refused chunk") << okStart << Json{{"ok", false}, {"error", "Duplikat retka"}} << 3
+                                       << QStringLiteral("Exception: Duplikat retka");
+        QTest::newRow("chunk ok 0 with message")
+            << okStart << Json{{"ok", 0}, {"message", "Baza je zaključana"}} << 3
+            << QStringLiteral("Exception: Baza je zaključana");
+        QTest::newRow("start without id") << Json{{"ok", true}, {"data", Json::object()}} << Json() << 0
+                                          << QStringLiteral("Exception: Ne mogu startati import (import_id=0)");
+        QTest::newRow("start id text 0") << Json{{"data", {{"import_id", "0"}}}} << Json() << 0
+                                         << QStringLiteral("Exception: Ne mogu startati import (import_id=0)");
+        QTest::newRow("start refused") << Json{{"ok", "0"}, {"error", "Nema prava"}} << Json() << 0
+                                       << QStringLiteral("Exception: Nema prava");
+    }
+    void failuresStopTheUpload()
+    {
+        QFETCH(Json, startAnswer);
+        QFETCH(Json, chunkFailure);
+        QFETCH(int, chunkRequests);
+        QFETCH(QString, error);
+        ImportServer s;
+        s.startAnswer = startAnswer;
+        s.failuresLeft = 3;
+        if (!chunkFailure.is_null())
+            s.failWith = [chunkFailure](httplib::Response &res) { TestServer::json(res, chunkFailure); };
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        SalesApi api(*client);
+        api.setRetryPause(chunked_upload::noPause());
+        int progressCalls = 0;
+        const QString text = failureOf(api.uploadSalesBatched(QString(64, u'd'), "a.csv",
+                                                              [&](double) { ++progressCalls; }, makeRecords(10)));
+        QVERIFY2(text.contains(error), qPrintable(text));
+        QCOMPARE(progressCalls, 0);
+        const auto reqs = s.protocolRequests();
+        QCOMPARE(reqs.size(), size_t(1 + chunkRequests)); // no finalize
+        for (const auto &r : reqs)
+            QVERIFY(r.path != "/public/sales_import_finalize.php");
+    }
+
+    void aRefusedFinalizeIsNoSuccess()
+    {
+        ImportServer s;
+        s.finalizeAnswer = Json{{"ok", false}, {"error", "Import nije dovršen"}};
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        SalesApi api(*client);
+        QCOMPARE(failureOf(api.uploadSalesBatched(QString(64, u'e'), "a.csv", {}, makeRecords(2))),
+                 QStringLiteral("Exception: Import nije dovršen"));
+    }
+
+    // Generic use without start or finalize and without pauses (goods receipts).
+    void sendInChunksAlone()
+    {
+        QList<std::pair<qsizetype, qsizetype>> sent;
+        int attempts = 0;
+        chunked_upload::SendChunk send = [&](qsizetype b, qsizetype e) -> QCoro::Task<qint64> {
+            if (++attempts == 2)
+                throw ApiException(QStringLiteral("flaky"));
+            sent << std::make_pair(b, e);
+            co_return e - b;
+        };
+        const qint64 n = await(chunked_upload::sendInChunks(5, send, {}, chunked_upload::noPause(), 2));
+        QCOMPARE(n, 5);
+        QCOMPARE(sent, (QList<std::pair<qsizetype, qsizetype>>{{0, 2}, {2, 4}, {4, 5}}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSalesUpload)
+#include "tst_sales_upload.moc"

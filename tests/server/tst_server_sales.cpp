@@ -1,0 +1,164 @@
+// The stand-in server's retail-sales endpoints as the sales API uses them:
+// the seeded year, an upload and its replacement, deletion, the fingerprint,
+// safe sorting and searching, and the report schedule.
+#include "features/sales/data/sales_api.h"
+#include "support/demo_server.h"
+#include "support/failure_of.h"
+#include "support/test_env.h"
+
+#include <QDate>
+#include <QTest>
+
+class TstServerSales : public QObject
+{
+    Q_OBJECT
+    DemoServer m_server;
+    TestEnv m_env;
+    std::unique_ptr<ApiClient> m_client;
+
+    static QString day(int offset) { return QDate::currentDate().addDays(offset).toString(Qt::ISODate); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_client = m_env.client(m_server.base(), QStringLiteral("srv-token"));
+        await(m_client->postJson(QStringLiteral("/auth/login.php"),
+                                 Json{{"username", "manager"}, {"password", "demo-pass"}}));
+    }
+    void cleanupTestCase()
+    {
+        m_client.reset();
+        m_server.stop();
+    }
+
+    void seededYear()
+    {
+        SalesApi api(*m_client);
+        const SalesMeta meta = await(api.fetchMeta());
+        QVERIFY(!meta.fingerprint.isEmpty());
+        QVERIFY2(meta.totalLines > 8000, qPrintable(QString::number(meta.totalLines)));
+        const auto imports = await(api.fetchImports());
+        QVERIFY(imports.size() >= 12);
+        QVERIFY(imports.front().id > imports.back().id); // newest first
+        QVERIFY(imports.front().lineCount > 0 && imports.front().periodFrom);
+
+        const SalesStats stats = await(api.fetchStats(day(-365), day(0)));
+        QVERIFY(stats.totalRevenue > 0 && stats.uniqueProducts > 200 && stats.dayCount > 250);
+        const auto daily = await(api.fetchDaily(day(-30), day(0)));
+        QVERIFY(daily.size() >= 20);
+        QVERIFY(daily.front().date < daily.back().date);
+
+        const auto top = await(api.fetchTop(day(-365), day(0), QStringLiteral("revenue")));
+        QCOMPARE(top.size(), size_t(10));
+        for (size_t i = 1; i < top.size(); ++i)
+            QVERIFY(top[i - 1].value >= top[i].value);
+        const ProductStats ps = await(api.fetchProductStats(top[0].sku, day(-365), day(0)));
+        QCOMPARE(ps.revenue, top[0].value);
+        QVERIFY(!await(api.fetchProductDaily(top[0].sku, day(-365), day(0))).empty());
+        const PagedSales lines =
+            await(api.fetchProductLines(top[0].sku, day(-365), day(0), 1, QStringLiteral("quantity"), "asc"));
+        QCOMPARE(lines.pageSize, 20);
+        QVERIFY(lines.total > 20 && lines.items.size() == 20);
+        for (const SaleRecord &r : lines.items)
+            QCOMPARE(r.sku, top[0].sku);
+        QVERIFY(lines.items.front().quantity <= lines.items.back().quantity);
+    }
+
+    void searchAndSortAreSafe()
+    {
+        SalesApi api(*m_client);
+        const PagedSales found = await(api.fetchList(day(-365), day(0), QStringLiteral("šuko"), 1, 10, "date", "desc"));
+        QVERIFY(found.total > 0);
+        for (const SaleRecord &r : found.items)
+            QVERIFY(r.productName.contains(QStringLiteral("šuko")));
+        // "%" is a character to find, not a wildcard.
+        QCOMPARE(await(api.fetchList(day(-365), day(0), "%", 1, 10, "date", "desc")).total, 0);
+        // An unknown or hostile sort key sorts by date and changes nothing else.
+        const PagedSales hostile = await(api.fetchList(day(-365), day(0), "", 1, 5,
+                                                       "date; DROP TABLE sales_lines", "desc"));
+        QCOMPARE(hostile.items.size(), size_t(5));
+        QVERIFY(hostile.items[0].date >= hostile.items[4].date);
+        QVERIFY(await(api.fetchMeta()).totalLines > 8000);
+    }
+
+    void uploadReplaceAndDelete()
+    {
+        SalesApi api(*m_client);
+        const SalesMeta before = await(api.fetchMeta());
+        std::vector<SaleRecord> rows(2500);
+        for (int i = 0; i < 2500; ++i) {
+            rows[i].date = i < 1000 ? QStringLiteral("2019-03-04") : QStringLiteral("2019-03-09");
+            rows[i].docNo = 1 + i / 3;
+            rows[i].sku = QStringLiteral("TEST-%1").arg(i % 7);
+            rows[i].productName = QStringLiteral("Žica đ ć");
+            rows[i].quantity = 2;
+            rows[i].revenue = 1.5;
+        }
+        const QString sha = QStringLiteral("ab").repeated(32);
+        QList<double> progress;
+        const UploadSalesResult r =
+            await(api.uploadSalesBatched(sha, "test.csv", [&](double f) { progress << f; }, rows));
+        QCOMPARE(r.inserted, 2500);
+        QCOMPARE(r.periodFrom, QStringLiteral("2019-03-04"));
+        QCOMPARE(r.periodTo, QStringLiteral("2019-03-09"));
+        QCOMPARE(r.lineCount, 2500);
+        QCOMPARE(progress, (QList<double>{0.8, 1.0}));
+        const SalesMeta afterOne = await(api.fetchMeta());
+        QVERIFY(afterOne.fingerprint != before.fingerprint);
+        QCOMPARE(afterOne.totalLines, before.totalLines + 2500);
+        const SalesStats stats = await(api.fetchStats("2019-03-01", "2019-03-31"));
+        QCOMPARE(stats.totalQuantity, 5000.0);
+        QCOMPARE(stats.totalRevenue, 3750.0);
+        QCOMPARE(stats.dayCount, 2);
+        QCOMPARE(stats.uniqueProducts, 7);
+
+        // The same file again replaces its import: no doubled figures.
+        await(api.uploadSalesBatched(sha, "test.csv", {}, rows));
+        const SalesMeta afterTwo = await(api.fetchMeta());
+        QVERIFY(afterTwo.fingerprint != afterOne.fingerprint);
+        QCOMPARE(afterTwo.totalLines, afterOne.totalLines);
+        QCOMPARE(await(api.fetchStats("2019-03-01", "2019-03-31")).totalQuantity, 5000.0);
+        const auto imports = await(api.fetchImports());
+        QCOMPARE(imports.front().docName, QStringLiteral("test.csv"));
+        QCOMPARE(imports.front().lineCount, 2500);
+        QCOMPARE(std::count_if(imports.begin(), imports.end(), [](const SalesImport &i) {
+                     return i.docName == QStringLiteral("test.csv");
+                 }),
+                 1);
+
+        await(api.deleteImport(imports.front().id));
+        const SalesMeta afterDelete = await(api.fetchMeta());
+        QVERIFY(afterDelete.fingerprint != afterTwo.fingerprint);
+        QCOMPARE(afterDelete.totalLines, before.totalLines);
+        QCOMPARE(await(api.fetchStats("2019-03-01", "2019-03-31")).totalQuantity, 0.0);
+        QVERIFY(failureOf(api.deleteImport(imports.front().id)).contains(QStringLiteral("404")));
+        // A chunk for an import that does not exist is refused, not counted.
+        QVERIFY(failureOf(api.uploadSalesChunk("x.csv", imports.front().id, rows)).contains(QStringLiteral("404")));
+        QVERIFY(failureOf(api.startImport("not-a-digest", "x.csv")).contains(QStringLiteral("400")));
+    }
+
+    void reportSchedule()
+    {
+        SalesApi api(*m_client);
+        const DailySalesSchedule s = await(api.fetchDailySalesSchedule());
+        QCOMPARE(s.id, 1);
+        QCOMPARE(s.times, QStringList{"19:00"});
+        const DailySalesSchedule changed = s.copyWith(QStringLiteral("Večernji"), false, 31, 5, QStringLiteral("yesterday"),
+                                                      QStringList{"07:30", "19:00"}, QStringList{"a@b.hr"});
+        const DailySalesSchedule stored = await(api.updateDailySalesSchedule(changed));
+        QCOMPARE(stored.name, QStringLiteral("Večernji"));
+        QCOMPARE(stored.isActive, false);
+        QCOMPARE(stored.daysMask, 31);
+        QCOMPARE(stored.graceMinutes, 5);
+        QCOMPARE(stored.sendFor, QStringLiteral("yesterday"));
+        QCOMPARE(stored.times, (QStringList{"07:30", "19:00"}));
+        QCOMPARE(stored.recipients, QStringList{"a@b.hr"});
+        QCOMPARE(await(api.fetchDailySalesSchedule()), stored);
+        QVERIFY(failureOf(api.updateDailySalesSchedule(changed.copyWith({}, {}, {}, {}, {}, QStringList{"25:00"})))
+                    .contains(QStringLiteral("400")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerSales)
+#include "tst_server_sales.moc"
