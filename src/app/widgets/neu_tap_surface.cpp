@@ -8,7 +8,7 @@
 
 void tesmorSetInactiveOpacity(QWidget *w, bool active, int ms)
 {
-    const double target = active ? 1.0 : 0.55;
+    const double target = active ? 1.0 : PressTracker::inactiveOpacity;
     auto *fx = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
     if (!fx) {
         if (active)
@@ -40,7 +40,11 @@ double tesmorOpacity(const QWidget *w)
     return anim && anim->state() == QAbstractAnimation::Running ? anim->endValue().toDouble() : fx->opacity();
 }
 
-NeuTapSurface::NeuTapSurface(QWidget *parent) : NeuSurface({}, parent)
+NeuTapSurface::NeuTapSurface(QWidget *parent)
+    : NeuSurface({}, parent), m_press({}, [this] {
+          restyle();
+          emit stateChanged();
+      })
 {
     setMouseTracking(true);
     applyActive();
@@ -61,22 +65,14 @@ void NeuTapSurface::restyle()
 
 void NeuTapSurface::setOnTap(std::function<void()> f)
 {
-    m_onTap = std::move(f);
-    if (!m_onTap) {
-        m_hovered = false;
-        m_pressed = false;
-    }
+    m_press.setAction(std::move(f));
+    m_press.settleInactive();
     applyActive();
     restyle();
     emit stateChanged();
 }
 
-void NeuTapSurface::setHoverable(bool on)
-{
-    m_hoverable = on;
-    if (!on)
-        setHovered(false);
-}
+void NeuTapSurface::setHoverable(bool on) { m_press.setHoverable(on); }
 
 void NeuTapSurface::setDimWhenInactive(bool on)
 {
@@ -93,53 +89,30 @@ void NeuTapSurface::applyActive()
     tesmorSetInactiveOpacity(this, active() || !m_dim);
 }
 
-void NeuTapSurface::setHovered(bool on)
-{
-    on = on && active() && m_hoverable;
-    if (on == m_hovered)
-        return;
-    m_hovered = on;
-    restyle();
-    emit stateChanged();
-}
-
-void NeuTapSurface::setPressed(bool on)
-{
-    on = on && active();
-    if (on == m_pressed)
-        return;
-    m_pressed = on;
-    restyle();
-    emit stateChanged();
-}
-
 void NeuTapSurface::enterEvent(QEnterEvent *e)
 {
-    setHovered(true);
+    m_press.enter();
     NeuSurface::enterEvent(e);
 }
 
 void NeuTapSurface::leaveEvent(QEvent *e)
 {
-    setHovered(false);
+    m_press.leave();
     NeuSurface::leaveEvent(e);
 }
 
 void NeuTapSurface::mousePressEvent(QMouseEvent *e)
 {
-    if (!active() || e->button() != Qt::LeftButton) {
+    if (e->button() != Qt::LeftButton || !m_press.press(faceRect().contains(e->position()))) {
         e->ignore();
         return;
     }
-    setPressed(faceRect().contains(e->position()));
     e->accept();
 }
 
 void NeuTapSurface::mouseMoveEvent(QMouseEvent *e)
 {
-    // Dragging off the face cancels the press without a tap.
-    if (m_pressed && !faceRect().contains(e->position()))
-        setPressed(false);
+    m_press.move(faceRect().contains(e->position()));
     NeuSurface::mouseMoveEvent(e);
 }
 
@@ -149,20 +122,16 @@ void NeuTapSurface::mouseReleaseEvent(QMouseEvent *e)
         e->ignore();
         return;
     }
-    const bool fire = m_pressed && faceRect().contains(e->position());
-    setPressed(false);
+    const bool tap = m_press.release(faceRect().contains(e->position()));
     e->accept();
-    if (fire) {
-        auto tap = m_onTap; // the action may rebuild or delete this surface
-        tap();
-    }
+    if (tap)
+        m_press.trigger();
 }
 
 void NeuTapSurface::keyPressEvent(QKeyEvent *e)
 {
-    if (active() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        auto tap = m_onTap;
-        tap();
+    if (m_press.isActivationKey(e->key())) {
+        m_press.trigger();
         return;
     }
     NeuSurface::keyPressEvent(e);

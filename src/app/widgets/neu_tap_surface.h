@@ -1,11 +1,13 @@
 #pragma once
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/press_tracker.h"
 
 #include <functional>
 
-// A soft-shadow surface that reacts to the pointer: it tracks hover and
-// press, calls its tap action on a release over its face, and restyles itself
-// (animated) from its state function whenever one of those flags changes.
+// A soft-shadow surface that reacts to the pointer: its PressTracker follows
+// hover and press and calls the tap action on a release over the face, and
+// the surface restyles itself (animated) from its state function whenever one
+// of those flags changes.
 // Without a tap action it is inactive: it ignores the pointer, shows the arrow
 // cursor and, unless told otherwise, is drawn at opacity 0.55.
 class NeuTapSurface : public NeuSurface
@@ -20,9 +22,9 @@ public:
     void restyle(); // recomputes the style from the current flags
 
     void setOnTap(std::function<void()> f);
-    bool active() const { return bool(m_onTap); }
-    bool hovered() const { return m_hovered; }
-    bool pressed() const { return m_pressed; }
+    bool active() const { return m_press.active(); }
+    bool hovered() const { return m_press.hovered(); }
+    bool pressed() const { return m_press.pressed(); }
 
     // Whether hovering is tracked at all (chips may turn it off).
     void setHoverable(bool on);
@@ -31,8 +33,8 @@ public:
     double opacity() const;
 
     // Tests drive the state machine without a real pointer.
-    void simulateEnter() { setHovered(true); }
-    void simulateLeave() { setHovered(false); setPressed(false); }
+    void simulateEnter() { m_press.setHovered(true); }
+    void simulateLeave() { m_press.setHovered(false); m_press.setPressed(false); }
 
 signals:
     void stateChanged();
@@ -46,15 +48,10 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void setHovered(bool on);
-    void setPressed(bool on);
     void applyActive();
 
     StateStyle m_fn;
-    std::function<void()> m_onTap;
-    bool m_hovered = false;
-    bool m_pressed = false;
-    bool m_hoverable = true;
+    PressTracker m_press;
     bool m_dim = true;
 };
 

@@ -5,15 +5,20 @@
 #include <QMouseEvent>
 #include <QPointer>
 
-TesmorPressable::TesmorPressable(QWidget *parent) : QWidget(parent)
+TesmorPressable::TesmorPressable(QWidget *parent)
+    : QWidget(parent), m_press({.hoverWhileInactive = true, .leaveCancelsPress = true}, [this] {
+          onViewState();
+          emit viewStateChanged();
+      })
 {
+    m_press.setBlocked([this] { return blocked(); });
     setAttribute(Qt::WA_Hover);
     refreshActive();
 }
 
 void TesmorPressable::setOnPressed(std::function<void()> f)
 {
-    m_onPressed = std::move(f);
+    m_press.setAction(std::move(f));
     refreshActive();
 }
 
@@ -23,68 +28,39 @@ void TesmorPressable::refreshActive()
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
     if (!active) {
-        m_pressed = false;
+        m_press.settleInactive();
         if (hasFocus())
             clearFocus();
     }
     update();
 }
 
-void TesmorPressable::click()
-{
-    if (!isActive())
-        return;
-    // The callback may delete this control (a dialog closing): copy it first.
-    auto f = m_onPressed;
-    f();
-}
-
-void TesmorPressable::setHovered(bool h)
-{
-    if (m_hovered == h)
-        return;
-    m_hovered = h;
-    onViewState();
-    emit viewStateChanged();
-}
-
-void TesmorPressable::setPressed(bool p)
-{
-    if (m_pressed == p)
-        return;
-    m_pressed = p;
-    onViewState();
-    emit viewStateChanged();
-}
+void TesmorPressable::click() { m_press.trigger(); }
 
 void TesmorPressable::enterEvent(QEnterEvent *e)
 {
-    setHovered(true);
+    m_press.enter();
     QWidget::enterEvent(e);
 }
 
 void TesmorPressable::leaveEvent(QEvent *e)
 {
-    // Leaving while the button is held clears the press as well.
-    setPressed(false);
-    setHovered(false);
+    m_press.leave();
     QWidget::leaveEvent(e);
 }
 
 void TesmorPressable::mousePressEvent(QMouseEvent *e)
 {
-    if (!isActive() || e->button() != Qt::LeftButton) {
+    if (e->button() != Qt::LeftButton || !m_press.press(true)) {
         e->ignore();
         return;
     }
-    setPressed(true);
     e->accept();
 }
 
 void TesmorPressable::mouseMoveEvent(QMouseEvent *e)
 {
-    if (m_pressed && !rect().contains(e->position().toPoint()))
-        setPressed(false);
+    m_press.move(rect().contains(e->position().toPoint()));
     QWidget::mouseMoveEvent(e);
 }
 
@@ -94,10 +70,8 @@ void TesmorPressable::mouseReleaseEvent(QMouseEvent *e)
         e->ignore();
         return;
     }
-    const bool wasPressed = m_pressed;
     QPointer<TesmorPressable> self(this);
-    setPressed(false);
-    if (wasPressed && rect().contains(e->position().toPoint()))
+    if (m_press.release(rect().contains(e->position().toPoint())))
         click();
     if (self)
         e->accept();
@@ -105,7 +79,7 @@ void TesmorPressable::mouseReleaseEvent(QMouseEvent *e)
 
 void TesmorPressable::keyPressEvent(QKeyEvent *e)
 {
-    if (isActive() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
+    if (m_press.isActivationKey(e->key())) {
         click();
         return;
     }

@@ -1,24 +1,27 @@
 #pragma once
+#include "app/widgets/press_tracker.h"
+
 #include <QWidget>
 #include <functional>
 
 // Base of the controls that draw themselves and report through one
 // callback. Without a callback the control is inactive: drawn at opacity
 // 0.55, arrow cursor, no focus, and it ignores every input. Only view state
-// (hovered, pressed, focus) lives here.
+// (hovered, pressed, focus) lives here; hover and press follow the same
+// PressTracker as the soft-shadow surfaces.
 class TesmorPressable : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr double inactiveOpacity = 0.55;
+    static constexpr double inactiveOpacity = PressTracker::inactiveOpacity;
 
     explicit TesmorPressable(QWidget *parent = nullptr);
 
     void setOnPressed(std::function<void()> f);
     // Active when a callback is set and nothing else blocks it (see blocked()).
-    bool isActive() const { return bool(m_onPressed) && !blocked(); }
-    bool isHovered() const { return m_hovered; }
-    bool isPressed() const { return m_pressed; }
+    bool isActive() const { return m_press.active(); }
+    bool isHovered() const { return m_press.hovered(); }
+    bool isPressed() const { return m_press.pressed(); }
 
     // Runs the callback as a click would (no-op while inactive).
     void click();
@@ -45,10 +48,5 @@ protected:
     void changeEvent(QEvent *e) override;
 
 private:
-    void setHovered(bool h);
-    void setPressed(bool p);
-
-    std::function<void()> m_onPressed;
-    bool m_hovered = false;
-    bool m_pressed = false;
+    PressTracker m_press;
 };

@@ -1,6 +1,7 @@
 #include "app/widgets/icon_tile.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
@@ -237,6 +238,61 @@ private slots:
         QTest::mouseRelease(&a, Qt::LeftButton, {}, c);
         QCOMPARE(presses, 1);
         QCOMPARE(a.targetDepth(), 4.0);
+    }
+
+    // Both families of pressable controls (a soft-shadow surface and a painted
+    // button) share one press rule: a tap needs the press and the release on
+    // the face; dragging off in between cancels it, and the keyboard taps only
+    // an active control.
+    void pressRulesOfBothControlFamilies_data()
+    {
+        QTest::addColumn<bool>("surface");
+        QTest::newRow("soft-shadow surface") << true;
+        QTest::newRow("painted button") << false;
+    }
+    void pressRulesOfBothControlFamilies()
+    {
+        QFETCH(bool, surface);
+        int taps = 0;
+        QWidget page;
+        page.resize(260, 120);
+        QWidget *control = nullptr;
+        QRect face;
+        std::function<bool()> pressed;
+        if (surface) {
+            auto *a = new NeuIconAction(QStringLiteral("sort"), QStringLiteral("Sortiraj"), [&] { ++taps; }, 40, &page);
+            a->move(20, 20);
+            control = a;
+            face = a->faceRect().toAlignedRect();
+            pressed = [a] { return a->pressed(); };
+        } else {
+            auto *b = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [&] { ++taps; }}, &page);
+            b->setGeometry(20, 20, 160, b->sizeHint().height());
+            control = b;
+            face = b->rect();
+            pressed = [b] { return b->isPressed(); };
+        }
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCOMPARE(control->cursor().shape(), Qt::PointingHandCursor);
+
+        userClickCentre(control, face);
+        QCOMPARE(taps, 1);
+
+        // Press, drag off the face and let go out there: no tap.
+        QWindow *win = page.windowHandle();
+        const QPoint centre = control->mapTo(&page, face.center());
+        QTest::mousePress(win, Qt::LeftButton, {}, centre);
+        QVERIFY(pressed());
+        const QPoint outside = control->mapTo(&page, QPoint(face.right() + 30, face.center().y()));
+        QTest::mouseMove(win, outside);
+        QVERIFY(!pressed());
+        QTest::mouseRelease(win, Qt::LeftButton, {}, outside);
+        QCOMPARE(taps, 1);
+
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Space);
+        QCOMPARE(taps, 2);
     }
 
     void gallery()

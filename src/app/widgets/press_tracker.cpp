@@ -1,0 +1,84 @@
+#include "app/widgets/press_tracker.h"
+
+#include <Qt>
+
+PressTracker::PressTracker(Rules rules, std::function<void()> changed) : m_rules(rules), m_changed(std::move(changed))
+{
+}
+
+void PressTracker::setHoverable(bool on)
+{
+    m_hoverable = on;
+    if (!on)
+        setHovered(false);
+}
+
+void PressTracker::settleInactive()
+{
+    if (active())
+        return;
+    m_pressed = false;
+    if (!m_rules.hoverWhileInactive)
+        m_hovered = false;
+}
+
+void PressTracker::setHovered(bool on)
+{
+    on = on && m_hoverable && (m_rules.hoverWhileInactive || active());
+    if (on == m_hovered)
+        return;
+    m_hovered = on;
+    m_changed();
+}
+
+void PressTracker::setPressed(bool on)
+{
+    on = on && active();
+    if (on == m_pressed)
+        return;
+    m_pressed = on;
+    m_changed();
+}
+
+void PressTracker::leave()
+{
+    if (m_rules.leaveCancelsPress)
+        setPressed(false);
+    setHovered(false);
+}
+
+bool PressTracker::press(bool onFace)
+{
+    if (!active())
+        return false;
+    setPressed(onFace);
+    return true;
+}
+
+void PressTracker::move(bool onFace)
+{
+    // Dragging off the face cancels the press without a tap.
+    if (m_pressed && !onFace)
+        setPressed(false);
+}
+
+bool PressTracker::release(bool onFace)
+{
+    const bool tap = m_pressed && onFace;
+    setPressed(false);
+    return tap;
+}
+
+bool PressTracker::isActivationKey(int key) const
+{
+    return active() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+}
+
+void PressTracker::trigger()
+{
+    if (!active())
+        return;
+    // The action may rebuild or delete the control: run a copy.
+    auto action = m_action;
+    action();
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include <functional>
+
+// The press state machine of every self-drawn control that reports through
+// one action: hover, press, a tap on a release over the face, and activation
+// from the keyboard. Without an action, or while blocked, the control is
+// inactive and takes no input. The widget around it feeds it the pointer and
+// key events, says whether a point lies on its face, and decides how each
+// state looks; the tracker only tells it when hover or press changed.
+class PressTracker
+{
+public:
+    // The opacity of an inactive control, wherever it is drawn.
+    static constexpr double inactiveOpacity = 0.55;
+
+    // The points where the soft-shadow surfaces and the painted buttons have
+    // always behaved differently; each keeps its own.
+    struct Rules
+    {
+        // Painted buttons keep following the pointer while inactive, so a
+        // button that turns active under the pointer shows its hover at once.
+        bool hoverWhileInactive = false;
+        // Painted buttons also drop a held press when the pointer leaves.
+        bool leaveCancelsPress = false;
+    };
+
+    PressTracker(Rules rules, std::function<void()> changed);
+
+    void setAction(std::function<void()> f) { m_action = std::move(f); }
+    // Blocks an otherwise active control (a busy button).
+    void setBlocked(std::function<bool()> f) { m_blocked = std::move(f); }
+    bool active() const { return bool(m_action) && !(m_blocked && m_blocked()); }
+    bool hovered() const { return m_hovered; }
+    bool pressed() const { return m_pressed; }
+
+    // Whether hovering is tracked at all.
+    void setHoverable(bool on);
+
+    // After the control turned inactive: forgets a press (and the hover,
+    // unless it is followed while inactive) without telling anyone.
+    void settleInactive();
+
+    void enter() { setHovered(true); }
+    void leave();
+    // False when the press is not taken (inactive); otherwise the press holds
+    // only when it lands on the face.
+    bool press(bool onFace);
+    void move(bool onFace);
+    // True when the release completes a tap; the caller then calls trigger().
+    bool release(bool onFace);
+    bool isActivationKey(int key) const;
+    // Runs the action as a tap would (nothing while inactive).
+    void trigger();
+
+    void setHovered(bool on);
+    void setPressed(bool on);
+
+private:
+    Rules m_rules;
+    std::function<void()> m_changed;
+    std::function<void()> m_action;
+    std::function<bool()> m_blocked;
+    bool m_hovered = false;
+    bool m_pressed = false;
+    bool m_hoverable = true;
+};
