@@ -72,15 +72,7 @@ Json recordJson(const Db::Row &r)
     return o;
 }
 
-std::string utcNow()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
+std::string utcNow() { return utcNowText("%Y-%m-%dT%H:%M:%SZ"); }
 
 bool isAdmin(ServerContext &ctx, const httplib::Request &req)
 {

@@ -15,15 +15,7 @@ namespace {
 
 using namespace std::chrono;
 
-std::string utcNow()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
-}
+std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
 bool isDate(const std::string &s)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <openssl/sha.h>
@@ -198,6 +199,16 @@ Json requestJson(const httplib::Request &req)
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback)
 {
     return req.has_param(name) ? req.get_param_value(name) : fallback;
+}
+
+std::string utcNowText(const char *format)
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
 }
 
 std::string randomHex(size_t bytes)

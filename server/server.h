@@ -136,6 +136,8 @@ Json requestJson(const httplib::Request &req); // null when the body is no JSON
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
 std::string randomHex(size_t bytes);
+// The current UTC time written with a strftime format.
+std::string utcNowText(const char *format);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the
 // writing request's transaction, so a change is never stored without its event.
