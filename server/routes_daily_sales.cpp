@@ -12,30 +12,12 @@ namespace {
 
 using namespace std::chrono;
 
-std::string dateText(const year_month_day &d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
-    return buf;
-}
-
 year_month_day localToday()
 {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
     localtime_r(&t, &tm);
     return year_month_day{year{tm.tm_year + 1900}, month{unsigned(tm.tm_mon + 1)}, day{unsigned(tm.tm_mday)}};
-}
-
-// A real calendar date written yyyy-MM-dd.
-bool isDate(const std::string &s)
-{
-    static const std::regex re(R"(^\d{4}-\d{2}-\d{2}$)");
-    if (!std::regex_match(s, re))
-        return false;
-    const year_month_day d{year{std::stoi(s.substr(0, 4))}, month{unsigned(std::stoi(s.substr(5, 2)))},
-                           day{unsigned(std::stoi(s.substr(8, 2)))}};
-    return d.ok();
 }
 
 bool isEmail(const std::string &s)

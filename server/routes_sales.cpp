@@ -17,23 +17,6 @@ using namespace std::chrono;
 
 std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
-bool isDate(const std::string &s)
-{
-    static const std::regex re(R"(^\d{4}-\d{2}-\d{2}$)");
-    if (!std::regex_match(s, re))
-        return false;
-    const year_month_day d{year{std::stoi(s.substr(0, 4))}, month{unsigned(std::stoi(s.substr(5, 2)))},
-                           day{unsigned(std::stoi(s.substr(8, 2)))}};
-    return d.ok();
-}
-
-std::string dateText(const year_month_day &d)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
-    return buf;
-}
-
 // A whole number from a query or JSON value within [lo, hi]; nullopt otherwise.
 std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
 {

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
+#include <regex>
 #include <iostream>
 #include <memory>
 #include <openssl/sha.h>
@@ -208,6 +210,24 @@ std::string utcNowText(const char *format)
     gmtime_r(&t, &tm);
     char buf[64];
     std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
+}
+
+bool isDate(const std::string &s)
+{
+    static const std::regex re(R"(^\d{4}-\d{2}-\d{2}$)");
+    if (!std::regex_match(s, re))
+        return false;
+    using namespace std::chrono;
+    const year_month_day d{year{std::stoi(s.substr(0, 4))}, month{unsigned(std::stoi(s.substr(5, 2)))},
+                           day{unsigned(std::stoi(s.substr(8, 2)))}};
+    return d.ok();
+}
+
+std::string dateText(const std::chrono::year_month_day &d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
     return buf;
 }
 

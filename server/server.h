@@ -2,6 +2,7 @@
 // The stand-in server: cpp-httplib + SQLite. Each feature adds a routes_*.cpp
 // file with TESMOR_ROUTES(name) { ... }; nothing else needs editing.
 #include <httplib.h>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -138,6 +139,10 @@ std::string hashPassword(const std::string &password, const std::string &salt);
 std::string randomHex(size_t bytes);
 // The current UTC time written with a strftime format.
 std::string utcNowText(const char *format);
+// A real calendar date written yyyy-MM-dd.
+bool isDate(const std::string &s);
+// A date written yyyy-MM-dd.
+std::string dateText(const std::chrono::year_month_day &d);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the
 // writing request's transaction, so a change is never stored without its event.
