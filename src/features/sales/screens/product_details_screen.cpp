@@ -4,6 +4,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 ProductDetailsScreen::ProductDetailsScreen(SalesApi &api, QString sku, std::optional<QString> name,
