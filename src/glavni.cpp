@@ -13,6 +13,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/page_stack.h"
 #include "app/widgets/company_logo_view.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
@@ -414,6 +415,8 @@ QWidget *MainScreen::_screenFor(const QString &key)
     return new FeaturePlaceholderScreen(screens.value(resolved, QStringLiteral("DailySalesScreen")), title);
 }
 
+QWidget *MainScreen::shownScreen() const { return m_cachedScreen ? m_cachedScreen->root() : nullptr; }
+
 QString MainScreen::_currentScreenKey() const { return rail::currentScreenKey(m_selectedKey, m_admin, m_manager); }
 
 QWidget *MainScreen::_currentScreenWidget()
@@ -421,7 +424,9 @@ QWidget *MainScreen::_currentScreenWidget()
     const QString key = _currentScreenKey();
     if (m_cachedScreen && m_cachedScreenKey == key)
         return m_cachedScreen;
-    m_cachedScreen = _screenFor(m_selectedKey);
+    // Each entry's screen sits at the bottom of its own page stack, so the
+    // detail screens it opens go back to it as it was left.
+    m_cachedScreen = new PageStack(_screenFor(m_selectedKey));
     m_cachedScreenKey = key;
     return m_cachedScreen;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/page_stack.h"
 #include "core/shell/nav_rail.h"
 
 #include <QCoro/QCoroTask>
@@ -40,7 +41,9 @@ public:
     bool drawerOpen() const;
     GroupedRail *rail() const { return m_rail; }
     NeuField *searchField() const { return m_search; }
-    QWidget *shownScreen() const { return m_cachedScreen; }
+    // The shown entry's own screen (the bottom of its page stack).
+    QWidget *shownScreen() const;
+    PageStack *shownStack() const { return m_cachedScreen; }
 
     // ---- Behaviour.
     QCoro::Task<void> _selectScreen(QString key, bool closeDrawer);
@@ -98,7 +101,7 @@ private:
     QString m_version = QString::fromUtf8("—");
     QTimer m_badgeTimer;
     bool m_startupChecksScheduled = false;
-    QPointer<QWidget> m_cachedScreen;
+    QPointer<PageStack> m_cachedScreen;
     QString m_cachedScreenKey;
     QString m_searchText;
     bool m_narrow = false;

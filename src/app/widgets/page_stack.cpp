@@ -1,0 +1,127 @@
+#include "app/widgets/page_stack.h"
+
+#include "utils/coro_utils.h"
+
+#include <QHash>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QToolButton>
+
+namespace {
+const char *const kLeaveCheckProperty = "_tesmor_leave_check";
+
+struct LeaveCheckHolder
+{
+    PageStack::LeaveCheck check;
+};
+} // namespace
+Q_DECLARE_METATYPE(LeaveCheckHolder)
+
+PageStack::PageStack(QWidget *root, QWidget *parent) : QWidget(parent), m_layout(new QStackedLayout(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    // Escape goes back from wherever the focus is inside the stack.
+    auto *back = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, [this] {
+        if (m_pages.size() > 1)
+            tesmor::fireAndForget(pop(), "page back (Escape)");
+    });
+    if (root) {
+        m_layout->addWidget(root);
+        m_pages.append(root);
+    }
+}
+
+PageStack *PageStack::of(const QWidget *w)
+{
+    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto *stack = qobject_cast<PageStack *>(p))
+            return stack;
+    return nullptr;
+}
+
+QWidget *PageStack::root() const { return m_pages.isEmpty() ? nullptr : m_pages.first().data(); }
+QWidget *PageStack::top() const { return m_pages.isEmpty() ? nullptr : m_pages.last().data(); }
+
+void PageStack::push(QWidget *page)
+{
+    if (!page)
+        return;
+    m_layout->addWidget(page);
+    m_pages.append(page);
+    m_layout->setCurrentWidget(page);
+    page->setFocus(Qt::OtherFocusReason);
+    emit topChanged(page);
+}
+
+QCoro::Task<bool> PageStack::pop()
+{
+    if (m_pages.size() < 2 || m_popping)
+        co_return false;
+    QPointer<PageStack> self(this);
+    QPointer<QWidget> page = m_pages.last();
+    const QVariant holder = page ? page->property(kLeaveCheckProperty) : QVariant();
+    if (holder.isValid()) {
+        m_popping = true;
+        const bool leave = co_await holder.value<LeaveCheckHolder>().check();
+        if (!self)
+            co_return false;
+        m_popping = false;
+        if (!leave)
+            co_return false;
+    }
+    // The page may have gone meanwhile (its entry was closed).
+    if (!page || m_pages.isEmpty() || m_pages.last() != page)
+        co_return false;
+    popNow();
+    co_return true;
+}
+
+void PageStack::popNow()
+{
+    if (m_pages.size() < 2)
+        return;
+    QPointer<QWidget> page = m_pages.takeLast();
+    QWidget *below = m_pages.last();
+    m_layout->setCurrentWidget(below);
+    if (page) {
+        m_layout->removeWidget(page);
+        page->hide();
+        page->deleteLater();
+    }
+    below->setFocus(Qt::OtherFocusReason);
+    emit topChanged(below);
+}
+
+void PageStack::setLeaveCheck(QWidget *page, LeaveCheck check)
+{
+    if (!page)
+        return;
+    page->setProperty(kLeaveCheckProperty,
+                      check ? QVariant::fromValue(LeaveCheckHolder{std::move(check)}) : QVariant());
+}
+
+QToolButton *PageStack::backButton(QWidget *page)
+{
+    auto *b = new QToolButton(page);
+    b->setObjectName(QStringLiteral("pageBackButton"));
+    b->setText(QString::fromUtf8("←"));
+    b->setToolTip(QString::fromUtf8("Natrag"));
+    b->setAccessibleName(QString::fromUtf8("Natrag"));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFixedSize(36, 36);
+    QFont f = b->font();
+    f.setPointSizeF(f.pointSizeF() * 1.4);
+    b->setFont(f);
+    QPointer<QWidget> owner(page);
+    QObject::connect(b, &QToolButton::clicked, b, [owner] {
+        if (!owner)
+            return;
+        if (PageStack *stack = PageStack::of(owner))
+            tesmor::fireAndForget(stack->pop(), "page back");
+    });
+    return b;
+}

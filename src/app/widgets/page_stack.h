@@ -1,0 +1,61 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QStackedLayout;
+class QToolButton;
+
+// The pages of one main-screen entry: the entry's screen at the bottom and
+// the detail screens opened from it (an article, a document, a supplier)
+// above it. Only the top page is shown; going back deletes it and shows the
+// one below as it was left (its scroll position, filters and selection).
+//
+// Screens find the stack they live in with PageStack::of(this):
+//
+//     if (auto *stack = PageStack::of(this))
+//         stack->push(new ProductDetailsScreen(...));
+//
+// A pushed page puts PageStack::backButton(this) in its header; the button
+// and Escape go back. A page with unsaved work sets a leave check, which is
+// asked before the page goes (false keeps it).
+class PageStack : public QWidget
+{
+    Q_OBJECT
+public:
+    // `root` is the entry's own screen; the stack takes ownership.
+    explicit PageStack(QWidget *root, QWidget *parent = nullptr);
+
+    // The nearest stack above `w`, or nullptr when `w` lives in none.
+    static PageStack *of(const QWidget *w);
+
+    // Shows `page` above the current one; the stack takes ownership.
+    void push(QWidget *page);
+    // Goes back one page after asking the top page's leave check; completes
+    // with whether the page went.
+    QCoro::Task<bool> pop();
+    // Goes back without asking (after the page saved, say).
+    void popNow();
+
+    QWidget *root() const;
+    QWidget *top() const;
+    int depth() const { return int(m_pages.size()); }
+
+    using LeaveCheck = std::function<QCoro::Task<bool>()>;
+    // Asked before `page` is left by pop(); answering false keeps it.
+    static void setLeaveCheck(QWidget *page, LeaveCheck check);
+
+    // A round "back" button that pops the stack of `page`.
+    static QToolButton *backButton(QWidget *page);
+
+signals:
+    // The top page changed (after a push or a pop).
+    void topChanged(QWidget *top);
+
+private:
+    QStackedLayout *m_layout;
+    QList<QPointer<QWidget>> m_pages;
+    bool m_popping = false;
+};
