@@ -383,7 +383,7 @@ std::vector<Node::Child> PdfBox::children() const
 
 double PdfSpace::layout(const Metrics &, double width)
 {
-    m_width = std::min(width, m_w);
+    m_width = width;
     m_height = m_h;
     return m_height;
 }
