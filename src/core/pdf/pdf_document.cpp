@@ -4,6 +4,7 @@
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QThreadPool>
 #include <memory>
 
 namespace pdf {
@@ -22,6 +23,17 @@ std::unique_ptr<QPdfWriter> pointWriter(QIODevice *out, QSizeF pageSize, const Q
 }
 
 } // namespace
+
+QThreadPool *PdfDocument::thread()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
 
 void PdfDocument::layout()
 {

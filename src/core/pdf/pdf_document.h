@@ -5,6 +5,8 @@
 #include <QMarginsF>
 #include <QSizeF>
 #include <functional>
+
+class QThreadPool;
 #include <vector>
 
 namespace pdf {
@@ -21,6 +23,11 @@ namespace pdf {
 class PdfDocument
 {
 public:
+    // The one thread documents are laid out and painted on: font metrics are
+    // cached per thread, so one kept thread stays warm where a pool of many
+    // would measure every font again.
+    static QThreadPool *thread();
+
     static constexpr double kA4Width = 595.2755905511812;  // 210 mm in points
     static constexpr double kA4Height = 841.8897637795276; // 297 mm in points
 

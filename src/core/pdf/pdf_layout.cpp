@@ -10,6 +10,21 @@ namespace pdf {
 
 TextStyle TextStyle::of(const QString &family, double points, bool bold, QColor color)
 {
+    // Documents ask for the same few styles thousands of times; a QFont built
+    // from a family name costs a lookup, a copied one nothing.
+    struct Key
+    {
+        QString family;
+        double points;
+        bool bold;
+        QRgb color;
+        bool operator==(const Key &) const = default;
+    };
+    static thread_local std::vector<std::pair<Key, TextStyle>> cache;
+    const Key key{family, points, bold, color.rgba()};
+    for (const auto &[k, style] : cache)
+        if (k == key)
+            return style;
     TextStyle s;
     s.font = QFont(family);
     s.font.setPointSizeF(points);
@@ -17,7 +32,20 @@ TextStyle TextStyle::of(const QString &family, double points, bool bold, QColor 
     s.font.setHintingPreference(QFont::PreferNoHinting);
     s.font.setKerning(true);
     s.color = color;
+    if (cache.size() < 64)
+        cache.emplace_back(key, s);
     return s;
+}
+
+const QFontMetricsF &Metrics::of(const QFont &font) const
+{
+    if (!m_cache)
+        m_cache = std::make_shared<QHash<QString, std::shared_ptr<QFontMetricsF>>>();
+    const QString key = font.key();
+    auto it = m_cache->find(key);
+    if (it == m_cache->end())
+        it = m_cache->insert(key, std::make_shared<QFontMetricsF>(font, device));
+    return **it;
 }
 
 NodePtr text(QString t, TextStyle s, HAlign a, PdfText::Fit fit, int maxLines)
@@ -38,7 +66,7 @@ PdfText::PdfText(QString text, TextStyle style, HAlign align, Fit fit, int maxLi
 
 double PdfText::naturalWidth(const Metrics &m)
 {
-    const QFontMetricsF fm(m_style.font, m.device);
+    const QFontMetricsF &fm = m.of(m_style.font);
     double w = 0;
     const QStringList paragraphs = m_fit == Fit::Shrink ? QStringList{QString(m_text).replace(u'\n', u' ')}
                                                         : m_text.split(u'\n');
@@ -49,40 +77,54 @@ double PdfText::naturalWidth(const Metrics &m)
 
 double PdfText::layout(const Metrics &m, double width)
 {
-    const QFontMetricsF fm(m_style.font, m.device);
+    const QFontMetricsF &fm = m.of(m_style.font);
     m_width = width;
     m_lineHeight = fm.height();
     m_ascent = fm.ascent();
     m_lines.clear();
+    m_advances.clear();
     m_lastOfParagraph.clear();
     m_scale = 1;
+    auto push = [&](const QString &l, bool last, double advance = -1) {
+        m_lines << l;
+        m_advances.push_back(advance >= 0 ? advance : fm.horizontalAdvance(l));
+        m_lastOfParagraph.push_back(last);
+    };
     if (m_fit == Fit::Shrink) {
         const QString line = QString(m_text).replace(u'\n', u' ');
-        const double natural = fm.horizontalAdvance(line);
+        push(line, true);
+        const double natural = m_advances.back();
         if (natural > width && natural > 0)
             m_scale = std::max(0.0, width / natural);
-        m_lines << line;
-        m_lastOfParagraph.push_back(true);
     } else if (m_fit == Fit::Clip) {
-        for (const QString &p : m_text.split(u'\n')) {
-            m_lines << p;
-            m_lastOfParagraph.push_back(true);
-        }
+        for (const QString &p : m_text.split(u'\n'))
+            push(p, true);
     } else {
+        // Greedy: words are added while the line still fits; a line is
+        // measured whole only when it is about to overflow, so long texts
+        // cost one measurement per word.
+        const double space = fm.horizontalAdvance(QStringLiteral(" "));
         for (const QString &paragraph : m_text.split(u'\n')) {
             QString line;
-            auto push = [&](const QString &l, bool last) {
-                m_lines << l;
-                m_lastOfParagraph.push_back(last);
-            };
+            double lineWidth = 0;
             for (const QString &word : paragraph.split(u' ')) {
-                const QString candidate = line.isEmpty() ? word : line + u' ' + word;
-                if (fm.horizontalAdvance(candidate) <= width) {
-                    line = candidate;
+                const double w = fm.horizontalAdvance(word);
+                if (line.isEmpty() && w <= width) {
+                    line = word;
+                    lineWidth = w;
                     continue;
                 }
+                if (!line.isEmpty() && lineWidth + space + w <= width) {
+                    const QString candidate = line + u' ' + word;
+                    const double exact = fm.horizontalAdvance(candidate);
+                    if (exact <= width) {
+                        line = candidate;
+                        lineWidth = exact;
+                        continue;
+                    }
+                }
                 if (!line.isEmpty())
-                    push(line, false);
+                    push(line, false, lineWidth);
                 line = word;
                 // A word wider than the line is broken between characters.
                 while (line.size() > 1 && fm.horizontalAdvance(line) > width) {
@@ -92,12 +134,14 @@ double PdfText::layout(const Metrics &m, double width)
                     push(line.left(n), false);
                     line = line.mid(n);
                 }
+                lineWidth = line == word ? w : fm.horizontalAdvance(line);
             }
-            push(line, true);
+            push(line, true, line.isEmpty() ? 0.0 : lineWidth);
         }
     }
     if (m_maxLines > 0 && m_lines.size() > m_maxLines) {
         m_lines = m_lines.mid(0, m_maxLines);
+        m_advances.resize(size_t(m_maxLines));
         m_lastOfParagraph.resize(size_t(m_maxLines));
     }
     m_height = m_lineHeight * double(m_lines.size());
@@ -109,12 +153,11 @@ void PdfText::paint(QPainter &p, QPointF at) const
     p.save();
     p.setFont(m_style.font);
     p.setPen(m_style.color);
-    const QFontMetricsF fm(m_style.font, p.device());
     if (m_fit == Fit::Clip)
         p.setClipRect(QRectF(at, QSizeF(m_width, m_height)), Qt::IntersectClip);
     for (qsizetype i = 0; i < m_lines.size(); ++i) {
         const QString &line = m_lines[i];
-        const double advance = fm.horizontalAdvance(line) * m_scale;
+        const double advance = m_advances[size_t(i)] * m_scale;
         double x = at.x();
         if (m_align == HAlign::Right)
             x += m_width - advance;
@@ -130,8 +173,9 @@ void PdfText::paint(QPainter &p, QPointF at) const
             p.restore();
             continue;
         }
-        const QStringList words = line.split(u' ');
+        const QStringList words = m_align == HAlign::Justify ? line.split(u' ') : QStringList();
         if (m_align == HAlign::Justify && !m_lastOfParagraph[size_t(i)] && words.size() > 1) {
+            const QFontMetricsF fm(m_style.font, p.device());
             double wordsWidth = 0;
             for (const QString &w : words)
                 wordsWidth += fm.horizontalAdvance(w);

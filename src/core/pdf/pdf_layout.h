@@ -14,6 +14,8 @@
 // repeated header, page breaks between rows).
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QMarginsF>
 #include <QRectF>
@@ -50,10 +52,15 @@ struct TextStyle
 enum class HAlign { Left, Center, Right, Justify };
 enum class VAlign { Top, Center, Bottom };
 
-// What layout needs of the device: font metrics.
+// What layout needs of the device: font metrics, built once per font.
 struct Metrics
 {
+    Metrics(QPaintDevice *d = nullptr) : device(d) {}
     QPaintDevice *device = nullptr;
+    const QFontMetricsF &of(const QFont &font) const;
+
+private:
+    mutable std::shared_ptr<QHash<QString, std::shared_ptr<QFontMetricsF>>> m_cache;
 };
 
 class Node
@@ -111,6 +118,7 @@ private:
     Fit m_fit;
     int m_maxLines;
     QStringList m_lines;
+    std::vector<double> m_advances; // of each line, measured in layout
     std::vector<bool> m_lastOfParagraph;
     double m_scale = 1;
     double m_lineHeight = 0;

@@ -111,7 +111,7 @@ PdfPonudeSettingsScreen::PdfPonudeSettingsScreen(Preferences &prefs, FolderChoos
     NeuSoftButton::Params reset;
     reset.label = QStringLiteral("Reset");
     reset.icon = QStringLiteral("delete");
-    reset.fg = TesmorMaterialTheme::scheme(false).error;
+    reset.fg = TesmorMaterialTheme::scheme(TesmorTokens::isDark(this)).error;
     reset.onPressed = [this] { tesmor::fireAndForget(_resetFolder(), "PdfPonudeSettingsScreen::_resetFolder"); };
     m_reset = new NeuSoftButton(reset);
     statusRow->addWidget(m_reset);

@@ -263,9 +263,9 @@ QCoro::Task<QString> generatePonudaPDF(PonudaPdfInput in, FolderResolver &folder
     std::function<void()> layout = [doc] { doc->layout(); };
     std::function<QByteArray()> render = [doc] { return doc->render(); };
     const QString key = QString::fromLatin1(kPdfFolderKey);
-    co_await tesmor::imports::runInWorker(std::move(layout));
+    co_await tesmor::imports::runInWorker(std::move(layout), PdfDocument::thread());
     const QString folder = co_await folders.resolve(key, kPdfFolderTitle);
-    const QByteArray bytes = co_await tesmor::imports::runInWorker<QByteArray>(std::move(render));
+    const QByteArray bytes = co_await tesmor::imports::runInWorker<QByteArray>(std::move(render), PdfDocument::thread());
     const QString path = QDir(folder).filePath(pdfFileName(in.offer.brojPonude));
     writeFileAtomically(path, bytes);
     co_return path;

@@ -4,6 +4,7 @@
 #include "ponude/screens/pdf_ponude_settings_screen.h"
 #include "ponude/utils/ponuda_pdf.h"
 #include "support/test_env.h"
+#include "app/widgets/widget_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -108,6 +109,40 @@ private slots:
         QVERIFY(!env.prefs->contains(key()));
         QCOMPARE(screen.statusText(), QStringLiteral("Odaberi mapu gdje se spremaju PDF ponude."));
         QVERIFY(!screen.resetButton()->isVisible());
+    }
+
+    // Pictures for a person to look at, light and dark at two widths; the
+    // warning line is drawn in the theme's error colour.
+    void shots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        for (bool dark : {false, true})
+            for (int width : {1000, 1400})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(dark ? "dark" : "light").arg(width)))
+                    << dark << width;
+    }
+    void shots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        shots::Mode mode(dark);
+        TestEnv env;
+        env.prefs->setString(key(), QStringLiteral("/home/prodaja/Dokumenti/Ponude/2026/obrisana mapa"));
+        auto *screen = new PdfPonudeSettingsScreen(*env.prefs, Chooser().fn());
+        shots::Host host(screen, 0);
+        host.resize(width, 520);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        const QImage img = shots::grab(&host);
+        shots::save(img, QStringLiteral("pdf_ponude_settings_%1_%2").arg(dark ? "dark" : "light").arg(width));
+        QCOMPARE(screen->statusText(), QStringLiteral("Upozorenje: mapa ne postoji ili nije dostupna."));
+        const QColor error = TesmorMaterialTheme::scheme(dark).error;
+        bool found = false;
+        for (int y = 0; y < img.height() && !found; ++y)
+            for (int x = 0; x < img.width() && !found; ++x)
+                found = shots::channelDistance(img.pixelColor(x, y), error) < 40;
+        QVERIFY2(found, "the warning is drawn in the error colour");
     }
 };
 
