@@ -3,6 +3,7 @@
 #include "app/root/tesmor_app.h"
 #include "app/theme/theme_controller.h"
 #include "core/api/api_exception.h"
+#include "core/fonts/fonts.h"
 #include "core/preferences.h"
 #include "global_window_handler.h"
 #include "utils/coro_utils.h"
@@ -18,9 +19,7 @@
 
 static void loadFonts()
 {
-    const QDir dir(QStringLiteral(":/fonts"));
-    for (const QString &f : dir.entryList({QStringLiteral("*.ttf")}))
-        QFontDatabase::addApplicationFont(dir.filePath(f));
+    tesmor::ensureFonts();
     QApplication::setFont(QFont(QStringLiteral("Kanit"), 10));
 }
 
@@ -28,7 +27,6 @@ int main(int argc, char *argv[])
 {
     // 1. The toolkit first: preferences, resources and the window need it.
     QApplication app(argc, argv);
-    Q_INIT_RESOURCE(resources);
     QApplication::setApplicationName(QStringLiteral("tesmor"));
     QApplication::setOrganizationName(QStringLiteral("tesmor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tesmor"));

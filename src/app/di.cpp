@@ -123,7 +123,7 @@ DailySalesApi &AppServices::dailySalesApi()
 }
 PonudaApi &AppServices::ponudaApi()
 {
-    return overClient(m_ponudaApi, "PonudaApi");
+    return lazy(m_ponudaApi, "PonudaApi", [&] { return std::make_unique<PonudaApi>(apiClient(), m_prefs); });
 }
 DocParseApi &AppServices::docParseApi()
 {

@@ -1,4 +1,5 @@
 #include "utils/json_utils.h"
+#include "utils/reader_error.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
 
@@ -292,6 +293,36 @@ std::optional<double> doubleCroatianOpt(const Json &v)
 } // namespace tesmor::json
 
 namespace tesmor::json {
+
+namespace {
+[[noreturn]] void wrongKind(const char *key, const char *what)
+{
+    throw tesmor::ReaderError(QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" nije %2.")
+                                  .arg(QString::fromUtf8(key), QString::fromUtf8(what)));
+}
+} // namespace
+
+double strictNumber(const Json &obj, const char *key, double fallback)
+{
+    const Json &v = at(obj, key);
+    if (v.is_null())
+        return fallback;
+    if (!v.is_number() || !std::isfinite(v.get<double>()))
+        wrongKind(key, "broj");
+    return v.get<double>();
+}
+
+std::optional<qint64> strictIntOrNull(const Json &obj, const char *key)
+{
+    const Json &v = at(obj, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_unsigned() && v.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+        return qint64(v.get<quint64>());
+    wrongKind(key, "cijeli broj");
+}
 
 std::optional<QDateTime> dateTimeOpt(const Json &v)
 {

@@ -100,6 +100,14 @@ std::optional<QString> trimmedTextOpt(const Json &v);
 // `fallback`.
 int roundedInt(const Json &v, int fallback);
 
+// ---- Strict members of the offers API: a value of the wrong kind fails the
+// whole answer (tesmor::ReaderError naming the key) instead of reading as a
+// default, so a broken row never turns into a plausible zero.
+// A finite JSON number; `fallback` when the key is missing or null.
+double strictNumber(const Json &obj, const char *key, double fallback = 0.0);
+// A JSON integer (3.0 is no integer); nullopt when missing or null.
+std::optional<qint64> strictIntOrNull(const Json &obj, const char *key);
+
 // ---- Picking among synonyms: {"costUnit", "cost_unit"} reads the first key
 // whose value is present and not null.
 const Json &firstOf(const Json &obj, std::initializer_list<const char *> keys);

@@ -1,4 +1,5 @@
 #include "app/theme/tesmor_material_theme.h"
+#include "core/fonts/fonts.h"
 #include "app/theme/color_math.h"
 
 #include <QApplication>
@@ -179,19 +180,4 @@ QFont TesmorMaterialTheme::font(double px, int weight, double letterSpacing)
     return f;
 }
 
-static void initResources() { Q_INIT_RESOURCE(resources); }
-
-void TesmorMaterialTheme::ensureFonts()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    // The resources live in a static library: register them before use.
-    initResources();
-    if (QFontDatabase::families().contains(fontFamily()))
-        return;
-    const QDir dir(QStringLiteral(":/fonts"));
-    for (const QString &f : dir.entryList({QStringLiteral("Kanit_*.ttf")}))
-        QFontDatabase::addApplicationFont(dir.filePath(f));
-}
+void TesmorMaterialTheme::ensureFonts() { tesmor::ensureFonts(); }

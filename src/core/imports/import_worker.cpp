@@ -8,11 +8,11 @@
 
 namespace tesmor::imports {
 
-QCoro::Task<void> runInWorker(std::function<void()> work)
+QCoro::Task<void> runInWorker(std::function<void()> work, QThreadPool *pool)
 {
     // The worker hands back the failure's text, or nothing when it succeeded:
     // an exception must not cross into the awaiting thread by itself.
-    QFuture<std::optional<QString>> future = QtConcurrent::run([work = std::move(work)]() -> std::optional<QString> {
+    auto job = [work = std::move(work)]() -> std::optional<QString> {
         try {
             work();
             return std::nullopt;
@@ -21,7 +21,9 @@ QCoro::Task<void> runInWorker(std::function<void()> work)
         } catch (...) {
             return QString();
         }
-    });
+    };
+    QFuture<std::optional<QString>> future =
+        pool ? QtConcurrent::run(pool, std::move(job)) : QtConcurrent::run(std::move(job));
     const std::optional<QString> failure = co_await qCoro(future).waitForFinished();
     if (failure)
         throw TesmorException(failure->isEmpty() ? QStringLiteral("Parse error") : *failure);

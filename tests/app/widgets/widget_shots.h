@@ -12,10 +12,6 @@
 #include <QWidget>
 #include <cstdlib>
 
-// The resources of the static ui library are registered only by main(); the
-// tests register them here so that "Kanit" is found.
-inline void tesmorInitResources() { Q_INIT_RESOURCE(resources); }
-
 namespace shots {
 
 // Gallery pictures (many controls side by side, for a person to look at)
@@ -27,15 +23,8 @@ namespace shots {
             QSKIP("gallery picture: run with TESMOR_GALLERY=1");                                                    \
     } while (0)
 
-inline void fonts()
-{
-    static bool done = false;
-    if (!done) {
-        tesmorInitResources();
-        done = true;
-    }
-    TesmorMaterialTheme::ensureFonts();
-}
+// The "Kanit" faces come with the core library.
+inline void fonts() { TesmorMaterialTheme::ensureFonts(); }
 
 // Installs one palette for the life of the scope, light again afterwards.
 struct Mode

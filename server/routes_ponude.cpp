@@ -1,0 +1,1037 @@
+// Price offers and the catalogue around them: offers with their items, the
+// accepted flag, offer settings and summaries, offer article templates with
+// their price history, customers (who are also the offer recipients), the
+// offers' own suppliers, purchase e-mail addresses of goods-receipt suppliers,
+// the stock roll-up and receipt-supplier searches, and goods returns.
+//
+// Every value is bound; sort keys go through fixed lists. The author of a
+// change is the signed-in user of the session, never an id from the body.
+#include "server.h"
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
+#include <random>
+#include <regex>
+
+namespace {
+
+std::string nowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
+
+std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
+{
+    static const std::regex re(R"(^-?\d{1,15}$)");
+    if (!std::regex_match(text, re))
+        return std::nullopt;
+    const long long n = std::stoll(text);
+    return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
+}
+
+std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
+{
+    if (v.is_number_integer() || v.is_number_unsigned())
+        return wholeIn(std::to_string(v.get<long long>()), lo, hi);
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (std::isfinite(d) && d == std::floor(d))
+            return wholeIn(std::to_string((long long)d), lo, hi);
+        return std::nullopt;
+    }
+    if (v.is_string())
+        return wholeIn(v.get<std::string>(), lo, hi);
+    return std::nullopt;
+}
+
+constexpr long long kMaxId = 1LL << 53;
+
+// A text member, trimmed (ASCII blanks), at most `maxLen` bytes; "" when
+// missing or null; nullopt when it is another kind or too long.
+std::optional<std::string> textOf(const Json &body, const char *key, size_t maxLen = 500)
+{
+    if (!body.is_object() || !body.contains(key) || body[key].is_null())
+        return std::string();
+    const Json &v = body[key];
+    if (!v.is_string())
+        return std::nullopt;
+    std::string s = v.get<std::string>();
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return std::string();
+    s = s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    if (s.size() > maxLen)
+        return std::nullopt;
+    return s;
+}
+
+// A finite number member; `fallback` when missing or null.
+std::optional<double> realOf(const Json &body, const char *key, double fallback = 0)
+{
+    if (!body.is_object() || !body.contains(key) || body[key].is_null())
+        return fallback;
+    const Json &v = body[key];
+    if (!v.is_number() || !std::isfinite(v.get<double>()))
+        return std::nullopt;
+    return v.get<double>();
+}
+
+Json nullIfEmpty(const std::string &s) { return s.empty() ? Json() : Json(s); }
+
+// The words of a search text; every word must appear in one of the columns.
+std::vector<std::string> wordsOf(const std::string &q)
+{
+    std::vector<std::string> out;
+    std::string w;
+    for (char c : q + " ") {
+        if (c == ' ' || c == '\t') {
+            if (!w.empty())
+                out.push_back(w);
+            w.clear();
+        } else {
+            w += c;
+        }
+    }
+    if (out.size() > 8)
+        out.resize(8);
+    return out;
+}
+
+// " AND (instr(lower(c1), lower(?)) > 0 OR ...)" per word, with its values.
+std::string matchWords(const std::string &q, const std::vector<std::string> &columns, std::vector<Json> &args)
+{
+    std::string sql;
+    for (const auto &w : wordsOf(q)) {
+        sql += " AND (";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            sql += (i ? " OR " : "") + std::string("instr(lower(IFNULL(") + columns[i] + ", '')), lower(?)) > 0";
+            args.push_back(w);
+        }
+        sql += ")";
+    }
+    return sql;
+}
+
+long long limitParam(const httplib::Request &req, long long fallback, long long max)
+{
+    return wholeIn(param(req, "limit"), 1, max).value_or(fallback);
+}
+
+bool badId(httplib::Response &res, const std::optional<long long> &id)
+{
+    if (id)
+        return false;
+    sendError(res, 400, "Neispravan id");
+    return true;
+}
+
+// The item values the offer stores, in column order; nullopt when one is not
+// a finite number.
+const char *const kItemReals[] = {"kolicina", "nabavna", "rabat", "marza", "kupcev_rabat", "pdv", "ruc",
+                                  "neto",     "vpc",     "mpc",   "iznos", "ukupno",       "ruc_ukupno"};
+
+std::optional<std::vector<Json>> itemReals(const Json &item)
+{
+    std::vector<Json> out;
+    for (const char *k : kItemReals) {
+        const auto v = realOf(item, k, k == std::string("pdv") ? 25.0 : 0.0);
+        if (!v)
+            return std::nullopt;
+        out.push_back(*v);
+    }
+    return out;
+}
+
+void recomputeTotals(Db &db, long long ponudaId)
+{
+    db.run("UPDATE ponude SET ukupno = (SELECT IFNULL(SUM(ukupno), 0) FROM ponude_stavke WHERE ponuda_id = ?), "
+           "ukupni_ruc = (SELECT IFNULL(SUM(ruc_ukupno), 0) FROM ponude_stavke WHERE ponuda_id = ?) WHERE id = ?",
+           {ponudaId, ponudaId, ponudaId});
+}
+
+// The next document number of a year: prefix + "N/yyyy", N one above the
+// highest so far (a deleted document leaves its number unused).
+std::string nextBroj(Db &db, const std::string &sqlNumbersOfYear, const std::string &prefix, const std::string &year)
+{
+    long long top = 0;
+    for (const auto &r : db.query(sqlNumbersOfYear, {year})) {
+        const std::string b = r["broj"].is_string() ? r["broj"].get<std::string>() : "";
+        if (b.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const auto slash = b.find('/');
+        if (auto n = wholeIn(b.substr(prefix.size(), slash - prefix.size()), 0, kMaxId))
+            top = std::max(top, *n);
+    }
+    return prefix + std::to_string(top + 1) + "/" + year;
+}
+
+const char *kOfferColumns =
+    "p.id, p.broj_ponude, p.kupac, p.dobavljac_naziv, p.veza_dokument, p.prihvacena, p.datum, p.ukupno, "
+    "p.ukupni_ruc, p.napomena, p.dani_valjanja, p.created_by_user_id, "
+    "(SELECT ime_prezime FROM users u WHERE u.id = p.created_by_user_id) AS created_by_name, "
+    "p.last_modified_by_user_id, p.last_modified_at, "
+    "(SELECT ime_prezime FROM users u WHERE u.id = p.last_modified_by_user_id) AS modified_by_name";
+
+std::string offerSort(const std::string &key)
+{
+    static const std::map<std::string, std::string> keys{{"datum", "p.datum"},     {"ukupno", "p.ukupno"},
+                                                         {"kupac", "p.kupac"},     {"broj_ponude", "p.id"},
+                                                         {"id", "p.id"},           {"ukupni_ruc", "p.ukupni_ruc"},
+                                                         {"prihvacena", "p.prihvacena"}};
+    auto it = keys.find(key);
+    return it == keys.end() ? "p.datum" : it->second;
+}
+
+std::string yearParam(const httplib::Request &req)
+{
+    const auto y = wholeIn(param(req, "year"), 1900, 9999);
+    return y ? std::to_string(*y) : std::string();
+}
+
+// A row of the offers' own supplier list as the clients read it.
+const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
+const char *kKupacColumns = "id, naziv, adresa, oib, mjesto, telefon, email";
+
+} // namespace
+
+TESMOR_ROUTES(ponude)
+{
+    Db &db = ctx.db;
+    db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS ponude(
+            id INTEGER PRIMARY KEY AUTOINCREMENT,
+            broj_ponude TEXT NOT NULL UNIQUE,
+            kupac TEXT NOT NULL DEFAULT '',
+            dobavljac_naziv TEXT,
+            dobavljac_id INTEGER,
+            primke_supplier_id INTEGER,
+            dobavljac_oib TEXT,
+            dobavljac_mjesto TEXT,
+            dobavljac_source TEXT,
+            veza_dokument TEXT,
+            datum TEXT NOT NULL,
+            dani_valjanja INTEGER NOT NULL DEFAULT 30,
+            napomena TEXT,
+            prihvacena INTEGER NOT NULL DEFAULT 0,
+            ukupno REAL NOT NULL DEFAULT 0,
+            ukupni_ruc REAL NOT NULL DEFAULT 0,
+            created_by_user_id INTEGER,
+            last_modified_by_user_id INTEGER,
+            created_at TEXT NOT NULL,
+            last_modified_at TEXT);
+        CREATE INDEX IF NOT EXISTS ponude_datum ON ponude(datum);
+        CREATE TABLE IF NOT EXISTS ponude_stavke(
+            id INTEGER PRIMARY KEY AUTOINCREMENT,
+            ponuda_id INTEGER NOT NULL REFERENCES ponude(id) ON DELETE CASCADE,
+            rb INTEGER NOT NULL DEFAULT 0,
+            sifra TEXT NOT NULL DEFAULT '', naziv TEXT NOT NULL DEFAULT '',
+            kolicina REAL NOT NULL, nabavna REAL NOT NULL, rabat REAL NOT NULL, marza REAL NOT NULL,
+            kupcev_rabat REAL NOT NULL, pdv REAL NOT NULL, ruc REAL NOT NULL, neto REAL NOT NULL,
+            vpc REAL NOT NULL, mpc REAL NOT NULL, iznos REAL NOT NULL, ukupno REAL NOT NULL,
+            ruc_ukupno REAL NOT NULL, napomena TEXT NOT NULL DEFAULT '');
+        CREATE INDEX IF NOT EXISTS ponude_stavke_ponuda ON ponude_stavke(ponuda_id);
+        CREATE TABLE IF NOT EXISTS ponude_settings(key TEXT PRIMARY KEY, value TEXT);
+        CREATE TABLE IF NOT EXISTS ponude_kupci(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, naziv TEXT NOT NULL, adresa TEXT, oib TEXT,
+            mjesto TEXT, telefon TEXT, email TEXT);
+        CREATE TABLE IF NOT EXISTS ponude_dobavljaci(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, naziv TEXT NOT NULL, kontakt TEXT, email TEXT,
+            telefon TEXT, adresa TEXT);
+        CREATE TABLE IF NOT EXISTS ponude_artikli(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, sifra TEXT NOT NULL DEFAULT '', naziv TEXT NOT NULL,
+            created_at TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS ponude_artikli_cijene(
+            id INTEGER PRIMARY KEY AUTOINCREMENT,
+            artikl_id INTEGER NOT NULL REFERENCES ponude_artikli(id) ON DELETE CASCADE,
+            nabavna REAL NOT NULL, rabat REAL NOT NULL, marza REAL NOT NULL, kupcev_rabat REAL NOT NULL,
+            pdv REAL NOT NULL, vpc REAL NOT NULL, mpc REAL NOT NULL, created_at TEXT NOT NULL);
+        CREATE INDEX IF NOT EXISTS ponude_artikli_cijene_artikl ON ponude_artikli_cijene(artikl_id);
+        CREATE TABLE IF NOT EXISTS primke_supplier_emails(
+            oib TEXT NOT NULL, email TEXT NOT NULL, created_at TEXT NOT NULL, PRIMARY KEY(oib, email));
+        CREATE TABLE IF NOT EXISTS povrat_robe(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, broj_dokumenta TEXT NOT NULL UNIQUE,
+            dobavljac_id INTEGER NOT NULL REFERENCES ponude_dobavljaci(id),
+            datum TEXT NOT NULL, napomena TEXT NOT NULL DEFAULT '', created_by_user_id INTEGER,
+            created_at TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS povrat_robe_stavke(
+            id INTEGER PRIMARY KEY AUTOINCREMENT,
+            povrat_id INTEGER NOT NULL REFERENCES povrat_robe(id) ON DELETE CASCADE,
+            rb INTEGER NOT NULL, sifra TEXT NOT NULL, naziv TEXT NOT NULL, kolicina REAL NOT NULL);
+    )sql");
+
+    // ---- offers
+    ctx.route("GET", "/ponude_list.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        std::vector<Json> args;
+        std::string sql = std::string("SELECT ") + kOfferColumns + " FROM ponude p WHERE 1 = 1";
+        sql += matchWords(param(req, "q"), {"p.kupac", "p.dobavljac_naziv", "p.broj_ponude"}, args);
+        if (param(req, "samo_prihvacene") == "1")
+            sql += " AND p.prihvacena = 1";
+        for (const auto &[key, op] : {std::pair{"from", ">="}, std::pair{"to", "<="}}) {
+            const std::string d = param(req, key);
+            if (d.empty())
+                continue;
+            if (!isDate(d))
+                return sendError(res, 400, "Neispravan datum");
+            sql += std::string(" AND substr(p.datum, 1, 10) ") + op + " ?";
+            args.push_back(d);
+        }
+        const std::string dir = param(req, "desc", "1") == "0" ? "ASC" : "DESC";
+        sql += " ORDER BY " + offerSort(param(req, "sort_by")) + " " + dir + ", p.id " + dir + " LIMIT ?";
+        args.push_back(limitParam(req, 200, 1000));
+        sendOk(res, db.query(sql, args));
+    });
+
+    ctx.route("GET", "/ponude_items.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(param(req, "ponuda_id"), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        sendOk(res, db.query("SELECT id AS stavka_id, ponuda_id, sifra, naziv, kolicina, nabavna, rabat, marza, "
+                             "kupcev_rabat, pdv, ruc, neto, vpc, mpc, iznos, ukupno, ruc_ukupno, napomena "
+                             "FROM ponude_stavke WHERE ponuda_id = ? ORDER BY rb, id",
+                             {*id}));
+    });
+
+    ctx.route("POST", "/ponuda_create.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto kupac = textOf(body, "kupac");
+        const auto dobavljac = textOf(body, "dobavljac");
+        const auto veza = textOf(body, "veza_dokument");
+        const auto oib = textOf(body, "dobavljac_oib", 20);
+        const auto mjesto = textOf(body, "dobavljac_mjesto");
+        const auto source = textOf(body, "dobavljac_source", 20);
+        const auto napomena = textOf(body, "napomena", 5000);
+        const std::string datum = body.value("datum", Json()).is_string() ? body["datum"].get<std::string>() : "";
+        const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
+        if (!kupac || !dobavljac || !veza || !oib || !mjesto || !source || !napomena || !dani)
+            return sendError(res, 400, "Neispravni podaci ponude");
+        if (kupac->empty())
+            return sendError(res, 400, "Kupac je obavezan");
+        if (!isDate(datum))
+            return sendError(res, 400, "Neispravan datum");
+        const Json &items = body.value("stavke", Json::array());
+        if (!items.is_array() || items.size() > 5000)
+            return sendError(res, 400, "Neispravne stavke");
+        std::optional<long long> dobavljacId, primkeId;
+        if (body.contains("dobavljac_id") && !body["dobavljac_id"].is_null() &&
+            !(dobavljacId = wholeIn(body["dobavljac_id"], 1, kMaxId)))
+            return sendError(res, 400, "Neispravan dobavljac_id");
+        if (body.contains("primke_supplier_id") && !body["primke_supplier_id"].is_null() &&
+            !(primkeId = wholeIn(body["primke_supplier_id"], 1, kMaxId)))
+            return sendError(res, 400, "Neispravan primke_supplier_id");
+        std::vector<std::vector<Json>> rows;
+        for (const Json &it : items) {
+            const auto s = textOf(it, "sifra", 100);
+            const auto n = textOf(it, "naziv");
+            const auto nap = textOf(it, "napomena", 2000);
+            auto reals = itemReals(it);
+            if (!it.is_object() || !s || !n || !nap || !reals)
+                return sendError(res, 400, "Neispravna stavka ponude");
+            std::vector<Json> r{*s, *n};
+            r.insert(r.end(), reals->begin(), reals->end());
+            r.push_back(*nap);
+            rows.push_back(std::move(r));
+        }
+        const long long uid = ctx.session(req)->userId;
+        Db::Transaction tx(db);
+        const std::string broj = nextBroj(
+            db, "SELECT broj_ponude AS broj FROM ponude WHERE substr(datum, 1, 4) = ?", "", datum.substr(0, 4));
+        const long long id = db.insert(
+            "INSERT INTO ponude(broj_ponude, kupac, dobavljac_naziv, dobavljac_id, primke_supplier_id, dobavljac_oib, "
+            "dobavljac_mjesto, dobavljac_source, veza_dokument, datum, dani_valjanja, napomena, created_by_user_id, "
+            "last_modified_by_user_id, created_at, last_modified_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {broj, *kupac, nullIfEmpty(*dobavljac), dobavljacId ? Json(*dobavljacId) : Json(),
+             primkeId ? Json(*primkeId) : Json(), nullIfEmpty(*oib), nullIfEmpty(*mjesto), nullIfEmpty(*source),
+             nullIfEmpty(*veza), datum, *dani, nullIfEmpty(*napomena), uid, uid, nowText(), nowText()});
+        int rb = 0;
+        for (auto &r : rows) {
+            r.insert(r.begin(), Json(++rb));
+            r.insert(r.begin(), Json(id));
+            db.insert("INSERT INTO ponude_stavke(ponuda_id, rb, sifra, naziv, kolicina, nabavna, rabat, marza, "
+                      "kupcev_rabat, pdv, ruc, neto, vpc, mpc, iznos, ukupno, ruc_ukupno, napomena) "
+                      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      r);
+        }
+        recomputeTotals(db, id);
+        publishChange(db, "ponude", std::to_string(id));
+        tx.commit();
+        sendOk(res, Json{{"id", id}, {"broj_ponude", broj}});
+    });
+
+    ctx.route("POST", "/ponude_stavke_update.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto id = wholeIn(body.value("ponuda_id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
+        const auto napomena = textOf(body, "napomena", 5000);
+        const Json &items = body.value("stavke", Json::array());
+        if (!dani || !napomena || !items.is_array())
+            return sendError(res, 400, "Neispravni podaci ponude");
+        const long long uid = ctx.session(req)->userId;
+        Db::Transaction tx(db);
+        if (!db.one("SELECT id FROM ponude WHERE id = ?", {*id}))
+            return sendError(res, 404, "Ponuda ne postoji");
+        for (const Json &it : items) {
+            const auto sid = wholeIn(it.value("stavka_id", it.value("id", Json())), 1, kMaxId);
+            const auto nap = textOf(it, "napomena", 2000);
+            auto reals = itemReals(it);
+            if (!sid || !nap || !reals)
+                return sendError(res, 400, "Neispravna stavka ponude");
+            std::vector<Json> args = *reals;
+            args.push_back(*nap);
+            args.push_back(*sid);
+            args.push_back(*id);
+            if (db.run("UPDATE ponude_stavke SET kolicina = ?, nabavna = ?, rabat = ?, marza = ?, kupcev_rabat = ?, "
+                       "pdv = ?, ruc = ?, neto = ?, vpc = ?, mpc = ?, iznos = ?, ukupno = ?, ruc_ukupno = ?, "
+                       "napomena = ? WHERE id = ? AND ponuda_id = ?",
+                       args) != 1)
+                return sendError(res, 409, "Stavka ne pripada ponudi");
+        }
+        db.run("UPDATE ponude SET dani_valjanja = ?, napomena = ?, last_modified_by_user_id = ?, "
+               "last_modified_at = ? WHERE id = ?",
+               {*dani, nullIfEmpty(*napomena), uid, nowText(), *id});
+        recomputeTotals(db, *id);
+        publishChange(db, "ponude", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+
+    ctx.route("POST", "/ponude_status.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
+        const auto acc = wholeIn(body.value("prihvacena", Json()), 0, 1);
+        if (badId(res, id))
+            return;
+        if (!acc)
+            return sendError(res, 400, "Neispravan status");
+        Db::Transaction tx(db);
+        if (db.run("UPDATE ponude SET prihvacena = ?, last_modified_by_user_id = ?, last_modified_at = ? WHERE id = ?",
+                   {*acc, ctx.session(req)->userId, nowText(), *id}) != 1)
+            return sendError(res, 404, "Ponuda ne postoji");
+        publishChange(db, "ponude", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+
+    ctx.route("DELETE", "/ponude_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        Db::Transaction tx(db);
+        db.run("DELETE FROM ponude_stavke WHERE ponuda_id = ?", {*id});
+        if (db.run("DELETE FROM ponude WHERE id = ?", {*id}) != 1)
+            return sendError(res, 404, "Ponuda ne postoji");
+        publishChange(db, "ponude", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+
+    // ---- offer settings
+    ctx.route("GET", "/ponude_settings_all.php", [&db](const httplib::Request &, httplib::Response &res) {
+        Json data = Json::object();
+        for (const auto &r : db.query("SELECT key, value FROM ponude_settings ORDER BY key"))
+            data[r["key"].get<std::string>()] = r["value"];
+        sendOk(res, data);
+    });
+
+    ctx.route("GET", "/ponude_settings_get.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const std::string key = param(req, "key");
+        const auto row = db.one("SELECT value FROM ponude_settings WHERE key = ?", {key});
+        sendOk(res, Json{{"key", key}, {"value", row ? (*row)["value"] : Json()}});
+    });
+
+    ctx.route("POST", "/ponude_settings_save.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const Json &settings = body.value("settings", Json());
+        if (!settings.is_object() || settings.size() > 50)
+            return sendError(res, 400, "Neispravne postavke");
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            if (it.key().empty() || it.key().size() > 64 || !(it.value().is_string() || it.value().is_null()))
+                return sendError(res, 400, "Neispravne postavke");
+        Db::Transaction tx(db);
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            db.run("INSERT INTO ponude_settings(key, value) VALUES(?, ?) "
+                   "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                   {it.key(), it.value()});
+        tx.commit();
+        sendOk(res);
+    });
+
+    // ---- summaries
+    ctx.route("GET", "/ponude_dashboard_summary.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const std::string year = yearParam(req);
+        if (year.empty())
+            return sendError(res, 400, "Neispravna godina");
+        auto r = db.one("SELECT COUNT(*) AS ukupno_ponuda, IFNULL(SUM(prihvacena), 0) AS ukupno_prihvacene, "
+                        "IFNULL(SUM(ukupno), 0.0) AS ukupna_vrijednost, IFNULL(SUM(ukupni_ruc), 0.0) AS ukupni_ruc, "
+                        "IFNULL(SUM(CASE WHEN prihvacena = 1 THEN ukupno END), 0.0) AS ukupna_vrijednost_prihvacene, "
+                        "IFNULL(SUM(CASE WHEN prihvacena = 1 THEN ukupni_ruc END), 0.0) AS ukupni_ruc_prihvacene "
+                        "FROM ponude WHERE substr(datum, 1, 4) = ?",
+                        {year});
+        sendOk(res, *r);
+    });
+
+    ctx.route("GET", "/ponude_accepted_by_month.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const std::string year = yearParam(req);
+        if (year.empty())
+            return sendError(res, 400, "Neispravna godina");
+        sendOk(res, db.query("SELECT CAST(substr(datum, 6, 2) AS INTEGER) AS mjesec, COUNT(*) AS prihvacene_count, "
+                             "IFNULL(SUM(ukupno), 0.0) AS prihvacene_ukupno FROM ponude "
+                             "WHERE prihvacena = 1 AND substr(datum, 1, 4) = ? GROUP BY mjesec ORDER BY mjesec",
+                             {year}));
+    });
+
+    ctx.route("GET", "/ponude_dashboard_top_kupci.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const std::string year = yearParam(req);
+        if (year.empty())
+            return sendError(res, 400, "Neispravna godina");
+        sendOk(res, db.query("SELECT kupac, IFNULL(SUM(ukupno), 0.0) AS ukupno, COUNT(*) AS broj FROM ponude "
+                             "WHERE prihvacena = 1 AND substr(datum, 1, 4) = ? GROUP BY kupac "
+                             "ORDER BY ukupno DESC, kupac LIMIT ?",
+                             {year, limitParam(req, 5, 50)}));
+    });
+
+    ctx.route("GET", "/ponude_month_accepted_summary.php",
+              [&db](const httplib::Request &req, httplib::Response &res) {
+                  const std::string from = param(req, "from"), to = param(req, "to");
+                  if (!isDate(from) || !isDate(to))
+                      return sendError(res, 400, "Neispravan datum");
+                  auto r = db.one(
+                      "SELECT COUNT(*) AS total_count, IFNULL(SUM(ukupno), 0.0) AS total_sum, "
+                      "IFNULL(SUM(prihvacena), 0) AS accepted_count, "
+                      "IFNULL(SUM(CASE WHEN prihvacena = 1 THEN ukupno END), 0.0) AS accepted_sum FROM ponude "
+                      "WHERE substr(datum, 1, 10) BETWEEN ? AND ?",
+                      {from, to});
+                  (*r)["from"] = from;
+                  (*r)["to"] = to;
+                  sendOk(res, *r);
+              });
+
+    // ---- customers, who are also the offer recipients
+    auto listKupci = [&db](const httplib::Request &req, httplib::Response &res, long long maxLimit) {
+        std::vector<Json> args;
+        std::string sql = std::string("SELECT ") + kKupacColumns + " FROM ponude_kupci WHERE 1 = 1";
+        sql += matchWords(param(req, "q"), {"naziv", "adresa", "oib", "mjesto"}, args);
+        sql += " ORDER BY naziv COLLATE NOCASE, id LIMIT ?";
+        args.push_back(limitParam(req, maxLimit, maxLimit));
+        sendOk(res, db.query(sql, args));
+    };
+    ctx.route("GET", "/kupci_list.php",
+              [listKupci](const httplib::Request &req, httplib::Response &res) { listKupci(req, res, 500); });
+    ctx.route("GET", "/primatelji_search.php",
+              [listKupci](const httplib::Request &req, httplib::Response &res) { listKupci(req, res, 50); });
+
+    // Reads the six customer fields; "naziv" is required.
+    auto kupacFields = [](const Json &body) -> std::optional<std::vector<Json>> {
+        std::vector<Json> out;
+        for (const char *k : {"naziv", "adresa", "oib", "mjesto", "telefon", "email"}) {
+            const auto t = textOf(body, k);
+            if (!t)
+                return std::nullopt;
+            out.push_back(k == std::string("naziv") ? Json(*t) : nullIfEmpty(*t));
+        }
+        if (out[0].get<std::string>().empty())
+            return std::nullopt;
+        return out;
+    };
+    auto createKupac = [&db, kupacFields](const httplib::Request &req, httplib::Response &res) {
+        const auto f = kupacFields(requestJson(req));
+        if (!f)
+            return sendError(res, 400, "Naziv je obavezan");
+        Db::Transaction tx(db);
+        const long long id =
+            db.insert("INSERT INTO ponude_kupci(naziv, adresa, oib, mjesto, telefon, email) VALUES(?, ?, ?, ?, ?, ?)", *f);
+        publishChange(db, "kupci", std::to_string(id));
+        tx.commit();
+        sendOk(res, Json{{"id", id}});
+    };
+    ctx.route("POST", "/kupac_create.php", createKupac);
+    ctx.route("POST", "/primatelji_create.php", createKupac);
+
+    ctx.route("POST", "/kupac_update.php", [&db, kupacFields](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        auto f = kupacFields(body);
+        if (!f)
+            return sendError(res, 400, "Naziv je obavezan");
+        f->push_back(*id);
+        Db::Transaction tx(db);
+        if (db.run("UPDATE ponude_kupci SET naziv = ?, adresa = ?, oib = ?, mjesto = ?, telefon = ?, email = ? "
+                   "WHERE id = ?",
+                   *f) != 1)
+            return sendError(res, 404, "Kupac ne postoji");
+        publishChange(db, "kupci", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+
+    ctx.route("POST", "/kupac_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        Db::Transaction tx(db);
+        if (db.run("DELETE FROM ponude_kupci WHERE id = ?", {*id}) != 1)
+            return sendError(res, 404, "Kupac ne postoji");
+        publishChange(db, "kupci", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+
+    // ---- the offers' own suppliers
+    auto listDobavljaci = [&db](const httplib::Request &req, httplib::Response &res, long long fallback,
+                                long long maxLimit) {
+        std::vector<Json> args;
+        std::string sql = std::string("SELECT ") + kDobavljacColumns + " FROM ponude_dobavljaci WHERE 1 = 1";
+        sql += matchWords(param(req, "q"), {"naziv", "kontakt", "email"}, args);
+        sql += " ORDER BY naziv COLLATE NOCASE, id LIMIT ?";
+        args.push_back(limitParam(req, fallback, maxLimit));
+        sendOk(res, db.query(sql, args));
+    };
+    ctx.route("GET", "/dobavljaci_search1.php", [listDobavljaci](const httplib::Request &req, httplib::Response &res) {
+        listDobavljaci(req, res, 500, 500);
+    });
+    ctx.route("GET", "/dobavljaci_search.php", [listDobavljaci](const httplib::Request &req, httplib::Response &res) {
+        listDobavljaci(req, res, 10, 100);
+    });
+
+    auto dobavljacFields = [](const Json &body) -> std::optional<std::vector<Json>> {
+        std::vector<Json> out;
+        for (const char *k : {"naziv", "kontakt", "email", "telefon", "adresa"}) {
+            const auto t = textOf(body, k);
+            if (!t)
+                return std::nullopt;
+            out.push_back(k == std::string("naziv") ? Json(*t) : nullIfEmpty(*t));
+        }
+        if (out[0].get<std::string>().empty())
+            return std::nullopt;
+        return out;
+    };
+    ctx.route("POST", "/dobavljaci_create.php",
+              [&db, dobavljacFields](const httplib::Request &req, httplib::Response &res) {
+                  const auto f = dobavljacFields(requestJson(req));
+                  if (!f)
+                      return sendError(res, 400, "Naziv je obavezan");
+                  Db::Transaction tx(db);
+                  const long long id = db.insert(
+                      "INSERT INTO ponude_dobavljaci(naziv, kontakt, email, telefon, adresa) VALUES(?, ?, ?, ?, ?)", *f);
+                  publishChange(db, "dobavljaci", std::to_string(id));
+                  tx.commit();
+                  sendOk(res, Json{{"id", id}});
+              });
+    ctx.route("POST", "/dobavljaci_update.php",
+              [&db, dobavljacFields](const httplib::Request &req, httplib::Response &res) {
+                  const Json body = requestJson(req);
+                  const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
+                  if (badId(res, id))
+                      return;
+                  auto f = dobavljacFields(body);
+                  if (!f)
+                      return sendError(res, 400, "Naziv je obavezan");
+                  f->push_back(*id);
+                  Db::Transaction tx(db);
+                  if (db.run("UPDATE ponude_dobavljaci SET naziv = ?, kontakt = ?, email = ?, telefon = ?, "
+                             "adresa = ? WHERE id = ?",
+                             *f) != 1)
+                      return sendError(res, 404, "Dobavljač ne postoji");
+                  publishChange(db, "dobavljaci", std::to_string(*id));
+                  tx.commit();
+                  sendOk(res);
+              });
+    ctx.route("DELETE", "/dobavljaci_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        Db::Transaction tx(db);
+        if (db.one("SELECT id FROM povrat_robe WHERE dobavljac_id = ? LIMIT 1", {*id}))
+            return sendError(res, 409, "Dobavljač ima povrate robe");
+        if (db.run("DELETE FROM ponude_dobavljaci WHERE id = ?", {*id}) != 1)
+            return sendError(res, 404, "Dobavljač ne postoji");
+        publishChange(db, "dobavljaci", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+    ctx.route("POST", "/dobavljaci_ensure.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto naziv = textOf(requestJson(req), "naziv");
+        if (!naziv || naziv->empty())
+            return sendError(res, 400, "Naziv je obavezan");
+        Db::Transaction tx(db);
+        long long id;
+        if (auto r = db.one("SELECT id FROM ponude_dobavljaci WHERE lower(naziv) = lower(?) ORDER BY id LIMIT 1",
+                            {*naziv})) {
+            id = (*r)["id"].get<long long>();
+        } else {
+            id = db.insert("INSERT INTO ponude_dobavljaci(naziv) VALUES(?)", {*naziv});
+            publishChange(db, "dobavljaci", std::to_string(id));
+        }
+        tx.commit();
+        sendOk(res, Json{{"id", id}});
+    });
+
+    // ---- suppliers known from goods receipts, and their purchase e-mails
+    ctx.route("GET", "/primke_suppliers.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        std::vector<Json> args;
+        std::string sql = "SELECT id, name AS naziv, oib, place AS mjesto FROM suppliers WHERE 1 = 1";
+        sql += matchWords(param(req, "q"), {"name", "oib", "place"}, args);
+        sql += " ORDER BY name COLLATE NOCASE, id LIMIT ?";
+        args.push_back(limitParam(req, 200, 1000));
+        sendOk(res, db.query(sql, args));
+    });
+
+    ctx.route("GET", "/primke_supplier_emails.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const std::string oib = param(req, "oib");
+        Json data = Json::array();
+        const auto rows = oib.empty()
+                              ? db.query("SELECT email FROM primke_supplier_emails ORDER BY oib, email")
+                              : db.query("SELECT email FROM primke_supplier_emails WHERE oib = ? ORDER BY email", {oib});
+        for (const auto &r : rows)
+            data.push_back(r["email"]);
+        sendOk(res, data);
+    });
+    auto emailPair = [](const httplib::Request &req) -> std::optional<std::pair<std::string, std::string>> {
+        const Json body = requestJson(req);
+        const auto oib = textOf(body, "oib", 20);
+        const auto email = textOf(body, "email", 254);
+        static const std::regex shape(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
+        if (!oib || !email || oib->empty() || !std::regex_match(*email, shape))
+            return std::nullopt;
+        return std::pair{*oib, *email};
+    };
+    ctx.route("POST", "/primke_supplier_emails.php", [&db, emailPair](const httplib::Request &req, httplib::Response &res) {
+        const auto p = emailPair(req);
+        if (!p)
+            return sendError(res, 400, "Neispravan OIB ili e-mail");
+        db.run("INSERT OR IGNORE INTO primke_supplier_emails(oib, email, created_at) VALUES(?, ?, ?)",
+               {p->first, p->second, nowText()});
+        sendOk(res);
+    });
+    ctx.route("DELETE", "/primke_supplier_emails.php",
+              [&db, emailPair](const httplib::Request &req, httplib::Response &res) {
+                  const auto p = emailPair(req);
+                  if (!p)
+                      return sendError(res, 400, "Neispravan OIB ili e-mail");
+                  db.run("DELETE FROM primke_supplier_emails WHERE oib = ? AND email = ?", {p->first, p->second});
+                  sendOk(res);
+              });
+
+    // ---- offer article templates and their prices
+    ctx.route("GET", "/artikli_list.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        std::vector<Json> args;
+        std::string sql =
+            "SELECT a.id, a.sifra, a.naziv, c.nabavna, c.rabat, c.marza, c.kupcev_rabat, c.pdv, c.vpc, c.mpc, "
+            "c.created_at AS cijena_od FROM ponude_artikli a LEFT JOIN ponude_artikli_cijene c ON c.id = "
+            "(SELECT MAX(id) FROM ponude_artikli_cijene WHERE artikl_id = a.id) WHERE 1 = 1";
+        sql += matchWords(param(req, "q"), {"a.sifra", "a.naziv"}, args);
+        sql += " ORDER BY a.naziv COLLATE NOCASE, a.id LIMIT ?";
+        args.push_back(limitParam(req, 500, 500));
+        sendOk(res, db.query(sql, args));
+    });
+
+    auto artiklFields = [](const Json &body) -> std::optional<std::pair<std::string, std::string>> {
+        const auto sifra = textOf(body, "sifra", 100);
+        const auto naziv = textOf(body, "naziv");
+        if (!sifra || !naziv || naziv->empty())
+            return std::nullopt;
+        return std::pair{*sifra, *naziv};
+    };
+    ctx.route("POST", "/artikl_create.php", [&db, artiklFields](const httplib::Request &req, httplib::Response &res) {
+        const auto f = artiklFields(requestJson(req));
+        if (!f)
+            return sendError(res, 400, "Naziv je obavezan");
+        Db::Transaction tx(db);
+        const long long id = db.insert("INSERT INTO ponude_artikli(sifra, naziv, created_at) VALUES(?, ?, ?)",
+                                       {f->first, f->second, nowText()});
+        publishChange(db, "artikli", std::to_string(id));
+        tx.commit();
+        sendOk(res, Json{{"id", id}});
+    });
+    ctx.route("POST", "/artikl_update.php", [&db, artiklFields](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        const auto f = artiklFields(body);
+        if (!f)
+            return sendError(res, 400, "Naziv je obavezan");
+        Db::Transaction tx(db);
+        if (db.run("UPDATE ponude_artikli SET sifra = ?, naziv = ? WHERE id = ?", {f->first, f->second, *id}) != 1)
+            return sendError(res, 404, "Artikl ne postoji");
+        publishChange(db, "artikli", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+    ctx.route("DELETE", "/artikl_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        Db::Transaction tx(db);
+        db.run("DELETE FROM ponude_artikli_cijene WHERE artikl_id = ?", {*id});
+        if (db.run("DELETE FROM ponude_artikli WHERE id = ?", {*id}) != 1)
+            return sendError(res, 404, "Artikl ne postoji");
+        publishChange(db, "artikli", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+    ctx.route("POST", "/artikl_price_add.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto id = wholeIn(body.value("artikl_id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        std::vector<Json> args{*id};
+        for (const char *k : {"nabavna", "rabat", "marza", "kupcev_rabat", "pdv", "vpc", "mpc"}) {
+            const auto v = realOf(body, k);
+            if (!v)
+                return sendError(res, 400, "Neispravna cijena");
+            args.push_back(*v);
+        }
+        args.push_back(nowText());
+        Db::Transaction tx(db);
+        if (!db.one("SELECT id FROM ponude_artikli WHERE id = ?", {*id}))
+            return sendError(res, 404, "Artikl ne postoji");
+        db.insert("INSERT INTO ponude_artikli_cijene(artikl_id, nabavna, rabat, marza, kupcev_rabat, pdv, vpc, mpc, "
+                  "created_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                  args);
+        publishChange(db, "artikli", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+    ctx.route("GET", "/artikli_history.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(param(req, "artikl_id"), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        sendOk(res, db.query("SELECT id, artikl_id, nabavna, rabat, marza, kupcev_rabat, pdv, vpc, mpc, created_at "
+                             "FROM ponude_artikli_cijene WHERE artikl_id = ? ORDER BY id DESC",
+                             {*id}));
+    });
+
+    // Searches by code prefix ("sifra") or by the words of the name ("naziv").
+    auto searchIn = [&db](const httplib::Request &req, httplib::Response &res, const std::string &select,
+                          const std::string &codeColumn, const std::string &nameColumn, const std::string &order) {
+        const std::string q = param(req, "q");
+        std::vector<Json> args;
+        std::string sql = select + " WHERE 1 = 1";
+        if (param(req, "mode") == "sifra") {
+            sql += " AND substr(lower(" + codeColumn + "), 1, length(?)) = lower(?)";
+            args.push_back(q);
+            args.push_back(q);
+        } else {
+            sql += matchWords(q, {nameColumn}, args);
+        }
+        sql += " ORDER BY " + order + " LIMIT ?";
+        args.push_back(limitParam(req, 15, 100));
+        sendOk(res, db.query(sql, args));
+    };
+    ctx.route("GET", "/artikli_search.php", [searchIn](const httplib::Request &req, httplib::Response &res) {
+        searchIn(req, res,
+                 "SELECT a.id, a.sifra, a.naziv, c.nabavna, c.rabat, c.marza, c.kupcev_rabat, c.pdv, c.vpc, c.mpc "
+                 "FROM ponude_artikli a LEFT JOIN ponude_artikli_cijene c ON c.id = "
+                 "(SELECT MAX(id) FROM ponude_artikli_cijene WHERE artikl_id = a.id)",
+                 "a.sifra", "a.naziv", "a.naziv COLLATE NOCASE, a.id");
+    });
+    // The stock roll-up: one row per catalogue article.
+    ctx.route("GET", "/sku_rollup_search.php", [searchIn](const httplib::Request &req, httplib::Response &res) {
+        searchIn(req, res,
+                 "SELECT sku, sku AS sifra, name AS naziv, unit AS jmj, purchase_price AS nabavna, "
+                 "purchase_price AS last_nabavna, retail_price AS mpc, retail_price AS last_mpc, vat AS pdv "
+                 "FROM articles",
+                 "sku", "name", "name COLLATE NOCASE, sku");
+    });
+
+    // ---- goods returns
+    ctx.route("GET", "/povrat_robe_list.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        std::vector<Json> args;
+        std::string sql =
+            "SELECT r.id, r.broj_dokumenta, r.dobavljac_id, d.naziv AS dobavljac_naziv, r.datum, r.napomena, "
+            "(SELECT ime_prezime FROM users u WHERE u.id = r.created_by_user_id) AS korisnik, "
+            "(SELECT COUNT(*) FROM povrat_robe_stavke s WHERE s.povrat_id = r.id) AS broj_stavki "
+            "FROM povrat_robe r LEFT JOIN ponude_dobavljaci d ON d.id = r.dobavljac_id WHERE 1 = 1";
+        sql += matchWords(param(req, "q"), {"r.broj_dokumenta", "d.naziv", "r.napomena"}, args);
+        for (const auto &[key, op] : {std::pair{"from", ">="}, std::pair{"to", "<="}}) {
+            const std::string d = param(req, key);
+            if (d.empty())
+                continue;
+            if (!isDate(d))
+                return sendError(res, 400, "Neispravan datum");
+            sql += std::string(" AND r.datum ") + op + " ?";
+            args.push_back(d);
+        }
+        sql += " ORDER BY r.datum DESC, r.id DESC LIMIT 500";
+        sendOk(res, db.query(sql, args));
+    });
+    ctx.route("GET", "/povrat_robe_items.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(param(req, "id"), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        sendOk(res, db.query("SELECT id, sifra, naziv, kolicina FROM povrat_robe_stavke WHERE povrat_id = ? "
+                             "ORDER BY rb, id",
+                             {*id}));
+    });
+    ctx.route("POST", "/povrat_robe_insert.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto dob = wholeIn(body.value("dobavljac_id", Json()), 1, kMaxId);
+        const std::string datum = body.value("datum", Json()).is_string() ? body["datum"].get<std::string>() : "";
+        const auto napomena = textOf(body, "napomena", 5000);
+        const Json &items = body.value("stavke", Json());
+        if (!dob || !isDate(datum) || !napomena || !items.is_array() || items.empty() || items.size() > 1000)
+            return sendError(res, 400, "Neispravan povrat robe");
+        std::vector<std::vector<Json>> rows;
+        for (const Json &it : items) {
+            const auto s = textOf(it, "sifra", 100);
+            const auto n = textOf(it, "naziv");
+            const auto k = realOf(it, "kolicina");
+            if (!s || !n || !k || (s->empty() && n->empty()))
+                return sendError(res, 400, "Neispravna stavka povrata");
+            rows.push_back({*s, *n, *k});
+        }
+        Db::Transaction tx(db);
+        if (!db.one("SELECT id FROM ponude_dobavljaci WHERE id = ?", {*dob}))
+            return sendError(res, 404, "Dobavljač ne postoji");
+        const std::string year = datum.substr(0, 4);
+        const std::string broj = nextBroj(
+            db, "SELECT broj_dokumenta AS broj FROM povrat_robe WHERE substr(datum, 1, 4) = ?", "PR-", year);
+        const long long id = db.insert("INSERT INTO povrat_robe(broj_dokumenta, dobavljac_id, datum, napomena, "
+                                       "created_by_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)",
+                                       {broj, *dob, datum, *napomena, ctx.session(req)->userId, nowText()});
+        int rb = 0;
+        for (const auto &r : rows)
+            db.insert("INSERT INTO povrat_robe_stavke(povrat_id, rb, sifra, naziv, kolicina) VALUES(?, ?, ?, ?, ?)",
+                      {id, ++rb, r[0], r[1], r[2]});
+        publishChange(db, "povrat_robe", std::to_string(id));
+        tx.commit();
+        sendOk(res, Json{{"id", id}, {"broj_dokumenta", broj}});
+    });
+    ctx.route("POST", "/povrat_robe_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        Db::Transaction tx(db);
+        db.run("DELETE FROM povrat_robe_stavke WHERE povrat_id = ?", {*id});
+        if (db.run("DELETE FROM povrat_robe WHERE id = ?", {*id}) != 1)
+            return sendError(res, 404, "Povrat ne postoji");
+        publishChange(db, "povrat_robe", std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    });
+}
+
+// Three years of offers over the catalogue, customers, suppliers, article
+// templates with price history, and a few goods returns.
+TESMOR_SEED(ponude, 40)
+{
+    (void)cfg;
+    std::mt19937 rng(20260214);
+    auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+    std::lock_guard lock(db.mutex());
+    db.exec("BEGIN");
+    const std::pair<const char *, const char *> settings[] = {{"minimalna_marza", "5"},
+                                                              {"primatelj", "Tesmor elektro d.o.o."},
+                                                              {"iban", "HR1723600001101234565"},
+                                                              {"model", "00"},
+                                                              {"poziv", ""},
+                                                              {"opis_placanja", "Plaćanje po ponudi br. {BROJ}"}};
+    for (const auto &[k, v] : settings)
+        db.run("INSERT INTO ponude_settings(key, value) VALUES(?, ?)", {k, v});
+
+    const char *kupci[][4] = {{"Elektro Horvat obrt", "Ilica 12, Zagreb", "12345678903", "Zagreb"},
+                              {"Građevinar Kovač d.o.o.", "Vukovarska 5, Split", "23456789014", "Split"},
+                              {"Stanogradnja Šimić d.o.o.", "Riva 3, Rijeka", "34567890125", "Rijeka"},
+                              {"Instalacije Babić", "Trg bana Jelačića 1, Osijek", "", "Osijek"},
+                              {"Hotel Jadran d.d.", "Obala 22, Zadar", "45678901236", "Zadar"},
+                              {"Općina Čakovec", "Kralja Tomislava 15, Čakovec", "56789012347", "Čakovec"},
+                              {"Škola Ivana Gorana Kovačića", "Školska 4, Varaždin", "67890123458", "Varaždin"},
+                              {"Marko Perić", "", "", "Karlovac"},
+                              {"Vinarija Đurđevac d.o.o.", "Vinogradska 8, Đurđevac", "78901234569", "Đurđevac"},
+                              {"Ana Žužić", "Lungomare 2, Opatija", "", "Opatija"}};
+    for (const auto &k : kupci)
+        db.insert("INSERT INTO ponude_kupci(naziv, adresa, oib, mjesto, telefon, email) VALUES(?, ?, ?, ?, ?, ?)",
+                  {k[0], nullIfEmpty(k[1]), nullIfEmpty(k[2]), k[3], "091 234 5678", Json()});
+
+    const char *dobavljaci[][3] = {{"Elektromaterijal d.o.o.", "Ivan Ivić", "prodaja@elektromaterijal.hr"},
+                                   {"Rasvjeta Plus d.o.o.", "Petra Perić", "info@rasvjetaplus.hr"},
+                                   {"Kabel-Trade d.o.o.", "", "narudzbe@kabeltrade.hr"},
+                                   {"Luxen Adria d.o.o.", "Josip Jurić", ""},
+                                   {"Voltiš d.o.o.", "Maja Šarić", "maja@voltis.hr"}};
+    for (const auto &d : dobavljaci)
+        db.insert("INSERT INTO ponude_dobavljaci(naziv, kontakt, email, telefon, adresa) VALUES(?, ?, ?, ?, ?)",
+                  {d[0], nullIfEmpty(d[1]), nullIfEmpty(d[2]), "01 555 1234", "Zagreb"});
+
+    // Article templates from the catalogue, each with one to three prices.
+    const auto catalogue = db.query("SELECT sku, name, purchase_price FROM articles WHERE purchase_price IS NOT NULL "
+                                    "ORDER BY sku LIMIT 600");
+    std::vector<Json> templates;
+    for (size_t i = 0; i < catalogue.size() && templates.size() < 60; i += 10) {
+        const auto &a = catalogue[i];
+        const long long id = db.insert("INSERT INTO ponude_artikli(sifra, naziv, created_at) VALUES(?, ?, ?)",
+                                       {a["sku"], a["name"], "2024-01-15 08:00:00"});
+        double nabavna = a["purchase_price"].get<double>();
+        const int prices = 1 + pick(3);
+        for (int p = 0; p < prices; ++p) {
+            const double marza = 15 + pick(4) * 5;
+            const double vpc = std::round(nabavna * (1 + marza / 100) * 100) / 100;
+            const double mpc = std::round(vpc * 1.25 * 100) / 100;
+            db.insert("INSERT INTO ponude_artikli_cijene(artikl_id, nabavna, rabat, marza, kupcev_rabat, pdv, vpc, "
+                      "mpc, created_at) VALUES(?, ?, 0, ?, 0, 25, ?, ?, ?)",
+                      {id, nabavna, marza, vpc, mpc, "202" + std::to_string(4 + p) + "-03-01 09:00:00"});
+            nabavna = std::round(nabavna * 1.04 * 100) / 100;
+        }
+        templates.push_back(Json{{"sku", a["sku"]}, {"name", a["name"]}, {"nabavna", nabavna}});
+    }
+
+    // About forty offers over three years, numbered per year.
+    const auto users = db.query("SELECT id FROM users ORDER BY id");
+    std::map<int, int> perYear;
+    for (int i = 0; i < 42 && !templates.empty(); ++i) {
+        const int year = 2024 + i * 3 / 42;
+        const int month = 1 + (i * 7 + pick(3)) % 12;
+        const int day = 1 + pick(28);
+        char datum[16];
+        std::snprintf(datum, sizeof datum, "%04d-%02d-%02d", year, month, day);
+        const std::string broj = std::to_string(++perYear[year]) + "/" + std::to_string(year);
+        const Json uid = users.empty() ? Json() : users[size_t(pick(int(users.size())))]["id"];
+        const bool accepted = pick(3) == 0;
+        const long long id = db.insert(
+            "INSERT INTO ponude(broj_ponude, kupac, dobavljac_naziv, veza_dokument, datum, dani_valjanja, napomena, "
+            "prihvacena, created_by_user_id, last_modified_by_user_id, created_at) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            {broj, kupci[pick(10)][0], dobavljaci[pick(5)][0], i % 4 == 0 ? Json("NAR-" + std::to_string(100 + i)) : Json(),
+             datum, i % 5 == 0 ? 15 : 30, i % 6 == 0 ? Json("Isporuka u roku 7 dana od prihvaćanja.") : Json(),
+             accepted ? 1 : 0, uid, uid, std::string(datum) + " 10:00:00"});
+        const int count = 1 + pick(8);
+        for (int s = 0; s < count; ++s) {
+            const Json &t = templates[size_t(pick(int(templates.size())))];
+            const double nabavna = t["nabavna"].get<double>(), rabat = pick(3) * 5.0, marza = 15 + pick(4) * 5.0;
+            const double kr = pick(5) == 0 ? 5.0 : 0.0, pdv = 25, kolicina = 1 + pick(20);
+            // The client's arithmetic: products in the order written, cents rounded half away from zero.
+            const double neto = nabavna * (1 - rabat / 100);
+            const double vpcRaw = neto * (1 + marza / 100);
+            const double mpc = std::round(((vpcRaw * (1 - kr / 100)) * (1 + pdv / 100)) * 100.0) / 100.0;
+            const double iznos = std::round(((vpcRaw * (1 - kr / 100)) * kolicina) * 100.0) / 100.0;
+            const double ukupno = std::round((mpc * kolicina) * 100.0) / 100.0;
+            const double ruc = neto * (marza / 100);
+            const double rucUkupno = (vpcRaw * (1 - kr / 100) - neto) * kolicina;
+            db.insert("INSERT INTO ponude_stavke(ponuda_id, rb, sifra, naziv, kolicina, nabavna, rabat, marza, "
+                      "kupcev_rabat, pdv, ruc, neto, vpc, mpc, iznos, ukupno, ruc_ukupno, napomena) "
+                      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      {id, s + 1, t["sku"], t["name"], kolicina, nabavna, rabat, marza, kr, pdv, ruc, neto,
+                       std::round(vpcRaw * 100.0) / 100.0, mpc, iznos, ukupno, rucUkupno, ""});
+        }
+        recomputeTotals(db, id);
+    }
+
+    // A few goods returns.
+    for (int i = 0; i < 6; ++i) {
+        char datum[16];
+        std::snprintf(datum, sizeof datum, "2026-%02d-%02d", 1 + i, 10 + i);
+        const long long id = db.insert("INSERT INTO povrat_robe(broj_dokumenta, dobavljac_id, datum, napomena, "
+                                       "created_by_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)",
+                                       {"PR-" + std::to_string(i + 1) + "/2026", 1 + i % 5, datum,
+                                        i % 2 ? "Oštećeno u transportu" : "", users.empty() ? Json() : users[0]["id"],
+                                        std::string(datum) + " 12:00:00"});
+        for (int s = 0; s < 1 + i % 3 && !templates.empty(); ++s) {
+            const Json &t = templates[size_t(pick(int(templates.size())))];
+            db.insert("INSERT INTO povrat_robe_stavke(povrat_id, rb, sifra, naziv, kolicina) VALUES(?, ?, ?, ?, ?)",
+                      {id, s + 1, t["sku"], t["name"], double(1 + pick(4))});
+        }
+    }
+    db.exec("COMMIT");
+}

@@ -1,0 +1,44 @@
+#include "core/files/folder_resolver.h"
+#include "core/preferences.h"
+#include "utils/text_utils.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUrl>
+#include <stdexcept>
+
+bool openWithDefaultApp(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+FolderResolver::FolderResolver(Preferences &prefs, FolderChooser chooser, QString documentsFolder)
+    : m_prefs(prefs), m_chooser(std::move(chooser)), m_documents(std::move(documentsFolder))
+{
+    if (m_documents.isEmpty())
+        m_documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+std::optional<QString> FolderResolver::storedFolder(const QString &preferenceKey) const
+{
+    const QString stored = tesmor::trim(m_prefs.getString(preferenceKey).value_or(QString()));
+    if (stored.isEmpty() || !QFileInfo(stored).isDir())
+        return std::nullopt;
+    return stored;
+}
+
+QCoro::Task<QString> FolderResolver::resolve(QString preferenceKey, QString chooserTitle)
+{
+    if (auto stored = storedFolder(preferenceKey))
+        co_return *stored;
+    std::optional<QString> chosen;
+    if (m_chooser)
+        chosen = co_await m_chooser(chooserTitle);
+    const QString folder = chosen ? tesmor::trim(*chosen) : QString();
+    if (!folder.isEmpty()) {
+        m_prefs.setString(preferenceKey, folder);
+        co_return folder;
+    }
+    if (m_documents.isEmpty() || !QDir().mkpath(m_documents))
+        throw std::runtime_error("Mapa dokumenata nije dostupna.");
+    co_return QString(m_documents);
+}

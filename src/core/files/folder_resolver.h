@@ -1,0 +1,37 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Preferences;
+
+// Asks the user for a folder (the platform's chooser in the application, a
+// stand-in in tests); nothing when cancelled.
+using FolderChooser = std::function<QCoro::Task<std::optional<QString>>(QString title)>;
+
+// Opens a written file with the system's default application; false when no
+// application took it.
+using FileOpener = std::function<bool(const QString &path)>;
+// The real opener (QDesktopServices).
+bool openWithDefaultApp(const QString &path);
+
+// The folder a document is written into, kept in one preference: the stored
+// folder when it exists; otherwise the chooser asks, and a choice is stored
+// (trimmed) and used; a cancelled chooser gives the documents folder for
+// this document only and leaves the preference as it was.
+class FolderResolver
+{
+public:
+    FolderResolver(Preferences &prefs, FolderChooser chooser, QString documentsFolder = QString());
+
+    QCoro::Task<QString> resolve(QString preferenceKey, QString chooserTitle);
+
+    // The stored folder, trimmed, when it is set and exists.
+    std::optional<QString> storedFolder(const QString &preferenceKey) const;
+
+private:
+    Preferences &m_prefs;
+    FolderChooser m_chooser;
+    QString m_documents;
+};

@@ -1,0 +1,116 @@
+#include "core/pdf/company_header.h"
+#include "utils/text_utils.h"
+
+#include <algorithm>
+
+namespace pdf {
+
+namespace {
+QString t(const std::optional<QString> &v) { return v ? tesmor::trim(*v) : QString(); }
+} // namespace
+
+namespace company_header {
+
+QString addressLine(const CompanyProfile &p)
+{
+    const QString address = t(p.address), oib = t(p.oib);
+    QString line = address;
+    if (!address.isEmpty())
+        line += QStringLiteral(", ");
+    if (!oib.isEmpty())
+        line += QStringLiteral("OIB: ") + oib;
+    return tesmor::trim(line);
+}
+
+QStringList bankTexts(const CompanyProfile &p)
+{
+    QStringList out;
+    auto bank = [](const QString &name, const QString &iban) {
+        QStringList parts;
+        if (!name.isEmpty())
+            parts << name;
+        if (!iban.isEmpty())
+            parts << QStringLiteral("IBAN ") + iban;
+        return parts.join(QStringLiteral("; "));
+    };
+    for (const QString &b : {bank(t(p.bank1Name), t(p.bank1Iban)), bank(t(p.bank2Name), t(p.bank2Iban))})
+        if (!b.isEmpty())
+            out << b;
+    return out;
+}
+
+int logoSide(const CompanyProfile &p) { return std::clamp(p.hLogoSize, 36, 220); }
+
+} // namespace company_header
+
+NodePtr companyHeader(const CompanyProfile &profile, const QString &extraLine, const QString &family,
+                      const QImage &logo, HeaderVariant variant)
+{
+    using Fit = PdfText::Fit;
+    const double lineSize = profile.hLineSize;
+    auto bold = [&](double size) { return TextStyle::of(family, size, true); };
+    auto reg = [&](double size) { return TextStyle::of(family, size, false); };
+
+    auto column = std::make_shared<PdfColumn>();
+    const QString name = tesmor::trim(profile.name);
+    auto title = std::make_shared<PdfBox>(
+        text(name.isEmpty() ? QStringLiteral("—") : name, bold(profile.hTitleSize), HAlign::Left, Fit::Shrink));
+    title->valign(VAlign::Center);
+    column->add(title).space(0.7);
+    column->add(text(company_header::addressLine(profile), reg(lineSize), HAlign::Left, Fit::Clip, 1)).space(0.7);
+
+    const QStringList banks = company_header::bankTexts(profile);
+    if (!banks.isEmpty()) {
+        auto row = std::make_shared<PdfRow>();
+        row->gap(10);
+        for (const QString &b : banks) {
+            auto cell = std::make_shared<PdfBox>(text(b, bold(lineSize), HAlign::Left, Fit::Shrink));
+            cell->fixedHeight(lineSize + 2).valign(VAlign::Center);
+            row->add(cell, Sizing::flex());
+        }
+        column->add(row);
+    }
+    const QString extra = tesmor::trim(extraLine);
+    if (!extra.isEmpty())
+        column->space(1.6).add(text(extra, bold(profile.hSubtitleSize), HAlign::Left, Fit::Clip, 1));
+
+    auto contacts = std::make_shared<PdfFlow>(16, 0);
+    if (!t(profile.phone).isEmpty())
+        contacts->add(text(QStringLiteral("Mobitel: ") + t(profile.phone), reg(lineSize), HAlign::Left, Fit::Clip, 1));
+    if (!t(profile.email).isEmpty())
+        contacts->add(text(QStringLiteral("e-mail: ") + t(profile.email), reg(lineSize), HAlign::Left, Fit::Clip, 1));
+    for (const QString &web : {t(profile.web1), t(profile.web2)}) {
+        if (web.isEmpty())
+            continue;
+        TextStyle s = bold(lineSize);
+        s.underline = true;
+        contacts->add(text(web, s, HAlign::Left, Fit::Clip, 1));
+    }
+    column->space(1.6).add(contacts);
+
+    if (!t(profile.workHours).isEmpty()) {
+        column->space(1.6).add(text(QStringLiteral("Radno vrijeme :"), bold(lineSize), HAlign::Left, Fit::Clip, 1));
+        column->space(0.7).add(text(t(profile.workHours), bold(lineSize), HAlign::Left, Fit::Clip, 1));
+    }
+    if (!t(profile.slogan).isEmpty()) {
+        // "Italic" in the bold face: set upright, the face has no slant.
+        column->space(0.7).add(text(t(profile.slogan),
+                                    TextStyle::of(family, profile.hSloganSize, true, QColor(0xC6, 0x28, 0x28)),
+                                    HAlign::Left, Fit::Clip, 1));
+    }
+
+    const double side = company_header::logoSide(profile);
+    auto row = std::make_shared<PdfRow>();
+    row->valign(VAlign::Top);
+    if (!logo.isNull())
+        row->add(std::make_shared<PdfImage>(logo, side, side), Sizing::fixed(side));
+    else if (variant == HeaderVariant::Offer)
+        row->add(std::make_shared<PdfSpace>(side, side), Sizing::fixed(side));
+    row->add(hspace(1), Sizing::fixed(1));
+    row->add(column, Sizing::flex());
+    auto block = std::make_shared<PdfBox>(row);
+    block->padding(QMarginsF(0, 0, 0, 2));
+    return block;
+}
+
+} // namespace pdf

@@ -1,0 +1,34 @@
+#pragma once
+#include "core/company/company_profile.h"
+#include "core/pdf/pdf_layout.h"
+
+#include <QImage>
+#include <QStringList>
+
+namespace pdf {
+
+// The rules of the company header block, shared by the documents and the
+// profile screen's preview.
+namespace company_header {
+// The trimmed address, ", " after a non-blank address, "OIB: " + the trimmed
+// OIB when there is one; the whole trimmed at the end (an address without
+// OIB keeps its comma).
+QString addressLine(const CompanyProfile &p);
+// Bank texts 1 and 2 that are not empty: the trimmed bank name and
+// "IBAN " + the trimmed IBAN, the non-empty ones joined by "; ".
+QStringList bankTexts(const CompanyProfile &p);
+// The logo side: h_logo_size limited to 36..220.
+int logoSide(const CompanyProfile &p);
+} // namespace company_header
+
+// The offer document keeps an empty logo square without a logo; the
+// goods-return document starts its text after the gap instead.
+enum class HeaderVariant { Offer, GoodsReturn };
+
+// The company header block at the top of every page: logo square, a 1 pt
+// gap, the text column (title, address line, banks, extra line, contacts,
+// work hours, slogan), 2 pt below. `logo` null means no logo.
+NodePtr companyHeader(const CompanyProfile &profile, const QString &extraLine, const QString &family,
+                      const QImage &logo, HeaderVariant variant);
+
+} // namespace pdf

@@ -1,0 +1,138 @@
+#include "core/pdf/pdf_document.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QThreadPool>
+#include <memory>
+
+namespace pdf {
+
+namespace {
+
+// A writer in points: 72 dots per inch, the whole page, no margins of its own.
+std::unique_ptr<QPdfWriter> pointWriter(QIODevice *out, QSizeF pageSize, const QString &title)
+{
+    auto w = std::make_unique<QPdfWriter>(out);
+    w->setResolution(72);
+    w->setPageLayout(QPageLayout(QPageSize(pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    w->setCreator(QStringLiteral("Tesmor"));
+    w->setTitle(title);
+    return w;
+}
+
+} // namespace
+
+QThreadPool *PdfDocument::thread()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return pool;
+}
+
+void PdfDocument::layout()
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    const auto writer = pointWriter(&sink, pageSize, title);
+    const Metrics m{writer.get()};
+    const double width = bodyWidth();
+    const double headerHeight = header ? header->layout(m, width) : 0;
+    m_footerHeight = 0;
+    if (footer)
+        m_footerHeight = footer(1, 1)->layout(m, width);
+    m_bodyTop = margins.top() + headerHeight;
+    m_bodyHeight = pageSize.height() - margins.top() - margins.bottom() - headerHeight - m_footerHeight - footerGap;
+    if (m_bodyHeight <= 0)
+        throw LayoutError(QStringLiteral("Zaglavlje i podnožje ne ostavljaju mjesta za sadržaj stranice."));
+
+    m_pages.assign(1, Page{});
+    double y = 0;
+    auto newPage = [&] {
+        m_pages.push_back(Page{});
+        y = 0;
+    };
+    const QString tooTall = QStringLiteral("Dio dokumenta viši je od stranice i ne može se ispisati.");
+    for (const NodePtr &node : body) {
+        const double h = node->layout(m, width);
+        if (auto *table = dynamic_cast<PdfTable *>(node.get())) {
+            double headerH = 0;
+            for (int i = 0; i < table->headerRows() && i < table->rowCount(); ++i)
+                headerH += table->rowHeight(i);
+            const int firstBody = std::min(table->headerRows(), table->rowCount());
+            // The header stays with at least the first row.
+            const double firstRowH = firstBody < table->rowCount() ? table->rowHeight(firstBody) : 0;
+            if (headerH + firstRowH > m_bodyHeight)
+                throw LayoutError(tooTall);
+            if (y + headerH + firstRowH > m_bodyHeight)
+                newPage();
+            Placement frag{table, y, firstBody, firstBody, true};
+            y += headerH;
+            for (int r = firstBody; r < table->rowCount(); ++r) {
+                const double rh = table->rowHeight(r);
+                const double repeated = table->repeatsHeader() ? headerH : 0;
+                if (rh + repeated > m_bodyHeight)
+                    throw LayoutError(tooTall);
+                if (y + rh > m_bodyHeight) {
+                    m_pages.back().items.push_back(frag);
+                    newPage();
+                    frag = Placement{table, y, r, r, table->repeatsHeader()};
+                    y += repeated;
+                }
+                frag.last = r + 1;
+                y += rh;
+            }
+            m_pages.back().items.push_back(frag);
+            continue;
+        }
+        if (h > m_bodyHeight)
+            throw LayoutError(tooTall);
+        if (y + h > m_bodyHeight) {
+            // A gap that does not fit ends the page and is not carried over.
+            newPage();
+            if (dynamic_cast<PdfSpace *>(node.get()))
+                continue;
+        }
+        m_pages.back().items.push_back({node.get(), y});
+        y += h;
+    }
+}
+
+QByteArray PdfDocument::render() const
+{
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    {
+        const auto writer = pointWriter(&out, pageSize, title);
+        QPainter p(writer.get());
+        const Metrics m{writer.get()};
+        const int count = pageCount();
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                writer->newPage();
+            if (header)
+                header->paint(p, QPointF(margins.left(), margins.top()));
+            for (const Placement &pl : m_pages[size_t(i)].items) {
+                const QPointF at(margins.left(), m_bodyTop + pl.y);
+                if (pl.first >= 0)
+                    static_cast<const PdfTable *>(pl.node)->paintRows(p, at, pl.first, pl.last, pl.withHeader);
+                else
+                    pl.node->paint(p, at);
+            }
+            if (footer) {
+                const NodePtr f = footer(i + 1, count);
+                const double h = f->layout(m, bodyWidth());
+                f->paint(p, QPointF(margins.left(), pageSize.height() - margins.bottom() - h));
+            }
+        }
+        p.end();
+    }
+    return out.data();
+}
+
+} // namespace pdf
