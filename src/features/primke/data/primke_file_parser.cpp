@@ -31,6 +31,7 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    file.decodeOnly({cBroj, cDatum, cSupplier, cMjesto, cOib, cSku, cNaziv, cJmj, cQty, cNab, cMpc});
     imports::TextPool texts;
     QString lastRawDate;
     SharedText lastDate;

@@ -137,6 +137,7 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
     if (!hasRequired(cols))
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    file.decodeOnly({cols.docNo, cols.date, cols.sku, cols.name, cols.jmj, cols.qty, cols.mpc, cols.revenue});
     CsvRowReader reader(cols);
     while (file.next())
         if (!file.isEmptyLine())

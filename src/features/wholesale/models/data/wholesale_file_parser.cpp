@@ -109,6 +109,8 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
     if (!c.complete())
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    file.decodeOnly({c.customerCode, c.customerName, c.docNo, c.date, c.sku, c.name, c.opis, c.qty, c.price,
+                     c.discount, c.net});
     Texts texts;
     while (file.next()) {
         const std::vector<QStringView> &rec = file.cells();
