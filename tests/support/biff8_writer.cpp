@@ -17,6 +17,8 @@ constexpr quint16 kXfDateTime = 17;
 constexpr quint16 kXfCustomDate = 18;
 constexpr quint16 kXfTime = 19;
 constexpr quint16 kXfMoney = 20;
+constexpr quint16 kXfMoneyPlain = 21;
+constexpr quint16 kXfMoneyCurrency = 22;
 
 constexpr int kMaxRecordData = 8224;
 
@@ -276,9 +278,17 @@ void Biff8Writer::setNumber(int sheet, int row, int col, double value)
     put(sheet, row, col, Cell{Cell::Number, 0, value, kXfGeneral});
 }
 
-void Biff8Writer::setMoney(int sheet, int row, int col, double value)
+void Biff8Writer::setMoney(int sheet, int row, int col, double value, MoneyStyle style)
 {
-    put(sheet, row, col, Cell{Cell::Number, 0, value, kXfMoney});
+    const quint16 xfIndex = style == MoneyStyle::Plain      ? kXfMoneyPlain
+                          : style == MoneyStyle::Currency ? kXfMoneyCurrency
+                                                          : kXfMoney;
+    put(sheet, row, col, Cell{Cell::Number, 0, value, xfIndex});
+}
+
+QString Biff8Writer::moneyFormatCode(MoneyStyle style)
+{
+    return style == MoneyStyle::Currency ? QStringLiteral("#,##0.00\\ \"€\"") : QString();
 }
 
 void Biff8Writer::setDate(int sheet, int row, int col, const QDate &date, DateStyle style)
@@ -365,6 +375,12 @@ QByteArray Biff8Writer::workbookStream() const
         b.bytes(longString(QStringLiteral("dd.mm.yyyy")));
         record(g, 0x041E, b.b);
     }
+    {
+        Buf b;
+        b.u16(165);
+        b.bytes(longString(moneyFormatCode(MoneyStyle::Currency)));
+        record(g, 0x041E, b.b);
+    }
     for (int i = 0; i < 15; ++i)
         record(g, 0x00E0, xf(0, 0, true));
     record(g, 0x00E0, xf(0, 0, false));   // 15 general
@@ -373,6 +389,8 @@ QByteArray Biff8Writer::workbookStream() const
     record(g, 0x00E0, xf(0, 164, false)); // 18 custom date
     record(g, 0x00E0, xf(0, 21, false));  // 19 time
     record(g, 0x00E0, xf(0, 4, false));   // 20 "#,##0.00"
+    record(g, 0x00E0, xf(0, 2, false));   // 21 "0.00"
+    record(g, 0x00E0, xf(0, 165, false)); // 22 currency
     {
         Buf b;
         b.u16(0x8000);

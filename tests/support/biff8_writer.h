@@ -29,8 +29,16 @@ public:
 
     void setText(int sheet, int row, int col, const QString &text);
     void setNumber(int sheet, int row, int col, double value);
-    // A number with a "#,##0.00" style: must stay a number, not become a date.
-    void setMoney(int sheet, int row, int col, double value);
+    // How a money cell is formatted; each maps to its own cell style.
+    enum class MoneyStyle {
+        Grouped,  // "#,##0.00", built-in format 4
+        Plain,    // "0.00", built-in format 2
+        Currency, // #,##0.00\ "€", custom format 165
+    };
+    // A number with a money style: must stay a number, not become a date.
+    void setMoney(int sheet, int row, int col, double value, MoneyStyle style = MoneyStyle::Grouped);
+    // The format code of a custom money style (empty for a built-in one).
+    static QString moneyFormatCode(MoneyStyle style);
     void setDate(int sheet, int row, int col, const QDate &date, DateStyle style = DateStyle::BuiltinDate);
     void setDateTime(int sheet, int row, int col, const QDateTime &dt);
     void setTime(int sheet, int row, int col, const QTime &t);

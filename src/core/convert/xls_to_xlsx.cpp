@@ -1,4 +1,5 @@
 #include "core/convert/xls_to_xlsx.h"
+#include "core/convert/xls_cell_formats.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -12,6 +13,7 @@
 #include <freexl.h>
 #include <xlsxwriter.h>
 
+#include <map>
 #include <memory>
 
 // Exported by libxlsxwriter but missing from its headers: frees a workbook
@@ -137,6 +139,27 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
     lxw_format *timeFmt = workbook_add_format(book.wb);
     format_set_num_format(timeFmt, "hh:mm:ss");
 
+    // Numbers keep their number format (money as "0.00", not General).
+    const tesmor::xls::CellFormats formats = tesmor::xls::CellFormats::readFile(xlsPath);
+    std::map<int, lxw_format *> numberFormats;
+    const auto numberFormat = [&](int id) -> lxw_format * {
+        if (id == 0)
+            return nullptr;
+        auto it = numberFormats.find(id);
+        if (it != numberFormats.end())
+            return it->second;
+        lxw_format *f = nullptr;
+        const QByteArray code = formats.code(id).toUtf8();
+        if (!code.isEmpty()) {
+            f = workbook_add_format(book.wb);
+            format_set_num_format(f, code.constData());
+        } else if (id <= 49) { // built-in formats need no FORMAT record
+            f = workbook_add_format(book.wb);
+            format_set_num_format_index(f, uint8_t(id));
+        }
+        return numberFormats[id] = f;
+    };
+
     for (unsigned int si = 0; si < sheetCount; ++si) {
         const char *rawName = nullptr;
         freexl_get_worksheet_name(xls.h, static_cast<unsigned short>(si), &rawName);
@@ -151,6 +174,7 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
             return out;
         }
         ++out.sheets;
+        tesmor::xls::FormatCursor cellFormat(formats.sheet(QString::fromUtf8(rawName)));
 
         rc = freexl_select_active_worksheet(xls.h, static_cast<unsigned short>(si));
         if (rc != FREEXL_OK) {
@@ -182,10 +206,10 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
                 lxw_error we = LXW_NO_ERROR;
                 switch (v.type) {
                 case FREEXL_CELL_INT:
-                    we = worksheet_write_number(ws, r, c, v.value.int_value, nullptr);
+                    we = worksheet_write_number(ws, r, c, v.value.int_value, numberFormat(cellFormat.at(r, c)));
                     break;
                 case FREEXL_CELL_DOUBLE:
-                    we = worksheet_write_number(ws, r, c, v.value.double_value, nullptr);
+                    we = worksheet_write_number(ws, r, c, v.value.double_value, numberFormat(cellFormat.at(r, c)));
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:

@@ -200,6 +200,70 @@ private slots:
         QVERIFY(rec.log.contains(QStringLiteral("[100%] Konverzija završena")));
     }
 
+    // Money and other formatted numbers keep their number format; plain
+    // numbers stay General and dates keep being dates. Small workbooks live
+    // in the compound file's small-sector area, large ones in its regular
+    // sectors: both are read.
+    void numbersKeepTheirFormat_data()
+    {
+        QTest::addColumn<int>("extraRows");
+        QTest::newRow("small workbook") << 0;
+        QTest::newRow("large workbook") << 3000;
+    }
+    void numbersKeepTheirFormat()
+    {
+        QFETCH(int, extraRows);
+        QTemporaryDir dir;
+        Biff8Writer w;
+        const int s = w.addSheet(QStringLiteral("Blagajna"));
+        w.setText(s, 0, 0, QStringLiteral("Iznos"));
+        w.setMoney(s, 1, 0, 1234.5, Biff8Writer::MoneyStyle::Grouped);
+        w.setMoney(s, 2, 0, 19.99, Biff8Writer::MoneyStyle::Plain);
+        w.setMoney(s, 3, 0, 20, Biff8Writer::MoneyStyle::Plain); // a whole amount is stored as RK
+        w.setMoney(s, 4, 0, -7.25, Biff8Writer::MoneyStyle::Currency);
+        w.setNumber(s, 5, 0, 3.5);
+        w.setDate(s, 6, 0, QDate(2024, 3, 1));
+        for (int i = 0; i < extraRows; ++i) {
+            w.setText(s, 7 + i, 0, QStringLiteral("Utičnica šuko %1").arg(i));
+            w.setMoney(s, 7 + i, 1, i + 0.5, Biff8Writer::MoneyStyle::Plain);
+        }
+        const int other = w.addSheet(QStringLiteral("Šifre"));
+        w.setMoney(other, 0, 0, 5, Biff8Writer::MoneyStyle::Currency);
+        w.setNumber(other, 0, 1, 5);
+        const QString xls = dir.filePath(QStringLiteral("blagajna.xls"));
+        QVERIFY(w.save(xls));
+
+        const XlsConversionOutcome out = XlsXlsxConverter::convertFile(xls, dir.filePath(QStringLiteral("b.xlsx")));
+        QVERIFY2(out.ok, qPrintable(out.error));
+        const XlsxTestBook book = readXlsxForTest(dir.filePath(QStringLiteral("b.xlsx")));
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        const QString currency = QStringLiteral("#,##0.00\\ \"€\"");
+        QCOMPARE(Biff8Writer::moneyFormatCode(Biff8Writer::MoneyStyle::Currency), currency);
+        const struct
+        {
+            int sheet, row, col;
+            double number;
+            QString format;
+        } expected[] = {
+            {0, 1, 0, 1234.5, QStringLiteral("#,##0.00")}, {0, 2, 0, 19.99, QStringLiteral("0.00")},
+            {0, 3, 0, 20, QStringLiteral("0.00")},         {0, 4, 0, -7.25, currency},
+            {0, 5, 0, 3.5, QString()},                     {1, 0, 0, 5, currency},
+            {1, 0, 1, 5, QString()},
+        };
+        for (const auto &e : expected) {
+            const XlsxTestCell *c = book.sheets.at(size_t(e.sheet)).at(e.row, e.col);
+            QVERIFY(c && c->kind == XlsxTestCell::Number);
+            QCOMPARE(c->number, e.number);
+            QCOMPARE(c->numFormat, e.format);
+        }
+        const XlsxTestCell *date = book.sheets[0].at(6, 0);
+        QVERIFY(date && date->isDateFormat());
+        if (extraRows > 0) {
+            const XlsxTestCell *last = book.sheets[0].at(7 + extraRows - 1, 1);
+            QVERIFY(last && last->numFormat == QStringLiteral("0.00") && last->number == extraRows - 0.5);
+        }
+    }
+
     // Which file an import gets and whether a conversion runs.
     void siblingDecision_data()
     {
