@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tesmor::xls {
@@ -211,7 +212,154 @@ private:
 };
 
 constexpr quint16 kBof = 0x0809, kEof = 0x000A, kFilePass = 0x002F, kFormat = 0x041E, kXf = 0x00E0,
-                  kBoundSheet = 0x0085, kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kFormula = 0x0006;
+                  kBoundSheet = 0x0085, kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD, kFormula = 0x0006,
+                  kDateMode = 0x0022, kSst = 0x00FC, kContinue = 0x003C, kLabelSst = 0x00FD, kLabel = 0x0204,
+                  kBoolErr = 0x0205, kString = 0x0207, kRString = 0x00D6, kArray = 0x0221, kSharedFormula = 0x04BC,
+                  kTable = 0x0236;
+
+double rkValue(quint32 rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, 8);
+    }
+    return rk & 1 ? v / 100 : v;
+}
+
+// The shared-string table's bytes, spread over an SST record and the
+// CONTINUE records after it. A string's characters may break off at a
+// record's end; the next record then starts with a new option byte.
+class ContinuedBytes
+{
+public:
+    void add(const uchar *data, qsizetype size) { m_segments.emplace_back(data, size); }
+
+    bool u8(quint8 &v)
+    {
+        if (!ensure())
+            return false;
+        v = cur()[m_pos++];
+        return true;
+    }
+    bool u16(quint16 &v)
+    {
+        quint8 a, b;
+        if (!u8(a) || !u8(b))
+            return false;
+        v = quint16(a | (b << 8));
+        return true;
+    }
+    bool u32(quint32 &v)
+    {
+        quint16 a, b;
+        if (!u16(a) || !u16(b))
+            return false;
+        v = quint32(a) | (quint32(b) << 16);
+        return true;
+    }
+    bool skip(quint64 n)
+    {
+        while (n > 0) {
+            if (!ensure())
+                return false;
+            const quint64 take = std::min<quint64>(n, quint64(left()));
+            m_pos += qsizetype(take);
+            n -= take;
+        }
+        return true;
+    }
+    bool chars(int count, bool wide, QString &out)
+    {
+        out.resize(0);
+        out.reserve(count);
+        while (count > 0) {
+            if (m_pos >= curSize()) { // the characters go on in the next record
+                if (!nextSegment() || m_pos >= curSize())
+                    return false;
+                wide = cur()[m_pos++] & 1;
+                continue;
+            }
+            const int unit = wide ? 2 : 1;
+            const int take = int(std::min<qsizetype>(count, left() / unit));
+            if (take == 0)
+                return false; // half a character
+            const uchar *p = cur() + m_pos;
+            for (int i = 0; i < take; ++i)
+                out.append(QChar(wide ? le16(p + 2 * i) : p[i]));
+            m_pos += qsizetype(take) * unit;
+            count -= take;
+        }
+        return true;
+    }
+
+private:
+    const uchar *cur() const { return m_segments[m_seg].first; }
+    qsizetype curSize() const { return m_seg < m_segments.size() ? m_segments[m_seg].second : 0; }
+    qsizetype left() const { return curSize() - m_pos; }
+    bool nextSegment()
+    {
+        if (m_seg + 1 >= m_segments.size())
+            return false;
+        ++m_seg;
+        m_pos = 0;
+        return true;
+    }
+    bool ensure()
+    {
+        while (m_seg < m_segments.size() && m_pos >= curSize())
+            if (!nextSegment())
+                return false;
+        return m_seg < m_segments.size();
+    }
+
+    std::vector<std::pair<const uchar *, qsizetype>> m_segments;
+    size_t m_seg = 0;
+    qsizetype m_pos = 0;
+};
+
+// Whether a number format shows a date, a date and time, or a time.
+Biff8Workbook::DateKind dateKindOf(int id, const QString &code)
+{
+    using K = Biff8Workbook::DateKind;
+    if (code.isEmpty()) {
+        if (id >= 14 && id <= 17)
+            return K::Date;
+        if (id == 22)
+            return K::DateTime;
+        if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+            return K::Time;
+        return K::None;
+    }
+    bool date = false, time = false, month = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar ch = code[i].toLower();
+        if (ch == u'"') { // literal text
+            const qsizetype close = code.indexOf(u'"', i + 1);
+            i = close < 0 ? code.size() : close;
+        } else if (ch == u'\\' || ch == u'_' || ch == u'*') { // one literal or padding character
+            ++i;
+        } else if (ch == u'[') { // colour, locale or condition; [h], [mm], [ss] are elapsed time
+            const qsizetype close = code.indexOf(u']', i + 1);
+            const QString inner = code.mid(i + 1, close < 0 ? -1 : close - i - 1).toLower();
+            if (!inner.isEmpty() && std::all_of(inner.begin(), inner.end(), [](QChar c) {
+                    return c == u'h' || c == u'm' || c == u's';
+                }))
+                time = true;
+            i = close < 0 ? code.size() : close;
+        } else if (ch == u'y' || ch == u'd') {
+            date = true;
+        } else if (ch == u'h' || ch == u's') {
+            time = true;
+        } else if (ch == u'm') {
+            month = true;
+        }
+    }
+    date = date || (month && !time); // "m" beside hours or seconds counts minutes
+    return date && time ? K::DateTime : date ? K::Date : time ? K::Time : K::None;
+}
 
 bool isBiff8Bof(const Record &r, quint16 kind)
 {
@@ -326,6 +474,191 @@ CellFormats CellFormats::fromStream(const QByteArray &stream)
         out.m_sheets[name] = std::move(cells);
     }
     return out;
+}
+
+std::optional<Biff8Workbook> Biff8Workbook::open(const QByteArray &stream)
+{
+    Biff8Workbook book;
+    book.m_stream = stream;
+    Records globals(book.m_stream, 0);
+    Record r;
+    if (!globals.next(r) || !isBiff8Bof(r, 0x0005))
+        return std::nullopt;
+    ContinuedBytes sst;
+    bool inSst = false, sawSst = false;
+    while (globals.next(r) && r.type != kEof) {
+        const uchar *end = r.data + r.size;
+        if (r.type == kContinue) {
+            if (inSst)
+                sst.add(r.data, r.size);
+            continue;
+        }
+        inSst = false;
+        switch (r.type) {
+        case kFilePass:
+            return std::nullopt;
+        case kDateMode:
+            if (r.size >= 2 && le16(r.data) != 0)
+                return std::nullopt; // 1904 dates
+            break;
+        case kFormat:
+            if (r.size >= 5)
+                book.m_codes[le16(r.data)] = biffChars(r.data + 5, end, le16(r.data + 2), r.data[4] & 1);
+            break;
+        case kXf:
+            if (r.size >= 4)
+                book.m_xfFormat.push_back(le16(r.data + 2));
+            break;
+        case kBoundSheet:
+            if (r.size < 8 || r.data[5] != 0)
+                return std::nullopt; // a chart, dialog or macro sheet
+            book.m_sheets.push_back({biffChars(r.data + 8, end, r.data[6], r.data[7] & 1), qsizetype(le32(r.data))});
+            break;
+        case kSst:
+            if (sawSst || r.size < 8)
+                return std::nullopt;
+            sawSst = inSst = true;
+            sst.add(r.data + 8, r.size - 8);
+            book.m_strings.resize(std::min<quint32>(le32(r.data + 4), quint32(stream.size())));
+            break;
+        default:
+            break;
+        }
+    }
+    if (r.type != kEof)
+        return std::nullopt; // the globals never end
+    QString text;
+    for (std::string &s : book.m_strings) {
+        quint16 count;
+        quint8 flags;
+        quint16 runs = 0;
+        quint32 ext = 0;
+        if (!sst.u16(count) || !sst.u8(flags) || ((flags & 0x08) && !sst.u16(runs)) || ((flags & 0x04) && !sst.u32(ext))
+            || !sst.chars(count, flags & 1, text) || !sst.skip(quint64(runs) * 4 + ext))
+            return std::nullopt;
+        s = text.toStdString();
+    }
+    for (const auto &[id, code] : book.m_codes)
+        book.m_dateKinds[id] = dateKindOf(id, code);
+
+    // Every sheet must hold only what this reader takes.
+    for (const Sheet &sheet : book.m_sheets) {
+        Records records(book.m_stream, sheet.offset);
+        if (!records.next(r) || !isBiff8Bof(r, 0x0010))
+            return std::nullopt;
+        int depth = 1;
+        while (depth > 0 && records.next(r)) {
+            if (r.type == kBof)
+                ++depth;
+            else if (r.type == kEof)
+                --depth;
+            else if (depth > 1)
+                continue;
+            else if (r.type == kFormula || r.type == kBoolErr || r.type == kString || r.type == kRString
+                     || r.type == kArray || r.type == kSharedFormula || r.type == kTable)
+                return std::nullopt;
+            else if (r.type == kLabelSst && (r.size < 10 || le32(r.data + 6) >= book.m_strings.size()))
+                return std::nullopt;
+        }
+        if (depth > 0)
+            return std::nullopt; // cut off
+    }
+    return book;
+}
+
+bool Biff8Workbook::readSheet(size_t sheet, const std::function<bool(const Cell &)> &onCell) const
+{
+    if (sheet >= m_sheets.size())
+        return false;
+    Records records(m_stream, m_sheets[sheet].offset);
+    Record r;
+    records.next(r); // the sheet's BOF, checked by open()
+    const auto formatOf = [this](quint16 xf) { return xf < m_xfFormat.size() ? int(m_xfFormat[xf]) : 0; };
+    const auto number = [&](quint16 row, quint16 col, quint16 xf, double v) {
+        if (!std::isfinite(v))
+            return true; // no such cell can be written: left out
+        Cell c;
+        c.row = row;
+        c.col = col;
+        c.number = v;
+        c.format = formatOf(xf);
+        return onCell(c);
+    };
+    int depth = 1;
+    while (depth > 0 && records.next(r)) {
+        if (r.type == kBof) {
+            ++depth;
+            continue;
+        }
+        if (r.type == kEof) {
+            --depth;
+            continue;
+        }
+        if (depth > 1)
+            continue;
+        const uchar *d = r.data;
+        switch (r.type) {
+        case kNumber:
+            if (r.size >= 14) {
+                double v;
+                const quint64 bits = qFromLittleEndian<quint64>(d + 6);
+                std::memcpy(&v, &bits, 8);
+                if (!number(le16(d), le16(d + 2), le16(d + 4), v))
+                    return false;
+            }
+            break;
+        case kRk:
+            if (r.size >= 10 && !number(le16(d), le16(d + 2), le16(d + 4), rkValue(le32(d + 6))))
+                return false;
+            break;
+        case kMulRk:
+            if (r.size >= 6) {
+                const quint16 row = le16(d), first = le16(d + 2);
+                const int count = (r.size - 6) / 6;
+                for (int i = 0; i < count; ++i)
+                    if (!number(row, quint16(first + i), le16(d + 4 + 6 * i), rkValue(le32(d + 6 + 6 * i))))
+                        return false;
+            }
+            break;
+        case kLabelSst: {
+            Cell c;
+            c.row = le16(d);
+            c.col = le16(d + 2);
+            c.text = true;
+            c.utf8 = &m_strings[le32(d + 6)]; // in range: checked by open()
+            if (!onCell(c))
+                return false;
+            break;
+        }
+        case kLabel:
+            if (r.size >= 9) {
+                m_inline = biffChars(d + 9, d + r.size, le16(d + 6), d[8] & 1).toStdString();
+                Cell c;
+                c.row = le16(d);
+                c.col = le16(d + 2);
+                c.text = true;
+                c.utf8 = &m_inline;
+                if (!onCell(c))
+                    return false;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+QString Biff8Workbook::code(int id) const
+{
+    const auto it = m_codes.find(id);
+    return it == m_codes.end() ? QString() : it->second;
+}
+
+Biff8Workbook::DateKind Biff8Workbook::dateKind(int id) const
+{
+    const auto it = m_dateKinds.find(id);
+    return it != m_dateKinds.end() ? it->second : dateKindOf(id, QString());
 }
 
 const std::vector<FormattedCell> *CellFormats::sheet(const QString &name) const

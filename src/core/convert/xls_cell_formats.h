@@ -2,8 +2,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The number formats of a legacy workbook's cells, which the .xls library in
@@ -70,6 +72,51 @@ private:
     static quint64 keyOf(const FormattedCell &c) { return (quint64(c.row) << 16) | c.col; }
     const std::vector<FormattedCell> *m_cells;
     size_t m_next = 0;
+};
+
+// A plain BIFF8 workbook read straight from its records, so that its cells
+// stream to the writer without the .xls library's per-cell work (it spells
+// every date out as text, day by day). Plain means: worksheets of numbers,
+// shared or inline texts and blanks, 1900 dates, no encryption. Anything
+// else (formulas, booleans and errors, rich inline text, chart sheets,
+// older BIFF) is left to the .xls library: open() gives nothing.
+class Biff8Workbook
+{
+public:
+    static std::optional<Biff8Workbook> open(const QByteArray &stream);
+
+    enum class DateKind { None, Date, DateTime, Time };
+    struct Cell
+    {
+        quint32 row = 0;
+        quint16 col = 0;
+        bool text = false;
+        double number = 0;      // a number cell's value
+        int format = 0;         // a number cell's format id (0: General)
+        const std::string *utf8 = nullptr; // a text cell's text
+    };
+    struct Sheet
+    {
+        QString name;
+        qsizetype offset = 0;
+    };
+    const std::vector<Sheet> &sheets() const { return m_sheets; }
+    // The sheet's cells in the order of its records; `onCell` returning false
+    // stops (and so does the result).
+    bool readSheet(size_t sheet, const std::function<bool(const Cell &)> &onCell) const;
+    // The code a FORMAT record gives for `id`; empty for a built-in format.
+    QString code(int id) const;
+    // Whether a format shows a date, a date and time, or a time of day.
+    DateKind dateKind(int id) const;
+
+private:
+    QByteArray m_stream;
+    std::vector<Sheet> m_sheets;
+    std::vector<std::string> m_strings; // shared strings, UTF-8
+    std::vector<quint16> m_xfFormat;
+    std::map<int, QString> m_codes;
+    std::map<int, DateKind> m_dateKinds;
+    mutable std::string m_inline; // the last inline text handed out
 };
 
 } // namespace tesmor::xls
