@@ -1,8 +1,9 @@
-// libFuzzer target: the compound-file and BIFF8 format reader of the legacy
-// .xls conversion on arbitrary bytes, both as a whole file and as a bare
-// workbook stream. Built by fuzz/run.sh only.
+// libFuzzer target: the compound-file and BIFF8 readers of the legacy .xls
+// conversion (cell formats, plain workbooks) on arbitrary bytes, both as a
+// whole file and as a bare workbook stream. Built by fuzz/run.sh only.
 #include "core/convert/xls_cell_formats.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -23,6 +24,22 @@ void check(const tesmor::xls::CellFormats &formats, const QString &sheet)
     }
 }
 
+// The record reader that streams plain workbooks: every cell it hands out
+// is a finite number or a text.
+void readAll(const QByteArray &stream)
+{
+    const auto book = tesmor::xls::Biff8Workbook::open(stream);
+    if (!book)
+        return;
+    for (size_t i = 0; i < book->sheets().size(); ++i)
+        book->readSheet(i, [&](const tesmor::xls::Biff8Workbook::Cell &c) {
+            if (c.text ? !c.utf8 : !std::isfinite(c.number))
+                std::abort();
+            (void)book->dateKind(c.format);
+            return true;
+        });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -33,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort(); // a stream is made of the file's own sectors
         const auto formats = tesmor::xls::CellFormats::fromStream(*stream);
         check(formats, QStringLiteral("Prodaja"));
+        readAll(*stream);
     }
     const auto direct = tesmor::xls::CellFormats::fromStream(bytes);
     check(direct, QStringLiteral("Prodaja"));
     (void)direct.code(164);
+    readAll(bytes);
     return 0;
 }
