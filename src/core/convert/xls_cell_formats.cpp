@@ -1,6 +1,5 @@
 #include "core/convert/xls_cell_formats.h"
 
-#include <QFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -374,19 +373,6 @@ std::optional<QByteArray> compoundStream(const QByteArray &file, const QString &
     if (!c.open())
         return std::nullopt;
     return c.stream(name);
-}
-
-CellFormats CellFormats::readFile(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly) || f.size() <= 0)
-        return {};
-    // Mapped, not read: only the stream's sectors are copied out.
-    uchar *mapped = f.map(0, f.size());
-    const QByteArray file = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), f.size())
-                                   : f.readAll();
-    const auto stream = compoundStream(file, QStringLiteral("Workbook"));
-    return stream ? fromStream(*stream) : CellFormats();
 }
 
 CellFormats CellFormats::fromStream(const QByteArray &stream)

@@ -29,11 +29,9 @@ struct FormattedCell
 class CellFormats
 {
 public:
-    // The formats of the workbook file at `path`. Never fails: a file that is
-    // no BIFF8 workbook (or is damaged or encrypted) gives no formats, and its
+    // The formats of a workbook stream. Never fails: a stream that is no
+    // BIFF8 workbook (or is damaged or encrypted) gives no formats, and its
     // numbers are written as General.
-    static CellFormats readFile(const QString &path);
-    // The same from the workbook stream itself.
     static CellFormats fromStream(const QByteArray &stream);
 
     // The formatted number cells of the sheet of that name, in row order
