@@ -20,15 +20,17 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$FLAGS" -DCMAKE_C_FLAGS="$FLAGS" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" \
   -DTESMOR_BUILD_TESTS=OFF -DTESMOR_BUILD_BENCH=OFF -DTESMOR_BUILD_FUZZ=ON >/dev/null
-cmake --build "$BUILD" --target fuzz_csv_reader fuzz_xlsx_reader -- -j3
+cmake --build "$BUILD" --target fuzz_csv_reader fuzz_xlsx_reader fuzz_xls_formats -- -j3
 
-mkdir -p "$BUILD/corpus/csv" "$BUILD/corpus/xlsx"
+mkdir -p "$BUILD/corpus/csv" "$BUILD/corpus/xlsx" "$BUILD/corpus/xls"
 printf 'BROJ;DATUM;SIFRA;KOLICINA;MPC\n1;05.03.2024;a;2,5;1.234,50\n' > "$BUILD/corpus/csv/seed1.csv"
 printf 'SIFRA,BROJ,DATUM,SKU,KOLICINA\nk,"1",05.03.2024,"a ""b""",1\n' > "$BUILD/corpus/csv/seed2.csv"
 cp -n "$ROOT"/fuzz/seeds/*.xlsx "$BUILD/corpus/xlsx/" 2>/dev/null || true
+cp -n "$ROOT"/fuzz/seeds/*.xls "$BUILD/corpus/xls/" 2>/dev/null || true
 
-for t in csv xlsx; do
-  echo "==> fuzz_${t}_reader for ${SECONDS_PER_TARGET}s"
-  ASAN_OPTIONS=detect_leaks=0 "$BUILD/fuzz/fuzz_${t}_reader" "$BUILD/corpus/$t" \
+for t in csv_reader xlsx_reader xls_formats; do
+  corpus="${t%%_*}"
+  echo "==> fuzz_${t} for ${SECONDS_PER_TARGET}s"
+  ASAN_OPTIONS=detect_leaks=0 "$BUILD/fuzz/fuzz_${t}" "$BUILD/corpus/$corpus" \
     -max_total_time="$SECONDS_PER_TARGET" -max_len=262144 -rss_limit_mb=2048 -timeout=20 -print_final_stats=1
 done

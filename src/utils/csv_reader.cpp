@@ -5,7 +5,9 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace tesmor::csv {
 
@@ -61,6 +63,58 @@ const std::array<char16_t, 128> &cp1250Upper()
 }
 
 } // namespace
+
+bool isValidUtf8(const char *data, qsizetype size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *const end = p + size;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    while (p < end) {
+        // Exports are mostly ASCII: skip it eight bytes at a time.
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((word & kHighBits) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
+        int extra;
+        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= extra)
+            return false;
+        if (p[1] < lo || p[1] > hi)
+            return false;
+        for (int i = 2; i <= extra; ++i)
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+        p += extra + 1;
+    }
+    return true;
+}
 
 QString decode(const QByteArray &bytes, TextEncoding *used)
 {
@@ -190,7 +244,7 @@ std::vector<QStringList> readRecords(QStringView text, QChar delimiter)
 TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize, qsizetype *textSize)
 {
     qsizetype size = bytes.size();
-    bool utf8 = bytes.isValidUtf8();
+    bool utf8 = isValidUtf8(bytes.constData(), size);
     if (!utf8) {
         // The decoder waits for the rest of a sequence the bytes end inside
         // of, and drops it: such a file is still UTF-8.
@@ -206,7 +260,7 @@ TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize, qsizety
             QStringDecoder decoder(QStringDecoder::Utf8);
             const QString rest = decoder.decode(tail);
             if (rest.isEmpty() && !decoder.hasError()
-                && QByteArrayView(bytes.constData(), size - back).isValidUtf8()) {
+                && isValidUtf8(bytes.constData(), size - back)) {
                 utf8 = true;
                 size -= back;
             }
@@ -340,13 +394,22 @@ bool RecordScanner::next(std::vector<RawField> &fields)
     return true;
 }
 
+void RecordDecoder::reserve(size_t units)
+{
+    if (m_text && units <= m_capacity)
+        return;
+    // Views handed out point into the buffer: it grows only between records.
+    // Never empty, so that an empty cell is an empty view, not a null one.
+    m_capacity = std::max({units, m_capacity * 2, size_t(256)});
+    m_text = std::make_unique_for_overwrite<char16_t[]>(m_capacity);
+}
+
 void RecordDecoder::append(const char *data, qsizetype size, bool unescape)
 {
-    // No field decodes to more UTF-16 units than it has bytes: write through
-    // a pointer into room made up front, then cut to what was written.
-    const size_t at = m_text.size();
-    m_text.resize(at + size_t(size));
-    char16_t *out = m_text.data() + at;
+    // No field decodes to more UTF-16 units than it has bytes (room for that
+    // was made by the caller): write through a pointer, then count what was
+    // written.
+    char16_t *out = m_text.get() + m_size;
     const auto *b = reinterpret_cast<const unsigned char *>(data);
     const auto *e = b + size;
     bool inQuotes = false;
@@ -405,36 +468,55 @@ void RecordDecoder::append(const char *data, qsizetype size, bool unescape)
             }
         }
     }
-    m_text.resize(size_t(out - m_text.data()));
+    m_size = size_t(out - m_text.get());
+}
+
+bool RecordDecoder::wanted(size_t column) const
+{
+    return m_wanted.empty() || (column < m_wanted.size() && m_wanted[column]);
+}
+
+void RecordDecoder::setColumns(std::initializer_list<int> columns)
+{
+    m_wanted.clear();
+    for (const int c : columns) {
+        if (c < 0)
+            continue;
+        if (size_t(c) >= m_wanted.size())
+            m_wanted.resize(size_t(c) + 1, false);
+        m_wanted[size_t(c)] = true;
+    }
+    if (m_wanted.empty())
+        m_wanted.push_back(false); // none wanted: still not "all"
 }
 
 const std::vector<QStringView> &RecordDecoder::decode(const std::vector<RawField> &fields)
 {
-    m_text.clear();
-    qsizetype total = 0;
-    for (const RawField &f : fields)
-        total += f.size;
-    // reserved up front so that the views below stay put
-    if (m_text.capacity() < size_t(total))
-        m_text.reserve(size_t(total) * 2);
-    std::vector<size_t> &offsets = m_offsets;
-    offsets.clear();
-    for (const RawField &f : fields) {
-        offsets.push_back(m_text.size());
-        append(f.data, f.size, f.quoted);
-    }
-    offsets.push_back(m_text.size());
+    m_size = 0;
+    size_t total = 0;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (wanted(i))
+            total += size_t(fields[i].size);
+    reserve(total); // before any view is taken, so that they stay put
     m_views.clear();
-    for (size_t i = 0; i + 1 < offsets.size(); ++i)
-        m_views.emplace_back(m_text.data() + offsets[i], qsizetype(offsets[i + 1] - offsets[i]));
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (!wanted(i)) {
+            m_views.emplace_back(u"", 0);
+            continue;
+        }
+        const size_t at = m_size;
+        append(fields[i].data, fields[i].size, fields[i].quoted);
+        m_views.emplace_back(m_text.get() + at, qsizetype(m_size - at));
+    }
     return m_views;
 }
 
 QStringView RecordDecoder::decodeOne(const RawField &field)
 {
-    m_text.clear();
+    m_size = 0;
+    reserve(size_t(field.size));
     append(field.data, field.size, field.quoted);
-    return QStringView(m_text.data(), qsizetype(m_text.size()));
+    return QStringView(m_text.get(), qsizetype(m_size));
 }
 
 ExportReader::ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QStringView), bool quoting)
@@ -442,6 +524,11 @@ ExportReader::ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QString
       m_scanner(m_in.begin, m_in.end, char(delimiterOf(headerLine(m_in)).unicode()), quoting),
       m_decoder(m_in.encoding)
 {
+}
+
+void ExportReader::decodeOnly(std::initializer_list<int> columns)
+{
+    m_decoder.setColumns(columns);
 }
 
 bool ExportReader::next()

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,9 @@ std::vector<QStringList> readRecords(QStringView text, QChar delimiter);
 // to skip (0 when there is none or the text is Windows-1250) and how many
 // bytes decode() reads as text: a UTF-8 sequence cut off at the very end is
 // left out, as decode() leaves it.
+// Whether the bytes are well-formed UTF-8 (as QByteArray::isValidUtf8 says),
+// checked eight ASCII bytes at a time.
+bool isValidUtf8(const char *data, qsizetype size);
 TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize = nullptr, qsizetype *textSize = nullptr);
 
 // An export's bytes ready for RecordScanner: the encoding decided, a UTF-8
@@ -107,12 +112,19 @@ public:
     explicit RecordDecoder(TextEncoding encoding) : m_encoding(encoding) {}
     const std::vector<QStringView> &decode(const std::vector<RawField> &fields);
     QStringView decodeOne(const RawField &field);
+    // Only these columns are decoded from now on (negative ones ignored);
+    // the others come as empty views. All are decoded until this is called.
+    void setColumns(std::initializer_list<int> columns);
 
 private:
+    bool wanted(size_t column) const;
+    void reserve(size_t units);
     void append(const char *data, qsizetype size, bool unescape);
     TextEncoding m_encoding;
-    std::u16string m_text;
-    std::vector<size_t> m_offsets;
+    std::unique_ptr<char16_t[]> m_text;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+    std::vector<bool> m_wanted; // empty: every column
     std::vector<QStringView> m_views;
 };
 
@@ -125,6 +137,9 @@ public:
     const ExportBytes &bytes() const { return m_in; }
     // Moves to the next record (the header first); false at the end.
     bool next();
+    // Decodes only these columns of the records after the header (the
+    // columns a parser reads); the others come as empty cells.
+    void decodeOnly(std::initializer_list<int> columns);
     // The record's cells, decoded; valid until the next call.
     const std::vector<QStringView> &cells() const { return *m_cells; }
     bool isEmptyLine() const { return m_fields.size() == 1 && m_fields[0].size == 0; }

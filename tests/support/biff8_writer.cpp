@@ -4,7 +4,9 @@
 #include <QSaveFile>
 #include <QtEndian>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -17,6 +19,8 @@ constexpr quint16 kXfDateTime = 17;
 constexpr quint16 kXfCustomDate = 18;
 constexpr quint16 kXfTime = 19;
 constexpr quint16 kXfMoney = 20;
+constexpr quint16 kXfMoneyPlain = 21;
+constexpr quint16 kXfMoneyCurrency = 22;
 
 constexpr int kMaxRecordData = 8224;
 
@@ -276,9 +280,22 @@ void Biff8Writer::setNumber(int sheet, int row, int col, double value)
     put(sheet, row, col, Cell{Cell::Number, 0, value, kXfGeneral});
 }
 
-void Biff8Writer::setMoney(int sheet, int row, int col, double value)
+void Biff8Writer::setFormulaMoney(int sheet, int row, int col, double cached)
 {
-    put(sheet, row, col, Cell{Cell::Number, 0, value, kXfMoney});
+    put(sheet, row, col, Cell{Cell::Formula, 0, cached, kXfMoneyPlain});
+}
+
+void Biff8Writer::setMoney(int sheet, int row, int col, double value, MoneyStyle style)
+{
+    const quint16 xfIndex = style == MoneyStyle::Plain      ? kXfMoneyPlain
+                          : style == MoneyStyle::Currency ? kXfMoneyCurrency
+                                                          : kXfMoney;
+    put(sheet, row, col, Cell{Cell::Number, 0, value, xfIndex});
+}
+
+QString Biff8Writer::moneyFormatCode(MoneyStyle style)
+{
+    return style == MoneyStyle::Currency ? QStringLiteral("#,##0.00\\ \"€\"") : QString();
 }
 
 void Biff8Writer::setDate(int sheet, int row, int col, const QDate &date, DateStyle style)
@@ -322,13 +339,38 @@ QByteArray Biff8Writer::workbookStream() const
         cur.u32(quint32(m_strings.size()));
         for (const QString &s : m_strings) {
             const QByteArray enc = longString(s);
-            if (enc.size() > kMaxRecordData)
-                throw std::logic_error("string too long for this writer");
-            if (cur.b.size() + enc.size() > kMaxRecordData) {
+            if (cur.b.size() + enc.size() <= kMaxRecordData) {
+                cur.bytes(enc);
+                continue;
+            }
+            // As spreadsheet programs do: the string's head (length, option
+            // byte, as many characters as fit) ends this record; each CONTINUE
+            // record goes on with a new option byte and more characters.
+            if (cur.b.size() + 3 + 2 > kMaxRecordData) { // not even the head fits
                 sstRecords.push_back(cur.b);
                 cur.b.clear();
             }
-            cur.bytes(enc);
+            const bool wide = !fitsLatin1(s);
+            const int unit = wide ? 2 : 1;
+            cur.u16(quint16(s.size()));
+            cur.u8(wide ? 1 : 0);
+            qsizetype at = 0;
+            for (;;) {
+                const qsizetype room = (kMaxRecordData - cur.b.size()) / unit;
+                const qsizetype take = std::min(room, s.size() - at);
+                for (qsizetype i = 0; i < take; ++i) {
+                    if (wide)
+                        cur.u16(s.at(at + i).unicode());
+                    else
+                        cur.u8(quint8(s.at(at + i).unicode()));
+                }
+                at += take;
+                if (at == s.size())
+                    break;
+                sstRecords.push_back(cur.b);
+                cur.b.clear();
+                cur.u8(wide ? 1 : 0);
+            }
         }
         sstRecords.push_back(cur.b);
     }
@@ -365,6 +407,12 @@ QByteArray Biff8Writer::workbookStream() const
         b.bytes(longString(QStringLiteral("dd.mm.yyyy")));
         record(g, 0x041E, b.b);
     }
+    {
+        Buf b;
+        b.u16(165);
+        b.bytes(longString(moneyFormatCode(MoneyStyle::Currency)));
+        record(g, 0x041E, b.b);
+    }
     for (int i = 0; i < 15; ++i)
         record(g, 0x00E0, xf(0, 0, true));
     record(g, 0x00E0, xf(0, 0, false));   // 15 general
@@ -373,6 +421,8 @@ QByteArray Biff8Writer::workbookStream() const
     record(g, 0x00E0, xf(0, 164, false)); // 18 custom date
     record(g, 0x00E0, xf(0, 21, false));  // 19 time
     record(g, 0x00E0, xf(0, 4, false));   // 20 "#,##0.00"
+    record(g, 0x00E0, xf(0, 2, false));   // 21 "0.00"
+    record(g, 0x00E0, xf(0, 165, false)); // 22 currency
     {
         Buf b;
         b.u16(0x8000);
@@ -414,13 +464,44 @@ QByteArray Biff8Writer::workbookStream() const
             b.u16(0);
             record(g, 0x0200, b.b);
         }
-        for (const auto &[rc, c] : s.cells) {
+        for (auto it = s.cells.begin(); it != s.cells.end(); ++it) {
+            const auto &[rc, c] = *it;
             Buf b;
             b.u16(quint16(rc.first));
             b.u16(quint16(rc.second));
-            b.u16(c.xf);
             quint32 rk = 0;
-            if (c.kind == Cell::Text) {
+            if (m_packNumbers && c.kind == Cell::Number && asRk(c.number, rk)) {
+                // the run of RK cells that follows in this row, column by column
+                auto last = it;
+                for (auto next = std::next(it); next != s.cells.end() && next->first.first == rc.first
+                     && next->first.second == std::prev(next)->first.second + 1 && next->second.kind == Cell::Number
+                     && asRk(next->second.number, rk);
+                     ++next)
+                    last = next;
+                if (last != it) {
+                    for (auto k = it;; ++k) {
+                        asRk(k->second.number, rk);
+                        b.u16(k->second.xf);
+                        b.u32(rk);
+                        if (k == last)
+                            break;
+                    }
+                    b.u16(quint16(last->first.second));
+                    record(g, 0x00BD, b.b);
+                    it = last;
+                    continue;
+                }
+            }
+            b.u16(c.xf);
+            if (c.kind == Cell::Formula) {
+                b.f64(c.number); // the cached result
+                b.u16(0);        // no flags
+                b.u32(0);
+                b.u16(9);        // the formula: one number
+                b.u8(0x1F);      // ptgNum
+                b.f64(c.number);
+                record(g, 0x0006, b.b);
+            } else if (c.kind == Cell::Text) {
                 b.u32(quint32(c.sst));
                 record(g, 0x00FD, b.b);
             } else if (asRk(c.number, rk)) {

@@ -29,11 +29,25 @@ public:
 
     void setText(int sheet, int row, int col, const QString &text);
     void setNumber(int sheet, int row, int col, double value);
-    // A number with a "#,##0.00" style: must stay a number, not become a date.
-    void setMoney(int sheet, int row, int col, double value);
+    // How a money cell is formatted; each maps to its own cell style.
+    enum class MoneyStyle {
+        Grouped,  // "#,##0.00", built-in format 4
+        Plain,    // "0.00", built-in format 2
+        Currency, // #,##0.00\ "€", custom format 165
+    };
+    // A number with a money style: must stay a number, not become a date.
+    void setMoney(int sheet, int row, int col, double value, MoneyStyle style = MoneyStyle::Grouped);
+    // The format code of a custom money style (empty for a built-in one).
+    static QString moneyFormatCode(MoneyStyle style);
+    // A formula cell ("=value") with its cached number and a money style.
+    void setFormulaMoney(int sheet, int row, int col, double cached);
     void setDate(int sheet, int row, int col, const QDate &date, DateStyle style = DateStyle::BuiltinDate);
     void setDateTime(int sheet, int row, int col, const QDateTime &dt);
     void setTime(int sheet, int row, int col, const QTime &t);
+
+    // Runs of whole numbers side by side in a row as one MULRK record (as
+    // spreadsheet programs write them) instead of one RK record each.
+    void setPackNumbers(bool pack) { m_packNumbers = pack; }
 
     // The whole .xls file.
     QByteArray build() const;
@@ -45,7 +59,7 @@ public:
 private:
     struct Cell
     {
-        enum Kind { Text, Number } kind = Number;
+        enum Kind { Text, Number, Formula } kind = Number;
         int sst = 0;
         double number = 0;
         quint16 xf = 15;
@@ -62,4 +76,5 @@ private:
     std::vector<QString> m_strings;
     std::map<QString, int> m_stringIndex;
     int m_stringRefs = 0;
+    bool m_packNumbers = false;
 };

@@ -175,6 +175,38 @@ private slots:
         QCOMPARE(QList<QStringList>(got.begin(), got.end()), QList<QStringList>(expected.begin(), expected.end()));
     }
 
+    // The quick well-formedness check decides the encoding: it must agree
+    // with Qt's on every kind of sequence, also where one straddles the
+    // eight-byte steps of its ASCII skip.
+    void utf8Check_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("ascii, long") << QByteArray("BROJ;DATUM;SIFRA;NAZIV;KOLICINA\r\n") << true;
+        QTest::newRow("croatian") << QByteArray("Utičnica šuko; Žarulja đ ć") << true;
+        QTest::newRow("two bytes across a step") << QByteArray("1234567\xC4\x8D") << true;
+        QTest::newRow("four bytes, highest") << QByteArray("abc\xF4\x8F\xBF\xBF") << true;
+        QTest::newRow("noncharacter U+FFFE") << QByteArray("\xEF\xBF\xBE") << true;
+        QTest::newRow("cp1250 č") << QByteArray("Uti\xE8nica") << false;
+        QTest::newRow("overlong two") << QByteArray("\xC0\xAF") << false;
+        QTest::newRow("overlong three") << QByteArray("\xE0\x80\xAF") << false;
+        QTest::newRow("overlong four") << QByteArray("\xF0\x80\x80\xAF") << false;
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80") << false;
+        QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << false;
+        QTest::newRow("lead F5") << QByteArray("\xF5\x80\x80\x80") << false;
+        QTest::newRow("lone continuation") << QByteArray("abcdefgh\x80") << false;
+        QTest::newRow("cut at the end") << QByteArray("abcdefg\xC5") << false;
+        QTest::newRow("cut inside, then ascii") << QByteArray("\xE2\x82" "abcdefgh") << false;
+        QTest::newRow("empty") << QByteArray() << true;
+    }
+    void utf8Check()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, valid);
+        QCOMPARE(csv::isValidUtf8(bytes.constData(), bytes.size()), valid);
+        QCOMPARE(bytes.isValidUtf8(), valid);
+    }
+
     void exportBytesSkipBlankLinesBeforeTheHeader()
     {
         const QByteArray bytes = "\xEF\xBB\xBF\r\n \t\n\nDATUM;SKU\n\n05.03.2024;x\n";

@@ -1,4 +1,5 @@
 #include "core/convert/xls_to_xlsx.h"
+#include "core/convert/xls_cell_formats.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -12,6 +13,9 @@
 #include <freexl.h>
 #include <xlsxwriter.h>
 
+#include <cmath>
+#include <map>
+#include <optional>
 #include <memory>
 
 // Exported by libxlsxwriter but missing from its headers: frees a workbook
@@ -96,6 +100,65 @@ QString cut(const QString &s)
     return s.size() > kLineMax ? s.left(kLineMax) : s;
 }
 
+// The serial a date cell is written with: the day alone for a date, whole
+// seconds for a time and a date-time (what the date text of the .xls
+// library gives).
+double dateSerial(double v, tesmor::xls::Biff8Workbook::DateKind kind)
+{
+    using K = tesmor::xls::Biff8Workbook::DateKind;
+    if (kind == K::Date)
+        return std::floor(v);
+    const double day = std::floor(v);
+    const qint64 seconds = std::llround((v - day) * 86400.0);
+    return kind == K::Time ? double(seconds % 86400) / 86400.0 : day + double(seconds) / 86400.0;
+}
+
+// Writes one sheet of a plain workbook; false (with `out.error` or
+// `out.cancelled` set) when it stops.
+template <typename NumberFormat, typename Cancelled>
+bool writePlainSheet(const tesmor::xls::Biff8Workbook &book, size_t sheet, lxw_worksheet *ws, NumberFormat &numberFormat,
+                     lxw_format *dateFmt, lxw_format *dateTimeFmt, lxw_format *timeFmt, Cancelled &cancelled,
+                     XlsConversionOutcome &out)
+{
+    using K = tesmor::xls::Biff8Workbook::DateKind;
+    std::vector<bool> rowsWithValues;
+    qint64 seen = 0;
+    const bool done = book.readSheet(sheet, [&](const tesmor::xls::Biff8Workbook::Cell &c) {
+        if ((++seen & 4095) == 0 && cancelled()) {
+            out.cancelled = true;
+            out.error = QStringLiteral("prekinuto");
+            return false;
+        }
+        lxw_error we = LXW_NO_ERROR;
+        if (c.text) {
+            if (c.utf8->empty())
+                return true;
+            we = worksheet_write_string(ws, c.row, c.col, c.utf8->c_str(), nullptr);
+        } else {
+            const K kind = book.dateKind(c.format);
+            if (kind == K::None)
+                we = worksheet_write_number(ws, c.row, c.col, c.number, numberFormat(c.format));
+            else
+                we = worksheet_write_number(ws, c.row, c.col, dateSerial(c.number, kind),
+                                            kind == K::Date ? dateFmt : kind == K::Time ? timeFmt : dateTimeFmt);
+        }
+        if (we != LXW_NO_ERROR) {
+            out.error = QStringLiteral("Ne mogu zapisati ćeliju [%1:%2]: %3")
+                            .arg(c.row + 1).arg(c.col + 1).arg(QString::fromUtf8(lxw_strerror(we)));
+            return false;
+        }
+        if (c.row >= rowsWithValues.size())
+            rowsWithValues.resize(size_t(c.row) + 1, false);
+        if (!rowsWithValues[c.row]) {
+            rowsWithValues[c.row] = true;
+            ++out.rows;
+        }
+        ++out.cells;
+        return true;
+    });
+    return done && !out.cancelled && out.error.isEmpty();
+}
+
 } // namespace
 
 XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const QString &outXlsx,
@@ -104,23 +167,44 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
     XlsConversionOutcome out;
     const auto cancelled = [cancel] { return cancel && cancel->load(std::memory_order_relaxed); };
 
+    // A plain workbook streams from its records straight to the writer; the
+    // .xls library reads everything else (and says what is wrong with a
+    // file that cannot be read).
+    std::optional<QByteArray> stream;
+    {
+        QFile f(xlsPath);
+        if (f.open(QIODevice::ReadOnly) && f.size() > 0) {
+            uchar *mapped = f.map(0, f.size());
+            const QByteArray file = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), f.size())
+                                           : f.readAll();
+            stream = tesmor::xls::compoundStream(file, QStringLiteral("Workbook"));
+        }
+    }
+    const std::optional<tesmor::xls::Biff8Workbook> plain =
+        stream ? tesmor::xls::Biff8Workbook::open(*stream) : std::nullopt;
+
     FreexlHandle xls;
-    const QByteArray inName = QFile::encodeName(xlsPath);
-    int rc = freexl_open(inName.constData(), &xls.h);
-    if (rc != FREEXL_OK) {
-        out.error = describeFreexl("Ne mogu otvoriti XLS", rc);
-        return out;
-    }
-    unsigned int info = 0;
-    if (freexl_get_info(xls.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        out.error = QStringLiteral("XLS je zaštićen lozinkom");
-        return out;
-    }
     unsigned int sheetCount = 0;
-    rc = freexl_get_info(xls.h, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
-    if (rc != FREEXL_OK) {
-        out.error = describeFreexl("Ne mogu pročitati listove", rc);
-        return out;
+    int rc = FREEXL_OK;
+    if (plain) {
+        sheetCount = unsigned(plain->sheets().size());
+    } else {
+        const QByteArray inName = QFile::encodeName(xlsPath);
+        rc = freexl_open(inName.constData(), &xls.h);
+        if (rc != FREEXL_OK) {
+            out.error = describeFreexl("Ne mogu otvoriti XLS", rc);
+            return out;
+        }
+        unsigned int info = 0;
+        if (freexl_get_info(xls.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+            out.error = QStringLiteral("XLS je zaštićen lozinkom");
+            return out;
+        }
+        rc = freexl_get_info(xls.h, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
+        if (rc != FREEXL_OK) {
+            out.error = describeFreexl("Ne mogu pročitati listove", rc);
+            return out;
+        }
     }
 
     const QByteArray outName = QFile::encodeName(outXlsx);
@@ -137,9 +221,37 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
     lxw_format *timeFmt = workbook_add_format(book.wb);
     format_set_num_format(timeFmt, "hh:mm:ss");
 
+    // Numbers keep their number format (money as "0.00", not General).
+    const tesmor::xls::CellFormats formats =
+        stream && !plain ? tesmor::xls::CellFormats::fromStream(*stream) : tesmor::xls::CellFormats();
+    std::map<int, lxw_format *> numberFormats;
+    const auto numberFormat = [&](int id) -> lxw_format * {
+        if (id == 0)
+            return nullptr;
+        auto it = numberFormats.find(id);
+        if (it != numberFormats.end())
+            return it->second;
+        lxw_format *f = nullptr;
+        const QByteArray code = (plain ? plain->code(id) : formats.code(id)).toUtf8();
+        if (!code.isEmpty()) {
+            f = workbook_add_format(book.wb);
+            format_set_num_format(f, code.constData());
+        } else if (id <= 49) { // built-in formats need no FORMAT record
+            f = workbook_add_format(book.wb);
+            format_set_num_format_index(f, uint8_t(id));
+        }
+        return numberFormats[id] = f;
+    };
+
     for (unsigned int si = 0; si < sheetCount; ++si) {
         const char *rawName = nullptr;
-        freexl_get_worksheet_name(xls.h, static_cast<unsigned short>(si), &rawName);
+        QByteArray plainName;
+        if (plain) {
+            plainName = plain->sheets()[si].name.toUtf8();
+            rawName = plainName.constData();
+        } else {
+            freexl_get_worksheet_name(xls.h, static_cast<unsigned short>(si), &rawName);
+        }
         QByteArray name = rawName ? QByteArray(rawName) : QByteArray();
         // A name the writer refuses (too long, duplicate, forbidden character)
         // falls back to a neutral one so the data still comes across.
@@ -151,7 +263,13 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
             return out;
         }
         ++out.sheets;
+        tesmor::xls::FormatCursor cellFormat(formats.sheet(QString::fromUtf8(rawName)));
 
+        if (plain) {
+            if (!writePlainSheet(*plain, si, ws, numberFormat, dateFmt, dateTimeFmt, timeFmt, cancelled, out))
+                return out;
+            continue;
+        }
         rc = freexl_select_active_worksheet(xls.h, static_cast<unsigned short>(si));
         if (rc != FREEXL_OK) {
             out.error = describeFreexl("Ne mogu otvoriti list", rc);
@@ -182,10 +300,10 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
                 lxw_error we = LXW_NO_ERROR;
                 switch (v.type) {
                 case FREEXL_CELL_INT:
-                    we = worksheet_write_number(ws, r, c, v.value.int_value, nullptr);
+                    we = worksheet_write_number(ws, r, c, v.value.int_value, numberFormat(cellFormat.at(r, c)));
                     break;
                 case FREEXL_CELL_DOUBLE:
-                    we = worksheet_write_number(ws, r, c, v.value.double_value, nullptr);
+                    we = worksheet_write_number(ws, r, c, v.value.double_value, numberFormat(cellFormat.at(r, c)));
                     break;
                 case FREEXL_CELL_TEXT:
                 case FREEXL_CELL_SST_TEXT:

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/api_exception.h"
+#include "utils/shared_text.h"
 #include "utils/xlsx_reader.h"
 
 #include <QByteArray>
@@ -66,25 +67,31 @@ void reserveRecords(std::vector<T> &records, size_t count)
 
 // Texts that repeat from line to line (article codes and names, units,
 // customers, suppliers) kept once: every line that names the same text
-// shares one string instead of holding a copy.
+// holds a handle to one shared copy instead of a copy of its own.
 class TextPool
 {
 public:
     // The pooled text for `key`; `make` builds it the first time the key is
     // seen (the key itself when no `make` is given).
     template <typename Make>
-    const QString &get(QStringView key, Make make)
+    const SharedText &get(QStringView key, Make make)
     {
         const std::u16string_view k(key.utf16(), size_t(key.size()));
+        if (m_last && k == m_lastKey)
+            return *m_last;
         auto it = m_texts.find(k);
         if (it == m_texts.end())
-            it = m_texts.emplace(std::u16string(k), make(key)).first;
+            it = m_texts.emplace(std::u16string(k), SharedText(make(key))).first;
+        m_lastKey = it->first;
+        m_last = &it->second;
         return it->second;
     }
-    const QString &get(QStringView key)
+    const SharedText &get(QStringView key)
     {
         return get(key, [](QStringView k) { return k.toString(); });
     }
+    // The key as an optional text: nothing for an empty key.
+    OptionalText optional(QStringView key) { return key.isEmpty() ? OptionalText() : OptionalText(get(key)); }
 
 private:
     struct Hash
@@ -92,7 +99,11 @@ private:
         using is_transparent = void;
         size_t operator()(std::u16string_view v) const { return std::hash<std::u16string_view>()(v); }
     };
-    std::unordered_map<std::u16string, QString, Hash, std::equal_to<>> m_texts;
+    // Node-based: references to keys and texts stay valid as the pool grows.
+    std::unordered_map<std::u16string, SharedText, Hash, std::equal_to<>> m_texts;
+    // The last text asked for: lines of one document repeat their texts.
+    std::u16string_view m_lastKey;
+    const SharedText *m_last = nullptr;
 };
 
 // trim() as a view, without copying.

@@ -200,6 +200,132 @@ private slots:
         QVERIFY(rec.log.contains(QStringLiteral("[100%] Konverzija završena")));
     }
 
+    // Money and other formatted numbers keep their number format; plain
+    // numbers stay General and dates keep being dates. Small workbooks live
+    // in the compound file's small-sector area, large ones in its regular
+    // sectors: both are read.
+    void numbersKeepTheirFormat_data()
+    {
+        QTest::addColumn<int>("extraRows");
+        QTest::newRow("small workbook") << 0;
+        QTest::newRow("large workbook") << 3000;
+    }
+    void numbersKeepTheirFormat()
+    {
+        QFETCH(int, extraRows);
+        QTemporaryDir dir;
+        Biff8Writer w;
+        const int s = w.addSheet(QStringLiteral("Blagajna"));
+        w.setText(s, 0, 0, QStringLiteral("Iznos"));
+        w.setMoney(s, 1, 0, 1234.5, Biff8Writer::MoneyStyle::Grouped);
+        w.setMoney(s, 2, 0, 19.99, Biff8Writer::MoneyStyle::Plain);
+        w.setMoney(s, 3, 0, 20, Biff8Writer::MoneyStyle::Plain); // a whole amount is stored as RK
+        w.setMoney(s, 4, 0, -7.25, Biff8Writer::MoneyStyle::Currency);
+        w.setNumber(s, 5, 0, 3.5);
+        w.setDate(s, 6, 0, QDate(2024, 3, 1));
+        for (int i = 0; i < extraRows; ++i) {
+            w.setText(s, 7 + i, 0, QStringLiteral("Utičnica šuko %1").arg(i));
+            w.setMoney(s, 7 + i, 1, i + 0.5, Biff8Writer::MoneyStyle::Plain);
+        }
+        const int other = w.addSheet(QStringLiteral("Šifre"));
+        w.setMoney(other, 0, 0, 5, Biff8Writer::MoneyStyle::Currency);
+        w.setNumber(other, 0, 1, 5);
+        const QString xls = dir.filePath(QStringLiteral("blagajna.xls"));
+        QVERIFY(w.save(xls));
+
+        const XlsConversionOutcome out = XlsXlsxConverter::convertFile(xls, dir.filePath(QStringLiteral("b.xlsx")));
+        QVERIFY2(out.ok, qPrintable(out.error));
+        const XlsxTestBook book = readXlsxForTest(dir.filePath(QStringLiteral("b.xlsx")));
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        const QString currency = QStringLiteral("#,##0.00\\ \"€\"");
+        QCOMPARE(Biff8Writer::moneyFormatCode(Biff8Writer::MoneyStyle::Currency), currency);
+        const struct
+        {
+            int sheet, row, col;
+            double number;
+            QString format;
+        } expected[] = {
+            {0, 1, 0, 1234.5, QStringLiteral("#,##0.00")}, {0, 2, 0, 19.99, QStringLiteral("0.00")},
+            {0, 3, 0, 20, QStringLiteral("0.00")},         {0, 4, 0, -7.25, currency},
+            {0, 5, 0, 3.5, QString()},                     {1, 0, 0, 5, currency},
+            {1, 0, 1, 5, QString()},
+        };
+        for (const auto &e : expected) {
+            const XlsxTestCell *c = book.sheets.at(size_t(e.sheet)).at(e.row, e.col);
+            QVERIFY(c && c->kind == XlsxTestCell::Number);
+            QCOMPARE(c->number, e.number);
+            QCOMPARE(c->numFormat, e.format);
+        }
+        const XlsxTestCell *date = book.sheets[0].at(6, 0);
+        QVERIFY(date && date->isDateFormat());
+        if (extraRows > 0) {
+            const XlsxTestCell *last = book.sheets[0].at(7 + extraRows - 1, 1);
+            QVERIFY(last && last->numFormat == QStringLiteral("0.00") && last->number == extraRows - 0.5);
+        }
+    }
+
+    // Workbooks the converter reads from their records and those it leaves
+    // to the .xls library (here: because of a formula cell) come out alike,
+    // cell by cell: values, texts, dates and number formats. Texts longer
+    // than a record (which the library garbles) and runs of numbers in one
+    // record are read too.
+    void bothReadingPathsAgree()
+    {
+        QTemporaryDir dir;
+        const QString longLatin = QString(5000, QLatin1Char('x')) + QStringLiteral(" kraj");
+        QString longWide;
+        for (int i = 0; i < 9000; ++i)
+            longWide += QChar(u"čćžšđ"[i % 5]);
+        auto build = [&](bool withFormula) {
+            Biff8Writer w;
+            w.setPackNumbers(true);
+            std::vector<std::pair<QString, ExpectedSheet>> ignored;
+            buildFixture(w, 1500, ignored);
+            const int s = w.addSheet(QStringLiteral("Dodatno"));
+            w.setText(s, 0, 0, longLatin);
+            w.setText(s, 0, 1, longWide);
+            for (int c = 0; c < 6; ++c)
+                w.setNumber(s, 1, c, 10 * c - 20); // one MULRK record
+            w.setMoney(s, 2, 0, 12, Biff8Writer::MoneyStyle::Plain);
+            w.setMoney(s, 2, 1, 13, Biff8Writer::MoneyStyle::Currency);
+            if (withFormula)
+                w.setFormulaMoney(s, 40, 0, 99.5);
+            const QString xls = dir.filePath(withFormula ? QStringLiteral("f.xls") : QStringLiteral("p.xls"));
+            const QString xlsx = dir.filePath(withFormula ? QStringLiteral("f.xlsx") : QStringLiteral("p.xlsx"));
+            if (!w.save(xls))
+                return XlsxTestBook{{}, QStringLiteral("cannot save")};
+            const XlsConversionOutcome out = XlsXlsxConverter::convertFile(xls, xlsx);
+            return out.ok ? readXlsxForTest(xlsx) : XlsxTestBook{{}, out.error};
+        };
+        const XlsxTestBook plain = build(false), library = build(true);
+        QVERIFY2(plain.error.isEmpty(), qPrintable(plain.error));
+        QVERIFY2(library.error.isEmpty(), qPrintable(library.error));
+        QCOMPARE(plain.sheets.size(), size_t(3));
+        QCOMPARE(library.sheets.size(), plain.sheets.size());
+        for (size_t i = 0; i < plain.sheets.size(); ++i) {
+            const XlsxTestSheet &a = plain.sheets[i], &b = library.sheets[i];
+            QCOMPARE(a.name, b.name);
+            for (const auto &[rc, cell] : a.cells) {
+                if (i == 2 && rc.first == 0)
+                    continue; // the long texts: the library cuts a text that spans three records
+                const XlsxTestCell *other = b.at(rc.first, rc.second);
+                const QByteArray where = QStringLiteral("%1!%2:%3").arg(a.name).arg(rc.first).arg(rc.second).toUtf8();
+                QVERIFY2(other, where.constData());
+                QVERIFY2(other->kind == cell.kind && other->text == cell.text && other->numFormat == cell.numFormat,
+                         where.constData());
+                QVERIFY2(qAbs(other->number - cell.number) < 1e-9, where.constData());
+            }
+            for (const auto &[rc, cell] : b.cells)
+                QVERIFY(a.at(rc.first, rc.second) || (i == 2 && rc == std::make_pair(40, 0)));
+        }
+        const XlsxTestSheet &extra = plain.sheets[2];
+        QCOMPARE(extra.at(0, 0)->text, longLatin);
+        QCOMPARE(extra.at(0, 1)->text, longWide);
+        QCOMPARE(extra.at(1, 5)->number, 30.0);
+        QCOMPARE(extra.at(1, 0)->number, -20.0);
+        QCOMPARE(extra.at(2, 1)->numFormat, Biff8Writer::moneyFormatCode(Biff8Writer::MoneyStyle::Currency));
+    }
+
     // Which file an import gets and whether a conversion runs.
     void siblingDecision_data()
     {

@@ -31,11 +31,10 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    file.decodeOnly({cBroj, cDatum, cSupplier, cMjesto, cOib, cSku, cNaziv, cJmj, cQty, cNab, cMpc});
     imports::TextPool texts;
-    QString lastRawDate, lastDate;
-    auto optionalText = [&](QStringView t) {
-        return t.isEmpty() ? std::nullopt : std::optional<QString>(texts.get(t));
-    };
+    QString lastRawDate;
+    SharedText lastDate;
     while (file.next()) {
         const std::vector<QStringView> &cells = file.cells();
         auto cell = [&](int c) -> QStringView {
@@ -62,11 +61,11 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
         r.docNo = docNo;
         r.docDate = lastDate;
         r.supplier = texts.get(supplier);
-        r.supplierMjesto = optionalText(imports::trimView(cell(cMjesto)));
-        r.supplierOib = optionalText(imports::trimView(cell(cOib)));
+        r.supplierMjesto = texts.optional(imports::trimView(cell(cMjesto)));
+        r.supplierOib = texts.optional(imports::trimView(cell(cOib)));
         r.sku = texts.get(sku);
-        r.naziv = optionalText(imports::trimView(cell(cNaziv)));
-        r.jmj = optionalText(imports::trimView(cell(cJmj)));
+        r.naziv = texts.optional(imports::trimView(cell(cNaziv)));
+        r.jmj = texts.optional(imports::trimView(cell(cJmj)));
         r.kolicina = PrimkeFileParserIsolate::csvNumber(cell(cQty));
         r.nabavna = PrimkeFileParserIsolate::csvNumber(cell(cNab));
         r.mpc = PrimkeFileParserIsolate::csvNumber(cell(cMpc));
@@ -115,7 +114,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
                 return;
             auto optText = [&](int c) {
                 const auto t = imports::readText(row, c);
-                return t && !t->isEmpty() ? std::optional<QString>(texts.get(*t)) : std::nullopt;
+                return t ? texts.optional(*t) : OptionalText();
             };
             PrimkaLineRow r;
             r.docNo = docNo;

@@ -8,7 +8,7 @@ namespace {
 qint64 asInt(const Json &v) { return json::toInt(v, 0, false); }
 // Decimals of receipt lines also accept the Croatian notation.
 double dbl(const Json &v) { return json::toDoubleCommaAware(v); }
-Json optText(const std::optional<QString> &t) { return t ? Json(json::s(*t)) : Json(); }
+Json optText(const OptionalText &t) { return t ? Json(json::s(*t)) : Json(); }
 } // namespace
 
 PrimkaLineRow PrimkaLineRow::fromJson(const Json &j)

@@ -12,6 +12,12 @@ qint64 SaleRecord::readI(const Json &v) { return json::toInt(v, 0, false); }
 std::optional<double> SaleRecord::readDn(const Json &v) { return json::doubleOpt(v); }
 std::optional<qint64> SaleRecord::readIn(const Json &v) { return json::intOpt(v, false); }
 
+const SharedText &SaleRecord::defaultUnit()
+{
+    static const SharedText kom = SharedText::immortal(QStringLiteral("KOM"));
+    return kom;
+}
+
 SaleRecord SaleRecord::fromJson(const Json &j)
 {
     SaleRecord r;

@@ -1,5 +1,7 @@
 #pragma once
 #include "utils/json_utils.h"
+#include "utils/packed_optional.h"
+#include "utils/shared_text.h"
 
 #include <QString>
 #include <optional>
@@ -8,30 +10,36 @@
 // Records of the retail analysis (also used unchanged by the wholesale one).
 // Each `toJson` writes what its own `fromJson` reads back into an equal record.
 
-// One sold line, as parsed from a file or as returned by the server.
+// One sold line, as parsed from a file or as returned by the server. Imports
+// hold hundreds of thousands of these: texts are shared handles and optional
+// numbers are packed (168 bytes instead of 416), read like QString and
+// std::optional.
 struct SaleRecord
 {
-    QString date; // "yyyy-MM-dd"
+    SharedText date; // "yyyy-MM-dd"
     qint64 docNo = 0;
-    std::optional<QString> docNoLabel;
-    QString sku;
-    QString productName;
-    std::optional<QString> customerCode;
-    std::optional<QString> customerName;
-    std::optional<QString> opis;
-    QString jmj = QStringLiteral("KOM");
+    OptionalText docNoLabel;
+    SharedText sku;
+    SharedText productName;
+    OptionalText customerCode;
+    OptionalText customerName;
+    OptionalText opis;
+    SharedText jmj = defaultUnit();
     double quantity = 0;
-    std::optional<double> mpc;
-    std::optional<double> revenue;
-    std::optional<double> costUnit;
-    std::optional<double> costTotal;
-    std::optional<double> baseAmount;
-    std::optional<double> vatAmount;
-    std::optional<qint64> vatRate;
-    std::optional<double> marginAmount;
-    std::optional<double> profitAmount;
-    std::optional<double> discountPercent;
-    std::optional<double> discountAmount;
+    OptionalNumber mpc;
+    OptionalNumber revenue;
+    OptionalNumber costUnit;
+    OptionalNumber costTotal;
+    OptionalNumber baseAmount;
+    OptionalNumber vatAmount;
+    OptionalWhole vatRate;
+    OptionalNumber marginAmount;
+    OptionalNumber profitAmount;
+    OptionalNumber discountPercent;
+    OptionalNumber discountAmount;
+
+    // "KOM", one copy shared by every record.
+    static const SharedText &defaultUnit();
 
     static SaleRecord fromJson(const Json &j);
     Json toJson() const;

@@ -12,11 +12,7 @@ using imports::trimView;
 
 namespace {
 
-const QString &kom()
-{
-    static const QString k = QStringLiteral("KOM");
-    return k;
-}
+const QString &kom() { return SaleRecord::defaultUnit(); }
 
 struct CsvColumns
 {
@@ -78,7 +74,7 @@ public:
             m_lastRawDate = rawDate.toString();
             if (m_lastRawDate.isNull())
                 m_lastRawDate = QLatin1String("");
-            m_lastDate = d.value_or(QString());
+            m_lastDate = d ? m_dates.get(*d) : SharedText();
         }
         if (m_lastDate.isEmpty())
             return;
@@ -94,8 +90,6 @@ public:
         const QStringView jmj = trimView(cell(m_c.jmj));
         if (!jmj.isEmpty() && jmj.compare(kom(), Qt::CaseInsensitive) != 0)
             r.jmj = m_units.get(jmj, upper);
-        else
-            r.jmj = kom();
         const QStringView mpc = trimView(cell(m_c.mpc));
         if (!mpc.isEmpty())
             r.mpc = imports::tryNumSmart(mpc);
@@ -106,9 +100,9 @@ public:
 
 private:
     CsvColumns m_c;
-    imports::TextPool m_skus, m_names, m_units;
+    imports::TextPool m_skus, m_names, m_units, m_dates;
     QString m_lastRawDate;
-    QString m_lastDate;
+    SharedText m_lastDate;
 };
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
@@ -143,6 +137,7 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
     if (!hasRequired(cols))
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    file.decodeOnly({cols.docNo, cols.date, cols.sku, cols.name, cols.jmj, cols.qty, cols.mpc, cols.revenue});
     CsvRowReader reader(cols);
     while (file.next())
         if (!file.isEmptyLine())
@@ -206,8 +201,8 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
             const auto n = imports::readText(row, name);
             r.productName = n && !n->isEmpty() ? names.get(*n) : r.sku;
             const auto u = imports::readText(row, jmj);
-            r.jmj = !u || u->isEmpty() || u->compare(kom(), Qt::CaseInsensitive) == 0 ? kom()
-                                                                                        : units.get(*u, CsvRowReader::upper);
+            if (u && !u->isEmpty() && u->compare(kom(), Qt::CaseInsensitive) != 0)
+                r.jmj = units.get(*u, CsvRowReader::upper);
             r.mpc = imports::readNum(row, mpc);
             r.revenue = imports::readNum(row, revenue);
             r.costUnit = imports::readNum(row, costUnit);

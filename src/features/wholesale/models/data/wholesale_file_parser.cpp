@@ -44,19 +44,13 @@ struct Texts
 {
     imports::TextPool codes, docs, skus, names, dates;
     QString lastRawDate;
-    std::optional<QString> lastDate;
+    std::optional<SharedText> lastDate;
 };
-
-const QString &kom()
-{
-    static const QString k = QStringLiteral("KOM");
-    return k;
-}
 
 // The line's values once read from either format; false drops the line.
 struct Line
 {
-    QString date, customerCode, docText, sku, customerName, productName, opis;
+    SharedText date, customerCode, docText, sku, customerName, productName, opis;
     double qty = 0;
     std::optional<double> price;
     double discount = 0;
@@ -72,7 +66,7 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
         return false; // an absurd line must not reach the server as inf
     SaleRecord &r = out.emplace_back(); // filled in place: a record is large
     r.date = std::move(l.date);
-    r.docNo = imports::parseIntSmart(l.docText);
+    r.docNo = imports::parseIntSmart(l.docText.str());
     r.docNoLabel = l.docText;
     r.sku = std::move(l.sku);
     r.productName = l.productName.isEmpty() ? r.sku : std::move(l.productName);
@@ -80,7 +74,6 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
     r.customerName = l.customerName.isEmpty() ? l.customerCode : std::move(l.customerName);
     if (!l.opis.isEmpty())
         r.opis = std::move(l.opis);
-    r.jmj = kom();
     r.quantity = l.qty;
     r.mpc = l.price;
     r.revenue = net;
@@ -116,6 +109,8 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
     if (!c.complete())
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    file.decodeOnly({c.customerCode, c.customerName, c.docNo, c.date, c.sku, c.name, c.opis, c.qty, c.price,
+                     c.discount, c.net});
     Texts texts;
     while (file.next()) {
         const std::vector<QStringView> &rec = file.cells();
@@ -124,7 +119,8 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
         const QStringView rawDate = cell(c.date);
         if (rawDate != texts.lastRawDate || texts.lastRawDate.isNull()) {
             texts.lastRawDate = rawDate.isNull() ? QLatin1String("") : rawDate.toString();
-            texts.lastDate = imports::normalizeDate(rawDate);
+            const auto d = imports::normalizeDate(rawDate);
+            texts.lastDate = d ? std::optional<SharedText>(texts.dates.get(*d)) : std::nullopt;
         }
         if (!texts.lastDate)
             continue;
@@ -172,7 +168,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
                 return;
             auto text = [&](imports::TextPool &pool, int col) {
                 const auto t = imports::readText(row, col);
-                return t ? pool.get(*t) : QString();
+                return t ? pool.get(*t) : SharedText();
             };
             Line l;
             const auto date = imports::excelDateToIsoFast(row, c.date);
@@ -186,7 +182,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
             if (l.docText.isEmpty())
                 return;
             const auto sku = imports::readText(row, c.sku);
-            l.sku = sku ? texts.skus.get(*sku, upper) : QString();
+            l.sku = sku ? texts.skus.get(*sku, upper) : SharedText();
             if (l.sku.isEmpty())
                 return;
             l.qty = imports::readNum(row, c.qty).value_or(0);
