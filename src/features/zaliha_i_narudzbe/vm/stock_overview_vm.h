@@ -6,6 +6,7 @@
 #include "core/api/state/safe_change_notifier.h"
 #include "features/zaliha_i_narudzbe/models/stock_models.h"
 #include "utils/excel_export_helper.h"
+#include "utils/one_shot_timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
