@@ -78,6 +78,8 @@ StockOrdersTab::StockOrdersTab(Callbacks cb, Preferences &prefs, QWidget *parent
 
 void StockOrdersTab::setDraft(QList<OrderDraftLine> draft, const QString &status)
 {
+    if (draft == m_draft && status == m_status)
+        return;
     m_draft = std::move(draft);
     m_status = status;
     scheduleRebuild();
