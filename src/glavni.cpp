@@ -28,6 +28,7 @@
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
@@ -378,6 +379,8 @@ QWidget *MainScreen::_screenFor(const QString &key)
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
     if (resolved == QLatin1String("daily") && AppServices::current())
         return new DailySalesScreen();
+    if (resolved == QLatin1String("stock") && AppServices::current())
+        return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.

@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QtConcurrent>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -53,9 +54,12 @@ struct Result
 
 } // namespace
 
-QByteArray ExcelExportHelper::encode(const QStringList &headers, const Rows &rows)
+namespace {
+
+// Builds a workbook through `fill` in a private folder that goes away with
+// us (the writer works only on files) and answers its bytes.
+QByteArray writeWorkbook(const std::function<void(lxw_workbook *)> &fill)
 {
-    // The writer works only on files: a private folder that goes away with us.
     QTemporaryDir tmp;
     if (!tmp.isValid())
         throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti privremenu mapu: ") + tmp.errorString());
@@ -67,35 +71,7 @@ QByteArray ExcelExportHelper::encode(const QStringList &headers, const Rows &row
     XlsxWorkbookHandle book(workbook_new_opt(nativePath.constData(), &options));
     if (!book)
         throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti radnu knjigu"));
-    lxw_worksheet *ws = workbook_add_worksheet(book.get(), nullptr); // "Sheet1"
-    if (!ws)
-        throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti list"));
-    lxw_format *headerFormat = workbook_add_format(book.get());
-    format_set_bold(headerFormat);
-    format_set_pattern(headerFormat, LXW_PATTERN_SOLID);
-    format_set_bg_color(headerFormat, 0xE0E0E0);
-
-    for (int c = 0; c < headers.size(); ++c)
-        check(worksheet_write_string(ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), headerFormat), "header");
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        const QVariantList &row = rows[r];
-        const auto sheetRow = lxw_row_t(r + 1);
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            const QVariant &v = row[c];
-            const auto col = lxw_col_t(c);
-            lxw_error err;
-            if (v.typeId() == QMetaType::Bool) {
-                err = worksheet_write_boolean(ws, sheetRow, col, v.toBool(), nullptr);
-            } else if (isNumber(v) && std::isfinite(v.toDouble())) {
-                err = worksheet_write_number(ws, sheetRow, col, v.toDouble(), nullptr);
-            } else {
-                // null and non-finite numbers (which no sheet can hold) become empty text
-                const QString text = (v.isNull() || isNumber(v)) ? QString() : v.toString();
-                err = worksheet_write_string(ws, sheetRow, col, text.toUtf8().constData(), nullptr);
-            }
-            check(err, "cell");
-        }
-    }
+    fill(book.get());
     const lxw_error closed = book.close();
     if (closed != LXW_NO_ERROR)
         fail(QStringLiteral("zapisivanje nije uspjelo"), closed);
@@ -104,6 +80,59 @@ QByteArray ExcelExportHelper::encode(const QStringList &headers, const Rows &row
     if (!f.open(QIODevice::ReadOnly))
         throw TesmorException(QStringLiteral("XLSX: ne mogu pročitati datoteku: ") + f.errorString());
     return f.readAll();
+}
+
+} // namespace
+
+QByteArray ExcelExportHelper::encode(const QStringList &headers, const Rows &rows)
+{
+    return writeWorkbook([&](lxw_workbook *book) {
+        lxw_worksheet *ws = workbook_add_worksheet(book, nullptr); // "Sheet1"
+        if (!ws)
+            throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti list"));
+        lxw_format *headerFormat = workbook_add_format(book);
+        format_set_bold(headerFormat);
+        format_set_pattern(headerFormat, LXW_PATTERN_SOLID);
+        format_set_bg_color(headerFormat, 0xE0E0E0);
+
+        for (int c = 0; c < headers.size(); ++c)
+            check(worksheet_write_string(ws, 0, lxw_col_t(c), headers[c].toUtf8().constData(), headerFormat),
+                  "header");
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            const QVariantList &row = rows[r];
+            const auto sheetRow = lxw_row_t(r + 1);
+            for (qsizetype c = 0; c < row.size(); ++c) {
+                const QVariant &v = row[c];
+                const auto col = lxw_col_t(c);
+                lxw_error err;
+                if (v.typeId() == QMetaType::Bool) {
+                    err = worksheet_write_boolean(ws, sheetRow, col, v.toBool(), nullptr);
+                } else if (isNumber(v) && std::isfinite(v.toDouble())) {
+                    err = worksheet_write_number(ws, sheetRow, col, v.toDouble(), nullptr);
+                } else {
+                    // null and non-finite numbers (which no sheet can hold) become empty text
+                    const QString text = (v.isNull() || isNumber(v)) ? QString() : v.toString();
+                    err = worksheet_write_string(ws, sheetRow, col, text.toUtf8().constData(), nullptr);
+                }
+                check(err, "cell");
+            }
+        }
+    });
+}
+
+QByteArray ExcelExportHelper::encodeTextSheet(const QString &sheetName, const QList<QStringList> &rows)
+{
+    return writeWorkbook([&](lxw_workbook *book) {
+        const QByteArray name = sheetName.toUtf8();
+        lxw_worksheet *ws = workbook_add_worksheet(book, name.constData());
+        if (!ws)
+            throw TesmorException(QStringLiteral("XLSX: ne mogu stvoriti list"));
+        for (qsizetype r = 0; r < rows.size(); ++r)
+            for (qsizetype c = 0; c < rows[r].size(); ++c)
+                check(worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), rows[r][c].toUtf8().constData(),
+                                             nullptr),
+                      "cell");
+    });
 }
 
 QString ExcelExportHelper::saveTo(const QString &folder, const QString &fileName, const QByteArray &bytes)

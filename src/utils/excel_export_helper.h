@@ -37,6 +37,11 @@ public:
     // Throws TesmorException when the writer fails.
     static QByteArray encode(const QStringList &headers, const Rows &rows);
 
+    // A workbook with the one sheet `sheetName` (no default "Sheet1") whose
+    // cells are all plain text, without header styling: the order files.
+    // Throws TesmorException when the writer fails.
+    static QByteArray encodeTextSheet(const QString &sheetName, const QList<QStringList> &rows);
+
     // Writes `bytes` as `fileName` inside `folder` atomically; answers the path.
     static QString saveTo(const QString &folder, const QString &fileName, const QByteArray &bytes);
 };

@@ -421,3 +421,84 @@ QString refusalText(const Json &answer, const QString &fallback)
 }
 
 } // namespace tesmor::json
+
+namespace tesmor::json {
+
+std::optional<qint64> wholeNumberOpt(const Json &v)
+{
+    if (v.is_null() || v.is_discarded() || v.is_boolean())
+        return std::nullopt;
+    // Unsigned first: is_number_integer() holds for unsigned values too.
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<quint64>();
+        return u > quint64(std::numeric_limits<qint64>::max()) ? std::nullopt : std::optional<qint64>(qint64(u));
+    }
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    if (v.is_number_float())
+        return cutToInt(v.get<double>());
+    return parseInteger(v.is_structured() ? dumpText(v) : text(v));
+}
+
+std::optional<double> decimalNumberOpt(const Json &v, bool commaAsPoint)
+{
+    if (v.is_number()) {
+        const double d = v.get<double>();
+        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    }
+    if (!v.is_string())
+        return std::nullopt;
+    QString t = text(v);
+    if (commaAsPoint)
+        t.replace(u',', u'.');
+    return parseDecimal(t);
+}
+
+static bool flagText(const Json &v)
+{
+    const QString t = trim(text(v)).toLower();
+    return t == u"1" || t == u"true" || t == u"yes";
+}
+
+bool flagOne(const Json &v)
+{
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number())
+        return wholeNumberOpt(v) == 1;
+    return v.is_string() && flagText(v);
+}
+
+bool flagNonZero(const Json &v)
+{
+    if (v.is_boolean())
+        return v.get<bool>();
+    if (v.is_number()) {
+        const auto i = wholeNumberOpt(v);
+        // A real too large for 64 bits is still not zero.
+        return i ? *i != 0 : std::isfinite(v.get<double>());
+    }
+    return v.is_string() && flagText(v);
+}
+
+QString envelopeErrorText(const Json &answer, const QString &fallback)
+{
+    QString message = fallback;
+    for (const char *key : {"error", "message"}) {
+        const Json &v = at(answer, key);
+        if (!v.is_null()) {
+            message = v.is_structured() ? dumpText(v) : text(v);
+            break;
+        }
+    }
+    const Json &extra = at(answer, "extra");
+    if (extra.is_object()) {
+        const Json &d = at(extra, "detail");
+        const QString detail = d.is_structured() ? dumpText(d) : text(d);
+        if (!d.is_null() && !isBlank(detail))
+            message += QStringLiteral(" • ") + detail;
+    }
+    return message;
+}
+
+} // namespace tesmor::json

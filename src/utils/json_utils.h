@@ -213,3 +213,39 @@ bool okRefused(const Json &answer);
 QString refusalText(const Json &answer, const QString &fallback);
 
 } // namespace tesmor::json
+
+// ---- The stock and goods-receipt records' readers: decimal notation only
+// (parseInteger / parseDecimal), so "nan", "inf" and hex are no numbers, and
+// a value outside 64 bits takes the default instead of an undefined cast.
+namespace tesmor::json {
+
+// A number's integer part (toward zero), or a text (any other value by its
+// text form) read as a whole number; null, booleans, "12.0" as text and
+// anything unreadable give nullopt. Blanks around a text are ignored.
+std::optional<qint64> wholeNumberOpt(const Json &v);
+inline qint64 wholeNumber(const Json &v, qint64 fallback = 0) { return wholeNumberOpt(v).value_or(fallback); }
+
+// A finite number, or a text read as a decimal number; with `commaAsPoint`
+// every "," of the text becomes "." first (so "12,5" reads, "1.234,5" does
+// not). null, booleans and anything unreadable give nullopt.
+std::optional<double> decimalNumberOpt(const Json &v, bool commaAsPoint = false);
+inline double decimalNumber(const Json &v, double fallback = 0.0, bool commaAsPoint = false)
+{
+    return decimalNumberOpt(v, commaAsPoint).value_or(fallback);
+}
+
+// Flags of the stock records: a boolean as it is; a text trimmed and
+// lower-cased is true for "1", "true" and "yes"; a number by its integer
+// part: flagOne is true only for 1 (1.7 too, 2 not), flagNonZero for any
+// part other than 0. Everything else is false.
+bool flagOne(const Json &v);
+bool flagNonZero(const Json &v);
+
+// The message of a refused answer of the APIs with the strict envelope:
+// "error", else "message" (a null one counts as missing), else `fallback`,
+// by their text form (an empty "error" stays empty); then " • " and the
+// text of "extra"."detail" when "extra" is an object whose detail is not
+// blank after trimming.
+QString envelopeErrorText(const Json &answer, const QString &fallback);
+
+} // namespace tesmor::json

@@ -89,6 +89,21 @@ class TstExcelExportHelper : public QObject
 {
     Q_OBJECT
 private slots:
+    // The order files: one named sheet, every cell plain text.
+    void namedTextSheet()
+    {
+        const Sheet s(ExcelExportHelper::encodeTextSheet(
+            QStringLiteral("Narudzba"), {{QStringLiteral("SKU"), QStringLiteral("Kolicina")},
+                                         {QStringLiteral("0101"), QStringLiteral("12.0")}}));
+        QCOMPARE(s.sheetNames, QStringList{QStringLiteral("Narudzba")});
+        QCOMPARE(s.cells.keys(), (QStringList{"A1", "A2", "B1", "B2"}));
+        for (const Cell &c : s.cells) {
+            QCOMPARE(c.type, QStringLiteral("s"));
+            QCOMPARE(c.style, 0);
+        }
+        QCOMPARE(s.cells["B2"].value, QStringLiteral("12.0"));
+        QCOMPARE(s.cells["A2"].value, QStringLiteral("0101"));
+    }
     void headerOnly()
     {
         const Sheet s(ExcelExportHelper::encode({QStringLiteral("Datum"), QStringLiteral("Iznos €")}, {}));

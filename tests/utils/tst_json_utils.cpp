@@ -182,6 +182,85 @@ private slots:
         QCOMPARE(json::dump(*json::parse(in)), in);
         QVERIFY(!json::parse(QByteArray("{\"a\":")));
     }
+
+    // The stock and goods-receipt readers ("-" for nothing).
+    void stockReaders_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("whole");      // wholeNumberOpt
+        QTest::addColumn<QString>("decimal");    // decimalNumberOpt
+        QTest::addColumn<QString>("commaPoint"); // decimalNumberOpt(commaAsPoint)
+        QTest::addColumn<bool>("one");
+        QTest::addColumn<bool>("nonZero");
+        QTest::newRow("int") << "7" << "7" << "7" << "7" << false << true;
+        QTest::newRow("one") << "1" << "1" << "1" << "1" << true << true;
+        QTest::newRow("real 1.7 cut") << "1.7" << "1" << "1.7" << "1.7" << true << true;
+        QTest::newRow("real 0.5") << "0.5" << "0" << "0.5" << "0.5" << false << false;
+        QTest::newRow("negative real cut toward zero") << "-7.9" << "-7" << "-7.9" << "-7.9" << false << true;
+        QTest::newRow("number 12.0") << "12.0" << "12" << "12" << "12" << false << true;
+        QTest::newRow("text 12.0 is no whole number") << "\"12.0\"" << "-" << "12" << "12" << false << false;
+        QTest::newRow("text with blanks and sign") << "\" +12 \"" << "12" << "12" << "12" << false << false;
+        QTest::newRow("text comma") << "\"12,5\"" << "-" << "-" << "12.5" << false << false;
+        QTest::newRow("text grouped comma") << "\"1.234,5\"" << "-" << "-" << "-" << false << false;
+        QTest::newRow("text exponent") << "\"1e2\"" << "-" << "100" << "100" << false << false;
+        QTest::newRow("text nan") << "\"nan\"" << "-" << "-" << "-" << false << false;
+        QTest::newRow("text inf") << "\"inf\"" << "-" << "-" << "-" << false << false;
+        QTest::newRow("text hex") << "\"0x10\"" << "-" << "-" << "-" << false << false;
+        QTest::newRow("text beyond 64 bits") << "\"99999999999999999999\"" << "-" << "1e+20" << "1e+20" << false
+                                             << false;
+        QTest::newRow("real beyond 64 bits") << "1e20" << "-" << "1e+20" << "1e+20" << false << true;
+        QTest::newRow("unsigned beyond 64 bits") << "18446744073709551615" << "-" << "1.84467e+19" << "1.84467e+19"
+                                                 << false << true;
+        QTest::newRow("blank text") << "\"  \"" << "-" << "-" << "-" << false << false;
+        QTest::newRow("null") << "null" << "-" << "-" << "-" << false << false;
+        QTest::newRow("true") << "true" << "-" << "-" << "-" << true << true;
+        QTest::newRow("false") << "false" << "-" << "-" << "-" << false << false;
+        QTest::newRow("text Yes with blank") << "\"Yes \"" << "-" << "-" << "-" << true << true;
+        QTest::newRow("text 0") << "\"0\"" << "0" << "0" << "0" << false << false;
+        QTest::newRow("text no") << "\"no\"" << "-" << "-" << "-" << false << false;
+        QTest::newRow("object") << "{\"a\":1}" << "-" << "-" << "-" << false << false;
+        QTest::newRow("array of one") << "[3]" << "-" << "-" << "-" << false << false;
+    }
+    void stockReaders()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, whole);
+        QFETCH(QString, decimal);
+        QFETCH(QString, commaPoint);
+        QFETCH(bool, one);
+        QFETCH(bool, nonZero);
+        const Json v = *json::parse(json);
+        auto show = [](auto o) { return o ? QString::number(*o) : QStringLiteral("-"); };
+        QCOMPARE(show(json::wholeNumberOpt(v)), whole);
+        QCOMPARE(show(json::decimalNumberOpt(v)), decimal);
+        QCOMPARE(show(json::decimalNumberOpt(v, true)), commaPoint);
+        QCOMPARE(json::wholeNumber(v, 5), json::wholeNumberOpt(v).value_or(5));
+        QCOMPARE(json::flagOne(v), one);
+        QCOMPARE(json::flagNonZero(v), nonZero);
+    }
+
+    void envelopeErrorText_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("only ok false") << "{\"ok\":false}" << "Fetch failed";
+        QTest::newRow("error") << "{\"error\":\"E\"}" << "E";
+        QTest::newRow("message when error null") << "{\"error\":null,\"message\":\"M\"}" << "M";
+        QTest::newRow("empty error stays empty") << "{\"error\":\"\",\"message\":\"M\"}" << "";
+        QTest::newRow("number error by its text") << "{\"error\":42}" << "42";
+        QTest::newRow("detail appended untrimmed") << "{\"error\":\"E\",\"extra\":{\"detail\":\" D \"}}"
+                                                   << "E •  D ";
+        QTest::newRow("blank detail") << "{\"message\":\"M\",\"extra\":{\"detail\":\" \\t \"}}" << "M";
+        QTest::newRow("null detail") << "{\"message\":\"M\",\"extra\":{\"detail\":null}}" << "M";
+        QTest::newRow("extra as text") << "{\"error\":\"E\",\"extra\":\"D\"}" << "E";
+        QTest::newRow("fallback with detail") << "{\"extra\":{\"detail\":7}}" << "Fetch failed • 7";
+    }
+    void envelopeErrorText()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, text);
+        QCOMPARE(json::envelopeErrorText(*json::parse(json), QStringLiteral("Fetch failed")), text);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstJsonUtils)

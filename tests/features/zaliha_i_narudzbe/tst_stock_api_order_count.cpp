@@ -99,7 +99,8 @@ void TstStockApiOrderCount::answers()
     } catch (const ApiException &e) {
         QFAIL(qPrintable(QStringLiteral("an envelope error must not be an ApiException: ") + e.toString()));
     } catch (const TesmorException &e) {
-        QCOMPARE(e.toString(), error);
+        QCOMPARE(e.message(), error);
+        QCOMPARE(e.toString(), QStringLiteral("Exception: ") + error);
     }
 }
 

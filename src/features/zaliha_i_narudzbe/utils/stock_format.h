@@ -1,0 +1,17 @@
+#pragma once
+// The number texts of the stock screens (locale "hr_HR"): counts and
+// quantities with "." grouping and a decimal comma (at most three decimals),
+// money with two decimals and "€".
+#include <QString>
+#include <functional>
+
+namespace stock_format {
+
+using NumberFormat = std::function<QString(double)>;
+
+QString qty(double v);
+QString money(double v);
+// Plain decimal digits without grouping (need counts, clipboard totals).
+QString plainInt(qint64 v);
+
+} // namespace stock_format

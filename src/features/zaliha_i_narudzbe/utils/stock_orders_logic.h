@@ -1,0 +1,59 @@
+#pragma once
+// What the order draft tab computes from the draft: totals, the supplier
+// cards, the clipboard text, the exported rows and their CSV form.
+#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "features/zaliha_i_narudzbe/utils/stock_format.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace stock_orders {
+
+using DateFormat = std::function<QString(const std::optional<QString> &)>;
+
+struct SupplierGroup
+{
+    qint64 key = -1; // the supplier id; -1 for lines without one
+    QString title;
+    QList<OrderDraftLine> lines;
+};
+
+qint64 totalQty(const QList<OrderDraftLine> &lines);
+// unit cost × quantity over the lines with a price.
+double totalValue(const QList<OrderDraftLine> &lines);
+
+// By supplier name lower-cased (untrimmed), then SKU lower-cased, comparing
+// UTF-16 code units.
+QList<OrderDraftLine> sortedLines(const QList<OrderDraftLine> &lines);
+// One group per supplier id (lines without one share the group -1), titled
+// by the first line that opens it ("-" when that name is blank), ordered by
+// title lower-cased, then key.
+QList<SupplierGroup> groupedBySupplier(const QList<OrderDraftLine> &lines);
+
+QString clipboardText(const SupplierGroup &group, const stock_format::NumberFormat &money = stock_format::money);
+
+// Header and one row per line, in sorted order, every value as text.
+QList<QStringList> exportRows(const QList<OrderDraftLine> &lines, const DateFormat &formatDate);
+// ";" between fields, CR LF between rows, none after the last; UTF-8 without BOM.
+QByteArray csvBytes(const QList<QStringList> &rows);
+// The shortest text that reads back as the number, with a point and at
+// least one decimal (12 as 12.0).
+QString realText(double v);
+
+// A committed quantity: an integer after trimming, else none.
+std::optional<qint64> parseQty(const QString &text);
+
+// The status pill of the draft.
+enum class StatusTone { primary, secondary, tertiary, green, red };
+struct StatusLook
+{
+    QString label;
+    StatusTone tone;
+};
+StatusLook statusLook(const QString &status);
+
+} // namespace stock_orders

@@ -1,0 +1,21 @@
+#pragma once
+// "Sažetak": five stock figures; and "Treba dopunu": the lines to reorder per
+// class and the cost estimate.
+#include "features/zaliha_i_narudzbe/models/stock_models.h"
+
+#include <QWidget>
+
+class TesmorKpiWrap;
+struct TesmorKpiItem;
+
+class StockKpiStrip : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StockKpiStrip(QWidget *parent = nullptr);
+    void setKpis(const StockKpis &k);
+    static QList<TesmorKpiItem> items(const StockKpis &k);
+
+private:
+    TesmorKpiWrap *m_wrap;
+};

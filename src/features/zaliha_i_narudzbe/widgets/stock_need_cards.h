@@ -1,0 +1,20 @@
+#pragma once
+// "Treba dopunu": the lines to reorder per class A to E and the cost estimate.
+#include "features/zaliha_i_narudzbe/models/stock_models.h"
+
+#include <QWidget>
+
+class TesmorKpiWrap;
+struct TesmorKpiItem;
+
+class StockNeedCards : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StockNeedCards(QWidget *parent = nullptr);
+    void setKpis(const StockKpis &k);
+    static QList<TesmorKpiItem> items(const StockKpis &k);
+
+private:
+    TesmorKpiWrap *m_wrap;
+};

@@ -1,0 +1,207 @@
+#include "core/preferences.h"
+#include "features/zaliha_i_narudzbe/utils/draft_exporter.h"
+#include "features/zaliha_i_narudzbe/utils/stock_calc.h"
+#include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
+#include "support/xlsx_test_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+OrderDraftLine line(const QString &sku, std::optional<qint64> supplierId, const QString &supplier, qint64 qty,
+                    std::optional<double> cost = std::nullopt)
+{
+    OrderDraftLine l;
+    l.sku = sku;
+    l.naziv = QStringLiteral("Artikl ") + sku;
+    l.supplierId = supplierId;
+    l.supplierName = supplier;
+    l.qty = qty;
+    l.unitCost = cost;
+    return l;
+}
+
+QString hrDate(const std::optional<QString> &t) { return StockCalc::hrDateFromIso(t); }
+
+} // namespace
+
+// The draft tab's sums, cards, clipboard text and files.
+class TstStockOrdersLogic : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cardOrder();
+    void linesWithoutSupplierShareOneCard();
+    void totalsLeaveOutLinesWithoutPrice();
+    void clipboardText();
+    void quantityText_data();
+    void quantityText();
+    void csvQuoting();
+    void xlsxExportReadBack();
+    void deletedFolderAsksAgain();
+    void cancelledChoiceStoresNothing();
+    void statusPill();
+};
+
+void TstStockOrdersLogic::cardOrder()
+{
+    const auto groups = stock_orders::groupedBySupplier(
+        {line("B1", 2, "beta", 1), line("A1", 1, "Alfa", 1), line("X1", std::nullopt, "  ", 1)});
+    QStringList titles;
+    for (const auto &g : groups)
+        titles << g.title;
+    QCOMPARE(titles, (QStringList{"-", "Alfa", "beta"}));
+    // Same name, two ids: two cards, ordered by id.
+    const auto twins = stock_orders::groupedBySupplier({line("S2", 9, "Alfa", 1), line("S1", 3, "Alfa", 1)});
+    QCOMPARE(twins.size(), 2);
+    QCOMPARE(twins[0].key, qint64(3));
+}
+
+void TstStockOrdersLogic::linesWithoutSupplierShareOneCard()
+{
+    const auto groups = stock_orders::groupedBySupplier(
+        {line("2", std::nullopt, "Zeta", 1), line("1", std::nullopt, "gama", 1), line("3", std::nullopt, "Gama", 1)});
+    QCOMPARE(groups.size(), 1);
+    QCOMPARE(groups[0].title, QStringLiteral("gama"));
+    QCOMPARE(groups[0].lines.size(), 3);
+    QCOMPARE(groups[0].lines[0].sku, QStringLiteral("1"));
+    QCOMPARE(groups[0].lines[2].sku, QStringLiteral("2"));
+}
+
+void TstStockOrdersLogic::totalsLeaveOutLinesWithoutPrice()
+{
+    const QList<OrderDraftLine> lines{line("1", 1, "A", 4, 2.5), line("2", 1, "A", 3)};
+    QCOMPARE(stock_orders::totalQty(lines), qint64(7));
+    QCOMPARE(stock_orders::totalValue(lines), 10.0);
+}
+
+void TstStockOrdersLogic::clipboardText()
+{
+    OrderDraftLine a = line("K-1", 1, " Alfa ", 12, 1.5);
+    a.naziv = QStringLiteral("Kabel PP-Y 3×1,5");
+    a.jmj = QStringLiteral(" M ");
+    OrderDraftLine b = line("S-2", 1, " Alfa ", 1000, 2);
+    b.naziv = QStringLiteral("Sklopka");
+    b.jmj = QStringLiteral("  ");
+    const auto groups = stock_orders::groupedBySupplier({b, a});
+    QCOMPARE(stock_orders::clipboardText(groups[0]),
+             QStringLiteral("Dobavljač: Alfa\n---\nK-1\t12\tM\tKabel PP-Y 3×1,5\nS-2\t1000\t-\tSklopka\n---\n"
+                            "Ukupno kom: 1012\nProcjena: 2.018,00\u00A0€\n"));
+}
+
+void TstStockOrdersLogic::quantityText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("qty"); // "-" unreadable
+    QTest::newRow("plain") << " 12 " << "12";
+    QTest::newRow("zero") << "0" << "0";
+    QTest::newRow("negative") << "-3" << "-3";
+    QTest::newRow("decimal comma") << "2,5" << "-";
+    QTest::newRow("decimal point") << "2.0" << "-";
+    QTest::newRow("empty") << "" << "-";
+}
+
+void TstStockOrdersLogic::quantityText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, qty);
+    const auto q = stock_orders::parseQty(text);
+    QCOMPARE(q ? QString::number(*q) : QStringLiteral("-"), qty);
+}
+
+void TstStockOrdersLogic::csvQuoting()
+{
+    OrderDraftLine l = line("7", 1, "Alfa", 2, 3);
+    l.naziv = QStringLiteral("Utičnica; \"šuko\"");
+    l.lastPrimkaDate = QStringLiteral("2025-03-07");
+    const QByteArray csv = stock_orders::csvBytes(stock_orders::exportRows({l}, hrDate));
+    QCOMPARE(csv, QStringLiteral("Dobavljac;SKU;Naziv;JMJ;Kolicina;Nabavna;Ukupno;Zadnja primka\r\n"
+                                 "Alfa;7;\"Utičnica; \"\"šuko\"\"\";;2;3.0;6.0;07.03.2025")
+                      .toUtf8());
+    QVERIFY(!csv.startsWith("\xEF\xBB\xBF"));
+}
+
+void TstStockOrdersLogic::xlsxExportReadBack()
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("p.json")));
+    const QString folder = dir.filePath(QStringLiteral("narudzbe"));
+    QDir().mkpath(folder);
+    prefs.setString(DraftExporter::kFolderKey, folder);
+    QString opened;
+    DraftExporter ex(prefs, [](const QString &) { return QString(); },
+                     [&](const QString &p) {
+                         opened = p;
+                         return true;
+                     });
+    OrderDraftLine a = line("0101", 1, "Alfa", 3, 12);
+    OrderDraftLine b = line("0202", std::nullopt, "", 1, 2.75);
+    b.jmj = QStringLiteral("KOM");
+    const auto r = ex.exportDraft({a, b}, DraftExporter::Format::xlsx, hrDate,
+                                  QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    QCOMPARE(r.kind, DraftExporter::Result::saved);
+    QCOMPARE(r.fileName, QStringLiteral("narudzba_20260304_050607.xlsx"));
+    QCOMPARE(opened, QDir(folder).filePath(r.fileName));
+    const XlsxTestBook book = readXlsxForTest(opened);
+    QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+    QCOMPARE(book.sheets.size(), size_t(1));
+    QCOMPARE(book.sheets[0].name, QStringLiteral("Narudzba"));
+    for (const auto &[pos, cell] : book.sheets[0].cells)
+        QCOMPARE(cell.kind, XlsxTestCell::Text);
+    // "-" sorts before "Alfa": the line without a supplier comes first.
+    QCOMPARE(book.sheets[0].at(1, 0)->text, QStringLiteral("-"));
+    QCOMPARE(book.sheets[0].at(1, 5)->text, QStringLiteral("2.75"));
+    QCOMPARE(book.sheets[0].at(2, 5)->text, QStringLiteral("12.0"));
+    QCOMPARE(book.sheets[0].at(2, 6)->text, QStringLiteral("36.0"));
+    QCOMPARE(book.sheets[0].at(2, 4)->text, QStringLiteral("3"));
+}
+
+void TstStockOrdersLogic::deletedFolderAsksAgain()
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("p.json")));
+    prefs.setString(DraftExporter::kFolderKey, dir.filePath(QStringLiteral("obrisana")));
+    const QString chosen = dir.filePath(QStringLiteral("nova"));
+    QDir().mkpath(chosen);
+    QStringList asked;
+    DraftExporter ex(prefs,
+                     [&](const QString &title) {
+                         asked << title;
+                         return QStringLiteral("  ") + chosen + QStringLiteral(" ");
+                     },
+                     [](const QString &) { return true; });
+    const auto r = ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv, hrDate);
+    QCOMPARE(r.kind, DraftExporter::Result::saved);
+    QCOMPARE(asked, QStringList{QStringLiteral("Odaberite mapu za spremanje narudžbi")});
+    QCOMPARE(prefs.getString(DraftExporter::kFolderKey), std::optional<QString>(chosen));
+    QVERIFY(QFile::exists(QDir(chosen).filePath(r.fileName)));
+    // The stored folder is used from now on.
+    ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv, hrDate);
+    QCOMPARE(asked.size(), 1);
+}
+
+void TstStockOrdersLogic::cancelledChoiceStoresNothing()
+{
+    QTemporaryDir dir;
+    Preferences prefs(dir.filePath(QStringLiteral("p.json")));
+    int opened = 0;
+    DraftExporter ex(prefs, [](const QString &) { return QString(); }, [&](const QString &) { return ++opened > 0; });
+    QCOMPARE(ex.exportDraft({}, DraftExporter::Format::csv, hrDate).kind, DraftExporter::Result::emptyDraft);
+    QCOMPARE(ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv, hrDate).kind,
+             DraftExporter::Result::cancelled);
+    QVERIFY(!prefs.contains(DraftExporter::kFolderKey));
+    QCOMPARE(opened, 0);
+}
+
+void TstStockOrdersLogic::statusPill()
+{
+    QCOMPARE(stock_orders::statusLook(QStringLiteral("SUBMITTED")).label, QStringLiteral("Poslano"));
+    QCOMPARE(stock_orders::statusLook(QStringLiteral("rejected")).tone, stock_orders::StatusTone::red);
+    QCOMPARE(stock_orders::statusLook(QStringLiteral("draft")).label, QStringLiteral("Skica narudžbe"));
+}
+
+QTEST_GUILESS_MAIN(TstStockOrdersLogic)
+#include "tst_stock_orders_logic.moc"
