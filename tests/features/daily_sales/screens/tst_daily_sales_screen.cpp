@@ -25,7 +25,7 @@
 #include "features/daily_sales/widgets/reports/kpi_strip.h"
 #include "features/daily_sales/widgets/reports/report_filter_bar.h"
 #include "features/daily_sales/widgets/reports/reports_tab.h"
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "app/widgets/charts/report_chart_base.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
 #include "features/daily_sales/widgets/unos/date_shift_card.h"
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"

@@ -1,6 +1,6 @@
 #pragma once
 // What every report chart must keep: its bottom labels whole inside it and apart.
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "app/widgets/charts/report_chart_base.h"
 
 #include <QTest>
 

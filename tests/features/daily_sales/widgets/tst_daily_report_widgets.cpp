@@ -226,7 +226,7 @@ private slots:
         const PeriodStats stats = demoStats(days);
         SalesBarChart bars;
         TrendLineChart trend;
-        for (ReportChartBase *chart : {static_cast<ReportChartBase *>(&bars), static_cast<ReportChartBase *>(&trend)}) {
+        for (PeriodChart *chart : {static_cast<PeriodChart *>(&bars), static_cast<PeriodChart *>(&trend)}) {
             chart->resize(width, 300);
             chart->setStats(stats);
             checkAxisLabels(*chart, QStringLiteral("%1 days, %2 px").arg(days).arg(width));
@@ -291,7 +291,7 @@ private slots:
         PeriodVisitorsComparisonChart vis;
         EmployeeDonutChart donut;
         MpVpPieChart pie;
-        for (ReportChartBase *c : QList<ReportChartBase *>{&bar, &trend, &cmp, &vis, &donut, &pie})
+        for (PeriodChart *c : QList<PeriodChart *>{&bar, &trend, &cmp, &vis, &donut, &pie})
             c->setStats(none);
         QCOMPARE(bar.emptyText(), QStringLiteral("Nema podataka"));
         QCOMPARE(trend.emptyText(), QStringLiteral("Nema podataka"));

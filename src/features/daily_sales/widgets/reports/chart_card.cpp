@@ -7,7 +7,7 @@
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "app/widgets/charts/report_chart_base.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

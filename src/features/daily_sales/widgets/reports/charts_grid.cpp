@@ -16,18 +16,20 @@ ChartsGrid::ChartsGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayou
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setSpacing(12);
     const int h = 350;
-    m_cards << new ChartCard(QStringLiteral("Dnevna prodaja"), QStringLiteral("bar_chart"), new SalesBarChart, h,
+    m_charts << new SalesBarChart << new TrendLineChart << new PeriodComparisonLineChart
+             << new PeriodVisitorsComparisonChart << new EmployeeDonutChart << new MpVpPieChart;
+    m_cards << new ChartCard(QStringLiteral("Dnevna prodaja"), QStringLiteral("bar_chart"), m_charts[0], h,
                              QColor::fromRgba(0xFF1DE9B6))
-            << new ChartCard(QStringLiteral("Trend prodaje i posjetitelja"), QStringLiteral("show_chart"),
-                             new TrendLineChart, h, QColor::fromRgba(0xFF64B5F6))
+            << new ChartCard(QStringLiteral("Trend prodaje i posjetitelja"), QStringLiteral("show_chart"), m_charts[1],
+                             h, QColor::fromRgba(0xFF64B5F6))
             << new ChartCard(QStringLiteral("Usporedba s prethodnim periodom"), QStringLiteral("compare_arrows"),
-                             new PeriodComparisonLineChart, h, QColor::fromRgba(0xFF00E5FF))
+                             m_charts[2], h, QColor::fromRgba(0xFF00E5FF))
             << new ChartCard(QStringLiteral("Posjetitelji vs prethodni period"), QStringLiteral("groups"),
-                             new PeriodVisitorsComparisonChart, h, QColor::fromRgba(0xFFFFB74D))
+                             m_charts[3], h, QColor::fromRgba(0xFFFFB74D))
             << new ChartCard(QStringLiteral("Prodaja po zaposlenicima"), QStringLiteral("pie_chart_outline"),
-                             new EmployeeDonutChart, h, QColor::fromRgba(0xFFB388FF))
+                             m_charts[4], h, QColor::fromRgba(0xFFB388FF))
             << new ChartCard(QStringLiteral("Maloprodaja vs Veleprodaja"), QStringLiteral("donut_large"),
-                             new MpVpPieChart, h, QColor::fromRgba(0xFFFFB74D));
+                             m_charts[5], h, QColor::fromRgba(0xFFFFB74D));
     for (ChartCard *c : m_cards)
         c->setParent(this);
     relayout();
@@ -35,8 +37,8 @@ ChartsGrid::ChartsGrid(QWidget *parent) : QWidget(parent), m_grid(new QGridLayou
 
 void ChartsGrid::setStats(const PeriodStats &stats)
 {
-    for (ChartCard *c : m_cards)
-        c->chart()->setStats(stats);
+    for (PeriodChart *c : m_charts)
+        c->setStats(stats);
 }
 
 void ChartsGrid::resizeEvent(QResizeEvent *e)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class ChartCard;
+class PeriodChart;
 class QGridLayout;
 
 // The six report charts, two per line from a width of 980, one per line below.
@@ -26,5 +27,6 @@ private:
     void relayout();
     QGridLayout *m_grid;
     QList<ChartCard *> m_cards;
+    QList<PeriodChart *> m_charts; // the cards' charts, in card order
     int m_columns = 0;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "utils/chart_axis.h"
+
 #include <QList>
 #include <QString>
 #include <utility>
@@ -8,11 +10,11 @@
 // kept apart from the painting so the rounding rules can be checked on their own.
 namespace daily_charts {
 
-// Upper end of the y axis for a data maximum `x` (already padded by the caller):
-// 2, 5 or 10 times the power of ten below it; `fallback` when x is not above 0.
-double niceMaxY(double x, double fallback);
-// Grid step for a nice maximum: maxY / 5 rounded up to 2, 5 or 10 times a power of ten.
-double niceInterval(double maxY);
+// The y bounds and label thinning every chart shares.
+using chart_axis::axisLabelStep;
+using chart_axis::niceInterval;
+using chart_axis::niceMaxY;
+
 // Compact money label of the left axis: 1.5M, 3k, 999 (decimal point, no grouping).
 QString shortMoney(double x);
 
@@ -25,12 +27,6 @@ bool dayLabelShown(int i, int count);
 // when there are more than 8 segments.
 int segmentLabelStep(int count);
 bool segmentLabelShown(int i, int count);
-
-// The step between drawn axis labels so that none overlap. Label i covers
-// spans[i] (left, right) as measured where it would be drawn; labels 0, s, 2s,
-// ... are drawn, s starting at `minStep` and growing until every drawn label
-// ends at least `gap` before the next one begins. One label alone always fits.
-int axisLabelStep(const QList<std::pair<double, double>> &spans, int minStep, double gap);
 
 // "dd.MM." of a "yyyy-MM-dd" text (out-of-range days roll over); otherwise the
 // trimmed text cut to 6 characters.

@@ -24,7 +24,7 @@ const QList<PeriodComparisonSegment> &noSegments()
 } // namespace
 
 PeriodComparisonChartBase::PeriodComparisonChartBase(bool visitors, QWidget *parent)
-    : ReportChartBase(parent), m_visitors(visitors)
+    : PeriodChart(parent), m_visitors(visitors)
 {
     setAnimationDuration(220, true);
 }

@@ -1,12 +1,12 @@
 #pragma once
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "features/daily_sales/widgets/reports/charts/period_chart.h"
 
 #include <optional>
 
 // The selected period beside the previous comparable one, segment by segment:
 // a three-figure summary, a legend and grouped bars. The sales and the
 // visitors twins differ only in the values, colours and formats they use.
-class PeriodComparisonChartBase : public ReportChartBase
+class PeriodComparisonChartBase : public PeriodChart
 {
     Q_OBJECT
 public:

@@ -18,7 +18,7 @@ constexpr double kBarRadius = 7;
 double dayValue(const DailyUi &d) { return d.mp + d.vp; }
 } // namespace
 
-SalesBarChart::SalesBarChart(QWidget *parent) : ReportChartBase(parent) { setAnimationDuration(220, true); }
+SalesBarChart::SalesBarChart(QWidget *parent) : PeriodChart(parent) { setAnimationDuration(220, true); }
 
 QString SalesBarChart::emptyText() const
 {

@@ -1,8 +1,8 @@
 #pragma once
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "features/daily_sales/widgets/reports/charts/period_chart.h"
 
 // One stacked bar per day of the period: retail below, wholesale on top.
-class SalesBarChart : public ReportChartBase
+class SalesBarChart : public PeriodChart
 {
     Q_OBJECT
 public:

@@ -26,7 +26,7 @@ double chipWidth(const QString &label)
 } // namespace
 
 ShareChartBase::ShareChartBase(double holeRadius, double sliceRadius, QWidget *parent)
-    : ReportChartBase(parent), m_hole(holeRadius), m_radius(sliceRadius)
+    : PeriodChart(parent), m_hole(holeRadius), m_radius(sliceRadius)
 {
     setAnimationDuration(150, false);
 }

@@ -1,9 +1,9 @@
 #pragma once
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "features/daily_sales/widgets/reports/charts/period_chart.h"
 
 // A share of the period in slices (a donut or a pie with a small hole) and a
 // centred legend of chips under it. Touching it does nothing.
-class ShareChartBase : public ReportChartBase
+class ShareChartBase : public PeriodChart
 {
     Q_OBJECT
 public:

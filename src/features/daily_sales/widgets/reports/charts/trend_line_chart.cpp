@@ -36,7 +36,7 @@ QPainterPath smoothPath(const QList<QPointF> &pts)
 }
 } // namespace
 
-TrendLineChart::TrendLineChart(QWidget *parent) : ReportChartBase(parent) { setAnimationDuration(220, true); }
+TrendLineChart::TrendLineChart(QWidget *parent) : PeriodChart(parent) { setAnimationDuration(220, true); }
 
 QString TrendLineChart::emptyText() const
 {

@@ -1,9 +1,9 @@
 #pragma once
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "features/daily_sales/widgets/reports/charts/period_chart.h"
 
 // Day totals as a line and, on the same axis, the visitors scaled so that the
 // busiest day's visitors reach the best sales day.
-class TrendLineChart : public ReportChartBase
+class TrendLineChart : public PeriodChart
 {
     Q_OBJECT
 public:

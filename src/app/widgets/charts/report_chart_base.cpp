@@ -1,8 +1,8 @@
-#include "features/daily_sales/widgets/reports/charts/report_chart_base.h"
+#include "app/widgets/charts/report_chart_base.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
-#include "features/daily_sales/widgets/reports/charts/chart_scale.h"
+#include "utils/chart_axis.h"
 
 #include <QEasingCurve>
 #include <QMouseEvent>
@@ -30,14 +30,9 @@ void ReportChartBase::setAnimationDuration(int ms, bool easeOut)
     m_anim->setEasingCurve(easeOut ? QEasingCurve::OutCubic : QEasingCurve::Linear);
 }
 
-void ReportChartBase::setStats(const PeriodStats &stats)
+void ReportChartBase::restartReveal()
 {
-    m_previous = m_stats;
-    m_stats = stats;
     m_hover = -1;
-    statsChanged();
-    // Only a shown chart animates; a hidden one jumps to the new data so a
-    // screenshot or the next show never catches it half-way.
     if (isVisible()) {
         m_progress = 0.0;
         m_anim->stop();
@@ -109,7 +104,7 @@ QList<ChartAxisLabel> ReportChartBase::placeAxisLabels(const QStringList &texts,
         spans << std::pair{r.left(), r.right()};
     }
     // Dates need a little air between them to read as separate labels.
-    const int step = daily_charts::axisLabelStep(spans, minStep, 6);
+    const int step = chart_axis::axisLabelStep(spans, minStep, 6);
     QList<ChartAxisLabel> shown;
     for (int i = 0; i < all.size(); i += step)
         shown << all[i];

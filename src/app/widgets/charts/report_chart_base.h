@@ -1,6 +1,4 @@
 #pragma once
-#include "features/daily_sales/widgets/reports/report_types.h"
-
 #include <QColor>
 #include <QRectF>
 #include <QStringList>
@@ -28,17 +26,26 @@ struct ChartAxisLabel
     QRectF rect;
 };
 
-// Common ground of the six report charts: the period report, hover tracking
-// for the touch tooltip, the empty text, axis labels and the tooltip box.
-// The charts keep no state besides the report they were given.
+// The one base of every painted chart: hover tracking for the touch tooltip,
+// the tooltip box, the empty text, the y grid, measured bottom labels, the
+// theme's text colours and the reveal animation. It holds no data: a chart
+// (or a thin layer of its feature, as `PeriodChart`) keeps its own data
+// object, calls `restartReveal()` whenever that object changes, and paints it
+// in `paintEvent` scaled by `progress()`.
+//
+// A chart overrides what it needs:
+//   emptyText()        the text shown instead of the chart (paint it with paintEmpty)
+//   indexAt(pos)       the item under the pointer, -1 for none (hover and press)
+//   tooltipFor(i)      the lines of the item's tooltip (paint with paintTooltip)
+//   tooltipAnchor(i)   where that tooltip points to
+//   bottomAxisLabels() what placeAxisLabels placed, so tests can check it
+// Pure axis rules (nice maximum, grid step, label thinning) are in
+// `utils/chart_axis.h`.
 class ReportChartBase : public QWidget
 {
     Q_OBJECT
 public:
     explicit ReportChartBase(QWidget *parent = nullptr);
-
-    void setStats(const PeriodStats &stats);
-    const PeriodStats &stats() const { return m_stats; }
 
     // Index under the pointer (a bar group, a day), -1 when none. Public so
     // the tooltip can be checked without a mouse.
@@ -60,10 +67,15 @@ protected:
     virtual int indexAt(const QPointF &pos) const { Q_UNUSED(pos); return -1; }
     // Where the tooltip of an index points to (the touched item's top).
     virtual QPointF tooltipAnchor(int index) const { Q_UNUSED(index); return {}; }
-    virtual void statsChanged() {}
     // Data changes ease in: 0 -> 1 over the chart's duration.
     double progress() const { return m_progress; }
+    // 220 ms, easing out, unless a chart sets its own.
     void setAnimationDuration(int ms, bool easeOut);
+    // Call when the chart's data object changed: drops the hover (its index
+    // may mean another item now) and eases the new data in. Only a shown chart
+    // animates; a hidden one jumps to the end, so a screenshot or the next
+    // show never catches it half-way.
+    void restartReveal();
 
     bool dark() const;
     QColor textColor(int alpha) const;
@@ -83,9 +95,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
-
-    PeriodStats m_stats;
-    PeriodStats m_previous; // what was drawn before the last change, for easing
 
 private:
     int m_hover = -1;
