@@ -142,6 +142,11 @@ struct ProductSalesFixture
                 out.push_back(r);
         return out;
     }
+    static std::string param(const RecordedRequest &r, const std::string &key)
+    {
+        const auto it = r.params.find(key);
+        return it == r.params.end() ? std::string() : it->second;
+    }
     // The query of a request as sent, in order ("sku=A-1&from=...").
     static std::string queryOf(const RecordedRequest &r)
     {

@@ -175,9 +175,9 @@ private slots:
         const auto lines = f->requestsTo("sales_product_lines.php");
         QCOMPARE(lines.size(), size_t(taps.size()));
         const RecordedRequest &last = lines.back();
-        QCOMPARE(QString::fromStdString(last.get_param_value("sortBy")), sortBy);
-        QCOMPARE(QString::fromStdString(last.get_param_value("sortDir")), sortDir);
-        QCOMPARE(last.get_param_value("page"), std::string("1"));
+        QCOMPARE(QString::fromStdString(ProductSalesFixture::param(last, "sortBy")), sortBy);
+        QCOMPARE(QString::fromStdString(ProductSalesFixture::param(last, "sortDir")), sortDir);
+        QCOMPARE(ProductSalesFixture::param(last, "page"), std::string("1"));
         QCOMPARE(vm->page(), 1);
         QCOMPARE(vm->sortColumn(), taps.back());
         QCOMPARE(vm->headingText(taps.back()), heading);
@@ -218,7 +218,7 @@ private slots:
             f->server.clearRequests();
             await(vm->previousPage());
             QCOMPARE(vm->page(), lastPage - 1);
-            QCOMPARE(f->requestsTo("sales_product_lines.php").back().get_param_value("page"),
+            QCOMPARE(ProductSalesFixture::param(f->requestsTo("sales_product_lines.php").back(), "page"),
                      std::to_string(lastPage - 1));
             QCOMPARE(f->server.requestCount(), size_t(1));
         }
