@@ -294,7 +294,14 @@ void ProductDetailsScreen::sync()
                                    .value = sales_format::qtyHr(double(vm.lines()->total)),
                                    .icon = QStringLiteral("list"), .color = TesmorTokens::shift1(this)};
     }
-    m_kpis->setItems(items);
+    // Tiles are built again only when what they show changed (not on a chip tap).
+    QString key;
+    for (const TesmorKpiItem &i : items)
+        key += i.title + QLatin1Char('|') + i.value + QLatin1Char('|') + i.color.name() + QLatin1Char('\n');
+    if (key != m_kpiKey) {
+        m_kpiKey = key;
+        m_kpis->setItems(items);
+    }
 }
 
 void ProductDetailsScreen::copySku()

@@ -79,4 +79,5 @@ private:
     ProductSummaryCard *m_summary = nullptr;
     ProductLinesTable *m_lines = nullptr;
     QVariantAnimation *m_scrollAnim = nullptr;
+    QString m_kpiKey;
 };
