@@ -298,9 +298,16 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("A-1"));
         QCOMPARE(screen->list()->verticalScrollBar()->value(), 0);
         click(screen->toLinesButton());
-        // Scrolled (350 ms) until the lines card is in view.
-        QTRY_VERIFY(screen->list()->verticalScrollBar()->value() > 0);
-        QTRY_VERIFY(lines()->mapTo(screen.get(), QPoint(0, 0)).y() < screen->height());
+        // Scrolled (350 ms) until the lines card sits just below the app bar,
+        // or as far as the list goes.
+        QScrollBar *bar = screen->list()->verticalScrollBar();
+        const int below = screen->appBar()->height() + 12;
+        QTRY_VERIFY2(lines()->mapTo(screen.get(), QPoint(0, 0)).y() == below || bar->value() == bar->maximum(),
+                     qPrintable(QStringLiteral("top %1, bar %2 of %3")
+                                    .arg(lines()->mapTo(screen.get(), QPoint(0, 0)).y())
+                                    .arg(bar->value())
+                                    .arg(bar->maximum())));
+        QVERIFY(bar->value() > 0);
     }
 
     void backAndEscapeLeaveThroughThePageStack()
