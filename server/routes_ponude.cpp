@@ -187,6 +187,78 @@ std::string yearParam(const httplib::Request &req)
     return y ? std::to_string(*y) : std::string();
 }
 
+// A name-keyed record of one of the offers' own lists (customers,
+// suppliers): its text members in column order, the first ("naziv")
+// required, blanks stored as null.
+struct ListTable
+{
+    const char *table;
+    std::vector<const char *> columns;
+    const char *topic;
+    const char *notFound;
+
+    std::optional<std::vector<Json>> fields(const Json &body) const
+    {
+        std::vector<Json> out;
+        for (const char *k : columns) {
+            const auto t = textOf(body, k);
+            if (!t)
+                return std::nullopt;
+            out.push_back(out.empty() ? Json(*t) : nullIfEmpty(*t));
+        }
+        if (out[0].get<std::string>().empty())
+            return std::nullopt;
+        return out;
+    }
+    std::string columnList(const char *between) const
+    {
+        std::string s;
+        for (const char *c : columns)
+            s += (s.empty() ? "" : ", ") + std::string(c) + between;
+        return s;
+    }
+
+    void create(Db &db, const httplib::Request &req, httplib::Response &res) const
+    {
+        const auto f = fields(requestJson(req));
+        if (!f)
+            return sendError(res, 400, "Naziv je obavezan");
+        std::string marks;
+        for (size_t i = 0; i < columns.size(); ++i)
+            marks += i ? ", ?" : "?";
+        Db::Transaction tx(db);
+        const long long id = db.insert(std::string("INSERT INTO ") + table + "(" + columnList("") + ") VALUES(" +
+                                           marks + ")",
+                                       *f);
+        publishChange(db, topic, std::to_string(id));
+        tx.commit();
+        sendOk(res, Json{{"id", id}});
+    }
+
+    void update(Db &db, const httplib::Request &req, httplib::Response &res) const
+    {
+        const Json body = requestJson(req);
+        const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        auto f = fields(body);
+        if (!f)
+            return sendError(res, 400, "Naziv je obavezan");
+        f->push_back(*id);
+        Db::Transaction tx(db);
+        if (db.run(std::string("UPDATE ") + table + " SET " + columnList(" = ?") + " WHERE id = ?", *f) != 1)
+            return sendError(res, 404, notFound);
+        publishChange(db, topic, std::to_string(*id));
+        tx.commit();
+        sendOk(res);
+    }
+};
+
+const ListTable kKupci{"ponude_kupci", {"naziv", "adresa", "oib", "mjesto", "telefon", "email"}, "kupci",
+                       "Kupac ne postoji"};
+const ListTable kDobavljaci{"ponude_dobavljaci", {"naziv", "kontakt", "email", "telefon", "adresa"}, "dobavljaci",
+                            "Dobavljač ne postoji"};
+
 // A row of the offers' own supplier list as the clients read it.
 const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
 const char *kKupacColumns = "id, naziv, adresa, oib, mjesto, telefon, email";
@@ -520,51 +592,11 @@ TESMOR_ROUTES(ponude)
     ctx.route("GET", "/primatelji_search.php",
               [listKupci](const httplib::Request &req, httplib::Response &res) { listKupci(req, res, 50); });
 
-    // Reads the six customer fields; "naziv" is required.
-    auto kupacFields = [](const Json &body) -> std::optional<std::vector<Json>> {
-        std::vector<Json> out;
-        for (const char *k : {"naziv", "adresa", "oib", "mjesto", "telefon", "email"}) {
-            const auto t = textOf(body, k);
-            if (!t)
-                return std::nullopt;
-            out.push_back(k == std::string("naziv") ? Json(*t) : nullIfEmpty(*t));
-        }
-        if (out[0].get<std::string>().empty())
-            return std::nullopt;
-        return out;
-    };
-    auto createKupac = [&db, kupacFields](const httplib::Request &req, httplib::Response &res) {
-        const auto f = kupacFields(requestJson(req));
-        if (!f)
-            return sendError(res, 400, "Naziv je obavezan");
-        Db::Transaction tx(db);
-        const long long id =
-            db.insert("INSERT INTO ponude_kupci(naziv, adresa, oib, mjesto, telefon, email) VALUES(?, ?, ?, ?, ?, ?)", *f);
-        publishChange(db, "kupci", std::to_string(id));
-        tx.commit();
-        sendOk(res, Json{{"id", id}});
-    };
+    auto createKupac = [&db](const httplib::Request &req, httplib::Response &res) { kKupci.create(db, req, res); };
     ctx.route("POST", "/kupac_create.php", createKupac);
     ctx.route("POST", "/primatelji_create.php", createKupac);
-
-    ctx.route("POST", "/kupac_update.php", [&db, kupacFields](const httplib::Request &req, httplib::Response &res) {
-        const Json body = requestJson(req);
-        const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
-        if (badId(res, id))
-            return;
-        auto f = kupacFields(body);
-        if (!f)
-            return sendError(res, 400, "Naziv je obavezan");
-        f->push_back(*id);
-        Db::Transaction tx(db);
-        if (db.run("UPDATE ponude_kupci SET naziv = ?, adresa = ?, oib = ?, mjesto = ?, telefon = ?, email = ? "
-                   "WHERE id = ?",
-                   *f) != 1)
-            return sendError(res, 404, "Kupac ne postoji");
-        publishChange(db, "kupci", std::to_string(*id));
-        tx.commit();
-        sendOk(res);
-    });
+    ctx.route("POST", "/kupac_update.php",
+              [&db](const httplib::Request &req, httplib::Response &res) { kKupci.update(db, req, res); });
 
     ctx.route("POST", "/kupac_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
@@ -595,49 +627,10 @@ TESMOR_ROUTES(ponude)
         listDobavljaci(req, res, 10, 100);
     });
 
-    auto dobavljacFields = [](const Json &body) -> std::optional<std::vector<Json>> {
-        std::vector<Json> out;
-        for (const char *k : {"naziv", "kontakt", "email", "telefon", "adresa"}) {
-            const auto t = textOf(body, k);
-            if (!t)
-                return std::nullopt;
-            out.push_back(k == std::string("naziv") ? Json(*t) : nullIfEmpty(*t));
-        }
-        if (out[0].get<std::string>().empty())
-            return std::nullopt;
-        return out;
-    };
     ctx.route("POST", "/dobavljaci_create.php",
-              [&db, dobavljacFields](const httplib::Request &req, httplib::Response &res) {
-                  const auto f = dobavljacFields(requestJson(req));
-                  if (!f)
-                      return sendError(res, 400, "Naziv je obavezan");
-                  Db::Transaction tx(db);
-                  const long long id = db.insert(
-                      "INSERT INTO ponude_dobavljaci(naziv, kontakt, email, telefon, adresa) VALUES(?, ?, ?, ?, ?)", *f);
-                  publishChange(db, "dobavljaci", std::to_string(id));
-                  tx.commit();
-                  sendOk(res, Json{{"id", id}});
-              });
+              [&db](const httplib::Request &req, httplib::Response &res) { kDobavljaci.create(db, req, res); });
     ctx.route("POST", "/dobavljaci_update.php",
-              [&db, dobavljacFields](const httplib::Request &req, httplib::Response &res) {
-                  const Json body = requestJson(req);
-                  const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
-                  if (badId(res, id))
-                      return;
-                  auto f = dobavljacFields(body);
-                  if (!f)
-                      return sendError(res, 400, "Naziv je obavezan");
-                  f->push_back(*id);
-                  Db::Transaction tx(db);
-                  if (db.run("UPDATE ponude_dobavljaci SET naziv = ?, kontakt = ?, email = ?, telefon = ?, "
-                             "adresa = ? WHERE id = ?",
-                             *f) != 1)
-                      return sendError(res, 404, "Dobavljač ne postoji");
-                  publishChange(db, "dobavljaci", std::to_string(*id));
-                  tx.commit();
-                  sendOk(res);
-              });
+              [&db](const httplib::Request &req, httplib::Response &res) { kDobavljaci.update(db, req, res); });
     ctx.route("DELETE", "/dobavljaci_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
         if (badId(res, id))

@@ -1,4 +1,5 @@
 #include "utils/json_utils.h"
+#include "utils/reader_error.h"
 
 #include <QList>
 #include <QTest>
@@ -66,23 +67,27 @@ private slots:
         QTest::addColumn<QString>("decimalFromText");
         QTest::addColumn<QString>("trimmedText");
         QTest::addColumn<QString>("roundedInt");
-        QTest::newRow("int") << "3" << "3" << "3" << "3" << "3" << "3";
-        QTest::newRow("real written whole") << "3.0" << "3.0" << "-" << "3" << "3" << "3";
-        QTest::newRow("exponent real") << "1e2" << "100.0" << "-" << "100" << "100" << "100";
-        QTest::newRow("half rounds away") << "2.5" << "2.5" << "-" << "2.5" << "2.5" << "3";
-        QTest::newRow("negative half") << "-2.5" << "-2.5" << "-" << "-2.5" << "-2.5" << "-3";
+        // The strict members of the offers API, read from {"k": value}:
+        // a number (7 when null) or an integer (none when null), else throws.
+        QTest::addColumn<QString>("strictNumber");
+        QTest::addColumn<QString>("strictInt");
+        QTest::newRow("int") << "3" << "3" << "3" << "3" << "3" << "3" << "3" << "3";
+        QTest::newRow("real written whole") << "3.0" << "3.0" << "-" << "3" << "3" << "3" << "3" << "throws";
+        QTest::newRow("exponent real") << "1e2" << "100.0" << "-" << "100" << "100" << "100" << "100" << "throws";
+        QTest::newRow("half rounds away") << "2.5" << "2.5" << "-" << "2.5" << "2.5" << "3" << "2.5" << "throws";
+        QTest::newRow("negative half") << "-2.5" << "-2.5" << "-" << "-2.5" << "-2.5" << "-3" << "-2.5" << "throws";
         QTest::newRow("beyond int") << "3000000000" << "3000000000" << "3000000000" << "3000000000" << "3000000000"
-                                    << "2147483647";
-        QTest::newRow("numeric text") << "\"12\"" << "12" << "12" << "12" << "12" << "12";
-        QTest::newRow("blanks around") << "\" 12\u00a0\"" << " 12\u00a0" << "12" << "12" << "12" << "12";
-        QTest::newRow("real text") << "\"3.0\"" << "3.0" << "-" << "3" << "3.0" << "7";
-        QTest::newRow("exponent text") << "\"1e2\"" << "1e2" << "-" << "100" << "1e2" << "7";
-        QTest::newRow("decimal comma") << "\"2,5\"" << "2,5" << "-" << "-" << "2,5" << "7";
-        QTest::newRow("blank text") << "\"  \"" << "  " << "-" << "-" << "-" << "7";
-        QTest::newRow("null") << "null" << "" << "-" << "-" << "-" << "7";
-        QTest::newRow("bool") << "true" << "true" << "-" << "-" << "true" << "7";
-        QTest::newRow("object") << "{\"a\": 1}" << "" << "-" << "-" << "{\"a\":1}" << "7";
-        QTest::newRow("array") << "[1]" << "" << "-" << "-" << "[1]" << "7";
+                                    << "2147483647" << "3000000000" << "3000000000";
+        QTest::newRow("numeric text") << "\"12\"" << "12" << "12" << "12" << "12" << "12" << "throws" << "throws";
+        QTest::newRow("blanks around") << "\" 12\u00a0\"" << " 12\u00a0" << "12" << "12" << "12" << "12" << "throws" << "throws";
+        QTest::newRow("real text") << "\"3.0\"" << "3.0" << "-" << "3" << "3.0" << "7" << "throws" << "throws";
+        QTest::newRow("exponent text") << "\"1e2\"" << "1e2" << "-" << "100" << "1e2" << "7" << "throws" << "throws";
+        QTest::newRow("decimal comma") << "\"2,5\"" << "2,5" << "-" << "-" << "2,5" << "7" << "throws" << "throws";
+        QTest::newRow("blank text") << "\"  \"" << "  " << "-" << "-" << "-" << "7" << "throws" << "throws";
+        QTest::newRow("null") << "null" << "" << "-" << "-" << "-" << "7" << "7" << "-";
+        QTest::newRow("bool") << "true" << "true" << "-" << "-" << "true" << "7" << "throws" << "throws";
+        QTest::newRow("object") << "{\"a\": 1}" << "" << "-" << "-" << "{\"a\":1}" << "7" << "throws" << "throws";
+        QTest::newRow("array") << "[1]" << "" << "-" << "-" << "[1]" << "7" << "throws" << "throws";
     }
     void namedVariants()
     {
@@ -111,6 +116,18 @@ private slots:
         QCOMPARE(json::toDecimalFromText(v, -1), decimalFromText == u"-" ? -1 : decimalFromText.toDouble());
         QCOMPARE(shown(json::trimmedTextOpt(v)), trimmedText);
         QCOMPARE(QString::number(json::roundedInt(v, 7)), roundedInt);
+        QFETCH(QString, strictNumber);
+        QFETCH(QString, strictInt);
+        const Json obj{{"k", v}};
+        auto strict = [&](auto read) {
+            try {
+                return read();
+            } catch (const tesmor::ReaderError &) {
+                return QStringLiteral("throws");
+            }
+        };
+        QCOMPARE(strict([&] { return QString::number(json::strictNumber(obj, "k", 7), 'g', 12); }), strictNumber);
+        QCOMPARE(strict([&] { return shown(json::strictIntOrNull(obj, "k")); }), strictInt);
     }
 
     // Synonym keys: only a missing or null value moves on to the next key;

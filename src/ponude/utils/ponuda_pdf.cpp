@@ -1,5 +1,6 @@
 #include "ponude/utils/ponuda_pdf.h"
 #include "core/api/api_exception.h"
+#include "core/files/atomic_write.h"
 #include "core/files/folder_resolver.h"
 #include "core/imports/import_worker.h"
 #include "core/pdf/company_header.h"
@@ -10,7 +11,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImageReader>
-#include <QSaveFile>
 #include <cmath>
 
 namespace ponude {
@@ -246,13 +246,6 @@ std::shared_ptr<PdfDocument> buildPonudaDocument(const PonudaPdfInput &in, const
         body.push_back(codeRow);
     }
     return doc;
-}
-
-void writeFileAtomically(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw TesmorException(QStringLiteral("Datoteka se ne može spremiti (%1): %2").arg(path, f.errorString()));
 }
 
 QCoro::Task<QString> generatePonudaPDF(PonudaPdfInput in, FolderResolver &folders, tesmor::DocumentFaces faces)

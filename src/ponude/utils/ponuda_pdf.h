@@ -67,7 +67,4 @@ std::shared_ptr<pdf::PdfDocument> buildPonudaDocument(const PonudaPdfInput &in,
 QCoro::Task<QString> generatePonudaPDF(PonudaPdfInput in, FolderResolver &folders,
                                        tesmor::DocumentFaces faces = {});
 
-// Writes `bytes` to `path` through a save file (no half-written file).
-void writeFileAtomically(const QString &path, const QByteArray &bytes);
-
 } // namespace ponude
