@@ -83,6 +83,18 @@ public:
         return a.has_value() && a.m_value == b;
     }
 
+    // Ordered as std::optional orders: no value before every value.
+    friend constexpr bool operator<(const PackedOptional &a, const PackedOptional &b) noexcept
+    {
+        return b.has_value() && (!a.has_value() || a.m_value < b.m_value);
+    }
+    friend constexpr bool operator>(const PackedOptional &a, const PackedOptional &b) noexcept { return b < a; }
+    friend constexpr bool operator<=(const PackedOptional &a, const PackedOptional &b) noexcept
+    {
+        return !a.has_value() || (b.has_value() && a.m_value <= b.m_value);
+    }
+    friend constexpr bool operator>=(const PackedOptional &a, const PackedOptional &b) noexcept { return b <= a; }
+
 private:
     T m_value;
 };

@@ -254,6 +254,14 @@ public:
         return a.has_value() == b.has_value() && (!a.has_value() || *a == *b);
     }
     friend bool operator==(const OptionalText &a, std::nullopt_t) noexcept { return !a.has_value(); }
+    // Ordered as std::optional orders: no value before every value.
+    friend bool operator<(const OptionalText &a, const OptionalText &b) noexcept
+    {
+        return b.has_value() && (!a.has_value() || *a < *b);
+    }
+    friend bool operator>(const OptionalText &a, const OptionalText &b) noexcept { return b < a; }
+    friend bool operator<=(const OptionalText &a, const OptionalText &b) noexcept { return !(b < a); }
+    friend bool operator>=(const OptionalText &a, const OptionalText &b) noexcept { return !(a < b); }
     friend bool operator==(const OptionalText &a, const QString &b) noexcept { return a.has_value() && *a == b; }
 
 private:

@@ -59,6 +59,10 @@ private slots:
         QCOMPARE(rate.value(), 0);
         rate = std::nullopt;
         QVERIFY(rate == std::optional<qint64>());
+        // ordered as std::optional: no value first
+        QVERIFY(OptionalWhole() < OptionalWhole(-5) && OptionalWhole(-5) < OptionalWhole(3));
+        QVERIFY(!(OptionalNumber(2.0) < OptionalNumber()) && OptionalNumber() <= OptionalNumber());
+        QVERIFY(OptionalText() < OptionalText(QStringLiteral("a")) && OptionalText("a") < OptionalText("b"));
         rate = std::numeric_limits<qint64>::max();
         QCOMPARE(std::optional<qint64>(rate), std::optional<qint64>(std::numeric_limits<qint64>::max()));
     }
