@@ -2,7 +2,6 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_card.h"
-#include "app/widgets/neu_text.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

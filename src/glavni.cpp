@@ -42,6 +42,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
@@ -123,6 +124,7 @@ public:
     Drawer(QWidget *parent, std::function<void()> onScrim) : QWidget(parent), m_onScrim(std::move(onScrim))
     {
         setAttribute(Qt::WA_StyledBackground, false);
+        setFocusPolicy(Qt::ClickFocus);
     }
     QWidget *panelHost = nullptr;
 
@@ -141,6 +143,16 @@ protected:
     {
         if (panelHost)
             panelHost->setGeometry(0, 0, std::min(304, int(width() * 0.85)), height());
+    }
+    // Escape dismisses the drawer like a tap on the scrim, unless a control
+    // inside it (the search field) used the key.
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && m_onScrim) {
+            m_onScrim();
+            return;
+        }
+        QWidget::keyPressEvent(e);
     }
 
 private:
@@ -511,6 +523,8 @@ void MainScreen::_openDrawer()
     m_drawer->setGeometry(rect());
     m_drawer->show();
     m_drawer->raise();
+    // The keys go to the drawer, not to the screen behind its scrim.
+    m_drawer->setFocus(Qt::PopupFocusReason);
     rebuild();
 }
 

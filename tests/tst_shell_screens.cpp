@@ -183,6 +183,7 @@ private slots:
     void rootIsForgottenWhenTheWindowGoes();
     void signOutOutsideTheWindowChangesNothing();
     void supportFromTheDrawerClosesIt();
+    void escapeClosesTheDrawer();
     void apkQrDialog_data();
     void apkQrDialog();
     void searchClearButton();
@@ -638,6 +639,28 @@ void TstShellScreens::signOutOutsideTheWindowChangesNothing()
     await(stray._logout());
     QCOMPARE(shell.app->home(), static_cast<QWidget *>(login));
     QVERIFY(!shell.env.prefs->contains(QStringLiteral("user_id"))); // the sign-out itself went through
+}
+
+void TstShellScreens::escapeClosesTheDrawer()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("primke"));
+    MainScreen *m = shell.main();
+    QWidget *before = m->shownScreen();
+    shell.app->show();
+    QVERIFY(QTest::qWaitForWindowActive(shell.app.get()));
+    shell.app->resize(900, 800);
+    QTRY_VERIFY(m->isNarrow());
+    for (int round = 0; round < 2; ++round) {
+        m->_openDrawer();
+        QVERIFY(m->drawerOpen());
+        // The key goes where the user's focus is: inside the drawer, not behind it.
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(!before->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_Escape);
+        QVERIFY(!m->drawerOpen());
+        QCOMPARE(m->shownScreen(), before);
+    }
 }
 
 void TstShellScreens::supportFromTheDrawerClosesIt()

@@ -1,15 +1,24 @@
 #include "app/widgets/ds_text.h"
 
-#include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_surface.h"
 
 #include <QPainter>
 #include <QTextLayout>
+#include <cmath>
 
 DsText::DsText(const QString &text, double size, int weight, ColorFn color, QWidget *parent)
-    : QWidget(parent), m_text(text), m_size(size), m_weight(weight), m_color(std::move(color))
+    : QWidget(parent), m_text(text), m_style{size, weight, QColor()}, m_color(std::move(color)), m_box(Box::tight)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+DsText::DsText(const QString &text, const TesmorTextStyle &style, Box box, QWidget *parent)
+    : QWidget(parent), m_text(text), m_style(style), m_box(box)
+{
+    if (style.color.isValid())
+        m_color = [c = style.color](const QWidget *) { return c; };
+    setSizePolicy(QSizePolicy::Preferred, box == Box::tight ? QSizePolicy::Fixed : QSizePolicy::Preferred);
 }
 
 void DsText::setText(const QString &t)
@@ -40,76 +49,123 @@ void DsText::setMaxLines(int n)
     sp.setHeightForWidth(n != 1);
     setSizePolicy(sp);
     updateGeometry();
+    update();
 }
 
 void DsText::setLetterSpacing(double px)
 {
-    m_spacing = px;
+    m_style.letterSpacing = px;
     updateGeometry();
     update();
 }
 
-QFont DsText::font() const { return TesmorMaterialTheme::font(m_size, m_weight, m_spacing); }
+void DsText::setDepth(double d)
+{
+    m_depth = d;
+    update();
+}
+
+void DsText::setSurfaceIntensity(double si)
+{
+    m_si = si;
+    update();
+}
+
+int DsText::paddedLineHeight() const
+{
+    const double h = m_style.lineHeight > 0 ? m_style.size * m_style.lineHeight : QFontMetricsF(textFont()).height();
+    return int(std::ceil(h));
+}
 
 QSize DsText::sizeHint() const
 {
-    const QFontMetricsF fm(font());
-    return QSize(int(std::ceil(fm.horizontalAdvance(m_text))) + 2, int(std::ceil(fm.height())));
+    const QFontMetricsF fm(textFont());
+    const int w = int(std::ceil(fm.horizontalAdvance(m_text))) + 2;
+    if (m_box == Box::padded)
+        return QSize(w + 2, paddedLineHeight() + 2);
+    return QSize(w, int(std::ceil(fm.height())));
 }
 
 QSize DsText::minimumSizeHint() const
 {
-    const QFontMetricsF fm(font());
+    const QFontMetricsF fm(textFont());
+    if (m_box == Box::padded)
+        return QSize(int(fm.averageCharWidth() * 3), paddedLineHeight() + 2);
     return QSize(std::min(sizeHint().width(), 24), int(std::ceil(fm.height())));
 }
 
 int DsText::heightForWidth(int w) const
 {
-    const QFontMetricsF fm(font());
+    if (m_box == Box::padded) {
+        const int lines = m_maxLines == 1 ? 1 : int(wrappedLines(std::max(1, w - 2)).size());
+        return std::max(1, lines) * paddedLineHeight() + 2;
+    }
+    const QFontMetricsF fm(textFont());
     const QRectF r = fm.boundingRect(QRectF(0, 0, w, 10000), Qt::TextWordWrap, m_text);
     const int lines = std::max(1, int(std::ceil(r.height() / fm.lineSpacing())));
     const int shown = m_maxLines > 0 ? std::min(lines, m_maxLines) : lines;
     return int(std::ceil(shown * fm.lineSpacing()));
 }
 
-void DsText::paintEvent(QPaintEvent *)
+QStringList DsText::wrappedLines(double width) const
 {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QFont f = font();
-    p.setFont(f);
-    p.setPen(m_color ? m_color(this) : TesmorTokens::text(this));
-    const QFontMetricsF fm(f);
-    if (m_maxLines == 1) {
-        p.drawText(rect(), int(m_align), fm.elidedText(m_text, Qt::ElideRight, width()));
-        return;
-    }
-    // Several lines: lay out word-wrapped and cut the last allowed line.
+    const QFont f = textFont();
     QTextLayout layout(m_text, f);
     QTextOption opt;
-    opt.setWrapMode(QTextOption::WordWrap);
+    opt.setWrapMode(m_box == Box::padded ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     layout.setTextOption(opt);
     layout.beginLayout();
     QStringList lines;
+    int lastStart = 0;
     while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(width());
-        lines << m_text.mid(line.textStart(), line.textLength());
+        line.setLineWidth(width);
+        if (m_maxLines > 0 && lines.size() == m_maxLines) {
+            // More than fits: the last allowed line takes the rest, cut where it runs out.
+            lines.last() = QFontMetricsF(f).elidedText(m_text.mid(lastStart).simplified(), Qt::ElideRight, width);
+            break;
+        }
+        lastStart = line.textStart();
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
-    if (m_maxLines > 0 && lines.size() > m_maxLines) {
-        QString last = m_text.mid(m_text.indexOf(lines[m_maxLines - 1]));
-        lines = lines.mid(0, m_maxLines);
-        lines.last() = fm.elidedText(last.simplified(), Qt::ElideRight, width());
+    return lines;
+}
+
+QStringList DsText::shownLines(int width) const
+{
+    if (m_maxLines == 1)
+        return {QFontMetricsF(textFont()).elidedText(m_text, Qt::ElideRight, width)};
+    return wrappedLines(width);
+}
+
+void DsText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QFont f = textFont();
+    const QFontMetricsF fm(f);
+    const QColor color = m_color ? m_color(this) : TesmorTokens::text(this);
+    const bool dark = TesmorTokens::isDark(this);
+    const auto draw = [&](const QRectF &r, int flags, const QString &t) {
+        NeuPaint::embossedText(p, r, flags, t, f, color, m_depth, m_si, dark);
+    };
+    const QRectF box = m_box == Box::padded ? QRectF(rect()).adjusted(1, 1, -1, -1) : QRectF(rect());
+    const QStringList lines = shownLines(int(box.width()));
+    if (m_maxLines == 1) {
+        draw(box, int(m_align), lines.first());
+        return;
     }
-    double y = (height() - lines.size() * fm.lineSpacing()) / 2;
-    if (m_align & Qt::AlignTop)
-        y = 0;
+    if (m_box == Box::padded) {
+        // Qt spaces the padded lines at the font's own line spacing.
+        draw(box, int(m_align) | Qt::TextWordWrap, lines.join(QLatin1Char('\n')));
+        return;
+    }
+    double y = m_align & Qt::AlignTop ? 0 : (height() - lines.size() * fm.lineSpacing()) / 2;
     for (const QString &l : lines) {
-        p.drawText(QRectF(0, y, width(), fm.lineSpacing()), int((m_align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter),
-                   l.trimmed());
+        draw(QRectF(0, y, width(), fm.lineSpacing()), int((m_align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), l);
         y += fm.lineSpacing();
     }
 }

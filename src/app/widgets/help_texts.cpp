@@ -5,7 +5,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
-#include "app/widgets/neu_text.h"
+#include "app/widgets/ds_text.h"
 #include "utils/text_utils.h"
 
 #include <QScrollArea>
@@ -107,9 +107,8 @@ QCoro::Task<void> showHelpDialog(const QWidget *context, QString helpKey, QStrin
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     for (const QString &line : content.lines) {
-        auto *t = new NeuText(line);
-        t->setTextStyle({13.5, 600, tesmor::withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, 215), 0, 1.35});
-        t->setDepth(0);
+        auto *t = new DsText(line, {13.5, 600, tesmor::withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, 215), 0, 1.35},
+                             DsText::Box::padded);
         t->setMaxLines(0);
         t->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -8,7 +8,8 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
-#include "app/widgets/neu_text.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_icon_label.h"
 
 #include <QTime>
 #include <QCoro/QCoroSignal>
@@ -46,11 +47,9 @@ QColor onSurface(const QWidget *w, int aDark, int aLight)
     return withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, dark ? aDark : aLight);
 }
 
-NeuText *wrapText(const QString &t, const TesmorTextStyle &s, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
+DsText *wrapText(const QString &t, const TesmorTextStyle &s, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
 {
-    auto *text = new NeuText(t);
-    text->setTextStyle(s);
-    text->setDepth(0);
+    auto *text = new DsText(t, s, DsText::Box::padded);
     text->setMaxLines(0);
     text->setAlignment(align);
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);

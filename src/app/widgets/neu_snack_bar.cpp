@@ -7,7 +7,7 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
-#include "app/widgets/neu_text.h"
+#include "app/widgets/ds_text.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -35,12 +35,10 @@ namespace {
 constexpr double kSnackDepth = 6;
 int snackExtent() { return NeuPaint::shadowExtent(kSnackDepth); }
 
-NeuText *messageText(const QString &t, double size, int weight, int alpha, double lineHeight, int maxLines)
+DsText *messageText(const QString &t, double size, int weight, int alpha, double lineHeight, int maxLines)
 {
-    auto *text = new NeuText(t);
-    text->setTextStyle({size, weight, QColor(), 0, lineHeight});
-    text->setTextAlpha(alpha);
-    text->setDepth(0);
+    auto *text = new DsText(t, {size, weight, QColor(), 0, lineHeight}, DsText::Box::padded);
+    text->setColor(onSurface(alpha, alpha));
     text->setMaxLines(maxLines);
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);

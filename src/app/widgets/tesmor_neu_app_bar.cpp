@@ -7,7 +7,7 @@
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
-#include "app/widgets/neu_text.h"
+#include "app/widgets/ds_text.h"
 
 #include <QPainterPath>
 #include <QHBoxLayout>
@@ -203,8 +203,7 @@ TesmorNeuAppBar::TesmorNeuAppBar(Params p, QWidget *parent) : QWidget(parent), m
                                 .shape = NeuShape::concave, .borderWidth = 0});
     gl->addWidget(m_iconBox, 0, Qt::AlignVCenter);
     gl->addSpacing(10);
-    auto *title = new NeuText(m_p.title);
-    title->setTextStyle({20, 700, QColor(), 0, 1.5});
+    auto *title = new DsText(m_p.title, {20, 700, QColor(), 0, 1.5}, DsText::Box::padded);
     title->setDepth(std::abs(TesmorNeuTheme::of(this).depth));
     title->setSurfaceIntensity(0.25);
     title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);

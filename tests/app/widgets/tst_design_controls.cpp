@@ -15,7 +15,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
-#include "app/widgets/neu_text.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
@@ -593,7 +593,7 @@ private slots:
         auto *dialog = qobject_cast<NeuDialog *>(o->card());
         QVERIFY(dialog);
         QVERIFY(!dialog->hasMessageText()); // the body replaces the message
-        const auto texts = dialog->findChildren<NeuText *>();
+        const auto texts = dialog->findChildren<DsText *>();
         QStringList shown;
         for (auto *t : texts)
             shown << t->text();
@@ -823,7 +823,7 @@ private slots:
             QCOMPARE(A.rgba(), TesmorMaterialTheme::scheme(dark).error.rgba());
         QCOMPARE(bar->fillColor().rgba(), over(withAlpha(A, dark ? 22 : 16), TesmorTokens::surface2(nullptr)).rgba());
         // Cut after 4 lines.
-        auto *text = bar->findChild<NeuText *>();
+        auto *text = bar->findChild<DsText *>();
         const QFontMetricsF fm(TesmorMaterialTheme::font(13.5, 600));
         QCOMPARE(text->heightForWidth(text->width()), 4 * int(std::ceil(fm.height())) + 2);
         const QImage img = page.w.grab().toImage();

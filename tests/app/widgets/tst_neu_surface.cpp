@@ -4,7 +4,8 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_surface.h"
-#include "app/widgets/neu_text.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_icon_label.h"
 #include "widget_shots.h"
 
 #include <QDir>
@@ -195,8 +196,8 @@ private slots:
             page.setAutoFillBackground(true);
             auto *row = new QHBoxLayout(&page);
             for (NeuState st : {NeuState::raised, NeuState::inset, NeuState::flat}) {
-                auto *t = new NeuText(toString(st));
-                t->setTextStyle({15, 600, QColor()});
+                auto *t = new DsText(toString(st), {15, 600, QColor()}, DsText::Box::padded);
+                t->setDepth(2);
                 row->addWidget(TesmorNeuPlus::frame(t, nullptr, QMargins(16, 16, 16, 16), st, 14));
             }
             auto *icon = new NeuIconLabel(TesmorIcon::infoOutline, 28, QColor());
