@@ -302,7 +302,7 @@ void StockOverviewScreen::refresh()
 
     m_selection->setState(vm.selectedCount(), vm.selectedWithSuggestion(), vm.selectedWithoutSuggestion(), loading);
     // The floating bar covers no row: the column's bottom inset grows under it.
-    m_column->setContentsMargins(16, 12, 16, vm.selectedCount() > 0 ? 92 : 12);
+    m_column->setContentsMargins(16, 12, 16, vm.selectedCount() > 0 ? (m_overview->width() >= 980 ? 92 : 152) : 12);
     placeSelectionBar();
 
     m_orders->setDraft(vm.draft(), vm.draftStatus());
@@ -310,7 +310,8 @@ void StockOverviewScreen::refresh()
 
 void StockOverviewScreen::placeSelectionBar()
 {
-    const int h = 96;
+    // Narrower than 980 px the bar's buttons wrap under its counts.
+    const int h = m_overview->width() >= 980 ? 96 : 156;
     m_scroll->setGeometry(m_overview->rect());
     m_selection->setGeometry(0, m_overview->height() - h, m_overview->width(), h);
     m_selection->raise();

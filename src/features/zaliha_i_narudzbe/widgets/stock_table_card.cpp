@@ -212,7 +212,10 @@ void StockTableModel::setRows(QList<StockRow> rows)
         RowLook look;
         for (int c = 0; c < cols.size(); ++c) {
             const QString t = cellText(r, c);
-            const double room = (c <= 3 || c == 17) ? cols[c].width - 40 : cols[c].width - 16;
+            // Pills span their column but for 3 px a side, 16 px of padding and an icon.
+            const bool pill = c <= 3 || c == 17;
+            const bool icon = c == 0 || c == 2 || c == 3;
+            const double room = pill ? cols[c].width - 6 - 16 - (icon ? 16 : 0) : cols[c].width - 16;
             look.text << metrics(fontOf(c)).elidedText(t, Qt::ElideRight, room);
         }
         look.nameLines = twoLines(row.naziv, cols[5].width - 16);
@@ -403,9 +406,9 @@ void miniPill(QPainter &p, const QRectF &cell, const QString &label, const QStri
               Qt::Alignment align = Qt::AlignLeft)
 {
     const double iconW = icon.isEmpty() ? 0 : 16;
-    const double w = std::ceil(std::min(cell.width() - 8, metrics(kPill).horizontalAdvance(label) + iconW + 18));
+    const double w = std::ceil(std::min(cell.width() - 6, metrics(kPill).horizontalAdvance(label) + iconW + 17));
     const double h = 24;
-    double x = cell.left() + 4;
+    double x = cell.left() + 3;
     if (align & Qt::AlignHCenter)
         x = std::round(cell.center().x() - w / 2);
     const QString key = QStringLiteral("pill|%1|%2|%3|%4|%5").arg(label, icon, c.name()).arg(dark).arg(w);
@@ -418,14 +421,14 @@ void miniPill(QPainter &p, const QRectF &cell, const QString &label, const QStri
         q.setPen(QPen(border, 1));
         q.setBrush(fill);
         q.drawRoundedRect(r, h / 2, h / 2);
-        double tx = 9;
+        double tx = 8;
         if (!icon.isEmpty()) {
             drawIcon(q, QRectF(tx, 5, 14, 14), icon, 14, c);
             tx += iconW;
         }
         q.setFont(cellFont(kPill));
         q.setPen(dark ? c.lighter(120) : c.darker(135));
-        q.drawText(QRectF(tx, 0, w - tx - 7, h), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, label);
+        q.drawText(QRectF(tx, 0, w - tx - 6, h), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, label);
     });
     p.drawPixmap(QPointF(x, std::round(cell.center().y() - h / 2)), pm);
 }
@@ -500,19 +503,18 @@ public:
         const QString &t = look.text[col];
         switch (col) {
         case 0:
-            miniPill(*p, cell.adjusted(-4, 0, 0, 0), t, QStringLiteral("flag"), StockPalette::priorityColor(r.priority),
-                     dark);
+            miniPill(*p, opt.rect, t, QStringLiteral("flag"), StockPalette::priorityColor(r.priority), dark);
             break;
         case 1:
-            miniPill(*p, cell.adjusted(-4, 0, 0, 0), t, {}, StockPalette::classColor(t == u"-" ? QString() : t), dark);
+            miniPill(*p, opt.rect, t, {}, StockPalette::classColor(t == u"-" ? QString() : t), dark);
             break;
         case 2:
             if (r.urgentFlag)
-                miniPill(*p, cell, t, QStringLiteral("bolt"), QColor(0xFF5252), dark, Qt::AlignHCenter);
+                miniPill(*p, opt.rect, t, QStringLiteral("bolt"), QColor(0xFF5252), dark, Qt::AlignHCenter);
             break;
         case 3:
             if (r.reorderFlag)
-                miniPill(*p, cell, t, QStringLiteral("shopping_cart"), QColor(0xFFB74D), dark, Qt::AlignHCenter);
+                miniPill(*p, opt.rect, t, QStringLiteral("shopping_cart"), QColor(0xFFB74D), dark, Qt::AlignHCenter);
             break;
         case 5: {
             const double lh = metrics(kSemi).height();
@@ -563,7 +565,7 @@ public:
             text(*p, cell, look.prepared[col], kSemi, look.coverage ? *look.coverage : muted, align);
             break;
         case 17:
-            miniPill(*p, cell.adjusted(-4, 0, 0, 0), t, {}, look.reason, dark);
+            miniPill(*p, opt.rect, t, {}, look.reason, dark);
             break;
         case 18:
             p->setRenderHint(QPainter::Antialiasing, true);
