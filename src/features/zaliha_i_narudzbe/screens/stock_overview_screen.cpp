@@ -62,6 +62,7 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, int initialTab, Preferen
                                          bool startLoading)
     : QWidget(parent), m_vm(new StockOverviewVM(api, prefsOr(prefs), nullptr, nullptr, this))
 {
+    setObjectName(QStringLiteral("StockOverviewScreen"));
     Preferences &store = prefsOr(prefs);
     m_vm->setSnackHandler([this](const QString &m, StockSnackKind k, int ms) { showNeuSnackBar(this, m, snackType(k), ms); });
     m_vm->setConfirmForceHandler([this]() { return showForceRollupDialog(this); });
