@@ -72,9 +72,11 @@ void BM_StockTableFullRepaint(benchmark::State &state)
 {
     StockTableView *v = scene().card.view();
     QImage frame(v->size(), QImage::Format_ARGB32_Premultiplied);
-    v->render(&frame);
+    // The table's own painting: the card behind it is not part of the frame.
+    const auto flags = QWidget::RenderFlags(QWidget::DrawChildren);
+    v->render(&frame, {}, {}, flags);
     for (auto _ : state) {
-        v->render(&frame);
+        v->render(&frame, {}, {}, flags);
         benchmark::DoNotOptimize(frame.constBits());
     }
 }
@@ -90,7 +92,7 @@ void BM_StockTableScrollStep(benchmark::State &state)
     for (auto _ : state) {
         y = (y + 3 * 54) % std::max(1, bar->maximum());
         bar->setValue(y);
-        v->viewport()->render(&frame);
+        v->viewport()->render(&frame, {}, {}, QWidget::RenderFlags(QWidget::DrawChildren));
         benchmark::DoNotOptimize(frame.constBits());
     }
 }

@@ -29,6 +29,8 @@ QCoro::Task<std::optional<StockOverviewVM::ForceAnswer>> showForceRollupDialog(c
                                            "zaliha, predložena količina, prioritet, razred)."),
                             14, 400, onSurface(200, 180));
     text->setMaxLines(4);
+    // The dialog lays its body out by size hints: keep room for the wrapped lines.
+    text->setMinimumHeight(64);
     col->addWidget(text);
     auto *toggle = new TesmorMetricChip({});
     auto setToggle = std::make_shared<std::function<void()>>();

@@ -305,7 +305,7 @@ QWidget *StockOrdersTab::supplierCard(int index)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(6);
     auto *header = new QHBoxLayout;
-    header->setSpacing(0);
+    header->setSpacing(8);
     const char *labels[] = {"SKU", "Naziv", "JMJ", "Zadnja primka", "Cijena", "Količina", ""};
     for (int c = 0; c < 7; ++c) {
         const bool right = c == 2 || c == 4 || c == 5;
@@ -318,7 +318,7 @@ QWidget *StockOrdersTab::supplierCard(int index)
     rows->addLayout(header);
     for (const OrderDraftLine &l : g.lines) {
         auto *line = new QHBoxLayout;
-        line->setSpacing(0);
+        line->setSpacing(8);
         const QString jmj = l.jmj && !tesmor::isBlank(*l.jmj) ? tesmor::trim(*l.jmj) : QStringLiteral("—");
         line->addWidget(cellText(l.sku, kCols[0]));
         line->addWidget(cellText(l.naziv, kCols[1], false, Qt::AlignLeft, 2));
@@ -353,7 +353,7 @@ QWidget *StockOrdersTab::supplierCard(int index)
         chip(QStringLiteral("Zadnja prodaja"), dateText(l.lastSaleDate));
         rows->addWidget(chips);
     }
-    table->setMinimumWidth(1050);
+    table->setMinimumWidth(1050 + 6 * 8);
     auto *hscroll = new QScrollArea;
     hscroll->setWidget(table);
     hscroll->setWidgetResizable(true);

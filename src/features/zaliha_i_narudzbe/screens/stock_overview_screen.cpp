@@ -62,6 +62,7 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, int initialTab, Preferen
                                          bool startLoading)
     : QWidget(parent), m_vm(new StockOverviewVM(api, prefsOr(prefs), nullptr, nullptr, this))
 {
+    setObjectName(QStringLiteral("StockOverviewScreen"));
     Preferences &store = prefsOr(prefs);
     m_vm->setSnackHandler([this](const QString &m, StockSnackKind k, int ms) { showNeuSnackBar(this, m, snackType(k), ms); });
     m_vm->setConfirmForceHandler([this]() { return showForceRollupDialog(this); });
@@ -302,7 +303,7 @@ void StockOverviewScreen::refresh()
 
     m_selection->setState(vm.selectedCount(), vm.selectedWithSuggestion(), vm.selectedWithoutSuggestion(), loading);
     // The floating bar covers no row: the column's bottom inset grows under it.
-    m_column->setContentsMargins(16, 12, 16, vm.selectedCount() > 0 ? 92 : 12);
+    m_column->setContentsMargins(16, 12, 16, vm.selectedCount() > 0 ? (m_overview->width() >= 980 ? 92 : 152) : 12);
     placeSelectionBar();
 
     m_orders->setDraft(vm.draft(), vm.draftStatus());
@@ -310,7 +311,8 @@ void StockOverviewScreen::refresh()
 
 void StockOverviewScreen::placeSelectionBar()
 {
-    const int h = 96;
+    // Narrower than 980 px the bar's buttons wrap under its counts.
+    const int h = m_overview->width() >= 980 ? 96 : 156;
     m_scroll->setGeometry(m_overview->rect());
     m_selection->setGeometry(0, m_overview->height() - h, m_overview->width(), h);
     m_selection->raise();

@@ -18,6 +18,9 @@
 #include "utils/text_utils.h"
 
 #include <QEasingCurve>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -137,10 +140,105 @@ QString coverText(double days) { return QString::number(days, 'f', 1) + QStringL
 
 StockTableModel::StockTableModel(QObject *parent) : QAbstractTableModel(parent) {}
 
+namespace {
+
+// The table's fonts, made once.
+const QFont &cellFont(int kind)
+{
+    static const QFont fonts[] = {typeface(13, 400), typeface(13, 600), typeface(13, 700), typeface(11.5, 700),
+                                  typeface(10.5, 700), typeface(12.5, 700)};
+    return fonts[kind];
+}
+enum FontKind { kRegular, kSemi, kBold, kPill, kChip, kHeader };
+
+const QFontMetricsF &metrics(int kind)
+{
+    static const QFontMetricsF m[] = {QFontMetricsF(cellFont(0)), QFontMetricsF(cellFont(1)),
+                                      QFontMetricsF(cellFont(2)), QFontMetricsF(cellFont(3)),
+                                      QFontMetricsF(cellFont(4)), QFontMetricsF(cellFont(5))};
+    return m[kind];
+}
+
+int fontOf(int column)
+{
+    switch (column) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 17:
+        return kPill;
+    case 7:
+    case 12:
+    case 14:
+        return kSemi;
+    case 10:
+        return kBold;
+    default:
+        return kRegular;
+    }
+}
+
+// The name in at most two lines of the column's width, the second cut.
+QStringList twoLines(const QString &text, double width)
+{
+    const QFontMetricsF &fm = metrics(kSemi);
+    if (fm.horizontalAdvance(text) <= width)
+        return {text};
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    QString first;
+    int i = 0;
+    for (; i < words.size(); ++i) {
+        const QString next = first.isEmpty() ? words[i] : first + u' ' + words[i];
+        if (fm.horizontalAdvance(next) > width && !first.isEmpty())
+            break;
+        first = next;
+    }
+    const QString rest = words.mid(i).join(u' ');
+    return {fm.elidedText(first, Qt::ElideRight, width), fm.elidedText(rest, Qt::ElideRight, width)};
+}
+
+} // namespace
+
 void StockTableModel::setRows(QList<StockRow> rows)
 {
     beginResetModel();
     m_rows = std::move(rows);
+    m_looks.clear();
+    m_looks.reserve(m_rows.size());
+    const auto &cols = stock_table::columns();
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const StockRow &row = m_rows[r];
+        RowLook look;
+        for (int c = 0; c < cols.size(); ++c) {
+            const QString t = cellText(r, c);
+            // Pills span their column but for 3 px a side, 16 px of padding and an icon.
+            const bool pill = c <= 3 || c == 17;
+            const bool icon = c == 0 || c == 2 || c == 3;
+            const double room = pill ? cols[c].width - 6 - 16 - (icon ? 16 : 0) : cols[c].width - 16;
+            look.text << metrics(fontOf(c)).elidedText(t, Qt::ElideRight, room);
+        }
+        look.nameLines = twoLines(row.naziv, cols[5].width - 16);
+        auto prepare = [](const QString &t, int font) {
+            QStaticText st(t);
+            st.setTextFormat(Qt::PlainText);
+            st.setPerformanceHint(QStaticText::AggressiveCaching);
+            st.prepare(QTransform(), cellFont(font));
+            return st;
+        };
+        for (int c = 0; c < cols.size(); ++c)
+            look.prepared << prepare(look.text[c], fontOf(c));
+        for (const QString &line : std::as_const(look.nameLines))
+            look.preparedName << prepare(line, kSemi);
+        look.trends[0] = stock_table::trend(row.soldQty30d, row.soldQty30dLy, true);
+        look.trends[1] = stock_table::trend(row.soldQty30d, row.soldQty30dPrev, false);
+        for (int k = 0; k < 2; ++k)
+            if (look.trends[k])
+                look.trendText[k] = look.trends[k]->label + QString::number(look.trends[k]->percent) + u'%';
+        look.coverage = stock_table::coverageColor(row);
+        look.reason = stock_table::reasonColor(look.text[17]);
+        m_looks << look;
+    }
     endResetModel();
 }
 
@@ -261,30 +359,78 @@ namespace {
 
 constexpr int kRowHeight = 54;
 
-void miniPill(QPainter &p, const QRectF &cell, const QString &text, const QString &icon, const QColor &c, bool dark,
+// Text laid out once per page: placed by its size, no shaping in the frame.
+void text(QPainter &p, const QRectF &r, const QStaticText &st, int font, const QColor &c, Qt::Alignment align)
+{
+    p.setFont(cellFont(font));
+    p.setPen(c);
+    const QSizeF size = st.size();
+    const double x = (align & Qt::AlignRight) ? r.right() - size.width() : r.left();
+    p.drawStaticText(QPointF(x, r.center().y() - size.height() / 2), st);
+}
+
+void text(QPainter &p, const QRectF &r, const QString &t, int font, const QColor &c, Qt::Alignment align)
+{
+    p.setFont(cellFont(font));
+    p.setPen(c);
+    p.drawText(r, int(align) | Qt::TextSingleLine, t);
+}
+
+// Painted pieces that repeat on every row (pills, chips, buttons, the band's
+// rounded ends) are drawn once into pixmaps and then only copied: rounding
+// and antialiasing them anew in every frame costs more than a frame may take.
+QPixmap cachedPiece(const QString &key, QSizeF size, qreal dpr, const std::function<void(QPainter &)> &draw)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString fullKey = key + u'|' + QString::number(dpr);
+    auto it = cache.constFind(fullKey);
+    if (it != cache.constEnd())
+        return *it;
+    if (cache.size() > 4000)
+        cache.clear();
+    QPixmap pm((size * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    {
+        QPainter q(&pm);
+        q.setRenderHint(QPainter::Antialiasing, true);
+        draw(q);
+    }
+    cache.insert(fullKey, pm);
+    return pm;
+}
+
+qreal dprOf(const QPainter &p) { return p.device() ? p.device()->devicePixelRatioF() : 1.0; }
+
+void miniPill(QPainter &p, const QRectF &cell, const QString &label, const QString &icon, const QColor &c, bool dark,
               Qt::Alignment align = Qt::AlignLeft)
 {
-    const QFont f = typeface(11.5, 700);
     const double iconW = icon.isEmpty() ? 0 : 16;
-    const double w = std::min(cell.width() - 8, textWidth(text, f) + iconW + 18);
+    const double w = std::ceil(std::min(cell.width() - 6, metrics(kPill).horizontalAdvance(label) + iconW + 17));
     const double h = 24;
-    double x = cell.left() + 4;
+    double x = cell.left() + 3;
     if (align & Qt::AlignHCenter)
-        x = cell.center().x() - w / 2;
-    const QRectF r(x, cell.center().y() - h / 2, w, h);
-    QColor fill = c;
-    fill.setAlpha(dark ? 40 : 30);
-    QColor border = c;
-    border.setAlpha(140);
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(r, h / 2, h / 2);
-    double tx = r.left() + 9;
-    if (!icon.isEmpty()) {
-        drawIcon(p, QRectF(tx, r.top() + 5, 14, 14), icon, 14, c);
-        tx += iconW;
-    }
-    drawElided(p, QRectF(tx, r.top(), r.right() - tx - 7, h), text, f, dark ? c.lighter(120) : c.darker(135));
+        x = std::round(cell.center().x() - w / 2);
+    const QString key = QStringLiteral("pill|%1|%2|%3|%4|%5").arg(label, icon, c.name()).arg(dark).arg(w);
+    const QPixmap pm = cachedPiece(key, QSizeF(w, h), dprOf(p), [&](QPainter &q) {
+        const QRectF r(0.5, 0.5, w - 1, h - 1);
+        QColor fill = c;
+        fill.setAlpha(dark ? 40 : 30);
+        QColor border = c;
+        border.setAlpha(140);
+        q.setPen(QPen(border, 1));
+        q.setBrush(fill);
+        q.drawRoundedRect(r, h / 2, h / 2);
+        double tx = 8;
+        if (!icon.isEmpty()) {
+            drawIcon(q, QRectF(tx, 5, 14, 14), icon, 14, c);
+            tx += iconW;
+        }
+        q.setFont(cellFont(kPill));
+        q.setPen(dark ? c.lighter(120) : c.darker(135));
+        q.drawText(QRectF(tx, 0, w - tx - 6, h), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine, label);
+    });
+    p.drawPixmap(QPointF(x, std::round(cell.center().y() - h / 2)), pm);
 }
 
 class StockTableDelegate : public QStyledItemDelegate
@@ -298,116 +444,153 @@ public:
         const int row = index.row();
         const int col = index.column();
         const StockRow &r = m->rowAt(row);
+        const StockTableModel::RowLook &look = m->look(row);
         const QWidget *w = m_view;
         const bool dark = TesmorTokens::isDark(w);
         const bool selected = m->selected(row);
+        const int lastCol = int(stock_table::columns().size()) - 1;
         p->save();
-        p->setRenderHint(QPainter::Antialiasing);
         p->setClipRect(opt.rect);
-        // The row's band: each cell paints its slice of one rounded shape.
-        const int left = m_view->columnViewportPosition(0);
-        const QRectF band = QRectF(left + 2, opt.rect.top() + 3, stock_table::totalWidth() - 4, opt.rect.height() - 6);
-        if (selected) {
-            QColor shadow(0, 0, 0, dark ? 110 : 40);
-            p->setPen(Qt::NoPen);
-            p->setBrush(shadow);
-            p->drawRoundedRect(band.translated(2, 2), 12, 12);
-            p->setBrush(dark ? TesmorTokens::surface2(w) : TesmorTokens::surface(w));
-            p->setPen(QPen(TesmorTokens::accent(w), 1.2));
-            p->drawRoundedRect(band, 12, 12);
-        } else if (row % 2 == 0) {
-            QColor tint = TesmorTokens::accent(w);
-            tint.setAlpha(dark ? 14 : 12);
-            p->setPen(Qt::NoPen);
-            p->setBrush(tint);
-            p->drawRoundedRect(band, 12, 12);
+        // The row's band: a soft strip whose two ends are rounded.
+        const QRectF cellBand = QRectF(opt.rect).adjusted(0, 3, 0, -3);
+        QColor fill;
+        if (selected)
+            fill = dark ? TesmorTokens::surface2(w) : TesmorTokens::surface(w);
+        else if (row % 2 == 0) {
+            fill = TesmorTokens::accent(w);
+            fill.setAlpha(dark ? 14 : 12);
         }
-        const QColor text = TesmorTokens::text(w);
+        if (fill.isValid()) {
+            const QPen border = selected ? QPen(TesmorTokens::accent(w), 1.2) : QPen(Qt::NoPen);
+            if (col == 0 || col == lastCol) {
+                // Only the ends are rounded: a wider rounded shape, clipped to the cell.
+                const QSizeF size(opt.rect.width() + 24, cellBand.height() + 2);
+                const QString key = QStringLiteral("band|%1|%2|%3|%4|%5")
+                                        .arg(col == 0)
+                                        .arg(selected)
+                                        .arg(fill.name(QColor::HexArgb), border.color().name())
+                                        .arg(size.width());
+                const QPixmap pm = cachedPiece(key, size, dprOf(*p), [&](QPainter &q) {
+                    const QRectF shape = col == 0 ? QRectF(2, 0.5, size.width(), cellBand.height() - 1)
+                                                  : QRectF(-24, 0.5, size.width() - 2, cellBand.height() - 1);
+                    if (selected) {
+                        q.setPen(Qt::NoPen);
+                        q.setBrush(QColor(0, 0, 0, dark ? 110 : 40));
+                        q.drawRoundedRect(shape.translated(0, 2), 12, 12);
+                    }
+                    q.setPen(border);
+                    q.setBrush(fill);
+                    q.drawRoundedRect(shape, 12, 12);
+                });
+                p->drawPixmap(QPointF(opt.rect.left(), cellBand.top()), pm);
+            } else {
+                p->setRenderHint(QPainter::Antialiasing, false);
+                if (selected)
+                    p->fillRect(cellBand.translated(0, 2), QColor(0, 0, 0, dark ? 110 : 40));
+                p->fillRect(cellBand, fill);
+                if (selected) {
+                    p->setPen(border);
+                    p->drawLine(cellBand.topLeft(), cellBand.topRight());
+                    p->drawLine(cellBand.bottomLeft(), cellBand.bottomRight());
+                }
+            }
+        }
+        const QColor textColor = TesmorTokens::text(w);
         const QColor muted = TesmorTokens::textMuted(w);
         const QRectF cell = QRectF(opt.rect).adjusted(8, 0, -8, 0);
         const bool numeric = stock_table::columns()[col].numeric;
         const Qt::Alignment align = (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-        const QString t = m->cellText(row, col);
+        const QString &t = look.text[col];
         switch (col) {
         case 0:
-            miniPill(*p, cell.adjusted(-4, 0, 0, 0), t, QStringLiteral("flag"), StockPalette::priorityColor(r.priority),
-                     dark);
+            miniPill(*p, opt.rect, t, QStringLiteral("flag"), StockPalette::priorityColor(r.priority), dark);
             break;
         case 1:
-            miniPill(*p, cell.adjusted(-4, 0, 0, 0), t, {}, StockPalette::classColor(t == u"-" ? QString() : t), dark);
+            miniPill(*p, opt.rect, t, {}, StockPalette::classColor(t == u"-" ? QString() : t), dark);
             break;
         case 2:
             if (r.urgentFlag)
-                miniPill(*p, cell, t, QStringLiteral("bolt"), QColor(0xFF5252), dark, Qt::AlignHCenter);
+                miniPill(*p, opt.rect, t, QStringLiteral("bolt"), QColor(0xFF5252), dark, Qt::AlignHCenter);
             break;
         case 3:
             if (r.reorderFlag)
-                miniPill(*p, cell, t, QStringLiteral("shopping_cart"), QColor(0xFFB74D), dark, Qt::AlignHCenter);
+                miniPill(*p, opt.rect, t, QStringLiteral("shopping_cart"), QColor(0xFFB74D), dark, Qt::AlignHCenter);
             break;
-        case 5:
-            drawWrapped(*p, QRectF(cell.left(), cell.top() + 7, cell.width(), cell.height() - 14), t,
-                        typeface(13, 600), text, 2);
+        case 5: {
+            const double lh = metrics(kSemi).height();
+            const double top = cell.center().y() - lh * look.nameLines.size() / 2;
+            for (int i = 0; i < look.nameLines.size(); ++i)
+                text(*p, QRectF(cell.left(), top + i * lh, cell.width(), lh), look.preparedName[i], kSemi, textColor,
+                     Qt::AlignLeft | Qt::AlignVCenter);
             break;
+        }
         case 7:
         case 12:
-            drawElided(*p, cell, t, typeface(13, 600), text, align);
+            text(*p, cell, look.prepared[col], kSemi, textColor, align);
             break;
         case 9:
         case 15:
-            drawElided(*p, cell, t, typeface(13, 400), muted, align);
+            text(*p, cell, look.prepared[col], kRegular, muted, align);
             break;
         case 10: {
-            const QString qty = t;
-            const QFont bold = typeface(13, 700);
-            double right = cell.right();
-            drawElided(*p, cell, qty, bold, text, align);
-            right -= textWidth(qty, bold) + 6;
-            for (const auto &tr : {stock_table::trend(r.soldQty30d, r.soldQty30dLy, true),
-                                   stock_table::trend(r.soldQty30d, r.soldQty30dPrev, false)}) {
+            text(*p, cell, look.prepared[col], kBold, textColor, align);
+            double right = cell.right() - metrics(kBold).horizontalAdvance(t) - 6;
+            p->setRenderHint(QPainter::Antialiasing, true);
+            for (int k = 0; k < 2; ++k) {
+                const auto &tr = look.trends[k];
                 if (!tr)
                     continue;
-                const QString chip = tr->label + QString::number(tr->percent) + u'%';
-                const QFont f = typeface(10.5, 700);
-                const double cw = textWidth(chip, f) + 20;
-                const QRectF cr(right - cw, cell.center().y() - 10, cw, 20);
+                const double cw = std::ceil(metrics(kChip).horizontalAdvance(look.trendText[k]) + 20);
                 const QColor c = stock_table::trendColor(tr->up, dark);
-                QColor fill = c;
-                fill.setAlpha(30);
-                p->setPen(Qt::NoPen);
-                p->setBrush(fill);
-                p->drawRoundedRect(cr, 10, 10);
-                drawIcon(*p, QRectF(cr.left() + 3, cr.top() + 3, 14, 14),
-                         tr->up ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), 12, c);
-                drawElided(*p, cr.adjusted(16, 0, -3, 0), chip, f, c);
+                const QString key = QStringLiteral("chip|%1|%2|%3").arg(look.trendText[k], c.name()).arg(tr->up);
+                const QPixmap pm = cachedPiece(key, QSizeF(cw, 20), dprOf(*p), [&](QPainter &q) {
+                    QColor chipFill = c;
+                    chipFill.setAlpha(30);
+                    q.setPen(Qt::NoPen);
+                    q.setBrush(chipFill);
+                    q.drawRoundedRect(QRectF(0, 0, cw, 20), 10, 10);
+                    drawIcon(q, QRectF(3, 3, 14, 14),
+                             tr->up ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), 12, c);
+                    q.setFont(cellFont(kChip));
+                    q.setPen(c);
+                    q.drawText(QRectF(16, 0, cw - 19, 20), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
+                               look.trendText[k]);
+                });
+                p->drawPixmap(QPointF(std::round(right - cw), std::round(cell.center().y() - 10)), pm);
                 right -= cw + 4;
             }
             break;
         }
-        case 14: {
-            const auto c = stock_table::coverageColor(r);
-            drawElided(*p, cell, t, typeface(13, 600), c ? *c : muted, align);
+        case 14:
+            text(*p, cell, look.prepared[col], kSemi, look.coverage ? *look.coverage : muted, align);
             break;
-        }
         case 17:
-            miniPill(*p, cell.adjusted(-4, 0, 0, 0), t, {}, stock_table::reasonColor(t), dark);
+            miniPill(*p, opt.rect, t, {}, look.reason, dark);
             break;
         case 18:
+            p->setRenderHint(QPainter::Antialiasing, true);
+            p->setOpacity(m->loading() ? 0.4 : 1.0);
             for (int b = 0; b < 2; ++b) {
-                const QRectF br = StockTableView::buttonRect(opt.rect, b);
+                const QRect br = StockTableView::buttonRect(opt.rect, b);
                 const QColor c = b == 0 ? QColor(0x1DE9B6) : QColor(0x64B5F6);
-                p->setOpacity(m->loading() ? 0.4 : 1.0);
-                QColor fill = c;
-                fill.setAlpha(dark ? 36 : 28);
-                p->setPen(QPen(QColor(c.red(), c.green(), c.blue(), 120), 1));
-                p->setBrush(fill);
-                p->drawRoundedRect(br, 10, 10);
-                drawIcon(*p, br, b == 0 ? QStringLiteral("add_shopping_cart") : QStringLiteral("vertical_align_top"),
-                         18, c);
-                p->setOpacity(1.0);
+                const QPixmap pm = cachedPiece(QStringLiteral("button|%1|%2").arg(b).arg(dark), br.size(), dprOf(*p),
+                                               [&](QPainter &q) {
+                                                   QColor buttonFill = c;
+                                                   buttonFill.setAlpha(dark ? 36 : 28);
+                                                   const QRectF face(0.5, 0.5, br.width() - 1, br.height() - 1);
+                                                   q.setPen(QPen(QColor(c.red(), c.green(), c.blue(), 120), 1));
+                                                   q.setBrush(buttonFill);
+                                                   q.drawRoundedRect(face, 10, 10);
+                                                   drawIcon(q, face,
+                                                            b == 0 ? QStringLiteral("add_shopping_cart")
+                                                                   : QStringLiteral("vertical_align_top"),
+                                                            18, c);
+                                               });
+                p->drawPixmap(br.topLeft(), pm);
             }
             break;
         default:
-            drawElided(*p, cell, t, typeface(13, 400), text, align);
+            text(*p, cell, look.prepared[col], kRegular, textColor, align);
             break;
         }
         p->restore();
@@ -438,23 +621,30 @@ protected:
     void paintSection(QPainter *p, const QRect &rect, int section) const override
     {
         p->save();
-        p->setRenderHint(QPainter::Antialiasing);
         const QWidget *w = this;
         const bool dark = TesmorTokens::isDark(w);
         p->fillRect(rect, TesmorTokens::bg(w));
-        // One raised band under all sections.
-        const int left = sectionViewportPosition(0);
-        const QRectF band(left + 2, rect.top() + 4, stock_table::totalWidth() - 4, rect.height() - 8);
+        const QRectF band = QRectF(rect).adjusted(0, 4, 0, -4);
+        const QColor fill = dark ? TesmorTokens::surface2(w) : TesmorTokens::surface(w);
+        const int last = count() - 1;
         p->setClipRect(rect);
-        p->setPen(QPen(TesmorTokens::stroke(w), 1));
-        p->setBrush(dark ? TesmorTokens::surface2(w) : TesmorTokens::surface(w));
-        p->drawRoundedRect(band, 12, 12);
+        if (section == 0 || section == last) {
+            p->setRenderHint(QPainter::Antialiasing, true);
+            p->setPen(QPen(TesmorTokens::stroke(w), 1));
+            p->setBrush(fill);
+            p->drawRoundedRect(section == 0 ? band.adjusted(2, 0, 24, 0) : band.adjusted(-24, 0, -2, 0), 12, 12);
+        } else {
+            p->fillRect(band, fill);
+            p->setPen(QPen(TesmorTokens::stroke(w), 1));
+            p->drawLine(band.topLeft(), band.topRight());
+            p->drawLine(band.bottomLeft(), band.bottomRight());
+        }
         const auto &col = stock_table::columns()[section];
         const QString label = model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
-        const bool sortable = !col.sortKey.isEmpty();
-        const QColor c = sortable ? TesmorTokens::text(w) : TesmorTokens::textMuted(w);
-        drawElided(*p, QRectF(rect).adjusted(8, 0, -8, 0), label, typeface(12.5, 700), c,
-                   (col.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+        const QColor c = col.sortKey.isEmpty() ? TesmorTokens::textMuted(w) : TesmorTokens::text(w);
+        const QRectF r = QRectF(rect).adjusted(8, 0, -8, 0);
+        text(*p, r, metrics(kHeader).elidedText(label, Qt::ElideRight, r.width()), kHeader, c,
+             (col.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
         p->restore();
     }
 };

@@ -9,6 +9,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHeaderView>
+#include <QStaticText>
 #include <QTableView>
 #include <QWidget>
 #include <functional>
@@ -67,8 +68,24 @@ public:
     // The text a cell shows (pills by their text).
     QString cellText(int row, int column) const;
 
+    // What painting a row needs, worked out once per page: the columns are
+    // of fixed width, so texts are cut to them here, not in every frame.
+    struct RowLook
+    {
+        QStringList text;     // per column, already cut to its width
+        QStringList nameLines; // "Naziv" in at most two lines
+        QList<QStaticText> prepared;     // per column, laid out once
+        QList<QStaticText> preparedName; // per name line
+        std::optional<stock_table::Trend> trends[2]; // year ago, previous month
+        QString trendText[2];
+        std::optional<QColor> coverage;
+        QColor reason;
+    };
+    const RowLook &look(int r) const { return m_looks[r]; }
+
 private:
     QList<StockRow> m_rows;
+    QList<RowLook> m_looks;
     QString m_sortBy;
     bool m_sortAsc = true;
     bool m_loading = false;
