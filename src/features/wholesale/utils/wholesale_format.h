@@ -6,6 +6,7 @@
 #include "features/sales/models/sale_models.h"
 #include "features/sales/ui/utils/enums.h"
 #include "features/wholesale/data/wholesale_models.h"
+#include "utils/date_range.h"
 #include "utils/excel_export_helper.h"
 
 #include <QDateTime>
@@ -106,12 +107,7 @@ QString deleteQuestion(const WholesaleExclusionRule &rule);
 std::optional<QString> importFolder(const Preferences &prefs);
 std::optional<QString> importFileName(const Preferences &prefs);
 
-struct DateRange
-{
-    QDateTime start;
-    QDateTime end;
-    bool operator==(const DateRange &) const = default;
-};
+using DateRange = tesmor::DateRange;
 // A quick period as of `now`, stepping by calendar days.
 // TODO(shared quick ranges): to be replaced by the retail screen's shared
 // quick-range function once it is in the code base.

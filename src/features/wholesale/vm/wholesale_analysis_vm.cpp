@@ -448,12 +448,7 @@ QDateTime WholesaleAnalysisVM::pickerLast() const
 
 wholesale::DateRange WholesaleAnalysisVM::pickerInitial() const
 {
-    const QDateTime first = pickerFirst(), last = pickerLast();
-    QDateTime a = std::clamp(m_range.start, first, last);
-    QDateTime b = std::clamp(m_range.end, first, last);
-    if (b < a)
-        std::swap(a, b);
-    return {a, b};
+    return tesmor::normaliseDateRange(m_range, pickerFirst(), pickerLast());
 }
 
 QCoro::Task<void> WholesaleAnalysisVM::pickedRange(QDate start, QDate end)

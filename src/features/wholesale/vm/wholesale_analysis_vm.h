@@ -6,6 +6,7 @@
 #include "features/wholesale/data/wholesale_models.h"
 #include "features/wholesale/utils/wholesale_format.h"
 #include "utils/excel_export_helper.h"
+#include "utils/one_shot_timer.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -16,7 +17,6 @@
 #include <optional>
 #include <vector>
 
-class OneShotTimer;
 class WholesaleApi;
 
 // The state of the wholesale analysis screen ("Analiza VP"): the period and
