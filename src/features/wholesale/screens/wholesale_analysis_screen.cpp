@@ -48,36 +48,33 @@ QWidget *section(QWidget *body, int padding = 14)
                      [](const QWidget *w) { return TesmorNeuPlus::style(w, NeuState::raised, 18); });
 }
 
-// The page's content, centred and at most `maxWidth` wide, with the side
-// margins of its width class.
+// The page's content, centred and at most 1400 wide (1700 from a page
+// width of 1200 on), with side margins of 12 below a width of 900 and 16 above.
 class CentredPage : public QWidget
 {
 public:
-    explicit CentredPage(QWidget *content) : m_content(content) { content->setParent(this); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override
+    explicit CentredPage(QWidget *content) : m_content(content)
     {
-        const QRect r = area(w);
-        return 14 + m_content->heightForWidth(r.width()) + 18;
+        m_row = new QHBoxLayout(this);
+        m_row->setContentsMargins(16, 14, 16, 18);
+        m_row->addStretch(1);
+        m_row->addWidget(content, 100);
+        m_row->addStretch(1);
     }
-    QSize sizeHint() const override { return QSize(900, heightForWidth(900)); }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *e) override
     {
-        const QRect r = area(width());
-        m_content->setGeometry(r.x(), 14, r.width(), std::max(0, height() - 32));
+        const int w = width();
+        const int margin = w < 900 ? 12 : 16;
+        m_row->setContentsMargins(margin, 14, margin, 18);
+        m_content->setMaximumWidth(w >= 1200 ? 1700 : 1400);
+        QWidget::resizeEvent(e);
     }
 
 private:
-    QRect area(int w) const
-    {
-        const int margin = w < 900 ? 12 : 16;
-        const int maxWidth = w >= 1200 ? 1700 : 1400;
-        const int inner = std::min(maxWidth, std::max(0, w - 2 * margin));
-        return QRect((w - inner) / 2, 0, inner, 0);
-    }
     QWidget *m_content;
+    QHBoxLayout *m_row;
 };
 
 // The busy layer of an import: it takes every pointer event of the page.

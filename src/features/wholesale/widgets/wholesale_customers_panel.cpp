@@ -102,7 +102,8 @@ QWidget *WholesaleCustomersPanel::customerRow(const WholesaleCustomerStat &c, co
     face->setStateStyle([](const NeuTapSurface *s) {
         return TesmorNeuPlus::style(s, s->pressed() ? NeuState::inset : NeuState::raised, 12);
     });
-    auto *row = new QHBoxLayout(face);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
     row->addWidget(text(wholesale::cname(c), 13, 600, standard()), 1);
@@ -117,9 +118,9 @@ QWidget *WholesaleCustomersPanel::customerRow(const WholesaleCustomerStat &c, co
         right->addWidget(s);
     }
     row->addLayout(right);
-    for (QObject *o : face->children())
-        if (auto *w = qobject_cast<QWidget *>(o))
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Taps anywhere on the row reach the surface.
+    content->setAttribute(Qt::WA_TransparentForMouseEvents);
+    face->setChild(content);
     face->setOnTap([open = m_onOpen, c] {
         if (open)
             open(c);

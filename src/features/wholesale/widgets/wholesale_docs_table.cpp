@@ -181,7 +181,8 @@ void WholesaleDocsTable::rebuild()
             return TesmorNeuPlus::style(s, s->hovered() && s->active() ? NeuState::raised : NeuState::flat, 12);
         });
         face->setDimWhenInactive(false);
-        auto *cells = new QHBoxLayout(face);
+        auto *content = new QWidget;
+        auto *cells = new QHBoxLayout(content);
         cells->setContentsMargins(0, 8, 0, 8);
         cells->setSpacing(0);
         const ColorFn docColour = tappable ? ColorFn([](const QWidget *w) {
@@ -196,9 +197,9 @@ void WholesaleDocsTable::rebuild()
         cells->addWidget(cell(QString::number(d.lineCount), 110, true, standard()));
         cells->addWidget(cell(wholesale::money(d.totalNet), 150, true, standard()));
         cells->addStretch(1);
-        for (QObject *o : face->children())
-            if (auto *w = qobject_cast<QWidget *>(o))
-                w->setAttribute(Qt::WA_TransparentForMouseEvents);
+        // Taps on any cell reach the row.
+        content->setAttribute(Qt::WA_TransparentForMouseEvents);
+        face->setChild(content);
         if (tappable)
             face->setOnTap([cb = m_cb.onOpen, d] { cb(d); });
         bandLayout->addWidget(face);
