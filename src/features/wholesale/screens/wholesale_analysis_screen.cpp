@@ -219,6 +219,7 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     auto *page = new CentredPage(content);
     page->setAutoFillBackground(false);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
 
     auto *shell = new TesmorScreenShell({.appBar = appBar, .body = scroll});
     auto *root = new QVBoxLayout(this);

@@ -36,6 +36,7 @@ QScrollArea *scrolling(QWidget *inner)
     scroll->viewport()->setAutoFillBackground(false);
     inner->setAutoFillBackground(false);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false); // setWidget turned it on
     return scroll;
 }
 

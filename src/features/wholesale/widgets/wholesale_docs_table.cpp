@@ -214,6 +214,7 @@ void WholesaleDocsTable::rebuild()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false); // setWidget turned it on
     inner->setAutoFillBackground(false);
     auto *frame = dsInset(scroll, QMargins(6, 6, 6, 6));
     frame->setFixedHeight(m_tableHeight);
@@ -255,6 +256,7 @@ void WholesaleDocsTable::rebuild()
     pagerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     pagerScroll->viewport()->setAutoFillBackground(false);
     pagerScroll->setWidget(pager);
+    pager->setAutoFillBackground(false);
     pagerScroll->setFixedHeight(pager->sizeHint().height() + 4);
     m_col->addWidget(pagerScroll);
 }

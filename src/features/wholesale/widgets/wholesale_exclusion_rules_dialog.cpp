@@ -148,6 +148,7 @@ void WholesaleExclusionRulesDialog::rebuild()
         rows->addWidget(ruleRow(r));
     rows->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false); // setWidget turned it on
     m_listArea->addWidget(scroll, 1);
 }
 
