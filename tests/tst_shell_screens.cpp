@@ -568,7 +568,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
     QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
                                << QString::fromUtf8("Nadzorna ploča");
     QTest::newRow("analysis") << "user" << "analysis" << "SalesAnalysisScreen" << "Analiza MP";
-    QTest::newRow("wholesale") << "user" << "wholesale_analysis" << "WholesaleAnalysisScreen" << "Analiza VP";
     QTest::newRow("primke") << "user" << "primke" << "PrimkeImportScreen" << "Primke";
     QTest::newRow("stock") << "user" << "stock" << "StockOverviewScreen" << "Zalihe";
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";

@@ -449,12 +449,11 @@ QCoro::Task<void> WholesaleAnalysisScreen::exportToExcel()
         break;
     case WholesaleAnalysisVM::ExportResult::Saved:
         // A missing viewer is no failure: the user learns where the file is.
-        showNeuSnackBar(this,
-                        outcome.saved.opened
-                            ? QStringLiteral("Export spremljen: ") + QDir::toNativeSeparators(outcome.saved.path)
-                            : QStringLiteral("Export spremljen, ali ga nije moguće otvoriti: ") +
-                                  QDir::toNativeSeparators(outcome.saved.path),
-                        NeuSnackType::success);
+        if (!outcome.saved.opened)
+            showNeuSnackBar(this,
+                            QStringLiteral("Izvještaj je spremljen: ") + QDir::toNativeSeparators(outcome.saved.path) +
+                                QStringLiteral("\nNema programa koji otvara XLSX datoteke, otvorite je ručno."),
+                            NeuSnackType::warning, 8000);
         break;
     }
 }
