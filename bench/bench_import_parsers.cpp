@@ -5,7 +5,8 @@
 //                                                 the same measurement on a real export
 //   bench_import_parsers --generate=DIR           writes the generated files to DIR (also realistic
 //                                                 till exports: CR LF, Croatian letters, 8/18 columns,
-//                                                 three encodings; wholesale and goods-receipt files)
+//                                                 three encodings; wholesale and goods-receipt files;
+//                                                 a month of delivery notes for the demo server)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
 //                                                 (bench/compare_peers.py times it beside other readers)
 // Google Benchmark flags (--benchmark_filter=..., --benchmark_repetitions=...) pass through.
@@ -14,6 +15,7 @@
 #include "features/wholesale/models/data/wholesale_file_parser.h"
 #include "support/xlsx_fixtures.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -131,6 +133,56 @@ QByteArray wholesaleCsv(int rows)
                    .arg(cents % 100, 2, 10, QLatin1Char('0'))
                    .arg(cents * qty / 100)
                    .arg(cents * qty % 100, 2, 10, QLatin1Char('0'));
+    }
+    return out.toUtf8();
+}
+
+// A month of delivery notes as the shop's wholesale export writes them, for
+// trying the import by hand: last month's weekdays, customers K001..K040 of
+// the demo server, catalogue article codes, and now and then a rental
+// ("najam") or service ("usluga") line in OPIS for the exclusion rules.
+QByteArray deliveryNotesCsv(const QDate &today)
+{
+    QString out = QStringLiteral("SIFRA;NAZIV_KUPCA;BROJ;DATUM;SIFRA_ROBE;NAZIV_ROBE;OPIS;KOLIČINA;CIJENA;IZNOS_RABATA;"
+                                 "IZNOS_BEZ_PDV\r\n");
+    const QDate first = QDate(today.year(), today.month(), 1).addMonths(-1);
+    int doc = 90000, n = 0;
+    for (QDate d = first; d.month() == first.month(); d = d.addDays(1)) {
+        if (d.dayOfWeek() > 5)
+            continue;
+        for (int note = 0; note < 4; ++note, ++doc) {
+            const int customer = 1 + (doc * 7) % 40;
+            for (int line = 0; line < 1 + doc % 5; ++line, ++n) {
+                const bool special = line == 0 && doc % 6 == 0;
+                const bool rental = special && doc % 12 == 0;
+                const int qty = special ? 1 : 1 + (n * 13) % 24;
+                const qint64 cents = special ? 4500 + (doc % 9) * 1000 : 150 + (n * 379) % 6000;
+                const qint64 discount = special ? 0 : cents * qty / 20;
+                const qint64 net = cents * qty - discount;
+                auto money = [](qint64 c) {
+                    return QStringLiteral("%1,%2").arg(c / 100).arg(c % 100, 2, 10, QLatin1Char('0'));
+                };
+                out += QStringLiteral("K%1;\"%2\";VP-%3;%4;%5;%6;%7;%8;%9;-%10;%11\r\n")
+                           .arg(customer, 3, 10, QLatin1Char('0'))
+                           .arg(QStringLiteral("Kupac %1 d.o.o.").arg(customer))
+                           .arg(doc)
+                           .arg(d.toString(QStringLiteral("dd.MM.yyyy.")))
+                           .arg(special ? (rental ? QStringLiteral("NAJAM") : QStringLiteral("USLUGA"))
+                                        : QStringLiteral("%1%2%3")
+                                              .arg((n * 5) % 19, 2, 10, QLatin1Char('0'))
+                                              .arg((n * 3) % 16, 2, 10, QLatin1Char('0'))
+                                              .arg(n % 10))
+                           .arg(special ? (rental ? QStringLiteral("Najam opreme") : QStringLiteral("Usluga montaže"))
+                                        : QString::fromUtf8(kTillNames[n % 8]).remove(u';'))
+                           .arg(special ? (rental ? QStringLiteral("najam skele 3 dana")
+                                                  : QStringLiteral("usluga montaže rasvjete"))
+                                        : QString())
+                           .arg(qty)
+                           .arg(money(cents))
+                           .arg(money(discount))
+                           .arg(money(net));
+            }
+        }
     }
     return out.toUtf8();
 }
@@ -310,7 +362,8 @@ int main(int argc, char **argv)
                 && write("till18_bom_500000.csv", tillCsv(500'000, 18, Encoding::Utf8Bom))
                 && write("till18_cp1250_500000.csv", tillCsv(500'000, 18, Encoding::Windows1250))
                 && write("vp_200000.csv", wholesaleCsv(200'000)) && write("primke_100000.csv", primkeCsv(100'000))
-                && write("promet_200000.xlsx", generatedXlsx(200'000));
+                && write("promet_200000.xlsx", generatedXlsx(200'000))
+                && write("otpremnice_prosli_mjesec.csv", deliveryNotesCsv(QDate::currentDate()));
             return ok ? 0 : 1;
         }
         else if (a.startsWith(QLatin1String("--parse="))) {

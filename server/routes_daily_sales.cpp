@@ -2,6 +2,7 @@
 // day totals, report recipients, the report upload and the data wipe.
 #include "server.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -103,6 +104,16 @@ TESMOR_ROUTES(daily_sales)
             date TEXT PRIMARY KEY, revenue REAL NOT NULL DEFAULT 0, count INTEGER NOT NULL DEFAULT 0,
             excluded REAL NOT NULL DEFAULT 0);
     )sql");
+    // The wholesale analysis reads its day series here too (its imports keep
+    // this table), so a day also carries its quantity and money figures.
+    {
+        std::vector<std::string> have;
+        for (const auto &c : ctx.db.query("PRAGMA table_info(wholesale_daily)"))
+            have.push_back(c.at("name").get<std::string>());
+        for (const char *col : {"quantity", "profit", "margin", "vat", "base", "cost"})
+            if (std::find(have.begin(), have.end(), col) == have.end())
+                ctx.db.exec(std::string("ALTER TABLE wholesale_daily ADD COLUMN ") + col + " REAL");
+    }
 
     auto rangeOf = [](const httplib::Request &req, httplib::Response &res, std::string &from, std::string &to) {
         from = param(req, "from");
@@ -153,10 +164,11 @@ TESMOR_ROUTES(daily_sales)
             return;
         // Without excluded documents unless asked for them.
         const bool withExcluded = param(req, "include_excluded", "0") == "1";
-        sendOk(res, ctx.db.query(withExcluded ? "SELECT date, revenue + excluded AS revenue, count FROM wholesale_daily "
-                                                "WHERE date BETWEEN ? AND ? ORDER BY date"
-                                              : "SELECT date, revenue, count FROM wholesale_daily "
-                                                "WHERE date BETWEEN ? AND ? ORDER BY date",
+        const std::string figures = ", count, COALESCE(quantity, 0) AS quantity, profit, margin, vat, base, cost";
+        sendOk(res, ctx.db.query(withExcluded ? "SELECT date, revenue + excluded AS revenue" + figures +
+                                                    " FROM wholesale_daily WHERE date BETWEEN ? AND ? ORDER BY date"
+                                              : "SELECT date, revenue" + figures +
+                                                    " FROM wholesale_daily WHERE date BETWEEN ? AND ? ORDER BY date",
                                  {from, to}));
     });
 

@@ -1,0 +1,494 @@
+#include "features/wholesale/screens/wholesale_analysis_screen.h"
+
+#include "app/theme/tesmor_neu_plus.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/ds_wrap.h"
+#include "app/widgets/neu_card.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_date_pickers.h"
+#include "app/widgets/tesmor_kpi_wrap.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_screen_shell.h"
+#include "app/widgets/tesmor_skeleton_card.h"
+#include "core/api/api_exception.h"
+#include "features/wholesale/data/wholesale_api.h"
+#include "features/wholesale/utils/wholesale_format.h"
+#include "features/wholesale/vm/wholesale_analysis_vm.h"
+#include "features/wholesale/widgets/wholesale_customers_panel.h"
+#include "features/wholesale/widgets/wholesale_docs_table.h"
+#include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
+#include "features/wholesale/widgets/wholesale_ui.h"
+#include "utils/coro_utils.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace wholesale_ui;
+
+namespace {
+
+// A section of the page on the soft-shadow frame.
+QWidget *section(QWidget *body, int padding = 14)
+{
+    return dsSurface(body, QMargins(padding, padding, padding, padding),
+                     [](const QWidget *w) { return TesmorNeuPlus::style(w, NeuState::raised, 18); });
+}
+
+// The page's content, centred and at most 1400 wide (1700 from a page
+// width of 1200 on), with side margins of 12 below a width of 900 and 16 above.
+class CentredPage : public QWidget
+{
+public:
+    explicit CentredPage(QWidget *content) : m_content(content)
+    {
+        m_row = new QHBoxLayout(this);
+        m_row->setContentsMargins(16, 14, 16, 18);
+        m_row->addStretch(1);
+        m_row->addWidget(content, 100);
+        m_row->addStretch(1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override
+    {
+        const int w = width();
+        const int margin = w < 900 ? 12 : 16;
+        m_row->setContentsMargins(margin, 14, margin, 18);
+        m_content->setMaximumWidth(w >= 1200 ? 1700 : 1400);
+        QWidget::resizeEvent(e);
+    }
+
+private:
+    QWidget *m_content;
+    QHBoxLayout *m_row;
+};
+
+// The busy layer of an import: it takes every pointer event of the page.
+class BusyLayer : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 17));
+    }
+};
+
+} // namespace
+
+WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, QWidget *parent)
+    : WholesaleAnalysisScreen(api, nullptr, parent)
+{
+}
+
+WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_ptr<WholesaleAnalysisVM> vm,
+                                                 QWidget *parent)
+    : QWidget(parent), m_api(api),
+      m_vm(vm ? std::move(vm) : std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager()))
+{
+    QPointer<WholesaleAnalysisScreen> self(this);
+    auto run = [self](auto member, const char *what) {
+        return [self, member, what] {
+            if (self)
+                tesmor::fireAndForget((self->*member)(), what);
+        };
+    };
+    m_rules = new NeuIconAction(QStringLiteral("rule"), QStringLiteral("Izuzeci veleprodaje"),
+                                run(&WholesaleAnalysisScreen::openRules, "wholesale rules"), 40);
+    m_clearCache = new NeuIconAction(QStringLiteral("cleaning_services"), QStringLiteral("Očisti cache i osvježi"),
+                                     run(&WholesaleAnalysisScreen::clearCache, "wholesale cache"), 40);
+    m_export = new NeuIconAction(QStringLiteral("download"), QStringLiteral("Export u XLSX"),
+                                 run(&WholesaleAnalysisScreen::exportToExcel, "wholesale export"), 40);
+    auto *appBar = new TesmorNeuAppBar({.title = QStringLiteral("Analiza VP"), .icon = QStringLiteral("bar_chart"),
+                                        .actions = {m_rules, m_clearCache, m_export}});
+
+    auto *content = new QWidget;
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    // Period chips.
+    m_periodChips = new DsWrap(8, 8);
+    col->addWidget(section(m_periodChips));
+    // Slots that the shared retail pieces fill once they are part of the
+    // program: the period banner and the import card (with its drop area and
+    // the import flow), between the chips and the KPI tiles.
+    auto *importSlot = new QWidget;
+    importSlot->setObjectName(QStringLiteral("wholesale_import_slot"));
+    col->addWidget(importSlot);
+    col->addSpacing(12);
+
+    m_kpis = new TesmorKpiWrap;
+    col->addWidget(m_kpis);
+    col->addSpacing(16);
+
+    m_viewChips = new DsWrap(8, 8);
+    col->addWidget(section(m_viewChips));
+    col->addSpacing(16);
+    // Slot of the shared chart and top-articles cards.
+    auto *chartSlot = new QWidget;
+    chartSlot->setObjectName(QStringLiteral("wholesale_chart_slot"));
+    col->addWidget(chartSlot);
+
+    m_customers = new WholesaleCustomersPanel([self](const WholesaleCustomerStat &c) {
+        if (self)
+            tesmor::fireAndForget(self->openCustomerDetails(c), "customer details");
+    });
+    col->addWidget(section(m_customers));
+    col->addSpacing(16);
+
+    // The error card.
+    auto *errorBody = new QWidget;
+    auto *errorRow = new QHBoxLayout(errorBody);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(10);
+    errorRow->addWidget(new DsIcon(QStringLiteral("error_outline"), 22, errorColour()), 0);
+    m_errorText = text(QString(), 13.5, 600, errorColour(), 0);
+    errorRow->addWidget(m_errorText, 1);
+    errorRow->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"), [self] {
+        if (self)
+            self->m_vm->clearError();
+    }, 32));
+    auto *errorWrap = new QWidget;
+    auto *ew = new QVBoxLayout(errorWrap);
+    ew->setContentsMargins(0, 0, 0, 16);
+    ew->addWidget(new NeuCard(errorBody, NeuCard::Params{.padding = QMargins(14, 14, 14, 14)}));
+    m_errorCard = errorWrap;
+    col->addWidget(m_errorCard);
+
+    // The documents.
+    auto *docsBody = new QWidget;
+    auto *dc = new QVBoxLayout(docsBody);
+    dc->setContentsMargins(0, 0, 0, 0);
+    dc->setSpacing(12);
+    auto *docsHeader = new QHBoxLayout;
+    docsHeader->addWidget(text(QStringLiteral("Sve transakcije"), 16, 500, standard()));
+    m_docsCount = text(QString(), 12.5, 700, secondary());
+    docsHeader->addWidget(m_docsCount);
+    docsHeader->addStretch(1);
+    dc->addLayout(docsHeader);
+    auto *clear = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Očisti"), [self] {
+        if (!self || self->m_vm->busy())
+            return;
+        self->m_search->setText(QString());
+        tesmor::fireAndForget(self->m_vm->clearSearch(), "wholesale clear search");
+    }, 30);
+    m_search = new NeuField({.label = QStringLiteral("Pretraži po dokumentu ili kupcu..."),
+                             .icon = QStringLiteral("search"),
+                             .suffix = clear,
+                             .onChanged = [self](const QString &t) {
+                                 if (self)
+                                     self->m_vm->onSearchTextChanged(t);
+                             },
+                             .onSubmitted = [self](const QString &t) {
+                                 if (!self || self->m_vm->busy())
+                                     return;
+                                 const QString q = t.trimmed();
+                                 if (self->m_search->text() != q)
+                                     self->m_search->setText(q);
+                                 tesmor::fireAndForget(self->m_vm->applyQuery(q), "wholesale search");
+                             },
+                             .corner = 16});
+    dc->addWidget(m_search);
+    m_docs = new WholesaleDocsTable;
+    dc->addWidget(m_docs);
+    col->addWidget(section(docsBody));
+    col->addSpacing(40);
+
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *page = new CentredPage(content);
+    page->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    page->setAutoFillBackground(false);
+
+    auto *shell = new TesmorScreenShell({.appBar = appBar, .body = scroll});
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(shell);
+
+    // The busy layer of an import.
+    m_busyOverlay = new BusyLayer(this);
+    auto *busyBody = new QWidget;
+    auto *bc = new QVBoxLayout(busyBody);
+    bc->setSpacing(12);
+    auto *spin = new NeuProgressIndeterminate;
+    spin->setFixedWidth(260);
+    bc->addWidget(spin);
+    m_busyText = text(QString(), 13.5, 600, standard());
+    m_busyText->setAlignment(Qt::AlignCenter);
+    bc->addWidget(m_busyText);
+    auto *busyCard = new NeuCard(busyBody, NeuCard::Params{.padding = QMargins(18, 16, 18, 16)});
+    auto *bl = new QVBoxLayout(m_busyOverlay);
+    bl->addWidget(busyCard, 0, Qt::AlignCenter);
+    m_busyOverlay->hide();
+
+    connect(m_vm.get(), &SafeChangeNotifier::changed, this, [this] { render(); });
+    render();
+    tesmor::fireAndForget(m_vm->start(), "wholesale first load");
+}
+
+WholesaleAnalysisScreen::~WholesaleAnalysisScreen()
+{
+    m_vm->dispose();
+}
+
+QList<QWidget *> WholesaleAnalysisScreen::periodChips() const { return m_periodChips->items(); }
+QList<QWidget *> WholesaleAnalysisScreen::viewChips() const { return m_viewChips->items(); }
+
+void WholesaleAnalysisScreen::renderChips()
+{
+    WholesaleAnalysisVM &vm = *m_vm;
+    const bool idle = !vm.busy();
+    QPointer<WholesaleAnalysisScreen> self(this);
+    const QColor colour = TesmorTokens::shift1(this);
+    auto chip = [&](const QString &label, const QString &icon, bool selected, std::function<void()> action) {
+        auto *c = new TesmorMetricChip({.label = label, .icon = icon, .selected = selected,
+                                        .onTap = idle ? std::move(action) : std::function<void()>(),
+                                        .color = colour, .radius = 10});
+        return c;
+    };
+    m_periodChips->clear();
+    m_periodChips->addWidget(chip(QStringLiteral("Prikaži sve"), QStringLiteral("all_inclusive"),
+                                  vm.rangeFilter() == ActiveRangeFilter::all, [self] {
+                                      if (!self)
+                                          return;
+                                      self->m_search->setText(QString());
+                                      tesmor::fireAndForget(self->m_vm->showAll(), "wholesale show all");
+                                  }));
+    const struct
+    {
+        const char *label;
+        const char *icon;
+        QuickRange range;
+        ActiveRangeFilter filter;
+    } quick[] = {{"Ovaj tjedan", "view_week", QuickRange::thisWeek, ActiveRangeFilter::thisWeek},
+                 {"Prošli tjedan", "history", QuickRange::lastWeek, ActiveRangeFilter::lastWeek},
+                 {"Ovaj mjesec", "calendar_month", QuickRange::thisMonth, ActiveRangeFilter::thisMonth},
+                 {"Prošli mjesec", "event_repeat", QuickRange::lastMonth, ActiveRangeFilter::lastMonth},
+                 {"Ova godina", "trending_up", QuickRange::thisYear, ActiveRangeFilter::thisYear},
+                 {"Prošla godina", "query_stats", QuickRange::lastYear, ActiveRangeFilter::lastYear}};
+    for (const auto &q : quick)
+        m_periodChips->addWidget(chip(QString::fromUtf8(q.label), QString::fromLatin1(q.icon),
+                                      vm.rangeFilter() == q.filter, [self, r = q.range] {
+                                          if (self)
+                                              tesmor::fireAndForget(self->m_vm->chooseQuickRange(r), "wholesale period");
+                                      }));
+    m_periodChips->addWidget(chip(QStringLiteral("Ručni odabir"), QStringLiteral("tune"),
+                                  vm.rangeFilter() == ActiveRangeFilter::custom, [self] {
+                                      if (self)
+                                          tesmor::fireAndForget(self->pickRange(), "wholesale pick range");
+                                  }));
+
+    m_viewChips->clear();
+    m_viewChips->addWidget(chip(QStringLiteral("Količine"), QStringLiteral("shopping_bag"),
+                                vm.viewMode() == SalesViewMode::qty, [self] {
+                                    if (self)
+                                        self->m_vm->showQuantities();
+                                }));
+    m_viewChips->addWidget(chip(QStringLiteral("Financije"), QStringLiteral("euro"),
+                                vm.viewMode() == SalesViewMode::finance, [self] {
+                                    if (self)
+                                        self->m_vm->showFinances();
+                                }));
+}
+
+void WholesaleAnalysisScreen::render()
+{
+    WholesaleAnalysisVM &vm = *m_vm;
+    const bool idle = !vm.busy();
+    QPointer<WholesaleAnalysisScreen> self(this);
+    auto run = [self](auto member, const char *what) {
+        return std::function<void()>([self, member, what] {
+            if (self)
+                tesmor::fireAndForget((self->*member)(), what);
+        });
+    };
+    m_rules->setOnTap(!vm.uploading() ? run(&WholesaleAnalysisScreen::openRules, "wholesale rules")
+                                      : std::function<void()>());
+    m_clearCache->setOnTap(idle ? run(&WholesaleAnalysisScreen::clearCache, "wholesale cache") : std::function<void()>());
+    m_export->setOnTap(idle ? run(&WholesaleAnalysisScreen::exportToExcel, "wholesale export") : std::function<void()>());
+    renderChips();
+
+    const SalesStats &s = vm.stats();
+    const QColor c = TesmorTokens::shift2(this);
+    m_kpis->setItems({{.title = QStringLiteral("Ukupno prodano"),
+                       .value = wholesale::quantity(s.totalQuantity) + QStringLiteral(" kom"),
+                       .icon = QStringLiteral("shopping_bag"), .color = c},
+                      {.title = QStringLiteral("Broj različitih artikala"), .value = QString::number(s.uniqueProducts),
+                       .icon = QStringLiteral("inventory_2"), .color = c},
+                      {.title = QStringLiteral("Broj transakcija"), .value = QString::number(s.transactionCount),
+                       .icon = QStringLiteral("sell"), .color = c},
+                      {.title = QStringLiteral("Broj radnih dana"), .value = QString::number(s.dayCount),
+                       .icon = QStringLiteral("calendar_today"), .color = c}});
+    m_kpis->setLoading(vm.loading());
+
+    m_customers->setState(vm);
+
+    m_errorCard->setVisible(bool(vm.error()));
+    m_errorText->setText(vm.error().value_or(QString()));
+
+    m_docsCount->setText(vm.docsPage() ? QString::number(vm.docsPage()->total) + QStringLiteral(" dokumenata")
+                                       : QString());
+    m_search->setEnabled(idle);
+    WholesaleDocsTable::Callbacks cb;
+    if (idle) {
+        cb.onPrev = [self] {
+            if (self)
+                tesmor::fireAndForget(self->m_vm->goPage(self->m_vm->page() - 1), "wholesale page");
+        };
+        cb.onNext = [self] {
+            if (self)
+                tesmor::fireAndForget(self->m_vm->goPage(self->m_vm->page() + 1), "wholesale page");
+        };
+        cb.onPage = [self](int n) {
+            if (self)
+                tesmor::fireAndForget(self->m_vm->goPage(n), "wholesale page");
+        };
+        cb.onSort = [self](QString key, QString dir) {
+            if (self)
+                tesmor::fireAndForget(self->m_vm->sortChanged(key, dir), "wholesale sort");
+        };
+        cb.onOpen = [self](const WholesaleDoc &d) {
+            if (self)
+                tesmor::fireAndForget(self->openDocDetails(d), "wholesale document");
+        };
+    }
+    m_docs->setData(vm.docsPage(), cb, 10, 520);
+
+    // The busy layer of an import.
+    m_busyOverlay->setVisible(vm.uploading());
+    if (vm.uploading()) {
+        m_busyOverlay->setGeometry(rect());
+        m_busyOverlay->raise();
+        QString status = vm.uploadProgress() ? QStringLiteral("Upload na server...")
+                                             : vm.prepText().value_or(QStringLiteral("Pripremam..."));
+        const std::optional<double> f = vm.uploadProgress() ? vm.uploadProgress() : vm.prepProgress();
+        if (f)
+            status += QStringLiteral("\n") + QString::number(qRound(*f * 100)) + QLatin1Char('%');
+        m_busyText->setText(status);
+    }
+}
+
+QCoro::Task<void> WholesaleAnalysisScreen::openCustomerDetails(WholesaleCustomerStat customer)
+{
+    if (!m_vm->beginDetails())
+        co_return;
+    QPointer<WholesaleAnalysisScreen> self(this);
+    WholesaleApi &api = m_api;
+    const QString from = m_vm->fromText(), to = m_vm->toText();
+    try {
+        WholesaleCustomerDetails d =
+            co_await api.fetchCustomerDetails(customer.customerCode, customer.customerName, from, to);
+        if (!self)
+            co_return;
+        const WholesaleCustomerStat summary = d.summary.value_or(customer);
+        co_await wholesale_dialogs::showCustomerDetails(self, summary, std::move(d));
+    } catch (const std::exception &e) {
+        if (self)
+            showNeuSnackBar(self, QStringLiteral("Greška kod učitavanja detalja kupca: ") + exceptionText(e),
+                            NeuSnackType::error);
+    }
+    if (self)
+        m_vm->endDetails();
+}
+
+QCoro::Task<void> WholesaleAnalysisScreen::openDocDetails(WholesaleDoc doc)
+{
+    if (!m_vm->beginDetails())
+        co_return;
+    QPointer<WholesaleAnalysisScreen> self(this);
+    WholesaleApi &api = m_api;
+    try {
+        WholesaleDocDetails d = co_await api.fetchDocDetails(doc.date, doc.docNoLabel);
+        if (!self)
+            co_return;
+        co_await wholesale_dialogs::showDocDetails(self, doc, std::move(d));
+    } catch (const std::exception &e) {
+        if (self)
+            showNeuSnackBar(self, QStringLiteral("Greška kod učitavanja detalja dokumenta: ") + exceptionText(e),
+                            NeuSnackType::error);
+    }
+    if (self)
+        m_vm->endDetails();
+}
+
+QCoro::Task<void> WholesaleAnalysisScreen::exportToExcel()
+{
+    QPointer<WholesaleAnalysisScreen> self(this);
+    const WholesaleAnalysisVM::ExportOutcome outcome = co_await m_vm->exportToExcel();
+    if (!self)
+        co_return;
+    switch (outcome.result) {
+    case WholesaleAnalysisVM::ExportResult::NotStarted:
+        break;
+    case WholesaleAnalysisVM::ExportResult::NoData:
+        showNeuSnackBar(this, QStringLiteral("Nema podataka za export."), NeuSnackType::warning);
+        break;
+    case WholesaleAnalysisVM::ExportResult::Failed:
+        showNeuSnackBar(this, outcome.error, NeuSnackType::error);
+        break;
+    case WholesaleAnalysisVM::ExportResult::Saved:
+        // A missing viewer is no failure: the user learns where the file is.
+        if (!outcome.saved.opened)
+            showNeuSnackBar(this,
+                            QStringLiteral("Izvještaj je spremljen: ") + QDir::toNativeSeparators(outcome.saved.path) +
+                                QStringLiteral("\nNema programa koji otvara XLSX datoteke, otvorite je ručno."),
+                            NeuSnackType::warning, 8000);
+        break;
+    }
+}
+
+QCoro::Task<void> WholesaleAnalysisScreen::clearCache()
+{
+    if (m_vm->busy())
+        co_return;
+    QPointer<WholesaleAnalysisScreen> self(this);
+    const std::optional<bool> yes = co_await showNeuConfirmDialog(
+        this, QStringLiteral("Očistiti cache?"), QStringLiteral("Cache će se obrisati i podaci će se ponovo "
+                                                                 "provjeriti/fetchati."),
+        QStringLiteral("Očisti"), NeuDialogType::destructive);
+    if (!self || !yes || !*yes)
+        co_return;
+    const bool cleared = co_await m_vm->clearCacheAndRefresh();
+    if (self && cleared)
+        showNeuSnackBar(self, QStringLiteral("Cache obrisan i osvježeno."), NeuSnackType::success);
+}
+
+QCoro::Task<void> WholesaleAnalysisScreen::pickRange()
+{
+    if (m_vm->busy())
+        co_return;
+    QPointer<WholesaleAnalysisScreen> self(this);
+    const auto picked =
+        co_await showTesmorNeuDateRangePicker(this, m_vm->pickerFirst(), m_vm->pickerInitial(), m_vm->pickerLast());
+    if (!self || !picked)
+        co_return;
+    co_await m_vm->pickedRange(picked->start.date(), picked->end.date());
+}
+
+QCoro::Task<void> WholesaleAnalysisScreen::openRules()
+{
+    if (m_vm->uploading())
+        co_return;
+    co_await WholesaleExclusionRulesDialog::open(this, m_api);
+}

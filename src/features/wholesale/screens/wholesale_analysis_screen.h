@@ -1,0 +1,71 @@
+#pragma once
+#include "features/wholesale/data/wholesale_models.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <memory>
+
+class DsText;
+class DsWrap;
+class NeuField;
+class NeuIconAction;
+class TesmorKpiWrap;
+class WholesaleAnalysisVM;
+class WholesaleApi;
+class WholesaleCustomersPanel;
+class WholesaleDocsTable;
+
+// "Analiza VP": the wholesale analysis of a period, with its period chips,
+// KPI tiles, view switch, customers panel, error card and documents list,
+// the exclusion rules, the cache clearing and the export. Everything shown
+// comes from its state (WholesaleAnalysisVM).
+class WholesaleAnalysisScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WholesaleAnalysisScreen(WholesaleApi &api, QWidget *parent = nullptr);
+    // `vm` replaces the state the screen makes itself (tests).
+    WholesaleAnalysisScreen(WholesaleApi &api, std::unique_ptr<WholesaleAnalysisVM> vm, QWidget *parent = nullptr);
+    ~WholesaleAnalysisScreen() override;
+
+    WholesaleAnalysisVM *vm() const { return m_vm.get(); }
+
+    // The controls tests reach.
+    NeuIconAction *rulesButton() const { return m_rules; }
+    NeuIconAction *clearCacheButton() const { return m_clearCache; }
+    NeuIconAction *exportButton() const { return m_export; }
+    QList<QWidget *> periodChips() const;
+    QList<QWidget *> viewChips() const;
+    NeuField *searchField() const { return m_search; }
+    WholesaleDocsTable *docsTable() const { return m_docs; }
+    WholesaleCustomersPanel *customersPanel() const { return m_customers; }
+    QWidget *errorCard() const { return m_errorCard; }
+
+    QCoro::Task<void> openCustomerDetails(WholesaleCustomerStat customer);
+    QCoro::Task<void> openDocDetails(WholesaleDoc doc);
+
+private:
+    void render();
+    void renderChips();
+    QCoro::Task<void> exportToExcel();
+    QCoro::Task<void> clearCache();
+    QCoro::Task<void> pickRange();
+    QCoro::Task<void> openRules();
+
+    WholesaleApi &m_api;
+    std::unique_ptr<WholesaleAnalysisVM> m_vm;
+    NeuIconAction *m_rules = nullptr;
+    NeuIconAction *m_clearCache = nullptr;
+    NeuIconAction *m_export = nullptr;
+    DsWrap *m_periodChips = nullptr;
+    DsWrap *m_viewChips = nullptr;
+    TesmorKpiWrap *m_kpis = nullptr;
+    WholesaleCustomersPanel *m_customers = nullptr;
+    QWidget *m_errorCard = nullptr;
+    DsText *m_errorText = nullptr;
+    DsText *m_docsCount = nullptr;
+    NeuField *m_search = nullptr;
+    WholesaleDocsTable *m_docs = nullptr;
+    QWidget *m_busyOverlay = nullptr;
+    DsText *m_busyText = nullptr;
+};

@@ -1,0 +1,261 @@
+#include "features/wholesale/utils/wholesale_format.h"
+
+#include "core/preferences.h"
+#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "features/sales/utils/sales_table_logic.h"
+#include "utils/text_utils.h"
+
+#include <QDate>
+#include <cmath>
+
+namespace json = tesmor::json;
+
+namespace wholesale {
+
+QString pct(double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    // Rounded half away from zero at one decimal (7.25 → 7.3), never "-0.0".
+    double tenths = std::round(value * 10.0);
+    if (tenths == 0)
+        tenths = 0;
+    return QString::number(tenths / 10.0, 'f', 1) + QLatin1Char('%');
+}
+
+QString money(double amount) { return daily_sales::formatMoneyHrEur(amount); }
+
+QString quantity(double value)
+{
+    if (!std::isfinite(value))
+        value = 0;
+    const double thousandths = std::round(std::abs(value) * 1000.0);
+    const qint64 whole = qint64(thousandths / 1000.0);
+    const qint64 frac = qint64(thousandths) - whole * 1000;
+    QString text = daily_sales::formatIntHr(whole);
+    if (frac > 0) {
+        QString digits = QString::number(frac).rightJustified(3, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += QLatin1Char(',') + digits;
+    }
+    return value < 0 && thousandths > 0 ? QLatin1Char('-') + text : text;
+}
+
+QString cname(const WholesaleCustomerStat &c) { return c.customerName.isEmpty() ? c.customerCode : c.customerName; }
+
+QString fmtMonth(const QString &text)
+{
+    if (text.size() != 7)
+        return text;
+    const QDate d = QDate::fromString(text + QStringLiteral("-01"), QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? d.toString(QStringLiteral("MM.yyyy.")) : text;
+}
+
+std::vector<WholesaleCustomerMonthlyPoint> lastTwelveMonthsNewestFirst(
+    const std::vector<WholesaleCustomerMonthlyPoint> &monthly)
+{
+    const size_t n = std::min<size_t>(12, monthly.size());
+    return std::vector<WholesaleCustomerMonthlyPoint>(monthly.rbegin(), monthly.rbegin() + qsizetype(n));
+}
+
+QString customerTitle(const WholesaleCustomerStat &s)
+{
+    if (!s.customerName.isEmpty())
+        return s.customerName;
+    return s.customerCode.isEmpty() ? QStringLiteral("Kupac") : s.customerCode;
+}
+
+QString customerSubtitle(const WholesaleCustomerStat &s)
+{
+    return QStringLiteral("Šifra: ") + (s.customerCode.isEmpty() ? QStringLiteral("-") : s.customerCode) +
+           QStringLiteral(" - Dokumenti: ") + QString::number(s.docsCount);
+}
+
+DocHeading docHeading(const WholesaleDoc &row, const std::optional<Json> &summary)
+{
+    // A summary member counts when it is there and not null.
+    auto given = [&](const char *key) -> const Json * {
+        if (!summary)
+            return nullptr;
+        const Json *v = json::find(*summary, key);
+        return v && !v->is_null() ? v : nullptr;
+    };
+    DocHeading h;
+    h.date = row.date;
+    const Json *label = given("docNoLabel");
+    h.label = label ? json::text(*label) : row.docNoLabel;
+    const Json *name = given("customerName");
+    h.customerName = name ? json::text(*name) : row.customerName;
+    const Json *code = given("customerCode");
+    h.customerCode = code ? json::text(*code) : row.customerCode;
+    const Json *total = given("totalNet");
+    h.total = total ? json::decimalFromText(*total).value_or(row.totalNet) : row.totalNet;
+    const Json *lines = given("lineCount");
+    h.lineCount = lines ? json::intFromText(*lines).value_or(row.lineCount) : row.lineCount;
+    return h;
+}
+
+QString docHeadingFirstLine(const DocHeading &h)
+{
+    return sales_table::hrDate(h.date) + QStringLiteral(" - ") + h.customerName + QStringLiteral(" (") +
+           (h.customerCode.isEmpty() ? QStringLiteral("-") : h.customerCode) + QLatin1Char(')');
+}
+
+QString docHeadingSecondLine(const DocHeading &h)
+{
+    return QString::number(h.lineCount) + QStringLiteral(" stavki - ") + money(h.total);
+}
+
+QString lineQuantity(double quantity, const QString &jmj)
+{
+    double whole = std::isfinite(quantity) ? std::round(quantity) : 0.0;
+    if (whole == 0)
+        whole = 0; // no "-0"
+    return QString::number(qint64(whole)) + QLatin1Char(' ') + jmj;
+}
+
+QStringList exportHeaders()
+{
+    return {QStringLiteral("Datum"),         QStringLiteral("Dokument"), QStringLiteral("Kupac"),
+            QStringLiteral("Šifra"),         QStringLiteral("Naziv artikla"), QStringLiteral("JMJ"),
+            QStringLiteral("Količina"),      QStringLiteral("Neto CIJ"), QStringLiteral("Neto Iznos"),
+            QStringLiteral("Profit")};
+}
+
+ExcelExportHelper::Rows exportRows(const std::vector<SaleRecord> &lines)
+{
+    ExcelExportHelper::Rows rows;
+    rows.reserve(qsizetype(lines.size()));
+    for (const SaleRecord &r : lines) {
+        const QString doc = r.docNoLabel && !r.docNoLabel->isEmpty() ? *r.docNoLabel : QString::number(r.docNo);
+        const double unit = r.revenue && r.quantity > 0 ? *r.revenue / r.quantity : 0.0;
+        rows.append(QVariantList{sales_table::hrDate(r.date), doc, QString(r.customerName.value_or(QString())),
+                                 r.sku.str(), r.productName.str(), r.jmj.str(), r.quantity, unit, r.revenue.value_or(0.0),
+                                 r.profitAmount.value_or(0.0)});
+    }
+    return rows;
+}
+
+QString exportFileName(const QDateTime &now)
+{
+    return QStringLiteral("Analiza_VP_") + now.toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
+}
+
+const QList<std::pair<QString, QString>> &fieldOptions()
+{
+    static const QList<std::pair<QString, QString>> options{
+        {QStringLiteral("sku"), QStringLiteral("Šifra artikla")},
+        {QStringLiteral("product_name"), QStringLiteral("Naziv artikla")},
+        {QStringLiteral("opis"), QStringLiteral("Opis stavke")},
+        {QStringLiteral("customer_name"), QStringLiteral("Naziv kupca")},
+        {QStringLiteral("customer_code"), QStringLiteral("Šifra kupca")},
+        {QStringLiteral("doc_no"), QStringLiteral("Broj dokumenta")}};
+    return options;
+}
+
+const QList<std::pair<QString, QString>> &matchOptions()
+{
+    static const QList<std::pair<QString, QString>> options{{QStringLiteral("contains"), QStringLiteral("Sadrži")},
+                                                           {QStringLiteral("equals"), QStringLiteral("Jednako")},
+                                                           {QStringLiteral("starts_with"), QStringLiteral("Pocinje sa")}};
+    return options;
+}
+
+static QString labelIn(const QList<std::pair<QString, QString>> &options, const QString &code)
+{
+    for (const auto &[c, label] : options)
+        if (c == code)
+            return label;
+    return code;
+}
+
+QString fieldLabel(const QString &code) { return labelIn(fieldOptions(), code); }
+QString matchLabel(const QString &code) { return labelIn(matchOptions(), code); }
+
+RuleInputs ruleInputsFor(const std::optional<WholesaleExclusionRule> &rule)
+{
+    RuleInputs in;
+    if (!rule)
+        return in;
+    in.id = rule->id;
+    in.active = rule->active;
+    in.fieldName = rule->fieldName;
+    in.matchType = rule->matchType;
+    in.pattern = rule->pattern;
+    if (!rule->reason.isEmpty())
+        in.reason = rule->reason;
+    in.priority = QString::number(rule->priority);
+    return in;
+}
+
+std::variant<RuleDraft, QString> ruleDraftFrom(const RuleInputs &in)
+{
+    RuleDraft d;
+    d.pattern = tesmor::trim(in.pattern);
+    if (d.pattern.isEmpty())
+        return QStringLiteral("Unesi uzorak za podudaranje.");
+    d.reason = tesmor::trim(in.reason);
+    if (d.reason.isEmpty())
+        d.reason = QStringLiteral("Ručno pravilo");
+    d.priority = json::intFromText(Json(tesmor::trim(in.priority).toStdString())).value_or(100);
+    d.priority = std::clamp<qint64>(d.priority, 1, 9999);
+    d.id = in.id;
+    d.active = in.active;
+    d.fieldName = in.fieldName;
+    d.matchType = in.matchType;
+    return d;
+}
+
+QString deleteQuestion(const WholesaleExclusionRule &rule)
+{
+    return QStringLiteral("Obrisati pravilo?\n\n") + fieldLabel(rule.fieldName) + QStringLiteral(" | ") +
+           matchLabel(rule.matchType) + QStringLiteral(" | \"") + rule.pattern + QLatin1Char('"');
+}
+
+static std::optional<QString> firstSet(const Preferences &prefs, const QString &key, const QString &fallbackKey)
+{
+    for (const QString &k : {key, fallbackKey}) {
+        const QString v = tesmor::trim(prefs.getString(k).value_or(QString()));
+        if (!v.isEmpty())
+            return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> importFolder(const Preferences &prefs)
+{
+    return firstSet(prefs, QStringLiteral("wholesale_import_folder"), QStringLiteral("sales_import_folder"));
+}
+
+std::optional<QString> importFileName(const Preferences &prefs)
+{
+    return firstSet(prefs, QStringLiteral("wholesale_import_filename"), QStringLiteral("sales_import_filename"));
+}
+
+DateRange quickRange(QuickRange r, const QDateTime &now)
+{
+    const QDate today = now.date();
+    const QTime midnight(0, 0);
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    switch (r) {
+    case QuickRange::thisWeek:
+        return {QDateTime(monday, midnight), now};
+    case QuickRange::lastWeek:
+        return {QDateTime(monday.addDays(-7), midnight), QDateTime(monday.addDays(-1), midnight)};
+    case QuickRange::thisMonth:
+        return {QDateTime(firstOfMonth, midnight), now};
+    case QuickRange::lastMonth:
+        return {QDateTime(firstOfMonth.addMonths(-1), midnight), QDateTime(firstOfMonth.addDays(-1), midnight)};
+    case QuickRange::thisYear:
+        return {QDateTime(QDate(today.year(), 1, 1), midnight), now};
+    case QuickRange::lastYear:
+        return {QDateTime(QDate(today.year() - 1, 1, 1), midnight), QDateTime(QDate(today.year() - 1, 12, 31), midnight)};
+    }
+    return {now, now};
+}
+
+QString isoDate(const QDateTime &moment) { return moment.date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+} // namespace wholesale

@@ -1,0 +1,641 @@
+#include "features/wholesale/vm/wholesale_analysis_vm.h"
+
+#include "core/api/api_exception.h"
+#include "features/wholesale/data/wholesale_api.h"
+#include "utils/coro_utils.h"
+#include "utils/log_utils.h"
+#include "utils/qt_one_shot_timer.h"
+#include "utils/text_utils.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <exception>
+
+namespace json = tesmor::json;
+
+namespace {
+
+constexpr int kSearchDebounceMs = 350;
+
+// Awaits a task that was started with others, keeping the first failure for
+// later, so that every one of them has ended before the load goes on.
+template <typename T> QCoro::Task<void> settle(QCoro::Task<T> task, T &into, std::exception_ptr &failure)
+{
+    try {
+        into = co_await std::move(task);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+}
+
+template <typename T> Json listJson(const std::vector<T> &items)
+{
+    Json out = Json::array();
+    for (const T &i : items)
+        out.push_back(i.toJson());
+    return out;
+}
+
+ActiveRangeFilter filterOf(QuickRange r)
+{
+    switch (r) {
+    case QuickRange::thisWeek:
+        return ActiveRangeFilter::thisWeek;
+    case QuickRange::lastWeek:
+        return ActiveRangeFilter::lastWeek;
+    case QuickRange::thisMonth:
+        return ActiveRangeFilter::thisMonth;
+    case QuickRange::lastMonth:
+        return ActiveRangeFilter::lastMonth;
+    case QuickRange::thisYear:
+        return ActiveRangeFilter::thisYear;
+    case QuickRange::lastYear:
+        return ActiveRangeFilter::lastYear;
+    }
+    return ActiveRangeFilter::custom;
+}
+
+// An entry member of the wrong type ends the applying there.
+struct WrongType
+{
+};
+
+} // namespace
+
+struct WholesaleAnalysisVM::FullLoad
+{
+    SalesStats stats;
+    std::vector<DailyPoint> daily;
+    std::vector<TopProduct> top;
+    PagedWholesaleDocs docs;
+    WholesaleCustomersPayload customers;
+    std::vector<SalesImport> imports;
+};
+
+WholesaleAnalysisVM::WholesaleAnalysisVM(WholesaleApi &api, SalesCacheManager cache,
+                                         std::unique_ptr<OneShotTimer> debounce, Clock clock, QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api), m_cache(std::move(cache)),
+      m_debounce(debounce ? std::move(debounce) : std::make_unique<QtOneShotTimer>()),
+      m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
+      m_exportSaver([](QString name, QStringList headers, ExcelExportHelper::Rows rows) {
+          return ExcelExportHelper::saveAndOpenExcel(std::move(name), std::move(headers), std::move(rows));
+      }),
+      m_customerOverview(WholesaleCustomerOverview::empty()), m_wholesaleShare(WholesaleShareStats::empty())
+{
+    const QDateTime created = m_clock();
+    m_range = {QDateTime(QDate(created.date().year(), 1, 1), QTime(0, 0)), created};
+    m_debounce->onTimeout([this] {
+        const QString q = tesmor::trim(m_pendingSearch);
+        if (q != m_query)
+            tesmor::fireAndForget(applyQuery(q), "wholesale search");
+    });
+}
+
+WholesaleAnalysisVM::~WholesaleAnalysisVM() = default;
+
+void WholesaleAnalysisVM::dispose()
+{
+    m_debounce->stop();
+    SafeChangeNotifier::dispose();
+}
+
+QList<FinanceMetric> WholesaleAnalysisVM::chartSelection() const
+{
+    QList<FinanceMetric> out;
+    if (m_viewMode == SalesViewMode::qty)
+        return out;
+    for (FinanceMetric m : m_chartMetrics)
+        if (m == FinanceMetric::revenue || m == FinanceMetric::profit || m == FinanceMetric::cost)
+            out << m;
+    return out;
+}
+
+QString WholesaleAnalysisVM::serverMetric() const
+{
+    return m_viewMode == SalesViewMode::qty ? QStringLiteral("quantity") : serverName(m_topMetric);
+}
+
+QString WholesaleAnalysisVM::cacheKey(const QString &from, const QString &to) const
+{
+    return QStringLiteral("wholesale|v1|from=") + from + QStringLiteral("|to=") + to + QStringLiteral("|q=") +
+           m_query + QStringLiteral("|page=") + QString::number(m_page) + QStringLiteral("|ps=") +
+           QString::number(m_pageSize) + QStringLiteral("|sortBy=") + m_sortBy + QStringLiteral("|sortDir=") +
+           m_sortDir + QStringLiteral("|viewMode=") + textForm(m_viewMode) + QStringLiteral("|topMetric=") +
+           textForm(m_topMetric);
+}
+
+// ---- whole loads
+
+QCoro::Task<WholesaleAnalysisVM::FullLoad> WholesaleAnalysisVM::loadSix(QString from, QString to)
+{
+    WholesaleApi &api = m_api;
+    // All six start at once (tasks run as soon as they are made).
+    auto stats = api.fetchStats(from, to);
+    auto daily = api.fetchDaily(from, to);
+    auto top = api.fetchTop(from, to, serverMetric());
+    auto docs = api.fetchDocs(from, to, m_query, m_page, m_sortBy, m_sortDir);
+    auto customers = api.fetchCustomers(from, to, m_query);
+    auto imports = api.fetchImports();
+    FullLoad out;
+    std::exception_ptr failure;
+    co_await settle(std::move(stats), out.stats, failure);
+    co_await settle(std::move(daily), out.daily, failure);
+    co_await settle(std::move(top), out.top, failure);
+    co_await settle(std::move(docs), out.docs, failure);
+    co_await settle(std::move(customers), out.customers, failure);
+    co_await settle(std::move(imports), out.imports, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return out;
+}
+
+void WholesaleAnalysisVM::applyCustomers(WholesaleCustomersPayload &&p)
+{
+    m_customers = std::move(p.customers);
+    m_topCustomersByDocs = std::move(p.topCustomersByDocs);
+    m_topCustomersByValue = std::move(p.topCustomersByValue);
+    m_riskyCustomers = std::move(p.riskyCustomers);
+    m_customerOverview = p.overview;
+    m_wholesaleShare = p.share;
+}
+
+void WholesaleAnalysisVM::applyFull(FullLoad &&loaded)
+{
+    m_stats = loaded.stats;
+    m_daily = std::move(loaded.daily);
+    m_top = std::move(loaded.top);
+    m_docsPage = std::move(loaded.docs);
+    applyCustomers(std::move(loaded.customers));
+    m_imports = std::move(loaded.imports);
+    m_importsLoading = false;
+}
+
+Json WholesaleAnalysisVM::_entryJson(const QString &key, const std::optional<QString> &fingerprint) const
+{
+    Json e = Json::object();
+    e["savedAtUtc"] = json::s(m_clock().toUTC().toString(Qt::ISODateWithMs));
+    e["key"] = json::s(key);
+    e["serverFingerprint"] = json::textOrNull(fingerprint);
+    e["stats"] = m_stats.toJson();
+    e["daily"] = listJson(m_daily);
+    e["top"] = listJson(m_top);
+    e["customers"] = listJson(m_customers);
+    e["topCustomersByDocs"] = listJson(m_topCustomersByDocs);
+    e["topCustomersByValue"] = listJson(m_topCustomersByValue);
+    e["riskyCustomers"] = listJson(m_riskyCustomers);
+    e["customerOverview"] = m_customerOverview.toJson();
+    e["wholesaleShare"] = m_wholesaleShare.toJson();
+    e["imports"] = listJson(m_imports);
+    if (m_docsPage)
+        e["pagedDocs"] = m_docsPage->toJson();
+    return e;
+}
+
+void WholesaleAnalysisVM::_applyEntry(const Json &entry)
+{
+    m_error.reset();
+    auto object = [&](const char *key) -> const Json * {
+        const Json *v = json::find(entry, key);
+        if (v && !v->is_object())
+            throw WrongType{};
+        return v;
+    };
+    auto list = [&]<typename T>(const char *key, std::vector<T> &into) {
+        const Json *v = json::find(entry, key);
+        if (v && !v->is_array())
+            throw WrongType{};
+        into = v ? json::objectsOf<std::vector<T>>(*v, &T::fromJson) : std::vector<T>{};
+    };
+    try {
+        if (const Json *s = object("stats"))
+            m_stats = SalesStats::fromJson(*s);
+        list("daily", m_daily);
+        list("top", m_top);
+        list("imports", m_imports);
+        list("customers", m_customers);
+        list("topCustomersByDocs", m_topCustomersByDocs);
+        list("topCustomersByValue", m_topCustomersByValue);
+        list("riskyCustomers", m_riskyCustomers);
+        const Json *docs = json::find(entry, "pagedDocs") ? object("pagedDocs") : object("paged");
+        if (docs)
+            m_docsPage = PagedWholesaleDocs::fromJson(*docs);
+        m_customerOverview = WholesaleCustomerOverview::empty();
+        m_wholesaleShare = WholesaleShareStats::empty();
+        if (const Json *o = object("customerOverview"))
+            m_customerOverview = WholesaleCustomerOverview::fromJson(*o);
+        if (const Json *s = object("wholesaleShare"))
+            m_wholesaleShare = WholesaleShareStats::fromJson(*s);
+    } catch (const WrongType &) {
+        // What came before the bad member stays shown.
+    }
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
+{
+    QPointer<WholesaleAnalysisVM> self(this);
+    const quint64 generation = ++m_fullGeneration;
+    auto current = [self, generation] { return self && !self->isDisposed() && self->m_fullGeneration == generation; };
+    const QString from = fromText(), to = toText(), key = cacheKey(from, to);
+    SalesCacheManager cache = m_cache;
+    WholesaleApi &api = m_api;
+
+    std::optional<Json> entry = co_await cache.load(key);
+    if (!self)
+        co_return;
+    if (entry && current()) {
+        _applyEntry(*entry);
+        safeNotify();
+    }
+    std::optional<QString> cachedFingerprint;
+    if (entry)
+        cachedFingerprint = json::textOpt(json::at(*entry, "serverFingerprint"));
+    std::optional<QString> serverFingerprint;
+    try {
+        const SalesMeta meta = co_await api.fetchMeta();
+        serverFingerprint = meta.fingerprint;
+    } catch (...) {
+        tesmor::logCaught("wholesale fingerprint");
+    }
+    if (!self)
+        co_return;
+    if (entry && serverFingerprint && cachedFingerprint && *serverFingerprint == *cachedFingerprint)
+        co_return;
+
+    if (markLoading && shown()) {
+        m_loading = true;
+        m_error.reset();
+        safeNotify();
+    }
+    try {
+        auto loading = loadSix(from, to);
+        FullLoad loaded = co_await std::move(loading);
+        if (current()) {
+            applyFull(std::move(loaded));
+            safeNotify();
+            co_await cache.save(key, _entryJson(key, serverFingerprint));
+        }
+    } catch (const std::exception &e) {
+        if (current())
+            m_error = exceptionText(e);
+    }
+    if (!self)
+        co_return;
+    if (markLoading && shown())
+        m_loading = false;
+    safeNotify();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::refreshAll()
+{
+    QPointer<WholesaleAnalysisVM> self(this);
+    const quint64 generation = ++m_fullGeneration;
+    auto current = [self, generation] { return self && !self->isDisposed() && self->m_fullGeneration == generation; };
+    if (shown()) {
+        m_loading = true;
+        m_error.reset();
+        safeNotify();
+    }
+    try {
+        auto loading = loadSix(fromText(), toText());
+        FullLoad loaded = co_await std::move(loading);
+        if (current())
+            applyFull(std::move(loaded));
+    } catch (const std::exception &e) {
+        if (current())
+            m_error = exceptionText(e);
+    }
+    if (!self || !shown())
+        co_return;
+    m_loading = false;
+    safeNotify();
+}
+
+// ---- partial reloads
+
+QCoro::Task<void> WholesaleAnalysisVM::refreshTopOnly()
+{
+    QPointer<WholesaleAnalysisVM> self(this);
+    const quint64 generation = ++m_topGeneration;
+    try {
+        std::vector<TopProduct> top = co_await m_api.fetchTop(fromText(), toText(), serverMetric());
+        if (self && shown() && generation == m_topGeneration)
+            m_top = std::move(top);
+    } catch (const std::exception &e) {
+        if (self && shown() && generation == m_topGeneration)
+            m_error = exceptionText(e);
+    }
+    if (self)
+        safeNotify();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::refreshListOnly()
+{
+    QPointer<WholesaleAnalysisVM> self(this);
+    const quint64 generation = ++m_docsGeneration;
+    m_error.reset();
+    safeNotify();
+    try {
+        PagedWholesaleDocs docs = co_await m_api.fetchDocs(fromText(), toText(), m_query, m_page, m_sortBy, m_sortDir);
+        if (self && shown() && generation == m_docsGeneration)
+            m_docsPage = std::move(docs);
+    } catch (const std::exception &e) {
+        if (self && shown() && generation == m_docsGeneration)
+            m_error = exceptionText(e);
+    }
+    if (self)
+        safeNotify();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::refreshCustomersOnly()
+{
+    QPointer<WholesaleAnalysisVM> self(this);
+    const quint64 generation = ++m_customersGeneration;
+    try {
+        WholesaleCustomersPayload p = co_await m_api.fetchCustomers(fromText(), toText(), m_query);
+        if (self && shown() && generation == m_customersGeneration)
+            applyCustomers(std::move(p));
+    } catch (const std::exception &e) {
+        if (self && shown() && generation == m_customersGeneration)
+            m_error = exceptionText(e);
+    }
+    if (self)
+        safeNotify();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::refreshImports()
+{
+    QPointer<WholesaleAnalysisVM> self(this);
+    m_importsLoading = true;
+    safeNotify();
+    try {
+        std::vector<SalesImport> imports = co_await m_api.fetchImports();
+        if (self && shown())
+            m_imports = std::move(imports);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "[IMPORTS] error: " + exceptionText(e);
+    }
+    if (!self || !shown())
+        co_return;
+    m_importsLoading = false;
+    safeNotify();
+}
+
+// ---- search
+
+void WholesaleAnalysisVM::onSearchTextChanged(const QString &text)
+{
+    if (busy())
+        return;
+    m_pendingSearch = text;
+    m_debounce->stop();
+    m_debounce->start(kSearchDebounceMs);
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::applyQuery(QString q)
+{
+    m_query = q;
+    m_page = 1;
+    safeNotify();
+    // Both start before either is awaited.
+    auto docs = refreshListOnly();
+    auto customers = refreshCustomersOnly();
+    co_await std::move(docs);
+    co_await std::move(customers);
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::clearSearch()
+{
+    if (busy())
+        co_return;
+    m_debounce->stop();
+    co_await applyQuery(QString());
+}
+
+// ---- period
+
+QCoro::Task<void> WholesaleAnalysisVM::chooseQuickRange(QuickRange r)
+{
+    if (busy())
+        co_return;
+    m_rangeFilter = filterOf(r);
+    m_range = wholesale::quickRange(r, m_clock());
+    m_page = 1;
+    safeNotify();
+    co_await refreshAllWithCache(true);
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::showAll()
+{
+    if (busy())
+        co_return;
+    m_debounce->stop();
+    m_query.clear();
+    m_page = 1;
+    m_rangeFilter = ActiveRangeFilter::all;
+    m_range = {QDateTime(QDate(2020, 1, 1), QTime(0, 0)), m_clock()};
+    safeNotify();
+    co_await refreshAll();
+}
+
+QDateTime WholesaleAnalysisVM::pickerFirst() const { return QDateTime(QDate(2020, 1, 1), QTime(0, 0)); }
+
+QDateTime WholesaleAnalysisVM::pickerLast() const
+{
+    const QDateTime now = m_clock();
+    return QDateTime(now.date().addDays(365), now.time());
+}
+
+wholesale::DateRange WholesaleAnalysisVM::pickerInitial() const
+{
+    return tesmor::normaliseDateRange(m_range, pickerFirst(), pickerLast());
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::pickedRange(QDate start, QDate end)
+{
+    if (!shown() || !start.isValid() || !end.isValid())
+        co_return;
+    m_range = {QDateTime(start, QTime(0, 0)), QDateTime(end, QTime(23, 59, 59))};
+    m_page = 1;
+    m_rangeFilter = ActiveRangeFilter::custom;
+    safeNotify();
+    co_await refreshAllWithCache(true);
+}
+
+void WholesaleAnalysisVM::moveToImportedPeriod(std::optional<QString> from, std::optional<QString> to)
+{
+    const QDate a = from ? QDate::fromString(*from, QStringLiteral("yyyy-MM-dd")) : QDate();
+    const QDate b = to ? QDate::fromString(*to, QStringLiteral("yyyy-MM-dd")) : QDate();
+    if (a.isValid() && b.isValid())
+        m_range = {QDateTime(a, QTime(0, 0)), QDateTime(b, QTime(0, 0))};
+    m_page = 1;
+    safeNotify();
+}
+
+// ---- documents
+
+QCoro::Task<void> WholesaleAnalysisVM::goPage(int page)
+{
+    if (page < 1)
+        co_return;
+    m_page = page;
+    safeNotify();
+    co_await refreshListOnly();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::sortChanged(QString key, QString dir)
+{
+    m_sortBy = key;
+    m_sortDir = dir;
+    m_page = 1;
+    safeNotify();
+    co_await refreshListOnly();
+}
+
+// ---- view and metrics
+
+void WholesaleAnalysisVM::showQuantities()
+{
+    m_viewMode = SalesViewMode::qty;
+    safeNotify();
+}
+
+void WholesaleAnalysisVM::showFinances()
+{
+    m_viewMode = SalesViewMode::finance;
+    m_chartMetrics = {FinanceMetric::revenue, FinanceMetric::profit};
+    m_topMetric = FinanceMetric::revenue;
+    safeNotify();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::setTopMetric(FinanceMetric m)
+{
+    m_topMetric = m;
+    safeNotify();
+    co_await refreshTopOnly();
+}
+
+void WholesaleAnalysisVM::toggleChartMetric(FinanceMetric m)
+{
+    if (m_chartMetrics.contains(m)) {
+        if (m_chartMetrics.size() > 1)
+            m_chartMetrics.removeAll(m);
+    } else if (m == FinanceMetric::revenue || m == FinanceMetric::profit || m == FinanceMetric::cost) {
+        m_chartMetrics << m;
+    }
+    safeNotify();
+}
+
+// ---- cache, export, errors
+
+QCoro::Task<bool> WholesaleAnalysisVM::clearCacheAndRefresh()
+{
+    QPointer<WholesaleAnalysisVM> self(this);
+    SalesCacheManager cache = m_cache;
+    try {
+        co_await cache.clearAll();
+    } catch (...) {
+        tesmor::logCaught("wholesale cache clearing");
+        co_return false;
+    }
+    if (!self || !shown())
+        co_return true;
+    m_error.reset();
+    m_docsPage.reset();
+    m_customers.clear();
+    m_topCustomersByDocs.clear();
+    m_topCustomersByValue.clear();
+    m_riskyCustomers.clear();
+    m_customerOverview = WholesaleCustomerOverview::empty();
+    m_wholesaleShare = WholesaleShareStats::empty();
+    m_imports.clear();
+    m_importsLoading = false;
+    safeNotify();
+    co_await refreshAllWithCache(true);
+    co_return true;
+}
+
+QCoro::Task<WholesaleAnalysisVM::ExportOutcome> WholesaleAnalysisVM::exportToExcel()
+{
+    ExportOutcome outcome;
+    if (busy())
+        co_return outcome;
+    QPointer<WholesaleAnalysisVM> self(this);
+    m_loading = true;
+    safeNotify();
+    ExportSaver saver = m_exportSaver;
+    const QString name = wholesale::exportFileName(m_clock());
+    try {
+        const PagedSales lines = co_await m_api.fetchList(fromText(), toText(), m_query, m_sortBy, m_sortDir);
+        if (lines.items.empty()) {
+            outcome.result = ExportResult::NoData;
+        } else {
+            auto saving = saver(name, wholesale::exportHeaders(), wholesale::exportRows(lines.items));
+            outcome.saved = co_await std::move(saving);
+            outcome.result = ExportResult::Saved;
+        }
+    } catch (const std::exception &e) {
+        outcome.result = ExportResult::Failed;
+        outcome.error = QStringLiteral("Greška pri exportu: ") + exceptionText(e);
+    }
+    if (self && shown()) {
+        m_loading = false;
+        safeNotify();
+    }
+    co_return outcome;
+}
+
+void WholesaleAnalysisVM::clearError()
+{
+    m_error.reset();
+    safeNotify();
+}
+
+bool WholesaleAnalysisVM::beginDetails()
+{
+    if (busy())
+        return false;
+    m_loading = true;
+    safeNotify();
+    return true;
+}
+
+void WholesaleAnalysisVM::endDetails()
+{
+    if (!shown())
+        return;
+    m_loading = false;
+    safeNotify();
+}
+
+void WholesaleAnalysisVM::setUploading(bool on)
+{
+    m_uploading = on;
+    if (on)
+        m_error.reset();
+    m_uploadProgress.reset();
+    if (!on) {
+        m_prepProgress.reset();
+        m_prepText.reset();
+    }
+    safeNotify();
+}
+
+void WholesaleAnalysisVM::setUploadProgress(std::optional<double> fraction)
+{
+    m_uploadProgress = fraction;
+    safeNotify();
+}
+
+void WholesaleAnalysisVM::setPrep(std::optional<double> fraction, std::optional<QString> text)
+{
+    m_prepProgress = fraction ? std::optional<double>(std::clamp(*fraction, 0.0, 1.0)) : std::nullopt;
+    m_prepText = std::move(text);
+    safeNotify();
+}
+
+void WholesaleAnalysisVM::setError(QString text)
+{
+    m_error = std::move(text);
+    safeNotify();
+}

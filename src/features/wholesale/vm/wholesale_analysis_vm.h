@@ -1,0 +1,206 @@
+#pragma once
+#include "core/api/state/safe_change_notifier.h"
+#include "features/sales/data/cache_manager.h"
+#include "features/sales/models/sale_models.h"
+#include "features/sales/ui/utils/enums.h"
+#include "features/wholesale/data/wholesale_models.h"
+#include "features/wholesale/utils/wholesale_format.h"
+#include "utils/excel_export_helper.h"
+#include "utils/one_shot_timer.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class WholesaleApi;
+
+// The state of the wholesale analysis screen ("Analiza VP"): the period and
+// the documents' query, page and sort, everything its panels show, and the
+// loads that fill it from the server and from the analysis cache. A whole
+// load is stored in the cache and reused while the server's fingerprint is
+// unchanged; searches, pages and sorts reload only what they change. The
+// screen counts as shown until dispose(): nothing is applied after that.
+class WholesaleAnalysisVM : public SafeChangeNotifier
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    // How the export saves its workbook (ExcelExportHelper's by default).
+    using ExportSaver = std::function<QCoro::Task<ExcelExportHelper::Saved>(QString fileName, QStringList headers,
+                                                                            ExcelExportHelper::Rows rows)>;
+
+    // `debounce` times the search (a real timer unless given); `clock` is now.
+    WholesaleAnalysisVM(WholesaleApi &api, SalesCacheManager cache, std::unique_ptr<OneShotTimer> debounce = {},
+                        Clock clock = {}, QObject *parent = nullptr);
+    ~WholesaleAnalysisVM() override;
+
+    // ---- state
+    const wholesale::DateRange &range() const { return m_range; }
+    SalesViewMode viewMode() const { return m_viewMode; }
+    FinanceMetric topMetric() const { return m_topMetric; }
+    const QList<FinanceMetric> &chartMetrics() const { return m_chartMetrics; }
+    // What the chart draws: revenue, profit and cost of chartMetrics in their
+    // order; none in the quantity view.
+    QList<FinanceMetric> chartSelection() const;
+    std::optional<double> uploadProgress() const { return m_uploadProgress; }
+    std::optional<double> prepProgress() const { return m_prepProgress; }
+    std::optional<QString> prepText() const { return m_prepText; }
+    bool loading() const { return m_loading; }
+    bool uploading() const { return m_uploading; }
+    bool busy() const { return m_loading || m_uploading; }
+    const std::optional<QString> &error() const { return m_error; }
+    const QString &sortBy() const { return m_sortBy; }
+    const QString &sortDir() const { return m_sortDir; }
+    ActiveRangeFilter rangeFilter() const { return m_rangeFilter; }
+    const SalesStats &stats() const { return m_stats; }
+    const std::vector<DailyPoint> &daily() const { return m_daily; }
+    const std::vector<TopProduct> &top() const { return m_top; }
+    const QString &query() const { return m_query; }
+    int page() const { return m_page; }
+    int pageSize() const { return m_pageSize; }
+    const std::optional<PagedWholesaleDocs> &docsPage() const { return m_docsPage; }
+    const std::vector<WholesaleCustomerStat> &customers() const { return m_customers; }
+    const std::vector<WholesaleCustomerStat> &topCustomersByDocs() const { return m_topCustomersByDocs; }
+    const std::vector<WholesaleCustomerStat> &topCustomersByValue() const { return m_topCustomersByValue; }
+    const std::vector<WholesaleCustomerStat> &riskyCustomers() const { return m_riskyCustomers; }
+    const WholesaleCustomerOverview &customerOverview() const { return m_customerOverview; }
+    const WholesaleShareStats &wholesaleShare() const { return m_wholesaleShare; }
+    const std::vector<SalesImport> &imports() const { return m_imports; }
+    bool importsLoading() const { return m_importsLoading; }
+    WholesaleApi &api() const { return m_api; }
+    SalesCacheManager &cache() { return m_cache; }
+    QDateTime now() const { return m_clock(); }
+
+    // The server's name of the top list's metric: "quantity" in the quantity view.
+    QString serverMetric() const;
+    QString fromText() const { return wholesale::isoDate(m_range.start); }
+    QString toText() const { return wholesale::isoDate(m_range.end); }
+    QString cacheKey(const QString &from, const QString &to) const;
+
+    // ---- loads
+    // The first load of a screen: through the cache, without the loading state.
+    QCoro::Task<void> start() { return refreshAllWithCache(false); }
+    QCoro::Task<void> refreshAllWithCache(bool markLoading);
+    QCoro::Task<void> refreshAll();
+    QCoro::Task<void> refreshTopOnly();
+    QCoro::Task<void> refreshListOnly();
+    QCoro::Task<void> refreshCustomersOnly();
+    QCoro::Task<void> refreshImports();
+
+    // ---- search: every change of the field's text; after 350 ms of quiet
+    // its trimmed text is applied when it differs from the query.
+    void onSearchTextChanged(const QString &text);
+    QCoro::Task<void> applyQuery(QString q);
+    // Clearing applies "" at once (not while busy).
+    QCoro::Task<void> clearSearch();
+
+    // ---- period
+    QCoro::Task<void> chooseQuickRange(QuickRange r);
+    // 1 January 2020 .. now, the search cleared; always asks the server.
+    QCoro::Task<void> showAll();
+    // The picker's bounds and its starting range (the period moved inside them).
+    QDateTime pickerFirst() const;
+    QDateTime pickerLast() const;
+    wholesale::DateRange pickerInitial() const;
+    QCoro::Task<void> pickedRange(QDate start, QDate end);
+    // After a successful import: the imported period (when known) and page 1.
+    void moveToImportedPeriod(std::optional<QString> from, std::optional<QString> to);
+
+    // ---- documents
+    QCoro::Task<void> goPage(int page);
+    QCoro::Task<void> sortChanged(QString key, QString dir);
+
+    // ---- view and metrics (nothing is reloaded)
+    void showQuantities();
+    void showFinances();
+    QCoro::Task<void> setTopMetric(FinanceMetric m);
+    void toggleChartMetric(FinanceMetric m);
+
+    // ---- cache, export, errors
+    // False when the cache folder could not be deleted (nothing else happens then).
+    QCoro::Task<bool> clearCacheAndRefresh();
+    enum class ExportResult { NotStarted, NoData, Saved, Failed };
+    struct ExportOutcome
+    {
+        ExportResult result = ExportResult::NotStarted;
+        ExcelExportHelper::Saved saved;
+        QString error; // "Greška pri exportu: …"
+    };
+    QCoro::Task<ExportOutcome> exportToExcel();
+    void setExportSaver(ExportSaver saver) { m_exportSaver = std::move(saver); }
+    void clearError();
+
+    // Details dialogs keep the loading state while they load and are open, so
+    // nothing behind them starts another request. Begin answers false (and
+    // changes nothing) while busy.
+    bool beginDetails();
+    void endDetails();
+
+    // The import flow's busy state (the flow itself is built on the shared
+    // import pipeline).
+    void setUploading(bool on);
+    void setUploadProgress(std::optional<double> fraction);
+    void setPrep(std::optional<double> fraction, std::optional<QString> text);
+    void setError(QString text);
+
+    void dispose() override;
+
+    // Applies a cache entry; stops at a member of the wrong type, keeping
+    // what came before it. Exposed for tests of the cache layout.
+    void _applyEntry(const Json &entry);
+    Json _entryJson(const QString &key, const std::optional<QString> &fingerprint) const;
+
+private:
+    struct FullLoad;
+    QCoro::Task<FullLoad> loadSix(QString from, QString to);
+    void applyFull(FullLoad &&loaded);
+    void applyCustomers(WholesaleCustomersPayload &&p);
+    bool shown() const { return !isDisposed(); }
+
+    WholesaleApi &m_api;
+    SalesCacheManager m_cache;
+    std::unique_ptr<OneShotTimer> m_debounce;
+    Clock m_clock;
+    ExportSaver m_exportSaver;
+
+    wholesale::DateRange m_range;
+    SalesViewMode m_viewMode = SalesViewMode::qty;
+    FinanceMetric m_topMetric = FinanceMetric::revenue;
+    QList<FinanceMetric> m_chartMetrics{FinanceMetric::revenue, FinanceMetric::profit};
+    std::optional<double> m_uploadProgress;
+    std::optional<double> m_prepProgress;
+    std::optional<QString> m_prepText;
+    bool m_loading = false;
+    bool m_uploading = false;
+    std::optional<QString> m_error;
+    QString m_sortBy = QStringLiteral("date");
+    QString m_sortDir = QStringLiteral("desc");
+    QString m_pendingSearch;
+    ActiveRangeFilter m_rangeFilter = ActiveRangeFilter::thisYear;
+    SalesStats m_stats;
+    std::vector<DailyPoint> m_daily;
+    std::vector<TopProduct> m_top;
+    QString m_query;
+    int m_page = 1;
+    int m_pageSize = 10;
+    std::optional<PagedWholesaleDocs> m_docsPage;
+    std::vector<WholesaleCustomerStat> m_customers;
+    std::vector<WholesaleCustomerStat> m_topCustomersByDocs;
+    std::vector<WholesaleCustomerStat> m_topCustomersByValue;
+    std::vector<WholesaleCustomerStat> m_riskyCustomers;
+    WholesaleCustomerOverview m_customerOverview;
+    WholesaleShareStats m_wholesaleShare;
+    std::vector<SalesImport> m_imports;
+    bool m_importsLoading = false;
+
+    // Only the newest load of each kind is applied.
+    quint64 m_fullGeneration = 0;
+    quint64 m_docsGeneration = 0;
+    quint64 m_customersGeneration = 0;
+    quint64 m_topGeneration = 0;
+};

@@ -1,0 +1,423 @@
+#include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
+
+#include "app/theme/tesmor_neu_plus.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/ds_wrap.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_pill.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "core/api/api_exception.h"
+#include "features/wholesale/data/wholesale_api.h"
+#include "features/wholesale/widgets/wholesale_ui.h"
+#include "utils/coro_utils.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace wholesale_ui;
+
+namespace {
+
+NeuPill *pill(const QString &label, const QString &icon, ColorFn colour)
+{
+    return new NeuPill(label, icon, std::move(colour));
+}
+
+// A label above its input.
+QWidget *labelled(const QString &label, QWidget *input)
+{
+    auto *box = new QWidget;
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    col->addWidget(text(label, 12, 700, muted()));
+    col->addWidget(input);
+    return box;
+}
+
+} // namespace
+
+WholesaleExclusionRulesDialog::WholesaleExclusionRulesDialog(WholesaleApi &api, QWidget *parent)
+    : QWidget(parent), m_api(api), m_editor(&WholesaleExclusionRulesDialog::openEditor)
+{
+    setFixedSize(920, 560);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(text(QStringLiteral("Ovdje definiraj stavke koje se ne ubrajaju u VP analizu (npr. najam/usluge)."),
+                        14, 600, standard(), 0));
+    col->addSpacing(6);
+    col->addWidget(text(QStringLiteral("Napomena: izmjene pravila vrijede kod idućeg uvoza. Za već učitane podatke "
+                                       "ponovi uvoz."),
+                        12, 500, muted(), 0));
+    col->addSpacing(10);
+    auto *toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    m_count = text(QString(), 14, 700, standard());
+    toolbar->addWidget(m_count, 1);
+    m_refresh = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi"), {}, 40);
+    toolbar->addWidget(m_refresh);
+    m_add = new NeuPrimaryButton({.label = QStringLiteral("Dodaj pravilo"), .icon = QStringLiteral("add")});
+    m_add->setMinimumWidth(180);
+    toolbar->addWidget(m_add);
+    col->addLayout(toolbar);
+    col->addSpacing(10);
+    m_errorLine = text(QString(), 13, 700, errorColour(), 0);
+    col->addWidget(m_errorLine);
+    auto *listHost = new QWidget;
+    m_listArea = new QVBoxLayout(listHost);
+    m_listArea->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(listHost, 1);
+    rebuild();
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::open(const QWidget *context, WholesaleApi &api)
+{
+    auto *body = new WholesaleExclusionRulesDialog(api);
+    auto close = std::make_shared<std::function<void()>>();
+    auto *closeButton = flatButton(QStringLiteral("Zatvori"), [close] {
+        if (*close)
+            (*close)();
+    });
+    auto *dialog = new NeuDialog({.title = QStringLiteral("Izuzeci veleprodaje"), .message = QString(),
+                                  .type = NeuDialogType::info, .body = body, .actions = {closeButton},
+                                  .maxWidth = 980});
+    tesmor::fireAndForget(body->loadRules(), "wholesale rules load");
+    co_await showWideDialog(context, dialog, 980, close);
+}
+
+void WholesaleExclusionRulesDialog::rebuild()
+{
+    const bool idle = !m_loading && !m_saving;
+    static_cast<DsText *>(m_count)->setText(QString::number(m_rules.size()) + QStringLiteral(" pravila"));
+    QPointer<WholesaleExclusionRulesDialog> self(this);
+    m_refresh->setOnTap(idle ? std::function<void()>([self] {
+        if (self)
+            tesmor::fireAndForget(self->loadRules(), "wholesale rules load");
+    })
+                             : std::function<void()>());
+    m_add->setOnPressed(idle ? std::function<void()>([self] {
+        if (self)
+            tesmor::fireAndForget(self->createRule(), "wholesale rule create");
+    })
+                             : std::function<void()>());
+    auto *errorText = static_cast<DsText *>(m_errorLine);
+    errorText->setText(m_error ? QStringLiteral("Greška: ") + *m_error : QString());
+    m_errorLine->setVisible(bool(m_error));
+    m_errorLine->setContentsMargins(0, 0, 0, m_error ? 10 : 0);
+
+    clearLayout(m_listArea);
+    m_rowButtons.clear();
+    if (m_loading) {
+        auto *spin = new NeuProgressIndeterminate;
+        spin->setFixedWidth(160);
+        m_listArea->addStretch(1);
+        m_listArea->addWidget(spin, 0, Qt::AlignCenter);
+        m_listArea->addStretch(1);
+        return;
+    }
+    if (m_rules.empty()) {
+        auto *empty = text(QStringLiteral("Nema pravila. Dodaj prvo pravilo."), 14, 500, muted());
+        empty->setAlignment(Qt::AlignCenter);
+        m_listArea->addWidget(empty, 1);
+        return;
+    }
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setAttribute(Qt::WA_TranslucentBackground);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *inner = new QWidget;
+    auto *rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(4, 4, 4, 4);
+    rows->setSpacing(8);
+    for (const WholesaleExclusionRule &r : m_rules)
+        rows->addWidget(ruleRow(r));
+    rows->addStretch(1);
+    scroll->setWidget(inner);
+    inner->setAutoFillBackground(false); // setWidget turned it on
+    m_listArea->addWidget(scroll, 1);
+}
+
+QWidget *WholesaleExclusionRulesDialog::ruleRow(const WholesaleExclusionRule &rule)
+{
+    auto *body = new QWidget;
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *left = new QVBoxLayout;
+    left->setSpacing(0);
+    auto *pills = new DsWrap(6, 6);
+    pills->addWidget(pill(wholesale::fieldLabel(rule.fieldName), QStringLiteral("rule"), fixedColor(QColor(0x00897B))));
+    pills->addWidget(pill(wholesale::matchLabel(rule.matchType), QStringLiteral("filter_alt"),
+                          fixedColor(QColor(0x1565C0))));
+    pills->addWidget(pill(QStringLiteral("Prioritet ") + QString::number(rule.priority), QStringLiteral("low_priority"),
+                          fixedColor(QColor(0xEF6C00))));
+    if (!rule.active)
+        pills->addWidget(pill(QStringLiteral("Neaktivno"), QStringLiteral("pause"), errorColour()));
+    left->addWidget(pills);
+    left->addSpacing(8);
+    left->addWidget(text(QLatin1Char('"') + rule.pattern + QLatin1Char('"'), 14, 700, standard(), 0));
+    left->addSpacing(4);
+    left->addWidget(text(rule.reason.isEmpty() ? QStringLiteral("-") : rule.reason, 13, 600, muted(), 0));
+    row->addLayout(left, 1);
+
+    QPointer<WholesaleExclusionRulesDialog> self(this);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(8);
+    auto *edit = new NeuIconAction(QStringLiteral("edit"), QStringLiteral("Uredi"),
+                                   m_saving ? std::function<void()>() : [self, rule] {
+                                       if (self)
+                                           tesmor::fireAndForget(self->editRule(rule), "wholesale rule edit");
+                                   },
+                                   36);
+    auto *del = new NeuIconAction(QStringLiteral("delete"), QStringLiteral("Obriši"),
+                                  m_saving ? std::function<void()>() : [self, rule] {
+                                      if (self)
+                                          tesmor::fireAndForget(self->deleteRule(rule), "wholesale rule delete");
+                                  },
+                                  36);
+    buttons->addWidget(edit);
+    buttons->addWidget(del);
+    buttons->addStretch(1);
+    row->addLayout(buttons);
+    m_rowButtons << edit << del;
+    return dsSurface(body, QMargins(10, 10, 10, 10),
+                     [](const QWidget *w) { return TesmorNeuPlus::style(w, NeuState::raised, 12); });
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::loadRules()
+{
+    QPointer<WholesaleExclusionRulesDialog> self(this);
+    m_loading = true;
+    m_error.reset();
+    rebuild();
+    try {
+        std::vector<WholesaleExclusionRule> rules = co_await m_api.fetchExclusionRules();
+        if (!self)
+            co_return;
+        m_rules = std::move(rules);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_error = exceptionText(e);
+    }
+    m_loading = false;
+    rebuild();
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::createRule()
+{
+    QPointer<WholesaleExclusionRulesDialog> self(this);
+    const std::optional<wholesale::RuleDraft> draft = co_await m_editor(this, std::nullopt);
+    if (self && draft)
+        co_await saveDraft(*draft);
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::editRule(WholesaleExclusionRule rule)
+{
+    QPointer<WholesaleExclusionRulesDialog> self(this);
+    const std::optional<wholesale::RuleDraft> draft = co_await m_editor(this, rule);
+    if (self && draft)
+        co_await saveDraft(*draft);
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::saveDraft(wholesale::RuleDraft d)
+{
+    if (m_saving)
+        co_return;
+    QPointer<WholesaleExclusionRulesDialog> self(this);
+    m_saving = true;
+    m_error.reset();
+    rebuild();
+    try {
+        co_await m_api.saveExclusionRule(d.id, d.active, d.fieldName, d.matchType, d.pattern, d.reason, d.priority);
+        if (!self)
+            co_return;
+        co_await loadRules();
+        if (!self)
+            co_return;
+        showNeuSnackBar(this, QStringLiteral("Pravilo je spremljeno."), NeuSnackType::success);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_error = exceptionText(e);
+        showNeuSnackBar(this, QStringLiteral("Ne mogu spremiti pravilo: ") + *m_error, NeuSnackType::error);
+    }
+    m_saving = false;
+    rebuild();
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::deleteRule(WholesaleExclusionRule rule)
+{
+    if (m_saving)
+        co_return;
+    QPointer<WholesaleExclusionRulesDialog> self(this);
+    const std::optional<bool> yes = co_await showNeuConfirmDialog(
+        this, QStringLiteral("Brisanje pravila"), wholesale::deleteQuestion(rule), QStringLiteral("Obrisi"),
+        NeuDialogType::destructive);
+    if (!self || !yes || !*yes)
+        co_return;
+    m_saving = true;
+    m_error.reset();
+    rebuild();
+    try {
+        co_await m_api.deleteExclusionRule(rule.id);
+        if (!self)
+            co_return;
+        co_await loadRules();
+        if (!self)
+            co_return;
+        showNeuSnackBar(this, QStringLiteral("Pravilo je obrisano."), NeuSnackType::success);
+    } catch (const std::exception &e) {
+        if (!self)
+            co_return;
+        m_error = exceptionText(e);
+        showNeuSnackBar(this, QStringLiteral("Ne mogu obrisati pravilo: ") + *m_error, NeuSnackType::error);
+    }
+    m_saving = false;
+    rebuild();
+}
+
+// ---- the editor
+
+namespace {
+
+class RuleEditor : public QWidget
+{
+public:
+    RuleEditor(wholesale::RuleInputs in, std::function<void(wholesale::RuleDraft)> done) : m_in(std::move(in))
+    {
+        setFixedWidth(700);
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        col->addWidget(text(QStringLiteral("Odredi po kojem polju tražimo podudaranje i sto izostavljamo iz analize."),
+                            13, 600, muted(), 0));
+        col->addSpacing(12);
+        auto *drops = new QHBoxLayout;
+        drops->setSpacing(10);
+        m_field = new NeuDropdown(QStringLiteral("rule"));
+        m_field->setEntries(withUnknown(wholesale::fieldOptions(), m_in.fieldName), m_in.fieldName,
+                            QStringLiteral("rule"));
+        m_field->setHandler([this](const QString &v) { m_in.fieldName = v; });
+        m_match = new NeuDropdown(QStringLiteral("filter_alt"));
+        m_match->setEntries(withUnknown(wholesale::matchOptions(), m_in.matchType), m_in.matchType,
+                            QStringLiteral("filter_alt"));
+        m_match->setHandler([this](const QString &v) { m_in.matchType = v; });
+        drops->addWidget(labelled(QStringLiteral("Polje"), m_field), 1);
+        drops->addWidget(labelled(QStringLiteral("Način podudaranja"), m_match), 1);
+        col->addLayout(drops);
+        col->addSpacing(10);
+        m_pattern = new NeuField({.label = QStringLiteral("Uzorak"), .showLabel = false,
+                                  .hint = QStringLiteral("npr. najam, usluga, 000123...")});
+        m_pattern->setText(m_in.pattern);
+        col->addWidget(labelled(QStringLiteral("Uzorak"), m_pattern));
+        col->addSpacing(10);
+        auto *reasonRow = new QHBoxLayout;
+        reasonRow->setSpacing(10);
+        m_reason = new NeuField({.label = QStringLiteral("Razlog"), .showLabel = false,
+                                 .hint = QStringLiteral("npr. Usluga / Najam")});
+        m_reason->setText(m_in.reason);
+        m_priority = new NeuField({.label = QStringLiteral("Prioritet"), .keyboard = TesmorKeyboard::number,
+                                   .showLabel = false, .hint = QStringLiteral("100")});
+        m_priority->setText(m_in.priority);
+        auto *priorityBox = labelled(QStringLiteral("Prioritet"), m_priority);
+        priorityBox->setFixedWidth(120);
+        reasonRow->addWidget(labelled(QStringLiteral("Razlog"), m_reason), 1);
+        reasonRow->addWidget(priorityBox);
+        col->addLayout(reasonRow);
+        col->addSpacing(10);
+        m_active = new QCheckBox(QStringLiteral("Pravilo je aktivno"));
+        m_active->setChecked(m_in.active);
+        col->addWidget(dsInset(m_active, QMargins(12, 10, 12, 10), 12));
+        m_error = text(QString(), 13, 700, errorColour(), 0);
+        m_error->setVisible(false);
+        col->addSpacing(10);
+        col->addWidget(m_error);
+        m_done = std::move(done);
+    }
+
+    // "Spremi": the draft, or the error shown while the editor stays open.
+    void save()
+    {
+        m_in.pattern = m_pattern->text();
+        m_in.reason = m_reason->text();
+        m_in.priority = m_priority->text();
+        m_in.active = m_active->isChecked();
+        const auto result = wholesale::ruleDraftFrom(m_in);
+        if (const QString *error = std::get_if<QString>(&result)) {
+            m_error->setText(*error);
+            m_error->setVisible(true);
+            return;
+        }
+        m_done(std::get<wholesale::RuleDraft>(result));
+    }
+
+private:
+    // A stored code outside the table is offered as it is.
+    static QList<std::pair<QString, QString>> withUnknown(QList<std::pair<QString, QString>> options,
+                                                          const QString &code)
+    {
+        for (const auto &[c, l] : options)
+            if (c == code)
+                return options;
+        options.append({code, code});
+        return options;
+    }
+
+    wholesale::RuleInputs m_in;
+    std::function<void(wholesale::RuleDraft)> m_done;
+    NeuDropdown *m_field;
+    NeuDropdown *m_match;
+    NeuField *m_pattern;
+    NeuField *m_reason;
+    NeuField *m_priority;
+    QCheckBox *m_active;
+    DsText *m_error;
+};
+
+} // namespace
+
+QCoro::Task<std::optional<wholesale::RuleDraft>> WholesaleExclusionRulesDialog::openEditor(
+    const QWidget *context, std::optional<WholesaleExclusionRule> initial)
+{
+    auto result = std::make_shared<std::optional<wholesale::RuleDraft>>();
+    auto close = std::make_shared<std::function<void()>>();
+    auto *editor = new RuleEditor(wholesale::ruleInputsFor(initial), [result, close](wholesale::RuleDraft d) {
+        *result = std::move(d);
+        if (*close)
+            (*close)();
+    });
+    auto *cancel = flatButton(QStringLiteral("Odustani"), [close] {
+        if (*close)
+            (*close)();
+    });
+    QPointer<RuleEditor> ed(editor);
+    auto *save = new NeuPrimaryButton({.label = QStringLiteral("Spremi"),
+                                       .onPressed =
+                                           [ed] {
+                                               if (ed)
+                                                   ed->save();
+                                           },
+                                       .icon = QStringLiteral("save")});
+    save->setMinimumWidth(150);
+    auto *dialog = new NeuDialog({.title = initial ? QStringLiteral("Uredi pravilo") : QStringLiteral("Novo pravilo"),
+                                  .message = QString(), .type = NeuDialogType::info, .body = editor,
+                                  .actions = {cancel, save}, .maxWidth = 760});
+    co_await wholesale_ui::showWideDialog(context, dialog, 760, close);
+    co_return std::optional<wholesale::RuleDraft>(*result);
+}

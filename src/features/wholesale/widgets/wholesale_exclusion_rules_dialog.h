@@ -1,0 +1,69 @@
+#pragma once
+#include "features/wholesale/data/wholesale_models.h"
+#include "features/wholesale/utils/wholesale_format.h"
+
+#include <QCoro/QCoroTask>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class NeuPrimaryButton;
+class NeuIconAction;
+class QVBoxLayout;
+class WholesaleApi;
+
+// The exclusion rules of the wholesale analysis: every rule, active or not,
+// with adding, editing and deleting, each change sent to the server and the
+// list read again after it. The rules act at the next import.
+class WholesaleExclusionRulesDialog : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit WholesaleExclusionRulesDialog(WholesaleApi &api, QWidget *parent = nullptr);
+
+    // Opens the dialog over the window of `context` and waits until it closes.
+    static QCoro::Task<void> open(const QWidget *context, WholesaleApi &api);
+
+    // The editor: the draft, or none when it was cancelled. Tests replace it.
+    using Editor = std::function<QCoro::Task<std::optional<wholesale::RuleDraft>>(
+        const QWidget *context, std::optional<WholesaleExclusionRule> initial)>;
+    void setEditor(Editor editor) { m_editor = std::move(editor); }
+    static QCoro::Task<std::optional<wholesale::RuleDraft>> openEditor(const QWidget *context,
+                                                                       std::optional<WholesaleExclusionRule> initial);
+
+    QCoro::Task<void> loadRules();
+    QCoro::Task<void> createRule();
+    QCoro::Task<void> editRule(WholesaleExclusionRule rule);
+    QCoro::Task<void> saveDraft(wholesale::RuleDraft draft);
+    QCoro::Task<void> deleteRule(WholesaleExclusionRule rule);
+
+    bool loading() const { return m_loading; }
+    bool saving() const { return m_saving; }
+    const std::optional<QString> &error() const { return m_error; }
+    const std::vector<WholesaleExclusionRule> &rules() const { return m_rules; }
+    NeuPrimaryButton *addButton() const { return m_add; }
+    NeuIconAction *refreshButton() const { return m_refresh; }
+    // The edit and delete buttons of the shown rules, in list order.
+    QList<NeuIconAction *> rowButtons() const { return m_rowButtons; }
+
+    QSize sizeHint() const override { return QSize(920, 560); }
+
+private:
+    void rebuild();
+    QWidget *ruleRow(const WholesaleExclusionRule &rule);
+
+    WholesaleApi &m_api;
+    Editor m_editor;
+    bool m_loading = true;
+    bool m_saving = false;
+    std::optional<QString> m_error;
+    std::vector<WholesaleExclusionRule> m_rules;
+
+    QWidget *m_count = nullptr;
+    NeuIconAction *m_refresh = nullptr;
+    NeuPrimaryButton *m_add = nullptr;
+    QWidget *m_errorLine = nullptr;
+    QVBoxLayout *m_listArea = nullptr;
+    QList<NeuIconAction *> m_rowButtons;
+};

@@ -1,0 +1,426 @@
+// The wholesale analysis state over real HTTP: the cache and its
+// fingerprint, how an entry is applied, the debounced search, the period,
+// paging and sorting, overlapping loads and the export.
+#include "features/wholesale/data/wholesale_api.h"
+#include "features/wholesale/vm/wholesale_analysis_vm.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/test_env.h"
+#include "support/xlsx_test_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+const QDateTime kNow(QDate(2025, 3, 14), QTime(10, 30)); // a Friday
+
+// Answers every wholesale endpoint; the documents page echoes the page asked.
+struct Backend
+{
+    TestServer server;
+    std::mutex m;
+    std::string fingerprint = "fp1";
+    int metaStatus = 200;
+    std::atomic<int> slowPage{0}; // this documents page answers late
+    std::atomic<int> docsFail{0};
+
+    Backend()
+    {
+        auto ok = [](httplib::Response &res, Json data) { TestServer::json(res, Json{{"ok", true}, {"data", data}}); };
+        server.get("/public/wholesale_meta.php", [this, ok](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            if (metaStatus != 200)
+                return TestServer::json(res, Json{{"error", "down"}}, metaStatus);
+            ok(res, Json{{"fingerprint", fingerprint}});
+        });
+        server.get("/public/wholesale_stats.php", [ok](const httplib::Request &, httplib::Response &res) {
+            ok(res, Json{{"stats", {{"totalQuantity", 12}, {"dateFrom", "2025-01-02"}, {"dateTo", "2025-03-13"}}}});
+        });
+        server.get("/public/wholesale_daily.php", [ok](const httplib::Request &, httplib::Response &res) {
+            ok(res, Json::array({Json{{"date", "2025-03-13"}, {"revenue", 10.5}}}));
+        });
+        server.get("/public/wholesale_top.php", [ok](const httplib::Request &req, httplib::Response &res) {
+            ok(res, Json::array({Json{{"sku", "A1"}, {"metric", req.get_param_value("metric")}}}));
+        });
+        server.get("/public/wholesale_docs.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            const int page = std::stoi(req.get_param_value("page"));
+            if (page == slowPage)
+                server.sleepFor(std::chrono::milliseconds(300));
+            if (docsFail)
+                return TestServer::json(res, Json{{"error", "x"}}, 500);
+            ok(res, Json{{"items", Json::array({Json{{"docNoLabel", "VP-" + std::to_string(page)}}})},
+                         {"page", page},
+                         {"total", 37}});
+        });
+        server.get("/public/wholesale_customers.php", [ok](const httplib::Request &req, httplib::Response &res) {
+            ok(res, Json{{"items", Json::array({Json{{"customerCode", "K" + req.get_param_value("q")}}})},
+                         {"overview", {{"docsCount", 5}}},
+                         {"share", {{"netWholesaleSharePct", 12.5}}}});
+        });
+        server.get("/public/wholesale_import_list.php", [ok](const httplib::Request &, httplib::Response &res) {
+            ok(res, Json{{"items", Json::array({Json{{"id", 3}}})}});
+        });
+        server.get("/public/wholesale_list.php", [ok](const httplib::Request &req, httplib::Response &res) {
+            Json items = Json::array();
+            if (req.get_param_value("q") != "prazno")
+                items.push_back(Json{{"date", "2025-03-05"}, {"docNoLabel", "VP-9"}, {"sku", "A1"},
+                                     {"productName", "Kabel"}, {"quantity", 4}, {"revenue", 50}, {"profitAmount", 8}});
+            ok(res, Json{{"items", items}, {"total", items.size()}});
+        });
+    }
+    // The paths asked since the last clear, in order.
+    QStringList paths() const
+    {
+        QStringList out;
+        for (const auto &r : server.requests())
+            out << QString::fromStdString(r.path).remove(QStringLiteral("/public/"));
+        return out;
+    }
+    int count(const char *path) const { return int(paths().count(QString::fromLatin1(path))); }
+};
+
+} // namespace
+
+class TstWholesaleAnalysisVM : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Backend> backend;
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<WholesaleApi> api;
+    QTemporaryDir cacheDir;
+    ManualOneShotTimer *timer = nullptr;
+
+    std::unique_ptr<WholesaleAnalysisVM> makeVm()
+    {
+        auto t = std::make_unique<ManualOneShotTimer>();
+        timer = t.get();
+        return std::make_unique<WholesaleAnalysisVM>(*api, SalesCacheManager(cacheDir.filePath("cache")),
+                                                     std::move(t), [] { return kNow; });
+    }
+
+private slots:
+    void init()
+    {
+        backend = std::make_unique<Backend>();
+        env = std::make_unique<TestEnv>();
+        client = env->client(backend->server.baseUrl());
+        api = std::make_unique<WholesaleApi>(*client);
+        QDir(cacheDir.filePath("cache")).removeRecursively();
+    }
+    // The client goes first, so the server does not wait for its open connections.
+    void cleanup()
+    {
+        api.reset();
+        client.reset();
+        backend.reset();
+    }
+
+    void startsWithThisYearAndEmptyPanels()
+    {
+        auto vm = makeVm();
+        QCOMPARE(vm->range().start, QDateTime(QDate(2025, 1, 1), QTime(0, 0)));
+        QCOMPARE(vm->range().end, kNow);
+        QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::thisYear);
+        QVERIFY(!vm->docsPage());
+        QCOMPARE(vm->cacheKey(vm->fromText(), vm->toText()),
+                 QStringLiteral("wholesale|v1|from=2025-01-01|to=2025-03-14|q=|page=1|ps=10|sortBy=date"
+                                "|sortDir=desc|viewMode=SalesViewMode.qty|topMetric=FinanceMetric.revenue"));
+    }
+
+    void aFullLoadFillsEverythingAndIsCached()
+    {
+        auto vm = makeVm();
+        await(vm->start());
+        QVERIFY(!vm->loading()); // the first load shows no loading state
+        QCOMPARE(vm->stats().totalQuantity, 12.0);
+        QCOMPARE(vm->daily().size(), size_t(1));
+        QCOMPARE(vm->top().front().metric, QStringLiteral("quantity"));
+        QCOMPARE(vm->docsPage()->total, 37);
+        QCOMPARE(vm->customers().front().customerCode, QStringLiteral("K"));
+        QCOMPARE(vm->customerOverview().docsCount, 5);
+        QCOMPARE(vm->wholesaleShare().netWholesaleSharePct, 12.5);
+        QCOMPARE(vm->imports().front().id, 3);
+        QCOMPARE(backend->paths().size(), 7); // meta and the six
+
+        // Same fingerprint: the entry is shown, only the fingerprint is asked.
+        backend->server.clearRequests();
+        auto second = makeVm();
+        await(second->start());
+        QCOMPARE(backend->paths(), QStringList{"wholesale_meta.php"});
+        QCOMPARE(second->docsPage()->items.front().docNoLabel, QStringLiteral("VP-1"));
+        QCOMPARE(second->customerOverview().docsCount, 5);
+        QCOMPARE(second->wholesaleShare().netWholesaleSharePct, 12.5);
+        QCOMPARE(second->stats().dateTo, QStringLiteral("2025-03-13"));
+
+        // A new fingerprint: everything again.
+        backend->server.clearRequests();
+        backend->fingerprint = "fp2";
+        await(makeVm()->start());
+        QCOMPARE(backend->paths().size(), 7);
+    }
+
+    void anEmptyFingerprintMatchesToo()
+    {
+        backend->fingerprint = "";
+        await(makeVm()->start());
+        backend->server.clearRequests();
+        await(makeVm()->start());
+        QCOMPARE(backend->paths(), QStringList{"wholesale_meta.php"});
+    }
+
+    void anEntrySavedWithoutAFingerprintIsReplaced()
+    {
+        backend->metaStatus = 500;
+        auto vm = makeVm();
+        await(vm->start());
+        QVERIFY(!vm->error()); // a failed fingerprint read is no error
+        const auto saved = await(vm->cache().load(vm->cacheKey(vm->fromText(), vm->toText())));
+        QVERIFY(saved && saved->at("serverFingerprint").is_null());
+        backend->metaStatus = 200;
+        backend->server.clearRequests();
+        await(makeVm()->start());
+        QCOMPARE(backend->paths().size(), 7);
+        const auto replaced = await(vm->cache().load(vm->cacheKey(vm->fromText(), vm->toText())));
+        QCOMPARE(replaced->at("serverFingerprint"), Json("fp1"));
+    }
+
+    void aFailedLoadAppliesNothingAndShowsItsError()
+    {
+        backend->docsFail = 1;
+        auto vm = makeVm();
+        await(vm->refreshAllWithCache(true));
+        QVERIFY(vm->error() && vm->error()->contains("500"));
+        QVERIFY(!vm->loading());
+        QCOMPARE(vm->stats().totalQuantity, 0.0); // the stats that did arrive are not applied
+        QVERIFY(vm->customers().empty());
+        QVERIFY(!await(vm->cache().load(vm->cacheKey(vm->fromText(), vm->toText()))));
+    }
+
+    // An entry is applied member by member; a member of the wrong type stops it there.
+    void applyingAnEntry_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<int>("daily");
+        QTest::addColumn<QString>("doc");
+        QTest::addColumn<int>("overviewDocs");
+        const QString stats = R"("stats":{"totalQuantity":7})";
+        QTest::newRow("paged when no pagedDocs")
+            << "{" + stats + R"(,"paged":{"items":[{"docNoLabel":"P-1"}],"total":1},"customerOverview":{"docsCount":2}})"
+            << 7.0 << 0 << "P-1" << 2;
+        QTest::newRow("pagedDocs wins") << R"({"pagedDocs":{"items":[{"docNoLabel":"D-1"}]},"paged":{"items":[{"docNoLabel":"P-1"}]}})"
+                                        << 0.0 << 0 << "D-1" << 0;
+        QTest::newRow("text for daily keeps stats")
+            << "{" + stats + R"(,"daily":"x","pagedDocs":{"items":[{"docNoLabel":"D-1"}]},"customerOverview":{"docsCount":2}})"
+            << 7.0 << 0 << "" << 0;
+        QTest::newRow("text for pagedDocs keeps lists")
+            << "{" + stats + R"(,"daily":[{"date":"2025-03-01"},4],"pagedDocs":"x","customerOverview":{"docsCount":2}})"
+            << 7.0 << 1 << "" << 0;
+        QTest::newRow("stats null stops at once") << R"({"stats":null,"daily":[{"date":"2025-03-01"}]})" << 0.0 << 0
+                                                  << "" << 0;
+    }
+    void applyingAnEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(double, quantity);
+        QFETCH(int, daily);
+        QFETCH(QString, doc);
+        QFETCH(int, overviewDocs);
+        auto vm = makeVm();
+        vm->_applyEntry(Json::parse(entry.toStdString()));
+        QCOMPARE(vm->stats().totalQuantity, quantity);
+        QCOMPARE(int(vm->daily().size()), daily);
+        QCOMPARE(vm->docsPage() ? vm->docsPage()->items.front().docNoLabel : QString(), doc);
+        QCOMPARE(vm->customerOverview().docsCount, overviewDocs);
+    }
+
+    void searchIsDebouncedAndReloadsDocumentsAndCustomers()
+    {
+        auto vm = makeVm();
+        vm->onSearchTextChanged("kabel");
+        timer->advance(100);
+        vm->onSearchTextChanged("kabel ");
+        timer->advance(100);
+        vm->onSearchTextChanged("kabel");
+        timer->advance(349);
+        QCOMPARE(backend->paths().size(), 0);
+        timer->advance(1);
+        QTRY_COMPARE(backend->paths().size(), 2);
+        QTRY_VERIFY(vm->customers().size() == 1 && vm->customers().front().customerCode == "Kkabel");
+        QCOMPARE(backend->count("wholesale_docs.php"), 1);
+        QCOMPARE(backend->count("wholesale_customers.php"), 1);
+        QCOMPARE(vm->query(), QStringLiteral("kabel"));
+        QCOMPARE(vm->page(), 1);
+
+        // A text whose trimmed form is the query changes nothing.
+        backend->server.clearRequests();
+        vm->onSearchTextChanged("  kabel ");
+        timer->advance(350);
+        QTest::qWait(50);
+        QCOMPARE(backend->paths().size(), 0);
+        // Clearing applies at once.
+        await(vm->clearSearch());
+        QCOMPARE(vm->query(), QString());
+        QCOMPARE(backend->paths().size(), 2);
+        // While busy the field's changes are ignored.
+        QVERIFY(vm->beginDetails());
+        vm->onSearchTextChanged("x");
+        QVERIFY(!timer->isActive());
+        vm->endDetails();
+    }
+
+    void showAllAlwaysAsksTheServer()
+    {
+        auto vm = makeVm();
+        await(vm->showAll());
+        QCOMPARE(vm->range().start, QDateTime(QDate(2020, 1, 1), QTime(0, 0)));
+        QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::all);
+        const QString key = vm->cacheKey(vm->fromText(), vm->toText());
+        QVERIFY(!await(vm->cache().load(key)));
+        // Even with an entry for that period whose fingerprint matches.
+        await(vm->cache().save(key, Json{{"serverFingerprint", "fp1"}, {"stats", {{"totalQuantity", 99}}}}));
+        backend->server.clearRequests();
+        await(vm->showAll());
+        QCOMPARE(backend->paths().size(), 6);
+        QVERIFY(!backend->paths().contains("wholesale_meta.php"));
+        QCOMPARE(vm->stats().totalQuantity, 12.0);
+    }
+
+    void periodsPagesAndSorts()
+    {
+        auto vm = makeVm();
+        await(vm->chooseQuickRange(QuickRange::lastWeek));
+        QCOMPARE(vm->range(), (wholesale::DateRange{QDateTime(QDate(2025, 3, 3), QTime(0, 0)),
+                                                    QDateTime(QDate(2025, 3, 9), QTime(0, 0))}));
+        QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::lastWeek);
+        for (const auto &r : backend->server.requests())
+            if (r.path != "/public/wholesale_meta.php" && r.path != "/public/wholesale_import_list.php")
+                QVERIFY2(r.target.find("from=2025-03-03&to=2025-03-09") != std::string::npos, r.target.c_str());
+
+        backend->server.clearRequests();
+        await(vm->goPage(0));
+        QCOMPARE(backend->paths().size(), 0);
+        await(vm->goPage(9)); // beyond the last: asked as it is
+        QCOMPARE(backend->paths(), QStringList{"wholesale_docs.php"});
+        QCOMPARE(vm->docsPage()->page, 9);
+        await(vm->sortChanged("totalNet", "asc"));
+        QCOMPARE(vm->page(), 1);
+        const std::string t = backend->server.lastRequest().target;
+        QVERIFY(t.find("page=1&pageSize=10&sortBy=totalNet&sortDir=asc") != std::string::npos);
+
+        await(vm->pickedRange(QDate(2024, 12, 1), QDate(2024, 12, 31)));
+        QCOMPARE(vm->range().end, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59)));
+        QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::custom);
+        // The picker's starting range stays inside its bounds.
+        QCOMPARE(vm->pickerLast().date(), QDate(2026, 3, 14));
+    }
+
+    void viewAndMetricChangesRequestNothing()
+    {
+        auto vm = makeVm();
+        vm->showFinances();
+        QCOMPARE(vm->chartSelection(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit}));
+        vm->toggleChartMetric(FinanceMetric::vat);
+        vm->toggleChartMetric(FinanceMetric::profit);
+        vm->toggleChartMetric(FinanceMetric::revenue); // the only one stays
+        QCOMPARE(vm->chartSelection(), QList<FinanceMetric>{FinanceMetric::revenue});
+        vm->toggleChartMetric(FinanceMetric::cost);
+        QCOMPARE(vm->chartSelection(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::cost}));
+        QCOMPARE(backend->paths().size(), 0);
+        await(vm->setTopMetric(FinanceMetric::profit));
+        QCOMPARE(backend->paths(), QStringList{"wholesale_top.php"});
+        QCOMPARE(vm->top().front().metric, QStringLiteral("profit"));
+        vm->showQuantities();
+        QVERIFY(vm->chartSelection().isEmpty());
+        QCOMPARE(vm->serverMetric(), QStringLiteral("quantity"));
+    }
+
+    // Two document pages asked one after the other: the later one is shown
+    // even when the earlier answer comes last.
+    void onlyTheNewestDocumentsLoadIsApplied()
+    {
+        backend->slowPage = 2;
+        auto vm = makeVm();
+        auto slow = vm->goPage(2);
+        await(vm->goPage(3));
+        await(std::move(slow));
+        QCOMPARE(vm->docsPage()->page, 3);
+        QCOMPARE(vm->page(), 3);
+    }
+
+    void clearingTheCacheRemovesEveryScreensEntries()
+    {
+        auto vm = makeVm();
+        await(vm->start());
+        SalesCacheManager retail(cacheDir.filePath("cache"));
+        await(retail.save("sales|v1|from=x", Json{{"stats", Json::object()}}));
+        QVERIFY(await(retail.load("sales|v1|from=x")));
+        backend->server.clearRequests();
+        QVERIFY(await(vm->clearCacheAndRefresh()));
+        QVERIFY(!await(retail.load("sales|v1|from=x")));
+        QCOMPARE(backend->paths().size(), 7); // no entry any more: a whole load
+        QVERIFY(!vm->loading());
+        QCOMPARE(vm->customers().size(), size_t(1));
+    }
+
+    void exportWritesTenColumns()
+    {
+        auto vm = makeVm();
+        QString writtenName;
+        QTemporaryDir out;
+        vm->setExportSaver([&](QString name, QStringList headers,
+                               ExcelExportHelper::Rows rows) -> QCoro::Task<ExcelExportHelper::Saved> {
+            writtenName = name;
+            ExcelExportHelper::Saved saved;
+            saved.path = ExcelExportHelper::saveTo(out.path(), name, ExcelExportHelper::encode(headers, rows));
+            co_return saved;
+        });
+        bool sawLoading = false;
+        connect(vm.get(), &SafeChangeNotifier::changed, this, [&] { sawLoading |= vm->loading(); });
+        auto outcome = await(vm->exportToExcel());
+        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Saved);
+        QVERIFY(sawLoading && !vm->loading());
+        QCOMPARE(writtenName, QStringLiteral("Analiza_VP_20250314_1030.xlsx"));
+        const std::string t = backend->server.lastRequest().target;
+        QVERIFY(t.find("wholesale_list.php?from=2025-01-01&to=2025-03-14&q=&page=1&pageSize=50000&sortBy=date"
+                       "&sortDir=desc&export=1") != std::string::npos);
+        const XlsxTestBook book = readXlsxForTest(outcome.saved.path);
+        QVERIFY(book.error.isEmpty());
+        const XlsxTestSheet &sheet = book.sheets.front();
+        QCOMPARE(sheet.at(0, 7)->text, QStringLiteral("Neto CIJ"));
+        QCOMPARE(sheet.at(1, 1)->text, QStringLiteral("VP-9"));
+        QCOMPARE(sheet.at(1, 7)->number, 12.5);
+        QVERIFY(!sheet.at(2, 0));
+
+        // The search narrows the export; no lines: nothing is written.
+        vm->onSearchTextChanged("prazno");
+        timer->advance(350);
+        QTRY_COMPARE(vm->query(), QStringLiteral("prazno"));
+        QTRY_VERIFY(!vm->docsPage() || backend->count("wholesale_customers.php") >= 1);
+        writtenName.clear();
+        outcome = await(vm->exportToExcel());
+        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::NoData);
+        QVERIFY(writtenName.isEmpty());
+        // Busy: nothing starts.
+        QVERIFY(vm->beginDetails());
+        QCOMPARE(await(vm->exportToExcel()).result, WholesaleAnalysisVM::ExportResult::NotStarted);
+        vm->endDetails();
+    }
+
+    void nothingIsAppliedAfterDispose()
+    {
+        auto vm = makeVm();
+        auto running = vm->refreshAll();
+        vm->dispose();
+        await(std::move(running));
+        QVERIFY(vm->customers().empty());
+        QVERIFY(vm->loading()); // the screen is gone: its state is left as it was
+    }
+};
+
+QTEST_GUILESS_MAIN(TstWholesaleAnalysisVM)
+#include "tst_wholesale_analysis_vm.moc"

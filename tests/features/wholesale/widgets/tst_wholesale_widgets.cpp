@@ -1,0 +1,248 @@
+// The wholesale analysis's widgets offscreen: the customers panel's top
+// cards at the width threshold, the documents table's pager and sorting, the
+// screen's controls while busy, and the rules dialog while it saves.
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_tap_surface.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "features/wholesale/data/wholesale_api.h"
+#include "features/wholesale/screens/wholesale_analysis_screen.h"
+#include "features/wholesale/vm/wholesale_analysis_vm.h"
+#include "features/wholesale/widgets/wholesale_customers_panel.h"
+#include "features/wholesale/widgets/wholesale_docs_table.h"
+#include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
+#include "support/test_env.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QTest>
+#include <atomic>
+
+namespace {
+
+PagedWholesaleDocs docsPage(int page, int total, const char *sortBy = "date", const char *sortDir = "desc")
+{
+    PagedWholesaleDocs p;
+    p.page = page;
+    p.total = total;
+    p.sortBy = sortBy;
+    p.sortDir = sortDir;
+    const int n = std::min(10, total - (page - 1) * 10);
+    for (int i = 0; i < n; ++i) {
+        WholesaleDoc d;
+        d.date = "2025-03-05";
+        d.docNoLabel = QStringLiteral("VP-%1").arg(i);
+        d.customerName = "Kupac";
+        d.lineCount = 2;
+        d.totalNet = 1234.5;
+        p.items.push_back(d);
+    }
+    return p;
+}
+
+QList<NeuSnackBar *> snackBars()
+{
+    QList<NeuSnackBar *> out;
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *s = qobject_cast<NeuSnackBar *>(w); s && s->isVisible())
+            out << s;
+    return out;
+}
+
+// Every endpoint the screen and the rules dialog ask.
+struct Backend
+{
+    TestServer server;
+    std::atomic<int> saveDelayMs{0};
+    Json saveAnswer = Json{{"ok", true}, {"data", {{"item", {{"id", 1}}}}}};
+    Backend()
+    {
+        auto ok = [](httplib::Response &res, Json data) { TestServer::json(res, Json{{"ok", true}, {"data", data}}); };
+        server.get("/public/wholesale_meta.php", [ok](auto &, auto &res) { ok(res, Json{{"fingerprint", "f"}}); });
+        server.get("/public/wholesale_stats.php", [ok](auto &, auto &res) { ok(res, Json{{"stats", {{"dayCount", 3}}}}); });
+        server.get("/public/wholesale_daily.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
+        server.get("/public/wholesale_top.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
+        server.get("/public/wholesale_import_list.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
+        server.get("/public/wholesale_docs.php", [ok](auto &, auto &res) { ok(res, docsPage(1, 37).toJson()); });
+        server.get("/public/wholesale_customers.php", [ok](auto &, auto &res) {
+            Json c = Json{{"customerCode", "K1"}, {"customerName", "Elektro"}, {"docsCount", 4}, {"totalNet", 100}};
+            ok(res, Json{{"items", Json::array({c})}, {"topByDocs", Json::array({c})}, {"topByValue", Json::array({c})}});
+        });
+        server.get("/public/wholesale_exclusion_rules.php", [ok](auto &, auto &res) {
+            ok(res, Json{{"items", Json::array({Json{{"id", 1}, {"active", 1}, {"field_name", "opis"},
+                                                    {"match_type", "contains"}, {"pattern", "najam"}}})}});
+        });
+        server.post("/public/wholesale_exclusion_rules.php", [this](auto &, auto &res) {
+            server.sleepFor(std::chrono::milliseconds(saveDelayMs.load()));
+            TestServer::json(res, saveAnswer);
+        });
+    }
+};
+
+} // namespace
+
+class TstWholesaleWidgets : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir cacheDir;
+
+private slots:
+    void topCustomerCardsFollowTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("899 stacked") << 899 << false;
+        QTest::newRow("900 side by side") << 900 << true;
+    }
+    void topCustomerCardsFollowTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        WholesaleAnalysisVM vm(api, SalesCacheManager(cacheDir.filePath("c1")));
+        await(vm.refreshAll());
+        WholesaleCustomersPanel panel({});
+        panel.setState(vm);
+        panel.resize(width, 900);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QCOMPARE(panel.topCardsSideBySide(), sideBySide);
+        QCOMPARE(panel.customerRows().size(), 3); // by documents, by value, the list
+    }
+
+    void pagerShowsTheLastPage()
+    {
+        WholesaleDocsTable table;
+        int pageAsked = 0;
+        bool nextCalled = false;
+        table.setData(docsPage(4, 37), {.onPrev = [] {}, .onNext = [&] { nextCalled = true; },
+                                        .onPage = [&](int n) { pageAsked = n; }, .onSort = {}, .onOpen = {}});
+        table.resize(1000, 700);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QCOMPARE(table.summary(), QStringLiteral("Prikazano 31 - 37 od 37 dokumenata"));
+        QVERIFY(!table.nextButton()->active());
+        QVERIFY(table.prevButton()->active());
+        QStringList pills;
+        for (QWidget *p : table.pagePills())
+            pills << static_cast<NeuSoftButton *>(p)->params().label;
+        QCOMPARE(pills, (QStringList{"1", "2", "3", "4"}));
+        QCOMPARE(table.rows().size(), 7);
+        userClickCentre(table.pagePills().at(1), static_cast<NeuSoftButton *>(table.pagePills().at(1))->faceRect());
+        QCOMPARE(pageAsked, 2);
+        QVERIFY(!nextCalled);
+        QCOMPARE(WholesaleDocsTable::summaryText(docsPage(1, 0), 10), QStringLiteral("Prikazano 0 - 0 od 0 dokumenata"));
+    }
+
+    void headingsAskForTheNextOrder_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("dir");
+        QTest::newRow("sorted column flips") << 4 << "totalNet" << "desc";
+        QTest::newRow("another column ascends") << 2 << "customerName" << "asc";
+    }
+    void headingsAskForTheNextOrder()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, key);
+        QFETCH(QString, dir);
+        WholesaleDocsTable table;
+        QString gotKey, gotDir;
+        table.setData(docsPage(1, 5, "totalNet", "asc"),
+                      {.onSort = [&](QString k, QString d) {
+                          gotKey = k;
+                          gotDir = d;
+                      }});
+        table.resize(1000, 700);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        auto *h = static_cast<NeuSoftButton *>(table.headerCells().at(column));
+        userClickCentre(h, h->faceRect());
+        QCOMPARE(gotKey, key);
+        QCOMPARE(gotDir, dir);
+    }
+
+    void busyScreenRefusesItsControls()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        auto vm = std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(cacheDir.filePath("c2")));
+        WholesaleAnalysisVM *state = vm.get();
+        WholesaleAnalysisScreen screen(api, std::move(vm));
+        screen.resize(1200, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(state->docsPage().has_value());
+        QVERIFY(screen.exportButton()->active());
+        QVERIFY(static_cast<NeuTapSurface *>(screen.docsTable()->rows().front())->active());
+
+        QVERIFY(state->beginDetails()); // loading, as while a details dialog is open
+        QVERIFY(!screen.exportButton()->active());
+        QVERIFY(!screen.clearCacheButton()->active());
+        QVERIFY(screen.rulesButton()->active()); // only an import holds the rules back
+        for (QWidget *chip : screen.periodChips() + screen.viewChips())
+            QVERIFY(!static_cast<TesmorMetricChip *>(chip)->active());
+        QVERIFY(!screen.searchField()->isEnabled());
+        for (QWidget *row : screen.docsTable()->rows())
+            QVERIFY(!static_cast<NeuTapSurface *>(row)->active());
+        QVERIFY(!screen.docsTable()->nextButton()->active());
+        state->endDetails();
+        QVERIFY(screen.exportButton()->active());
+
+        state->setUploading(true);
+        QVERIFY(!screen.rulesButton()->active());
+        QVERIFY(!screen.exportButton()->active());
+        state->setUploading(false);
+        QVERIFY(screen.rulesButton()->active());
+    }
+
+    void rulesDialogHoldsItsButtonsWhileSaving()
+    {
+        Backend b;
+        b.saveDelayMs = 300;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        QWidget host;
+        host.resize(1100, 800);
+        auto *dialog = new WholesaleExclusionRulesDialog(api, &host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        await(dialog->loadRules());
+        QCOMPARE(dialog->rules().size(), size_t(1));
+        QVERIFY(dialog->addButton()->isActive());
+        QCOMPARE(dialog->rowButtons().size(), 2);
+
+        wholesale::RuleDraft draft{std::nullopt, true, "opis", "contains", "usluga", "Usluge", 100};
+        auto saving = dialog->saveDraft(draft);
+        QVERIFY(dialog->saving());
+        QVERIFY(!dialog->addButton()->isActive());
+        QVERIFY(!dialog->refreshButton()->active());
+        for (NeuIconAction *a : dialog->rowButtons())
+            QVERIFY(!a->active());
+        await(std::move(saving));
+        QVERIFY(!dialog->saving());
+        QVERIFY(dialog->addButton()->isActive());
+        QVERIFY(!snackBars().isEmpty());
+        QCOMPARE(snackBars().last()->message(), QStringLiteral("Pravilo je spremljeno."));
+
+        // Refused: the server's words, no success.
+        b.saveDelayMs = 0;
+        b.saveAnswer = Json{{"ok", false}, {"error", "Uzorak već postoji"}};
+        await(dialog->saveDraft(draft));
+        QCOMPARE(snackBars().last()->message(), QStringLiteral("Ne mogu spremiti pravilo: Exception: Uzorak već postoji"));
+        QCOMPARE(dialog->error(), QStringLiteral("Exception: Uzorak već postoji"));
+    }
+};
+
+QTEST_MAIN(TstWholesaleWidgets)
+#include "tst_wholesale_widgets.moc"
