@@ -27,6 +27,7 @@
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/sales/screens/sales_analysis_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "nav_rail_widget.h"
 #include "shell_settings.h"
@@ -378,6 +379,8 @@ QWidget *MainScreen::_screenFor(const QString &key)
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
     if (resolved == QLatin1String("daily") && AppServices::current())
         return new DailySalesScreen();
+    if (resolved == QLatin1String("analysis") && AppServices::current())
+        return new SalesAnalysisScreen(AppServices::current()->salesApi());
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.
