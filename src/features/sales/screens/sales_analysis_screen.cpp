@@ -659,9 +659,10 @@ QCoro::Task<void> SalesAnalysisScreen::clearCacheNow()
     const std::optional<bool> yes = co_await std::move(asking);
     if (!self || !yes.value_or(false))
         co_return;
-    QCoro::Task<void> clearing = m_vm->clearCacheAndRefresh();
-    co_await std::move(clearing);
-    if (self)
+    QCoro::Task<bool> clearing = m_vm->clearCacheAndRefresh();
+    const bool cleared = co_await std::move(clearing);
+    // A cache that could not be deleted is not reported as cleared.
+    if (self && cleared)
         showNeuSnackBar(this, QString::fromUtf8("Cache obrisan i osvježeno."), NeuSnackType::success);
 }
 

@@ -508,23 +508,25 @@ void SalesAnalysisVM::setDragging(bool on)
 
 // ---- Cache and export.
 
-QCoro::Task<void> SalesAnalysisVM::clearCacheAndRefresh()
+QCoro::Task<bool> SalesAnalysisVM::clearCacheAndRefresh()
 {
     QPointer<SalesAnalysisVM> self(this);
     try {
         co_await m_cache.clearAll();
     } catch (...) {
         tesmor::logCaught("sales cache clear");
-        co_return;
+        co_return false;
     }
     if (!self || !alive())
-        co_return;
+        co_return false;
     m_error.reset();
     m_paged.reset();
     m_imports.clear();
     m_importsLoading = false;
     safeNotify();
-    co_await refreshAllWithCache(true);
+    QCoro::Task<void> reloading = refreshAllWithCache(true);
+    co_await std::move(reloading);
+    co_return true;
 }
 
 const QStringList &SalesAnalysisVM::exportHeaders()

@@ -108,7 +108,8 @@ public:
     void setDragging(bool on);
 
     // ---- Cache and export.
-    QCoro::Task<void> clearCacheAndRefresh();
+    // False when the cache could not be deleted (then nothing is reloaded).
+    QCoro::Task<bool> clearCacheAndRefresh();
     struct ExportOutcome
     {
         enum class Kind { ignored, noData, saved, failed } kind = Kind::ignored;

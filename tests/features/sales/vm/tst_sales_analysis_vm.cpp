@@ -360,9 +360,22 @@ private slots:
         }
         fake->server.clearRequests();
         auto vm = makeVm();
-        await(vm->clearCacheAndRefresh());
+        QVERIFY(await(vm->clearCacheAndRefresh()));
         QCOMPARE(fake->server.requestCount(), size_t(6));
         QVERIFY(!vm->loading());
+    }
+
+    // A cache that cannot be deleted ends the clearing: nothing is loaded
+    // and it is not reported as cleared.
+    void aCacheThatCannotBeDeletedIsNotReportedCleared()
+    {
+        QFile blocker(cacheDir->filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        SalesAnalysisVM vm(*api, env.prefs.get(), blocker.fileName(), [] { return zagreb(2025, 3, 12, 10, 0); });
+        QVERIFY(!await(vm.clearCacheAndRefresh()));
+        QCOMPARE(fake->server.requestCount(), size_t(0));
+        QVERIFY(!vm.loading());
     }
 };
 
