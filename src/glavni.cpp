@@ -27,6 +27,7 @@
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/sales/screens/sales_analysis_screen.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
@@ -392,10 +393,12 @@ QWidget *MainScreen::_screenFor(const QString &key)
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
     if (resolved == QLatin1String("daily") && AppServices::current())
         return new DailySalesScreen();
-    if (resolved == QLatin1String("stock") && AppServices::current())
-        return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
+    if (resolved == QLatin1String("analysis") && AppServices::current())
+        return new SalesAnalysisScreen(AppServices::current()->salesApi());
     if (resolved == QLatin1String("wholesale_analysis") && AppServices::current())
         return new WholesaleAnalysisScreen(AppServices::current()->wholesaleApi());
+    if (resolved == QLatin1String("stock") && AppServices::current())
+        return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.

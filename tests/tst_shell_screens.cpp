@@ -23,6 +23,7 @@
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
+#include "features/sales/screens/sales_analysis_screen.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
@@ -180,6 +181,7 @@ private slots:
     void screenshots();
     void featureScreensUseTheRegistrysApis_data();
     void featureScreensUseTheRegistrysApis();
+    void analysisOpensTheRetailScreen();
     void rootIsForgottenWhenTheWindowGoes();
     void signOutOutsideTheWindowChangesNothing();
     void supportFromTheDrawerClosesIt();
@@ -568,7 +570,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
 
     QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
                                << QString::fromUtf8("Nadzorna ploča");
-    QTest::newRow("analysis") << "user" << "analysis" << "SalesAnalysisScreen" << "Analiza MP";
     QTest::newRow("primke") << "user" << "primke" << "PrimkeImportScreen" << "Primke";
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
@@ -607,6 +608,18 @@ void TstShellScreens::featureScreensUseTheRegistrysApis()
         QVERIFY(shell.services->createdServices().contains(QStringLiteral("StockApi")));
     }
     const QStringList created = shell.services->createdServices();
+    QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
+}
+
+// "Analiza MP" is the retail analysis screen over the registry's one SalesApi.
+void TstShellScreens::analysisOpensTheRetailScreen()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    await(m->_selectScreen(QStringLiteral("analysis"), false));
+    QVERIFY(qobject_cast<SalesAnalysisScreen *>(m->shownScreen()));
+    const QStringList created = shell.services->createdServices();
+    QVERIFY(created.contains(QStringLiteral("SalesApi")));
     QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
 }
 

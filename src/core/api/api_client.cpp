@@ -197,6 +197,12 @@ QCoro::Task<Json> ApiClient::postJson(QString path, Json body)
     co_return co_await request(Op::Post, _uri(path), payload);
 }
 
+QCoro::Task<Json> ApiClient::postJsonText(QString path, QByteArray jsonText)
+{
+    const Payload payload{std::move(jsonText), "application/json"};
+    co_return co_await request(Op::Post, _uri(path), payload);
+}
+
 QCoro::Task<Json> ApiClient::deleteJson(QString path, Json body)
 {
     const Payload payload{tesmor::json::dump(body), "application/json"};

@@ -40,6 +40,8 @@ public:
 
     QCoro::Task<Json> getJson(QString path, TextPairs query = {});
     QCoro::Task<Json> postJson(QString path, Json body);
+    // A body already written as JSON text (large uploads write it directly).
+    QCoro::Task<Json> postJsonText(QString path, QByteArray jsonText);
     QCoro::Task<Json> deleteJson(QString path, Json body);
     QCoro::Task<Json> postForm(QString path, TextPairs fields);
     // files: part name -> local file path, streamed from disk; no cookies.

@@ -1,4 +1,5 @@
 #include "features/sales/data/sales_api.h"
+#include "features/sales/data/sale_chunk_writer.h"
 
 #include "core/api/api_client.h"
 #include "features/sales/data/sales_api_exception.h"
@@ -138,8 +139,9 @@ Json SalesApi::_chunkBody(const QString &filename, qint64 importId, std::span<co
 
 QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records)
 {
-    Json body = _chunkBody(filename, importId, records);
-    const Json answer = co_await m_api.postJson(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
+    QByteArray body = sale_chunk::write(filename, importId, records);
+    QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
+    const Json answer = co_await std::move(posting);
     acceptedOrThrow(answer);
     co_return intFromText(at(asMap(payload(answer)), "inserted")).value_or(0);
 }

@@ -1,10 +1,13 @@
 #include "features/sales/utils/sales_table_logic.h"
 
+#include "features/daily_sales/utils/daily_sales_utils.h"
 #include "utils/date_range.h"
+#include "utils/text_utils.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 namespace sales_table {
 
@@ -48,6 +51,40 @@ QString hrDate(const QString &text)
             d = dt.date();
     }
     return d.isValid() ? tesmor::formatDateHr(d) + QLatin1Char('.') : text;
+}
+
+QString wholeText(double v)
+{
+    const double r = std::round(v);
+    return QString::number(r == 0 ? 0.0 : r, 'f', 0);
+}
+
+QString decimalHr(double v)
+{
+    if (!std::isfinite(v))
+        return QStringLiteral("0");
+    const qint64 thousandths = qint64(std::llround(std::fabs(v) * 1000));
+    QString out = daily_sales::formatIntHr(thousandths / 1000);
+    QString frac = QStringLiteral("%1").arg(thousandths % 1000, 3, 10, QLatin1Char('0'));
+    while (frac.endsWith(QLatin1Char('0')))
+        frac.chop(1);
+    if (!frac.isEmpty())
+        out += QLatin1Char(',') + frac;
+    return thousandths != 0 && v < 0 ? QLatin1Char('-') + out : out;
+}
+
+QString unitText(const QString &jmj)
+{
+    const QString t = tesmor::trim(jmj).toUpper();
+    return t.isEmpty() ? QStringLiteral("KOM") : t;
+}
+
+int pageCount(qint64 total, int pageSize)
+{
+    if (pageSize <= 0 || total <= 0)
+        return 1;
+    const qint64 pages = (total + pageSize - 1) / pageSize;
+    return int(std::clamp<qint64>(pages, 1, 999999));
 }
 
 } // namespace sales_table

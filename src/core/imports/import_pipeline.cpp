@@ -1,0 +1,372 @@
+#include "core/imports/import_pipeline.h"
+
+#include "core/imports/import_worker.h"
+#include "core/imports/private_workbook.h"
+#include "core/preferences.h"
+#include "utils/sha256.h"
+#include "utils/text_utils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace imports {
+
+namespace {
+
+const char *const kNoData = "Datoteka nema dostupne podatke (ni path ni bytes).";
+
+QByteArray readWhole(const QString &path, const QString &missingPrefix)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        throw ImportError(missingPrefix + path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
+    return f.readAll();
+}
+
+PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, const QString &)> &parse,
+                          const QByteArray &bytes, const QString &fileName)
+{
+    if (bytes.isEmpty())
+        throw ImportError(QString::fromUtf8("Datoteka je prazna."));
+    PreparedFile out;
+    out.rows = parse(bytes, fileName);
+    if (out.rows.count == 0)
+        throw ImportError(QString::fromUtf8("Datoteka je prazna ili format nije prepoznat."));
+    out.sha256 = sha256Hex(bytes);
+    return out;
+}
+
+bool isXls(const QString &name) { return name.toLower().endsWith(QStringLiteral(".xls")); }
+
+void logConverter(const QString &line) { qDebug().noquote() << "[XLS->XLSX]" << line; }
+
+} // namespace
+
+ImportFlow::ImportFlow(ImportHost &host, QObject *hostObject, Preferences *prefs, ImportConfig config,
+                       QObject *parent)
+    : QObject(parent ? parent : hostObject), m_host(host), m_hostObject(hostObject), m_prefs(prefs),
+      m_config(std::move(config))
+{
+}
+
+std::optional<QString> ImportFlow::setting(const QStringList &keys) const
+{
+    if (!m_prefs)
+        return std::nullopt;
+    for (const QString &key : keys) {
+        const QString v = tesmor::trim(m_prefs->getString(key).value_or(QString()));
+        if (!v.isEmpty())
+            return v;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ImportFlow::folderSetting() const { return setting(m_config.folderKeys); }
+std::optional<QString> ImportFlow::filenameSetting() const { return setting(m_config.filenameKeys); }
+
+bool ImportFlow::acceptedEnding(const QString &path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QStringLiteral(".csv")) || lower.endsWith(QStringLiteral(".xlsx")) ||
+           lower.endsWith(QStringLiteral(".xls"));
+}
+
+QString ImportFlow::_mapConvStatus(ConversionStatus status, const QString &converterText) const
+{
+    if (status == ConversionStatus::completed)
+        return dots("Konverzija gotova. Nastavljam");
+    if (!converterText.isEmpty())
+        return converterText;
+    switch (status) {
+    case ConversionStatus::checking:
+        return dots("Provjeravam datoteku");
+    case ConversionStatus::staging:
+        return dots("Kopiram u privremenu lokaciju");
+    case ConversionStatus::converting:
+        return dots("Excel konvertira");
+    case ConversionStatus::finalizing:
+        return dots("Prebacujem rezultat");
+    case ConversionStatus::cleanup:
+        return dots("Čistim privremene datoteke");
+    case ConversionStatus::failed:
+        return QString::fromUtf8("Greška pri konverziji.");
+    case ConversionStatus::skipped:
+        return QString::fromUtf8("Preskačem konverziju (XLSX već postoji).");
+    case ConversionStatus::completed:
+        break;
+    }
+    return converterText;
+}
+
+void ImportFlow::setPrep(int percent, const QString &text)
+{
+    if (!alive())
+        return;
+    m_host.importSetPrep(std::clamp(percent, 0, 100) / 100.0, text);
+}
+
+XlsXlsxConverter::ProgressFn ImportFlow::conversionProgress()
+{
+    QPointer<ImportFlow> self(this);
+    return [self](int percent, const QString &text, ConversionStatus status) {
+        if (self)
+            self->setPrep(percent, self->_mapConvStatus(status, text));
+    };
+}
+
+QCoro::Task<PreparedFile> ImportFlow::prepare(std::function<ParsedRows(const QByteArray &, const QString &)> parse,
+                                              QString path, QString missingPrefix, QString fileName)
+{
+    std::function<PreparedFile()> job = [parse = std::move(parse), path, missingPrefix, fileName]() {
+        return parseAndHash(parse, readWhole(path, missingPrefix), fileName);
+    };
+    QCoro::Task<PreparedFile> work = tesmor::imports::runInWorker<PreparedFile>(std::move(job));
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<PreparedFile> ImportFlow::prepareBytes(
+    std::function<ParsedRows(const QByteArray &, const QString &)> parse, QByteArray bytes, QString fileName)
+{
+    std::function<PreparedFile()> job = [parse = std::move(parse), bytes, fileName]() {
+        return parseAndHash(parse, bytes, fileName);
+    };
+    QCoro::Task<PreparedFile> work = tesmor::imports::runInWorker<PreparedFile>(std::move(job));
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source source)
+{
+    QPointer<ImportFlow> self(this);
+    const QString missing = QString::fromUtf8("Datoteka ne postoji: ");
+    const QString convertedMissing = QString::fromUtf8("Konvertirana datoteka ne postoji: ");
+
+    if (entry == ImportEntry::dropped) {
+        if (source.path.isEmpty())
+            throw ImportError(QString::fromUtf8(kNoData));
+        if (isXls(source.path)) {
+            // Converted in a private folder of its own: nothing is written
+            // beside the user's file or left in the shared temporary folder.
+            setPrep(10, dots("Kopiram XLS u temp"));
+            const QString copyName = QStringLiteral("tesmor_%1_%2")
+                                         .arg(QDateTime::currentMSecsSinceEpoch())
+                                         .arg(QFileInfo(source.path).fileName());
+            QCoro::Task<PrivateWorkbook> converting =
+                convertInPrivateFolder(source.path, copyName, logConverter, conversionProgress());
+            PrivateWorkbook book = co_await std::move(converting);
+            if (!self)
+                co_return PreparedFile{};
+            setPrep(92, dots("Čitam XLSX"));
+            QCoro::Task<PreparedFile> reading = prepare(m_config.parse, book.xlsxPath, convertedMissing, source.fileName);
+            PreparedFile prepared = co_await std::move(reading);
+            co_return prepared; // the private folder goes with `book`
+        }
+        setPrep(20, dots("Čitam datoteku"));
+        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, source.path, missing, source.fileName);
+        co_return co_await std::move(reading);
+    }
+
+    if (source.path.isEmpty()) {
+        if (entry == ImportEntry::quick)
+            throw ImportError(QString::fromUtf8("Datoteka nema dostupan path."));
+        if (!source.bytes || source.bytes->isEmpty())
+            throw ImportError(QString::fromUtf8(kNoData));
+        if (isXls(source.fileName))
+            throw ImportError(QString::fromUtf8("XLS nije podržan na mobilnim uređajima. Koristi .xlsx ili .csv."));
+        QCoro::Task<PreparedFile> parsing = prepareBytes(m_config.parse, *source.bytes, source.fileName);
+        co_return co_await std::move(parsing);
+    }
+    if (isXls(source.path)) {
+        // The chosen workbook is converted once beside itself and reused
+        // while it is not older than the legacy file.
+        QCoro::Task<ConversionResult> converting =
+            XlsXlsxConverter::ensureXlsx(source.path, false, logConverter, conversionProgress());
+        const ConversionResult converted = co_await std::move(converting);
+        if (!self)
+            co_return PreparedFile{};
+        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, converted.path, convertedMissing, source.fileName);
+        co_return co_await std::move(reading);
+    }
+    QCoro::Task<PreparedFile> reading = prepare(m_config.parse, source.path, missing, source.fileName);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
+{
+    QPointer<ImportFlow> self(this);
+    m_host.importBegin(entry == ImportEntry::quick ? QString::fromUtf8("Učitavam datoteku")
+                                                   : dots("Učitavam datoteku"));
+    try {
+        QCoro::Task<PreparedFile> preparing = prepareSource(entry, source);
+        PreparedFile prepared = co_await std::move(preparing);
+        if (!self)
+            co_return;
+        if (entry == ImportEntry::dropped)
+            m_host.importSetUploadProgress(0.0, dots("Upload na server"));
+        const qsizetype parsedCount = prepared.rows.count;
+        // Only whole multiples of 5 % are shown: a large file would
+        // otherwise repaint the overlay for every chunk.
+        std::function<void(double)> progress = [self](double fraction) {
+            if (!self)
+                return;
+            const int percent = int(fraction * 100);
+            if (percent % 5 == 0)
+                self->m_host.importSetUploadProgress(fraction);
+        };
+        QCoro::Task<ImportOutcome> uploading =
+            m_config.upload(prepared.sha256, source.fileName, progress, std::move(prepared.rows));
+        const ImportOutcome outcome = co_await std::move(uploading);
+        if (!self)
+            co_return;
+        const QDate from = outcome.periodFrom ? QDate::fromString(*outcome.periodFrom, Qt::ISODate) : QDate();
+        const QDate to = outcome.periodTo ? QDate::fromString(*outcome.periodTo, Qt::ISODate) : QDate();
+        if (from.isValid() && to.isValid())
+            m_host.importShowPeriod(from, to);
+        else
+            m_host.importShowPeriod(std::nullopt, std::nullopt);
+        QCoro::Task<void> reloading = m_host.importReload(entry);
+        co_await std::move(reloading);
+        if (!self)
+            co_return;
+        QCoro::Task<void> history = m_host.importRefreshHistory();
+        co_await std::move(history);
+        if (!self)
+            co_return;
+        if (m_ui.snack)
+            m_ui.snack(QString::fromUtf8("Uspješno učitano: %1 zapisa (linije: %2)")
+                           .arg(outcome.inserted)
+                           .arg(outcome.lineCount.value_or(parsedCount)),
+                       false, 3000);
+    } catch (const std::exception &e) {
+        const QString text = exceptionText(e);
+        qWarning().noquote() << "UPLOAD ERROR:" << text;
+        if (self) {
+            m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
+            if (m_ui.snack)
+                m_ui.snack(QString::fromUtf8("Greška: ") + text, true, 5000);
+        }
+    }
+    if (self)
+        m_host.importEnd();
+}
+
+QCoro::Task<void> ImportFlow::upload()
+{
+    QPointer<ImportFlow> self(this);
+    if (m_host.importUploading() || !m_ui.pickFile)
+        co_return;
+    const QString startFolder = folderSetting().value_or(QString());
+    QCoro::Task<std::optional<ImportUi::Picked>> picking = m_ui.pickFile(startFolder);
+    const std::optional<ImportUi::Picked> picked = co_await std::move(picking);
+    if (!self || !picked || m_host.importUploading())
+        co_return;
+    Source source{picked->name, picked->path, std::nullopt};
+    if (picked->path.isEmpty())
+        source.bytes = picked->bytes;
+    QCoro::Task<void> running = run(ImportEntry::chooser, std::move(source));
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ImportFlow::quickImportFromDefault()
+{
+    QPointer<ImportFlow> self(this);
+    if (m_host.importLoading() || m_host.importUploading())
+        co_return;
+    const std::optional<QString> folder = folderSetting();
+    const std::optional<QString> name = filenameSetting();
+    const QString path = folder && name ? QDir(*folder).filePath(*name) : QString();
+    QString title, message;
+    ImportUi::Kind kind = ImportUi::Kind::warning;
+    if (!folder) {
+        title = QString::fromUtf8("Nema foldera");
+        message = m_config.folderMissingText;
+    } else if (!name) {
+        title = QString::fromUtf8("Nema naziva datoteke");
+        message = m_config.filenameMissingText;
+    } else if (!QFileInfo(path).isFile()) {
+        title = QString::fromUtf8("Datoteka nije pronađena");
+        message = QString::fromUtf8("Ne postoji datoteka:\n") + path;
+        kind = ImportUi::Kind::destructive;
+    }
+    if (!title.isEmpty()) {
+        if (m_ui.info) {
+            QCoro::Task<void> telling = m_ui.info(title, message, kind);
+            co_await std::move(telling);
+        }
+        co_return;
+    }
+    if (!m_ui.confirm)
+        co_return;
+    const QString question =
+        QString::fromUtf8("Učitat ću datoteku:\n") + *name + QString::fromUtf8("\n\nFolder:\n") + *folder;
+    QCoro::Task<bool> asking = m_ui.confirm(QString::fromUtf8("Potvrda uvoza"), question, QString::fromUtf8("Uvezi"));
+    const bool ok = co_await std::move(asking);
+    if (!self || !ok)
+        co_return;
+    QCoro::Task<void> importing = uploadFromPath(path);
+    co_await std::move(importing);
+}
+
+QCoro::Task<void> ImportFlow::uploadFromPath(QString path)
+{
+    if (m_host.importLoading() || m_host.importUploading())
+        co_return;
+    QCoro::Task<void> running = run(ImportEntry::quick, Source{QFileInfo(path).fileName(), path, std::nullopt});
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ImportFlow::uploadDroppedPaths(QStringList paths)
+{
+    QPointer<ImportFlow> self(this);
+    if (m_host.importLoading() || m_host.importUploading() || paths.isEmpty())
+        co_return;
+    QStringList kept;
+    for (const QString &p : paths)
+        if (acceptedEnding(p))
+            kept << p;
+    if (kept.isEmpty()) {
+        m_host.importSetError(QString::fromUtf8("Podržane su samo datoteke: .xlsx, .csv, .xls (Windows)."));
+        co_return;
+    }
+    for (const QString &p : kept) {
+        QCoro::Task<void> one = uploadOne(QFileInfo(p).fileName(), p);
+        co_await std::move(one);
+        if (!self)
+            co_return;
+    }
+}
+
+QCoro::Task<void> ImportFlow::uploadOne(QString fileName, QString path)
+{
+    if (m_host.importUploading())
+        co_return;
+    QCoro::Task<void> running = run(ImportEntry::dropped, Source{fileName, path, std::nullopt});
+    co_await std::move(running);
+}
+
+QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)
+{
+    QPointer<ImportFlow> self(this);
+    if (!m_config.deleteImport)
+        co_return;
+    try {
+        QCoro::Task<void> deleting = m_config.deleteImport(importId);
+        co_await std::move(deleting);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "[IMPORTS] delete error:" << exceptionText(e);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    QCoro::Task<void> reloading = m_host.importReload(ImportEntry::dropped);
+    co_await std::move(reloading);
+    if (!self)
+        co_return;
+    QCoro::Task<void> history = m_host.importRefreshHistory();
+    co_await std::move(history);
+}
+
+} // namespace imports

@@ -1,0 +1,198 @@
+#pragma once
+// The one import flow of the analysis screens (retail, wholesale, goods
+// receipts): the file chooser, the quick import of the file the settings
+// name, dropped files one after another, reading (legacy workbooks converted
+// first), parsing and hashing off the UI thread, the chunked upload, the move
+// to the imported period and the reloads. It knows no feature: the parser,
+// the upload, the preference keys and the texts that differ come from the
+// caller, the state it changes from its host (the screen's view model) and
+// the dialogs from the screen.
+#include "core/convert/xls_to_xlsx.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <any>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Preferences;
+
+namespace imports {
+
+// The rows a feature's parser produced, held without the flow knowing their
+// type; `count` is what the flow checks and reports.
+struct ParsedRows
+{
+    qsizetype count = 0;
+    std::any rows; // a std::shared_ptr<std::vector<Row>>
+};
+
+template <typename Row> ParsedRows holdRows(std::vector<Row> rows)
+{
+    ParsedRows out;
+    out.count = qsizetype(rows.size());
+    out.rows = std::make_shared<std::vector<Row>>(std::move(rows));
+    return out;
+}
+
+// Moves the rows out again (the upload owns them from then on).
+template <typename Row> std::vector<Row> takeRows(const ParsedRows &parsed)
+{
+    auto held = std::any_cast<std::shared_ptr<std::vector<Row>>>(parsed.rows);
+    return held ? std::move(*held) : std::vector<Row>{};
+}
+
+// What a finished upload reports.
+struct ImportOutcome
+{
+    qint64 inserted = 0;
+    std::optional<QString> periodFrom; // "yyyy-MM-dd"
+    std::optional<QString> periodTo;
+    std::optional<qint64> lineCount;
+};
+
+// The three ways into an import; they differ in their guards, their first
+// text, how a legacy workbook is read and which reload follows.
+enum class ImportEntry { chooser, quick, dropped };
+
+struct ImportConfig
+{
+    // Preference keys, the first one that holds a non-blank value wins.
+    QStringList folderKeys;
+    QStringList filenameKeys;
+    // "Nije odabran folder za uvoz …", "Nije upisan naziv datoteke za uvoz …".
+    QString folderMissingText;
+    QString filenameMissingText;
+    // Ends the progress texts ("Učitavam datoteku…").
+    QString ellipsis = QStringLiteral("\u2026");
+    // Runs on a worker thread: no state of the caller may be touched.
+    std::function<ParsedRows(const QByteArray &bytes, const QString &fileName)> parse;
+    std::function<QCoro::Task<ImportOutcome>(QString sha256, QString fileName, std::function<void(double)> progress,
+                                             ParsedRows rows)>
+        upload;
+    std::function<QCoro::Task<void>(qint64 importId)> deleteImport;
+};
+
+// The screen's side: the file chooser, dialogs and snack bars.
+struct ImportUi
+{
+    struct Picked
+    {
+        QString name;
+        QString path;     // empty when the chooser gave only bytes
+        QByteArray bytes; // what the chooser loaded, when it had no path
+    };
+    enum class Kind { warning, destructive };
+    // Nothing chosen: none.
+    std::function<QCoro::Task<std::optional<Picked>>(QString startFolder)> pickFile;
+    std::function<QCoro::Task<void>(QString title, QString message, Kind kind)> info;
+    std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirm;
+    std::function<void(QString text, bool isError, int milliseconds)> snack;
+};
+
+// The state the flow changes: implemented by the screen's view model. Every
+// call is one state change (one notification).
+class ImportHost
+{
+public:
+    virtual ~ImportHost() = default;
+    virtual bool importLoading() const = 0;
+    virtual bool importUploading() const = 0;
+    // Uploading on, error cleared, no upload progress, preparation 0 % with `prepText`.
+    virtual void importBegin(const QString &prepText) = 0;
+    // Preparation progress (fraction 0..1) and text; none clears them.
+    virtual void importSetPrep(std::optional<double> fraction, std::optional<QString> text) = 0;
+    // Upload progress; `prepText`, when given, replaces the preparation text.
+    virtual void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) = 0;
+    virtual void importSetError(const QString &text) = 0;
+    // The imported period (both ends or none) and page 1.
+    virtual void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) = 0;
+    virtual QCoro::Task<void> importReload(ImportEntry entry) = 0;
+    virtual QCoro::Task<void> importRefreshHistory() = 0;
+    // Uploading off and no upload progress, then no preparation progress.
+    virtual void importEnd() = 0;
+};
+
+// The error the flow raises itself; it reads "Exception: " + message.
+class ImportError : public TesmorException
+{
+public:
+    explicit ImportError(QString message) : TesmorException(std::move(message)) {}
+    QString toString() const override { return QStringLiteral("Exception: ") + m_message; }
+};
+
+// A file read, parsed and hashed in one worker task.
+struct PreparedFile
+{
+    ParsedRows rows;
+    QString sha256;
+};
+
+class ImportFlow : public QObject
+{
+    Q_OBJECT
+public:
+    // `hostObject` is the host as a QObject: the flow lives as its child and
+    // stops touching anything once it is gone.
+    ImportFlow(ImportHost &host, QObject *hostObject, Preferences *prefs, ImportConfig config,
+               QObject *parent = nullptr);
+
+    void setUi(ImportUi ui) { m_ui = std::move(ui); }
+    const ImportConfig &config() const { return m_config; }
+
+    // "Odaberi datoteku".
+    QCoro::Task<void> upload();
+    // "Direktno učitavanje": the file the settings name, after a confirmation.
+    QCoro::Task<void> quickImportFromDefault();
+    QCoro::Task<void> uploadFromPath(QString path);
+    // Files dropped on the screen: the accepted ones, strictly in turn.
+    QCoro::Task<void> uploadDroppedPaths(QStringList paths);
+    QCoro::Task<void> uploadOne(QString fileName, QString path);
+    // After the card's own confirmation; a failed deletion reloads nothing.
+    QCoro::Task<void> deleteImport(qint64 importId);
+
+    // The folder and the file name of the settings (trimmed; none when blank).
+    std::optional<QString> folderSetting() const;
+    std::optional<QString> filenameSetting() const;
+
+    // ---- Pieces, public for tests.
+    static bool acceptedEnding(const QString &path);
+    // The text a conversion step shows.
+    QString _mapConvStatus(ConversionStatus status, const QString &converterText) const;
+    // Reads `path` (missing: `missingPrefix` + path), then parses and hashes,
+    // all off the UI thread.
+    static QCoro::Task<PreparedFile> prepare(std::function<ParsedRows(const QByteArray &, const QString &)> parse,
+                                             QString path, QString missingPrefix, QString fileName);
+    static QCoro::Task<PreparedFile> prepareBytes(
+        std::function<ParsedRows(const QByteArray &, const QString &)> parse, QByteArray bytes, QString fileName);
+
+private:
+    struct Source
+    {
+        QString fileName;
+        QString path; // read from here …
+        std::optional<QByteArray> bytes; // … or these, from the chooser
+    };
+    QCoro::Task<void> run(ImportEntry entry, Source source);
+    QCoro::Task<PreparedFile> prepareSource(ImportEntry entry, Source source);
+    void setPrep(int percent, const QString &text);
+    XlsXlsxConverter::ProgressFn conversionProgress();
+    bool alive() const { return !m_hostObject.isNull(); }
+    std::optional<QString> setting(const QStringList &keys) const;
+    QString dots(const char *utf8) const { return QString::fromUtf8(utf8) + m_config.ellipsis; }
+
+    ImportHost &m_host;
+    QPointer<QObject> m_hostObject;
+    Preferences *m_prefs;
+    ImportConfig m_config;
+    ImportUi m_ui;
+};
+
+} // namespace imports

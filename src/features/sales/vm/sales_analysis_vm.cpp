@@ -1,0 +1,680 @@
+#include "features/sales/vm/sales_analysis_vm.h"
+
+#include "core/api/api_exception.h"
+#include "features/sales/data/sales_api.h"
+#include "features/sales/models/data/sales_file_parser.h"
+#include "features/sales/utils/sales_table_logic.h"
+#include "utils/coro_utils.h"
+#include "utils/qt_one_shot_timer.h"
+#include "utils/text_utils.h"
+
+#include <QDebug>
+#include <QPointer>
+
+namespace {
+
+imports::ImportConfig retailImportConfig(SalesApi &api)
+{
+    imports::ImportConfig c;
+    c.folderKeys = {QStringLiteral("sales_import_folder")};
+    c.filenameKeys = {QStringLiteral("sales_import_filename")};
+    c.folderMissingText = QString::fromUtf8("Nije odabran folder za uvoz prodaje. Postavi u Postavkama.");
+    c.filenameMissingText = QString::fromUtf8("Nije upisan naziv datoteke za uvoz prodaje. Postavi u Postavkama.");
+    c.parse = [](const QByteArray &bytes, const QString &name) {
+        return imports::holdRows(SalesFileParser::parseFileSync(bytes, name));
+    };
+    // Plain lambdas handing back the API's own task: nothing the task needs
+    // lives in the lambda, which may go before the task ends.
+    SalesApi *a = &api;
+    c.upload = [a](QString sha, QString name, std::function<void(double)> progress,
+                   imports::ParsedRows rows) -> QCoro::Task<imports::ImportOutcome> {
+        return [](SalesApi *a, QString sha, QString name, std::function<void(double)> progress,
+                  std::vector<SaleRecord> rows) -> QCoro::Task<imports::ImportOutcome> {
+            QCoro::Task<UploadSalesResult> uploading = a->uploadSalesBatched(sha, name, progress, std::move(rows));
+            const UploadSalesResult r = co_await std::move(uploading);
+            co_return imports::ImportOutcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
+        }(a, std::move(sha), std::move(name), std::move(progress), imports::takeRows<SaleRecord>(rows));
+    };
+    c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
+    return c;
+}
+
+Json listJson(const auto &items)
+{
+    Json out = Json::array();
+    for (const auto &i : items)
+        out.push_back(i.toJson());
+    return out;
+}
+
+} // namespace
+
+struct SalesAnalysisVM::FiveAnswers
+{
+    SalesStats stats;
+    std::vector<DailyPoint> daily;
+    std::vector<TopProduct> top;
+    PagedSales paged;
+    std::vector<SalesImport> imports;
+};
+
+SalesAnalysisVM::SalesAnalysisVM(SalesApi &api, Preferences *prefs, QString cacheFolder, Clock clock,
+                                 QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_cache(std::move(cacheFolder)),
+      m_clock(std::move(clock)), m_searchTimer(std::make_unique<QtOneShotTimer>())
+{
+    const QDateTime t = now();
+    m_range = {QDate(t.date().year(), 1, 1).startOfDay(), t};
+    m_searchTimer->onTimeout([this] { armSearchTimer(); });
+    m_importFlow = new imports::ImportFlow(*this, this, m_prefs, retailImportConfig(m_api), this);
+}
+
+SalesAnalysisVM::~SalesAnalysisVM() = default;
+
+bool SalesAnalysisVM::alive() const { return !isDisposed(); }
+
+void SalesAnalysisVM::dispose()
+{
+    if (m_searchTimer)
+        m_searchTimer->stop();
+    SafeChangeNotifier::dispose();
+}
+
+void SalesAnalysisVM::setSearchTimer(std::unique_ptr<OneShotTimer> timer)
+{
+    m_searchTimer = std::move(timer);
+    m_searchTimer->onTimeout([this] { armSearchTimer(); });
+}
+
+QString SalesAnalysisVM::busyText() const
+{
+    if (m_uploadProgress)
+        return QString::fromUtf8("Upload na server\u2026");
+    if (m_prepText)
+        return *m_prepText;
+    return QString::fromUtf8("Pripremam\u2026");
+}
+
+QString SalesAnalysisVM::topMetricForRequest() const
+{
+    return m_viewMode == SalesViewMode::qty ? QStringLiteral("quantity") : serverName(m_topMetric);
+}
+
+QString SalesAnalysisVM::cacheKey() const
+{
+    return QStringLiteral("sales|v1|from=") + fromText() + QStringLiteral("|to=") + toText() +
+           QStringLiteral("|q=") + m_query + QStringLiteral("|page=") + QString::number(m_page) +
+           QStringLiteral("|ps=") + QString::number(kPageSize) + QStringLiteral("|sortBy=") + m_sortBy +
+           QStringLiteral("|sortDir=") + m_sortDir + QStringLiteral("|viewMode=") + textForm(m_viewMode) +
+           QStringLiteral("|topMetric=") + textForm(m_topMetric);
+}
+
+SalesAnalysisVM::Request SalesAnalysisVM::currentRequest() const
+{
+    return Request{fromText(), toText(), m_query, m_sortBy, m_sortDir, topMetricForRequest(), m_page};
+}
+
+QCoro::Task<SalesAnalysisVM::FiveAnswers> SalesAnalysisVM::fetchFive(Request r)
+{
+    // All five are under way before the first is awaited.
+    SalesApi &api = m_api;
+    auto stats = api.fetchStats(r.from, r.to);
+    auto daily = api.fetchDaily(r.from, r.to);
+    auto top = api.fetchTop(r.from, r.to, r.topMetric);
+    auto list = api.fetchList(r.from, r.to, r.q, r.page, kPageSize, r.sortBy, r.sortDir, false);
+    auto imports = api.fetchImports();
+    FiveAnswers a;
+    a.stats = co_await std::move(stats);
+    a.daily = co_await std::move(daily);
+    a.top = co_await std::move(top);
+    a.paged = co_await std::move(list);
+    a.imports = co_await std::move(imports);
+    co_return a;
+}
+
+void SalesAnalysisVM::applyFive(const FiveAnswers &a, quint64 listGen, quint64 topGen)
+{
+    m_stats = a.stats;
+    m_daily = a.daily;
+    if (topGen == m_topGeneration)
+        m_top = a.top;
+    if (listGen == m_listGeneration)
+        m_paged = a.paged;
+    m_imports = a.imports;
+    m_importsLoading = false;
+}
+
+void SalesAnalysisVM::applyEntry(const Json &entry, quint64 listGen, quint64 topGen)
+{
+    using tesmor::json::objectsOf;
+    m_error.reset();
+    if (const Json *s = tesmor::json::find(entry, "stats"); s && s->is_object())
+        m_stats = SalesStats::fromJson(*s);
+    auto list = [&](const char *key) -> Json {
+        const Json *v = tesmor::json::find(entry, key);
+        return v ? *v : Json::array();
+    };
+    m_daily = objectsOf<std::vector<DailyPoint>>(list("daily"), &DailyPoint::fromJson);
+    if (topGen == m_topGeneration)
+        m_top = objectsOf<std::vector<TopProduct>>(list("top"), &TopProduct::fromJson);
+    m_imports = objectsOf<std::vector<SalesImport>>(list("imports"), &SalesImport::fromJson);
+    if (const Json *p = tesmor::json::find(entry, "paged"); p && p->is_object() && listGen == m_listGeneration)
+        m_paged = PagedSales::fromJson(*p);
+}
+
+QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
+{
+    QPointer<SalesAnalysisVM> self(this);
+    const quint64 gen = ++m_fullGeneration;
+    const quint64 listGen = ++m_listGeneration;
+    const quint64 topGen = ++m_topGeneration;
+    auto current = [self, gen] { return self && !self->isDisposed() && self->m_fullGeneration == gen; };
+    const Request request = currentRequest();
+    const QString key = cacheKey();
+
+    const std::optional<Json> entry = co_await m_cache.load(key);
+    if (!current())
+        co_return;
+    if (entry) {
+        applyEntry(*entry, listGen, topGen);
+        safeNotify();
+    }
+    std::optional<QString> cachedFingerprint;
+    if (entry)
+        if (const Json *fp = tesmor::json::find(*entry, "serverFingerprint"))
+            cachedFingerprint = tesmor::json::textOpt(*fp);
+
+    std::optional<QString> serverFingerprint;
+    try {
+        const SalesMeta meta = co_await m_api.fetchMeta();
+        serverFingerprint = meta.fingerprint;
+    } catch (...) {
+        // Not an error: the entry is simply not trusted.
+        tesmor::logCaught("sales meta");
+    }
+    if (!current())
+        co_return;
+    if (entry && serverFingerprint && cachedFingerprint && *serverFingerprint == *cachedFingerprint) {
+        // What the entry showed is current; an older load's placeholders go too.
+        if (markLoading && m_loading) {
+            m_loading = false;
+            safeNotify();
+        }
+        co_return;
+    }
+
+    if (markLoading) {
+        m_loading = true;
+        m_error.reset();
+        safeNotify();
+    }
+    try {
+        const FiveAnswers a = co_await fetchFive(request);
+        if (!current())
+            co_return; // a newer load owns the state and its loading flag
+        applyFive(a, listGen, topGen);
+        safeNotify();
+        Json saved = Json::object();
+        saved["savedAtUtc"] = tesmor::json::s(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        saved["key"] = tesmor::json::s(key);
+        saved["serverFingerprint"] = tesmor::json::textOrNull(serverFingerprint);
+        saved["stats"] = a.stats.toJson();
+        saved["daily"] = listJson(a.daily);
+        saved["top"] = listJson(a.top);
+        saved["imports"] = listJson(a.imports);
+        saved["paged"] = a.paged.toJson();
+        QCoro::Task<void> saving = m_cache.save(key, std::move(saved));
+        co_await std::move(saving);
+    } catch (const std::exception &e) {
+        if (current())
+            m_error = exceptionText(e);
+    }
+    if (!current())
+        co_return;
+    if (markLoading)
+        m_loading = false;
+    safeNotify();
+}
+
+QCoro::Task<void> SalesAnalysisVM::refreshAll()
+{
+    QPointer<SalesAnalysisVM> self(this);
+    const quint64 gen = ++m_fullGeneration;
+    const quint64 listGen = ++m_listGeneration;
+    const quint64 topGen = ++m_topGeneration;
+    auto current = [self, gen] { return self && !self->isDisposed() && self->m_fullGeneration == gen; };
+    m_loading = true;
+    m_error.reset();
+    safeNotify();
+    try {
+        const FiveAnswers a = co_await fetchFive(currentRequest());
+        if (current())
+            applyFive(a, listGen, topGen);
+    } catch (const std::exception &e) {
+        if (current())
+            m_error = exceptionText(e);
+    }
+    if (!current())
+        co_return;
+    m_loading = false;
+    safeNotify();
+}
+
+QCoro::Task<void> SalesAnalysisVM::refreshListOnly()
+{
+    QPointer<SalesAnalysisVM> self(this);
+    const quint64 gen = ++m_listGeneration;
+    auto current = [self, gen] { return self && !self->isDisposed() && self->m_listGeneration == gen; };
+    m_error.reset();
+    safeNotify();
+    const Request r = currentRequest();
+    try {
+        PagedSales page = co_await m_api.fetchList(r.from, r.to, r.q, r.page, kPageSize, r.sortBy, r.sortDir, false);
+        if (!current())
+            co_return;
+        m_paged = std::move(page);
+    } catch (const std::exception &e) {
+        if (!current())
+            co_return;
+        m_error = exceptionText(e);
+    }
+    safeNotify();
+}
+
+QCoro::Task<void> SalesAnalysisVM::refreshTopOnly()
+{
+    QPointer<SalesAnalysisVM> self(this);
+    const quint64 gen = ++m_topGeneration;
+    auto current = [self, gen] { return self && !self->isDisposed() && self->m_topGeneration == gen; };
+    const Request r = currentRequest();
+    try {
+        std::vector<TopProduct> top = co_await m_api.fetchTop(r.from, r.to, r.topMetric);
+        if (!current())
+            co_return;
+        m_top = std::move(top);
+    } catch (const std::exception &e) {
+        if (!current())
+            co_return;
+        m_error = exceptionText(e);
+    }
+    safeNotify();
+}
+
+QCoro::Task<void> SalesAnalysisVM::refreshImports()
+{
+    QPointer<SalesAnalysisVM> self(this);
+    m_importsLoading = true;
+    safeNotify();
+    try {
+        std::vector<SalesImport> list = co_await m_api.fetchImports();
+        if (self && alive())
+            m_imports = std::move(list);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << "[IMPORTS] error:" << exceptionText(e);
+    }
+    if (!self || !alive())
+        co_return;
+    m_importsLoading = false;
+    safeNotify();
+}
+
+// ---- Search, paging, sorting.
+
+void SalesAnalysisVM::onSearchTextChanged(const QString &text)
+{
+    m_searchText = text;
+    if (busy())
+        return;
+    m_searchTimer->stop();
+    m_pendingSearch = text;
+    m_searchTimer->start(kSearchDebounceMs);
+}
+
+void SalesAnalysisVM::armSearchTimer()
+{
+    if (!alive())
+        return;
+    const QString t = tesmor::trim(m_pendingSearch);
+    if (t != m_query)
+        tesmor::fireAndForget(applyQuery(t), "sales search");
+}
+
+QCoro::Task<void> SalesAnalysisVM::search(QString text)
+{
+    const QString t = tesmor::trim(text);
+    // The field shows the trimmed text; the pending timer would find
+    // nothing left to do.
+    m_searchTimer->stop();
+    m_searchText = t;
+    co_await applyQuery(t);
+}
+
+QCoro::Task<void> SalesAnalysisVM::clearSearch()
+{
+    if (busy())
+        co_return;
+    m_searchTimer->stop();
+    m_searchText.clear();
+    QCoro::Task<void> applying = applyQuery(QString());
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> SalesAnalysisVM::applyQuery(QString text)
+{
+    m_query = text;
+    m_page = 1;
+    safeNotify();
+    co_await refreshListOnly();
+}
+
+QCoro::Task<void> SalesAnalysisVM::goPage(qint64 page)
+{
+    if (page < 1)
+        co_return;
+    m_page = page;
+    safeNotify();
+    co_await refreshListOnly();
+}
+
+QCoro::Task<void> SalesAnalysisVM::changeSort(QString key, QString direction)
+{
+    m_sortBy = key;
+    m_sortDir = direction;
+    m_page = 1;
+    safeNotify();
+    co_await refreshListOnly();
+}
+
+// ---- Period.
+
+tesmor::DateRange SalesAnalysisVM::makeQuick(QuickRange r, const QDateTime &now)
+{
+    // Calendar days, never 86,400-second steps: a week that crosses a clock
+    // change must still start on its Monday.
+    const QDate today = now.date();
+    const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
+    const QDate firstOfMonth(today.year(), today.month(), 1);
+    switch (r) {
+    case QuickRange::thisWeek:
+        return {monday.startOfDay(), now};
+    case QuickRange::lastWeek:
+        return {monday.addDays(-7).startOfDay(), monday.addDays(6).addDays(-7).startOfDay()};
+    case QuickRange::thisMonth:
+        return {firstOfMonth.startOfDay(), now};
+    case QuickRange::lastMonth: {
+        const QDate first = firstOfMonth.addMonths(-1);
+        return {first.startOfDay(), firstOfMonth.addDays(-1).startOfDay()};
+    }
+    case QuickRange::thisYear:
+        return {QDate(today.year(), 1, 1).startOfDay(), now};
+    case QuickRange::lastYear:
+        return {QDate(today.year() - 1, 1, 1).startOfDay(), QDate(today.year() - 1, 12, 31).startOfDay()};
+    }
+    return {now, now};
+}
+
+QCoro::Task<void> SalesAnalysisVM::choosePreset(ActiveRangeFilter filter, tesmor::DateRange range)
+{
+    if (busy())
+        co_return;
+    m_rangeFilter = filter;
+    m_range = range;
+    m_page = 1;
+    safeNotify();
+    co_await refreshAllWithCache(true);
+}
+
+QCoro::Task<void> SalesAnalysisVM::showAll()
+{
+    if (busy())
+        co_return;
+    m_searchTimer->stop();
+    m_searchText.clear();
+    m_query.clear();
+    m_page = 1;
+    m_rangeFilter = ActiveRangeFilter::all;
+    m_range = {firstPickable(), now()};
+    safeNotify();
+    co_await refreshAll();
+}
+
+QCoro::Task<void> SalesAnalysisVM::pickRange(RangePicker picker)
+{
+    QPointer<SalesAnalysisVM> self(this);
+    if (busy() || !picker)
+        co_return;
+    const QDateTime first = firstPickable();
+    // Calendar days again (the picker ends a year after today).
+    const QDateTime last = QDateTime(now().date().addDays(365), now().time());
+    const tesmor::DateRange initial = tesmor::normaliseDateRange(m_range, first, last);
+    const std::optional<tesmor::DateRange> picked = co_await picker(first, initial, last);
+    if (!self || !alive() || !picked)
+        co_return;
+    m_range = {picked->start.date().startOfDay(), QDateTime(picked->end.date(), QTime(23, 59, 59))};
+    m_page = 1;
+    m_rangeFilter = ActiveRangeFilter::custom;
+    safeNotify();
+    co_await refreshAllWithCache(true);
+}
+
+// ---- View.
+
+void SalesAnalysisVM::setViewMode(SalesViewMode mode)
+{
+    m_viewMode = mode;
+    if (mode == SalesViewMode::finance) {
+        m_chartMetrics = {FinanceMetric::revenue, FinanceMetric::profit};
+        m_topMetric = FinanceMetric::revenue;
+    }
+    safeNotify();
+}
+
+QCoro::Task<void> SalesAnalysisVM::setTopMetric(FinanceMetric metric)
+{
+    m_topMetric = metric;
+    safeNotify();
+    co_await refreshTopOnly();
+}
+
+void SalesAnalysisVM::toggleChartMetric(FinanceMetric metric)
+{
+    if (m_chartMetrics.contains(metric)) {
+        if (m_chartMetrics.size() <= 1)
+            return;
+        m_chartMetrics.removeAll(metric);
+    } else {
+        static const QList<FinanceMetric> allowed{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost};
+        if (!allowed.contains(metric))
+            return;
+        m_chartMetrics.append(metric);
+    }
+    safeNotify();
+}
+
+void SalesAnalysisVM::clearError()
+{
+    m_error.reset();
+    safeNotify();
+}
+
+void SalesAnalysisVM::setDragging(bool on)
+{
+    if (on && m_uploading)
+        return;
+    m_dragging = on;
+    m_dragText = on ? std::optional<QString>(QString::fromUtf8("Pusti za upload\u2026")) : std::nullopt;
+    safeNotify();
+}
+
+// ---- Cache and export.
+
+QCoro::Task<bool> SalesAnalysisVM::clearCacheAndRefresh()
+{
+    QPointer<SalesAnalysisVM> self(this);
+    try {
+        co_await m_cache.clearAll();
+    } catch (...) {
+        tesmor::logCaught("sales cache clear");
+        co_return false;
+    }
+    if (!self || !alive())
+        co_return false;
+    m_error.reset();
+    m_paged.reset();
+    m_imports.clear();
+    m_importsLoading = false;
+    safeNotify();
+    QCoro::Task<void> reloading = refreshAllWithCache(true);
+    co_await std::move(reloading);
+    co_return true;
+}
+
+const QStringList &SalesAnalysisVM::exportHeaders()
+{
+    static const QStringList h{QStringLiteral("Datum"),   QStringLiteral("Dokument"),
+                               QString::fromUtf8("Šifra"), QStringLiteral("Naziv artikla"),
+                               QStringLiteral("JMJ"),     QString::fromUtf8("Količina"),
+                               QStringLiteral("MPC"),     QStringLiteral("Iznos"),
+                               QStringLiteral("Nabavna"), QStringLiteral("Zarada")};
+    return h;
+}
+
+QVariantList SalesAnalysisVM::exportRow(const SaleRecord &r)
+{
+    return {sales_table::hrDate(r.date),
+            r.docNoLabel ? *r.docNoLabel : QString::number(r.docNo),
+            r.sku,
+            r.productName,
+            r.jmj,
+            r.quantity,
+            r.mpc.value_or(0.0),
+            r.revenue.value_or(0.0),
+            r.costUnit.value_or(0.0),
+            r.profitAmount.value_or(0.0)};
+}
+
+QCoro::Task<SalesAnalysisVM::ExportOutcome> SalesAnalysisVM::exportToExcel(ExcelExportHelper::Opener opener)
+{
+    QPointer<SalesAnalysisVM> self(this);
+    ExportOutcome out;
+    if (busy())
+        co_return out;
+    m_loading = true;
+    safeNotify();
+    const Request r = currentRequest();
+    try {
+        const PagedSales all =
+            co_await m_api.fetchList(r.from, r.to, r.q, 1, kExportPageSize, r.sortBy, r.sortDir, true);
+        if (!self || !alive())
+            co_return out;
+        if (all.items.empty()) {
+            out.kind = ExportOutcome::Kind::noData;
+        } else {
+            ExcelExportHelper::Rows rows;
+            rows.reserve(qsizetype(all.items.size()));
+            for (const SaleRecord &line : all.items)
+                rows.append(exportRow(line));
+            const QString name =
+                QStringLiteral("Analiza_MP_") + now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
+            QCoro::Task<ExcelExportHelper::Saved> saving =
+                ExcelExportHelper::saveAndOpenExcel(name, exportHeaders(), std::move(rows), std::move(opener));
+            out.saved = co_await std::move(saving);
+            out.kind = ExportOutcome::Kind::saved;
+        }
+    } catch (const std::exception &e) {
+        out.kind = ExportOutcome::Kind::failed;
+        out.error = exceptionText(e);
+    }
+    if (!self || !alive())
+        co_return out;
+    m_loading = false;
+    safeNotify();
+    co_return out;
+}
+
+// ---- Article details.
+
+SalesAnalysisVM::Article SalesAnalysisVM::articleFromTop(const QString &sku) const
+{
+    if (m_top.empty())
+        return {};
+    const TopProduct *hit = &m_top.front();
+    for (const TopProduct &t : m_top)
+        if (t.sku == sku) {
+            hit = &t;
+            break;
+        }
+    return {hit->name, hit->jmj};
+}
+
+SalesAnalysisVM::Article SalesAnalysisVM::articleFromList(const QString &sku) const
+{
+    if (m_paged)
+        for (const SaleRecord &r : m_paged->items)
+            if (r.sku == sku)
+                return {r.productName, r.jmj};
+    return {};
+}
+
+// ---- The import flow's host.
+
+void SalesAnalysisVM::importBegin(const QString &prepText)
+{
+    m_uploading = true;
+    m_error.reset();
+    m_uploadProgress.reset();
+    m_prepProgress = 0.0;
+    m_prepText = prepText;
+    m_dragging = false;
+    m_dragText.reset();
+    safeNotify();
+}
+
+void SalesAnalysisVM::importSetPrep(std::optional<double> fraction, std::optional<QString> text)
+{
+    m_prepProgress = fraction;
+    m_prepText = std::move(text);
+    safeNotify();
+}
+
+void SalesAnalysisVM::importSetUploadProgress(double fraction, std::optional<QString> prepText)
+{
+    m_uploadProgress = fraction;
+    if (prepText)
+        m_prepText = prepText;
+    safeNotify();
+}
+
+void SalesAnalysisVM::importSetError(const QString &text)
+{
+    m_error = text;
+    safeNotify();
+}
+
+void SalesAnalysisVM::importShowPeriod(std::optional<QDate> from, std::optional<QDate> to)
+{
+    if (from && to)
+        m_range = {from->startOfDay(), to->startOfDay()};
+    m_page = 1;
+    safeNotify();
+}
+
+QCoro::Task<void> SalesAnalysisVM::importReload(imports::ImportEntry entry)
+{
+    if (entry == imports::ImportEntry::dropped)
+        co_await refreshAllWithCache(true);
+    else
+        co_await refreshAll();
+}
+
+QCoro::Task<void> SalesAnalysisVM::importRefreshHistory() { co_await refreshImports(); }
+
+void SalesAnalysisVM::importEnd()
+{
+    m_uploading = false;
+    m_uploadProgress.reset();
+    safeNotify();
+    m_prepProgress.reset();
+    m_prepText.reset();
+    safeNotify();
+}

@@ -1,0 +1,127 @@
+#include "features/sales/widgets/analysis_widgets.h"
+
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_plus.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_metric_chip.h"
+
+#include <QPainter>
+
+namespace analysis_ui {
+
+QColor secondary(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).secondary; }
+QColor errorColor(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }
+
+ColorFn secondaryFn(int alpha)
+{
+    return [alpha](const QWidget *w) {
+        QColor c = secondary(w);
+        c.setAlpha(alpha);
+        return c;
+    };
+}
+
+NeuSurface *section(QWidget *child, const QMargins &padding, QWidget *parent)
+{
+    auto *s = new NeuSurface(NeuStyle{}, parent);
+    s->setStyleFunction([](const QWidget *w) {
+        NeuStyle st;
+        st.color = TesmorTokens::surface(w);
+        st.depth = TesmorTokens::isDark(w) ? -2 : 4;
+        st.intensity = 0.65;
+        st.surfaceIntensity = 0.25;
+        st.border = NeuBorder{true, QColor(0, 0, 0, 0), 0};
+        st.setCorner(16);
+        return st;
+    });
+    s->setPadding(padding);
+    s->setChild(child);
+    return s;
+}
+
+TesmorMetricChip *chip(const QString &icon, const QString &label, std::function<void()> onTap, bool selected,
+                       QWidget *parent)
+{
+    TesmorMetricChipParams p;
+    p.icon = icon;
+    p.label = label;
+    p.onTap = std::move(onTap);
+    p.selected = selected;
+    p.radius = 10;
+    p.style = TesmorMetricChipStyle::subtle;
+    p.color = TesmorTokens::shift1(parent);
+    return new TesmorMetricChip(p, parent);
+}
+
+TapRow::TapRow(QWidget *child, std::function<void()> onOpen, std::optional<QColor> band, double corner,
+               const QMargins &padding, QWidget *parent)
+    : NeuTapSurface(parent), m_band(band), m_opens(bool(onOpen))
+{
+    setDimWhenInactive(false);
+    setStateStyle([corner](const NeuTapSurface *s) {
+        NeuStyle st = TesmorNeuPlus::style(s, NeuState::flat, corner);
+        st.color = QColor(0, 0, 0, 0);
+        if (static_cast<const TapRow *>(s)->opens() && s->hovered()) {
+            st = TesmorNeuPlus::style(s, NeuState::raised, corner);
+            st.depth = 2;
+        }
+        return st;
+    });
+    setPadding(padding);
+    setChild(child);
+    setOnTap(std::move(onOpen));
+    if (m_opens)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void TapRow::paintEvent(QPaintEvent *e)
+{
+    if (m_band) {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(*m_band);
+        p.drawRoundedRect(faceRect(), 12, 12);
+    }
+    NeuTapSurface::paintEvent(e);
+}
+
+Spinner::Spinner(int size, double stroke, ColorFn color, QWidget *parent)
+    : QWidget(parent), m_stroke(stroke), m_color(std::move(color))
+{
+    setFixedSize(size, size);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void Spinner::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPen pen(m_color(this), m_stroke);
+    pen.setCapStyle(Qt::RoundCap);
+    p.setPen(pen);
+    const double inset = m_stroke / 2 + 0.5;
+    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), -m_angle * 16, 270 * 16);
+}
+
+void Spinner::showEvent(QShowEvent *)
+{
+    if (!m_timer)
+        m_timer = startTimer(30);
+}
+
+void Spinner::hideEvent(QHideEvent *)
+{
+    if (m_timer)
+        killTimer(m_timer);
+    m_timer = 0;
+}
+
+void Spinner::timerEvent(QTimerEvent *)
+{
+    m_angle = (m_angle + 12) % 360;
+    update();
+}
+
+} // namespace analysis_ui

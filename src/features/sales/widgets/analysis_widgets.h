@@ -1,0 +1,69 @@
+#pragma once
+// Pieces the retail and wholesale analysis screens share: the section frame,
+// the chip of the period and view rows, and a soft-shadow row that opens
+// something when tapped.
+#include "app/widgets/ds_color.h"
+#include "app/widgets/neu_tap_surface.h"
+
+#include <QColor>
+#include <QMargins>
+#include <QString>
+#include <functional>
+
+class NeuSurface;
+class TesmorMetricChip;
+
+namespace analysis_ui {
+
+// The theme's secondary colour (the analysis screens' accent).
+QColor secondary(const QWidget *w);
+QColor errorColor(const QWidget *w);
+ColorFn secondaryFn(int alpha = 255);
+
+// A flat panel in the surface colour, raised in the light theme and sunk in
+// the dark one, around `child`.
+NeuSurface *section(QWidget *child, const QMargins &padding = QMargins(14, 14, 14, 14), QWidget *parent = nullptr);
+
+// A period or view chip; without an action it is inactive.
+TesmorMetricChip *chip(const QString &icon, const QString &label, std::function<void()> onTap, bool selected,
+                       QWidget *parent = nullptr);
+
+// A row of a list: raised while hovered when it opens something, flat
+// otherwise, on a faint band of `band` when given.
+class TapRow : public NeuTapSurface
+{
+    Q_OBJECT
+public:
+    TapRow(QWidget *child, std::function<void()> onOpen, std::optional<QColor> band, double corner,
+           const QMargins &padding, QWidget *parent = nullptr);
+    bool opens() const { return m_opens; }
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    std::optional<QColor> m_band;
+    bool m_opens;
+};
+
+// A small turning arc in `color` (the busy marks of cards and buttons).
+class Spinner : public QWidget
+{
+    Q_OBJECT
+public:
+    Spinner(int size, double stroke, ColorFn color, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void showEvent(QShowEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    void timerEvent(QTimerEvent *) override;
+
+private:
+    double m_stroke;
+    ColorFn m_color;
+    int m_timer = 0;
+    int m_angle = 0;
+};
+
+} // namespace analysis_ui

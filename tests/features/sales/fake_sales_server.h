@@ -1,0 +1,134 @@
+#pragma once
+// A retail-sales server in the test process: the analysis endpoints and the
+// import protocol, with switches for the cases the tests need (a failing
+// data stamp, a list request held back until released, refused chunks).
+#include "support/test_env.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+struct FakeSalesServer
+{
+    TestServer server;
+    std::mutex m;
+    std::condition_variable cv;
+
+    std::string fingerprint = "fp-1";
+    bool metaFails = false;
+    double totalQuantity = 5;
+    std::string listError; // non-empty: the list answers 500 with it
+    // A list request with this query waits until `releaseHeld()`.
+    std::optional<std::string> holdQuery;
+    bool held = true;
+    Json exportItems = Json::array();
+    Json importsList = Json::array();
+    // Import protocol.
+    Json finalizeStats = Json{{"period_from", "2025-02-03"}, {"period_to", "2025-02-09"}, {"line_count", 3}};
+    std::vector<std::string> uploadedFiles; // in order of their start
+    std::vector<std::string> uploadedHashes;
+
+    FakeSalesServer()
+    {
+        server.get("/public/sales_meta.php", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            if (metaFails)
+                return TestServer::json(res, Json{{"error", "meta down"}}, 500);
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"fingerprint", fingerprint}, {"total_lines", 10}}}});
+        });
+        server.get("/public/sales_stats.php", [this](const httplib::Request &req, httplib::Response &res) {
+            std::lock_guard l(m);
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"stats",
+                                          {{"totalQuantity", totalQuantity},
+                                           {"dayCount", 3},
+                                           {"dateFrom", req.get_param_value("from")},
+                                           {"dateTo", req.get_param_value("to")}}}}}});
+        });
+        server.get("/public/sales_daily.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", Json::array({{{"date", "2025-01-02"}, {"quantity", 4}}})}});
+        });
+        server.get("/public/sales_top.php", [](const httplib::Request &req, httplib::Response &res) {
+            const std::string metric = req.get_param_value("metric");
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data", Json::array({{{"sku", "T1"}, {"name", "Top " + metric}, {"value", 9}},
+                                                             {{"sku", "T2"}, {"name", "Drugi"}, {"jmj", "M"}}})}});
+        });
+        server.get("/public/sales_list.php", [this](const httplib::Request &req, httplib::Response &res) {
+            const std::string q = req.get_param_value("q");
+            {
+                std::unique_lock l(m);
+                if (holdQuery && q == *holdQuery)
+                    cv.wait(l, [this] { return !held; });
+                if (!listError.empty())
+                    return TestServer::json(res, Json{{"error", listError}}, 500);
+                if (req.get_param_value("export") == "1")
+                    return TestServer::json(
+                        res, Json{{"ok", true}, {"data", {{"items", exportItems}, {"total", exportItems.size()}}}});
+            }
+            Json item{{"date", "2025-01-02"}, {"sku", "S1"}, {"productName", "q:" + q}, {"jmj", "KOM"}, {"quantity", 2}};
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"items", Json::array({item})},
+                                         {"page", std::stoi(req.get_param_value("page"))},
+                                         {"total", 25}}}});
+        });
+        server.get("/public/sales_import_list.php", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"items", importsList}}}});
+        });
+        server.post("/public/sales_import_start.php", [this](const httplib::Request &req, httplib::Response &res) {
+            const Json body = TestServer::bodyJson(req);
+            std::lock_guard l(m);
+            uploadedFiles.push_back(body.value("filename", ""));
+            uploadedHashes.push_back(body.value("file_sha256", ""));
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"import_id", int(uploadedFiles.size())}}}});
+        });
+        server.post("/public/sales_upsert_lines.php", [](const httplib::Request &req, httplib::Response &res) {
+            const Json body = TestServer::bodyJson(req);
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"inserted", body["records"].size()}}}});
+        });
+        server.get("/public/sales_import_finalize.php", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            fingerprint += "+"; // every import changes the data stamp
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"stats", finalizeStats}}}});
+        });
+        server.del("/public/sales_import_delete.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+    }
+
+    void releaseHeld()
+    {
+        {
+            std::lock_guard l(m);
+            held = false;
+        }
+        cv.notify_all();
+    }
+    template <typename F> void with(F f)
+    {
+        std::lock_guard l(m);
+        f();
+    }
+    // Requests to `path` ("/public/sales_list.php"), in order.
+    std::vector<RecordedRequest> requestsTo(const std::string &path) const
+    {
+        std::vector<RecordedRequest> out;
+        for (const RecordedRequest &r : server.requests())
+            if (r.path == path)
+                out.push_back(r);
+        return out;
+    }
+    std::vector<std::string> paths() const
+    {
+        std::vector<std::string> out;
+        for (const RecordedRequest &r : server.requests())
+            out.push_back(r.path);
+        return out;
+    }
+    ~FakeSalesServer() { releaseHeld(); }
+};

@@ -1,0 +1,186 @@
+// The retail analysis screen against the in-process sales server: its
+// arrangement at the three widths, what a load or an import disables, and
+// an article opened on the entry's page stack.
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_upload_overlay.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_kpi_wrap.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "app/widgets/tesmor_primary_button.h"
+#include "features/sales/data/sales_api.h"
+#include "features/sales/fake_sales_server.h"
+#include "features/sales/screens/product_details_screen.h"
+#include "features/sales/screens/sales_analysis_screen.h"
+#include "features/sales/vm/sales_analysis_vm.h"
+#include "features/sales/widgets/analysis_widgets.h"
+#include "features/sales/widgets/sales_import_card.h"
+#include "features/sales/widgets/sales_table.h"
+#include "features/sales/widgets/top_card.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QTest>
+
+class TstSalesAnalysisScreen : public QObject
+{
+    Q_OBJECT
+    TestEnv env;
+    std::unique_ptr<FakeSalesServer> fake;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<SalesApi> api;
+    std::unique_ptr<QTemporaryDir> cacheDir;
+
+    // The screen at the bottom of a page stack, its page area `width` wide.
+    std::unique_ptr<PageStack> open(int width, SalesAnalysisScreen **out)
+    {
+        auto *screen = new SalesAnalysisScreen(*api, env.prefs.get(), cacheDir->path(), false);
+        auto stack = std::make_unique<PageStack>(screen);
+        stack->resize(width, 1100);
+        stack->show();
+        if (!QTest::qWaitForWindowExposed(stack.get()))
+            qFatal("window not shown");
+        // Make the page area, not the window, the asked width.
+        const int extra = screen->width() - screen->body()->width();
+        stack->resize(width + extra, 1100);
+        QCoreApplication::processEvents();
+        *out = screen;
+        return stack;
+    }
+
+private slots:
+    void init()
+    {
+        fake = std::make_unique<FakeSalesServer>();
+        client = env.client(fake->server.baseUrl());
+        api = std::make_unique<SalesApi>(*client);
+        cacheDir = std::make_unique<QTemporaryDir>();
+    }
+    void cleanup()
+    {
+        api.reset();
+        client.reset();
+        fake.reset();
+    }
+
+    void arrangementFollowsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::addColumn<int>("topWidth"); // 0: the full width
+        QTest::newRow("899") << 899 << false << 0;
+        QTest::newRow("900") << 900 << true << 460;
+        QTest::newRow("1200") << 1200 << true << 520;
+    }
+    void arrangementFollowsTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        QFETCH(int, topWidth);
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(width, &screen);
+        QCOMPARE(screen->body()->width(), width);
+        // Before the first answer: zeros, no banner, no count pill.
+        QVERIFY(!screen->bannerSection()->isVisible());
+        QVERIFY(!screen->errorCard()->isVisible());
+        QCOMPARE(screen->kpis()->tiles().size(), 4);
+        await(screen->viewModel()->refreshAllWithCache(false));
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->sideBySide(), sideBySide);
+        const QRect chart = screen->chartSection()->geometry();
+        const QRect top = screen->topSection()->geometry();
+        if (sideBySide) {
+            QCOMPARE(top.width(), topWidth);
+            QVERIFY(top.left() > chart.right());
+            QCOMPARE(top.top(), chart.top());
+        } else {
+            QVERIFY(top.top() > chart.bottom());
+            QCOMPARE(top.width(), chart.width());
+        }
+        QVERIFY(screen->bannerSection()->isVisible());
+        QVERIFY(screen->content()->width() <= (width >= 1200 ? 1700 : 1400));
+        saveTestShot(stack.get(), QStringLiteral("sales_analysis_%1").arg(width));
+    }
+
+    // While a load runs, exactly the listed controls are off; the file
+    // chooser stays usable. Afterwards all are back.
+    void aLoadDisablesWhatItLists()
+    {
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(1200, &screen);
+        await(screen->viewModel()->refreshAll());
+        fake->with([&] { fake->holdQuery = ""; });
+        QCoro::Task<void> loading = screen->viewModel()->refreshAll();
+        QTRY_VERIFY(screen->viewModel()->loading());
+        QCoreApplication::processEvents();
+        for (TesmorMetricChip *c : screen->rangeChips())
+            QVERIFY2(!c->active(), qPrintable(c->params().label));
+        for (TesmorMetricChip *c : screen->viewChips())
+            QVERIFY(!c->active());
+        QVERIFY(!screen->exportButton()->active());
+        QVERIFY(!screen->clearCacheButton()->active());
+        QVERIFY(!screen->searchField()->editor()->isEnabled());
+        QVERIFY(!screen->importCard()->refreshButton()->active());
+        QVERIFY(!screen->importCard()->quickButton());
+        QVERIFY(screen->importCard()->pickButton()->_enabled());
+        QVERIFY(!screen->topCard()); // placeholders instead
+        QVERIFY(screen->kpis()->tiles().at(0)->isSkeleton());
+        QVERIFY(!screen->busyOverlay()->overlayVisible());
+        saveTestShot(stack.get(), QStringLiteral("sales_analysis_loading"));
+        fake->releaseHeld();
+        await(std::move(loading));
+        QCoreApplication::processEvents();
+        for (TesmorMetricChip *c : screen->rangeChips())
+            QVERIFY(c->active());
+        QVERIFY(screen->exportButton()->active());
+        QVERIFY(screen->searchField()->editor()->isEnabled());
+        QVERIFY(screen->importCard()->quickButton());
+        QVERIFY(screen->table()->nextButton()->active());
+        QVERIFY(screen->topCard()->rows().at(0)->active());
+    }
+
+    // An import covers the screen with the progress card.
+    void anImportShowsTheOverlay()
+    {
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(1000, &screen);
+        QTemporaryDir files;
+        const QString csv = files.filePath(QStringLiteral("promet.csv"));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BROJ;DATUM;SIFRA;NAZIV;KOLICINA\n1;03.02.2025;A1;Kabel;2\n");
+        f.close();
+        QStringList messages;
+        QList<bool> pickActive;
+        connect(screen->viewModel(), &SafeChangeNotifier::changed, this, [&] {
+            if (screen->busyOverlay()->overlayVisible()) {
+                messages << screen->busyOverlay()->message();
+                pickActive << screen->importCard()->pickButton()->_enabled();
+            }
+        });
+        await(screen->viewModel()->importFlow().uploadDroppedPaths({csv}));
+        QVERIFY(messages.contains(QString::fromUtf8("Upload na server…")));
+        QVERIFY(!pickActive.contains(true));
+        QVERIFY(!screen->busyOverlay()->overlayVisible());
+        QCOMPARE(screen->viewModel()->range().start.date(), QDate(2025, 2, 3));
+    }
+
+    void rowsOpenTheArticleOnThePageStack()
+    {
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(1200, &screen);
+        await(screen->viewModel()->refreshAll());
+        QCoreApplication::processEvents();
+        auto *row = screen->topCard()->rows().at(1);
+        QVERIFY(row->visibleRegion().boundingRect().contains(row->faceRect().center().toPoint()));
+        userClickCentre(row, row->faceRect());
+        QCOMPARE(stack->depth(), 2);
+        auto *page = qobject_cast<ProductDetailsScreen *>(stack->top());
+        QVERIFY(page);
+        QCOMPARE(page->sku(), QStringLiteral("T2"));
+    }
+};
+
+QTEST_MAIN(TstSalesAnalysisScreen)
+#include "tst_sales_analysis_screen.moc"

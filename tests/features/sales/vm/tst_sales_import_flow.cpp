@@ -1,0 +1,333 @@
+// The shared import flow, driven as the retail screen drives it, against a
+// server speaking the import protocol: which dropped files are taken and in
+// which order, the progress the overlay shows, the period after an import,
+// legacy workbooks that leave nothing behind, the quick import's dialogs and
+// every failure's text.
+#include "features/sales/data/sales_api.h"
+#include "features/sales/fake_sales_server.h"
+#include "features/sales/vm/sales_analysis_vm.h"
+#include "support/biff8_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+// A till export as the shop's register writes it.
+QByteArray tillCsv(int rows)
+{
+    QByteArray out = "BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n";
+    for (int i = 0; i < rows; ++i)
+        out += QStringLiteral("%1;%2.02.2025;KAB-%3;Kabel š%3;kom;%4,00;1,50;3,00\n")
+                   .arg(1000 + i / 3)
+                   .arg(3 + i % 7, 2, 10, QLatin1Char('0'))
+                   .arg(i % 50)
+                   .arg(1 + i % 4)
+                   .toUtf8();
+    return out;
+}
+
+QString write(const QDir &dir, const QString &name, const QByteArray &bytes)
+{
+    QFile f(dir.filePath(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture");
+    return f.fileName();
+}
+
+struct Shown
+{
+    QStringList snacks;
+    QStringList dialogs;
+    bool confirmAnswer = true;
+    std::optional<imports::ImportUi::Picked> picked;
+};
+
+QStringList privateFolders()
+{
+    return QDir::temp().entryList({QStringLiteral("tesmor-import-*"), QStringLiteral("tesmor_*")},
+                                  QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+} // namespace
+
+class TstSalesImportFlow : public QObject
+{
+    Q_OBJECT
+    TestEnv env;
+    std::unique_ptr<FakeSalesServer> fake;
+    std::unique_ptr<ApiClient> client;
+    std::unique_ptr<SalesApi> api;
+    std::unique_ptr<QTemporaryDir> cacheDir;
+    std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<SalesAnalysisVM> vm;
+    Shown shown;
+
+private slots:
+    void init()
+    {
+        fake = std::make_unique<FakeSalesServer>();
+        client = env.client(fake->server.baseUrl());
+        api = std::make_unique<SalesApi>(*client);
+        api->setRetryPause(chunked_upload::noPause());
+        cacheDir = std::make_unique<QTemporaryDir>();
+        files = std::make_unique<QTemporaryDir>();
+        env.prefs->clear();
+        vm = std::make_unique<SalesAnalysisVM>(*api, env.prefs.get(), cacheDir->path(),
+                                               [] { return QDateTime(QDate(2025, 3, 12), QTime(10, 0)); });
+        shown = Shown{};
+        imports::ImportUi ui;
+        ui.snack = [this](QString text, bool isError, int ms) {
+            shown.snacks << (isError ? QStringLiteral("error %1: ").arg(ms) : QStringLiteral("ok: ")) + text;
+        };
+        ui.info = [this](QString title, QString message, imports::ImportUi::Kind kind) -> QCoro::Task<void> {
+            shown.dialogs << (kind == imports::ImportUi::Kind::warning ? QStringLiteral("warning: ")
+                                                                       : QStringLiteral("destructive: ")) +
+                                 title + QStringLiteral(" | ") + message;
+            co_return;
+        };
+        ui.confirm = [this](QString title, QString message, QString label) -> QCoro::Task<bool> {
+            shown.dialogs << QStringLiteral("confirm: ") + title + QStringLiteral(" | ") + message +
+                                 QStringLiteral(" | ") + label;
+            co_return bool(shown.confirmAnswer);
+        };
+        ui.pickFile = [this](QString) -> QCoro::Task<std::optional<imports::ImportUi::Picked>> {
+            co_return std::optional<imports::ImportUi::Picked>(shown.picked);
+        };
+        vm->importFlow().setUi(ui);
+    }
+    void cleanup()
+    {
+        vm.reset();
+        api.reset();
+        client.reset();
+        fake.reset();
+    }
+
+    void droppedFilesOfOtherKindsAreLeftOut()
+    {
+        const QDir dir(files->path());
+        const QString txt = write(dir, QStringLiteral("biljeske.txt"), tillCsv(3));
+        const QString csv = write(dir, QStringLiteral("PROMET.CSV"), tillCsv(3));
+        await(vm->importFlow().uploadDroppedPaths({txt, csv}));
+        QCOMPARE(fake->uploadedFiles, std::vector<std::string>{"PROMET.CSV"});
+        QCOMPARE(shown.snacks, QStringList{QStringLiteral("ok: Uspješno učitano: 3 zapisa (linije: 3)")});
+        QVERIFY(!vm->error());
+        QVERIFY(!vm->uploading());
+
+        await(vm->importFlow().uploadDroppedPaths({txt}));
+        QCOMPARE(fake->uploadedFiles.size(), size_t(1));
+        QCOMPARE(vm->error(), std::optional<QString>(QString::fromUtf8(
+                                  "Podržane su samo datoteke: .xlsx, .csv, .xls (Windows).")));
+        QCOMPARE(shown.snacks.size(), 1);
+    }
+
+    void twoDroppedFilesGoInTheirOrder()
+    {
+        const QDir dir(files->path());
+        const QString b = write(dir, QStringLiteral("b.csv"), tillCsv(4));
+        const QString a = write(dir, QStringLiteral("a.csv"), tillCsv(2));
+        fake->with([&] { fake->finalizeStats.erase("line_count"); });
+        await(vm->importFlow().uploadDroppedPaths({b, a}));
+        QCOMPARE(fake->uploadedFiles, (std::vector<std::string>{"b.csv", "a.csv"}));
+        QCOMPARE(shown.snacks, (QStringList{QStringLiteral("ok: Uspješno učitano: 4 zapisa (linije: 4)"),
+                                            QStringLiteral("ok: Uspješno učitano: 2 zapisa (linije: 2)")}));
+        // Each was reloaded: the two imports' reloads and history reloads.
+        QCOMPARE(fake->requestsTo("/public/sales_import_list.php").size(), size_t(4));
+        QCOMPARE(fake->uploadedHashes.at(0).size(), size_t(64));
+    }
+
+    // Only whole multiples of 5 % reach the overlay; a dropped file shows
+    // "Upload na server…" at 0 % as soon as its rows are read.
+    void progressShowsWholeFivePercentSteps_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QList<double>>("progress");
+        QTest::newRow("1,500 rows: one report, 100 %") << 1500 << QList<double>{0.0, 1.0};
+        QTest::newRow("3,000 rows: 66 % is not shown") << 3000 << QList<double>{0.0, 1.0};
+        QTest::newRow("4,000 rows: 50 % is shown") << 4000 << QList<double>{0.0, 0.5, 1.0};
+    }
+    void progressShowsWholeFivePercentSteps()
+    {
+        QFETCH(int, rows);
+        QFETCH(QList<double>, progress);
+        const QString csv = write(QDir(files->path()), QStringLiteral("promet.csv"), tillCsv(rows));
+        QList<double> seen;
+        QStringList texts;
+        connect(vm.get(), &SafeChangeNotifier::changed, this, [&] {
+            if (vm->uploadProgress() && (seen.isEmpty() || seen.last() != *vm->uploadProgress())) {
+                seen << *vm->uploadProgress();
+                texts << vm->busyText();
+            }
+        });
+        await(vm->importFlow().uploadDroppedPaths({csv}));
+        QCOMPARE(seen, progress);
+        QCOMPARE(texts.first(), QString::fromUtf8("Upload na server…"));
+        QCOMPARE(shown.snacks.size(), 1);
+        QVERIFY2(shown.snacks[0].startsWith(QStringLiteral("ok: ")), qPrintable(shown.snacks[0]));
+        QVERIFY(!vm->uploadProgress());
+        QVERIFY(!vm->prepProgress());
+    }
+
+    void theImportedPeriodIsShownOnPageOne_data()
+    {
+        QTest::addColumn<bool>("withPeriod");
+        QTest::newRow("a period") << true;
+        QTest::newRow("no period: the range stays") << false;
+    }
+    void theImportedPeriodIsShownOnPageOne()
+    {
+        QFETCH(bool, withPeriod);
+        if (!withPeriod)
+            fake->with([&] { fake->finalizeStats = Json{{"line_count", 3}}; });
+        await(vm->goPage(3));
+        const tesmor::DateRange before = vm->range();
+        const QString csv = write(QDir(files->path()), QStringLiteral("promet.csv"), tillCsv(3));
+        await(vm->importFlow().uploadDroppedPaths({csv}));
+        QCOMPARE(vm->page(), qint64(1));
+        if (withPeriod) {
+            QCOMPARE(vm->range().start, QDate(2025, 2, 3).startOfDay());
+            QCOMPARE(vm->range().end, QDate(2025, 2, 9).startOfDay());
+        } else {
+            QCOMPARE(vm->range(), before);
+        }
+        QCOMPARE(vm->rangeFilter(), ActiveRangeFilter::thisYear);
+    }
+
+    // A dropped legacy workbook is converted in a private folder that goes
+    // with the import: nothing beside the user's file, nothing in /tmp.
+    void aDroppedLegacyWorkbookLeavesNothingBehind()
+    {
+        Biff8Writer w;
+        const int s = w.addSheet(QStringLiteral("Promet"));
+        const QStringList header{"BROJ", "DATUM", "SIFRA", "NAZIV", "JMJ", "KOLICINA", "MPC"};
+        for (int c = 0; c < header.size(); ++c)
+            w.setText(s, 0, c, header[c]);
+        for (int r = 1; r <= 5; ++r) {
+            w.setNumber(s, r, 0, 100 + r);
+            w.setDate(s, r, 1, QDate(2025, 1, r), Biff8Writer::DateStyle::CustomDate);
+            w.setText(s, r, 2, QStringLiteral("ZAR-%1").arg(r));
+            w.setText(s, r, 3, QString::fromUtf8("Žarulja LED %1 W").arg(r));
+            w.setText(s, r, 4, QStringLiteral("kom"));
+            w.setNumber(s, r, 5, r);
+            w.setMoney(s, r, 6, 2.5);
+        }
+        const QDir dir(files->path());
+        const QString xls = write(dir, QStringLiteral("QMR_promet.xls"), w.build());
+        const QStringList tempBefore = privateFolders();
+        QStringList prepTexts;
+        connect(vm.get(), &SafeChangeNotifier::changed, this, [&] {
+            if (vm->prepText() && (prepTexts.isEmpty() || prepTexts.last() != *vm->prepText()))
+                prepTexts << *vm->prepText();
+        });
+        await(vm->importFlow().uploadDroppedPaths({xls}));
+        QCOMPARE(shown.snacks, QStringList{QStringLiteral("ok: Uspješno učitano: 5 zapisa (linije: 3)")});
+        QCOMPARE(fake->uploadedFiles, std::vector<std::string>{"QMR_promet.xls"});
+        QCOMPARE(dir.entryList(QDir::Files), QStringList{QStringLiteral("QMR_promet.xls")});
+        QCOMPARE(privateFolders(), tempBefore);
+        QVERIFY2(prepTexts.contains(QString::fromUtf8("Kopiram XLS u temp…")), qPrintable(prepTexts.join('|')));
+        QVERIFY(prepTexts.contains(QString::fromUtf8("Čitam XLSX…")));
+    }
+
+    void failuresAreShownWithTheirText_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "-": no file at all
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty file") << QByteArray() << QString::fromUtf8("Datoteka je prazna.");
+        QTest::newRow("columns not recognised")
+            << QByteArray("a;b;c\n1;2;3\n") << QString::fromUtf8("Datoteka je prazna ili format nije prepoznat.");
+        QTest::newRow("missing file") << QByteArray("-") << QString::fromUtf8("Datoteka ne postoji: ");
+    }
+    void failuresAreShownWithTheirText()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        const QDir dir(files->path());
+        QString path = dir.filePath(QStringLiteral("promet.csv"));
+        if (content != "-")
+            write(dir, QStringLiteral("promet.csv"), content);
+        else
+            message += path;
+        await(vm->importFlow().uploadDroppedPaths({path}));
+        const QString text = QStringLiteral("Exception: ") + message;
+        QCOMPARE(vm->error(), std::optional<QString>(QString::fromUtf8("Greška pri učitavanju: ") + text));
+        QCOMPARE(shown.snacks, QStringList{QStringLiteral("error 5000: ") + QString::fromUtf8("Greška: ") + text});
+        QVERIFY(fake->uploadedFiles.empty());
+        QVERIFY(!vm->uploading());
+        QVERIFY(!vm->prepText());
+    }
+
+    void quickImportAsksBeforeItReads_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("dialog"); // its start
+        QTest::addColumn<bool>("uploads");
+        QTest::newRow("folder of blanks") << "   " << "promet.csv" << "warning: Nema foldera | Nije odabran folder"
+                                          << false;
+        QTest::newRow("no file name") << "FILES" << "" << "warning: Nema naziva datoteke | Nije upisan" << false;
+        QTest::newRow("no such file") << "FILES" << "nema.csv"
+                                      << QString::fromUtf8("destructive: Datoteka nije pronađena | Ne postoji datoteka:\n")
+                                      << false;
+        QTest::newRow("confirmed") << "FILES" << " promet.csv "
+                                   << QString::fromUtf8("confirm: Potvrda uvoza | Učitat ću datoteku:\npromet.csv\n\nFolder:\n")
+                                   << true;
+    }
+    void quickImportAsksBeforeItReads()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, name);
+        QFETCH(QString, dialog);
+        QFETCH(bool, uploads);
+        write(QDir(files->path()), QStringLiteral("promet.csv"), tillCsv(3));
+        env.prefs->setString(QStringLiteral("sales_import_folder"), folder == "FILES" ? files->path() : folder);
+        env.prefs->setString(QStringLiteral("sales_import_filename"), name);
+        QStringList prepTexts;
+        connect(vm.get(), &SafeChangeNotifier::changed, this, [&] {
+            if (vm->prepText())
+                prepTexts << *vm->prepText();
+        });
+        await(vm->importFlow().quickImportFromDefault());
+        QCOMPARE(shown.dialogs.size(), 1);
+        QVERIFY2(shown.dialogs[0].startsWith(dialog), qPrintable(shown.dialogs[0]));
+        QCOMPARE(!fake->uploadedFiles.empty(), uploads);
+        if (uploads) {
+            QCOMPARE(prepTexts.first(), QStringLiteral("Učitavam datoteku"));
+            // A quick import reloads without the cache.
+            QCOMPARE(QDir(cacheDir->path()).entryList(QDir::Files).size(), 0);
+        }
+    }
+
+    // The chooser reloads without the cache; a dropped file refreshes it.
+    void chooserAndDropReloadDifferently()
+    {
+        const QString csv = write(QDir(files->path()), QStringLiteral("promet.csv"), tillCsv(3));
+        shown.picked = imports::ImportUi::Picked{QStringLiteral("promet.csv"), csv, {}};
+        await(vm->importFlow().upload());
+        QCOMPARE(fake->uploadedFiles.size(), size_t(1));
+        QCOMPARE(QDir(cacheDir->path()).entryList(QDir::Files).size(), 0);
+        await(vm->importFlow().uploadDroppedPaths({csv}));
+        QCOMPARE(fake->uploadedFiles.size(), size_t(2));
+        QCOMPARE(QDir(cacheDir->path()).entryList(QDir::Files).size(), 1);
+
+        shown.picked.reset(); // nothing chosen: nothing happens
+        fake->server.clearRequests();
+        await(vm->importFlow().upload());
+        QCOMPARE(fake->server.requestCount(), size_t(0));
+        QVERIFY(!vm->uploading());
+    }
+
+    void deletingAnImportReloads()
+    {
+        await(vm->importFlow().deleteImport(7));
+        const auto paths = fake->paths();
+        QCOMPARE(paths.front(), std::string("/public/sales_import_delete.php"));
+        QCOMPARE(Json::parse(fake->server.requests().front().body)["import_id"], Json("7"));
+        QCOMPARE(fake->requestsTo("/public/sales_import_list.php").size(), size_t(2));
+        QVERIFY(!vm->loading());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSalesImportFlow)
+#include "tst_sales_import_flow.moc"
