@@ -1,7 +1,7 @@
 #include "features/primke/data/primke_api.h"
 
 #include "core/api/api_client.h"
-#include "features/sales/data/sales_api_exception.h"
+#include "features/primke/data/primke_error.h"
 
 #include <QDebug>
 #include <memory>
@@ -19,7 +19,7 @@ void requireOk(const Json &answer, const QString &fallback)
     if (ok.is_boolean() && ok.get<bool>())
         return;
     const Json &error = at(answer, "error");
-    throw SalesApiException(error.is_null() ? fallback : text(error));
+    throw PrimkeError(error.is_null() ? fallback : text(error));
 }
 
 const QString kFetchFailed = QStringLiteral("Fetch failed");
@@ -167,7 +167,7 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
                                                                std::vector<PrimkaLineRow> rows)
 {
     if (rows.empty())
-        throw SalesApiException(QStringLiteral("Nema redova za upload."));
+        throw PrimkeError(QStringLiteral("Nema redova za upload."));
     // The rows and the running figures live in this frame while the engine
     // borrows them chunk by chunk.
     const auto all = std::make_shared<const std::vector<PrimkaLineRow>>(std::move(rows));
@@ -182,7 +182,7 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
         if (!(ok.is_boolean() && ok.get<bool>())) {
             const Json &err = at(answer, "error");
             const Json &msg = at(answer, "msg");
-            throw SalesApiException(!err.is_null() ? text(err)
+            throw PrimkeError(!err.is_null() ? text(err)
                                     : !msg.is_null() ? text(msg)
                                                      : QStringLiteral("Upload failed"));
         }

@@ -1,6 +1,6 @@
 #include "features/primke/models/primke_models.h"
 
-#include "features/sales/data/sales_api_exception.h"
+#include "features/primke/data/primke_error.h"
 
 using namespace tesmor::json;
 using primke::asDouble;
@@ -8,7 +8,7 @@ using primke::asInt;
 
 void primke::badShape(const char *what)
 {
-    throw SalesApiException(QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" nije očekivanog oblika.")
+    throw PrimkeError(QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" nije očekivanog oblika.")
                                 .arg(QString::fromLatin1(what)));
 }
 
@@ -222,7 +222,7 @@ SupplierDetailsResponse SupplierDetailsResponse::fromJson(const Json &j)
         const Json &ok = at(j, "ok");
         // The text form of "ok" as the answer wrote it (null when missing).
         const QString okText = ok.is_null() ? QStringLiteral("null") : text(ok, dumpText(ok));
-        throw SalesApiException(QStringLiteral("API odgovor nema supplier (ok=") + okText + QStringLiteral("). ") +
+        throw PrimkeError(QStringLiteral("API odgovor nema supplier (ok=") + okText + QStringLiteral("). ") +
                                 text(at(j, "error")));
     }
     SupplierDetailsResponse r;
