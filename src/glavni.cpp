@@ -27,6 +27,7 @@
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/primke/screens/primke_import_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "nav_rail_widget.h"
 #include "shell_settings.h"
@@ -378,6 +379,8 @@ QWidget *MainScreen::_screenFor(const QString &key)
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
     if (resolved == QLatin1String("daily") && AppServices::current())
         return new DailySalesScreen();
+    if (resolved == QLatin1String("primke") && AppServices::current())
+        return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.
@@ -386,7 +389,6 @@ QWidget *MainScreen::_screenFor(const QString &key)
         {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
         {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
         {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},
-        {QStringLiteral("primke"), QStringLiteral("PrimkeImportScreen")},
         {QStringLiteral("stock"), QStringLiteral("StockOverviewScreen")},
         {QStringLiteral("ret_new"), QStringLiteral("PovratRobeScreen")},
         {QStringLiteral("ret_list"), QStringLiteral("PregledPovrataScreen")},

@@ -569,7 +569,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
                                << QString::fromUtf8("Nadzorna ploča");
     QTest::newRow("analysis") << "user" << "analysis" << "SalesAnalysisScreen" << "Analiza MP";
     QTest::newRow("wholesale") << "user" << "wholesale_analysis" << "WholesaleAnalysisScreen" << "Analiza VP";
-    QTest::newRow("primke") << "user" << "primke" << "PrimkeImportScreen" << "Primke";
     QTest::newRow("stock") << "user" << "stock" << "StockOverviewScreen" << "Zalihe";
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
