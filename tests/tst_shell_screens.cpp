@@ -180,6 +180,7 @@ private slots:
     void screenshots();
     void featureScreensUseTheRegistrysApis_data();
     void featureScreensUseTheRegistrysApis();
+    void receiptsEntryOpensItsScreen();
     void rootIsForgottenWhenTheWindowGoes();
     void signOutOutsideTheWindowChangesNothing();
     void supportFromTheDrawerClosesIt();
@@ -946,3 +947,14 @@ void TstShellScreens::menuButtonCoversNoContent()
 
 QTEST_MAIN(TstShellScreens)
 #include "tst_shell_screens.moc"
+
+void TstShellScreens::receiptsEntryOpensItsScreen()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    await(m->_selectScreen(QStringLiteral("primke"), false));
+    QWidget *shown = m->shownScreen();
+    QVERIFY(shown);
+    QCOMPARE(shown->objectName(), QStringLiteral("PrimkeImportScreen"));
+    QVERIFY(shell.services->createdServices().contains(QStringLiteral("PrimkeApi")));
+}

@@ -161,7 +161,10 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
     PrimkeApi &api = m_api;
 
     std::optional<Json> cached = co_await cache->load(key);
-    if (cached && alive()) {
+    // A screen closed meanwhile asks nothing more: its API may be going too.
+    if (!alive())
+        co_return;
+    if (cached) {
         try {
             self->applySummary(*cached, q);
         } catch (const std::exception &e) {
@@ -181,6 +184,8 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
         qDebug().noquote() << QStringLiteral("[PRIMKE META] summary meta error: ") + errorText(e);
         metaFailed = true;
     }
+    if (!alive())
+        co_return;
     if (metaFailed && cached) {
         // The cached summary stays; the documents still show their cached page.
         if (alive())
@@ -256,6 +261,8 @@ QCoro::Task<void> PrimkeImportVM::loadDocs(bool resetPage)
     const auto current = [self, generation, alive] { return alive() && self->m_docsGeneration == generation; };
 
     std::optional<Json> cached = co_await cache->load(key);
+    if (!alive())
+        co_return;
     if (cached && current()) {
         try {
             auto items = primke::objectList<PrimkaDocRow>(at(*cached, "items"), "items", &PrimkaDocRow::fromJson);

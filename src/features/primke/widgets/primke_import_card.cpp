@@ -105,8 +105,10 @@ void PrimkeImportCard::setInputs(Inputs in)
 {
     m_in = std::move(in);
     // Header: icon tile, title, spinner while loading, refresh.
-    clearLayout(m_header->layout());
-    delete m_header->layout();
+    if (QLayout *old = m_header->layout()) {
+        clearLayout(old);
+        delete old;
+    }
     auto *h = new QHBoxLayout(m_header);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
