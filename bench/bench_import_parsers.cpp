@@ -11,6 +11,7 @@
 //                                                 (bench/compare_peers.py times it beside other readers)
 // Google Benchmark flags (--benchmark_filter=..., --benchmark_repetitions=...) pass through.
 #include "features/primke/data/primke_file_parser.h"
+#include "support/primke_fixtures.h"
 #include "features/sales/models/data/sales_file_parser.h"
 #include "features/wholesale/models/data/wholesale_file_parser.h"
 #include "support/xlsx_fixtures.h"
@@ -363,7 +364,12 @@ int main(int argc, char **argv)
                 && write("till18_cp1250_500000.csv", tillCsv(500'000, 18, Encoding::Windows1250))
                 && write("vp_200000.csv", wholesaleCsv(200'000)) && write("primke_100000.csv", primkeCsv(100'000))
                 && write("promet_200000.xlsx", generatedXlsx(200'000))
-                && write("otpremnice_prosli_mjesec.csv", deliveryNotesCsv(QDate::currentDate()));
+                && write("otpremnice_prosli_mjesec.csv", deliveryNotesCsv(QDate::currentDate()))
+                // Goods-receipt exports for trying the receipts screen and for its import benchmark.
+                && write("primke_cp1250_2000.csv", fixtures::primkeCsv1250(2000))
+                && write("primke_2000.xlsx", fixtures::primkeXlsx(2000))
+                && write("primke_2000.xls", fixtures::primkeXls(2000))
+                && fixtures::writePrimkeXlsx(dir.filePath(QStringLiteral("primke_100000.xlsx")), 100'000);
             return ok ? 0 : 1;
         }
         else if (a.startsWith(QLatin1String("--parse="))) {

@@ -662,14 +662,7 @@ TESMOR_ROUTES(ponude)
     });
 
     // ---- suppliers known from goods receipts, and their purchase e-mails
-    ctx.route("GET", "/primke_suppliers.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        std::vector<Json> args;
-        std::string sql = "SELECT id, name AS naziv, oib, place AS mjesto FROM suppliers WHERE 1 = 1";
-        sql += matchWords(param(req, "q"), {"name", "oib", "place"}, args);
-        sql += " ORDER BY name COLLATE NOCASE, id LIMIT ?";
-        args.push_back(limitParam(req, 200, 1000));
-        sendOk(res, db.query(sql, args));
-    });
+    // "/primke_suppliers.php" is the goods-receipts routes' (one owner per path).
 
     ctx.route("GET", "/primke_supplier_emails.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const std::string oib = param(req, "oib");

@@ -29,6 +29,7 @@
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
+#include "features/primke/screens/primke_import_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
@@ -399,6 +400,8 @@ QWidget *MainScreen::_screenFor(const QString &key)
         return new WholesaleAnalysisScreen(AppServices::current()->wholesaleApi());
     if (resolved == QLatin1String("stock") && AppServices::current())
         return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
+    if (resolved == QLatin1String("primke") && AppServices::current())
+        return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.
@@ -407,7 +410,6 @@ QWidget *MainScreen::_screenFor(const QString &key)
         {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
         {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
         {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},
-        {QStringLiteral("primke"), QStringLiteral("PrimkeImportScreen")},
         {QStringLiteral("stock"), QStringLiteral("StockOverviewScreen")},
         {QStringLiteral("ret_new"), QStringLiteral("PovratRobeScreen")},
         {QStringLiteral("ret_list"), QStringLiteral("PregledPovrataScreen")},

@@ -182,6 +182,7 @@ private slots:
     void featureScreensUseTheRegistrysApis_data();
     void featureScreensUseTheRegistrysApis();
     void analysisOpensTheRetailScreen();
+    void receiptsEntryOpensItsScreen();
     void rootIsForgottenWhenTheWindowGoes();
     void signOutOutsideTheWindowChangesNothing();
     void supportFromTheDrawerClosesIt();
@@ -570,7 +571,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
 
     QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
                                << QString::fromUtf8("Nadzorna ploča");
-    QTest::newRow("primke") << "user" << "primke" << "PrimkeImportScreen" << "Primke";
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
                                   << "Pregled servisa";
@@ -981,3 +981,14 @@ void TstShellScreens::menuButtonCoversNoContent()
 
 QTEST_MAIN(TstShellScreens)
 #include "tst_shell_screens.moc"
+
+void TstShellScreens::receiptsEntryOpensItsScreen()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    await(m->_selectScreen(QStringLiteral("primke"), false));
+    QWidget *shown = m->shownScreen();
+    QVERIFY(shown);
+    QCOMPARE(shown->objectName(), QStringLiteral("PrimkeImportScreen"));
+    QVERIFY(shell.services->createdServices().contains(QStringLiteral("PrimkeApi")));
+}

@@ -1,13 +1,51 @@
 #pragma once
+#include "features/primke/models/primka_line_row.h"
+#include "features/primke/models/primke_models.h"
+#include "features/sales/data/chunked_upload.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <span>
+#include <vector>
+
 class ApiClient;
 
-// The goods-receipt server API (the /primke_*.php endpoints).
-// Placeholder until its feature lands: holds the one server client.
+// The goods-receipt server API: the only place that names the /primke_*.php
+// endpoints. Answers must say "ok": true (the boolean itself); anything else
+// fails with the server's "error" or a fallback text.
 class PrimkeApi
 {
 public:
     explicit PrimkeApi(ApiClient &api) : m_api(api) {}
     ApiClient &api() const { return m_api; }
+
+    QCoro::Task<std::vector<PrimkeImport>> fetchImports();
+    QCoro::Task<std::vector<PrimkeSupplier>> fetchSuppliers();
+    QCoro::Task<std::vector<SupplierSummary>> fetchSuppliersSummary();
+    QCoro::Task<PrimkeStats> fetchStats();
+    // Reads no envelope: any answer without "fingerprint" gives "".
+    QCoro::Task<PrimkeMeta> fetchMeta();
+    QCoro::Task<PagedPrimkeDocs> fetchDocs(qint64 page, QString q);
+    QCoro::Task<PrimkaDocDetails> fetchDocDetails(qint64 docNo, QString docDate, qint64 supplierId);
+    QCoro::Task<SupplierDetailsResponse> fetchSupplierSkus(qint64 supplierId, qint64 page, QString q);
+    QCoro::Task<void> deleteYear(qint64 year);
+
+    // Sends the rows in chunks of 2,000, each marked first/last and carrying
+    // the file's description, each tried three times at once. `onProgress`
+    // gets the share of rows acknowledged, once per chunk, the last exactly 1.
+    QCoro::Task<PrimkeUploadResult> uploadPrimkeBatched(QString fileSha256, QString filename,
+                                                        chunked_upload::Progress onProgress,
+                                                        std::vector<PrimkaLineRow> rows);
+
+    static constexpr qint64 kDocsPageSize = 20;
+    static constexpr qint64 kSupplierSkusPageSize = 40;
+
+    // The body of one chunk: "file", "chunk" ("is_first", "is_last"), "rows".
+    static Json _chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
+                           std::span<const PrimkaLineRow> rows);
+    // The running earliest/latest date folded with a chunk's (empty: absent or "").
+    static std::optional<QString> _foldMin(const std::optional<QString> &running, const std::optional<QString> &chunk);
+    static std::optional<QString> _foldMax(const std::optional<QString> &running, const std::optional<QString> &chunk);
 
 private:
     ApiClient &m_api;

@@ -1,0 +1,517 @@
+// Goods receipts: chunked intake of receipt lines, the import history per
+// file, the totals, suppliers and documents built from the stored lines, one
+// supplier's articles, soft deletion of a year and the data fingerprint.
+//
+//   primke_files(id, filename, sha256, source, note, imported_by,
+//                imported_at, complete)            one uploaded file
+//   primke_lines(id, file_id, doc_no, doc_date, supplier_id, sku, naziv,
+//                jmj, kolicina, nabavna, mpc, line_value, deleted_at)
+//   primke_state(revision)                          moves with every change
+//
+// Suppliers are the shared `suppliers` rows of the catalogue; a receipt from
+// a supplier the catalogue does not know adds it there.
+#include "server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <random>
+#include <regex>
+
+namespace {
+
+std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
+{
+    static const std::regex re(R"(^-?\d{1,12}$)");
+    if (!std::regex_match(text, re))
+        return std::nullopt;
+    const long long n = std::stoll(text);
+    return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
+}
+
+std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
+{
+    if (v.is_number_integer() || v.is_number_unsigned())
+        return wholeIn(std::to_string(v.get<long long>()), lo, hi);
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d))
+            return std::nullopt;
+        return wholeIn(std::to_string((long long)d), lo, hi);
+    }
+    if (v.is_string())
+        return wholeIn(v.get<std::string>(), lo, hi);
+    return std::nullopt;
+}
+
+const Json &member(const Json &o, const char *key)
+{
+    static const Json null;
+    if (!o.is_object())
+        return null;
+    auto it = o.find(key);
+    return it == o.end() ? null : *it;
+}
+
+// A trimmed text member, nullopt when absent, blank or not text.
+std::optional<std::string> textOf(const Json &o, const char *key, size_t maxLen = 500)
+{
+    const Json &v = member(o, key);
+    if (!v.is_string())
+        return std::nullopt;
+    std::string t = v.get<std::string>();
+    const auto b = t.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return std::nullopt;
+    t = t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1);
+    if (t.size() > maxLen)
+        t.resize(maxLen);
+    return t;
+}
+
+double finiteOf(const Json &o, const char *key)
+{
+    const Json &v = member(o, key);
+    return v.is_number() && std::isfinite(v.get<double>()) ? v.get<double>() : 0.0;
+}
+
+std::string likeOf(const std::string &q)
+{
+    std::string out = "%";
+    for (char c : q) {
+        if (c == '%' || c == '_' || c == '\\')
+            out += '\\';
+        out += char(std::tolower((unsigned char)c));
+    }
+    return out + "%";
+}
+
+constexpr const char *kValue = "COALESCE(l.line_value, l.kolicina * l.nabavna)";
+constexpr const char *kLive = "l.deleted_at IS NULL";
+
+void bumpRevision(Db &db) { db.run("UPDATE primke_state SET revision = revision + 1 WHERE id = 1"); }
+
+std::string fingerprint(Db &db)
+{
+    const auto rev = db.one("SELECT revision FROM primke_state WHERE id = 1");
+    const auto lines = db.one("SELECT COUNT(*) AS n FROM primke_lines l WHERE l.deleted_at IS NULL");
+    return "p" + std::to_string(rev ? rev->at("revision").get<long long>() : 0) + "-" +
+           std::to_string(lines ? lines->at("n").get<long long>() : 0);
+}
+
+// Paging from the query: page from 1, a page size within 1..200.
+std::pair<long long, long long> paging(const httplib::Request &req, long long defaultSize)
+{
+    const long long page = wholeIn(param(req, "page"), 1, 1'000'000).value_or(1);
+    const long long size = wholeIn(param(req, "pageSize"), 1, 200).value_or(defaultSize);
+    return {page, size};
+}
+
+void sendTop(httplib::Response &res, Json body)
+{
+    Json out = Json{{"ok", true}};
+    for (auto it = body.begin(); it != body.end(); ++it)
+        out[it.key()] = it.value();
+    res.status = 200;
+    res.set_content(out.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+// The supplier of an uploaded line: by OIB, else by name; a new one is added
+// to the catalogue's suppliers.
+long long supplierFor(Db &db, const std::string &name, const std::optional<std::string> &oib,
+                      const std::optional<std::string> &place, std::map<std::string, long long> &known)
+{
+    const std::string key = (oib ? *oib : std::string()) + "\x1f" + name;
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    std::optional<Db::Row> row;
+    if (oib)
+        row = db.one("SELECT id FROM suppliers WHERE oib = ? ORDER BY id LIMIT 1", {*oib});
+    if (!row)
+        row = db.one("SELECT id FROM suppliers WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1", {name});
+    const long long id = row ? row->at("id").get<long long>()
+                             : db.insert("INSERT INTO suppliers(name, oib, place) VALUES(?, ?, ?)",
+                                         {name, oib ? Json(*oib) : Json(), place ? Json(*place) : Json()});
+    known[key] = id;
+    return id;
+}
+
+Json supplierJson(const Db::Row &r)
+{
+    return Json{{"id", r.at("id")}, {"naziv", r.at("name")}, {"mjesto", r.at("place")}, {"oib", r.at("oib")}};
+}
+
+} // namespace
+
+TESMOR_ROUTES(primke)
+{
+    ctx.db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS primke_files(
+            id INTEGER PRIMARY KEY AUTOINCREMENT,
+            filename TEXT NOT NULL,
+            sha256 TEXT NOT NULL,
+            source TEXT NOT NULL DEFAULT 'manual',
+            note TEXT,
+            imported_by TEXT,
+            imported_at TEXT NOT NULL,
+            complete INTEGER NOT NULL DEFAULT 0);
+        CREATE TABLE IF NOT EXISTS primke_lines(
+            id INTEGER PRIMARY KEY,
+            file_id INTEGER NOT NULL REFERENCES primke_files(id),
+            doc_no INTEGER NOT NULL,
+            doc_date TEXT NOT NULL,
+            supplier_id INTEGER NOT NULL REFERENCES suppliers(id),
+            sku TEXT NOT NULL,
+            naziv TEXT,
+            jmj TEXT,
+            kolicina REAL NOT NULL,
+            nabavna REAL NOT NULL,
+            mpc REAL NOT NULL,
+            line_value REAL,
+            deleted_at TEXT);
+        CREATE INDEX IF NOT EXISTS primke_lines_date ON primke_lines(doc_date);
+        CREATE INDEX IF NOT EXISTS primke_lines_doc ON primke_lines(doc_no, doc_date, supplier_id);
+        CREATE INDEX IF NOT EXISTS primke_lines_supplier ON primke_lines(supplier_id, sku);
+        CREATE INDEX IF NOT EXISTS primke_lines_file ON primke_lines(file_id);
+        CREATE TABLE IF NOT EXISTS primke_state(id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL);
+        INSERT OR IGNORE INTO primke_state(id, revision) VALUES(1, 0);
+    )sql");
+    Db &db = ctx.db;
+
+    ctx.route("GET", "/primke_meta.php", [&db](const httplib::Request &, httplib::Response &res) {
+        sendTop(res, Json{{"fingerprint", fingerprint(db)}});
+    });
+
+    ctx.route("GET", "/primke_imports.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(60);
+        // Only files with receipts still standing: a deleted year takes its file along.
+        const auto rows = db.query(
+            std::string("SELECT f.id, f.filename, f.sha256, f.source, f.note, f.imported_by, f.imported_at, "
+                        "COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) AS primke_count, "
+                        "COUNT(l.id) AS stavke_count, MIN(l.doc_date) AS period_from, MAX(l.doc_date) AS period_to "
+                        "FROM primke_files f JOIN primke_lines l ON l.file_id = f.id AND ") +
+                kLive + " GROUP BY f.id ORDER BY f.id DESC LIMIT ?",
+            {limit});
+        Json out = Json::array();
+        for (const auto &r : rows)
+            out.push_back(Json{{"id", r.at("id")},
+                               {"filename", r.at("filename")},
+                               {"sha256", r.at("sha256")},
+                               {"source", r.at("source")},
+                               {"note", r.at("note")},
+                               {"imported_by", r.at("imported_by")},
+                               {"imported_at", r.at("imported_at")},
+                               {"parsed_ok", true},
+                               {"primke_count", r.at("primke_count")},
+                               {"stavke_count", r.at("stavke_count")},
+                               {"period_from", r.at("period_from")},
+                               {"period_to", r.at("period_to")}});
+        sendOk(res, out);
+    });
+
+    // Suppliers with receipts, filtered by name, place or OIB.
+    const auto supplierFilter = [](const httplib::Request &req, std::vector<Json> &params) {
+        const std::string q = param(req, "q");
+        if (q.empty())
+            return std::string();
+        const std::string like = likeOf(q);
+        params.insert(params.end(), {like, like, like});
+        return std::string(" AND (lower(s.name) LIKE ? ESCAPE '\\' OR lower(COALESCE(s.place, '')) LIKE ? ESCAPE '\\' "
+                           "OR COALESCE(s.oib, '') LIKE ? ESCAPE '\\')");
+    };
+
+    ctx.route("GET", "/primke_suppliers.php", [&db, supplierFilter](const httplib::Request &req, httplib::Response &res) {
+        const long long limit = wholeIn(param(req, "limit"), 1, 1000).value_or(200);
+        std::vector<Json> params;
+        const std::string filter = supplierFilter(req, params);
+        params.push_back(limit);
+        const auto rows = db.query(std::string("SELECT s.id, s.name, s.place, s.oib FROM suppliers s WHERE EXISTS ("
+                                               "SELECT 1 FROM primke_lines l WHERE l.supplier_id = s.id AND ") +
+                                       kLive + ")" + filter + " ORDER BY s.name LIMIT ?",
+                                   params);
+        Json out = Json::array();
+        for (const auto &r : rows)
+            out.push_back(supplierJson(r));
+        sendOk(res, out);
+    });
+
+    ctx.route("GET", "/primke_suppliers_summary.php",
+              [&db, supplierFilter](const httplib::Request &req, httplib::Response &res) {
+                  const long long limit = wholeIn(param(req, "limit"), 1, 1000).value_or(60);
+                  std::vector<Json> params;
+                  const std::string filter = supplierFilter(req, params);
+                  params.push_back(limit);
+                  const auto rows = db.query(
+                      std::string("SELECT s.id, s.name, s.place, s.oib, "
+                                  "COUNT(DISTINCT l.doc_no || '|' || l.doc_date) AS primki, COUNT(l.id) AS stavki, "
+                                  "COUNT(DISTINCT l.sku) AS unique_sku, ROUND(SUM(") +
+                          kValue + "), 2) AS nabavna FROM suppliers s JOIN primke_lines l ON l.supplier_id = s.id AND " +
+                          kLive + " WHERE 1 = 1" + filter + " GROUP BY s.id ORDER BY nabavna DESC, s.name LIMIT ?",
+                      params);
+                  Json out = Json::array();
+                  for (const auto &r : rows) {
+                      Json o = supplierJson(r);
+                      o["primki"] = r.at("primki");
+                      o["stavki"] = r.at("stavki");
+                      o["unique_sku"] = r.at("unique_sku");
+                      o["nabavna_vrijednost"] = r.at("nabavna").is_null() ? Json(0.0) : r.at("nabavna");
+                      out.push_back(o);
+                  }
+                  sendOk(res, out);
+              });
+
+    ctx.route("GET", "/primke_stats.php", [&db](const httplib::Request &, httplib::Response &res) {
+        const auto r = db.one(std::string("SELECT COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || "
+                                          "l.supplier_id) AS p, COUNT(*) AS s, ROUND(COALESCE(SUM(") +
+                              kValue + "), 0), 2) AS nab, ROUND(COALESCE(SUM(l.kolicina * l.mpc), 0), 2) AS mpc "
+                                       "FROM primke_lines l WHERE " + kLive);
+        sendOk(res, Json{{"total_primke", r->at("p")},
+                         {"total_stavke", r->at("s")},
+                         {"total_nabavna_value", r->at("nab")},
+                         {"total_mpc_value", r->at("mpc")}});
+    });
+
+    ctx.route("GET", "/primke_docs_light.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto [page, size] = paging(req, 20);
+        static const std::map<std::string, std::string> sorts{{"doc_date", "doc_date"}, {"doc_no", "doc_no"},
+                                                              {"supplier", "supplier"}, {"stavki", "stavki"},
+                                                              {"vrijednost", "vrijednost"}, {"ukupno_kom", "ukupno_kom"}};
+        const auto sort = sorts.find(param(req, "sort"));
+        const std::string order = sort == sorts.end() ? "doc_date" : sort->second;
+        const std::string dir = param(req, "dir") == "asc" ? "ASC" : "DESC";
+        std::vector<Json> params;
+        std::string where = std::string(" WHERE ") + kLive;
+        if (const std::string q = param(req, "q"); !q.empty()) {
+            const std::string like = likeOf(q);
+            where += " AND (lower(s.name) LIKE ? ESCAPE '\\' OR lower(COALESCE(s.place, '')) LIKE ? ESCAPE '\\' "
+                     "OR CAST(l.doc_no AS TEXT) LIKE ? ESCAPE '\\' OR l.doc_date LIKE ? ESCAPE '\\')";
+            params.insert(params.end(), {like, like, like, like});
+        }
+        const std::string grouped =
+            std::string("SELECT l.doc_no, l.doc_date, l.supplier_id, s.name AS supplier, s.place AS mjesto, "
+                        "COUNT(*) AS stavki, SUM(l.kolicina) AS ukupno_kom, ROUND(SUM(") +
+            kValue + "), 2) AS vrijednost FROM primke_lines l JOIN suppliers s ON s.id = l.supplier_id" + where +
+            " GROUP BY l.doc_no, l.doc_date, l.supplier_id";
+        const auto total = db.one("SELECT COUNT(*) AS n FROM (" + grouped + ")", params);
+        std::vector<Json> pageParams = params;
+        pageParams.push_back(size);
+        pageParams.push_back((page - 1) * size);
+        const auto rows = db.query(grouped + " ORDER BY " + order + " " + dir + ", doc_no DESC LIMIT ? OFFSET ?",
+                                   pageParams);
+        Json items = Json::array();
+        for (const auto &r : rows)
+            items.push_back(Json{{"doc_no", r.at("doc_no")},
+                                 {"doc_date", r.at("doc_date")},
+                                 {"supplier_id", r.at("supplier_id")},
+                                 {"supplier", r.at("supplier")},
+                                 {"mjesto", r.at("mjesto")},
+                                 {"stavki", r.at("stavki")},
+                                 {"ukupno_kom", r.at("ukupno_kom")},
+                                 {"vrijednost", r.at("vrijednost")}});
+        sendTop(res, Json{{"items", items}, {"page", page}, {"pageSize", size}, {"total", total->at("n")}});
+    });
+
+    ctx.route("GET", "/primke_doc_lines.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto docNo = wholeIn(param(req, "doc_no"), 0, 1'000'000'000'000LL);
+        const std::string date = param(req, "doc_date");
+        const auto supplierId = wholeIn(param(req, "supplier_id"), 1, 1'000'000'000LL);
+        if (!docNo || !isDate(date) || !supplierId)
+            return sendError(res, 400, "Neispravan zahtjev (doc_no, doc_date, supplier_id)");
+        const auto rows = db.query(std::string("SELECT l.sku, l.naziv, l.jmj, l.kolicina, l.nabavna, l.mpc, "
+                                               "l.line_value, s.name, s.place FROM primke_lines l JOIN suppliers s ON "
+                                               "s.id = l.supplier_id WHERE ") +
+                                       kLive + " AND l.doc_no = ? AND l.doc_date = ? AND l.supplier_id = ? ORDER BY l.id",
+                                   {*docNo, date, *supplierId});
+        Json lines = Json::array();
+        for (const auto &r : rows)
+            lines.push_back(Json{{"sku", r.at("sku")},
+                                 {"naziv", r.at("naziv")},
+                                 {"jmj", r.at("jmj")},
+                                 {"kolicina", r.at("kolicina")},
+                                 {"nabavna_cijena", r.at("nabavna")},
+                                 {"mpc", r.at("mpc")},
+                                 {"line_value", r.at("line_value")}});
+        Json doc = rows.empty() ? Json()
+                                : Json{{"doc_no", *docNo},
+                                       {"doc_date", date},
+                                       {"supplier", rows.front().at("name")},
+                                       {"mjesto", rows.front().at("place")}};
+        sendTop(res, Json{{"doc", doc}, {"lines", lines}});
+    });
+
+    ctx.route("GET", "/primke_supplier_skus.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto supplierId = wholeIn(param(req, "supplier_id"), 1, 1'000'000'000LL);
+        if (!supplierId)
+            return sendError(res, 400, "Neispravan zahtjev (supplier_id)");
+        const auto supplier = db.one("SELECT id, name, place, oib FROM suppliers WHERE id = ?", {*supplierId});
+        if (!supplier)
+            return sendError(res, 200, "Dobavljač nije pronađen"); // a refusal the screen shows as it is
+        const auto [page, size] = paging(req, 40);
+        std::vector<Json> params{*supplierId};
+        std::string where = std::string(" WHERE ") + kLive + " AND l.supplier_id = ?";
+        if (const std::string q = param(req, "q"); !q.empty()) {
+            const std::string like = likeOf(q);
+            where += " AND (lower(l.sku) LIKE ? ESCAPE '\\' OR lower(COALESCE(l.naziv, '')) LIKE ? ESCAPE '\\')";
+            params.insert(params.end(), {like, like});
+        }
+        const std::string grouped =
+            std::string("SELECT l.sku, MAX(l.naziv) AS naziv, MAX(l.jmj) AS jmj, "
+                        "COUNT(DISTINCT l.doc_no || '|' || l.doc_date) AS primki, SUM(l.kolicina) AS kom, ROUND(SUM(") +
+            kValue + "), 2) AS vrijednost, ROUND(AVG(l.nabavna), 4) AS avg_nabavna, MAX(l.doc_date) AS last_date "
+                     "FROM primke_lines l" + where + " GROUP BY l.sku";
+        const auto total = db.one("SELECT COUNT(*) AS n FROM (" + grouped + ")", params);
+        params.push_back(size);
+        params.push_back((page - 1) * size);
+        const auto rows = db.query(grouped + " ORDER BY vrijednost DESC, l.sku LIMIT ? OFFSET ?", params);
+        Json items = Json::array();
+        for (const auto &r : rows)
+            items.push_back(Json{{"sku", r.at("sku")},
+                                 {"naziv", r.at("naziv")},
+                                 {"jmj", r.at("jmj")},
+                                 {"primki", r.at("primki")},
+                                 {"ukupno_kom", r.at("kom")},
+                                 {"ukupna_vrijednost", r.at("vrijednost")},
+                                 {"avg_nabavna", r.at("avg_nabavna")},
+                                 {"last_date", r.at("last_date")}});
+        sendTop(res, Json{{"supplier", supplierJson(*supplier)}, {"total", total->at("n")}, {"items", items},
+                          {"page", page}, {"pageSize", size}});
+    });
+
+    ctx.route("POST", "/primke_year_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const auto year = wholeIn(member(requestJson(req), "year"), 1900, 9999);
+        if (!year)
+            return sendError(res, 400, "Neispravna godina");
+        Db::Transaction tx(db);
+        const std::string y = std::to_string(*year);
+        const int n = db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND doc_date >= ? AND "
+                             "doc_date <= ?",
+                             {utcNowText("%Y-%m-%d %H:%M:%S"), y + "-01-01", y + "-12-31"});
+        bumpRevision(db);
+        tx.commit();
+        sendOk(res, Json{{"year", *year}, {"deleted", n}});
+    });
+
+    ctx.route(
+        "POST", "/primke_upload_chunk.php",
+        [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+            const Json body = requestJson(req);
+            const Json &file = member(body, "file");
+            const Json &chunk = member(body, "chunk");
+            const Json &rows = member(body, "rows");
+            static const std::regex sha(R"(^[0-9a-f]{64}$)");
+            const auto filename = textOf(file, "filename", 255);
+            const Json &digest = member(file, "sha256");
+            const Json &first = member(chunk, "is_first");
+            const Json &last = member(chunk, "is_last");
+            if (!filename || !digest.is_string() || !std::regex_match(digest.get<std::string>(), sha) ||
+                !first.is_boolean() || !last.is_boolean() || !rows.is_array() || rows.size() > 5000)
+                return sendError(res, 400, "Neispravan zahtjev (file, chunk, rows)");
+            const auto session = ctx.session(req);
+            Db::Transaction tx(db);
+            long long fileId = 0;
+            if (first.get<bool>()) {
+                // The same file again replaces its earlier receipts, so nothing counts twice.
+                db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND file_id IN "
+                       "(SELECT id FROM primke_files WHERE sha256 = ?)",
+                       {utcNowText("%Y-%m-%d %H:%M:%S"), digest});
+                fileId = db.insert("INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at) "
+                                   "VALUES(?, ?, ?, ?, ?, ?)",
+                                   {*filename, digest, textOf(file, "source", 40).value_or("manual"),
+                                    textOf(file, "note").has_value() ? Json(*textOf(file, "note")) : Json(),
+                                    session ? Json(session->username) : Json(),
+                                    utcNowText("%Y-%m-%d %H:%M:%S")});
+            } else {
+                const auto open = db.one("SELECT id FROM primke_files WHERE filename = ? AND sha256 = ? AND "
+                                         "complete = 0 ORDER BY id DESC LIMIT 1",
+                                         {*filename, digest});
+                if (!open)
+                    return sendError(res, 409, "Uvoz nije započet (nedostaje prvi dio).");
+                fileId = open->at("id").get<long long>();
+            }
+            std::map<std::string, long long> suppliers;
+            long long processed = 0;
+            std::string minDate, maxDate;
+            for (const Json &row : rows) {
+                const auto docNo = wholeIn(member(row, "doc_no"), 0, 1'000'000'000'000LL);
+                const auto date = textOf(row, "doc_date", 10);
+                const auto supplier = textOf(row, "supplier", 200);
+                const auto sku = textOf(row, "sku", 100);
+                if (!docNo || !date || !isDate(*date) || !supplier || !sku)
+                    continue;
+                const long long supplierId =
+                    supplierFor(db, *supplier, textOf(row, "supplier_oib", 20), textOf(row, "supplier_mjesto", 100),
+                                suppliers);
+                const Json &lv = member(row, "line_value");
+                const auto naziv = textOf(row, "naziv");
+                const auto jmj = textOf(row, "jmj", 20);
+                db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, "
+                       "nabavna, mpc, line_value) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       {fileId, *docNo, *date, supplierId, *sku, naziv ? Json(*naziv) : Json(),
+                        jmj ? Json(*jmj) : Json(), finiteOf(row, "kolicina"), finiteOf(row, "nabavna"),
+                        finiteOf(row, "mpc"),
+                        lv.is_number() && std::isfinite(lv.get<double>()) ? Json(lv.get<double>()) : Json()});
+                ++processed;
+                if (minDate.empty() || *date < minDate)
+                    minDate = *date;
+                if (maxDate.empty() || *date > maxDate)
+                    maxDate = *date;
+            }
+            if (last.get<bool>())
+                db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
+            bumpRevision(db);
+            tx.commit();
+            sendTop(res, Json{{"file_id", fileId},
+                              {"processed", processed},
+                              {"min_date", minDate.empty() ? Json() : Json(minDate)},
+                              {"max_date", maxDate.empty() ? Json() : Json(maxDate)}});
+        },
+        true, 16u * 1024 * 1024);
+}
+
+// Two years of receipts (last year and this one up to today), one file per year.
+TESMOR_SEED(primke, 30)
+{
+    (void)cfg;
+    using namespace std::chrono;
+    const year_month_day today{floor<days>(system_clock::now())};
+    const int thisYear = int(today.year());
+    std::mt19937 rng(20240305);
+    std::lock_guard lock(db.mutex());
+    db.exec("BEGIN");
+    for (int y = thisYear - 1; y <= thisYear; ++y) {
+        const long long fileId = db.insert(
+            "INSERT INTO primke_files(filename, sha256, source, imported_by, imported_at, complete) "
+            "VALUES(?, ?, 'manual', 'demo', ?, 1)",
+            {"QMR_primka_" + std::to_string(y) + ".xls", randomHex(32), std::to_string(y + (y < thisYear)) + "-01-02 08:00:00"});
+        long long docNo = 0;
+        for (unsigned m = 1; m <= 12; ++m) {
+            for (int d = 0; d < 14; ++d) {
+                const unsigned dayOfMonth = 1 + rng() % 28;
+                const year_month_day date{year{y}, month{m}, day{dayOfMonth}};
+                if (sys_days(date) > sys_days(today))
+                    continue;
+                const long long supplierId = 1 + rng() % 40;
+                const auto articles = db.query("SELECT sku, name, unit, purchase_price, retail_price FROM articles "
+                                               "WHERE supplier_id = ? ORDER BY sku",
+                                               {supplierId});
+                if (articles.empty())
+                    continue;
+                ++docNo;
+                const int lines = 3 + int(rng() % 10);
+                for (int i = 0; i < lines; ++i) {
+                    const auto &a = articles[rng() % articles.size()];
+                    const double qty = double(1 + rng() % 50);
+                    const double cost = a.at("purchase_price").is_null() ? 1.0 : a.at("purchase_price").get<double>();
+                    const double retail = a.at("retail_price").is_null() ? 0.0 : a.at("retail_price").get<double>();
+                    const bool noValue = rng() % 7 == 0;
+                    db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, "
+                           "kolicina, nabavna, mpc, line_value) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           {fileId, docNo, dateText(date), supplierId, a.at("sku"), a.at("name"), a.at("unit"), qty,
+                            cost, retail, noValue ? Json() : Json(std::round(qty * cost * 100.0) / 100.0)});
+                }
+            }
+        }
+    }
+    db.exec("COMMIT");
+}

@@ -1,0 +1,202 @@
+#include "features/primke/data/primke_api.h"
+
+#include "core/api/api_client.h"
+#include "features/primke/data/primke_error.h"
+
+#include <QDebug>
+#include <memory>
+
+using namespace tesmor::json;
+
+namespace {
+
+QString num(qint64 n) { return QString::number(n); }
+
+// Only the boolean true is success: "true" or 1 are refusals too.
+void requireOk(const Json &answer, const QString &fallback)
+{
+    const Json &ok = at(answer, "ok");
+    if (ok.is_boolean() && ok.get<bool>())
+        return;
+    const Json &error = at(answer, "error");
+    throw PrimkeError(error.is_null() ? fallback : text(error));
+}
+
+const QString kFetchFailed = QStringLiteral("Fetch failed");
+
+// The object under "data"; missing or null gives an empty one.
+Json dataObject(const Json &answer)
+{
+    const Json &d = at(answer, "data");
+    if (d.is_null())
+        return Json::object();
+    if (!d.is_object())
+        primke::badShape("data");
+    return d;
+}
+
+bool isEmptyDate(const std::optional<QString> &d) { return !d || d->isEmpty(); }
+
+// A fetch whose answer must be accepted.
+QCoro::Task<Json> getOk(ApiClient &api, QString path, TextPairs query = {})
+{
+    Json answer = co_await api.getJson(path, std::move(query));
+    requireOk(answer, kFetchFailed);
+    co_return answer;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<PrimkeImport>> PrimkeApi::fetchImports()
+{
+    TextPairs query{{"limit", "60"}};
+    const Json answer = co_await getOk(m_api, QStringLiteral("/primke_imports.php"), std::move(query));
+    co_return primke::objectList<PrimkeImport>(at(answer, "data"), "data", &PrimkeImport::fromJson);
+}
+
+QCoro::Task<std::vector<PrimkeSupplier>> PrimkeApi::fetchSuppliers()
+{
+    TextPairs query{{"q", ""}, {"limit", "200"}};
+    const Json answer = co_await getOk(m_api, QStringLiteral("/primke_suppliers.php"), std::move(query));
+    co_return primke::objectList<PrimkeSupplier>(at(answer, "data"), "data", &PrimkeSupplier::fromJson);
+}
+
+QCoro::Task<std::vector<SupplierSummary>> PrimkeApi::fetchSuppliersSummary()
+{
+    TextPairs query{{"q", ""}, {"limit", "60"}};
+    const Json answer = co_await getOk(m_api, QStringLiteral("/primke_suppliers_summary.php"), std::move(query));
+    co_return primke::objectList<SupplierSummary>(at(answer, "data"), "data", &SupplierSummary::fromJson);
+}
+
+QCoro::Task<PrimkeStats> PrimkeApi::fetchStats()
+{
+    const Json answer = co_await getOk(m_api, QStringLiteral("/primke_stats.php"));
+    co_return PrimkeStats::fromJson(dataObject(answer));
+}
+
+QCoro::Task<PrimkeMeta> PrimkeApi::fetchMeta()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/primke_meta.php"));
+    co_return PrimkeMeta::fromJson(answer);
+}
+
+QCoro::Task<PagedPrimkeDocs> PrimkeApi::fetchDocs(qint64 page, QString q)
+{
+    TextPairs query{{"q", q},
+                                        {"page", num(page)},
+                                        {"pageSize", num(kDocsPageSize)},
+                                        {"sort", "doc_date"},
+                                        {"dir", "desc"}};
+    const Json answer = co_await getOk(m_api, QStringLiteral("/primke_docs_light.php"), std::move(query));
+    co_return PagedPrimkeDocs::fromJson(answer);
+}
+
+QCoro::Task<PrimkaDocDetails> PrimkeApi::fetchDocDetails(qint64 docNo, QString docDate, qint64 supplierId)
+{
+    const QString path = QStringLiteral("/primke_doc_lines.php");
+    TextPairs query{{"doc_no", num(docNo)}, {"doc_date", docDate}, {"supplier_id", num(supplierId)}};
+    qDebug().noquote() << QStringLiteral("fetchDocDetails: docNo=%1 docDate=\"%2\" supplierId=%3")
+                              .arg(docNo)
+                              .arg(docDate)
+                              .arg(supplierId);
+    qDebug().noquote() << QStringLiteral("GET ") + path + u'?' + ApiClient::encodeQuery(query);
+    const Json answer = co_await getOk(m_api, path, std::move(query));
+    co_return PrimkaDocDetails::fromJson(answer);
+}
+
+QCoro::Task<SupplierDetailsResponse> PrimkeApi::fetchSupplierSkus(qint64 supplierId, qint64 page, QString q)
+{
+    TextPairs query{{"supplier_id", num(supplierId)},
+                                        {"q", q},
+                                        {"page", num(page)},
+                                        {"pageSize", num(kSupplierSkusPageSize)}};
+    const Json answer = co_await getOk(m_api, QStringLiteral("/primke_supplier_skus.php"), std::move(query));
+    co_return SupplierDetailsResponse::fromJson(answer);
+}
+
+QCoro::Task<void> PrimkeApi::deleteYear(qint64 year)
+{
+    Json body = Json::object();
+    body["year"] = year;
+    const Json answer = co_await m_api.postJson(QStringLiteral("/primke_year_delete.php"), std::move(body));
+    requireOk(answer, QStringLiteral("Delete failed"));
+}
+
+Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
+                           std::span<const PrimkaLineRow> rows)
+{
+    Json file = Json::object();
+    file["filename"] = s(filename);
+    file["sha256"] = s(sha256);
+    file["source"] = "manual";
+    file["note"] = nullptr;
+    file["imported_by"] = nullptr;
+    Json chunk = Json::object();
+    chunk["is_first"] = isFirst;
+    chunk["is_last"] = isLast;
+    Json list = Json::array();
+    for (const PrimkaLineRow &r : rows)
+        list.push_back(r.toJson());
+    Json body = Json::object();
+    body["file"] = std::move(file);
+    body["chunk"] = std::move(chunk);
+    body["rows"] = std::move(list);
+    return body;
+}
+
+std::optional<QString> PrimkeApi::_foldMin(const std::optional<QString> &running, const std::optional<QString> &chunk)
+{
+    if (isEmptyDate(running))
+        return chunk;
+    if (isEmptyDate(chunk))
+        return running;
+    return *chunk < *running ? chunk : running;
+}
+
+std::optional<QString> PrimkeApi::_foldMax(const std::optional<QString> &running, const std::optional<QString> &chunk)
+{
+    if (isEmptyDate(running))
+        return chunk;
+    if (isEmptyDate(chunk))
+        return running;
+    return *chunk > *running ? chunk : running;
+}
+
+QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha256, QString filename,
+                                                               chunked_upload::Progress onProgress,
+                                                               std::vector<PrimkaLineRow> rows)
+{
+    if (rows.empty())
+        throw PrimkeError(QStringLiteral("Nema redova za upload."));
+    // The rows and the running figures live in this frame while the engine
+    // borrows them chunk by chunk.
+    const auto all = std::make_shared<const std::vector<PrimkaLineRow>>(std::move(rows));
+    const auto total = qsizetype(all->size());
+    auto folded = std::make_shared<PrimkeUploadResult>();
+    chunked_upload::SendChunk send = [this, all, total, folded, fileSha256,
+                                      filename](qsizetype begin, qsizetype end) -> QCoro::Task<qint64> {
+        const Json body = _chunkBody(filename, fileSha256, begin == 0, end >= total,
+                                     std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin));
+        const Json answer = co_await m_api.postJson(QStringLiteral("/primke_upload_chunk.php"), body);
+        const Json &ok = at(answer, "ok");
+        if (!(ok.is_boolean() && ok.get<bool>())) {
+            const Json &err = at(answer, "error");
+            const Json &msg = at(answer, "msg");
+            throw PrimkeError(!err.is_null() ? text(err)
+                                    : !msg.is_null() ? text(msg)
+                                                     : QStringLiteral("Upload failed"));
+        }
+        // Only an acknowledged try reaches this point, so a chunk that
+        // needed a retry is counted once.
+        const PrimkeUploadResult r = PrimkeUploadResult::fromJson(answer);
+        folded->fileId = r.fileId;
+        folded->processed += r.processed;
+        folded->minDate = _foldMin(folded->minDate, r.minDate);
+        folded->maxDate = _foldMax(folded->maxDate, r.maxDate);
+        co_return r.processed;
+    };
+    auto running = chunked_upload::sendInChunks(total, std::move(send), std::move(onProgress),
+                                                chunked_upload::noPause());
+    co_await std::move(running);
+    co_return PrimkeUploadResult(*folded);
+}

@@ -1,0 +1,322 @@
+#include "features/primke/widgets/primke_import_card.h"
+
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_plus.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_primary_button.h"
+#include "features/primke/utils/primke_view_logic.h"
+#include "features/primke/widgets/primke_ui_bits.h"
+#include "utils/coro_utils.h"
+
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+ColorFn muted() { return [](const QWidget *w) { return primke_ui::textColor(w, true); }; }
+ColorFn body() { return [](const QWidget *w) { return primke_ui::textColor(w); }; }
+ColorFn accent() { return [](const QWidget *w) { return TesmorTokens::accent(w); }; }
+
+QStringList localPaths(const QMimeData *m)
+{
+    QStringList out;
+    if (!m)
+        return out;
+    for (const QUrl &u : m->urls())
+        if (const QString p = u.toLocalFile(); !p.isEmpty())
+            out << p;
+    return out;
+}
+
+// A small pill: icon and 12-point text in a colour, on a light tint of it.
+QWidget *miniBadge(const QString &icon, const QString &text, QColor color)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    h->addWidget(new DsIcon(icon, 14, fixedColor(color)));
+    h->addWidget(new DsText(text, 12, 600, fixedColor(color)));
+    return dsSurface(row, QMargins(8, 3, 10, 3), [color](const QWidget *w) {
+        QColor fill = color;
+        fill.setAlpha(TesmorTokens::isDark(w) ? 40 : 28);
+        QColor border = color;
+        border.setAlpha(90);
+        NeuStyle s = dsStyle(w, 0, 0.5, 0.1, 14, neuBase(w), border);
+        const double a = fill.alphaF();
+        const QColor base = s.color;
+        s.color = QColor::fromRgbF(float(base.redF() * (1 - a) + color.redF() * a),
+                                   float(base.greenF() * (1 - a) + color.greenF() * a),
+                                   float(base.blueF() * (1 - a) + color.blueF() * a));
+        return s;
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- card
+
+PrimkeImportCard::PrimkeImportCard(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PrimkeImportCard"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(12);
+    m_header = new QWidget;
+    v->addWidget(m_header);
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: rgba(127,127,127,60);"));
+    v->addWidget(line);
+    m_row = new PrimkeUploadRow;
+    v->addWidget(m_row);
+    m_years = new QWidget;
+    m_yearsLayout = new QVBoxLayout(m_years);
+    m_yearsLayout->setContentsMargins(0, 0, 0, 0);
+    m_yearsLayout->setSpacing(8);
+    v->addWidget(m_years);
+    setInputs({});
+}
+
+QCoro::Task<bool> PrimkeImportCard::confirmDelete(const QWidget *context, int year)
+{
+    const auto y = QString::number(year);
+    const auto answer = co_await showNeuConfirmDialog(
+        context, QStringLiteral("Obrisati godinu ") + y + u'?',
+        QStringLiteral("Ovo briše sve primke i stavke za godinu ") + y + QStringLiteral(" (soft delete)."),
+        QStringLiteral("Obriši godinu"), NeuDialogType::destructive);
+    co_return answer.value_or(false);
+}
+
+void PrimkeImportCard::setInputs(Inputs in)
+{
+    m_in = std::move(in);
+    // Header: icon tile, title, spinner while loading, refresh.
+    if (QLayout *old = m_header->layout()) {
+        clearLayout(old);
+        delete old;
+    }
+    auto *h = new QHBoxLayout(m_header);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    h->addWidget(dsIconTile(QStringLiteral("upload_file"), 34, 18,
+                            [](const QWidget *w) { return TesmorTokens::iconBrandOrange(w); },
+                            [](const QWidget *w) { return TesmorNeuPlus::style(w, NeuState::raised, 10); }));
+    auto *title = new DsText(QStringLiteral("Uvoz primki"), 16, 600, body());
+    h->addWidget(title, 1);
+    if (m_in.loading)
+        h->addWidget(new DsText(QStringLiteral("…"), 16, 600, accent()));
+    auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi"),
+                                      m_in.busy ? std::function<void()>() : m_in.onRefresh, 38);
+    refresh->setObjectName(QStringLiteral("cardRefresh"));
+    h->addWidget(refresh);
+
+    m_row->setInputs(m_in.uploading, m_in.uploading ? std::function<void()>() : m_in.onPickFile,
+                     m_in.busy ? std::function<void(QStringList)>() : m_in.onDropPaths,
+                     m_in.busy ? std::function<void()>() : m_in.onQuickImport);
+
+    // Year tiles.
+    clearLayout(m_yearsLayout);
+    m_tileTitles.clear();
+    const primke::YearTiles tiles = primke::yearTiles(m_in.imports);
+    m_countText = QStringLiteral("%1/%2").arg(tiles.shown.size()).arg(tiles.found);
+    m_years->setVisible(tiles.anyReal);
+    if (!tiles.anyReal)
+        return;
+    auto *head = new QWidget;
+    auto *hh = new QHBoxLayout(head);
+    hh->setContentsMargins(0, 0, 0, 0);
+    hh->addWidget(new DsText(QStringLiteral("Uvezeni dokumenti"), 13.5, 600, body()), 1);
+    hh->addWidget(new DsText(m_countText, 13, 500, muted()));
+    m_yearsLayout->addWidget(head);
+
+    auto *strip = new QWidget;
+    auto *sh = new QHBoxLayout(strip);
+    sh->setContentsMargins(4, 4, 4, 4);
+    sh->setSpacing(10);
+    QPointer<PrimkeImportCard> self(this);
+    for (const primke::YearTile &t : tiles.shown) {
+        const QString tileTitle = QStringLiteral("Godina %1").arg(t.year);
+        m_tileTitles << tileTitle;
+        auto *tile = new QWidget;
+        auto *tv = new QVBoxLayout(tile);
+        tv->setContentsMargins(0, 0, 0, 0);
+        tv->setSpacing(4);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new DsText(tileTitle, 13.5, 600, body()), 1);
+        if (t.import.id > 0) {
+            const qint64 id = t.import.id;
+            const int year = t.year;
+            auto onDelete = m_in.onDeleteYear;
+            auto *del = new NeuIconAction(
+                QStringLiteral("delete_outline"), QStringLiteral("Obriši godinu"),
+                [self, id, year, onDelete] {
+                    if (!self)
+                        return;
+                    tesmor::fireAndForget(
+                        [](QPointer<PrimkeImportCard> self, qint64 id, int year,
+                           std::function<void(qint64)> onDelete) -> QCoro::Task<void> {
+                            const bool ok = co_await confirmDelete(self, year);
+                            if (ok && onDelete)
+                                onDelete(id);
+                        }(self, id, year, onDelete),
+                        "primke: delete year");
+                },
+                32);
+            del->setObjectName(QStringLiteral("deleteYear%1").arg(t.year));
+            top->addWidget(del);
+        }
+        tv->addLayout(top);
+        if (t.import.periodFrom && t.import.periodTo)
+            tv->addWidget(new DsText(primke::hrDate(t.import.periodFrom) + QStringLiteral(" – ") +
+                                         primke::hrDate(t.import.periodTo),
+                                     12, 400, muted()));
+        tv->addStretch(1);
+        auto *badges = new QHBoxLayout;
+        badges->setSpacing(8);
+        badges->addWidget(miniBadge(QStringLiteral("receipt_long"), QStringLiteral("%1 prim").arg(t.import.primkeCount),
+                                    TesmorTokens::accent(this)));
+        badges->addWidget(miniBadge(QStringLiteral("list"), QStringLiteral("%1 stav").arg(t.import.stavkeCount),
+                                    QColor(0x69, 0xF0, 0xAE)));
+        badges->addStretch(1);
+        tv->addLayout(badges);
+        auto *face = TesmorNeuPlus::frame(tile, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);
+        face->setFixedWidth(300 + 2 * face->shadowExtent());
+        face->setFixedHeight(112);
+        sh->addWidget(face);
+    }
+    sh->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidget(strip);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFixedHeight(112 + 16 + 14);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_yearsLayout->addWidget(scroll);
+}
+
+// ---------------------------------------------------------------- upload row
+
+PrimkeUploadRow::PrimkeUploadRow(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PrimkeUploadRow"));
+    setAcceptDrops(true);
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void PrimkeUploadRow::setInputs(bool busy, std::function<void()> onPick, std::function<void(QStringList)> onDrop,
+                                std::function<void()> onQuick)
+{
+    m_busy = busy;
+    m_onPick = std::move(onPick);
+    m_onDrop = std::move(onDrop);
+    m_onQuick = std::move(onQuick);
+    rebuild();
+}
+
+void PrimkeUploadRow::rebuild()
+{
+    clearLayout(layout());
+    const bool drag = m_dragging;
+    auto *content = new QWidget;
+    auto *h = new QHBoxLayout(content);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(dsIconTile(drag ? QStringLiteral("download") : QStringLiteral("description"), 40, 20, accent(),
+                            [drag](const QWidget *w) {
+                                NeuStyle s = TesmorNeuPlus::style(w, NeuState::raised, 10);
+                                s.color = TesmorTokens::tint(w, TesmorTokens::accent(w), drag ? 60 : 30, drag ? 50 : 24);
+                                return s;
+                            }));
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new DsText(drag ? QStringLiteral("Pusti datoteku za uvoz…") : QStringLiteral("Uvoz primki"), 14,
+                                600, body()));
+    texts->addWidget(new DsText(drag ? QStringLiteral("Podržano: .xlsx / .csv / .xls (Windows)")
+                                     : QStringLiteral("QMR_primka.xls / CSV • Dobavljač, RN, Datum, Stavke..."),
+                                12, 400, muted()));
+    h->addLayout(texts, 1);
+    m_quick = nullptr;
+    if (m_onQuick) {
+        TesmorPrimaryButton::Params q;
+        q.label = QStringLiteral("Direktno učitavanje");
+        q.icon = QStringLiteral("folder_open");
+        q.variant = TesmorButtonVariant::glass;
+        q.tooltip = QStringLiteral("Direktno učitavanje iz spremljenog foldera i naziva datoteke");
+        q.onPressed = m_busy ? std::function<void()>() : m_onQuick;
+        auto *b = new TesmorPrimaryButton(q);
+        b->setObjectName(QStringLiteral("quickImport"));
+        m_quick = b;
+        h->addWidget(b);
+    }
+    TesmorPrimaryButton::Params p;
+    p.icon = QStringLiteral("upload");
+    p.variant = TesmorButtonVariant::tonal;
+    if (m_busy) {
+        p.label = QStringLiteral("Učitavam…");
+        p.loading = true;
+        p.tooltip = QStringLiteral("Učitavanje u tijeku");
+    } else {
+        p.label = QStringLiteral("Odaberi datoteku");
+        p.tooltip = QStringLiteral("Otvori file picker");
+        p.onPressed = m_onPick;
+    }
+    auto *pick = new TesmorPrimaryButton(p);
+    pick->setObjectName(QStringLiteral("pickFile"));
+    m_pick = pick;
+    h->addWidget(pick);
+    const NeuState state = m_busy ? NeuState::flat : drag ? NeuState::inset : NeuState::raised;
+    layout()->addWidget(TesmorNeuPlus::frame(content, this, QMargins(14, 12, 14, 12), state, 16));
+}
+
+void PrimkeUploadRow::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!e->mimeData()->hasUrls())
+        return;
+    e->acceptProposedAction();
+    if (!m_busy && !m_dragging) {
+        m_dragging = true;
+        rebuild();
+    }
+}
+
+void PrimkeUploadRow::dragLeaveEvent(QDragLeaveEvent *)
+{
+    if (m_dragging) {
+        m_dragging = false;
+        rebuild();
+    }
+}
+
+void PrimkeUploadRow::dropEvent(QDropEvent *e)
+{
+    const QStringList paths = localPaths(e->mimeData());
+    if (m_dragging) {
+        m_dragging = false;
+        rebuild();
+    }
+    // The screen's own drop area sees this drop too.
+    e->ignore();
+    if (m_busy || paths.isEmpty())
+        return;
+    if (m_onDrop)
+        m_onDrop(paths);
+    else if (m_onPick)
+        m_onPick();
+}

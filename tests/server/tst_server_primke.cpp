@@ -1,0 +1,186 @@
+// The stand-in server's goods-receipt endpoints as PrimkeApi uses them: the
+// seeded two years, an upload in chunks, a year's soft deletion, the
+// fingerprint, and searches and sort keys that must not change the SQL.
+#include "features/primke/data/primke_api.h"
+#include "support/demo_db.h"
+#include "support/demo_server.h"
+#include "support/failure_of.h"
+#include "support/test_env.h"
+
+#include <QDate>
+#include <QTest>
+
+namespace {
+PrimkaLineRow line(qint64 docNo, const char *date, const char *supplier, const char *sku, double qty, double price)
+{
+    PrimkaLineRow r;
+    r.docNo = docNo;
+    r.docDate = QString::fromLatin1(date);
+    r.supplier = QString::fromUtf8(supplier);
+    r.sku = QString::fromLatin1(sku);
+    r.naziv = QStringLiteral("Artikl ") + r.sku;
+    r.jmj = QStringLiteral("KOM");
+    r.kolicina = qty;
+    r.nabavna = price;
+    return r;
+}
+} // namespace
+
+class TstServerPrimke : public QObject
+{
+    Q_OBJECT
+    DemoServer m_server;
+    TestEnv m_env;
+    std::unique_ptr<ApiClient> m_client;
+    std::unique_ptr<PrimkeApi> m_api;
+    const int m_year = QDate::currentDate().year();
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_client = m_env.client(m_server.base(), QStringLiteral("srv-token"));
+        await(m_client->postJson(QStringLiteral("/auth/login.php"),
+                                 Json{{"username", "manager"}, {"password", "demo-pass"}}));
+        m_api = std::make_unique<PrimkeApi>(*m_client);
+    }
+    void cleanupTestCase()
+    {
+        m_api.reset();
+        m_client.reset();
+        m_server.stop();
+    }
+
+    void seededTwoYears()
+    {
+        QVERIFY(!await(m_api->fetchMeta()).fingerprint.isEmpty());
+        const auto imports = await(m_api->fetchImports());
+        QCOMPARE(imports.size(), size_t(2));
+        QCOMPARE(imports[0].periodTo->left(4).toInt(), m_year);
+        QCOMPARE(imports[1].periodFrom->left(4).toInt(), m_year - 1);
+        QVERIFY(imports[1].periodTo->startsWith(QString::number(m_year - 1)));
+        QVERIFY(imports[0].parsedOk && imports[0].primkeCount > 0);
+
+        const PrimkeStats stats = await(m_api->fetchStats());
+        QCOMPARE(stats.totalPrimke, imports[0].primkeCount + imports[1].primkeCount);
+        QCOMPARE(stats.totalStavke, imports[0].stavkeCount + imports[1].stavkeCount);
+        QVERIFY(stats.totalNabavnaValue > 0 && stats.totalMpcValue > stats.totalNabavnaValue);
+
+        const auto suppliers = await(m_api->fetchSuppliers());
+        QVERIFY(suppliers.size() > 20 && suppliers.size() <= 40);
+        for (const auto &s : suppliers)
+            QVERIFY(s.id >= 1 && s.id <= 40 && !s.naziv.isEmpty());
+        const auto summary = await(m_api->fetchSuppliersSummary());
+        QVERIFY(!summary.empty());
+        for (size_t i = 1; i < summary.size(); ++i)
+            QVERIFY(summary[i - 1].nabavnaVrijednost >= summary[i].nabavnaVrijednost);
+
+        // The documents: newest first, 20 a page, their lines add up.
+        const PagedPrimkeDocs page = await(m_api->fetchDocs(1, QString()));
+        QCOMPARE(page.total, stats.totalPrimke);
+        QCOMPARE(page.items.size(), size_t(20));
+        QCOMPARE(page.pageSize, qint64(20));
+        for (size_t i = 1; i < page.items.size(); ++i)
+            QVERIFY(page.items[i - 1].docDate >= page.items[i].docDate);
+        const PrimkaDocRow &doc = page.items.front();
+        const PrimkaDocDetails details = await(m_api->fetchDocDetails(doc.docNo, doc.docDate, doc.supplierId));
+        QVERIFY(details.doc);
+        QCOMPARE(details.doc->supplier, doc.supplier);
+        QCOMPARE(qint64(details.lines.size()), doc.stavki);
+        double sum = 0;
+        for (const auto &l : details.lines)
+            sum += l.value();
+        QCOMPARE(std::round(sum * 100) / 100, doc.vrijednost);
+
+        const SupplierDetailsResponse skus = await(m_api->fetchSupplierSkus(doc.supplierId, 1, QString()));
+        QCOMPARE(skus.supplier.id, doc.supplierId);
+        QVERIFY(skus.total > 0 && !skus.items.empty() && skus.items.size() <= 40);
+        QVERIFY(skus.items.front().lastDate && skus.items.front().primki > 0);
+        const QString sku = skus.items.front().sku;
+        const SupplierDetailsResponse one = await(m_api->fetchSupplierSkus(doc.supplierId, 1, sku.toLower()));
+        QVERIFY(one.total >= 1);
+        QCOMPARE(one.items.front().sku, sku);
+        QCOMPARE(failureOf(m_api->fetchSupplierSkus(999999, 1, QString())),
+                 QStringLiteral("Exception: Dobavljač nije pronađen"));
+    }
+
+    // Search and sort texts are values, never SQL.
+    void searchesAreValues()
+    {
+        const qint64 all = await(m_api->fetchDocs(1, QString())).total;
+        QCOMPARE(await(m_api->fetchDocs(1, QStringLiteral("%"))).total, qint64(0));
+        QCOMPARE(await(m_api->fetchDocs(1, QStringLiteral("' OR 1=1 --"))).total, qint64(0));
+        QVERIFY(await(m_api->fetchDocs(1, QStringLiteral("d.o.o"))).total > 0);
+        auto c = m_server.http("manager");
+        auto res = c->Get("/public/primke_docs_light.php?q=&page=1&pageSize=5&sort=doc_date%3BDROP%20TABLE%20primke_lines&dir=x");
+        QVERIFY(res && res->status == 200);
+        QCOMPARE(Json::parse(res->body)["total"].get<qint64>(), all);
+        QCOMPARE(Json::parse(res->body)["items"].size(), size_t(5));
+    }
+
+    void uploadInChunksThenDeleteTheYear()
+    {
+        const QString before = await(m_api->fetchMeta()).fingerprint;
+        const qint64 docsBefore = await(m_api->fetchStats()).totalPrimke;
+        // 2,001 rows: two chunks; a supplier the catalogue does not know is added.
+        std::vector<PrimkaLineRow> rows;
+        for (int i = 0; i < 2001; ++i)
+            rows.push_back(line(900000 + i / 100, i < 1000 ? "2019-03-05" : "2019-11-30",
+                                i % 2 ? "Kabel-Trade d.o.o." : "Novi dobavljač j.d.o.o.", "UP1", 2, 1.5));
+        rows.push_back(line(1, "nije datum", "X", "UP2", 1, 1)); // not taken
+        QList<double> progress;
+        const QString digest = QString(64, u'a');
+        const PrimkeUploadResult r = await(m_api->uploadPrimkeBatched(
+            digest, QStringLiteral("primka.xls"), [&](double f) { progress << f; }, rows));
+        QCOMPARE(r.processed, qint64(2001));
+        QCOMPARE(r.minDate, std::optional<QString>("2019-03-05"));
+        QCOMPARE(r.maxDate, std::optional<QString>("2019-11-30"));
+        QCOMPARE(progress.size(), 2);
+        QVERIFY(r.fileId > 0);
+        const QString afterUpload = await(m_api->fetchMeta()).fingerprint;
+        QVERIFY(afterUpload != before);
+
+        const auto imports = await(m_api->fetchImports());
+        QCOMPARE(imports.front().id, r.fileId);
+        QCOMPARE(imports.front().filename, QStringLiteral("primka.xls"));
+        QCOMPARE(imports.front().stavkeCount, qint64(2001));
+        QCOMPARE(imports.front().periodFrom, std::optional<QString>("2019-03-05"));
+        QCOMPARE(imports.front().importedBy, std::optional<QString>("manager"));
+        const auto suppliers = await(m_api->fetchSuppliers());
+        const auto added = std::find_if(suppliers.begin(), suppliers.end(),
+                                        [](const PrimkeSupplier &s) { return s.naziv == u"Novi dobavljač j.d.o.o."; });
+        QVERIFY(added != suppliers.end() && added->id > 40);
+        QVERIFY(std::any_of(suppliers.begin(), suppliers.end(), [](const PrimkeSupplier &s) { return s.id == 2; }));
+
+        // A chunk that is not first, for a file never started, is refused.
+        auto c = m_server.http("manager");
+        const Json orphan{{"file", {{"filename", "x.csv"}, {"sha256", std::string(64, 'b')}}},
+                          {"chunk", {{"is_first", false}, {"is_last", true}}},
+                          {"rows", Json::array()}};
+        auto res = c->Post("/public/primke_upload_chunk.php", orphan.dump(), "application/json");
+        QVERIFY(res);
+        QCOMPARE(res->status, 409);
+
+        // Deleting 2019 takes those receipts (kept, marked) and moves the fingerprint.
+        await(m_api->deleteYear(2019));
+        QVERIFY(await(m_api->fetchMeta()).fingerprint != afterUpload);
+        QCOMPARE(await(m_api->fetchStats()).totalPrimke, docsBefore);
+        QCOMPARE(await(m_api->fetchImports()).size(), size_t(2));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.column("SELECT COUNT(*) FROM primke_lines WHERE doc_date LIKE '2019-%' AND deleted_at IS NOT NULL")
+                     .front(),
+                 std::optional<std::string>("2001"));
+        QCOMPARE(failureOf(m_api->deleteYear(0)).left(8), QStringLiteral("API 400:"));
+    }
+
+    void tokenIsRequired()
+    {
+        httplib::Client c("127.0.0.1", m_server.port());
+        auto res = c.Get("/public/primke_meta.php");
+        QVERIFY(res);
+        QCOMPARE(res->status, 401);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerPrimke)
+#include "tst_server_primke.moc"
