@@ -543,9 +543,9 @@ QVariantList SalesAnalysisVM::exportRow(const SaleRecord &r)
 {
     return {sales_table::hrDate(r.date),
             r.docNoLabel ? *r.docNoLabel : QString::number(r.docNo),
-            r.sku,
-            r.productName,
-            r.jmj,
+            r.sku.str(),
+            r.productName.str(),
+            r.jmj.str(),
             r.quantity,
             r.mpc.value_or(0.0),
             r.revenue.value_or(0.0),

@@ -85,7 +85,8 @@ std::optional<int> SalesTable::sortColumnIndexFromPage(const PagedSales &page)
 
 QStringList SalesTable::cellTexts(const SaleRecord &r) const
 {
-    return {m_p.formatDate ? m_p.formatDate(r.date) : r.date, r.sku, r.productName, sales_table::unitText(r.jmj),
+    return {m_p.formatDate ? m_p.formatDate(r.date) : r.date.str(), r.sku.str(), r.productName.str(),
+            sales_table::unitText(r.jmj),
             sales_table::wholeText(r.quantity)};
 }
 
