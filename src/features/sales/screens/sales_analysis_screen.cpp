@@ -27,6 +27,7 @@
 #include "features/sales/screens/product_details_screen.h"
 #include "features/sales/utils/sales_table_logic.h"
 #include "features/sales/vm/sales_analysis_vm.h"
+#include "features/sales/widgets/sales_chart_card.h"
 #include "features/sales/widgets/analysis_widgets.h"
 #include "features/sales/widgets/period_banner.h"
 #include "features/sales/widgets/sales_import_card.h"
@@ -443,25 +444,20 @@ void SalesAnalysisScreen::rebuildChartAndTop()
         topSurface->setChild(new TesmorSkeletonCard(260, QMargins(14, 14, 14, 14), 16));
         return;
     }
-    // The daily chart: its title and how many days the series holds.
-    auto *chart = new QWidget;
-    auto *cl = new QVBoxLayout(chart);
-    cl->setContentsMargins(4, 4, 4, 4);
-    cl->setSpacing(12);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    head->addWidget(new IconTile(QStringLiteral("show_chart"), analysis_ui::secondary(this)));
-    auto *title = new DsText(vm->viewMode() == SalesViewMode::qty ? QStringLiteral("Prodaja po danima (količina)")
-                                                                  : QStringLiteral("Prodaja po danima (financije)"),
-                             16, 600, onSurface(235, 230));
-    title->setMaxLines(1);
-    head->addWidget(title, 1);
-    cl->addLayout(head);
-    cl->addWidget(new DsText(vm->daily().empty() ? QStringLiteral("Nema podataka.")
-                                                 : QStringLiteral("Dana s prodajom: %1").arg(vm->daily().size()),
-                             13, 500, onSurface(170, 160)));
-    cl->addStretch(1);
-    chartSurface->setChild(chart);
+    // The per-day chart: in the money view the chosen revenue, profit and
+    // cost lines with their chips; in the quantity view one line, no chips.
+    sales::ChartCard::Inputs ci;
+    ci.points = vm->daily();
+    ci.viewMode = vm->viewMode();
+    if (vm->viewMode() == SalesViewMode::finance) {
+        const QList<FinanceMetric> allowed{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost};
+        for (FinanceMetric m : vm->chartMetrics())
+            if (allowed.contains(m))
+                ci.selectedMetrics.append(m);
+        ci.allowedMetrics = allowed;
+        ci.onToggleMetric = [vm](FinanceMetric m) { vm->toggleChartMetric(m); };
+    }
+    chartSurface->setChild(new sales::ChartCard(std::move(ci)));
 
     TopCard::Params tp;
     tp.items = vm->top();

@@ -14,7 +14,9 @@
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "features/sales/widgets/analysis_widgets.h"
+#include "features/sales/widgets/sales_chart_card.h"
 #include "features/sales/widgets/sales_import_card.h"
+#include "features/sales/widgets/sales_line_chart.h"
 #include "features/sales/widgets/sales_table.h"
 #include "features/sales/widgets/top_card.h"
 #include "support/widgets/test_shots.h"
@@ -101,6 +103,42 @@ private slots:
         QVERIFY(screen->bannerSection()->isVisible());
         QVERIFY(screen->content()->width() <= (width >= 1200 ? 1700 : 1400));
         saveTestShot(stack.get(), QStringLiteral("sales_analysis_%1").arg(width));
+    }
+
+    // The chart section holds the per-day chart of the loaded series; in the
+    // money view its chips choose the lines, and a chip tap changes the
+    // screen's choice (the card keeps none of its own).
+    void theChartShowsTheLoadedDays()
+    {
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(1200, &screen);
+        await(screen->viewModel()->refreshAllWithCache(false));
+        QCoreApplication::processEvents();
+        auto *card = screen->chartSection()->findChild<sales::ChartCard *>();
+        QVERIFY(card);
+        QVERIFY(!screen->viewModel()->daily().empty());
+        QCOMPARE(card->inputs().points.size(), screen->viewModel()->daily().size());
+        QVERIFY(card->chart());
+        QVERIFY(card->chips().isEmpty()); // the quantity view has no chips
+
+        screen->viewModel()->setViewMode(SalesViewMode::finance);
+        QTRY_VERIFY(!screen->viewModel()->loading());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        card = screen->chartSection()->findChild<sales::ChartCard *>();
+        QVERIFY(card);
+        QCOMPARE(card->drawnMetrics(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit}));
+        QCOMPARE(card->chips().size(), 3);
+        // The chips follow the allowed order: revenue, profit, cost.
+        TesmorMetricChip *cost = card->chips().at(2);
+        userClickCentre(cost, cost->rect());
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(screen->viewModel()->chartMetrics(),
+                 (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost}));
+        card = screen->chartSection()->findChild<sales::ChartCard *>();
+        QVERIFY(card);
+        QCOMPARE(card->drawnMetrics().size(), 3);
     }
 
     // While a load runs, exactly the listed controls are off; the file
