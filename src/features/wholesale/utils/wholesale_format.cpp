@@ -2,6 +2,7 @@
 
 #include "core/preferences.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
+#include "features/sales/vm/sales_analysis_vm.h"
 #include "features/sales/utils/sales_table_logic.h"
 #include "utils/text_utils.h"
 
@@ -233,28 +234,7 @@ std::optional<QString> importFileName(const Preferences &prefs)
     return firstSet(prefs, QStringLiteral("wholesale_import_filename"), QStringLiteral("sales_import_filename"));
 }
 
-DateRange quickRange(QuickRange r, const QDateTime &now)
-{
-    const QDate today = now.date();
-    const QTime midnight(0, 0);
-    const QDate monday = today.addDays(1 - today.dayOfWeek());
-    const QDate firstOfMonth(today.year(), today.month(), 1);
-    switch (r) {
-    case QuickRange::thisWeek:
-        return {QDateTime(monday, midnight), now};
-    case QuickRange::lastWeek:
-        return {QDateTime(monday.addDays(-7), midnight), QDateTime(monday.addDays(-1), midnight)};
-    case QuickRange::thisMonth:
-        return {QDateTime(firstOfMonth, midnight), now};
-    case QuickRange::lastMonth:
-        return {QDateTime(firstOfMonth.addMonths(-1), midnight), QDateTime(firstOfMonth.addDays(-1), midnight)};
-    case QuickRange::thisYear:
-        return {QDateTime(QDate(today.year(), 1, 1), midnight), now};
-    case QuickRange::lastYear:
-        return {QDateTime(QDate(today.year() - 1, 1, 1), midnight), QDateTime(QDate(today.year() - 1, 12, 31), midnight)};
-    }
-    return {now, now};
-}
+DateRange quickRange(QuickRange r, const QDateTime &now) { return SalesAnalysisVM::makeQuick(r, now); }
 
 QString isoDate(const QDateTime &moment) { return moment.date().toString(QStringLiteral("yyyy-MM-dd")); }
 

@@ -108,9 +108,8 @@ std::optional<QString> importFolder(const Preferences &prefs);
 std::optional<QString> importFileName(const Preferences &prefs);
 
 using DateRange = tesmor::DateRange;
-// A quick period as of `now`, stepping by calendar days.
-// TODO(shared quick ranges): to be replaced by the retail screen's shared
-// quick-range function once it is in the code base.
+// A quick period as of `now`: the retail screen's rule (calendar days), so
+// both analyses mean the same days by "Prošli tjedan".
 DateRange quickRange(QuickRange r, const QDateTime &now);
 // "yyyy-MM-dd" of a moment's calendar date.
 QString isoDate(const QDateTime &moment);
