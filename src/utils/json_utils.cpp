@@ -121,13 +121,15 @@ static std::optional<qint64> cutToInt(double d)
 
 std::optional<qint64> intOpt(const Json &v, bool textReals)
 {
-    if (v.is_number_integer())
-        return v.get<qint64>();
+    // Unsigned first: is_number_integer() is true for unsigned numbers too,
+    // and one above the 64-bit range would wrap to a negative number there.
     if (v.is_number_unsigned()) {
         const auto u = v.get<quint64>();
         return u > quint64(std::numeric_limits<qint64>::max()) ? std::nullopt
                                                                : std::optional<qint64>(qint64(u));
     }
+    if (v.is_number_integer())
+        return v.get<qint64>();
     if (v.is_number_float())
         return cutToInt(v.get<double>());
     if (v.is_string()) {

@@ -33,6 +33,8 @@ private slots:
         QTest::newRow("zero") << "0" << "0" << "0" << "0" << "false";
         QTest::newRow("object") << "{\"a\":1}" << "" << "-" << "-" << "-";
         QTest::newRow("huge real") << "1e300" << "1e+300" << "-" << "1e+300" << "true";
+        QTest::newRow("unsigned beyond the 64-bit range")
+            << "18446744073709551615" << "18446744073709551615" << "-" << "1.84467e+19" << "true";
     }
     void readers()
     {
