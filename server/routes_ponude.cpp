@@ -19,30 +19,6 @@ namespace {
 
 std::string nowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
-std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
-{
-    static const std::regex re(R"(^-?\d{1,15}$)");
-    if (!std::regex_match(text, re))
-        return std::nullopt;
-    const long long n = std::stoll(text);
-    return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
-}
-
-std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
-{
-    if (v.is_number_integer() || v.is_number_unsigned())
-        return wholeIn(std::to_string(v.get<long long>()), lo, hi);
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (std::isfinite(d) && d == std::floor(d))
-            return wholeIn(std::to_string((long long)d), lo, hi);
-        return std::nullopt;
-    }
-    if (v.is_string())
-        return wholeIn(v.get<std::string>(), lo, hi);
-    return std::nullopt;
-}
-
 constexpr long long kMaxId = 1LL << 53;
 
 // A text member, trimmed (ASCII blanks), at most `maxLen` bytes; "" when

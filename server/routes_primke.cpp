@@ -21,30 +21,6 @@
 
 namespace {
 
-std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
-{
-    static const std::regex re(R"(^-?\d{1,12}$)");
-    if (!std::regex_match(text, re))
-        return std::nullopt;
-    const long long n = std::stoll(text);
-    return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
-}
-
-std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
-{
-    if (v.is_number_integer() || v.is_number_unsigned())
-        return wholeIn(std::to_string(v.get<long long>()), lo, hi);
-    if (v.is_number_float()) {
-        const double d = v.get<double>();
-        if (!std::isfinite(d) || d != std::trunc(d))
-            return std::nullopt;
-        return wholeIn(std::to_string((long long)d), lo, hi);
-    }
-    if (v.is_string())
-        return wholeIn(v.get<std::string>(), lo, hi);
-    return std::nullopt;
-}
-
 const Json &member(const Json &o, const char *key)
 {
     static const Json null;
@@ -78,13 +54,10 @@ double finiteOf(const Json &o, const char *key)
 
 std::string likeOf(const std::string &q)
 {
-    std::string out = "%";
-    for (char c : q) {
-        if (c == '%' || c == '_' || c == '\\')
-            out += '\\';
-        out += char(std::tolower((unsigned char)c));
-    }
-    return out + "%";
+    std::string lower;
+    for (char c : q)
+        lower += char(std::tolower((unsigned char)c));
+    return "%" + likeEscaped(lower) + "%";
 }
 
 constexpr const char *kValue = "COALESCE(l.line_value, l.kolicina * l.nabavna)";

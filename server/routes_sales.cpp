@@ -17,24 +17,6 @@ using namespace std::chrono;
 
 std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
-// A whole number from a query or JSON value within [lo, hi]; nullopt otherwise.
-std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
-{
-    static const std::regex re(R"(^-?\d{1,12}$)");
-    if (!std::regex_match(text, re))
-        return std::nullopt;
-    const long long n = std::stoll(text);
-    return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
-}
-std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
-{
-    if (v.is_number_integer() || v.is_number_unsigned())
-        return wholeIn(std::to_string(v.get<long long>()), lo, hi);
-    if (v.is_string())
-        return wholeIn(v.get<std::string>(), lo, hi);
-    return std::nullopt;
-}
-
 // The line columns and the record members they carry, in the record's order.
 struct LineColumn
 {
@@ -125,17 +107,6 @@ std::string metricExpr(const std::string &metric)
         {"base", "SUM(COALESCE(base_amount, 0))"}};
     auto it = metrics.find(metric);
     return it == metrics.end() ? metrics.at("quantity") : it->second;
-}
-
-std::string likeEscaped(const std::string &q)
-{
-    std::string out;
-    for (char c : q) {
-        if (c == '%' || c == '_' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 // Every change of the stored lines moves the fingerprint.

@@ -21,17 +21,6 @@ namespace {
 
 constexpr double kRollupRowsPerSecond = 600.0;
 
-std::string likeEscaped(const std::string &q)
-{
-    std::string out;
-    for (char c : q) {
-        if (c == '%' || c == '_' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
-
 std::optional<long long> wholeParam(const httplib::Request &req, const char *name)
 {
     const std::string t = param(req, name);

@@ -21,38 +21,10 @@ using namespace std::chrono;
 
 std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
-std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
-{
-    static const std::regex re(R"(^-?\d{1,12}$)");
-    if (!std::regex_match(text, re))
-        return std::nullopt;
-    const long long n = std::stoll(text);
-    return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
-}
-std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
-{
-    if (v.is_number_integer() || v.is_number_unsigned())
-        return wholeIn(std::to_string(v.get<long long>()), lo, hi);
-    if (v.is_string())
-        return wholeIn(v.get<std::string>(), lo, hi);
-    return std::nullopt;
-}
-
 const Json &member(const Json &body, const char *key)
 {
     static const Json null;
     return body.is_object() && body.contains(key) ? body[key] : null;
-}
-
-std::string likeEscaped(const std::string &q)
-{
-    std::string out;
-    for (char c : q) {
-        if (c == '%' || c == '_' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out;
 }
 
 double money(double v) { return std::round(v * 100.0) / 100.0; }

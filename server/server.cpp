@@ -1,6 +1,8 @@
 #include "server.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -229,6 +231,47 @@ std::string dateText(const std::chrono::year_month_day &d)
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
     return buf;
+}
+
+std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
+{
+    static const std::regex re(R"(^-?\d{1,15}$)");
+    if (!std::regex_match(text, re))
+        return std::nullopt;
+    const long long n = std::stoll(text);
+    return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
+}
+
+std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
+{
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<unsigned long long>();
+        return u > (unsigned long long)std::numeric_limits<long long>::max()
+                   ? std::nullopt
+                   : wholeIn(std::to_string((long long)u), lo, hi);
+    }
+    if (v.is_number_integer())
+        return wholeIn(std::to_string(v.get<long long>()), lo, hi);
+    if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d) || std::fabs(d) > 1e15)
+            return std::nullopt;
+        return wholeIn(std::to_string((long long)d), lo, hi);
+    }
+    if (v.is_string())
+        return wholeIn(v.get<std::string>(), lo, hi);
+    return std::nullopt;
+}
+
+std::string likeEscaped(const std::string &q)
+{
+    std::string out;
+    for (char c : q) {
+        if (c == '%' || c == '_' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 std::string randomHex(size_t bytes)

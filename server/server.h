@@ -143,6 +143,13 @@ std::string utcNowText(const char *format);
 bool isDate(const std::string &s);
 // A date written yyyy-MM-dd.
 std::string dateText(const std::chrono::year_month_day &d);
+// A whole number within [lo, hi] from a query text (optional "-", at most 15
+// digits) or a JSON value (an integer, a real without fraction, or such a
+// text); nullopt for anything else.
+std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi);
+std::optional<long long> wholeIn(const Json &v, long long lo, long long hi);
+// `q` with LIKE's wildcards and the escape character escaped (use ESCAPE '\').
+std::string likeEscaped(const std::string &q);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the
 // writing request's transaction, so a change is never stored without its event.
