@@ -110,7 +110,11 @@ int DsText::heightForWidth(int w) const
 QStringList DsText::wrappedLines(double width) const
 {
     const QFont f = textFont();
-    QTextLayout layout(m_text, f);
+    // A text layout takes "\n" for an ordinary character; as a line separator
+    // it ends the line, so a text with its own line breaks keeps them.
+    QString text = m_text;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, f);
     QTextOption opt;
     opt.setWrapMode(m_box == Box::padded ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::WordWrap);
     layout.setTextOption(opt);
@@ -128,7 +132,7 @@ QStringList DsText::wrappedLines(double width) const
             break;
         }
         lastStart = line.textStart();
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << text.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
     }
     layout.endLayout();
     return lines;

@@ -139,6 +139,23 @@ private slots:
         QCOMPARE(tight.shownLines(60), QStringList({QStringLiteral("Elektroinstalacijskimaterijal"), QStringLiteral("kabel")}));
     }
 
+    // A text's own line breaks end its lines in both boxes (a help text of
+    // formulas, one per line), and the height counts them.
+    void ownLineBreaksEndLines()
+    {
+        const QString text = QStringLiteral("Prosjek = zbroj / broj\nMedijan = srednja vrijednost\n\nZnačenje: tipično");
+        const QStringList expected{QStringLiteral("Prosjek = zbroj / broj"), QStringLiteral("Medijan = srednja vrijednost"),
+                                   QString(), QStringLiteral("Značenje: tipično")};
+        DsText tight(text, 14, 500, {});
+        tight.setMaxLines(0);
+        QCOMPARE(tight.shownLines(600), expected);
+        const QFontMetricsF fm(TesmorMaterialTheme::font(14, 500));
+        QVERIFY(tight.heightForWidth(600) >= int(std::ceil(4 * fm.lineSpacing())));
+        DsText padded(text, TesmorTextStyle{14, 500, QColor()}, DsText::Box::padded);
+        padded.setMaxLines(0);
+        QCOMPARE(padded.shownLines(600), expected);
+    }
+
     void embossedPaintDiffersFromFlat()
     {
         for (DsText::Box box : {DsText::Box::tight, DsText::Box::padded}) {

@@ -282,8 +282,13 @@ private slots:
             std::vector<std::pair<QString, ExpectedSheet>> ignored;
             buildFixture(w, 1500, ignored);
             const int s = w.addSheet(QStringLiteral("Dodatno"));
-            w.setText(s, 0, 0, longLatin);
-            w.setText(s, 0, 1, longWide);
+            // The library reads a text spanning three or more records from
+            // memory it did not fill, so its result (even its success) varies
+            // from run to run: only our own reading path gets the long texts.
+            if (!withFormula) {
+                w.setText(s, 0, 0, longLatin);
+                w.setText(s, 0, 1, longWide);
+            }
             for (int c = 0; c < 6; ++c)
                 w.setNumber(s, 1, c, 10 * c - 20); // one MULRK record
             w.setMoney(s, 2, 0, 12, Biff8Writer::MoneyStyle::Plain);
