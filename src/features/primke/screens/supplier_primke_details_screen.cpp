@@ -233,9 +233,13 @@ void SupplierPrimkeDetailsScreen::sync()
             lines << QStringLiteral("Vrijednost: ") + primke::hrEur(r.ukupnaVrijednost);
             if (!tesmor::trim(r.lastDate.value_or(QString())).isEmpty())
                 lines << QStringLiteral("Zadnje: ") + primke::hrDate(tesmor::trim(*r.lastDate));
-            auto *detail = new DsText(lines.join(u'\n'), 12.5, 400, mutedText());
-            detail->setMaxLines(lines.size());
-            left->addWidget(detail);
+            // One text per line: each keeps its own height in the row's
+            // layout, which does not ask a text for its height at a width.
+            for (const QString &l : lines) {
+                auto *detail = new DsText(l, 12.5, 400, mutedText());
+                detail->setMaxLines(1);
+                left->addWidget(detail);
+            }
             h->addLayout(left, 1);
             h->addWidget(new DsText(primke::hrEur(r.avgNabavna), 14, 600, [](const QWidget *w) {
                 QColor a = TesmorTokens::accent(w);
