@@ -1,5 +1,7 @@
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 
+#include "features/sales/widgets/sales_chart_card.h"
+
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -142,10 +144,15 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     m_viewChips = new DsWrap(8, 8);
     col->addWidget(section(m_viewChips));
     col->addSpacing(16);
-    // Slot of the shared chart and top-articles cards.
-    auto *chartSlot = new QWidget;
-    chartSlot->setObjectName(QStringLiteral("wholesale_chart_slot"));
-    col->addWidget(chartSlot);
+    // The shared per-day chart; the top-articles card is still to come.
+    m_chartSlot = new QWidget;
+    m_chartSlot->setObjectName(QStringLiteral("wholesale_chart_slot"));
+    auto *chartCol = new QVBoxLayout(m_chartSlot);
+    chartCol->setContentsMargins(0, 0, 0, 0);
+    m_chart = new sales::ChartCard({});
+    chartCol->addWidget(section(m_chart));
+    col->addWidget(m_chartSlot);
+    col->addSpacing(16);
 
     m_customers = new WholesaleCustomersPanel([self](const WholesaleCustomerStat &c) {
         if (self)
@@ -312,6 +319,36 @@ void WholesaleAnalysisScreen::renderChips()
                                 }));
 }
 
+void WholesaleAnalysisScreen::renderChart()
+{
+    WholesaleAnalysisVM &vm = *m_vm;
+    const sales::ChartCard::Inputs &shown = m_chart->inputs();
+    const QList<FinanceMetric> selection = vm.chartSelection();
+    // Every notification renders the screen; the chart is rebuilt only when
+    // what it draws changed (not on each keystroke of a search).
+    const bool money = vm.viewMode() == SalesViewMode::finance;
+    if (shown.viewMode == vm.viewMode() && shown.selectedMetrics == selection &&
+        shown.points.size() == vm.daily().size() &&
+        (shown.points.empty() || (shown.points.front().date == vm.daily().front().date &&
+                                  shown.points.back().date == vm.daily().back().date &&
+                                  shown.points.back().quantity == vm.daily().back().quantity)) &&
+        bool(shown.onToggleMetric) == money)
+        return;
+    sales::ChartCard::Inputs in;
+    in.points = vm.daily();
+    in.viewMode = vm.viewMode();
+    if (money) {
+        in.selectedMetrics = selection;
+        in.allowedMetrics = QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost};
+        QPointer<WholesaleAnalysisScreen> self(this);
+        in.onToggleMetric = [self](FinanceMetric m) {
+            if (self)
+                self->m_vm->toggleChartMetric(m);
+        };
+    }
+    m_chart->setInputs(std::move(in));
+}
+
 void WholesaleAnalysisScreen::render()
 {
     WholesaleAnalysisVM &vm = *m_vm;
@@ -343,6 +380,7 @@ void WholesaleAnalysisScreen::render()
     m_kpis->setLoading(vm.loading());
 
     m_customers->setState(vm);
+    renderChart();
 
     m_errorCard->setVisible(bool(vm.error()));
     m_errorText->setText(vm.error().value_or(QString()));

@@ -19,6 +19,10 @@ class WholesaleDocsTable;
 // KPI tiles, view switch, customers panel, error card and documents list,
 // the exclusion rules, the cache clearing and the export. Everything shown
 // comes from its state (WholesaleAnalysisVM).
+namespace sales {
+class ChartCard;
+}
+
 class WholesaleAnalysisScreen : public QWidget
 {
     Q_OBJECT
@@ -39,6 +43,7 @@ public:
     NeuField *searchField() const { return m_search; }
     WholesaleDocsTable *docsTable() const { return m_docs; }
     WholesaleCustomersPanel *customersPanel() const { return m_customers; }
+    sales::ChartCard *chartCard() const { return m_chart; }
     QWidget *errorCard() const { return m_errorCard; }
 
     QCoro::Task<void> openCustomerDetails(WholesaleCustomerStat customer);
@@ -61,6 +66,8 @@ private:
     DsWrap *m_viewChips = nullptr;
     TesmorKpiWrap *m_kpis = nullptr;
     WholesaleCustomersPanel *m_customers = nullptr;
+    QWidget *m_chartSlot = nullptr;
+    sales::ChartCard *m_chart = nullptr;
     QWidget *m_errorCard = nullptr;
     DsText *m_errorText = nullptr;
     DsText *m_docsCount = nullptr;
@@ -68,4 +75,6 @@ private:
     WholesaleDocsTable *m_docs = nullptr;
     QWidget *m_busyOverlay = nullptr;
     DsText *m_busyText = nullptr;
+
+    void renderChart();
 };

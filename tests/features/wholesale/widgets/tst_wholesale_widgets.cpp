@@ -8,6 +8,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/tesmor_metric_chip.h"
+#include "features/sales/widgets/sales_chart_card.h"
 #include "features/wholesale/data/wholesale_api.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
@@ -63,7 +64,10 @@ struct Backend
         auto ok = [](httplib::Response &res, Json data) { TestServer::json(res, Json{{"ok", true}, {"data", data}}); };
         server.get("/public/wholesale_meta.php", [ok](auto &, auto &res) { ok(res, Json{{"fingerprint", "f"}}); });
         server.get("/public/wholesale_stats.php", [ok](auto &, auto &res) { ok(res, Json{{"stats", {{"dayCount", 3}}}}); });
-        server.get("/public/wholesale_daily.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
+        server.get("/public/wholesale_daily.php", [ok](auto &, auto &res) {
+            ok(res, Json::array({Json{{"date", "2025-03-03"}, {"quantity", 5}, {"revenue", 100}, {"profit", 20}},
+                                 Json{{"date", "2025-03-04"}, {"quantity", 7}, {"revenue", 140}, {"profit", 30}}}));
+        });
         server.get("/public/wholesale_top.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
         server.get("/public/wholesale_import_list.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
         server.get("/public/wholesale_docs.php", [ok](auto &, auto &res) { ok(res, docsPage(1, 37).toJson()); });
@@ -167,6 +171,39 @@ private slots:
         userClickCentre(h, h->faceRect());
         QCOMPARE(gotKey, key);
         QCOMPARE(gotDir, dir);
+    }
+
+    // The per-day chart shows the loaded days; "Financije" (pressed where a
+    // user presses) gives it its metric chips, and a chip changes the screen's
+    // choice.
+    void chartFollowsTheViewAndItsChips()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        auto vm = std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(cacheDir.filePath("c3")));
+        WholesaleAnalysisVM *state = vm.get();
+        WholesaleAnalysisScreen screen(api, std::move(vm));
+        screen.resize(1200, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(state->daily().size(), size_t(2));
+        QTRY_VERIFY(!state->busy());
+        QCOMPARE(screen.chartCard()->inputs().points.size(), size_t(2));
+        QVERIFY(screen.chartCard()->chips().isEmpty());
+
+        auto *finance = static_cast<TesmorMetricChip *>(screen.viewChips().at(1));
+        userClickCentre(finance, finance->rect());
+        QTRY_VERIFY(state->viewMode() == SalesViewMode::finance && !state->busy());
+        QCOMPARE(screen.chartCard()->chips().size(), 3);
+        QCOMPARE(screen.chartCard()->drawnMetrics(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit}));
+        TesmorMetricChip *cost = screen.chartCard()->chips().at(2);
+        userClickCentre(cost, cost->rect());
+        QCoreApplication::processEvents();
+        QCOMPARE(state->chartMetrics(),
+                 (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost}));
+        QCOMPARE(screen.chartCard()->drawnMetrics().size(), 3);
     }
 
     void busyScreenRefusesItsControls()
