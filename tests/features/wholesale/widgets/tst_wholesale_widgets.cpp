@@ -19,6 +19,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTest>
 #include <atomic>
 
@@ -199,6 +200,14 @@ private slots:
         QCOMPARE(screen.chartCard()->chips().size(), 3);
         QCOMPARE(screen.chartCard()->drawnMetrics(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit}));
         TesmorMetricChip *cost = screen.chartCard()->chips().at(2);
+        // Scrolled into view first, as a user would before pressing it.
+        for (QWidget *p = cost->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p)) {
+                area->ensureWidgetVisible(cost);
+                break;
+            }
+        QCoreApplication::processEvents();
+        QVERIFY(screen.rect().contains(cost->mapTo(&screen, cost->rect().center())));
         userClickCentre(cost, cost->rect());
         QCoreApplication::processEvents();
         QCOMPARE(state->chartMetrics(),
