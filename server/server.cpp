@@ -233,6 +233,15 @@ std::string dateText(const std::chrono::year_month_day &d)
     return buf;
 }
 
+std::chrono::year_month_day localToday()
+{
+    using namespace std::chrono;
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return year_month_day{year{tm.tm_year + 1900}, month{unsigned(tm.tm_mon + 1)}, day{unsigned(tm.tm_mday)}};
+}
+
 std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
 {
     static const std::regex re(R"(^-?\d{1,15}$)");

@@ -143,6 +143,8 @@ std::string utcNowText(const char *format);
 bool isDate(const std::string &s);
 // A date written yyyy-MM-dd.
 std::string dateText(const std::chrono::year_month_day &d);
+// Today's date in the server's local time zone.
+std::chrono::year_month_day localToday();
 // A whole number within [lo, hi] from a query text (optional "-", at most 15
 // digits) or a JSON value (an integer, a real without fraction, or such a
 // text); nullopt for anything else.

@@ -27,6 +27,8 @@
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/daily_sales/screens/stock_lite_order_placeholder.h"
+#include "features/dashboard/screens/sales_stock_dashboard_screen.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/primke/screens/primke_import_screen.h"
@@ -48,12 +50,14 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 // Text of the navigation panel in the on-surface colour with a fixed alpha,
 // read when painted, so a theme switch recolours it. One line cut with an
@@ -402,11 +406,25 @@ QWidget *MainScreen::_screenFor(const QString &key)
         return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
     if (resolved == QLatin1String("primke") && AppServices::current())
         return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
+    if (resolved == QLatin1String("dashboard") && AppServices::current()) {
+        AppServices *s = AppServices::current();
+        // The quick order screen that the dashboard opens with its filter.
+        auto ordersPage = [](bool onlyCriticalA, bool onlyNeedReorder) -> QWidget * {
+            Q_UNUSED(onlyCriticalA);
+            Q_UNUSED(onlyNeedReorder);
+            auto page = std::make_shared<QPointer<QWidget>>();
+            *page = createStockLiteOrderPage([page] {
+                if (PageStack *stack = *page ? PageStack::of(*page) : nullptr)
+                    stack->popNow();
+            });
+            return *page;
+        };
+        return new SalesStockDashboardScreen(s->dashboardApi(), s->stockApi(), s->ponudaApi(), ordersPage);
+    }
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.
     static const QHash<QString, QString> screens{
-        {QStringLiteral("dashboard"), QStringLiteral("SalesStockDashboardScreen")},
         {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
         {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
         {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},

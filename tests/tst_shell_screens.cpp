@@ -569,8 +569,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
-                               << QString::fromUtf8("Nadzorna ploča");
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
                                   << "Pregled servisa";
