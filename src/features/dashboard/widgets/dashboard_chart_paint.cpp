@@ -74,12 +74,23 @@ void dayLabels(QPainter &p, const QStringList &texts, const std::function<double
     const QFontMetricsF fm(f);
     p.setFont(f);
     p.setPen(color);
+    // One baseline for all days: the tallest letters (a caron) start at `top`.
+    const double baseline = top - fm.tightBoundingRect(QStringLiteral("\u010CSPUN")).top();
     for (int i = 0; i < texts.size(); ++i) {
         if (texts[i].isEmpty())
             continue;
-        const double w = fm.horizontalAdvance(texts[i]) + 1;
-        p.drawText(QRectF(x(i) - w / 2, top, w, fm.height()), Qt::AlignCenter | Qt::TextDontClip, texts[i]);
+        p.drawText(QPointF(x(i) - fm.horizontalAdvance(texts[i]) / 2, baseline), texts[i]);
     }
+}
+
+void bottomTitle(QPainter &p, const QString &title, const QRectF &plot, double bottom, const QColor &color)
+{
+    const QFont f = tesmor::ui::typeface(12, 600);
+    const QFontMetricsF fm(f);
+    p.setFont(f);
+    p.setPen(color);
+    const QRectF tight = fm.tightBoundingRect(title);
+    p.drawText(QPointF(plot.center().x() - fm.horizontalAdvance(title) / 2, bottom - tight.bottom()), title);
 }
 
 } // namespace dashboard_paint

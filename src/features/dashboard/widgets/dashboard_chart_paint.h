@@ -21,8 +21,12 @@ void verticalTitle(QPainter &p, const QString &title, const QRectF &plot, const 
 void yTicks(QPainter &p, const QRectF &plot, const QStringList &bottomMiddleTop, const QColor &color);
 // A bar with its own top and bottom corner radii (held within half its size).
 QPainterPath bar(const QRectF &r, double top, double bottom);
-// Day names centred on x(i), their top at `top`; empty texts are skipped.
+// Day names centred on x(i), the top of their letters at `top`; empty texts
+// are skipped. (Measured by the glyphs, not the font's line box, so that a
+// title under them does not run into them.)
 void dayLabels(QPainter &p, const QStringList &texts, const std::function<double(int)> &x, double top,
                const QColor &color);
+// The title under the plot, centred on it, the bottom of its letters at `bottom`.
+void bottomTitle(QPainter &p, const QString &title, const QRectF &plot, double bottom, const QColor &color);
 
 } // namespace dashboard_paint

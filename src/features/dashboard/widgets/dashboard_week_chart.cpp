@@ -83,7 +83,7 @@ void DashboardWeekChart::mouseMoveEvent(QMouseEvent *e)
 
 void DashboardWeekChart::mousePressEvent(QMouseEvent *e)
 {
-    m_pressTime.start();
+    m_pressedAt = e->timestamp();
     _setHover(size(), e->position());
     QWidget::mousePressEvent(e);
 }
@@ -91,9 +91,9 @@ void DashboardWeekChart::mousePressEvent(QMouseEvent *e)
 void DashboardWeekChart::mouseReleaseEvent(QMouseEvent *e)
 {
     // A long press shows the day only while it is held.
-    if (m_pressTime.isValid() && m_pressTime.elapsed() >= dashboard_paint::kLongPressMs)
+    if (m_pressedAt && e->timestamp() >= *m_pressedAt + dashboard_paint::kLongPressMs)
         clearHover();
-    m_pressTime.invalidate();
+    m_pressedAt.reset();
     QWidget::mouseReleaseEvent(e);
 }
 

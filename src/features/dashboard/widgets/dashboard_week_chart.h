@@ -2,7 +2,6 @@
 #include "app/widgets/charts/report_chart_base.h"
 #include "features/dashboard/widgets/dashboard_chart_tip.h"
 
-#include <QElapsedTimer>
 #include <optional>
 
 class DashboardChartLegend;
@@ -56,5 +55,5 @@ private:
     std::optional<QPointF> m_hoverPos;
     DashboardChartTip *m_tip;
     DashboardChartLegend *m_legend = nullptr;
-    QElapsedTimer m_pressTime;
+    std::optional<quint64> m_pressedAt; // the press event's time stamp
 };

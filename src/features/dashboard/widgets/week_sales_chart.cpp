@@ -98,8 +98,5 @@ void WeekSalesChart::paintChart(QPainter &p) const
     for (int i = 0; i < n; ++i)
         days << (dc::dayLabelled(i, n) ? dc::weekdayLabel(m_points[i].date) : QString());
     dashboard_paint::dayLabels(p, days, [&](int i) { return daySlots.centre(i); }, plot.bottom() + 8, label);
-    p.setFont(typeface(12, 600));
-    p.setPen(label);
-    p.drawText(QRectF(plot.left(), 0, plot.width(), height() - 2), Qt::AlignHCenter | Qt::AlignBottom,
-               QStringLiteral("Dani"));
+    dashboard_paint::bottomTitle(p, QStringLiteral("Dani"), plot, height() - 2, label);
 }

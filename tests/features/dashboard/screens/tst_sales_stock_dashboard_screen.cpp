@@ -381,6 +381,52 @@ private slots:
         QVERIFY(!visitors->tooltip());
     }
 
+    // The charts alone: a long press shows the day only while held, a day
+    // beyond a shorter new series shows no card, and the visitors' legend
+    // fades out with its series and back in with the next.
+    void chartsOnTheirOwn()
+    {
+        WeekSalesChart sales([](double v) { return QString::number(v); });
+        sales.resize(600, 220);
+        sales.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sales));
+        WeekSalesSeries week;
+        for (int i = 0; i < 7; ++i)
+            week << WeekSalesPoint{QDate(2025, 3, 3).addDays(i).toString(Qt::ISODate), 100.0 + i, 0, 100.0 + i};
+        sales.setPoints(week);
+        const dashboard_chart::Slots slots7 = dashboard_chart::salesSlots(dashboard_chart::salesPlotRect(sales.size()), 7);
+        const QPoint onLast(int(slots7.centre(6)), 150);
+        QTest::mousePress(&sales, Qt::LeftButton, Qt::NoModifier, onLast);
+        QCOMPARE(sales.hoverIndex(), 6);
+        QVERIFY(sales.tooltip());
+        QCOMPARE(sales.tooltip()->cardGeometry().left(), 382.0); // held 8 px inside the right edge
+        QTest::mouseRelease(&sales, Qt::LeftButton, Qt::NoModifier, onLast, 600);
+        QCOMPARE(sales.hoverIndex(), -1);
+        QVERIFY(!sales.tooltip());
+        // A short tap keeps the day; a shorter series hides its card.
+        QTest::mouseClick(&sales, Qt::LeftButton, Qt::NoModifier, onLast);
+        QCOMPARE(sales.hoverIndex(), 6);
+        sales.setPoints(week.mid(0, 3));
+        QCOMPARE(sales.hoverIndex(), 6);
+        QVERIFY(!sales.tooltip());
+
+        VisitorsDualLineChart visitors;
+        visitors.resize(600, 180);
+        visitors.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&visitors));
+        QCOMPARE(visitors.legend()->opacity(), 0.0); // no series yet
+        visitors.setPoints({{"2025-03-03", 1, 2, 3}});
+        QCOMPARE(visitors.legend()->opacity(), 1.0); // the first series shows it at once
+        visitors.setPoints({});
+        QTRY_COMPARE(visitors.legend()->opacity(), 0.0);
+        visitors._setHover(visitors.size(), QPointF(300, 60));
+        QCOMPARE(visitors.hoverIndex(), 0); // any point of the plot selects a day...
+        QVERIFY(!visitors.tooltip());        // ...but an empty series shows none
+        visitors.setPoints({{"2025-03-03", 1, 2, 3}, {"2025-03-04", 4, 5, 9}});
+        QVERIFY(visitors.legend()->opacity() < 1.0); // fading in
+        QTRY_COMPARE(visitors.legend()->opacity(), 1.0);
+    }
+
     void arrangementAndThemes_data()
     {
         QTest::addColumn<int>("width");
