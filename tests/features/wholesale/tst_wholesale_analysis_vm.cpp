@@ -524,6 +524,37 @@ private slots:
         QVERIFY(shown.said.front().startsWith(QStringLiteral("error: Greška: ")));
     }
 
+    void importSettingsFallBack_data()
+    {
+        QTest::addColumn<QString>("wholesale"); // "<none>" when missing
+        QTest::addColumn<QString>("retail");
+        QTest::addColumn<QString>("expected"); // "<none>" when absent
+        QTest::newRow("wholesale wins") << "/vp" << "/mp" << "/vp";
+        QTest::newRow("blank falls back") << "   " << "/mp" << "/mp";
+        QTest::newRow("missing falls back") << "<none>" << " /mp " << "/mp";
+        QTest::newRow("both blank") << "" << "\u00a0" << "<none>";
+        QTest::newRow("only wholesale") << "/vp" << "<none>" << "/vp";
+    }
+    void importSettingsFallBack()
+    {
+        QFETCH(QString, wholesale);
+        QFETCH(QString, retail);
+        QFETCH(QString, expected);
+        Preferences &prefs = *env->prefs;
+        prefs.clear();
+        if (wholesale != "<none>") {
+            prefs.setString("wholesale_import_folder", wholesale);
+            prefs.setString("wholesale_import_filename", wholesale);
+        }
+        if (retail != "<none>") {
+            prefs.setString("sales_import_folder", retail);
+            prefs.setString("sales_import_filename", retail);
+        }
+        auto vm = makeVm();
+        QCOMPARE(vm->importFlow().folderSetting().value_or("<none>"), expected);
+        QCOMPARE(vm->importFlow().filenameSetting().value_or("<none>"), expected);
+    }
+
     void quickImportReadsTheWholesaleSettingsFirst_data()
     {
         QTest::addColumn<QStringList>("settings"); // key=value pairs
