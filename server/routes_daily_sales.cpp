@@ -21,12 +21,6 @@ year_month_day localToday()
     return year_month_day{year{tm.tm_year + 1900}, month{unsigned(tm.tm_mon + 1)}, day{unsigned(tm.tm_mday)}};
 }
 
-bool isEmail(const std::string &s)
-{
-    static const std::regex re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-    return s.size() <= 254 && std::regex_match(s, re);
-}
-
 // A finite amount from a JSON number; nullopt otherwise.
 std::optional<double> amount(const Json &v)
 {

@@ -31,6 +31,7 @@
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/primke/screens/primke_import_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
 #include "shell_settings.h"
@@ -393,13 +394,15 @@ QWidget *MainScreen::_screenFor(const QString &key)
 {
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
     if (resolved == QLatin1String("daily") && AppServices::current())
-        return new DailySalesScreen();
+        return new DailySalesScreen(AppServices::current()->stockApi());
     if (resolved == QLatin1String("analysis") && AppServices::current())
         return new SalesAnalysisScreen(AppServices::current()->salesApi());
     if (resolved == QLatin1String("wholesale_analysis") && AppServices::current())
         return new WholesaleAnalysisScreen(AppServices::current()->wholesaleApi());
     if (resolved == QLatin1String("stock") && AppServices::current())
         return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
+    if (resolved == QLatin1String("admin_orders") && AppServices::current())
+        return new StockOrdersAdminScreen(AppServices::current()->stockApi());
     if (resolved == QLatin1String("primke") && AppServices::current())
         return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
     // Until each feature's own screen is part of the program, its key opens a
