@@ -13,12 +13,6 @@ namespace {
 
 using namespace std::chrono;
 
-bool isEmail(const std::string &s)
-{
-    static const std::regex re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-    return s.size() <= 254 && std::regex_match(s, re);
-}
-
 // A finite amount from a JSON number; nullopt otherwise.
 std::optional<double> amount(const Json &v)
 {

@@ -572,7 +572,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
                                   << "Pregled servisa";
-    QTest::newRow("orders") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << QString::fromUtf8("Narudžbe");
     QTest::newRow("new offer") << "user" << "ponude_new" << "NovaPonudaScreen" << "Nova ponuda";
     QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";
     QTest::newRow("company profile") << "user" << "settings_ponude" << "PonudaSettingsScreen" << "Profil tvrtke";

@@ -269,7 +269,9 @@ SalesStockDashboardScreen::SalesStockDashboardScreen(DashboardApi &api, StockApi
     }
     // The error: a card tinted with the theme's error colour.
     {
-        m_error = new DsText(QString(), 14, 600, onSurface(235, 225));
+        // Padded: the card grows with the lines a long server message needs.
+        m_error = new DsText(QString(), TesmorTextStyle{.size = 14, .weight = 600}, DsText::Box::padded);
+        m_error->setColor(onSurface(235, 225));
         m_error->setMaxLines(0);
         m_error->setAlignment(Qt::AlignCenter);
         auto *card = neuCard(m_error, [](const QWidget *w) { return scheme(w).error; }, 0.12);

@@ -3,6 +3,7 @@
 // load, the ways into the quick order screen, the charts' hover, and the
 // arrangement at narrow and wide widths in both themes.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/page_stack.h"
@@ -250,6 +251,11 @@ private slots:
         QVERIFY(screen->errorCard()->isVisible());
         QCOMPARE(screen->errorText(),
                  QStringLiteral("API 500: GET /public/ponude_month_accepted_summary.php HTTP error\nPonude nisu dostupne"));
+        // The server's two lines are shown whole.
+        auto *label = screen->errorCard()->findChild<DsText *>();
+        QVERIFY(label);
+        QCOMPARE(label->shownLines(label->width()).size(), 2);
+        QVERIFY(label->height() >= label->heightForWidth(label->width()));
         // Nothing of the failed load was stored.
         QCOMPARE(screen->vm().overview()->stock.itemsTotal, qint64(1234));
         saveTestShot(stack.get(), QStringLiteral("dashboard_error"));
