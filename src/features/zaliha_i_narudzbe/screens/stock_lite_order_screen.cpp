@@ -272,6 +272,8 @@ void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLo
     m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_listScroll->viewport()->setAutoFillBackground(false);
     auto *listContent = new QWidget;
+    listContent->setObjectName(QStringLiteral("LiteListContent"));
+    listContent->setStyleSheet(QStringLiteral("#LiteListContent { background: transparent; }"));
     m_listColumn = new QVBoxLayout(listContent);
     m_listColumn->setContentsMargins(2, 2, 8, 12);
     m_listColumn->setSpacing(10);

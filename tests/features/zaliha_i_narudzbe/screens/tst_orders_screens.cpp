@@ -4,6 +4,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
@@ -102,7 +103,7 @@ private slots:
         QTRY_COMPARE(screen.vm().selectedCount(), 2);
         QTRY_VERIFY(screen.selectionBar()->isVisible());
         QCOMPARE(screen.selectionBar()->countText().contains(QStringLiteral("2")), true);
-        saveTestShot(&screen, QStringLiteral("quick_order_selected.png"));
+        saveTestShot(&screen, QStringLiteral("quick_order_selected"));
         TesmorPrimaryButton *add = screen.selectionBar()->buttons()[0];
         userClickCentre(add, add->faceRect());
         QTRY_COMPARE(screen.currentTab(), 1);
@@ -110,13 +111,13 @@ private slots:
         QCOMPARE(screen.vm().draft()[1].qty, 1); // no suggestion: one piece
         screen.ordersTab()->rebuildNow();
         QVERIFY(!screen.ordersTab()->showsEmptyView());
-        saveTestShot(&screen, QStringLiteral("quick_order_draft.png"));
+        saveTestShot(&screen, QStringLiteral("quick_order_draft"));
 
         // Narrower than 980 the filters stand above the list.
         screen.setCurrentTab(0);
         screen.resize(800, 900);
         QTRY_VERIFY(!screen.isWide());
-        saveTestShot(&screen, QStringLiteral("quick_order_narrow.png"));
+        saveTestShot(&screen, QStringLiteral("quick_order_narrow"));
     }
 
     void adminLayoutStatusAndRefusedChange()
@@ -144,11 +145,11 @@ private slots:
         QTRY_VERIFY(screen.noteField());
         QCOMPARE(screen.noteField()->text(), QStringLiteral("Hitno"));
         // "sent" is "Poslano": its own button is the one that cannot be pressed.
-        auto *sentButton = named<TesmorPrimaryButton>(screen.detailPanel(), "Status_submitted");
-        auto *acceptButton = named<TesmorPrimaryButton>(screen.detailPanel(), "Status_accepted");
+        auto *sentButton = named<TesmorMetricChip>(screen.detailPanel(), "Status_submitted");
+        auto *acceptButton = named<TesmorMetricChip>(screen.detailPanel(), "Status_accepted");
         QVERIFY(sentButton && acceptButton);
-        QVERIFY(!sentButton->_enabled());
-        QVERIFY(acceptButton->_enabled());
+        QVERIFY(sentButton->params().selected && !sentButton->params().onTap);
+        QVERIFY(!acceptButton->params().selected && acceptButton->params().onTap);
         auto *edit = named<TesmorPrimaryButton>(screen.detailPanel(), "EditQty");
         QTRY_VERIFY(edit->isVisible());
         userClickCentre(edit, edit->faceRect());
@@ -169,7 +170,7 @@ private slots:
         QVERIFY(screen.vm().editing());
         QVERIFY(screen.qtyField(70));
         QCOMPARE(screen.qtyField(70)->text(), QStringLiteral("-3"));
-        saveTestShot(&screen, QStringLiteral("orders_admin.png"));
+        saveTestShot(&screen, QStringLiteral("orders_admin"));
     }
 };
 
