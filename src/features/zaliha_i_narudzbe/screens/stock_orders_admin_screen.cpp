@@ -78,6 +78,10 @@ QScrollArea *transparentScroll(QWidget *content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    // The soft background shows through, as around the cards.
+    if (content->objectName().isEmpty())
+        content->setObjectName(QStringLiteral("ScrollContent"));
+    content->setStyleSheet(QStringLiteral("#%1 { background: transparent; }").arg(content->objectName()));
     scroll->setWidget(content);
     return scroll;
 }

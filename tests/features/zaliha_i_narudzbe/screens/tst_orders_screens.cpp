@@ -117,6 +117,11 @@ private slots:
         screen.setCurrentTab(0);
         screen.resize(800, 900);
         QTRY_VERIFY(!screen.isWide());
+        // With a selection the bar lies at the bottom of the list, inside the screen.
+        screen.vm().selectAllOnPage();
+        QTRY_VERIFY(screen.selectionBar()->isVisible());
+        const QRect bar(screen.selectionBar()->mapTo(&screen, QPoint(0, 0)), screen.selectionBar()->size());
+        QVERIFY(screen.rect().contains(bar));
         saveTestShot(&screen, QStringLiteral("quick_order_narrow"));
     }
 
