@@ -176,6 +176,13 @@ private slots:
         QVERIFY(screen.qtyField(70));
         QCOMPARE(screen.qtyField(70)->text(), QStringLiteral("-3"));
         saveTestShot(&screen, QStringLiteral("orders_admin"));
+        // Narrower than 1100 the detail stands under the list at 320 pixels.
+        screen.resize(800, 860);
+        QTRY_VERIFY(!screen.isSideBySide());
+        QTRY_VERIFY(screen.detailPanel()->y() > screen.listPanel()->y());
+        QCOMPARE(screen.detailPanel()->height(), 320);
+        QCOMPARE(screen.listPanel()->width(), screen.detailPanel()->width());
+        saveTestShot(&screen, QStringLiteral("orders_admin_narrow"));
     }
 };
 
