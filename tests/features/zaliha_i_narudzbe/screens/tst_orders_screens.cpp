@@ -4,6 +4,9 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
@@ -123,6 +126,29 @@ private slots:
         const QRect bar(screen.selectionBar()->mapTo(&screen, QPoint(0, 0)), screen.selectionBar()->size());
         QVERIFY(screen.rect().contains(bar));
         saveTestShot(&screen, QStringLiteral("quick_order_narrow"));
+    }
+
+    void quickOrderOnAPageStackGoesBack()
+    {
+        // As the sales and stock dashboard opens it: pushed on its page stack
+        // with the critical-A preset.
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        PageStack stack(new QWidget);
+        stack.resize(1300, 900);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        auto *lite = new StockLiteOrderScreen(api, true, true, *env.prefs, true);
+        stack.push(lite);
+        QTRY_COMPARE(lite->rowCards().size(), 4);
+        QCOMPARE(lite->vm().classAbc(), std::optional<QString>(QStringLiteral("A")));
+        QVERIFY(lite->vm().onlyReorder() && lite->vm().onlyUrgent());
+        QWidget *back = lite->appBar()->backButton();
+        QTRY_VERIFY(back->isVisible());
+        userClickCentre(back, QRectF(back->rect()));
+        QTRY_COMPARE(stack.depth(), 1);
     }
 
     void adminLayoutStatusAndRefusedChange()
