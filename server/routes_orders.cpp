@@ -395,9 +395,9 @@ TESMOR_ROUTES(orders)
     // An inquiry to one supplier about the lines of an order: the server
     // writes the mail from the order's lines of that supplier.
     ctx.route("POST", "/order_send_supplier_inquiry.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const auto s = ctx.session(req);
+        if (!s)
+            return sendError(res, 401, "Niste prijavljeni");
         const Json body = requestJson(req);
         const auto id = wholeIn(body.is_object() ? body.value("order_id", Json()) : Json(), 1, kMaxId);
         if (!id || !ctx.db.one("SELECT id FROM purchase_orders WHERE id = ?", {*id}))

@@ -34,12 +34,15 @@ struct OrderServer
     std::mutex mutex;
     bool refuseOrder = false;
     bool refuseMail = false;
+    int orderDelayMs = 0;
     QStringList refuseUploadsEndingIn; // ".xlsx", ".csv"
     std::vector<std::pair<std::string, std::string>> uploads; // attachment name, bytes
 
     OrderServer()
     {
         server.post("/public/order_send.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (orderDelayMs > 0)
+                server.sleepFor(std::chrono::milliseconds(orderDelayMs));
             if (refuseOrder)
                 TestServer::json(res, Json{{"ok", false}, {"error", "Narudžba odbijena"}});
             else
@@ -297,6 +300,23 @@ private slots:
         f.run();
         QCOMPARE(f.lastSnack(), QStringLiteral("Skica narudžbe je prazna."));
         QCOMPARE(f.orders.server.requestCount(), size_t(0));
+    }
+
+    void aSentOrderLeavesNoStoredDraftWhenItsScreenClosed()
+    {
+        // The screen closes while the order request runs: the order exists
+        // afterwards, so the stored draft must not offer it for sending again.
+        Fixture f;
+        f.draft.persist();
+        f.orders.orderDelayMs = 400;
+        f.answer = DraftSubmitChoice{DraftSubmitChoice::Action::send, {QStringLiteral("a@b.hr")}, false};
+        QTimer::singleShot(100, &f.owner, [&f] { f.owner.dispose(); });
+        f.run();
+        QCOMPARE(f.orders.count("order_send.php"), size_t(1));
+        QVERIFY(!f.env.prefs->contains(OrderDraft::kKey));
+        QVERIFY(f.snacks.isEmpty());
+        // The mail still goes: nothing of it needed the screen.
+        QCOMPARE(f.orders.count("order_send_email.php"), size_t(1));
     }
 
     void attachmentsAsReceived_data()

@@ -10,6 +10,7 @@
 #include "support/xlsx_test_reader.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QtTest>
 #include <mutex>
@@ -394,6 +395,21 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("Dobavljac;SKU;Naziv;JMJ;Kolicina;Nabavna;Ukupno;Zadnja primka;"
                                             "Zadnja prodaja;Prodano 30d;Prodano 365d"));
+    }
+
+    void twoGroupsWithOneSafeNameGiveTwoFiles()
+    {
+        Fixture f;
+        QTemporaryDir folder;
+        f.env.prefs->setString(OrderExporter::kFolderKey, folder.path());
+        f.admin.lines[2] = Json::array({lineJson(31, "A/B", 1), lineJson(32, "A:B", 2)});
+        await(f.vm.fetchList());
+        await(f.vm.select(2));
+        await(f.vm.exportOrderBySupplier(false));
+        const QStringList names = QDir(folder.path()).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^narudzba_2_A_B_\\d{8}_\\d{6}\\.csv$"))).size(), 1);
+        QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^narudzba_2_A_B_2_\\d{8}_\\d{6}\\.csv$"))).size(), 1);
     }
 
     void aFailedExportIsShown()

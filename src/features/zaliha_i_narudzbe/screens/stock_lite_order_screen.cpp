@@ -272,6 +272,8 @@ void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLo
     m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_listScroll->viewport()->setAutoFillBackground(false);
     auto *listContent = new QWidget;
+    listContent->setObjectName(QStringLiteral("LiteListContent"));
+    listContent->setStyleSheet(QStringLiteral("#LiteListContent { background: transparent; }"));
     m_listColumn = new QVBoxLayout(listContent);
     m_listColumn->setContentsMargins(2, 2, 8, 12);
     m_listColumn->setSpacing(10);
@@ -326,15 +328,22 @@ void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLo
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new TesmorSoftBackground(shell));
 
-    // Escape goes back as the back button does.
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { goBack(); });
-
     connect(m_vm, &SafeChangeNotifier::changed, this, [this] { refresh(); });
     refresh();
     if (startLoading)
         m_vm->start();
+}
+
+void StockLiteOrderScreen::setOnBack(std::function<void()> f)
+{
+    m_onBack = std::move(f);
+    // On a page stack Escape is the stack's; shown by a screen of its own,
+    // Escape goes back as the back button does.
+    if (m_onBack && !m_escape) {
+        m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(m_escape, &QShortcut::activated, this, [this] { goBack(); });
+    }
 }
 
 void StockLiteOrderScreen::goBack()

@@ -22,6 +22,7 @@ class DsText;
 class NeuPill;
 class QBoxLayout;
 class QScrollArea;
+class QShortcut;
 class QStackedWidget;
 class QVBoxLayout;
 class Preferences;
@@ -38,7 +39,7 @@ public:
     ~StockLiteOrderScreen() override;
 
     // What the back button does; without one it goes back on the page stack.
-    void setOnBack(std::function<void()> f) { m_onBack = std::move(f); }
+    void setOnBack(std::function<void()> f);
 
     StockLiteOrderVM &vm() const { return *m_vm; }
     TesmorNeuAppBar *appBar() const { return m_appBar; }
@@ -70,6 +71,7 @@ private:
 
     StockLiteOrderVM *m_vm = nullptr;
     std::function<void()> m_onBack;
+    QShortcut *m_escape = nullptr;
     TesmorNeuAppBar *m_appBar = nullptr;
     TesmorNeuTabBar *m_tabBar = nullptr;
     NeuIconAction *m_refreshAction = nullptr;

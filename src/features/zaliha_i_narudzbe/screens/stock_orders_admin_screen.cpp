@@ -12,6 +12,7 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"
+#include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
@@ -77,6 +78,10 @@ QScrollArea *transparentScroll(QWidget *content)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    // The soft background shows through, as around the cards.
+    if (content->objectName().isEmpty())
+        content->setObjectName(QStringLiteral("ScrollContent"));
+    content->setStyleSheet(QStringLiteral("#%1 { background: transparent; }").arg(content->objectName()));
     scroll->setWidget(content);
     return scroll;
 }
@@ -450,16 +455,20 @@ QWidget *StockOrdersAdminScreen::buildDetailHeader()
     auto *statuses = new DsWrap(8, 8);
     const QString current = order_admin::normalizeStatus(o.status);
     for (const auto &s : order_admin::knownStatuses()) {
+        // The order's own status is shown pressed in and takes no press.
         const bool isCurrent = s.key == current;
         const QString key = s.key;
-        auto *b = new TesmorPrimaryButton(
-            {.label = s.label,
-             .onPressed = isCurrent ? std::function<void()>()
-                                    : std::function<void()>([this, key] {
-                                          tesmor::fireAndForget(m_vm->changeStatus(key), "orders admin: status");
-                                      }),
-             .color = toneColor(this, s.tone),
-             .variant = isCurrent ? TesmorButtonVariant::solid : TesmorButtonVariant::tonal});
+        TesmorMetricChipParams p;
+        p.label = s.label;
+        p.icon = isCurrent ? QStringLiteral("radio_button_checked") : QStringLiteral("radio_button_unchecked");
+        p.selected = isCurrent;
+        p.color = toneColor(this, s.tone);
+        p.radius = 12;
+        p.style = TesmorMetricChipStyle::solid;
+        p.showIndicator = false;
+        if (!isCurrent)
+            p.onTap = [this, key] { tesmor::fireAndForget(m_vm->changeStatus(key), "orders admin: status"); };
+        auto *b = new TesmorMetricChip(p);
         b->setObjectName(QStringLiteral("Status_") + s.key);
         statuses->addWidget(b);
     }

@@ -115,6 +115,8 @@ public:
         col->addLayout(manualRow);
         col->addWidget(new DsText(QStringLiteral("Preview stavki"), 12.5, 700, onSurface(180, 160)));
         auto *preview = new QWidget;
+        preview->setObjectName(QStringLiteral("InquiryPreview"));
+        preview->setStyleSheet(QStringLiteral("#InquiryPreview { background: transparent; }"));
         auto *pcol = new QVBoxLayout(preview);
         pcol->setContentsMargins(0, 0, 6, 0);
         pcol->setSpacing(6);

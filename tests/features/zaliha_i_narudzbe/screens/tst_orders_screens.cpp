@@ -4,6 +4,10 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
@@ -102,7 +106,7 @@ private slots:
         QTRY_COMPARE(screen.vm().selectedCount(), 2);
         QTRY_VERIFY(screen.selectionBar()->isVisible());
         QCOMPARE(screen.selectionBar()->countText().contains(QStringLiteral("2")), true);
-        saveTestShot(&screen, QStringLiteral("quick_order_selected.png"));
+        saveTestShot(&screen, QStringLiteral("quick_order_selected"));
         TesmorPrimaryButton *add = screen.selectionBar()->buttons()[0];
         userClickCentre(add, add->faceRect());
         QTRY_COMPARE(screen.currentTab(), 1);
@@ -110,13 +114,41 @@ private slots:
         QCOMPARE(screen.vm().draft()[1].qty, 1); // no suggestion: one piece
         screen.ordersTab()->rebuildNow();
         QVERIFY(!screen.ordersTab()->showsEmptyView());
-        saveTestShot(&screen, QStringLiteral("quick_order_draft.png"));
+        saveTestShot(&screen, QStringLiteral("quick_order_draft"));
 
         // Narrower than 980 the filters stand above the list.
         screen.setCurrentTab(0);
         screen.resize(800, 900);
         QTRY_VERIFY(!screen.isWide());
-        saveTestShot(&screen, QStringLiteral("quick_order_narrow.png"));
+        // With a selection the bar lies at the bottom of the list, inside the screen.
+        screen.vm().selectAllOnPage();
+        QTRY_VERIFY(screen.selectionBar()->isVisible());
+        const QRect bar(screen.selectionBar()->mapTo(&screen, QPoint(0, 0)), screen.selectionBar()->size());
+        QVERIFY(screen.rect().contains(bar));
+        saveTestShot(&screen, QStringLiteral("quick_order_narrow"));
+    }
+
+    void quickOrderOnAPageStackGoesBack()
+    {
+        // As the sales and stock dashboard opens it: pushed on its page stack
+        // with the critical-A preset.
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        PageStack stack(new QWidget);
+        stack.resize(1300, 900);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        auto *lite = new StockLiteOrderScreen(api, true, true, *env.prefs, true);
+        stack.push(lite);
+        QTRY_COMPARE(lite->rowCards().size(), 4);
+        QCOMPARE(lite->vm().classAbc(), std::optional<QString>(QStringLiteral("A")));
+        QVERIFY(lite->vm().onlyReorder() && lite->vm().onlyUrgent());
+        QWidget *back = lite->appBar()->backButton();
+        QTRY_VERIFY(back->isVisible());
+        userClickCentre(back, QRectF(back->rect()));
+        QTRY_COMPARE(stack.depth(), 1);
     }
 
     void adminLayoutStatusAndRefusedChange()
@@ -144,11 +176,11 @@ private slots:
         QTRY_VERIFY(screen.noteField());
         QCOMPARE(screen.noteField()->text(), QStringLiteral("Hitno"));
         // "sent" is "Poslano": its own button is the one that cannot be pressed.
-        auto *sentButton = named<TesmorPrimaryButton>(screen.detailPanel(), "Status_submitted");
-        auto *acceptButton = named<TesmorPrimaryButton>(screen.detailPanel(), "Status_accepted");
+        auto *sentButton = named<TesmorMetricChip>(screen.detailPanel(), "Status_submitted");
+        auto *acceptButton = named<TesmorMetricChip>(screen.detailPanel(), "Status_accepted");
         QVERIFY(sentButton && acceptButton);
-        QVERIFY(!sentButton->_enabled());
-        QVERIFY(acceptButton->_enabled());
+        QVERIFY(sentButton->params().selected && !sentButton->params().onTap);
+        QVERIFY(!acceptButton->params().selected && acceptButton->params().onTap);
         auto *edit = named<TesmorPrimaryButton>(screen.detailPanel(), "EditQty");
         QTRY_VERIFY(edit->isVisible());
         userClickCentre(edit, edit->faceRect());
@@ -169,7 +201,14 @@ private slots:
         QVERIFY(screen.vm().editing());
         QVERIFY(screen.qtyField(70));
         QCOMPARE(screen.qtyField(70)->text(), QStringLiteral("-3"));
-        saveTestShot(&screen, QStringLiteral("orders_admin.png"));
+        saveTestShot(&screen, QStringLiteral("orders_admin"));
+        // Narrower than 1100 the detail stands under the list at 320 pixels.
+        screen.resize(800, 860);
+        QTRY_VERIFY(!screen.isSideBySide());
+        QTRY_VERIFY(screen.detailPanel()->y() > screen.listPanel()->y());
+        QCOMPARE(screen.detailPanel()->height(), 320);
+        QCOMPARE(screen.listPanel()->width(), screen.detailPanel()->width());
+        saveTestShot(&screen, QStringLiteral("orders_admin_narrow"));
     }
 };
 
