@@ -531,6 +531,73 @@ void ExportReader::decodeOnly(std::initializer_list<int> columns)
     m_decoder.setColumns(columns);
 }
 
+ExportReader::ExportReader(const ExportBytes &in, char delimiter, bool quoting, const char *from)
+    : m_in(in), m_scanner(from, in.end, delimiter, quoting), m_decoder(in.encoding)
+{
+}
+
+ExportReader ExportReader::partFrom(const char *from) const
+{
+    return ExportReader(m_in, m_scanner.delimiter(), m_scanner.quoting(), from);
+}
+
+std::vector<const char *> ExportReader::splitPoints(int parts) const
+{
+    std::vector<const char *> out;
+    const char *const begin = position();
+    const char *const end = m_in.end;
+    const qsizetype size = end - begin;
+    const char *last = begin;
+    for (int i = 1; i < parts; ++i) {
+        const char *p = begin + size * i / parts;
+        if (p <= last)
+            continue;
+        // just after the next line end (CR LF, LF or a lone CR)
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+        if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        if (p >= end)
+            break;
+        ++p;
+        if (p >= end)
+            break;
+        out.push_back(p);
+        last = p;
+    }
+    return out;
+}
+
+bool RawField::isPlainAscii() const
+{
+    if (quoted)
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *const e = p + size;
+    for (; e - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p < e; ++p)
+        if (*p >= 0x80)
+            return false;
+    return true;
+}
+
+bool ExportReader::nextRaw()
+{
+    return m_scanner.next(m_fields);
+}
+
+QStringView ExportReader::text(int column)
+{
+    if (column < 0 || size_t(column) >= m_fields.size())
+        return {};
+    return m_decoder.decodeOne(m_fields[size_t(column)]);
+}
+
 bool ExportReader::next()
 {
     if (!m_scanner.next(m_fields))

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/api_exception.h"
+#include "utils/csv_reader.h"
 #include "utils/shared_text.h"
 #include "utils/xlsx_reader.h"
 
@@ -7,11 +8,16 @@
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Number, date and cell rules shared by the sales, wholesale and
@@ -106,16 +112,159 @@ private:
     const SharedText *m_last = nullptr;
 };
 
+// A TextPool that the threads reading parts of one file share: a text
+// seen on any of them is kept once.
+class LockedTextPool
+{
+public:
+    template <typename Make>
+    const SharedText &get(QStringView key, Make make)
+    {
+        // The pool's entries never move: the reference outlives the lock.
+        const std::lock_guard lock(m_lock);
+        return m_pool.get(key, make);
+    }
+    const SharedText &get(QStringView key)
+    {
+        const std::lock_guard lock(m_lock);
+        return m_pool.get(key);
+    }
+
+private:
+    std::mutex m_lock;
+    TextPool m_pool;
+};
+
+// What a parser makes of a CSV field's text (a pooled handle, a date), kept
+// by the field's bytes: a text seen before is neither decoded nor looked up
+// again. The result must depend on the text alone. Bounded: past `limit`
+// distinct fields it starts afresh (a column of texts that never repeat
+// gains nothing from it).
+template <typename V>
+class FieldMemo
+{
+public:
+    explicit FieldMemo(size_t limit = 1 << 16) : m_limit(limit) {}
+
+    // `make(QStringView text)` gives the value for the field's decoded text.
+    template <typename Make>
+    V get(csv::ExportReader &file, int column, Make make)
+    {
+        const csv::RawField f = file.field(column);
+        if (!f.data)
+            return make(file.text(column)); // a column the line lacks
+        const std::string_view key = f.bytes();
+        if (m_last != kNone && keyOf(m_slots[m_last]) == key)
+            return m_slots[m_last].value;
+        const std::uint64_t h = hashOf(key);
+        if (!m_slots.empty()) {
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+                const Slot &s = m_slots[i];
+                if (!s.used)
+                    break;
+                if (s.hash == h && keyOf(s) == key) {
+                    m_last = i;
+                    return s.value;
+                }
+            }
+        }
+        V value = make(file.text(column));
+        if (m_count >= m_limit)
+            clear();
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(h) & mask;
+        while (m_slots[i].used)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{h, m_keys.size(), key.size(), true, std::move(value)};
+        m_keys.append(key);
+        ++m_count;
+        m_last = i;
+        return m_slots[i].value;
+    }
+
+private:
+    // Open addressing over a power-of-two table, the keys' bytes in one
+    // buffer: a lookup touches one slot and its key, not a chain of nodes.
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        size_t keyAt = 0;
+        size_t keySize = 0;
+        bool used = false;
+        V value{};
+    };
+    static constexpr size_t kNone = size_t(-1);
+
+    std::string_view keyOf(const Slot &s) const { return std::string_view(m_keys).substr(s.keyAt, s.keySize); }
+    static std::uint64_t hashOf(std::string_view k)
+    {
+        // Eight bytes a step, mixed with the golden-ratio multiplier.
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ k.size();
+        const char *p = k.data();
+        size_t n = k.size();
+        for (; n >= 8; p += 8, n -= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+            h ^= h >> 29;
+        }
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+        return h ^ (h >> 32);
+    }
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
+        const size_t mask = m_slots.size() - 1;
+        for (Slot &s : old) {
+            if (!s.used)
+                continue;
+            size_t i = size_t(s.hash) & mask;
+            while (m_slots[i].used)
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(s);
+        }
+        m_last = kNone;
+    }
+    void clear()
+    {
+        m_slots.clear();
+        m_keys.clear();
+        m_count = 0;
+        m_last = kNone;
+        grow();
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_keys;
+    size_t m_count = 0;
+    size_t m_last = kNone;
+    size_t m_limit;
+};
+
 // trim() as a view, without copying.
 QStringView trimView(QStringView text);
 
 // Trimmed text as a decimal number; else, with grouping and a decimal comma
 // normalised, as a decimal number; else 0. Never NaN or infinite.
 double tryNumSmart(QStringView text);
+double tryNumSmart(std::string_view ascii);
 
 // Text as an integer; else its normalised form as a decimal number rounded
 // half away from zero; else 0.
 qint64 parseIntSmart(QStringView text);
+qint64 parseIntSmart(std::string_view ascii);
+
+// tryNumSmart() and parseIntSmart() of a CSV field, read from its bytes when
+// it is plain ASCII. fieldNumber() gives nothing for a field that is empty
+// once trimmed.
+double fieldNum(csv::ExportReader &file, int column);
+std::optional<double> fieldNumber(csv::ExportReader &file, int column);
+qint64 fieldInt(csv::ExportReader &file, int column);
 
 // Day serial (1970-01-01 is 25569) to "yyyy-MM-dd" of the UTC day of the
 // instant; the time of day only moves the date once it rounds to the next

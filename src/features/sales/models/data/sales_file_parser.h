@@ -17,7 +17,10 @@ public:
 
     static std::vector<SaleRecord> parseFileSync(const QByteArray &bytes, const QString &name);
 
+    // A large export is read in parts on the process's cores; `parts` picks
+    // the number of parts (1: one thread), for comparing the two.
     static std::vector<SaleRecord> parseCsv(const QByteArray &bytes);
+    static std::vector<SaleRecord> parseCsv(const QByteArray &bytes, int parts);
     // Throws XlsxError when the workbook cannot be read; a line with a cell
     // that cannot be read is left out.
     static std::vector<SaleRecord> parseExcel(const QByteArray &bytes);
