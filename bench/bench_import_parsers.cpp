@@ -8,8 +8,10 @@
 //                                                 three encodings; wholesale and goods-receipt files;
 //                                                 a month of delivery notes for the demo server)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
+//                        [--parts=N]            (sales CSV) read in N parts on N threads
 //                                                 (bench/compare_peers.py times it beside other readers)
 // Google Benchmark flags (--benchmark_filter=..., --benchmark_repetitions=...) pass through.
+#include "core/imports/import_cell_readers.h"
 #include "features/primke/data/primke_file_parser.h"
 #include "support/primke_fixtures.h"
 #include "features/sales/models/data/sales_file_parser.h"
@@ -383,10 +385,17 @@ int main(int argc, char **argv)
             const QByteArray bytes = f.readAll();
             const QString name = QFileInfo(f.fileName()).fileName();
             size_t rows = 0;
-            for (int j = 1; j < argc; ++j)
-                if (QString::fromLocal8Bit(argv[j]).startsWith(QLatin1String("--parser=")))
-                    parser = QString::fromLocal8Bit(argv[j]).mid(9);
-            if (parser == u"wholesale")
+            int parts = 1;
+            for (int j = 1; j < argc; ++j) {
+                const QString arg = QString::fromLocal8Bit(argv[j]);
+                if (arg.startsWith(QLatin1String("--parser=")))
+                    parser = arg.mid(9);
+                else if (arg.startsWith(QLatin1String("--parts=")))
+                    parts = arg.mid(8).toInt();
+            }
+            if (parser == u"sales" && parts > 1 && !tesmor::imports::isWorkbook(bytes, name))
+                rows = SalesFileParser::parseCsv(bytes, parts).size();
+            else if (parser == u"wholesale")
                 rows = WholesaleFileParser::parseFileSync(bytes, name).size();
             else if (parser == u"primke")
                 rows = PrimkeFileParserIsolate::parseSync(bytes, name).size();

@@ -1,13 +1,16 @@
 #include "utils/csv_reader.h"
+#include "utils/cores.h"
 #include "utils/text_utils.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace tesmor::csv {
 
@@ -70,11 +73,15 @@ bool isValidUtf8(const char *data, qsizetype size)
     const auto *const end = p + size;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     while (p < end) {
-        // Exports are mostly ASCII: skip it eight bytes at a time.
+        // Exports are mostly ASCII: skip it eight bytes at a time, and up to
+        // the first non-ASCII byte of a word that holds one.
         if (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
-            if ((word & kHighBits) == 0) {
+            if (const std::uint64_t high = word & kHighBits; high != 0) {
+                if constexpr (std::endian::native == std::endian::little)
+                    p += std::countr_zero(high) / 8; // the first byte is the lowest
+            } else {
                 p += 8;
                 continue;
             }
@@ -241,10 +248,41 @@ std::vector<QStringList> readRecords(QStringView text, QChar delimiter)
     return out;
 }
 
+namespace {
+
+// isValidUtf8() of a large export on several cores: the bytes are cut where
+// a character begins (never before a continuation byte), so the parts are
+// valid exactly when the whole is.
+bool isValidUtf8InParts(const char *data, qsizetype size)
+{
+    constexpr qsizetype kPart = qsizetype(4) << 20;
+    const int parts = int(std::min<qsizetype>(usableCores(), size / kPart));
+    if (parts < 2)
+        return isValidUtf8(data, size);
+    std::vector<const char *> cuts{data};
+    for (int i = 1; i < parts; ++i) {
+        const char *p = data + size * i / parts;
+        for (int back = 0; back < 3 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80; ++back)
+            ++p;
+        cuts.push_back(p);
+    }
+    cuts.push_back(data + size);
+    std::vector<char> valid(size_t(parts), 0);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 1; i < parts; ++i)
+            threads.emplace_back([&, i] { valid[size_t(i)] = isValidUtf8(cuts[size_t(i)], cuts[size_t(i) + 1] - cuts[size_t(i)]); });
+        valid[0] = isValidUtf8(cuts[0], cuts[1] - cuts[0]);
+    }
+    return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
+}
+
+} // namespace
+
 TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize, qsizetype *textSize)
 {
     qsizetype size = bytes.size();
-    bool utf8 = isValidUtf8(bytes.constData(), size);
+    bool utf8 = isValidUtf8InParts(bytes.constData(), size);
     if (!utf8) {
         // The decoder waits for the rest of a sequence the bytes end inside
         // of, and drops it: such a file is still UTF-8.

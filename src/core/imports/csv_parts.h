@@ -15,19 +15,13 @@
 // (the part before it does not end exactly at the cut) and the rest of the
 // file is then read on from where that part stands, on one thread. The
 // records are the same as one reader's, line for line.
+//
+// Measured on 500,000-line till exports (a fresh process, 8 cores shared
+// with other work): about 5 % less wall time on 2 or 8 cores than one
+// thread, for 12 MiB (8 parts) to 40 MiB (2 parts) more memory while the
+// parts' records are joined. The parsers therefore read on one thread
+// unless a caller asks for parts.
 namespace tesmor::imports {
-
-// The cores this process may run on (its CPU affinity), at least 1.
-int usableCores();
-
-// Below this many bytes after the header an export is read on one thread:
-// starting threads and joining their records costs more than it saves.
-inline constexpr qsizetype kPartsMinBytes = qsizetype(8) << 20;
-// Parts are at least this large, so small files use fewer threads.
-inline constexpr qsizetype kPartMinBytes = qsizetype(2) << 20;
-
-// How many parts an export of `bytes` bytes is read in on `cores` cores.
-int partCount(qsizetype bytes, int cores);
 
 // Reads the records after `file`'s current one into `out`.
 // `readPart(csv::ExportReader &part, const char *stop, std::vector<T> &records)`

@@ -154,6 +154,8 @@ public:
         if (!f.data)
             return make(file.text(column)); // a column the line lacks
         const std::string_view key = f.bytes();
+        if (key.size() > kMaxKey)
+            return make(file.text(column)); // long texts rarely repeat: not worth keeping
         if (m_last != kNone && keyOf(m_slots[m_last]) == key)
             return m_slots[m_last].value;
         const std::uint64_t h = hashOf(key);
@@ -178,7 +180,7 @@ public:
         size_t i = size_t(h) & mask;
         while (m_slots[i].used)
             i = (i + 1) & mask;
-        m_slots[i] = Slot{h, m_keys.size(), key.size(), true, std::move(value)};
+        m_slots[i] = Slot{h, std::uint32_t(m_keys.size()), std::uint32_t(key.size()), true, std::move(value)};
         m_keys.append(key);
         ++m_count;
         m_last = i;
@@ -191,12 +193,13 @@ private:
     struct Slot
     {
         std::uint64_t hash = 0;
-        size_t keyAt = 0;
-        size_t keySize = 0;
+        std::uint32_t keyAt = 0;
+        std::uint32_t keySize = 0;
         bool used = false;
         V value{};
     };
     static constexpr size_t kNone = size_t(-1);
+    static constexpr size_t kMaxKey = 1024;
 
     std::string_view keyOf(const Slot &s) const { return std::string_view(m_keys).substr(s.keyAt, s.keySize); }
     static std::uint64_t hashOf(std::string_view k)

@@ -1,5 +1,4 @@
 #include "features/primke/data/primke_file_parser.h"
-#include "core/imports/csv_parts.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "utils/csv_reader.h"
@@ -32,9 +31,9 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
-    imports::LockedTextPool texts;
-    const int parts = imports::partCount(file.bytes().end - file.position(), imports::usableCores());
-    imports::readInParts(file, parts, out, [&](csv::ExportReader &part, const char *stop, std::vector<PrimkaLineRow> &records) {
+    imports::TextPool texts;
+    // The lines up to `stop` (the shape of a part of imports::readInParts).
+    auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<PrimkaLineRow> &records) {
         // What a line's texts become, kept by their bytes (null: empty once
         // trimmed); the lines of one receipt repeat most of them.
         imports::FieldMemo<const SharedText *> suppliers, places, oibs, skus, names, units;
@@ -91,7 +90,8 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
             r.mpc = number(cMpc);
             records.push_back(std::move(r));
         }
-    });
+    };
+    readPart(file, file.bytes().end, out);
     return out;
 }
 

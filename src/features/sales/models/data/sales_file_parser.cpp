@@ -136,7 +136,7 @@ std::vector<SaleRecord> SalesFileParser::parseFileSync(const QByteArray &bytes, 
 
 std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
 {
-    return parseCsv(bytes, 0);
+    return parseCsv(bytes, 1);
 }
 
 std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, int parts)
@@ -152,8 +152,6 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, int p
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
     CsvPools pools;
-    if (parts <= 0)
-        parts = imports::partCount(file.bytes().end - file.position(), imports::usableCores());
     imports::readInParts(file, parts, out, [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
         CsvRowReader reader(cols, pools);
         while (part.position() < stop && part.nextRaw())

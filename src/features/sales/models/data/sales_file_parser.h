@@ -17,8 +17,8 @@ public:
 
     static std::vector<SaleRecord> parseFileSync(const QByteArray &bytes, const QString &name);
 
-    // A large export is read in parts on the process's cores; `parts` picks
-    // the number of parts (1: one thread), for comparing the two.
+    // `parts` > 1 reads the export in that many parts on as many threads
+    // (imports::readInParts); the records are the same.
     static std::vector<SaleRecord> parseCsv(const QByteArray &bytes);
     static std::vector<SaleRecord> parseCsv(const QByteArray &bytes, int parts);
     // Throws XlsxError when the workbook cannot be read; a line with a cell

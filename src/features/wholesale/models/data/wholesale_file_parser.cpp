@@ -1,5 +1,4 @@
 #include "features/wholesale/models/data/wholesale_file_parser.h"
-#include "core/imports/csv_parts.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "utils/csv_reader.h"
@@ -40,11 +39,10 @@ Columns findColumns(Find find)
 
 QString upper(QStringView v) { return v.toString().toUpper(); }
 
-// The texts that repeat from line to line, kept once (shared by the
-// readers of a file read in parts).
+// The texts that repeat from line to line, kept once.
 struct Texts
 {
-    imports::LockedTextPool codes, docs, skus, names, dates;
+    imports::TextPool codes, docs, skus, names, dates;
 };
 
 // The line's values once read from either format; false drops the line.
@@ -111,8 +109,8 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
     Texts texts;
-    const int parts = imports::partCount(file.bytes().end - file.position(), imports::usableCores());
-    imports::readInParts(file, parts, out, [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
+    // The lines up to `stop` (the shape of a part of imports::readInParts).
+    auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
         // What a line's fields become, kept by their bytes: a delivery note
         // repeats its customer, number and date on every line.
         struct Doc
@@ -123,10 +121,10 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
         imports::FieldMemo<const SharedText *> codes, skus, customerNames, productNames, opis;
         imports::FieldMemo<Doc> docs;
         imports::FieldMemo<std::optional<SharedText>> dates{1};
-        auto pooled = [&](imports::FieldMemo<const SharedText *> &memo, imports::LockedTextPool &pool, int column) {
+        auto pooled = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
             return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t)); });
         };
-        auto pooledUpper = [&](imports::FieldMemo<const SharedText *> &memo, imports::LockedTextPool &pool, int column) {
+        auto pooledUpper = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
             return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t), upper); });
         };
         while (part.position() < stop && part.nextRaw()) {
@@ -164,7 +162,8 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
             l.opis = pooled(opis, texts.names, c.opis);
             emitLine(l, records);
         }
-    });
+    };
+    readPart(file, file.bytes().end, out);
     return out;
 }
 
@@ -183,7 +182,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
         [&](const XlsxRow &row) {
             if (row.isEmpty())
                 return;
-            auto text = [&](imports::LockedTextPool &pool, int col) {
+            auto text = [&](imports::TextPool &pool, int col) {
                 const auto t = imports::readText(row, col);
                 return t ? pool.get(*t) : SharedText();
             };

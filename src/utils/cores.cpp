@@ -1,11 +1,12 @@
-#include "core/imports/csv_parts.h"
+#include "utils/cores.h"
 
 #include <algorithm>
+#include <thread>
 #if defined(__linux__)
 #include <sched.h>
 #endif
 
-namespace tesmor::imports {
+namespace tesmor {
 
 int usableCores()
 {
@@ -18,11 +19,4 @@ int usableCores()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-int partCount(qsizetype bytes, int cores)
-{
-    if (bytes < kPartsMinBytes || cores < 2)
-        return 1;
-    return int(std::clamp<qsizetype>(bytes / kPartMinBytes, 1, cores));
-}
-
-} // namespace tesmor::imports
+} // namespace tesmor
