@@ -930,6 +930,7 @@ public:
                 const Result r = text(p, e);
                 if (r != Result::Done)
                     return r;
+                consumed = size_t(p - b); // handed out: never again
             } else {
                 while (p < e && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
                     ++p;

@@ -186,6 +186,34 @@ private slots:
         QCOMPARE(seen, rows);
     }
 
+    // A sheet of several megabytes: its XML arrives in pieces, cut anywhere
+    // (inside a value, a tag, an entity, a letter).
+    void largeSheetReadWhole()
+    {
+        QByteArray sheet;
+        const int rows = 60'000;
+        for (int i = 1; i <= rows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            sheet += "<row r=\"" + n + "\" spans=\"1:3\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Čep &amp; " + n
+                   + "</t></is></c><c r=\"B" + n + "\" s=\"0\"><v>" + n + ".5</v></c><c r=\"C" + n
+                   + "\"><f>B" + n + "*2</f><v>" + QByteArray::number(2 * i + 1) + "</v></c></row>";
+        }
+        QVERIFY(sheet.size() > 4 << 20);
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
+        int seen = 0;
+        r.readSheet(0, [&](const XlsxRow &row) {
+            const int i = ++seen;
+            if (row.index != i - 1 || row.cells.size() != 3
+                || row.cells[0].text != QStringLiteral("Čep & %1").arg(i)
+                || row.cells[1].number != i + 0.5 || row.cells[2].integer != 2 * i + 1) {
+                qWarning() << "row" << row.index << row.cells.size();
+                return false;
+            }
+            return true;
+        });
+        QCOMPARE(seen, rows);
+    }
+
     void brokenSheetAfterRowsFails_data()
     {
         QTest::addColumn<QByteArray>("sheet");
