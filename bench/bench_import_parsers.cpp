@@ -16,6 +16,7 @@
 #include "support/primke_fixtures.h"
 #include "features/sales/models/data/sales_file_parser.h"
 #include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "utils/sha256.h"
 #include "support/xlsx_fixtures.h"
 
 #include <QDate>
@@ -26,8 +27,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QStringEncoder>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <string>
@@ -393,14 +396,26 @@ int main(int argc, char **argv)
                 else if (arg.startsWith(QLatin1String("--parts=")))
                     parts = arg.mid(8).toInt();
             }
+            // --digest: a digest of every record's JSON, for comparing two
+            // builds' records field for field.
+            const bool digest = std::any_of(argv, argv + argc, [](const char *x) { return std::strcmp(x, "--digest") == 0; });
+            QByteArray all;
+            auto take = [&](const auto &records) {
+                if (digest)
+                    for (const auto &r : records)
+                        all += QByteArray::fromStdString(r.toJson().dump()) + '\n';
+                return records.size();
+            };
             if (parser == u"sales" && parts > 1 && !tesmor::imports::isWorkbook(bytes, name))
-                rows = SalesFileParser::parseCsv(bytes, parts).size();
+                rows = take(SalesFileParser::parseCsv(bytes, parts));
             else if (parser == u"wholesale")
-                rows = WholesaleFileParser::parseFileSync(bytes, name).size();
+                rows = take(WholesaleFileParser::parseFileSync(bytes, name));
             else if (parser == u"primke")
-                rows = PrimkeFileParserIsolate::parseSync(bytes, name).size();
+                rows = take(PrimkeFileParserIsolate::parseSync(bytes, name));
             else
-                rows = SalesFileParser::parseFileSync(bytes, name).size();
+                rows = take(SalesFileParser::parseFileSync(bytes, name));
+            if (digest)
+                std::printf("%s\n", qPrintable(sha256Hex(all)));
             std::printf("%zu %lld\n", rows, static_cast<long long>(t.elapsed()));
             return 0;
         }
