@@ -385,7 +385,7 @@ int main(int argc, char **argv)
             QFile f(a.mid(8));
             if (!f.open(QIODevice::ReadOnly))
                 return 1;
-            const QByteArray bytes = f.readAll();
+            const QByteArray bytes = tesmor::imports::readFileBytes(f);
             const QString name = QFileInfo(f.fileName()).fileName();
             size_t rows = 0;
             int parts = 1;

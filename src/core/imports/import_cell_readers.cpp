@@ -137,6 +137,32 @@ void adviseHugePages(const void *data, size_t bytes)
 #endif
 }
 
+QByteArray readFileBytes(QFile &file, bool *ok)
+{
+    const qint64 size = file.size();
+    if (!file.isSequential() && size > (qint64(2) << 20) && size < (qint64(1) << 31)) {
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        adviseHugePages(bytes.constData(), size_t(size));
+        qint64 at = 0;
+        while (at < size) {
+            const qint64 n = file.read(bytes.data() + at, size - at);
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        if (at == size && file.atEnd()) {
+            if (ok)
+                *ok = true;
+            return bytes;
+        }
+        file.seek(0); // the file changed while read: read what it holds now
+    }
+    QByteArray bytes = file.readAll();
+    if (ok)
+        *ok = file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
 QStringView trimView(QStringView t)
 {
     qsizetype b = 0, e = t.size();

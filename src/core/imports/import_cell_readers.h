@@ -5,6 +5,7 @@
 #include "utils/xlsx_reader.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringView>
@@ -62,6 +63,11 @@ bool looksLikeText(const QByteArray &bytes);
 // A parse writes its records once, in order, into fresh memory: with 4 KiB
 // pages a fresh process spends most of a large import in page faults.
 void adviseHugePages(const void *data, size_t bytes);
+
+// A file's bytes, read into memory backed by huge pages where the system
+// has them (the readers then walk them without a fault per page); empty
+// with `ok` false when the file cannot be read whole.
+QByteArray readFileBytes(QFile &file, bool *ok = nullptr);
 
 // Room for `count` records, backed by huge pages where the system has them.
 template <typename T>
