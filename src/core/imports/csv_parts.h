@@ -17,10 +17,10 @@
 // records are the same as one reader's, line for line.
 //
 // Measured on 500,000-line till exports (a fresh process, 8 cores shared
-// with other work): about 5 % less wall time on 2 or 8 cores than one
-// thread, for 12 MiB (8 parts) to 40 MiB (2 parts) more memory while the
-// parts' records are joined. The parsers therefore read on one thread
-// unless a caller asks for parts.
+// with other work): no steady gain on 2 or 8 cores over one thread (from 5 %
+// less to twice the wall time as the load changed), for 12 MiB (8 parts) to
+// 40 MiB (2 parts) more memory while the parts' records are joined. The
+// parsers therefore read on one thread unless a caller asks for parts.
 namespace tesmor::imports {
 
 // Reads the records after `file`'s current one into `out`.

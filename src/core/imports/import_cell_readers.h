@@ -17,7 +17,7 @@
 #include <string_view>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -77,6 +77,25 @@ void reserveRecords(std::vector<T> &records, size_t count)
     adviseHugePages(records.data(), records.capacity() * sizeof(T));
 }
 
+// A hash of short keys, eight bytes a step (the pools' and memos' tables).
+inline std::uint64_t hashBytes(std::string_view k)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ k.size();
+    const char *p = k.data();
+    size_t n = k.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    }
+    std::uint64_t w = 0;
+    if (n > 0)
+        std::memcpy(&w, p, n);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 32);
+}
+
 // Texts that repeat from line to line (article codes and names, units,
 // customers, suppliers) kept once: every line that names the same text
 // holds a handle to one shared copy instead of a copy of its own.
@@ -88,15 +107,29 @@ public:
     template <typename Make>
     const SharedText &get(QStringView key, Make make)
     {
-        const std::u16string_view k(key.utf16(), size_t(key.size()));
-        if (m_last && k == m_lastKey)
-            return *m_last;
-        auto it = m_texts.find(k);
-        if (it == m_texts.end())
-            it = m_texts.emplace(std::u16string(k), SharedText(make(key))).first;
-        m_lastKey = it->first;
-        m_last = &it->second;
-        return it->second;
+        const std::string_view k(reinterpret_cast<const char *>(key.utf16()), size_t(key.size()) * 2);
+        if (m_last != kNone && keyOf(m_slots[m_last]) == k)
+            return m_texts[m_slots[m_last].index];
+        const std::uint64_t h = hashBytes(k);
+        if (!m_slots.empty()) {
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = size_t(h) & mask; m_slots[i].used; i = (i + 1) & mask)
+                if (m_slots[i].hash == h && keyOf(m_slots[i]) == k) {
+                    m_last = i;
+                    return m_texts[m_slots[i].index];
+                }
+        }
+        m_texts.emplace_back(make(key));
+        if ((m_texts.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(h) & mask;
+        while (m_slots[i].used)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{h, m_keys.size(), k.size(), m_texts.size() - 1, true};
+        m_keys.append(k);
+        m_last = i;
+        return m_texts.back();
     }
     const SharedText &get(QStringView key)
     {
@@ -106,16 +139,39 @@ public:
     OptionalText optional(QStringView key) { return key.isEmpty() ? OptionalText() : OptionalText(get(key)); }
 
 private:
-    struct Hash
+    // Open addressing over a power-of-two table; the keys' bytes in one
+    // buffer; the texts in a deque, so references to them stay valid as the
+    // pool grows.
+    struct Slot
     {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view v) const { return std::hash<std::u16string_view>()(v); }
+        std::uint64_t hash = 0;
+        size_t keyAt = 0;
+        size_t keySize = 0;
+        size_t index = 0;
+        bool used = false;
     };
-    // Node-based: references to keys and texts stay valid as the pool grows.
-    std::unordered_map<std::u16string, SharedText, Hash, std::equal_to<>> m_texts;
+    static constexpr size_t kNone = size_t(-1);
+    std::string_view keyOf(const Slot &s) const { return std::string_view(m_keys).substr(s.keyAt, s.keySize); }
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &s : old) {
+            if (!s.used)
+                continue;
+            size_t i = size_t(s.hash) & mask;
+            while (m_slots[i].used)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+        m_last = kNone;
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_keys;
+    std::deque<SharedText> m_texts;
     // The last text asked for: lines of one document repeat their texts.
-    std::u16string_view m_lastKey;
-    const SharedText *m_last = nullptr;
+    size_t m_last = kNone;
 };
 
 // A TextPool that the threads reading parts of one file share: a text
@@ -164,7 +220,7 @@ public:
             return make(file.text(column)); // long texts rarely repeat: not worth keeping
         if (m_last != kNone && keyOf(m_slots[m_last]) == key)
             return m_slots[m_last].value;
-        const std::uint64_t h = hashOf(key);
+        const std::uint64_t h = hashBytes(key);
         if (!m_slots.empty()) {
             const size_t mask = m_slots.size() - 1;
             for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
@@ -208,23 +264,6 @@ private:
     static constexpr size_t kMaxKey = 1024;
 
     std::string_view keyOf(const Slot &s) const { return std::string_view(m_keys).substr(s.keyAt, s.keySize); }
-    static std::uint64_t hashOf(std::string_view k)
-    {
-        // Eight bytes a step, mixed with the golden-ratio multiplier.
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ k.size();
-        const char *p = k.data();
-        size_t n = k.size();
-        for (; n >= 8; p += 8, n -= 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
-            h ^= h >> 29;
-        }
-        std::uint64_t w = 0;
-        std::memcpy(&w, p, n);
-        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
-        return h ^ (h >> 32);
-    }
     void grow()
     {
         std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
