@@ -1,4 +1,5 @@
 #include "utils/xlsx_reader.h"
+#include "utils/text_utils.h"
 
 #include <QHash>
 #include <charconv>
@@ -1053,36 +1054,10 @@ private:
     static int utf8Length(const char *q, const char *e)
     {
         const auto *u = reinterpret_cast<const unsigned char *>(q);
-        const unsigned char c = u[0];
-        int extra;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
+        const int len = utf8SequenceLength(u, reinterpret_cast<const unsigned char *>(e));
+        if (len == 3 && u[0] == 0xEF && u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF))
             return 0;
-        }
-        if (e - q <= extra)
-            return -1;
-        if (u[1] < lo || u[1] > hi)
-            return 0;
-        for (int i = 2; i <= extra; ++i)
-            if ((u[i] & 0xC0) != 0x80)
-                return 0;
-        if (c == 0xEF && u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF))
-            return 0;
-        return extra + 1;
+        return len;
     }
 
     Result endTag(const char *&p, const char *e)
