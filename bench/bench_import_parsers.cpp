@@ -8,12 +8,15 @@
 //                                                 three encodings; wholesale and goods-receipt files;
 //                                                 a month of delivery notes for the demo server)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
+//                        [--parts=N]            (sales CSV) read in N parts on N threads
 //                                                 (bench/compare_peers.py times it beside other readers)
 // Google Benchmark flags (--benchmark_filter=..., --benchmark_repetitions=...) pass through.
+#include "core/imports/import_cell_readers.h"
 #include "features/primke/data/primke_file_parser.h"
 #include "support/primke_fixtures.h"
 #include "features/sales/models/data/sales_file_parser.h"
 #include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "utils/sha256.h"
 #include "support/xlsx_fixtures.h"
 
 #include <QDate>
@@ -24,8 +27,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QStringEncoder>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <string>
@@ -380,18 +385,37 @@ int main(int argc, char **argv)
             QFile f(a.mid(8));
             if (!f.open(QIODevice::ReadOnly))
                 return 1;
-            const QByteArray bytes = f.readAll();
+            const QByteArray bytes = tesmor::imports::readFileBytes(f);
             const QString name = QFileInfo(f.fileName()).fileName();
             size_t rows = 0;
-            for (int j = 1; j < argc; ++j)
-                if (QString::fromLocal8Bit(argv[j]).startsWith(QLatin1String("--parser=")))
-                    parser = QString::fromLocal8Bit(argv[j]).mid(9);
-            if (parser == u"wholesale")
-                rows = WholesaleFileParser::parseFileSync(bytes, name).size();
+            int parts = 1;
+            for (int j = 1; j < argc; ++j) {
+                const QString arg = QString::fromLocal8Bit(argv[j]);
+                if (arg.startsWith(QLatin1String("--parser=")))
+                    parser = arg.mid(9);
+                else if (arg.startsWith(QLatin1String("--parts=")))
+                    parts = arg.mid(8).toInt();
+            }
+            // --digest: a digest of every record's JSON, for comparing two
+            // builds' records field for field.
+            const bool digest = std::any_of(argv, argv + argc, [](const char *x) { return std::strcmp(x, "--digest") == 0; });
+            QByteArray all;
+            auto take = [&](const auto &records) {
+                if (digest)
+                    for (const auto &r : records)
+                        all += QByteArray::fromStdString(r.toJson().dump()) + '\n';
+                return records.size();
+            };
+            if (parser == u"sales" && parts > 1 && !tesmor::imports::isWorkbook(bytes, name))
+                rows = take(SalesFileParser::parseCsv(bytes, parts));
+            else if (parser == u"wholesale")
+                rows = take(WholesaleFileParser::parseFileSync(bytes, name));
             else if (parser == u"primke")
-                rows = PrimkeFileParserIsolate::parseSync(bytes, name).size();
+                rows = take(PrimkeFileParserIsolate::parseSync(bytes, name));
             else
-                rows = SalesFileParser::parseFileSync(bytes, name).size();
+                rows = take(SalesFileParser::parseFileSync(bytes, name));
+            if (digest)
+                std::printf("%s\n", qPrintable(sha256Hex(all)));
             std::printf("%zu %lld\n", rows, static_cast<long long>(t.elapsed()));
             return 0;
         }

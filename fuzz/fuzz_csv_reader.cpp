@@ -42,9 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (i != expected.size())
             std::abort();
     }
-    for (const SaleRecord &r : SalesFileParser::parseCsv(bytes))
+    const std::vector<SaleRecord> sales = SalesFileParser::parseCsv(bytes);
+    for (const SaleRecord &r : sales)
         if (!std::isfinite(r.quantity) || r.quantity == 0 || r.sku.isEmpty() || r.date.size() != 10)
             std::abort();
+    // Read in parts (cut at line ends, maybe inside quotes), the records
+    // must be the same.
+    if (SalesFileParser::parseCsv(bytes, 3) != sales)
+        std::abort();
     for (const SaleRecord &r : WholesaleFileParser::parseCsv(bytes))
         if (!std::isfinite(*r.revenue) || r.quantity == 0)
             std::abort();

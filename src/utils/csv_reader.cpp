@@ -1,13 +1,16 @@
 #include "utils/csv_reader.h"
+#include "utils/cores.h"
 #include "utils/text_utils.h"
 
 #include <QByteArrayView>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace tesmor::csv {
 
@@ -70,11 +73,15 @@ bool isValidUtf8(const char *data, qsizetype size)
     const auto *const end = p + size;
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
     while (p < end) {
-        // Exports are mostly ASCII: skip it eight bytes at a time.
+        // Exports are mostly ASCII: skip it eight bytes at a time, and up to
+        // the first non-ASCII byte of a word that holds one.
         if (end - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
-            if ((word & kHighBits) == 0) {
+            if (const std::uint64_t high = word & kHighBits; high != 0) {
+                if constexpr (std::endian::native == std::endian::little)
+                    p += std::countr_zero(high) / 8; // the first byte is the lowest
+            } else {
                 p += 8;
                 continue;
             }
@@ -84,34 +91,10 @@ bool isValidUtf8(const char *data, qsizetype size)
             ++p;
             continue;
         }
-        // RFC 3629: no overlong forms, no surrogates, nothing above U+10FFFF.
-        int extra;
-        unsigned char lo = 0x80, hi = 0xBF; // allowed range of the second byte
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= extra)
-            return false;
-        if (p[1] < lo || p[1] > hi)
-            return false;
-        for (int i = 2; i <= extra; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                return false;
-        p += extra + 1;
+        const int len = utf8SequenceLength(p, end);
+        if (len <= 0)
+            return false; // not UTF-8, or cut off
+        p += len;
     }
     return true;
 }
@@ -241,10 +224,41 @@ std::vector<QStringList> readRecords(QStringView text, QChar delimiter)
     return out;
 }
 
+namespace {
+
+// isValidUtf8() of a large export on several cores: the bytes are cut where
+// a character begins (never before a continuation byte), so the parts are
+// valid exactly when the whole is.
+bool isValidUtf8InParts(const char *data, qsizetype size)
+{
+    constexpr qsizetype kPart = qsizetype(4) << 20;
+    const int parts = int(std::min<qsizetype>(usableCores(), size / kPart));
+    if (parts < 2)
+        return isValidUtf8(data, size);
+    std::vector<const char *> cuts{data};
+    for (int i = 1; i < parts; ++i) {
+        const char *p = data + size * i / parts;
+        for (int back = 0; back < 3 && (static_cast<unsigned char>(*p) & 0xC0) == 0x80; ++back)
+            ++p;
+        cuts.push_back(p);
+    }
+    cuts.push_back(data + size);
+    std::vector<char> valid(size_t(parts), 0);
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 1; i < parts; ++i)
+            threads.emplace_back([&, i] { valid[size_t(i)] = isValidUtf8(cuts[size_t(i)], cuts[size_t(i) + 1] - cuts[size_t(i)]); });
+        valid[0] = isValidUtf8(cuts[0], cuts[1] - cuts[0]);
+    }
+    return std::all_of(valid.begin(), valid.end(), [](char v) { return v != 0; });
+}
+
+} // namespace
+
 TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize, qsizetype *textSize)
 {
     qsizetype size = bytes.size();
-    bool utf8 = isValidUtf8(bytes.constData(), size);
+    bool utf8 = isValidUtf8InParts(bytes.constData(), size);
     if (!utf8) {
         // The decoder waits for the rest of a sequence the bytes end inside
         // of, and drops it: such a file is still UTF-8.
@@ -529,6 +543,73 @@ ExportReader::ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QString
 void ExportReader::decodeOnly(std::initializer_list<int> columns)
 {
     m_decoder.setColumns(columns);
+}
+
+ExportReader::ExportReader(const ExportBytes &in, char delimiter, bool quoting, const char *from)
+    : m_in(in), m_scanner(from, in.end, delimiter, quoting), m_decoder(in.encoding)
+{
+}
+
+ExportReader ExportReader::partFrom(const char *from) const
+{
+    return ExportReader(m_in, m_scanner.delimiter(), m_scanner.quoting(), from);
+}
+
+std::vector<const char *> ExportReader::splitPoints(int parts) const
+{
+    std::vector<const char *> out;
+    const char *const begin = position();
+    const char *const end = m_in.end;
+    const qsizetype size = end - begin;
+    const char *last = begin;
+    for (int i = 1; i < parts; ++i) {
+        const char *p = begin + size * i / parts;
+        if (p <= last)
+            continue;
+        // just after the next line end (CR LF, LF or a lone CR)
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+        if (p < end && *p == '\r' && p + 1 < end && p[1] == '\n')
+            ++p;
+        if (p >= end)
+            break;
+        ++p;
+        if (p >= end)
+            break;
+        out.push_back(p);
+        last = p;
+    }
+    return out;
+}
+
+bool RawField::isPlainAscii() const
+{
+    if (quoted)
+        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    const auto *const e = p + size;
+    for (; e - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; p < e; ++p)
+        if (*p >= 0x80)
+            return false;
+    return true;
+}
+
+bool ExportReader::nextRaw()
+{
+    return m_scanner.next(m_fields);
+}
+
+QStringView ExportReader::text(int column)
+{
+    if (column < 0 || size_t(column) >= m_fields.size())
+        return {};
+    return m_decoder.decodeOne(m_fields[size_t(column)]);
 }
 
 bool ExportReader::next()

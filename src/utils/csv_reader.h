@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tesmor::csv {
@@ -80,6 +81,10 @@ struct RawField
     const char *data = nullptr;
     qsizetype size = 0;
     bool quoted = false;
+    std::string_view bytes() const { return {data, size_t(size)}; }
+    // Unquoted and nothing but ASCII: its text is its bytes, whatever the
+    // file's encoding.
+    bool isPlainAscii() const;
 };
 
 // Splits bytes into records at CR LF, LF or a lone CR. With quoting, a field
@@ -96,6 +101,8 @@ public:
     // moves past it; false at the end. For skipping lines before a header.
     bool nextLine(RawField &line);
     const char *position() const { return m_p; }
+    char delimiter() const { return m_delimiter; }
+    bool quoting() const { return m_quoting; }
 
 private:
     const char *m_p;
@@ -144,7 +151,35 @@ public:
     const std::vector<QStringView> &cells() const { return *m_cells; }
     bool isEmptyLine() const { return m_fields.size() == 1 && m_fields[0].size == 0; }
 
+    // Moves to the next record without decoding it: a parser that reads
+    // most fields straight from the bytes (numbers, texts it has seen
+    // before) decodes the others one by one with text().
+    bool nextRaw();
+    const std::vector<RawField> &fields() const { return m_fields; }
+    // A field as it lies in the bytes; null data for a column the record
+    // does not have.
+    RawField field(int column) const
+    {
+        return column >= 0 && size_t(column) < m_fields.size() ? m_fields[size_t(column)] : RawField{};
+    }
+    // The decoded text of one field of the current record (a null view for
+    // a column it does not have), valid until the next call.
+    QStringView text(int column);
+
+    // ---- Reading one file on several threads.
+    // Where the next record begins (after the current one).
+    const char *position() const { return m_scanner.position(); }
+    // Up to `parts` - 1 places after position(), each just after a line end,
+    // that split the rest of the bytes into parts of about equal size. A
+    // place may lie inside a quoted field: it is a record's start only when
+    // the part before it, read from a record's start, ends exactly there.
+    std::vector<const char *> splitPoints(int parts) const;
+    // A reader of the same bytes (encoding, delimiter and quoting) whose
+    // first record starts at `from`, a place inside [position(), end].
+    ExportReader partFrom(const char *from) const;
+
 private:
+    ExportReader(const ExportBytes &in, char delimiter, bool quoting, const char *from);
     ExportBytes m_in;
     RecordScanner m_scanner;
     RecordDecoder m_decoder;

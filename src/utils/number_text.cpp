@@ -8,6 +8,8 @@ namespace tesmor {
 
 namespace {
 
+constexpr bool isAsciiTrimSpace(char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
+
 // The trimmed text as ASCII in `buf`; false when it holds anything else or
 // is too long to be a number.
 bool asciiTrimmed(QStringView text, char *buf, size_t cap, size_t &len)
@@ -29,16 +31,25 @@ bool asciiTrimmed(QStringView text, char *buf, size_t cap, size_t &len)
     return true;
 }
 
-} // namespace
-
-std::optional<double> parseDecimal(QStringView text)
+// The same over bytes: no copy, the trimmed range in place.
+bool asciiTrimmed(std::string_view text, size_t cap, const char *&b, const char *&e)
 {
-    char buf[128];
-    size_t len = 0;
-    if (!asciiTrimmed(text, buf, sizeof buf, len))
-        return std::nullopt;
-    const char *b = buf;
-    const char *e = buf + len;
+    b = text.data();
+    e = b + text.size();
+    while (b < e && isAsciiTrimSpace(*b))
+        ++b;
+    while (e > b && isAsciiTrimSpace(e[-1]))
+        --e;
+    if (b == e || size_t(e - b) >= cap)
+        return false;
+    for (const char *p = b; p < e; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
+std::optional<double> decimalOf(const char *b, const char *e)
+{
     bool negative = false;
     if (*b == '+' || *b == '-') {
         negative = *b == '-';
@@ -54,14 +65,8 @@ std::optional<double> parseDecimal(QStringView text)
     return negative ? -v : v;
 }
 
-std::optional<qint64> parseInteger(QStringView text)
+std::optional<qint64> integerOf(const char *b, const char *e)
 {
-    char buf[64];
-    size_t len = 0;
-    if (!asciiTrimmed(text, buf, sizeof buf, len))
-        return std::nullopt;
-    const char *b = buf;
-    const char *e = buf + len;
     if (*b == '+')
         ++b;
     if (b == e || *b == '+')
@@ -71,6 +76,45 @@ std::optional<qint64> parseInteger(QStringView text)
     if (ec != std::errc() || p != e)
         return std::nullopt;
     return v;
+}
+
+constexpr size_t kDecimalCap = 128;
+constexpr size_t kIntegerCap = 64;
+
+} // namespace
+
+std::optional<double> parseDecimal(QStringView text)
+{
+    char buf[kDecimalCap];
+    size_t len = 0;
+    if (!asciiTrimmed(text, buf, sizeof buf, len))
+        return std::nullopt;
+    return decimalOf(buf, buf + len);
+}
+
+std::optional<qint64> parseInteger(QStringView text)
+{
+    char buf[kIntegerCap];
+    size_t len = 0;
+    if (!asciiTrimmed(text, buf, sizeof buf, len))
+        return std::nullopt;
+    return integerOf(buf, buf + len);
+}
+
+std::optional<double> parseDecimal(std::string_view ascii)
+{
+    const char *b, *e;
+    if (!asciiTrimmed(ascii, kDecimalCap, b, e))
+        return std::nullopt;
+    return decimalOf(b, e);
+}
+
+std::optional<qint64> parseInteger(std::string_view ascii)
+{
+    const char *b, *e;
+    if (!asciiTrimmed(ascii, kIntegerCap, b, e))
+        return std::nullopt;
+    return integerOf(b, e);
 }
 
 std::optional<qint64> roundHalfAway(double v)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringView>
 #include <optional>
+#include <string_view>
 
 namespace tesmor {
 
@@ -12,6 +13,11 @@ std::optional<double> parseDecimal(QStringView text);
 // Base-10 integer with optional sign, blanks around it ignored; fails on
 // anything else ("3.0" fails) and on values outside 64 bits.
 std::optional<qint64> parseInteger(QStringView text);
+
+// The same two readers over bytes (an import's fields read in place); a byte
+// above 0x7F is no ASCII and fails, as the character would.
+std::optional<double> parseDecimal(std::string_view ascii);
+std::optional<qint64> parseInteger(std::string_view ascii);
 
 // Rounds half away from zero; nullopt when the value does not fit 64 bits.
 std::optional<qint64> roundHalfAway(double v);

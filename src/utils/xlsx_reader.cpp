@@ -1,10 +1,12 @@
 #include "utils/xlsx_reader.h"
+#include "utils/text_utils.h"
 
 #include <QHash>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <string_view>
 #include <utility>
 #include <expat.h>
 #include <zip.h>
@@ -443,73 +445,116 @@ struct XlsxReader::Impl
         return idx;
     }
 
-    // Streams one part through expat. Returns false when the part is absent.
-    bool parsePart(const QString &part, XmlHandler &h, qint64 partLimit, bool required)
+    // One part's inflated bytes, read in chunks with the limits counted.
+    struct PartStream
     {
-        const zip_int64_t idx = locate(part);
-        if (idx < 0) {
-            if (required)
-                throw XlsxError(QStringLiteral("Datoteka nije ispravna XLSX radna knjiga: nedostaje dio %1.").arg(part));
-            return false;
+        Impl &impl;
+        QString part;
+        qint64 partLimit;
+        zip_file_t *f = nullptr;
+        qint64 partBytes = 0;
+        ~PartStream()
+        {
+            if (f)
+                zip_fclose(f);
         }
-        zip_file_t *f = zip_fopen_index(zip, zip_uint64_t(idx), 0);
-        if (!f)
-            throw XlsxError(QStringLiteral("Datoteka nije ispravna XLSX radna knjiga: dio %1 se ne može otvoriti (%2).")
-                                .arg(part, QString::fromUtf8(zip_strerror(zip))));
+        // Opens the part; false when it is absent and not required.
+        bool open(bool required)
+        {
+            const zip_int64_t idx = impl.locate(part);
+            if (idx < 0) {
+                if (required)
+                    throw XlsxError(QStringLiteral("Datoteka nije ispravna XLSX radna knjiga: nedostaje dio %1.").arg(part));
+                return false;
+            }
+            f = zip_fopen_index(impl.zip, zip_uint64_t(idx), 0);
+            if (!f)
+                throw XlsxError(QStringLiteral("Datoteka nije ispravna XLSX radna knjiga: dio %1 se ne može otvoriti (%2).")
+                                    .arg(part, QString::fromUtf8(zip_strerror(impl.zip))));
+            return true;
+        }
+        // Up to `cap` bytes into `buf`; 0 at the end.
+        zip_int64_t read(void *buf, zip_int64_t cap)
+        {
+            const zip_int64_t n = zip_fread(f, buf, zip_uint64_t(cap));
+            if (n < 0)
+                throw XlsxError(QStringLiteral("XLSX datoteka je oštećena: dio %1 se ne može raspakirati (%2).")
+                                    .arg(part, QString::fromUtf8(zip_file_strerror(f))));
+            partBytes += n;
+            impl.inflatedTotal += n;
+            if (partBytes > partLimit || impl.inflatedTotal > impl.limits.maxTotalBytes)
+                throw XlsxError(QStringLiteral("XLSX datoteka je prevelika nakon raspakiranja (dio %1 premašuje %2 MB).")
+                                    .arg(part, mb(std::min(partLimit, impl.limits.maxTotalBytes))));
+            return n;
+        }
+    };
+    static constexpr zip_int64_t kChunk = 256 * 1024;
+
+    static XML_Parser newParser(XmlHandler &h)
+    {
         XML_Parser p = XML_ParserCreate(nullptr);
+        if (!p)
+            throw XlsxError(QStringLiteral("Nema dovoljno memorije za čitanje XLSX datoteke."));
         h.parser = p;
         XML_SetUserData(p, &h);
         XML_SetElementHandler(p, onStart, onEnd);
         XML_SetCharacterDataHandler(p, onChars);
         XML_SetStartDoctypeDeclHandler(p, onDoctype);
+        return p;
+    }
+
+    // After expat failed: the handler's stop (its error, its exception or
+    // its wish to stop: true) or the XML error (thrown).
+    bool afterParseError(const QString &part, XML_Parser p)
+    {
+        if (XML_GetErrorCode(p) == XML_ERROR_ABORTED && stopRequested)
+            return afterStop();
+        throw XlsxError(QStringLiteral("XLSX datoteka je oštećena: neispravan XML u dijelu %1 (%2, redak %3).")
+                            .arg(part, QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(p))))
+                            .arg(XML_GetCurrentLineNumber(p)));
+    }
+    bool afterStop()
+    {
+        stopRequested = false;
+        if (stopException)
+            std::rethrow_exception(std::exchange(stopException, nullptr));
+        if (!stopError.isEmpty()) {
+            const QString e = stopError;
+            stopError.clear();
+            throw XlsxError(e);
+        }
+        return true; // the row handler asked to stop
+    }
+
+    // Streams one part through expat. Returns false when the part is absent.
+    bool parsePart(const QString &part, XmlHandler &h, qint64 partLimit, bool required)
+    {
+        PartStream in{*this, part, partLimit};
+        if (!in.open(required))
+            return false;
+        XML_Parser p = newParser(h);
         struct Cleanup
         {
-            zip_file_t *f;
             XML_Parser p;
-            ~Cleanup()
-            {
-                zip_fclose(f);
-                XML_ParserFree(p);
-            }
-        } cleanup{f, p};
-
-        static constexpr zip_int64_t kChunk = 256 * 1024;
-        qint64 partBytes = 0;
+            ~Cleanup() { XML_ParserFree(p); }
+        } cleanup{p};
         for (;;) {
             void *buf = XML_GetBuffer(p, int(kChunk));
             if (!buf)
                 throw XlsxError(QStringLiteral("Nema dovoljno memorije za čitanje XLSX datoteke."));
-            const zip_int64_t n = zip_fread(f, buf, zip_uint64_t(kChunk));
-            if (n < 0)
-                throw XlsxError(QStringLiteral("XLSX datoteka je oštećena: dio %1 se ne može raspakirati (%2).")
-                                    .arg(part, QString::fromUtf8(zip_file_strerror(f))));
-            partBytes += n;
-            inflatedTotal += n;
-            if (partBytes > partLimit || inflatedTotal > limits.maxTotalBytes)
-                throw XlsxError(QStringLiteral("XLSX datoteka je prevelika nakon raspakiranja (dio %1 premašuje %2 MB).")
-                                    .arg(part, mb(std::min(partLimit, limits.maxTotalBytes))));
+            const zip_int64_t n = in.read(buf, kChunk);
             const XML_Status st = XML_ParseBuffer(p, int(n), n == 0);
-            if (st == XML_STATUS_ERROR) {
-                if (XML_GetErrorCode(p) == XML_ERROR_ABORTED && stopRequested) {
-                    stopRequested = false;
-                    if (stopException)
-                        std::rethrow_exception(std::exchange(stopException, nullptr));
-                    if (!stopError.isEmpty()) {
-                        const QString e = stopError;
-                        stopError.clear();
-                        throw XlsxError(e);
-                    }
-                    return true; // the row handler asked to stop
-                }
-                throw XlsxError(QStringLiteral("XLSX datoteka je oštećena: neispravan XML u dijelu %1 (%2, redak %3).")
-                                    .arg(part, QString::fromUtf8(XML_ErrorString(XML_GetErrorCode(p))))
-                                    .arg(XML_GetCurrentLineNumber(p)));
-            }
+            if (st == XML_STATUS_ERROR)
+                return afterParseError(part, p);
             if (n == 0)
                 break;
         }
         return true;
     }
+
+    // Reads a worksheet with the sheet scanner where it can (below); the
+    // rest through expat. Defined after the sheet handler.
+    void readSheetPart(const QString &part, const RowHandler &onRow);
 
     bool stopRequested = false;
     QString stopError;
@@ -590,6 +635,10 @@ struct SheetHandler : XmlHandler
     int nextRowIndex = 0;
     bool inRow = false;
     bool stopped = false;
+    // Rows below this index were handed out already (by the sheet scanner
+    // before it gave the part back to expat): they are read, not handed out.
+    int skipBelow = 0;
+    int delivered = 0; // rows handed out so far (the next row's index)
 
     // the cell being read
     int col = 0;
@@ -609,11 +658,15 @@ struct SheetHandler : XmlHandler
         impl->stopRequested = true;
         impl->stopError = msg;
         stopped = true;
-        XML_StopParser(parser, XML_FALSE);
+        if (parser)
+            XML_StopParser(parser, XML_FALSE);
     }
 
     bool deliver(const XlsxRow &r)
     {
+        if (r.index < skipBelow)
+            return true;
+        delivered = r.index + 1;
         bool more = false;
         try {
             more = (*onRow)(r);
@@ -625,7 +678,8 @@ struct SheetHandler : XmlHandler
         if (!more) {
             impl->stopRequested = true;
             stopped = true;
-            XML_StopParser(parser, XML_FALSE);
+            if (parser)
+                XML_StopParser(parser, XML_FALSE);
             return false;
         }
         return true;
@@ -852,7 +906,403 @@ struct SheetHandler : XmlHandler
     }
 };
 
+// A worksheet's <sheetData> read without the general XML parser: rows of
+// cells holding values, formulas and plain inline strings, which is what
+// spreadsheet programs write. It makes the handler's calls that expat would
+// make. Anything else (another element, a namespace prefix, a comment, an
+// entity other than the five predefined ones, a character reference, a CR in
+// a value, a byte that is not well-formed UTF-8, broken markup) makes it
+// give up: the caller then reads the part through expat, which also reports
+// every error with its line.
+class SheetScanner
+{
+public:
+    enum class Result { NeedMore, Done, GiveUp, Stopped };
+    explicit SheetScanner(SheetHandler &h) : m_h(h) {}
+
+    // Scans from `b` on; `consumed` is how far whole markup went. Done
+    // when it stands at </sheetData>.
+    Result scan(const char *b, const char *e, size_t &consumed)
+    {
+        const char *p = b;
+        for (;;) {
+            consumed = size_t(p - b);
+            if (m_depth > 0 && holdsText(m_stack[m_depth - 1])) {
+                const Result r = text(p, e);
+                if (r != Result::Done)
+                    return r;
+                consumed = size_t(p - b); // handed out: never again
+            } else {
+                while (p < e && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+                    ++p;
+                consumed = size_t(p - b);
+                if (p == e)
+                    return Result::NeedMore;
+                if (*p != '<')
+                    return Result::GiveUp;
+            }
+            // at '<'
+            if (e - p < 2)
+                return Result::NeedMore;
+            const Result r = p[1] == '/' ? endTag(p, e) : startTag(p, e);
+            if (r != Result::Done)
+                return r;
+            if (m_atEnd)
+                return consumed = size_t(p - b), Result::Done;
+        }
+    }
+
+private:
+    enum Element : quint8 { Row, Cell, Value, Formula, Inline, InlineText };
+    static bool holdsText(Element el) { return el == Value || el == Formula || el == InlineText; }
+    static const char *nameOf(Element el)
+    {
+        static const char *const names[] = {"row", "c", "v", "f", "is", "t"};
+        return names[el];
+    }
+    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+    static bool isNameChar(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
+            || c == '.' || c == '-';
+    }
+    static constexpr ptrdiff_t kMaxText = 1 << 20;
+    static constexpr ptrdiff_t kMaxTag = 4096;
+
+    // Character data up to the next '<': checked whole first, then handed
+    // out, so that a piece cut by the end of the buffer is read again.
+    Result text(const char *&p, const char *e)
+    {
+        const char *q = p;
+        for (;;) {
+            if (q - p > kMaxText)
+                return Result::GiveUp;
+            if (q >= e)
+                return Result::NeedMore;
+            const auto c = static_cast<unsigned char>(*q);
+            if (c == '<')
+                break;
+            if (c < 0x20) {
+                if (c != '\t' && c != '\n')
+                    return Result::GiveUp; // CR (read as a line end by XML) or a control character
+                ++q;
+            } else if (c == '&') {
+                if (e - q < 6 && !std::memchr(q, ';', size_t(e - q)))
+                    return Result::NeedMore;
+                char ch;
+                const int len = entity(q, e, ch);
+                if (len == 0)
+                    return Result::GiveUp;
+                q += len;
+            } else if (c == ']') {
+                if (e - q < 3)
+                    return Result::NeedMore;
+                if (q[1] == ']' && q[2] == '>')
+                    return Result::GiveUp;
+                ++q;
+            } else if (c < 0x80) {
+                ++q;
+            } else {
+                const int len = utf8Length(q, e);
+                if (len < 0)
+                    return Result::NeedMore;
+                if (len == 0)
+                    return Result::GiveUp;
+                q += len;
+            }
+        }
+        // hand it out between the entities
+        const char *run = p;
+        for (const char *i = p; i < q;) {
+            if (*i != '&') {
+                ++i;
+                continue;
+            }
+            if (i > run)
+                m_h.chars(run, int(i - run));
+            char ch;
+            i += entity(i, q, ch);
+            m_h.chars(&ch, 1);
+            run = i;
+        }
+        if (q > run)
+            m_h.chars(run, int(q - run));
+        p = q;
+        return Result::Done;
+    }
+
+    // One of the five predefined entities at `q`: its length and character,
+    // or 0.
+    static int entity(const char *q, const char *e, char &ch)
+    {
+        static const struct
+        {
+            const char *text;
+            int len;
+            char ch;
+        } kEntities[] = {{"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
+        for (const auto &en : kEntities)
+            if (e - q >= en.len && std::memcmp(q, en.text, size_t(en.len)) == 0) {
+                ch = en.ch;
+                return en.len;
+            }
+        return 0;
+    }
+
+    // The length of the well-formed UTF-8 sequence at `q`, 0 when it is not
+    // one (or is U+FFFE/U+FFFF, which XML refuses), -1 when it is cut off.
+    static int utf8Length(const char *q, const char *e)
+    {
+        const auto *u = reinterpret_cast<const unsigned char *>(q);
+        const int len = utf8SequenceLength(u, reinterpret_cast<const unsigned char *>(e));
+        if (len == 3 && u[0] == 0xEF && u[1] == 0xBF && (u[2] == 0xBE || u[2] == 0xBF))
+            return 0;
+        return len;
+    }
+
+    Result endTag(const char *&p, const char *e)
+    {
+        const char *q = p + 2;
+        const char *name = q;
+        while (q < e && isNameChar(*q))
+            ++q;
+        const size_t len = size_t(q - name);
+        while (q < e && isSpace(*q))
+            ++q;
+        if (q >= e)
+            return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
+        if (*q != '>')
+            return Result::GiveUp;
+        if (m_depth == 0) {
+            if (len == 9 && std::memcmp(name, "sheetData", 9) == 0) {
+                m_atEnd = true;
+                return Result::Done; // p stays at </sheetData>
+            }
+            return Result::GiveUp;
+        }
+        const char *expected = nameOf(m_stack[m_depth - 1]);
+        if (len != std::strlen(expected) || std::memcmp(name, expected, len) != 0)
+            return Result::GiveUp;
+        --m_depth;
+        m_h.end(expected);
+        p = q + 1;
+        return m_h.stopped ? Result::Stopped : Result::Done;
+    }
+
+    Result startTag(const char *&p, const char *e)
+    {
+        if (p[1] == '!' || p[1] == '?')
+            return Result::GiveUp;
+        const char *q = p + 1;
+        const char *name = q;
+        while (q < e && isNameChar(*q))
+            ++q;
+        if (q >= e)
+            return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
+        const size_t len = size_t(q - name);
+        auto named = [&](const char *n) { return len == std::strlen(n) && std::memcmp(name, n, len) == 0; };
+        Element el;
+        const Element parent = m_depth > 0 ? m_stack[m_depth - 1] : Element(255);
+        if (m_depth == 0 && named("row"))
+            el = Row;
+        else if (parent == Row && named("c"))
+            el = Cell;
+        else if (parent == Cell && named("v"))
+            el = Value;
+        else if (parent == Cell && named("f"))
+            el = Formula;
+        else if (parent == Cell && named("is"))
+            el = Inline;
+        else if (parent == Inline && named("t"))
+            el = InlineText;
+        else
+            return Result::GiveUp;
+
+        // attributes: name="value", each after white space
+        m_arena.clear();
+        size_t offsets[2 * kMaxAttributes];
+        int count = 0;
+        bool selfClosing = false;
+        for (;;) {
+            const char *ws = q;
+            while (q < e && isSpace(*q))
+                ++q;
+            if (q >= e)
+                return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
+            if (*q == '>') {
+                ++q;
+                break;
+            }
+            if (*q == '/') {
+                if (q + 1 >= e)
+                    return Result::NeedMore;
+                if (q[1] != '>')
+                    return Result::GiveUp;
+                q += 2;
+                selfClosing = true;
+                break;
+            }
+            if (q == ws || count == kMaxAttributes)
+                return Result::GiveUp;
+            const char *an = q;
+            if (!((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || *q == '_'))
+                return Result::GiveUp;
+            while (q < e && isNameChar(*q))
+                ++q;
+            const size_t anLen = size_t(q - an);
+            while (q < e && isSpace(*q))
+                ++q;
+            if (q >= e)
+                return Result::NeedMore;
+            if (*q != '=')
+                return Result::GiveUp;
+            ++q;
+            while (q < e && isSpace(*q))
+                ++q;
+            if (q >= e)
+                return Result::NeedMore;
+            const char quote = *q;
+            if (quote != '"' && quote != '\'')
+                return Result::GiveUp;
+            const char *value = ++q;
+            while (q < e && *q != quote) {
+                const auto c = static_cast<unsigned char>(*q);
+                if (c < 0x20 || c >= 0x80 || c == '<' || c == '&')
+                    return Result::GiveUp; // left to expat: normalised, escaped or not ASCII
+                ++q;
+            }
+            if (q >= e)
+                return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
+            for (int i = 0; i < count; ++i) {
+                const char *other = m_arena.data() + offsets[2 * i];
+                if (std::strlen(other) == anLen && std::memcmp(other, an, anLen) == 0)
+                    return Result::GiveUp; // a repeated attribute is an XML error
+            }
+            offsets[2 * count] = m_arena.size();
+            m_arena.append(an, anLen).push_back('\0');
+            offsets[2 * count + 1] = m_arena.size();
+            m_arena.append(value, size_t(q - value)).push_back('\0');
+            ++count;
+            ++q; // the closing quote
+        }
+        const char *atts[2 * kMaxAttributes + 1];
+        for (int i = 0; i < 2 * count; ++i)
+            atts[i] = m_arena.data() + offsets[i];
+        atts[2 * count] = nullptr;
+        const char *elName = nameOf(el);
+        m_h.start(elName, atts);
+        if (m_h.stopped)
+            return Result::Stopped;
+        if (selfClosing) {
+            m_h.end(elName);
+            if (m_h.stopped)
+                return Result::Stopped;
+        } else {
+            m_stack[m_depth++] = el;
+        }
+        p = q;
+        return Result::Done;
+    }
+
+    static constexpr int kMaxAttributes = 16;
+    SheetHandler &m_h;
+    Element m_stack[4] = {};
+    int m_depth = 0;
+    bool m_atEnd = false;
+    std::string m_arena;
+};
+
 } // namespace
+
+void XlsxReader::Impl::readSheetPart(const QString &part, const RowHandler &onRow)
+{
+    const qint64 inflatedBefore = inflatedTotal;
+    int handedOut = 0;
+    {
+        SheetHandler h;
+        h.impl = this;
+        h.onRow = &onRow;
+        h.maxCells = limits.maxCells;
+        PartStream in{*this, part, limits.maxPartBytes};
+        in.open(true);
+        std::string buf;
+        auto more = [&] {
+            const size_t at = buf.size();
+            buf.resize(at + size_t(kChunk));
+            const zip_int64_t n = in.read(buf.data() + at, kChunk);
+            buf.resize(at + size_t(n));
+            return n > 0;
+        };
+        // What comes before the rows goes through expat (the dimension, and
+        // every check of the document's head); the rows through the scanner.
+        static constexpr std::string_view kOpen = "<sheetData>";
+        size_t rowsAt = std::string::npos;
+        bool ended = false;
+        while (rowsAt == std::string::npos && !ended && buf.size() < size_t(4 << 20)) {
+            ended = !more();
+            rowsAt = buf.find(kOpen);
+        }
+        XML_Parser p = rowsAt == std::string::npos ? nullptr : newParser(h);
+        struct Cleanup
+        {
+            XML_Parser p;
+            ~Cleanup()
+            {
+                if (p)
+                    XML_ParserFree(p);
+            }
+        } cleanup{p};
+        bool scanned = false;
+        if (p && XML_Parse(p, buf.data(), int(rowsAt + kOpen.size()), XML_FALSE) == XML_STATUS_OK) {
+            h.parser = nullptr;
+            SheetScanner scanner(h);
+            size_t from = rowsAt + kOpen.size();
+            for (;;) {
+                size_t consumed = 0;
+                const auto r = scanner.scan(buf.data() + from, buf.data() + buf.size(), consumed);
+                from += consumed;
+                if (r == SheetScanner::Result::Stopped) {
+                    afterStop();
+                    return;
+                }
+                if (r == SheetScanner::Result::GiveUp)
+                    break;
+                if (r == SheetScanner::Result::Done) {
+                    scanned = true;
+                    break;
+                }
+                buf.erase(0, from);
+                from = 0;
+                if (!more())
+                    break; // the part ends inside the rows: expat says how
+            }
+            if (scanned) {
+                // the rest, from </sheetData> on, through expat again
+                h.parser = p;
+                bool ok = XML_Parse(p, buf.data() + from, int(buf.size() - from), XML_FALSE) == XML_STATUS_OK;
+                while (ok) {
+                    buf.clear();
+                    const bool any = more();
+                    ok = XML_Parse(p, buf.data(), int(buf.size()), any ? XML_FALSE : XML_TRUE) == XML_STATUS_OK;
+                    if (!any)
+                        break;
+                }
+                if (ok)
+                    return;
+            }
+        }
+        handedOut = h.delivered;
+    }
+    // Read through expat from the start; the rows handed out already are
+    // not handed out again.
+    inflatedTotal = inflatedBefore;
+    SheetHandler h;
+    h.impl = this;
+    h.onRow = &onRow;
+    h.maxCells = limits.maxCells;
+    h.skipBelow = handedOut;
+    parsePart(part, h, limits.maxPartBytes, true);
+}
 
 XlsxReader::XlsxReader(const QByteArray &bytes, const XlsxLimits &limits) : d(std::make_unique<Impl>())
 {
@@ -869,14 +1319,10 @@ void XlsxReader::readSheet(int index, const RowHandler &onRow)
 {
     if (index < 0 || index >= d->sheetParts.size())
         throw XlsxError(QStringLiteral("Radna knjiga nema list broj %1.").arg(index + 1));
-    SheetHandler h;
-    h.impl = d.get();
-    h.onRow = &onRow;
-    h.maxCells = d->limits.maxCells;
     d->stopRequested = false;
     d->stopError.clear();
     d->stopException = nullptr;
-    d->parsePart(d->sheetParts.at(index), h, d->limits.maxPartBytes, true);
+    d->readSheetPart(d->sheetParts.at(index), onRow);
 }
 
 void XlsxReader::readSheet(const QString &name, const RowHandler &onRow)

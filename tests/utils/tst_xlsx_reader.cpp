@@ -136,6 +136,112 @@ private slots:
         QCOMPARE(c.toString(), text);
     }
 
+    // Sheets are read by a scanner of their own that leaves to the XML
+    // parser whatever it does not know, also after rows were handed out:
+    // every row comes once, as the XML parser reads it.
+    void unusualSheetMarkup_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QStringList>("rows");
+        const QByteArray two = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+        QTest::newRow("entities in an inline string")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a &amp; b &lt;c&gt; &quot;d&apos;</t></is></c></row>")
+            << QStringList{"0:A=a & b <c> \"d'"};
+        QTest::newRow("character reference")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&#269;&#x107;</t></is></c></row>")
+            << QStringList{"0:A=čć"};
+        QTest::newRow("CR LF inside a value reads as LF")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb</t></is></c></row>")
+            << QStringList{"0:A=a\nb"};
+        QTest::newRow("comment after a row") << two + "<!-- x --><row r=\"2\"><c r=\"B2\"><v>2</v></c></row>"
+                                             << QStringList{"0:A=1", "1:,B=2"};
+        QTest::newRow("rich inline string after a row")
+            << two + "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><r><t>x</t></r><r><t>y</t></r></is></c></row>"
+            << QStringList{"0:A=1", "1:A=xy"};
+        QTest::newRow("prefixed elements") << QByteArray("<x:row r=\"1\"><x:c r=\"A1\"><x:v>7</x:v></x:c></x:row>")
+                                           << QStringList{"0:A=7"};
+        QTest::newRow("formula with quotes, blanks between elements")
+            << QByteArray("<row r=\"1\">\n <c r=\"A1\" t=\"str\">\n  <f>CONCAT(&quot;x&quot;)</f>\n  <v>x</v>\n </c>\n</row>\n")
+            << QStringList{"0:A=x"};
+        QTest::newRow("single quotes, blanks around =, empty forms")
+            << QByteArray("<row r = '1' ><c r='A1' s = '0' /><c r='B1'><v/></c><c r='C1'><v>3</v></c></row><row r='3'/>")
+            << QStringList{"0:,,C=3", "1:", "2:"};
+        QTest::newRow("Croatian letters and blanks kept")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> Žarulja đ </t></is></c></row>")
+            << QStringList{"0:A= Žarulja đ "};
+    }
+    void unusualSheetMarkup()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QStringList, rows);
+        QStringList seen;
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
+        r.readSheet(0, [&](const XlsxRow &row) {
+            QStringList cells;
+            for (size_t i = 0; i < row.cells.size(); ++i)
+                cells << (row.cells[i].isEmpty() ? QString() : QChar(u'A' + int(i)) + u'=' + row.cells[i].toString());
+            seen << QString::number(row.index) + u':' + cells.join(u',');
+            return true;
+        });
+        QCOMPARE(seen, rows);
+    }
+
+    // A sheet of several megabytes: its XML arrives in pieces, cut anywhere
+    // (inside a value, a tag, an entity, a letter).
+    void largeSheetReadWhole()
+    {
+        QByteArray sheet;
+        const int rows = 60'000;
+        for (int i = 1; i <= rows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            sheet += "<row r=\"" + n + "\" spans=\"1:3\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Čep &amp; " + n
+                   + "</t></is></c><c r=\"B" + n + "\" s=\"0\"><v>" + n + ".5</v></c><c r=\"C" + n
+                   + "\"><f>B" + n + "*2</f><v>" + QByteArray::number(2 * i + 1) + "</v></c></row>";
+        }
+        QVERIFY(sheet.size() > 4 << 20);
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
+        int seen = 0;
+        r.readSheet(0, [&](const XlsxRow &row) {
+            const int i = ++seen;
+            if (row.index != i - 1 || row.cells.size() != 3
+                || row.cells[0].text != QStringLiteral("Čep & %1").arg(i)
+                || row.cells[1].number != i + 0.5 || row.cells[2].integer != 2 * i + 1) {
+                qWarning() << "row" << row.index << row.cells.size();
+                return false;
+            }
+            return true;
+        });
+        QCOMPARE(seen, rows);
+    }
+
+    void brokenSheetAfterRowsFails_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        const QByteArray rows = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>";
+        QTest::newRow("unclosed value") << rows + "<row r=\"3\"><c r=\"A3\"><v>3</c></row>";
+        QTest::newRow("undefined entity") << rows + "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>";
+        QTest::newRow("control character") << rows + "<row r=\"3\"><c r=\"A3\"><v>\x01</v></c></row>";
+        QTest::newRow("bad UTF-8") << rows + "<row r=\"3\"><c r=\"A3\"><v>\xC3\x28</v></c></row>";
+        QTest::newRow("repeated attribute") << rows + "<row r=\"3\"><c r=\"A3\" r=\"B3\"><v>3</v></c></row>";
+        QTest::newRow("broken markup after the rows") << rows + "</sheetData><bad attr><sheetData>";
+    }
+    void brokenSheetAfterRowsFails()
+    {
+        QFETCH(QByteArray, sheet);
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
+        std::vector<int> seen;
+        try {
+            r.readSheet(0, [&](const XlsxRow &row) {
+                seen.push_back(row.index);
+                return true;
+            });
+            QFAIL("no error");
+        } catch (const XlsxError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("neispravan XML")), qPrintable(e.message()));
+        }
+        QCOMPARE(seen, (std::vector<int>{0, 1})); // the rows before the fault, once
+    }
+
     void sparseCellsAndRowsArePlacedByReference()
     {
         const QByteArray sheet = "<row r=\"2\"><c r=\"C2\"><v>1</v></c><c r=\"AA2\"><v>2</v></c></row>"

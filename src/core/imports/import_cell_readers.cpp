@@ -137,6 +137,32 @@ void adviseHugePages(const void *data, size_t bytes)
 #endif
 }
 
+QByteArray readFileBytes(QFile &file, bool *ok)
+{
+    const qint64 size = file.size();
+    if (!file.isSequential() && size > (qint64(2) << 20) && size < (qint64(1) << 31)) {
+        QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+        adviseHugePages(bytes.constData(), size_t(size));
+        qint64 at = 0;
+        while (at < size) {
+            const qint64 n = file.read(bytes.data() + at, size - at);
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        if (at == size && file.atEnd()) {
+            if (ok)
+                *ok = true;
+            return bytes;
+        }
+        file.seek(0); // the file changed while read: read what it holds now
+    }
+    QByteArray bytes = file.readAll();
+    if (ok)
+        *ok = file.error() == QFileDevice::NoError;
+    return bytes;
+}
+
 QStringView trimView(QStringView t)
 {
     qsizetype b = 0, e = t.size();
@@ -168,13 +194,84 @@ QStringView normalizedNumber(QStringView t, QVarLengthArray<QChar, 64> &buf)
     return QStringView(buf.constData(), buf.size());
 }
 
+// The same over ASCII (trim() removes only tab to CR and space there).
+constexpr bool isAsciiTrimSpace(char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
+
+std::string_view asciiTrimView(std::string_view t)
+{
+    size_t b = 0, e = t.size();
+    while (b < e && isAsciiTrimSpace(t[b]))
+        ++b;
+    while (e > b && isAsciiTrimSpace(t[e - 1]))
+        --e;
+    return t.substr(b, e - b);
+}
+
+std::string_view normalizedNumber(std::string_view t, QVarLengthArray<char, 64> &buf)
+{
+    t = asciiTrimView(t);
+    buf.clear();
+    const bool comma = t.find(',') != t.npos, point = t.find('.') != t.npos;
+    for (const char c : t) {
+        if (c == ' ' || (c == '.' && comma && point))
+            continue;
+        buf.append(c == ',' ? '.' : c);
+    }
+    return std::string_view(buf.constData(), size_t(buf.size()));
+}
+
+// The text as ASCII bytes in `buf` when every character is ASCII and it is
+// short enough to be a number: the byte readers then give the same result.
+bool asciiCopy(QStringView text, QVarLengthArray<char, 64> &buf)
+{
+    if (text.size() > 256)
+        return false;
+    buf.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x80)
+            return false;
+        buf[i] = char(u);
+    }
+    return true;
+}
+
 } // namespace
+
+double tryNumSmart(std::string_view ascii)
+{
+    const std::string_view t = asciiTrimView(ascii);
+    if (t.empty())
+        return 0;
+    // A text with a comma never reads as a plain decimal; skip that attempt.
+    if (t.find(',') == t.npos)
+        if (auto d = parseDecimal(t))
+            return *d;
+    QVarLengthArray<char, 64> buf;
+    const std::string_view norm = normalizedNumber(t, buf);
+    if (norm.empty())
+        return 0;
+    return parseDecimal(norm).value_or(0);
+}
+
+qint64 parseIntSmart(std::string_view ascii)
+{
+    if (auto i = parseInteger(ascii))
+        return *i;
+    QVarLengthArray<char, 64> buf;
+    if (auto d = parseDecimal(normalizedNumber(ascii, buf)))
+        return roundHalfAway(*d).value_or(0);
+    return 0;
+}
 
 double tryNumSmart(QStringView text)
 {
     const QStringView t = trimView(text);
     if (t.isEmpty())
         return 0;
+    QVarLengthArray<char, 64> ascii;
+    if (asciiCopy(t, ascii))
+        return tryNumSmart(std::string_view(ascii.constData(), size_t(ascii.size())));
     // A text with a comma never reads as a plain decimal; skip that attempt.
     if (!t.contains(u','))
         if (auto d = parseDecimal(t))
@@ -188,12 +285,45 @@ double tryNumSmart(QStringView text)
 
 qint64 parseIntSmart(QStringView text)
 {
+    QVarLengthArray<char, 64> ascii;
+    if (asciiCopy(text, ascii))
+        return parseIntSmart(std::string_view(ascii.constData(), size_t(ascii.size())));
     if (auto i = parseInteger(text))
         return *i;
     QVarLengthArray<QChar, 64> buf;
     if (auto d = parseDecimal(normalizedNumber(text, buf)))
         return roundHalfAway(*d).value_or(0);
     return 0;
+}
+
+double fieldNum(csv::ExportReader &file, int column)
+{
+    const csv::RawField f = file.field(column);
+    if (f.data && f.isPlainAscii())
+        return tryNumSmart(f.bytes());
+    return tryNumSmart(file.text(column));
+}
+
+std::optional<double> fieldNumber(csv::ExportReader &file, int column)
+{
+    const csv::RawField f = file.field(column);
+    if (f.data && f.isPlainAscii()) {
+        if (asciiTrimView(f.bytes()).empty())
+            return std::nullopt;
+        return tryNumSmart(f.bytes());
+    }
+    const QStringView t = trimView(file.text(column));
+    if (t.isEmpty())
+        return std::nullopt;
+    return tryNumSmart(t);
+}
+
+qint64 fieldInt(csv::ExportReader &file, int column)
+{
+    const csv::RawField f = file.field(column);
+    if (f.data && f.isPlainAscii())
+        return parseIntSmart(f.bytes());
+    return parseIntSmart(file.text(column));
 }
 
 QString excelSerialToIso(double serial)

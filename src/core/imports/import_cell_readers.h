@@ -1,17 +1,24 @@
 #pragma once
 #include "core/api/api_exception.h"
+#include "utils/csv_reader.h"
 #include "utils/shared_text.h"
 #include "utils/xlsx_reader.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QHash>
 #include <QString>
 #include <QStringView>
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <utility>
 #include <vector>
 
 // Number, date and cell rules shared by the sales, wholesale and
@@ -57,12 +64,36 @@ bool looksLikeText(const QByteArray &bytes);
 // pages a fresh process spends most of a large import in page faults.
 void adviseHugePages(const void *data, size_t bytes);
 
+// A file's bytes, read into memory backed by huge pages where the system
+// has them (the readers then walk them without a fault per page); empty
+// with `ok` false when the file cannot be read whole.
+QByteArray readFileBytes(QFile &file, bool *ok = nullptr);
+
 // Room for `count` records, backed by huge pages where the system has them.
 template <typename T>
 void reserveRecords(std::vector<T> &records, size_t count)
 {
     records.reserve(count);
     adviseHugePages(records.data(), records.capacity() * sizeof(T));
+}
+
+// A hash of short keys, eight bytes a step (the pools' and memos' tables).
+inline std::uint64_t hashBytes(std::string_view k)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ k.size();
+    const char *p = k.data();
+    size_t n = k.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    }
+    std::uint64_t w = 0;
+    if (n > 0)
+        std::memcpy(&w, p, n);
+    h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+    return h ^ (h >> 32);
 }
 
 // Texts that repeat from line to line (article codes and names, units,
@@ -76,15 +107,29 @@ public:
     template <typename Make>
     const SharedText &get(QStringView key, Make make)
     {
-        const std::u16string_view k(key.utf16(), size_t(key.size()));
-        if (m_last && k == m_lastKey)
-            return *m_last;
-        auto it = m_texts.find(k);
-        if (it == m_texts.end())
-            it = m_texts.emplace(std::u16string(k), SharedText(make(key))).first;
-        m_lastKey = it->first;
-        m_last = &it->second;
-        return it->second;
+        const std::string_view k(reinterpret_cast<const char *>(key.utf16()), size_t(key.size()) * 2);
+        if (m_last != kNone && keyOf(m_slots[m_last]) == k)
+            return m_texts[m_slots[m_last].index];
+        const std::uint64_t h = hashBytes(k);
+        if (!m_slots.empty()) {
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = size_t(h) & mask; m_slots[i].used; i = (i + 1) & mask)
+                if (m_slots[i].hash == h && keyOf(m_slots[i]) == k) {
+                    m_last = i;
+                    return m_texts[m_slots[i].index];
+                }
+        }
+        m_texts.emplace_back(make(key));
+        if ((m_texts.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(h) & mask;
+        while (m_slots[i].used)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{h, m_keys.size(), k.size(), m_texts.size() - 1, true};
+        m_keys.append(k);
+        m_last = i;
+        return m_texts.back();
     }
     const SharedText &get(QStringView key)
     {
@@ -94,16 +139,159 @@ public:
     OptionalText optional(QStringView key) { return key.isEmpty() ? OptionalText() : OptionalText(get(key)); }
 
 private:
-    struct Hash
+    // Open addressing over a power-of-two table; the keys' bytes in one
+    // buffer; the texts in a deque, so references to them stay valid as the
+    // pool grows.
+    struct Slot
     {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view v) const { return std::hash<std::u16string_view>()(v); }
+        std::uint64_t hash = 0;
+        size_t keyAt = 0;
+        size_t keySize = 0;
+        size_t index = 0;
+        bool used = false;
     };
-    // Node-based: references to keys and texts stay valid as the pool grows.
-    std::unordered_map<std::u16string, SharedText, Hash, std::equal_to<>> m_texts;
+    static constexpr size_t kNone = size_t(-1);
+    std::string_view keyOf(const Slot &s) const { return std::string_view(m_keys).substr(s.keyAt, s.keySize); }
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot &s : old) {
+            if (!s.used)
+                continue;
+            size_t i = size_t(s.hash) & mask;
+            while (m_slots[i].used)
+                i = (i + 1) & mask;
+            m_slots[i] = s;
+        }
+        m_last = kNone;
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_keys;
+    std::deque<SharedText> m_texts;
     // The last text asked for: lines of one document repeat their texts.
-    std::u16string_view m_lastKey;
-    const SharedText *m_last = nullptr;
+    size_t m_last = kNone;
+};
+
+// A TextPool that the threads reading parts of one file share: a text
+// seen on any of them is kept once.
+class LockedTextPool
+{
+public:
+    template <typename Make>
+    const SharedText &get(QStringView key, Make make)
+    {
+        // The pool's entries never move: the reference outlives the lock.
+        const std::lock_guard lock(m_lock);
+        return m_pool.get(key, make);
+    }
+    const SharedText &get(QStringView key)
+    {
+        const std::lock_guard lock(m_lock);
+        return m_pool.get(key);
+    }
+
+private:
+    std::mutex m_lock;
+    TextPool m_pool;
+};
+
+// What a parser makes of a CSV field's text (a pooled handle, a date), kept
+// by the field's bytes: a text seen before is neither decoded nor looked up
+// again. The result must depend on the text alone. Bounded: past `limit`
+// distinct fields it starts afresh (a column of texts that never repeat
+// gains nothing from it).
+template <typename V>
+class FieldMemo
+{
+public:
+    explicit FieldMemo(size_t limit = 1 << 16) : m_limit(limit) {}
+
+    // `make(QStringView text)` gives the value for the field's decoded text.
+    template <typename Make>
+    V get(csv::ExportReader &file, int column, Make make)
+    {
+        const csv::RawField f = file.field(column);
+        if (!f.data)
+            return make(file.text(column)); // a column the line lacks
+        const std::string_view key = f.bytes();
+        if (key.size() > kMaxKey)
+            return make(file.text(column)); // long texts rarely repeat: not worth keeping
+        if (m_last != kNone && keyOf(m_slots[m_last]) == key)
+            return m_slots[m_last].value;
+        const std::uint64_t h = hashBytes(key);
+        if (!m_slots.empty()) {
+            const size_t mask = m_slots.size() - 1;
+            for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+                const Slot &s = m_slots[i];
+                if (!s.used)
+                    break;
+                if (s.hash == h && keyOf(s) == key) {
+                    m_last = i;
+                    return s.value;
+                }
+            }
+        }
+        V value = make(file.text(column));
+        if (m_count >= m_limit)
+            clear();
+        if ((m_count + 1) * 2 > m_slots.size())
+            grow();
+        const size_t mask = m_slots.size() - 1;
+        size_t i = size_t(h) & mask;
+        while (m_slots[i].used)
+            i = (i + 1) & mask;
+        m_slots[i] = Slot{h, std::uint32_t(m_keys.size()), std::uint32_t(key.size()), true, std::move(value)};
+        m_keys.append(key);
+        ++m_count;
+        m_last = i;
+        return m_slots[i].value;
+    }
+
+private:
+    // Open addressing over a power-of-two table, the keys' bytes in one
+    // buffer: a lookup touches one slot and its key, not a chain of nodes.
+    struct Slot
+    {
+        std::uint64_t hash = 0;
+        std::uint32_t keyAt = 0;
+        std::uint32_t keySize = 0;
+        bool used = false;
+        V value{};
+    };
+    static constexpr size_t kNone = size_t(-1);
+    static constexpr size_t kMaxKey = 1024;
+
+    std::string_view keyOf(const Slot &s) const { return std::string_view(m_keys).substr(s.keyAt, s.keySize); }
+    void grow()
+    {
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(std::max<size_t>(64, m_slots.size() * 2)));
+        const size_t mask = m_slots.size() - 1;
+        for (Slot &s : old) {
+            if (!s.used)
+                continue;
+            size_t i = size_t(s.hash) & mask;
+            while (m_slots[i].used)
+                i = (i + 1) & mask;
+            m_slots[i] = std::move(s);
+        }
+        m_last = kNone;
+    }
+    void clear()
+    {
+        m_slots.clear();
+        m_keys.clear();
+        m_count = 0;
+        m_last = kNone;
+        grow();
+    }
+
+    std::vector<Slot> m_slots;
+    std::string m_keys;
+    size_t m_count = 0;
+    size_t m_last = kNone;
+    size_t m_limit;
 };
 
 // trim() as a view, without copying.
@@ -112,10 +300,19 @@ QStringView trimView(QStringView text);
 // Trimmed text as a decimal number; else, with grouping and a decimal comma
 // normalised, as a decimal number; else 0. Never NaN or infinite.
 double tryNumSmart(QStringView text);
+double tryNumSmart(std::string_view ascii);
 
 // Text as an integer; else its normalised form as a decimal number rounded
 // half away from zero; else 0.
 qint64 parseIntSmart(QStringView text);
+qint64 parseIntSmart(std::string_view ascii);
+
+// tryNumSmart() and parseIntSmart() of a CSV field, read from its bytes when
+// it is plain ASCII. fieldNumber() gives nothing for a field that is empty
+// once trimmed.
+double fieldNum(csv::ExportReader &file, int column);
+std::optional<double> fieldNumber(csv::ExportReader &file, int column);
+qint64 fieldInt(csv::ExportReader &file, int column);
 
 // Day serial (1970-01-01 is 25569) to "yyyy-MM-dd" of the UTC day of the
 // instant; the time of day only moves the date once it rounds to the next

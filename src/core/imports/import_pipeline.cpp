@@ -1,5 +1,6 @@
 #include "core/imports/import_pipeline.h"
 
+#include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "core/imports/private_workbook.h"
 #include "core/preferences.h"
@@ -24,7 +25,7 @@ QByteArray readWhole(const QString &path, const QString &missingPrefix)
         throw ImportError(missingPrefix + path);
     if (!f.open(QIODevice::ReadOnly))
         throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
-    return f.readAll();
+    return tesmor::imports::readFileBytes(f);
 }
 
 PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, const QString &)> &parse,

@@ -1,4 +1,5 @@
 #include "core/api/api_exception.h"
+#include "core/imports/import_cell_readers.h"
 #include "features/primke/data/primke_file_parser.h"
 #include "features/sales/models/data/sales_file_parser.h"
 #include "features/wholesale/models/data/wholesale_file_parser.h"
@@ -6,7 +7,9 @@
 #include "utils/xlsx_reader.h"
 #include "support/xlsx_fixtures.h"
 
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 // What the three import parsers share: how they treat damaged files, bad
@@ -197,6 +200,34 @@ private slots:
         QFETCH(int, parser);
         QFETCH(QByteArray, lead);
         QCOMPARE(parseCount(Parser(parser), lead + kHeader + "\n" + kLine + "\n", QStringLiteral("promet.csv")), size_t(1));
+    }
+
+    // An export is read whole into memory, large or small.
+    void fileReadWhole_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("small") << 1000;
+        QTest::newRow("large, not a page multiple") << (5 << 20) + 4097;
+    }
+    void fileReadWhole()
+    {
+        QFETCH(int, size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        QRandomGenerator rng(7);
+        for (char &c : bytes)
+            c = char(rng.bounded(256));
+        QTemporaryDir dir;
+        QFile out(dir.filePath(QStringLiteral("izvoz.csv")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        QCOMPARE(out.write(bytes), qint64(size));
+        out.close();
+        QFile in(out.fileName());
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        bool ok = false;
+        const QByteArray read = tesmor::imports::readFileBytes(in, &ok);
+        QVERIFY(ok);
+        QVERIFY(read == bytes);
     }
 
     void errorCellReadsAsMissing()

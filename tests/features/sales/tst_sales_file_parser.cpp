@@ -2,6 +2,7 @@
 #include "utils/xlsx_reader.h"
 #include "support/xlsx_fixtures.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 using fixtures::Formula;
@@ -87,6 +88,59 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, rows);
         QCOMPARE(describeAll(SalesFileParser::parseFileSync(bytes, QStringLiteral("promet.csv"))), rows);
+    }
+
+    // A large export is read in parts on several threads; the records must
+    // be the ones one reader makes, line for line, also where a cut falls
+    // inside a quoted field that holds a line end.
+    void partsReadAsOneReader_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        auto till = [](int lines, const QByteArray &end, const char *nameQuote) {
+            QString out = QStringLiteral("BROJ;DATUM;ŠIFRA;NAZIV;JMJ;KOLIČINA;MPC;UKUPNO") + QString::fromLatin1(end);
+            const char *names[] = {"Utičnica šuko; bijela", "Žarulja LED E27", "Čep \"20\" mm", "Razvodna kutija đ"};
+            for (int i = 0; i < lines; ++i) {
+                QString name = QString::fromUtf8(names[i % 4]) + QString::number(i % 37);
+                if (i % 3 == 0)
+                    name = u'"' + name.replace(u'"', QStringLiteral("\"\"")) + QString::fromLatin1(nameQuote) + u'"';
+                out += QStringLiteral("%1;%2.03.2024.;k-%3;%4;%5;%6;%7,50;%8")
+                           .arg(1000 + i / 4)
+                           .arg(1 + i / 50 % 28, 2, 10, QLatin1Char('0'))
+                           .arg(i % 53)
+                           .arg(name, i % 7 == 0 ? QStringLiteral("m") : QStringLiteral("kom"))
+                           .arg(i % 9 == 0 ? 0 : 1 + i % 5)
+                           .arg(i % 100)
+                           .arg(i % 11 == 0 ? QString() : QString::number(i))
+                     + QString::fromLatin1(end);
+            }
+            return out;
+        };
+        const QString lf = till(3000, "\n", "");
+        QTest::newRow("LF, UTF-8") << lf.toUtf8();
+        QTest::newRow("CR LF, BOM") << "\xEF\xBB\xBF" + till(3000, "\r\n", "").toUtf8();
+        QTest::newRow("lone CR") << till(3000, "\r", "").toUtf8();
+        QStringEncoder cp1250("windows-1250");
+        QTest::newRow("Windows-1250") << QByteArray(cp1250(till(3000, "\r\n", "")));
+        QTest::newRow("quoted line ends across cuts") << till(3000, "\r\n", "\r\nnastavak\n;;\r\n").toUtf8();
+        QTest::newRow("unclosed quote near the end")
+            << till(2000, "\n", "").toUtf8() + "5;05.03.2024;x;\"otvoreno\n6;05.03.2024;y;;;1;;\n";
+        QTest::newRow("blank lines") << till(500, "\n\n", "").toUtf8();
+    }
+    void partsReadAsOneReader()
+    {
+        QFETCH(QByteArray, bytes);
+        const std::vector<SaleRecord> one = SalesFileParser::parseCsv(bytes, 1);
+        QVERIFY(one.size() > 10);
+        for (const int parts : {2, 3, 8, 61}) {
+            const std::vector<SaleRecord> split = SalesFileParser::parseCsv(bytes, parts);
+            QCOMPARE(describeAll(split), describeAll(one));
+            QVERIFY(split == one);
+            // the texts stay shared across parts
+            for (size_t i = 0; i + 53 < split.size(); i += 97)
+                for (size_t j = i + 1; j < split.size(); j += 211)
+                    if (split[j].sku == split[i].sku)
+                        QVERIFY(split[j].sku.sharesWith(split[i].sku));
+        }
     }
 
     void pathChoice()

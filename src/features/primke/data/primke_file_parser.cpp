@@ -31,46 +31,67 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
-    file.decodeOnly({cBroj, cDatum, cSupplier, cMjesto, cOib, cSku, cNaziv, cJmj, cQty, cNab, cMpc});
     imports::TextPool texts;
-    QString lastRawDate;
-    SharedText lastDate;
-    while (file.next()) {
-        const std::vector<QStringView> &cells = file.cells();
-        auto cell = [&](int c) -> QStringView {
-            return c >= 0 && size_t(c) < cells.size() ? cells[size_t(c)] : QStringView();
+    // The lines up to `stop` (the shape of a part of imports::readInParts).
+    auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<PrimkaLineRow> &records) {
+        // What a line's texts become, kept by their bytes (null: empty once
+        // trimmed); the lines of one receipt repeat most of them.
+        imports::FieldMemo<const SharedText *> suppliers, places, oibs, skus, names, units;
+        imports::FieldMemo<SharedText> dates{1};
+        auto pooled = [&](imports::FieldMemo<const SharedText *> &memo, int column) {
+            return memo.get(part, column, [&](QStringView t) -> const SharedText * {
+                t = imports::trimView(t);
+                return t.isEmpty() ? nullptr : &texts.get(t);
+            });
         };
-        QVarLengthArray<QChar, 32> digits;
-        for (QChar ch : imports::trimView(cell(cBroj)))
-            if ((ch >= u'0' && ch <= u'9') || ch == u'-')
-                digits.append(ch);
-        const qint64 docNo = parseInteger(QStringView(digits.constData(), digits.size())).value_or(0);
-        const QStringView supplier = imports::trimView(cell(cSupplier));
-        const QStringView sku = imports::trimView(cell(cSku));
-        if (docNo <= 0 || supplier.isEmpty() || sku.isEmpty())
-            continue;
-        // lines of one receipt repeat its date: read it once
-        const QStringView rawDate = cell(cDatum);
-        if (rawDate != lastRawDate || lastRawDate.isNull()) {
-            lastRawDate = rawDate.isNull() ? QLatin1String("") : rawDate.toString();
-            lastDate = texts.get(PrimkeFileParserIsolate::csvDateIso(rawDate));
+        auto optional = [&](imports::FieldMemo<const SharedText *> &memo, int column) {
+            const SharedText *t = pooled(memo, column);
+            return t ? OptionalText(*t) : OptionalText();
+        };
+        auto number = [&](int column) {
+            const csv::RawField f = part.field(column);
+            return f.data && f.isPlainAscii() ? PrimkeFileParserIsolate::csvNumber(f.bytes())
+                                              : PrimkeFileParserIsolate::csvNumber(part.text(column));
+        };
+        while (part.position() < stop && part.nextRaw()) {
+            QVarLengthArray<char, 32> digits;
+            const csv::RawField broj = part.field(cBroj);
+            if (broj.data && broj.isPlainAscii()) {
+                for (const char ch : broj.bytes())
+                    if ((ch >= '0' && ch <= '9') || ch == '-')
+                        digits.append(ch);
+            } else {
+                for (QChar ch : imports::trimView(part.text(cBroj)))
+                    if ((ch >= u'0' && ch <= u'9') || ch == u'-')
+                        digits.append(char(ch.unicode()));
+            }
+            const qint64 docNo = parseInteger(std::string_view(digits.constData(), size_t(digits.size()))).value_or(0);
+            const SharedText *supplier = pooled(suppliers, cSupplier);
+            const SharedText *sku = pooled(skus, cSku);
+            if (docNo <= 0 || !supplier || !sku)
+                continue;
+            // lines of one receipt repeat its date: read it once
+            const SharedText date = dates.get(part, cDatum, [&](QStringView raw) {
+                return texts.get(PrimkeFileParserIsolate::csvDateIso(raw));
+            });
+            if (date.isEmpty())
+                continue;
+            PrimkaLineRow r;
+            r.docNo = docNo;
+            r.docDate = date;
+            r.supplier = *supplier;
+            r.supplierMjesto = optional(places, cMjesto);
+            r.supplierOib = optional(oibs, cOib);
+            r.sku = *sku;
+            r.naziv = optional(names, cNaziv);
+            r.jmj = optional(units, cJmj);
+            r.kolicina = number(cQty);
+            r.nabavna = number(cNab);
+            r.mpc = number(cMpc);
+            records.push_back(std::move(r));
         }
-        if (lastDate.isEmpty())
-            continue;
-        PrimkaLineRow r;
-        r.docNo = docNo;
-        r.docDate = lastDate;
-        r.supplier = texts.get(supplier);
-        r.supplierMjesto = texts.optional(imports::trimView(cell(cMjesto)));
-        r.supplierOib = texts.optional(imports::trimView(cell(cOib)));
-        r.sku = texts.get(sku);
-        r.naziv = texts.optional(imports::trimView(cell(cNaziv)));
-        r.jmj = texts.optional(imports::trimView(cell(cJmj)));
-        r.kolicina = PrimkeFileParserIsolate::csvNumber(cell(cQty));
-        r.nabavna = PrimkeFileParserIsolate::csvNumber(cell(cNab));
-        r.mpc = PrimkeFileParserIsolate::csvNumber(cell(cMpc));
-        out.push_back(std::move(r));
-    }
+    };
+    readPart(file, file.bytes().end, out);
     return out;
 }
 
@@ -234,6 +255,24 @@ QString PrimkeFileParserIsolate::csvDateIso(QStringView text)
         dt = dt.toUTC();
     const QDate d = dt.date();
     return toIsoDate(d.year(), d.month(), d.day());
+}
+
+double PrimkeFileParserIsolate::csvNumber(std::string_view ascii)
+{
+    // The rule below over ASCII bytes: no U+00A0 to remove.
+    QVarLengthArray<char, 64> t;
+    for (const char c : ascii)
+        if (c != ' ')
+            t.append(c);
+    std::string_view v(t.constData(), size_t(t.size()));
+    const bool comma = v.find(',') != v.npos;
+    QVarLengthArray<char, 64> n;
+    for (const char c : v) {
+        if (comma && c == '.')
+            continue;
+        n.append(c == ',' ? '.' : c);
+    }
+    return parseDecimal(std::string_view(n.constData(), size_t(n.size()))).value_or(0);
 }
 
 double PrimkeFileParserIsolate::csvNumber(QStringView text)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // Reads goods-receipt exports (CSV or XLSX) into receipt lines.
@@ -38,6 +39,7 @@ public:
     // Decimal with "." or "," (points then being grouping); blanks and
     // no-break spaces removed; 0 when it is no number.
     static double csvNumber(QStringView text);
+    static double csvNumber(std::string_view ascii); // the same over ASCII bytes
     // The separator: ";" when the header line has more ";"-fields than
     // ","-fields, else ",".
     static QChar csvSeparator(QStringView firstLine);

@@ -1,4 +1,5 @@
 #include "features/sales/models/data/sales_file_parser.h"
+#include "core/imports/csv_parts.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "utils/csv_reader.h"
@@ -48,61 +49,69 @@ CsvColumns csvColumns(const QStringList &header, bool quoted)
     return c;
 }
 
-// Builds records from CSV cells; remembers the last date so that the lines
-// of one day share one date text.
+// Builds records from CSV lines. Texts and dates are kept by the bytes they
+// come from (a till export repeats its articles, units and days), numbers
+// are read from the bytes: most fields are never decoded.
+// The texts every reader of one file shares (a file may be read in parts).
+struct CsvPools
+{
+    imports::LockedTextPool skus, names, units, dates;
+};
+
 class CsvRowReader
 {
 public:
-    explicit CsvRowReader(const CsvColumns &c) : m_c(c) {}
+    CsvRowReader(const CsvColumns &c, CsvPools &pools)
+        : m_c(c), m_skus(pools.skus), m_names(pools.names), m_units(pools.units), m_dates(pools.dates)
+    {
+    }
 
     static QString upper(QStringView v) { return v.toString().toUpper(); }
 
-    template <typename Cells>
-    void read(const Cells &cells, std::vector<SaleRecord> &out)
+    void read(csv::ExportReader &file, std::vector<SaleRecord> &out)
     {
-        const auto n = qsizetype(cells.size());
-        auto cell = [&](int i) -> QStringView { return i >= 0 && i < n ? QStringView(cells[i]) : QStringView(); };
-        const QStringView sku = trimView(cell(m_c.sku));
-        if (sku.isEmpty())
+        const SharedText *sku = m_skuOf.get(file, m_c.sku, [this](QStringView t) -> const SharedText * {
+            t = trimView(t);
+            return t.isEmpty() ? nullptr : &m_skus.get(t, upper);
+        });
+        if (!sku)
             return;
-        const double qty = imports::tryNumSmart(cell(m_c.qty));
+        const double qty = imports::fieldNum(file, m_c.qty);
         if (qty == 0)
             return;
-        const QStringView rawDate = trimView(cell(m_c.date));
-        if (rawDate != m_lastRawDate || m_lastRawDate.isNull()) {
-            const auto d = imports::normalizeDate(rawDate);
-            m_lastRawDate = rawDate.toString();
-            if (m_lastRawDate.isNull())
-                m_lastRawDate = QLatin1String("");
-            m_lastDate = d ? m_dates.get(*d) : SharedText();
-        }
-        if (m_lastDate.isEmpty())
+        const SharedText date = m_dateOf.get(file, m_c.date, [this](QStringView t) {
+            const auto d = imports::normalizeDate(trimView(t));
+            return d ? m_dates.get(*d) : SharedText();
+        });
+        if (date.isEmpty())
             return;
 
         SaleRecord &r = out.emplace_back(); // filled in place: a record is large
-        r.date = m_lastDate;
+        r.date = date;
         r.quantity = qty;
-        r.sku = m_skus.get(sku, upper);
-        const QStringView docNo = trimView(cell(m_c.docNo));
-        r.docNo = docNo.isEmpty() ? 0 : imports::parseIntSmart(docNo);
-        const QStringView name = trimView(cell(m_c.name));
-        r.productName = name.isEmpty() ? r.sku : m_names.get(name);
-        const QStringView jmj = trimView(cell(m_c.jmj));
-        if (!jmj.isEmpty() && jmj.compare(kom(), Qt::CaseInsensitive) != 0)
-            r.jmj = m_units.get(jmj, upper);
-        const QStringView mpc = trimView(cell(m_c.mpc));
-        if (!mpc.isEmpty())
-            r.mpc = imports::tryNumSmart(mpc);
-        const QStringView revenue = trimView(cell(m_c.revenue));
-        if (!revenue.isEmpty())
-            r.revenue = imports::tryNumSmart(revenue);
+        r.sku = *sku;
+        r.docNo = imports::fieldInt(file, m_c.docNo);
+        const SharedText *name = m_nameOf.get(file, m_c.name, [this](QStringView t) -> const SharedText * {
+            t = trimView(t);
+            return t.isEmpty() ? nullptr : &m_names.get(t);
+        });
+        r.productName = name ? *name : r.sku;
+        const SharedText *unit = m_unitOf.get(file, m_c.jmj, [this](QStringView t) -> const SharedText * {
+            t = trimView(t);
+            return t.isEmpty() || t.compare(kom(), Qt::CaseInsensitive) == 0 ? nullptr : &m_units.get(t, upper);
+        });
+        if (unit)
+            r.jmj = *unit;
+        r.mpc = imports::fieldNumber(file, m_c.mpc);
+        r.revenue = imports::fieldNumber(file, m_c.revenue);
     }
 
 private:
     CsvColumns m_c;
-    imports::TextPool m_skus, m_names, m_units, m_dates;
-    QString m_lastRawDate;
-    SharedText m_lastDate;
+    imports::LockedTextPool &m_skus, &m_names, &m_units, &m_dates;
+    imports::FieldMemo<const SharedText *> m_skuOf, m_nameOf, m_unitOf;
+    // Lines of one day follow each other: the last date is enough.
+    imports::FieldMemo<SharedText> m_dateOf{1};
 };
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
@@ -127,6 +136,11 @@ std::vector<SaleRecord> SalesFileParser::parseFileSync(const QByteArray &bytes, 
 
 std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
 {
+    return parseCsv(bytes, 1);
+}
+
+std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, int parts)
+{
     std::vector<SaleRecord> out;
     csv::ExportReader file(bytes, csv::detectDelimiter, true);
     if (!file.next())
@@ -137,11 +151,13 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
     if (!hasRequired(cols))
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
-    file.decodeOnly({cols.docNo, cols.date, cols.sku, cols.name, cols.jmj, cols.qty, cols.mpc, cols.revenue});
-    CsvRowReader reader(cols);
-    while (file.next())
-        if (!file.isEmptyLine())
-            reader.read(file.cells(), out);
+    CsvPools pools;
+    imports::readInParts(file, parts, out, [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
+        CsvRowReader reader(cols, pools);
+        while (part.position() < stop && part.nextRaw())
+            if (!part.isEmptyLine())
+                reader.read(part, records);
+    });
     return out;
 }
 

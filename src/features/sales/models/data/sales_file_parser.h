@@ -17,7 +17,10 @@ public:
 
     static std::vector<SaleRecord> parseFileSync(const QByteArray &bytes, const QString &name);
 
+    // `parts` > 1 reads the export in that many parts on as many threads
+    // (imports::readInParts); the records are the same.
     static std::vector<SaleRecord> parseCsv(const QByteArray &bytes);
+    static std::vector<SaleRecord> parseCsv(const QByteArray &bytes, int parts);
     // Throws XlsxError when the workbook cannot be read; a line with a cell
     // that cannot be read is left out.
     static std::vector<SaleRecord> parseExcel(const QByteArray &bytes);

@@ -43,8 +43,6 @@ QString upper(QStringView v) { return v.toString().toUpper(); }
 struct Texts
 {
     imports::TextPool codes, docs, skus, names, dates;
-    QString lastRawDate;
-    std::optional<SharedText> lastDate;
 };
 
 // The line's values once read from either format; false drops the line.
@@ -55,6 +53,7 @@ struct Line
     std::optional<double> price;
     double discount = 0;
     std::optional<double> net;
+    std::optional<qint64> docNo; // the number of docText, when known already
 };
 
 bool emitLine(Line &l, std::vector<SaleRecord> &out)
@@ -66,7 +65,7 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
         return false; // an absurd line must not reach the server as inf
     SaleRecord &r = out.emplace_back(); // filled in place: a record is large
     r.date = std::move(l.date);
-    r.docNo = imports::parseIntSmart(l.docText.str());
+    r.docNo = l.docNo ? *l.docNo : imports::parseIntSmart(l.docText.str());
     r.docNoLabel = l.docText;
     r.sku = std::move(l.sku);
     r.productName = l.productName.isEmpty() ? r.sku : std::move(l.productName);
@@ -109,45 +108,62 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
     if (!c.complete())
         return out;
     imports::reserveRecords(out, size_t(file.bytes().lineCount()));
-    file.decodeOnly({c.customerCode, c.customerName, c.docNo, c.date, c.sku, c.name, c.opis, c.qty, c.price,
-                     c.discount, c.net});
     Texts texts;
-    while (file.next()) {
-        const std::vector<QStringView> &rec = file.cells();
-        auto cell = [&](int i) { return i >= 0 && size_t(i) < rec.size() ? trimView(rec[size_t(i)]) : QStringView(); };
-        Line l;
-        const QStringView rawDate = cell(c.date);
-        if (rawDate != texts.lastRawDate || texts.lastRawDate.isNull()) {
-            texts.lastRawDate = rawDate.isNull() ? QLatin1String("") : rawDate.toString();
-            const auto d = imports::normalizeDate(rawDate);
-            texts.lastDate = d ? std::optional<SharedText>(texts.dates.get(*d)) : std::nullopt;
+    // The lines up to `stop` (the shape of a part of imports::readInParts).
+    auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
+        // What a line's fields become, kept by their bytes: a delivery note
+        // repeats its customer, number and date on every line.
+        struct Doc
+        {
+            const SharedText *text;
+            qint64 number;
+        };
+        imports::FieldMemo<const SharedText *> codes, skus, customerNames, productNames, opis;
+        imports::FieldMemo<Doc> docs;
+        imports::FieldMemo<std::optional<SharedText>> dates{1};
+        auto pooled = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
+            return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t)); });
+        };
+        auto pooledUpper = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
+            return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t), upper); });
+        };
+        while (part.position() < stop && part.nextRaw()) {
+            Line l;
+            const std::optional<SharedText> date = dates.get(part, c.date, [&](QStringView t) {
+                const auto d = imports::normalizeDate(trimView(t));
+                return d ? std::optional<SharedText>(texts.dates.get(*d)) : std::nullopt;
+            });
+            if (!date)
+                continue;
+            l.date = *date;
+            l.customerCode = pooledUpper(codes, texts.codes, c.customerCode);
+            if (l.customerCode.isEmpty())
+                continue;
+            const Doc doc = docs.get(part, c.docNo, [&](QStringView t) {
+                const SharedText &text = texts.docs.get(trimView(t));
+                return Doc{&text, imports::parseIntSmart(text.str())};
+            });
+            l.docText = *doc.text;
+            if (l.docText.isEmpty())
+                continue;
+            l.docNo = doc.number;
+            l.sku = pooledUpper(skus, texts.skus, c.sku);
+            if (l.sku.isEmpty())
+                continue;
+            l.qty = imports::fieldNum(part, c.qty);
+            if (l.qty == 0)
+                continue;
+            l.price = imports::fieldNumber(part, c.price);
+            if (const auto d = imports::fieldNumber(part, c.discount))
+                l.discount = *d;
+            l.net = imports::fieldNumber(part, c.net);
+            l.customerName = pooled(customerNames, texts.names, c.customerName);
+            l.productName = pooled(productNames, texts.names, c.name);
+            l.opis = pooled(opis, texts.names, c.opis);
+            emitLine(l, records);
         }
-        if (!texts.lastDate)
-            continue;
-        l.date = *texts.lastDate;
-        l.customerCode = texts.codes.get(cell(c.customerCode), upper);
-        if (l.customerCode.isEmpty())
-            continue;
-        l.docText = texts.docs.get(cell(c.docNo));
-        if (l.docText.isEmpty())
-            continue;
-        l.sku = texts.skus.get(cell(c.sku), upper);
-        if (l.sku.isEmpty())
-            continue;
-        l.qty = imports::tryNumSmart(cell(c.qty));
-        if (l.qty == 0)
-            continue;
-        if (const QStringView p = cell(c.price); !p.isEmpty())
-            l.price = imports::tryNumSmart(p);
-        if (const QStringView d = cell(c.discount); !d.isEmpty())
-            l.discount = imports::tryNumSmart(d);
-        if (const QStringView n = cell(c.net); !n.isEmpty())
-            l.net = imports::tryNumSmart(n);
-        l.customerName = texts.names.get(cell(c.customerName));
-        l.productName = texts.names.get(cell(c.name));
-        l.opis = texts.names.get(cell(c.opis));
-        emitLine(l, out);
-    }
+    };
+    readPart(file, file.bytes().end, out);
     return out;
 }
 
