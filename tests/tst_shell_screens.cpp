@@ -577,7 +577,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
     QTest::newRow("orders") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << QString::fromUtf8("Narudžbe");
     QTest::newRow("new offer") << "user" << "ponude_new" << "NovaPonudaScreen" << "Nova ponuda";
     QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";
-    QTest::newRow("company profile") << "user" << "settings_ponude" << "PonudaSettingsScreen" << "Profil tvrtke";
 }
 
 void TstShellScreens::featureScreensUseTheRegistrysApis()

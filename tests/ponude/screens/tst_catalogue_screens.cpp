@@ -88,6 +88,7 @@ struct Fixture
         };
         server.get("/public" + path, h);
         server.post("/public" + path, h);
+        server.del("/public" + path, h);
     }
     std::vector<RecordedRequest> to(const std::string &path) const
     {
