@@ -49,6 +49,11 @@ NeuPopupMenu *NeuPopupMenu::open(QWidget *anchor, QPoint globalPos, QList<Item> 
         pos.setY(std::clamp(pos.y(), avail.top(), std::max(avail.top(), avail.bottom() - s.height())));
     }
     m->resize(s);
+    // Without a compositor the translucent corners would show black: the
+    // window itself takes the rounded shape.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(s)), 14, 14);
+    m->setMask(QRegion(shape.toFillPolygon().toPolygon()));
     m->move(pos);
     m->show();
     m->setFocus();

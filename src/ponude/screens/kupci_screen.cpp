@@ -46,6 +46,7 @@ CatalogueCard kupacCard(const Kupac &k)
     c.kind = CatalogueCard::Kind::kupac;
     c.icon = QStringLiteral("person");
     c.title = k.naziv;
+    c.stacked = true;
     // The address shows as stored, only when it is not blank.
     if (k.adresa && !tesmor::isBlank(*k.adresa))
         c.items.push_back({QString(), *k.adresa, CatalogueCard::Item::Role::muted});

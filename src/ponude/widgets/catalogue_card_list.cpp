@@ -122,7 +122,7 @@ public:
         for (const auto &item : c.items) {
             const double iconW = item.icon.isEmpty() ? 0 : 18;
             const double tw = std::min(textWidth(item.text, small) + 2, right - left - iconW);
-            if (x > left && x + iconW + tw > right) {
+            if (x > left && (c.stacked || x + iconW + tw > right)) {
                 x = left;
                 y += 20;
             }
@@ -190,8 +190,8 @@ int CatalogueCardList::cardHeight(CatalogueCard::Kind kind) const
 {
     switch (kind) {
     case CatalogueCard::Kind::kupac: return 2 * kGapY + 2 * kPad + 24 + 2 * 20;
-    case CatalogueCard::Kind::dobavljac:
-    case CatalogueCard::Kind::primkeDobavljac: return 2 * kGapY + 2 * kPad + 24 + 2 * 20;
+    case CatalogueCard::Kind::dobavljac: return 2 * kGapY + 2 * kPad + 24 + 2 * 20;
+    case CatalogueCard::Kind::primkeDobavljac: return 2 * kGapY + 2 * kPad + 24 + 20 + 4;
     case CatalogueCard::Kind::predlozak: return 2 * kGapY + 2 * kPad + 24 + 2 * 20;
     case CatalogueCard::Kind::rollup: {
         const int inner = viewport()->width() - 2 * kMarginX - 2 * kPad - kIconBox - 12;

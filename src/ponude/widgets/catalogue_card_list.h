@@ -22,6 +22,7 @@ struct CatalogueCard
     QString title;
     QList<Item> items;  // lines under the title (address, OIB, contacts …)
     QStringList chips;  // metric chips (roll-up cards)
+    bool stacked = false; // each item on a line of its own (else they flow and wrap)
     bool menu = true;   // the "Opcije" button at the right
     bool tappable = false;
 };
