@@ -923,13 +923,8 @@ TESMOR_SEED(ponude, 40)
     std::vector<Json> templates;
     for (size_t i = 0; i < catalogue.size() && templates.size() < 60; i += 10) {
         const auto &a = catalogue[i];
-        // The first template was typed in lower case: the articles screen
-        // must still know it as the stock row of the same code.
-        std::string sifra = a["sku"].get<std::string>();
-        if (templates.empty())
-            std::transform(sifra.begin(), sifra.end(), sifra.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         const long long id = db.insert("INSERT INTO ponude_artikli(sifra, naziv, created_at) VALUES(?, ?, ?)",
-                                       {sifra, a["name"], "2024-01-15 08:00:00"});
+                                       {a["sku"], a["name"], "2024-01-15 08:00:00"});
         double nabavna = a["purchase_price"].get<double>();
         const int prices = 1 + pick(3);
         for (int p = 0; p < prices; ++p) {

@@ -51,7 +51,7 @@ CatalogueCard templateCardOf(const Json &row)
     c.icon = QStringLiteral("inventory_2");
     c.title = t.title;
     c.items = {{QString(), t.line, CatalogueCard::Item::Role::muted},
-               {QString(), t.neto, CatalogueCard::Item::Role::accent},
+               {QString(), t.neto, CatalogueCard::Item::Role::accent, true},
                {QString(), t.nabavna, CatalogueCard::Item::Role::plain}};
     // Without an integer id the server cannot be asked about this template.
     const bool usable = templateId(row).has_value();
@@ -159,12 +159,14 @@ void ArtikliCijeneScreen::build()
     auto *searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(0, 0, 0, 0);
     auto *top = new WidthSwitch(980, [this](bool wide) {
+        m_search->setMinimumWidth(wide ? 420 : 0);
         m_search->setMaximumWidth(wide ? 420 : QWIDGETSIZE_MAX);
     });
     auto *topCol = new QVBoxLayout(top);
     topCol->setContentsMargins(0, 0, 0, 0);
     topCol->setSpacing(10);
-    searchRow->addWidget(m_search, 1, Qt::AlignLeft);
+    searchRow->addWidget(m_search, 1);
+    searchRow->addStretch(0);
     topCol->addLayout(searchRow);
     topCol->addWidget(m_pillHost);
     topCol->addWidget(m_tabs);

@@ -122,7 +122,7 @@ public:
         for (const auto &item : c.items) {
             const double iconW = item.icon.isEmpty() ? 0 : 18;
             const double tw = std::min(textWidth(item.text, small) + 2, right - left - iconW);
-            if (x > left && (c.stacked || x + iconW + tw > right)) {
+            if (x > left && (c.stacked || item.breakBefore || x + iconW + tw > right)) {
                 x = left;
                 y += 20;
             }

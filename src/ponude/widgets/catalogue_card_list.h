@@ -16,6 +16,7 @@ struct CatalogueCard
         QString icon;
         QString text;
         enum class Role { muted, secondary, accent, plain } role = Role::muted;
+        bool breakBefore = false; // starts a new line
     };
     Kind kind = Kind::kupac;
     QString icon; // the icon box's icon

@@ -55,6 +55,11 @@ void CijenaChart::paintEvent(QPaintEvent *)
         // The line grows from the bottom as the reveal runs.
         auto at = [&](int i) { return QPointF(pts[i].x(), r.bottom() + (pts[i].y() - r.bottom()) * t); };
         QPainterPath path(at(0));
+        // One price only: a level line across the plot, so it is seen.
+        if (pts.size() == 1) {
+            path = QPainterPath(QPointF(r.left(), at(0).y()));
+            path.lineTo(QPointF(r.right(), at(0).y()));
+        }
         for (int i = 1; i < pts.size(); ++i) {
             const QPointF a = at(i - 1), b = at(i);
             const double dx = (b.x() - a.x()) / 2;
