@@ -3,36 +3,12 @@
 #include "core/api/api_exception.h"
 #include "ponude/data/ponuda_api.h"
 #include "utils/coro_utils.h"
-#include "utils/qt_one_shot_timer.h"
 
 #include <QPointer>
 
 using namespace ponude::catalogue;
 
-DobavljaciVM::DobavljaciVM(PonudaApi &api, QObject *parent) : SafeChangeNotifier(parent), m_api(api)
-{
-    setTimer(std::make_unique<QtOneShotTimer>());
-}
-
-DobavljaciVM::~DobavljaciVM() = default;
-
-void DobavljaciVM::dispose()
-{
-    if (m_timer)
-        m_timer->stop();
-    SafeChangeNotifier::dispose();
-}
-
-void DobavljaciVM::setTimer(std::unique_ptr<OneShotTimer> t)
-{
-    m_timer = std::move(t);
-    m_timer->onTimeout([this] {
-        if (!isDisposed())
-            tesmor::fireAndForget(fetch(), "dobavljaci: search");
-    });
-}
-
-bool DobavljaciVM::debouncePending() const { return m_timer && m_timer->isActive(); }
+DobavljaciVM::DobavljaciVM(PonudaApi &api, QObject *parent) : DebouncedListVM(parent), m_api(api) {}
 
 int DobavljaciVM::shownCount() const
 {
@@ -72,14 +48,6 @@ QCoro::Task<void> DobavljaciVM::fetch()
         if (current())
             emit loadFailed(exceptionText(e));
     }
-}
-
-void DobavljaciVM::onSearchChanged(const QString &text)
-{
-    m_search = text;
-    m_timer->stop();
-    m_timer->start(kDebounceMs);
-    safeNotify();
 }
 
 void DobavljaciVM::setSource(DobavljaciSource s)

@@ -3,36 +3,12 @@
 #include "core/api/api_exception.h"
 #include "ponude/data/ponuda_api.h"
 #include "utils/coro_utils.h"
-#include "utils/qt_one_shot_timer.h"
 
 #include <QPointer>
 
 using namespace ponude::catalogue;
 
-KupciVM::KupciVM(PonudaApi &api, QObject *parent) : SafeChangeNotifier(parent), m_api(api)
-{
-    setTimer(std::make_unique<QtOneShotTimer>());
-}
-
-KupciVM::~KupciVM() = default;
-
-void KupciVM::dispose()
-{
-    if (m_timer)
-        m_timer->stop();
-    SafeChangeNotifier::dispose();
-}
-
-void KupciVM::setTimer(std::unique_ptr<OneShotTimer> t)
-{
-    m_timer = std::move(t);
-    m_timer->onTimeout([this] {
-        if (!isDisposed())
-            tesmor::fireAndForget(fetch(), "kupci: search");
-    });
-}
-
-bool KupciVM::debouncePending() const { return m_timer && m_timer->isActive(); }
+KupciVM::KupciVM(PonudaApi &api, QObject *parent) : DebouncedListVM(parent), m_api(api) {}
 
 QCoro::Task<void> KupciVM::fetch()
 {
@@ -58,14 +34,6 @@ QCoro::Task<void> KupciVM::fetch()
         if (current())
             emit loadFailed(exceptionText(e));
     }
-}
-
-void KupciVM::onSearchChanged(const QString &text)
-{
-    m_search = text;
-    m_timer->stop();
-    m_timer->start(kDebounceMs);
-    safeNotify();
 }
 
 void KupciVM::setSortKey(KupciSortBy key)
