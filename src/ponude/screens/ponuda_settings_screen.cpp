@@ -6,6 +6,7 @@
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
+#include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dropdown.h"
@@ -54,10 +55,8 @@ QWidget *sectionHeader(const QString &icon, const QString &title)
     auto *h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
-    auto *tile = new DsIcon(icon, 20, accentFn());
-    tile->setFixedSize(38, 38);
-    tile->setAutoFillBackground(false);
-    h->addWidget(tile);
+    // A sunk tile holding the icon.
+    h->addWidget(dsInset(new DsIcon(icon, 20, accentFn()), QMargins(8, 8, 8, 8), 12));
     h->addWidget(new DsText(title, 15.5, 600, onSurface(240, 230)), 1);
     return row;
 }
@@ -339,6 +338,15 @@ void PonudaSettingsScreen::buildContent()
         v->addLayout(top);
         // Tenths of a step: the slider is continuous, its value whole.
         auto *sl = new QSlider(Qt::Horizontal);
+        const QString accent = TesmorTokens::accent(this).name();
+        sl->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; "
+                                         "background: rgba(128,128,128,90); }"
+                                         "QSlider::sub-page:horizontal { border-radius: 2px; background: %1; }"
+                                         "QSlider::handle:horizontal { width: 16px; margin: -6px 0; border-radius: 8px; "
+                                         "background: %1; }"
+                                         "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled "
+                                         "{ background: rgba(128,128,128,140); }")
+                              .arg(accent));
         sl->setRange(s.min * 10, s.max * 10);
         const auto member = s.member;
         connect(sl, &QSlider::valueChanged, this, [this, member](int pos) {
