@@ -7,6 +7,7 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "utils/coro_utils.h"
+#include <QScrollArea>
 #include "utils/log_utils.h"
 
 namespace {
@@ -56,6 +57,18 @@ std::shared_ptr<CatalogueFormDialog> openCatalogueFormDialog(const QWidget *cont
         tesmor::fireAndForget(runSave(busy, onSave), "catalogue form dialog: save");
     };
     auto *saveButton = new NeuPrimaryButton(save);
+    // A long form scrolls inside the dialog instead of squeezing its fields.
+    if (body->sizeHint().height() > 460) {
+        auto *scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        body->setContentsMargins(4, 4, 12, 4);
+        scroll->setWidget(body);
+        scroll->setMinimumHeight(460);
+        body = scroll;
+    }
     NeuDialog::Params dp;
     dp.title = title;
     dp.type = NeuDialogType::info;
