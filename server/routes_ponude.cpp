@@ -769,8 +769,9 @@ TESMOR_ROUTES(ponude)
         const auto id = wholeIn(param(req, "artikl_id"), 1, kMaxId);
         if (badId(res, id))
             return;
-        sendOk(res, db.query("SELECT id, artikl_id, nabavna, rabat, marza, kupcev_rabat, pdv, vpc, mpc, created_at "
-                             "FROM ponude_artikli_cijene WHERE artikl_id = ? ORDER BY id DESC",
+        // "datum" is what the articles screen orders the history by.
+        sendOk(res, db.query("SELECT id, artikl_id, nabavna, rabat, marza, kupcev_rabat, pdv, vpc, mpc, created_at, "
+                             "created_at AS datum FROM ponude_artikli_cijene WHERE artikl_id = ? ORDER BY id DESC",
                              {*id}));
     });
 

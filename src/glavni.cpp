@@ -36,6 +36,10 @@
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
+#include "ponude/screens/artikli_cijene_screen.h"
+#include "ponude/screens/dobavljaci_screen.h"
+#include "ponude/screens/kupci_screen.h"
+#include "ponude/screens/ponuda_settings_screen.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
@@ -406,6 +410,14 @@ QWidget *MainScreen::_screenFor(const QString &key)
         return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
     if (resolved == QLatin1String("admin_orders") && AppServices::current())
         return new StockOrdersAdminScreen(AppServices::current()->stockApi());
+    if (resolved == QLatin1String("ponude_customers") && AppServices::current())
+        return new KupciScreen();
+    if (resolved == QLatin1String("ponude_suppliers") && AppServices::current())
+        return new DobavljaciScreen();
+    if (resolved == QLatin1String("ponude_items") && AppServices::current())
+        return new ArtikliCijeneScreen();
+    if (resolved == QLatin1String("settings_ponude") && AppServices::current())
+        return new PonudaSettingsScreen();
     if (resolved == QLatin1String("primke") && AppServices::current())
         return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
     if (resolved == QLatin1String("dashboard") && AppServices::current()) {

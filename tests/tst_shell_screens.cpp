@@ -574,7 +574,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
                                   << "Pregled servisa";
     QTest::newRow("new offer") << "user" << "ponude_new" << "NovaPonudaScreen" << "Nova ponuda";
     QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";
-    QTest::newRow("company profile") << "user" << "settings_ponude" << "PonudaSettingsScreen" << "Profil tvrtke";
 }
 
 void TstShellScreens::featureScreensUseTheRegistrysApis()

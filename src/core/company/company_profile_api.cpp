@@ -13,7 +13,11 @@ QCoro::Task<Json> CompanyProfileApi::fetchProfileRaw()
 
 QCoro::Task<void> CompanyProfileApi::saveProfile(Json profile)
 {
-    co_await m_api.postJson(QStringLiteral("/company/profile_save.php"), std::move(profile));
+    const Json answer = co_await m_api.postJson(QStringLiteral("/company/profile_save.php"), std::move(profile));
+    // A refused save is no success: the caller shows the server's reason.
+    if (tesmor::json::okRefused(answer))
+        throw TesmorException(
+            tesmor::json::refusalText(answer, QString::fromUtf8("Server nije spremio profil tvrtke.")));
 }
 
 QCoro::Task<QString> CompanyProfileApi::uploadLogoFile(QString filePath)

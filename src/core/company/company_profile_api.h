@@ -6,8 +6,9 @@
 
 class ApiClient;
 
-// Server calls of the company profile. No envelope "ok" test: failures are the
-// server client's errors or "Missing profile" / "Missing logo_url".
+// Server calls of the company profile. Failures are the server client's
+// errors, "Missing profile" / "Missing logo_url", and a save the server
+// refused ("ok" false), which raises its "error" (else "message").
 class CompanyProfileApi
 {
 public:

@@ -1,0 +1,57 @@
+#pragma once
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+// A soft pop-up menu (base colour, corner 14, hairline border) of 48 px
+// entries, each an icon and a text, with optional dividers. A chosen entry
+// reports its value after the menu has closed; closing it otherwise reports
+// nothing.
+class NeuPopupMenu : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Item
+    {
+        QString value; // empty: a divider
+        QString label;
+        QString icon;
+        std::optional<QColor> color; // text and icon; default on-surface / accent icon
+    };
+    static Item divider() { return {}; }
+
+    // Opens the menu with its top-left corner at `globalPos` (kept on the
+    // anchor's screen); `onChosen` runs behind the current event.
+    static NeuPopupMenu *open(QWidget *anchor, QPoint globalPos, QList<Item> items,
+                              std::function<void(const QString &)> onChosen);
+    // Opens it under the right edge of `button`.
+    static NeuPopupMenu *openBelow(QWidget *button, QList<Item> items, std::function<void(const QString &)> onChosen);
+    // The menu shown now (tests), or nullptr.
+    static NeuPopupMenu *current();
+
+    const QList<Item> &items() const { return m_items; }
+    QStringList labels() const;
+    // The face of the entry with this value, in this widget's coordinates.
+    QRect itemRect(const QString &value) const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    NeuPopupMenu(QWidget *anchor, QList<Item> items, std::function<void(const QString &)> onChosen);
+    int itemAt(QPoint p) const;
+    void choose(int index);
+
+    QPointer<QWidget> m_anchor;
+    QList<Item> m_items;
+    std::function<void(const QString &)> m_onChosen;
+    int m_hover = -1;
+};

@@ -1,0 +1,585 @@
+#include "ponude/screens/ponuda_settings_screen.h"
+
+#include "app/di.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_spinner.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_card.h"
+#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_screen_shell.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
+#include "core/preferences.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/vm/company_profile_vm.h"
+#include "ponude/widgets/header_preview.h"
+#include "ponude/widgets/width_switch.h"
+#include "utils/coro_utils.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+using namespace ponude::catalogue;
+
+namespace {
+
+ColorFn accentFn()
+{
+    return [](const QWidget *w) { return TesmorTokens::accent(w); };
+}
+
+// The header of a settings block: a sunk tile with the icon, then the title.
+QWidget *sectionHeader(const QString &icon, const QString &title)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(10);
+    // A sunk tile holding the icon.
+    h->addWidget(dsInset(new DsIcon(icon, 20, accentFn()), QMargins(8, 8, 8, 8), 12));
+    h->addWidget(new DsText(title, 15.5, 600, onSurface(240, 230)), 1);
+    return row;
+}
+
+// The 92 × 62 logo box of the logo row.
+class LogoBox : public QWidget
+{
+public:
+    LogoBox() { setFixedSize(92, 62); }
+    void set(const std::optional<QByteArray> &bytes, bool busy)
+    {
+        m_image = bytes ? QImage::fromData(*bytes) : QImage();
+        m_busy = busy;
+        update();
+    }
+    bool hasImage() const { return !m_image.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
+        p.fillPath(path, TesmorTokens::tint(this, TesmorTokens::accent(this), 18, 12));
+        p.setPen(QPen(TesmorTokens::stroke(this), 1));
+        p.drawPath(path);
+        p.setClipPath(path);
+        if (m_busy) {
+            p.setPen(QPen(TesmorTokens::accent(this), 2));
+            p.drawArc(QRectF(width() / 2.0 - 9, height() / 2.0 - 9, 18, 18), 90 * 16, 270 * 16);
+        } else if (!m_image.isNull()) {
+            const QSizeF s = QSizeF(m_image.size()).scaled(QSizeF(size()) - QSizeF(8, 8), Qt::KeepAspectRatio);
+            p.drawImage(QRectF(QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), s), m_image);
+        } else {
+            tesmor::ui::drawIcon(p, QRectF(width() / 2.0 - 12, height() / 2.0 - 12, 24, 24), QStringLiteral("image"), 24,
+                                 tesmor::ui::onSurface(this, 120));
+        }
+    }
+
+private:
+    QImage m_image;
+    bool m_busy = false;
+};
+
+// A raised button with a save icon and its label on a light accent tint.
+NeuSoftButton *actionButton(const QString &label, std::function<void()> action)
+{
+    NeuSoftButton::Params p;
+    p.label = label;
+    p.icon = QStringLiteral("save");
+    p.depth = 3;
+    p.strokeBorder = true;
+    p.onPressed = std::move(action);
+    return new NeuSoftButton(p);
+}
+
+QWidget *card(QWidget *body) { return new NeuCard(body, NeuCard::Params{QMargins(14, 14, 14, 14), std::nullopt, 0, 20}); }
+
+// Two fields side by side from 640 px, else one above the other.
+QWidget *pair(QWidget *a, QWidget *b)
+{
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(10);
+    auto *host = new WidthSwitch(640, [grid, a, b](bool wide) {
+        grid->removeWidget(a);
+        grid->removeWidget(b);
+        grid->addWidget(a, 0, 0);
+        grid->addWidget(b, wide ? 0 : 1, wide ? 1 : 0);
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, wide ? 1 : 0);
+    });
+    host->setLayout(grid);
+    grid->addWidget(a, 0, 0);
+    grid->addWidget(b, 1, 0);
+    return host;
+}
+
+} // namespace
+
+PonudaSettingsScreen::PonudaSettingsScreen(QWidget *parent)
+    : PonudaSettingsScreen(AppServices::current()->companyProfileApi(), AppServices::current()->companyProfileStore(),
+                           AppServices::current()->ponudaApi(), AppServices::current()->preferences(), parent)
+{
+}
+
+PonudaSettingsScreen::PonudaSettingsScreen(CompanyProfileApi &profileApi, CompanyProfileStore &store,
+                                           PonudaApi &ponudaApi, Preferences &prefs, QWidget *parent)
+    : QWidget(parent), m_vm(new CompanyProfileVM(profileApi, store, ponudaApi, prefs, this))
+{
+    setObjectName(QStringLiteral("PonudaSettingsScreen"));
+    m_chooser = [](QWidget *p) {
+        return QFileDialog::getOpenFileName(p, QStringLiteral("Odaberi logo (PNG/JPG)"), QString(),
+                                            QStringLiteral("Slike (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+    };
+    build();
+    connect(m_vm, &CompanyProfileVM::changed, this, &PonudaSettingsScreen::rebuild);
+    connect(m_vm, &CompanyProfileVM::fieldsLoaded, this, &PonudaSettingsScreen::fillFields);
+    connect(m_vm, &CompanyProfileVM::message, this, [this](const QString &text, bool error) {
+        showNeuSnackBar(this, text, error ? NeuSnackType::error : NeuSnackType::success);
+    });
+    rebuild();
+    tesmor::fireAndForget(m_vm->boot(), "PonudaSettingsScreen: boot");
+}
+
+PonudaSettingsScreen::~PonudaSettingsScreen() { m_vm->dispose(); }
+
+void PonudaSettingsScreen::build()
+{
+    m_save = new NeuIconAction(QStringLiteral("save"), QStringLiteral("Spremi"), [this] {
+        readForm();
+        tesmor::fireAndForget(m_vm->saveAll(), "PonudaSettingsScreen: save all");
+    });
+    TesmorNeuAppBar::Params bar;
+    bar.title = QStringLiteral("Profil tvrtke");
+    bar.icon = QStringLiteral("factory");
+    bar.actions = {m_save};
+    bar.showBack = true;
+    bar.onBack = [this] {
+        if (auto *stack = PageStack::of(this))
+            tesmor::fireAndForget(stack->pop(), "PonudaSettingsScreen back");
+    };
+
+    auto *body = new QWidget;
+    m_stack = new QStackedLayout(body);
+    auto *spinnerHost = new QWidget;
+    auto *sp = new QVBoxLayout(spinnerHost);
+    sp->addStretch(1);
+    sp->addWidget(new DsSpinner(42, 3), 0, Qt::AlignHCenter);
+    sp->addStretch(2);
+    m_stack->addWidget(spinnerHost);
+    buildContent();
+
+    TesmorScreenShell::Params shell;
+    shell.appBar = new TesmorNeuAppBar(bar);
+    shell.body = body;
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new TesmorScreenShell(shell));
+}
+
+void PonudaSettingsScreen::buildContent()
+{
+    // ---- company block
+    auto *company = new QWidget;
+    auto *cc = new QVBoxLayout(company);
+    cc->setContentsMargins(0, 0, 0, 0);
+    cc->setSpacing(10);
+    cc->addWidget(sectionHeader(QStringLiteral("domain"), QStringLiteral("Profil tvrtke")));
+    cc->addSpacing(2);
+    m_preview = new HeaderPreview;
+    cc->addWidget(m_preview);
+    cc->addSpacing(2);
+
+    auto *logoRow = new QWidget;
+    auto *logoBox = new LogoBox;
+    m_logoBox = logoBox;
+    auto *texts = new QWidget;
+    auto *tcol = new QVBoxLayout(texts);
+    tcol->setContentsMargins(0, 0, 0, 0);
+    tcol->setSpacing(2);
+    tcol->addWidget(new DsText(QStringLiteral("Logo za PDF zaglavlje"), 13.5, 600, onSurface(235, 225)));
+    auto *hint = new DsText(QString::fromUtf8("Preporuka: PNG, 1200×300 ili sličan omjer."), 12, 400, onSurface(160, 150));
+    hint->setMaxLines(2);
+    tcol->addWidget(hint);
+    auto *buttons = new QWidget;
+    auto *bh = new QHBoxLayout(buttons);
+    bh->setContentsMargins(0, 0, 0, 0);
+    bh->setSpacing(10);
+    m_refreshLogo = new QWidget;
+    m_upload = new QWidget;
+    bh->addWidget(m_refreshLogo);
+    bh->addWidget(m_upload);
+    for (QWidget *host : {m_refreshLogo, m_upload}) {
+        auto *l = new QVBoxLayout(host);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    auto *logoGrid = new QGridLayout;
+    logoGrid->setContentsMargins(0, 0, 0, 0);
+    logoGrid->setHorizontalSpacing(12);
+    logoGrid->setVerticalSpacing(10);
+    auto *logoSwitch = new WidthSwitch(560, [logoGrid, logoBox, texts, buttons](bool wide) {
+        for (QWidget *w : {static_cast<QWidget *>(logoBox), texts, buttons})
+            logoGrid->removeWidget(w);
+        logoGrid->addWidget(logoBox, 0, 0);
+        logoGrid->addWidget(texts, 0, 1);
+        logoGrid->setColumnStretch(1, 1);
+        if (wide)
+            logoGrid->addWidget(buttons, 0, 2);
+        else
+            logoGrid->addWidget(buttons, 1, 0, 1, 3, Qt::AlignRight);
+    });
+    logoSwitch->setLayout(logoGrid);
+    logoGrid->addWidget(logoBox, 0, 0);
+    logoGrid->addWidget(texts, 0, 1);
+    logoGrid->addWidget(buttons, 1, 0, 1, 3, Qt::AlignRight);
+    auto *lr = new QVBoxLayout(logoRow);
+    lr->setContentsMargins(0, 0, 0, 0);
+    lr->addWidget(logoSwitch);
+    cc->addWidget(logoRow);
+    cc->addSpacing(2);
+
+    struct F
+    {
+        const char *label;
+        const char *icon;
+    };
+    static const F defs[] = {{"Naziv tvrtke", "badge"},
+                             {"OIB", "numbers"},
+                             {"Adresa", "place"},
+                             {"Extra linija (izdvojeni pogon / adresa…)", "short_text"},
+                             {"Telefon", "phone"},
+                             {"Email", "email"},
+                             {"Web 1 (opcionalno)", "language"},
+                             {"Web 2 (opcionalno)", "language"},
+                             {"Radno vrijeme (opcionalno)", "schedule"},
+                             {"Slogan (opcionalno)", "format_quote"},
+                             {"Banka 1 — naziv", "account_balance"},
+                             {"Banka 1 — IBAN", "credit_card"},
+                             {"Banka 2 — naziv", "account_balance"},
+                             {"Banka 2 — IBAN", "credit_card"}};
+    m_companyFields.clear();
+    for (const F &d : defs) {
+        NeuFieldParams p;
+        p.label = QString::fromUtf8(d.label);
+        p.icon = QString::fromLatin1(d.icon);
+        // Every keystroke redraws the preview.
+        p.onChanged = [this](const QString &) {
+            if (!m_filling)
+                readForm();
+        };
+        m_companyFields << new NeuField(p);
+    }
+    const auto &f = m_companyFields;
+    cc->addWidget(f[0]);
+    cc->addWidget(pair(f[1], f[2]));
+    cc->addWidget(f[3]);
+    cc->addWidget(pair(f[4], f[5]));
+    cc->addWidget(pair(f[6], f[7]));
+    cc->addWidget(f[8]);
+    cc->addWidget(f[9]);
+    cc->addSpacing(2);
+    cc->addWidget(sectionHeader(QStringLiteral("account_balance"), QStringLiteral("Banke (opcionalno)")));
+    cc->addSpacing(2);
+    cc->addWidget(pair(f[10], f[11]));
+    cc->addWidget(pair(f[12], f[13]));
+    cc->addSpacing(2);
+    m_saveProfile = new QWidget;
+    (new QVBoxLayout(m_saveProfile))->setContentsMargins(0, 0, 0, 0);
+    cc->addWidget(m_saveProfile, 0, Qt::AlignRight);
+    QWidget *companyCard = card(company);
+
+    // ---- style card
+    auto *style = new QWidget;
+    auto *sc = new QVBoxLayout(style);
+    sc->setContentsMargins(0, 0, 0, 0);
+    sc->setSpacing(10);
+    sc->addWidget(sectionHeader(QStringLiteral("tune"), QStringLiteral("Izgled zaglavlja (PDF + preview)")));
+    m_sliders.clear();
+    m_sliderValues.clear();
+    m_weights.clear();
+    struct S
+    {
+        const char *title;
+        int min, max;
+        int HeaderStyle::*member;
+    };
+    auto slider = [this, sc](const S &s) {
+        auto *row = new QWidget;
+        auto *v = new QVBoxLayout(row);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->setSpacing(2);
+        auto *top = new QHBoxLayout;
+        top->addWidget(new DsText(QString::fromUtf8(s.title), 13, 600, onSurface(225, 215)), 1);
+        auto *value = new DsText(QString(), 13, 700, accentFn());
+        top->addWidget(value);
+        v->addLayout(top);
+        // Tenths of a step: the slider is continuous, its value whole.
+        auto *sl = new QSlider(Qt::Horizontal);
+        const QString accent = TesmorTokens::accent(this).name();
+        sl->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; "
+                                         "background: rgba(128,128,128,90); }"
+                                         "QSlider::sub-page:horizontal { border-radius: 2px; background: %1; }"
+                                         "QSlider::handle:horizontal { width: 16px; margin: -6px 0; border-radius: 8px; "
+                                         "background: %1; }"
+                                         "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled "
+                                         "{ background: rgba(128,128,128,140); }")
+                              .arg(accent));
+        sl->setRange(s.min * 10, s.max * 10);
+        const auto member = s.member;
+        connect(sl, &QSlider::valueChanged, this, [this, member](int pos) {
+            if (m_filling)
+                return;
+            HeaderStyle st = m_vm->style();
+            st.*member = sliderValue(pos / 10.0);
+            m_vm->setStyle(st);
+        });
+        v->addWidget(sl);
+        m_sliders << sl;
+        m_sliderValues << value;
+        sc->addWidget(row);
+    };
+    auto weight = [this, sc](const char *title) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(new DsText(QString::fromUtf8(title), 13, 600, onSurface(225, 215)), 1);
+        auto *dd = new NeuDropdown(QStringLiteral("format_bold"));
+        row->addWidget(dd);
+        m_weights << dd;
+        sc->addLayout(row);
+    };
+    slider({"Logo — veličina", 48, 220, &HeaderStyle::logoSize});
+    slider({"Naslov — veličina", 10, 20, &HeaderStyle::titleSize});
+    weight("Naslov — debljina");
+    slider({"Extra linija — veličina", 7, 14, &HeaderStyle::subtitleSize});
+    slider({"Linije — veličina", 6, 12, &HeaderStyle::lineSize});
+    slider({"Slogan — veličina", 7, 16, &HeaderStyle::sloganSize});
+    weight("Slogan — debljina");
+    m_saveStyle = new QWidget;
+    (new QVBoxLayout(m_saveStyle))->setContentsMargins(0, 0, 0, 0);
+    sc->addWidget(m_saveStyle, 0, Qt::AlignRight);
+    QWidget *styleCard = card(style);
+
+    // ---- offer and payment settings
+    m_payment = new QWidget;
+    auto *pc = new QVBoxLayout(m_payment);
+    pc->setContentsMargins(0, 0, 0, 0);
+    pc->setSpacing(12);
+    m_settingsFields.clear();
+    static const F settingDefs[] = {{"Minimalna marža (%)", "percent"},
+                                    {"Primatelj", "person"},
+                                    {"IBAN", "credit_card"},
+                                    {"Model", "numbers"},
+                                    {"Poziv na broj (default)", "sell"},
+                                    {"Opis plaćanja (npr. Plaćanje po ponudi br. {BROJ})", "notes"}};
+    for (const F &d : settingDefs) {
+        NeuFieldParams p;
+        p.label = QString::fromUtf8(d.label);
+        p.icon = QString::fromLatin1(d.icon);
+        p.onChanged = [this](const QString &) {
+            if (m_filling)
+                return;
+            QStringList v;
+            for (NeuField *s : m_settingsFields)
+                v << s->text();
+            m_vm->setSettingsFields(v);
+        };
+        m_settingsFields << new NeuField(p);
+    }
+    auto saveSettings = [this] { tesmor::fireAndForget(m_vm->saveExtraSettings(), "PonudaSettingsScreen: settings"); };
+    auto *margin = new QWidget;
+    auto *mc = new QVBoxLayout(margin);
+    mc->setContentsMargins(0, 0, 0, 0);
+    mc->setSpacing(10);
+    mc->addWidget(sectionHeader(QStringLiteral("percent"), QString::fromUtf8("Minimalna marža")));
+    auto *mrow = new QHBoxLayout;
+    mrow->setSpacing(10);
+    mrow->addWidget(m_settingsFields[0], 1);
+    mrow->addWidget(new NeuIconAction(QStringLiteral("save"), QStringLiteral("Spremi"), saveSettings, 44), 0, Qt::AlignBottom);
+    mc->addLayout(mrow);
+    pc->addWidget(card(margin));
+    auto *pay = new QWidget;
+    auto *payc = new QVBoxLayout(pay);
+    payc->setContentsMargins(0, 0, 0, 0);
+    payc->setSpacing(10);
+    payc->addWidget(sectionHeader(QStringLiteral("account_balance"), QString::fromUtf8("Podaci o plaćanju (HUB-30)")));
+    payc->addWidget(m_settingsFields[1]);
+    payc->addWidget(m_settingsFields[2]);
+    auto *mp = new QHBoxLayout;
+    mp->setSpacing(10);
+    mp->addWidget(m_settingsFields[3], 1);
+    mp->addWidget(m_settingsFields[4], 1);
+    payc->addLayout(mp);
+    payc->addWidget(m_settingsFields[5]);
+    payc->addSpacing(2);
+    payc->addWidget(actionButton(QStringLiteral("Spremi podatke"), saveSettings), 0, Qt::AlignRight);
+    pc->addWidget(card(pay));
+
+    // ---- columns
+    auto *right = new QWidget;
+    auto *rc = new QVBoxLayout(right);
+    rc->setContentsMargins(0, 0, 0, 0);
+    rc->setSpacing(12);
+    rc->addWidget(styleCard);
+    rc->addWidget(m_payment);
+    rc->addStretch(1);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    m_columns = new WidthSwitch(1100, [grid, companyCard, right](bool wide) {
+        grid->removeWidget(companyCard);
+        grid->removeWidget(right);
+        grid->addWidget(companyCard, 0, 0, Qt::AlignTop);
+        grid->addWidget(right, wide ? 0 : 1, wide ? 1 : 0, Qt::AlignTop);
+        // From 1100 to 1189 px the two columns share what there is, 760 : 390.
+        grid->setColumnStretch(0, wide ? 760 : 1);
+        grid->setColumnStretch(1, wide ? 390 : 0);
+        companyCard->setMaximumWidth(wide ? 760 : QWIDGETSIZE_MAX);
+        right->setMaximumWidth(wide ? 390 : QWIDGETSIZE_MAX);
+        right->setMinimumWidth(0);
+    });
+    auto *inner = new QWidget;
+    inner->setLayout(grid);
+    inner->setMaximumWidth(1300);
+    grid->addWidget(companyCard, 0, 0);
+    grid->addWidget(right, 1, 0);
+    auto *mcol = new QVBoxLayout(m_columns);
+    mcol->setContentsMargins(14, 14, 14, 16);
+    mcol->addWidget(inner, 0, Qt::AlignHCenter | Qt::AlignTop);
+    mcol->addStretch(1);
+    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_content = inner;
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(m_columns);
+    m_stack->addWidget(scroll);
+}
+
+bool PonudaSettingsScreen::twoColumns() const { return m_columns->wide(); }
+
+void PonudaSettingsScreen::fillFields()
+{
+    m_filling = true;
+    const CompanyForm &f = m_vm->form();
+    const QString values[] = {f.name,    f.oib,       f.address,   f.subtitle,  f.phone,     f.email,     f.web1,
+                              f.web2,    f.workHours, f.slogan,    f.bank1Name, f.bank1Iban, f.bank2Name, f.bank2Iban};
+    for (int i = 0; i < 14; ++i)
+        m_companyFields[i]->setText(values[i]);
+    for (int i = 0; i < 6 && i < m_vm->settingsFields().size(); ++i)
+        m_settingsFields[i]->setText(m_vm->settingsFields()[i]);
+    m_filling = false;
+    rebuild();
+}
+
+void PonudaSettingsScreen::readForm()
+{
+    CompanyForm f;
+    QString *targets[] = {&f.name,  &f.oib,       &f.address, &f.subtitle,  &f.phone,     &f.email,     &f.web1,
+                          &f.web2,  &f.workHours, &f.slogan,  &f.bank1Name, &f.bank1Iban, &f.bank2Name, &f.bank2Iban};
+    for (int i = 0; i < 14; ++i)
+        *targets[i] = m_companyFields[i]->text();
+    m_vm->setForm(f);
+}
+
+void PonudaSettingsScreen::rebuild()
+{
+    m_stack->setCurrentIndex(m_vm->loading() ? 0 : 1);
+    const bool edit = m_vm->canEdit();
+    const bool saving = m_vm->saving();
+    const HeaderStyle &st = m_vm->style();
+    m_filling = true;
+    const int values[] = {st.logoSize, st.titleSize, st.subtitleSize, st.lineSize, st.sloganSize};
+    for (int i = 0; i < m_sliders.size(); ++i) {
+        if (m_sliders[i]->value() / 10.0 != values[i] && sliderValue(m_sliders[i]->value() / 10.0) != values[i])
+            m_sliders[i]->setValue(values[i] * 10);
+        m_sliders[i]->setEnabled(edit && !saving);
+        static_cast<DsText *>(m_sliderValues[i])->setText(QString::number(values[i]));
+    }
+    const int weights[] = {st.titleWeight, st.sloganWeight};
+    for (int i = 0; i < m_weights.size(); ++i) {
+        NeuDropdown *dd = m_weights[i];
+        dd->setEntries({{QStringLiteral("400"), QStringLiteral("400")},
+                        {QStringLiteral("500"), QStringLiteral("500")},
+                        {QStringLiteral("600"), QStringLiteral("600")}},
+                       QString::number(mappedWeight(weights[i])), QStringLiteral("format_bold"));
+        if (edit && !saving) {
+            const bool title = i == 0;
+            dd->setHandler([this, title](const QString &v) {
+                HeaderStyle s = m_vm->style();
+                (title ? s.titleWeight : s.sloganWeight) = v.toInt();
+                m_vm->setStyle(s);
+            });
+        } else {
+            dd->setHandler({});
+        }
+    }
+    m_filling = false;
+    for (NeuField *f : m_companyFields)
+        f->setEnabled(edit && !saving);
+    m_payment->setVisible(edit);
+    m_preview->setState(m_vm->form(), st, m_vm->logo(), m_vm->logoBusy());
+    static_cast<LogoBox *>(m_logoBox)->set(m_vm->logo(), m_vm->logoBusy());
+
+    auto replace = [](QWidget *host, QWidget *fresh) {
+        for (QWidget *old : host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            old->deleteLater();
+        host->layout()->addWidget(fresh);
+    };
+    const bool logoFree = edit && !m_vm->logoBusy();
+    auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QString::fromUtf8("Osvježi"),
+                                      logoFree ? std::function<void()>([this] {
+                                          tesmor::fireAndForget(m_vm->refreshLogo(), "PonudaSettingsScreen: logo refresh");
+                                      })
+                                               : std::function<void()>());
+    replace(m_refreshLogo, refresh);
+    auto *upload = new NeuIconAction(QStringLiteral("upload"), QStringLiteral("Učitaj"),
+                                     logoFree ? std::function<void()>([this] {
+                                         tesmor::fireAndForget(_pickAndUploadLogo(), "PonudaSettingsScreen: logo upload");
+                                     })
+                                              : std::function<void()>());
+    replace(m_upload, upload);
+    // Without the right, or while saving, the buttons still look pressable and do nothing.
+    auto saveProfile = [this] {
+        if (!m_vm->canEdit() || m_vm->saving())
+            return;
+        readForm();
+        tesmor::fireAndForget(m_vm->saveCompanyProfile(), "PonudaSettingsScreen: save profile");
+    };
+    replace(m_saveProfile, actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi profil tvrtke"),
+                                        saveProfile));
+    replace(m_saveStyle, actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi izgled"), saveProfile));
+}
+
+QCoro::Task<void> PonudaSettingsScreen::_pickAndUploadLogo()
+{
+    if (!m_vm->canEdit())
+        co_return;
+    const QString path = m_chooser ? m_chooser(this) : QString();
+    if (path.isEmpty())
+        co_return;
+    co_await m_vm->uploadLogo(path);
+}

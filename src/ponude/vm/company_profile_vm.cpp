@@ -1,0 +1,248 @@
+#include "ponude/vm/company_profile_vm.h"
+
+#include "core/api/api_exception.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
+#include "core/preferences.h"
+#include "ponude/data/ponuda_api.h"
+#include "utils/text_utils.h"
+
+#include <QFile>
+#include <QPointer>
+
+using namespace ponude::catalogue;
+
+CompanyProfileVM::CompanyProfileVM(CompanyProfileApi &profileApi, CompanyProfileStore &store, PonudaApi &ponudaApi,
+                                   Preferences &prefs, QObject *parent)
+    : SafeChangeNotifier(parent), m_profileApi(profileApi), m_store(store), m_ponudaApi(ponudaApi), m_prefs(prefs)
+{
+}
+
+void CompanyProfileVM::setForm(const CompanyForm &f)
+{
+    m_form = f;
+    safeNotify();
+}
+
+void CompanyProfileVM::setStyle(const HeaderStyle &s)
+{
+    m_style = s;
+    safeNotify();
+}
+
+QCoro::Task<void> CompanyProfileVM::boot()
+{
+    QPointer<CompanyProfileVM> self(this);
+    m_loading = true;
+    safeNotify();
+    QCoro::Task<void> user = loadUser();
+    QCoro::Task<void> settings = loadExtraSettings();
+    QCoro::Task<void> profile = loadCompanyProfile();
+    co_await std::move(user);
+    co_await std::move(settings);
+    co_await std::move(profile);
+    if (!self || self->isDisposed())
+        co_return;
+    m_loading = false;
+    safeNotify();
+}
+
+QCoro::Task<void> CompanyProfileVM::loadUser()
+{
+    const QString role = m_prefs.getString(QStringLiteral("role")).value_or(QString());
+    m_admin = role == u"admin";
+    m_manager = role == u"manager";
+    co_return;
+}
+
+QCoro::Task<void> CompanyProfileVM::loadExtraSettings()
+{
+    QPointer<CompanyProfileVM> self(this);
+    PonudaApi &api = m_ponudaApi;
+    try {
+        const SettingsMap fetched = co_await api.fetchSafeSettings();
+        if (!self || self->isDisposed())
+            co_return;
+        m_settings = ponude::catalogue::settingsFields(fetched);
+        m_settingsLoaded = true;
+        safeNotify();
+        emit fieldsLoaded();
+    } catch (const std::exception &e) {
+        if (self && !self->isDisposed())
+            emit message(QString::fromUtf8("Greška pri dohvaćanju postavki: ") + exceptionText(e), true);
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> CompanyProfileVM::logoFor(std::optional<QString> url)
+{
+    CompanyProfileStore &store = m_store;
+    std::optional<QByteArray> bytes = co_await store.getLogoBytes(url, false);
+    if (!bytes && url && !tesmor::trim(*url).isEmpty())
+        bytes = co_await store.getLogoBytes(url, true);
+    co_return bytes;
+}
+
+QCoro::Task<void> CompanyProfileVM::loadCompanyProfile()
+{
+    QPointer<CompanyProfileVM> self(this);
+    CompanyProfileStore &store = m_store;
+    try {
+        const CompanyProfile p = co_await store.getOrFetchProfile(true);
+        if (!self || self->isDisposed())
+            co_return;
+        std::optional<QByteArray> logo = co_await logoFor(p.logoUrl);
+        if (!self || self->isDisposed())
+            co_return;
+        m_profile = p;
+        m_logo = std::move(logo);
+        m_form = CompanyForm::fromProfile(p);
+        m_style = HeaderStyle::fromProfile(p);
+        safeNotify();
+        emit fieldsLoaded();
+    } catch (const std::exception &e) {
+        if (!self || self->isDisposed())
+            co_return;
+        // The server could not be asked (and nothing was cached): a save now
+        // would replace the stored profile with an empty form. A server that
+        // answers without a profile still lets the first one be created.
+        m_profileUnreachable = dynamic_cast<const ApiException *>(&e) != nullptr;
+        emit message(QStringLiteral("Ne mogu dohvatiti profil tvrtke: ") + exceptionText(e), true);
+    }
+}
+
+QCoro::Task<void> CompanyProfileVM::saveCompanyProfile()
+{
+    if (!canEdit() || m_saving)
+        co_return;
+    if (m_profileUnreachable) {
+        emit message(QString::fromUtf8("Greška pri spremanju profila: profil nije učitan."), true);
+        co_return;
+    }
+    QPointer<CompanyProfileVM> self(this);
+    CompanyProfileApi &api = m_profileApi;
+    CompanyProfileStore &store = m_store;
+    m_saving = true;
+    safeNotify();
+    try {
+        const Json body = profileSaveBody(m_form, m_style, m_profile);
+        co_await api.saveProfile(body);
+        if (!self || self->isDisposed())
+            co_return;
+        const CompanyProfile fresh = co_await store.fetchAndCache();
+        if (!self || self->isDisposed())
+            co_return;
+        std::optional<QByteArray> logo = co_await logoFor(fresh.logoUrl);
+        if (!self || self->isDisposed())
+            co_return;
+        m_profile = fresh;
+        m_logo = std::move(logo);
+        emit message(QStringLiteral("Profil tvrtke spremljen."), false);
+    } catch (const std::exception &e) {
+        if (!self || self->isDisposed())
+            co_return;
+        emit message(QString::fromUtf8("Greška pri spremanju profila: ") + exceptionText(e), true);
+    }
+    m_saving = false;
+    safeNotify();
+}
+
+QCoro::Task<void> CompanyProfileVM::saveExtraSettings()
+{
+    if (!canEdit())
+        co_return;
+    if (!m_settingsLoaded) {
+        // Empty fields of a failed load would overwrite what the server holds.
+        emit message(QString::fromUtf8("Greška pri spremanju: postavke nisu učitane."), true);
+        co_return;
+    }
+    QPointer<CompanyProfileVM> self(this);
+    PonudaApi &api = m_ponudaApi;
+    try {
+        const SettingsMap map = settingsSaveMap(m_settings);
+        co_await api.saveMultipleSettings(map);
+        if (self && !self->isDisposed())
+            emit message(QStringLiteral("Postavke spremljene."), false);
+    } catch (const std::exception &e) {
+        if (self && !self->isDisposed())
+            emit message(QString::fromUtf8("Greška pri spremanju: ") + exceptionText(e), true);
+    }
+}
+
+QCoro::Task<void> CompanyProfileVM::saveAll()
+{
+    if (m_saving)
+        co_return;
+    QPointer<CompanyProfileVM> self(this);
+    co_await saveExtraSettings();
+    if (!self || self->isDisposed())
+        co_return;
+    co_await saveCompanyProfile();
+}
+
+QCoro::Task<void> CompanyProfileVM::refreshLogo()
+{
+    if (!m_profile)
+        co_return;
+    QPointer<CompanyProfileVM> self(this);
+    CompanyProfileStore &store = m_store;
+    const std::optional<QString> url = m_profile->logoUrl;
+    m_logoBusy = true;
+    safeNotify();
+    try {
+        std::optional<QByteArray> bytes = co_await store.getLogoBytes(url, true);
+        if (!self || self->isDisposed())
+            co_return;
+        m_logo = std::move(bytes);
+        emit message(QStringLiteral("Logo osvježen."), false);
+    } catch (const std::exception &e) {
+        if (!self || self->isDisposed())
+            co_return;
+        emit message(QStringLiteral("Ne mogu osvježiti logo: ") + exceptionText(e), true);
+    }
+    m_logoBusy = false;
+    safeNotify();
+}
+
+QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
+{
+    if (!canEdit() || m_logoBusy)
+        co_return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        co_return;
+    const QByteArray chosen = file.readAll();
+    file.close();
+    QPointer<CompanyProfileVM> self(this);
+    CompanyProfileApi &api = m_profileApi;
+    CompanyProfileStore &store = m_store;
+    m_logoBusy = true;
+    m_logo = chosen;
+    safeNotify();
+    try {
+        const QString url = co_await api.uploadLogoFile(path);
+        if (!self || self->isDisposed())
+            co_return;
+        CompanyProfile p = co_await store.fetchAndCache();
+        if (!self || self->isDisposed())
+            co_return;
+        if (!p.logoUrl || tesmor::trim(*p.logoUrl).isEmpty()) {
+            p = p.copyWithLogoUrl(url);
+            co_await store.setCachedProfile(p);
+            if (!self || self->isDisposed())
+                co_return;
+        }
+        std::optional<QByteArray> bytes = co_await store.getLogoBytes(p.logoUrl, true);
+        if (!self || self->isDisposed())
+            co_return;
+        m_profile = p;
+        if (bytes && !bytes->isEmpty())
+            m_logo = std::move(bytes);
+        emit message(QStringLiteral("Logo spremljen."), false);
+    } catch (const std::exception &e) {
+        if (!self || self->isDisposed())
+            co_return;
+        emit message(QStringLiteral("Greška pri uploadu loga: ") + exceptionText(e), true);
+    }
+    m_logoBusy = false;
+    safeNotify();
+}

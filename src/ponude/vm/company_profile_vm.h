@@ -1,0 +1,83 @@
+#pragma once
+#include "core/api/state/safe_change_notifier.h"
+#include "core/company/company_profile.h"
+#include "ponude/utils/catalogue_rules.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class CompanyProfileApi;
+class CompanyProfileStore;
+class PonudaApi;
+class Preferences;
+
+// The company profile screen's state: the fourteen company fields, the header
+// style, the logo, the six offer and payment settings, and the role that may
+// change them. Messages go out through `message` for the screen's snack bar.
+class CompanyProfileVM : public SafeChangeNotifier
+{
+    Q_OBJECT
+public:
+    CompanyProfileVM(CompanyProfileApi &profileApi, CompanyProfileStore &store, PonudaApi &ponudaApi,
+                     Preferences &prefs, QObject *parent = nullptr);
+
+    // The three start-up loads together; loading ends when all have ended.
+    QCoro::Task<void> boot();
+    QCoro::Task<void> saveCompanyProfile();
+    QCoro::Task<void> saveExtraSettings();
+    // The app bar's save: the settings, then the profile; nothing while a
+    // profile save runs.
+    QCoro::Task<void> saveAll();
+    QCoro::Task<void> refreshLogo();
+    // Reads the chosen file, shows it at once, uploads it and reloads.
+    QCoro::Task<void> uploadLogo(QString path);
+
+    void setForm(const ponude::catalogue::CompanyForm &f);
+    void setStyle(const ponude::catalogue::HeaderStyle &s);
+    void setSettingsFields(const QStringList &fields) { m_settings = fields; }
+
+    bool loading() const { return m_loading; }
+    bool isAdmin() const { return m_admin; }
+    bool isManager() const { return m_manager; }
+    bool canEdit() const { return m_admin || m_manager; }
+    bool saving() const { return m_saving; }
+    bool logoBusy() const { return m_logoBusy; }
+    const ponude::catalogue::CompanyForm &form() const { return m_form; }
+    const ponude::catalogue::HeaderStyle &style() const { return m_style; }
+    const QStringList &settingsFields() const { return m_settings; }
+    const std::optional<CompanyProfile> &profile() const { return m_profile; }
+    const std::optional<QByteArray> &logo() const { return m_logo; }
+
+signals:
+    void message(const QString &text, bool error);
+    // The fields were filled from a load (the screen copies them into its editors).
+    void fieldsLoaded();
+
+private:
+    QCoro::Task<void> loadUser();
+    QCoro::Task<void> loadExtraSettings();
+    QCoro::Task<void> loadCompanyProfile();
+    // The logo of `url`, once more with a forced download when nothing came.
+    QCoro::Task<std::optional<QByteArray>> logoFor(std::optional<QString> url);
+
+    CompanyProfileApi &m_profileApi;
+    CompanyProfileStore &m_store;
+    PonudaApi &m_ponudaApi;
+    Preferences &m_prefs;
+    bool m_loading = true;
+    bool m_admin = false;
+    bool m_manager = false;
+    bool m_saving = false;
+    bool m_logoBusy = false;
+    // A failed load must not let a save overwrite the server with empty texts.
+    bool m_settingsLoaded = false;
+    bool m_profileUnreachable = false;
+    ponude::catalogue::CompanyForm m_form;
+    ponude::catalogue::HeaderStyle m_style;
+    QStringList m_settings{QString(), QString(), QString(), QString(), QString(), QString()};
+    std::optional<CompanyProfile> m_profile;
+    std::optional<QByteArray> m_logo;
+};

@@ -1,0 +1,37 @@
+#include "ponude/vm/debounced_list_vm.h"
+
+#include "utils/coro_utils.h"
+#include "utils/qt_one_shot_timer.h"
+
+DebouncedListVM::DebouncedListVM(QObject *parent) : SafeChangeNotifier(parent)
+{
+    setTimer(std::make_unique<QtOneShotTimer>());
+}
+
+DebouncedListVM::~DebouncedListVM() = default;
+
+void DebouncedListVM::dispose()
+{
+    if (m_timer)
+        m_timer->stop();
+    SafeChangeNotifier::dispose();
+}
+
+void DebouncedListVM::setTimer(std::unique_ptr<OneShotTimer> t)
+{
+    m_timer = std::move(t);
+    m_timer->onTimeout([this] {
+        if (!isDisposed())
+            tesmor::fireAndForget(fetch(), "catalogue list: search");
+    });
+}
+
+bool DebouncedListVM::debouncePending() const { return m_timer && m_timer->isActive(); }
+
+void DebouncedListVM::onSearchChanged(const QString &text)
+{
+    m_search = text;
+    m_timer->stop();
+    m_timer->start(kDebounceMs);
+    safeNotify();
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include "ponude/models/dobavljac.h"
+#include "ponude/utils/catalogue_rules.h"
+#include "ponude/vm/debounced_list_vm.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+class PonudaApi;
+
+// The two supplier lists: the suppliers of the goods receipts ("Primke") and
+// the offers' own draft suppliers ("Draft"), each with its own sort. The
+// shown source is loaded for the search text 320 ms after the last change of
+// the field, and sorted here when it arrives.
+class DobavljaciVM : public DebouncedListVM
+{
+    Q_OBJECT
+public:
+    static constexpr int kPrimkeLimit = 500;
+
+    explicit DobavljaciVM(PonudaApi &api, QObject *parent = nullptr);
+
+    // Loads the current source; only the newest of overlapping loads applies.
+    QCoro::Task<void> fetch() override;
+    void setSource(ponude::catalogue::DobavljaciSource s);
+    // A sort-menu key ("naziv", "kontakt", "email", "mjesto", "oib") of the
+    // current source, or "toggle"; reloads.
+    void chooseSort(const QString &key);
+
+    ponude::catalogue::DobavljaciSource source() const { return m_source; }
+    const QList<Dobavljac> &draft() const { return m_draft; }
+    const QList<Json> &primke() const { return m_primke; }
+    int shownCount() const;
+    ponude::catalogue::DraftDobavljaciSortBy draftSort() const { return m_draftSort; }
+    bool draftDescending() const { return m_draftDesc; }
+    ponude::catalogue::PrimkeDobavljaciSortBy primkeSort() const { return m_primkeSort; }
+    bool primkeDescending() const { return m_primkeDesc; }
+    bool descending() const;
+
+private:
+    PonudaApi &m_api;
+    ponude::catalogue::DobavljaciSource m_source = ponude::catalogue::DobavljaciSource::primke;
+    QList<Dobavljac> m_draft;
+    QList<Json> m_primke;
+    ponude::catalogue::DraftDobavljaciSortBy m_draftSort = ponude::catalogue::DraftDobavljaciSortBy::naziv;
+    bool m_draftDesc = false;
+    ponude::catalogue::PrimkeDobavljaciSortBy m_primkeSort = ponude::catalogue::PrimkeDobavljaciSortBy::naziv;
+    bool m_primkeDesc = false;
+};

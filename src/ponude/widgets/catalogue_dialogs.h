@@ -1,0 +1,29 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class NeuModalOverlay;
+class QWidget;
+
+// An open form dialog of the catalogue screens: a NeuDialog that a press
+// outside does not close, with "Odustani" (red text) and "Spremi" (save icon).
+struct CatalogueFormDialog
+{
+    QPointer<NeuModalOverlay> overlay;
+    QPointer<QWidget> saveButton;
+    QPointer<QWidget> cancelButton;
+    bool isOpen() const;
+    void close();
+};
+
+// Opens the dialog over `context`'s window. "Spremi" runs `onSave` (one at a
+// time: a press while it runs does nothing); `onSave` closes the dialog
+// itself when it succeeds, and otherwise leaves it open with its input.
+std::shared_ptr<CatalogueFormDialog> openCatalogueFormDialog(const QWidget *context, const QString &title,
+                                                             const QString &icon, QWidget *body, double maxWidth,
+                                                             std::function<QCoro::Task<void>()> onSave);
+// Completes when the dialog has closed, by any path.
+QCoro::Task<void> catalogueDialogClosed(std::shared_ptr<CatalogueFormDialog> dialog);

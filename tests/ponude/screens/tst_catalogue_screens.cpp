@@ -1,0 +1,508 @@
+// The catalogue screens as a user meets them, against a loopback server:
+// customers and suppliers added, edited and deleted with the exact bodies and
+// audit entries, a refused save, the debounced search, "Dodaj dobavljača" on
+// "Primke", the purchase e-mails dialog, a failed price row followed by a
+// second "Spremi", the company profile's roles, and late answers after close.
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_popup_menu.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
+#include "db/user_activity_logger.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/screens/artikli_cijene_screen.h"
+#include "ponude/screens/dobavljaci_screen.h"
+#include "ponude/screens/kupci_screen.h"
+#include "ponude/screens/ponuda_settings_screen.h"
+#include "ponude/vm/artikli_cijene_vm.h"
+#include "ponude/vm/company_profile_vm.h"
+#include "ponude/vm/dobavljaci_vm.h"
+#include "ponude/vm/kupci_vm.h"
+#include "ponude/widgets/catalogue_card_list.h"
+#include "ponude/widgets/catalogue_dialogs.h"
+#include "ponude/widgets/header_preview.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/test_env.h"
+#include "support/widgets/user_input.h"
+
+#include <QLineEdit>
+#include <QSlider>
+#include <QTest>
+#include <map>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Fixture
+{
+    TestEnv env;
+    TestServer server;
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    PonudaApi api{*client, *env.prefs};
+    UserActivityLogger logger{*client, *env.prefs};
+    CompanyProfileApi profileApi{*client};
+    CompanyProfileStore store{profileApi, *env.prefs};
+    QTemporaryDir cache;
+    std::shared_ptr<std::map<std::string, std::vector<std::pair<Json, int>>>> answers =
+        std::make_shared<std::map<std::string, std::vector<std::pair<Json, int>>>>();
+    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+
+    Fixture()
+    {
+        env.prefs->setInt(QStringLiteral("user_id"), 1);
+        env.prefs->setString(QStringLiteral("username"), QStringLiteral("ana"));
+        store.setCacheFolder(cache.path());
+        answer("/logs/create.php", Json{{"ok", true}});
+    }
+    // Answers in turn; the last one stays.
+    void answer(const std::string &path, const Json &body, int status = 200)
+    {
+        answers_(path, {{body, status}});
+    }
+    void answers_(const std::string &path, std::vector<std::pair<Json, int>> list)
+    {
+        std::lock_guard g(*lock);
+        const bool known = answers->count(path) > 0;
+        (*answers)[path] = std::move(list);
+        if (known)
+            return;
+        auto h = [a = answers, l = lock, path](const httplib::Request &, httplib::Response &res) {
+            std::pair<Json, int> now;
+            {
+                std::lock_guard g(*l);
+                auto &q = a->at(path);
+                now = q.front();
+                if (q.size() > 1)
+                    q.erase(q.begin());
+            }
+            TestServer::json(res, now.first, now.second);
+        };
+        server.get("/public" + path, h);
+        server.post("/public" + path, h);
+        server.del("/public" + path, h);
+    }
+    std::vector<RecordedRequest> to(const std::string &path) const
+    {
+        std::vector<RecordedRequest> out;
+        for (const auto &r : server.requests())
+            if (r.path == "/public" + path)
+                out.push_back(r);
+        return out;
+    }
+    Json body(const std::string &path, size_t i = 0) const { return Json::parse(to(path).at(i).body); }
+    // The audit entries sent, as "action|details|document_type".
+    QStringList audit() const
+    {
+        QStringList out;
+        for (const auto &r : to("/logs/create.php")) {
+            auto p = [&r](const char *k) {
+                const auto it = r.params.find(k);
+                return it == r.params.end() ? QString() : QString::fromStdString(it->second);
+            };
+            if (p("action_type") != u"access")
+                out << p("action") + u'|' + p("details") + u'|' + p("document_type");
+        }
+        return out;
+    }
+};
+
+void show(QWidget *screen)
+{
+    screen->resize(1200, 860);
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen));
+}
+
+void click(QWidget *w)
+{
+    QVERIFY2(w && w->isVisible(), "the control is shown");
+    userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
+    QCoreApplication::processEvents();
+}
+
+// The button with this label inside `root` (the overlays' cards).
+QWidget *button(QWidget *root, const QString &label)
+{
+    for (auto *b : root->findChildren<NeuPrimaryButton *>())
+        if (b->params().label == label && b->isVisible())
+            return b;
+    for (auto *b : root->findChildren<NeuSoftButton *>())
+        if (b->params().label == label && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+QString lastSnack(QWidget *screen)
+{
+    auto *s = screen->window()->findChild<NeuSnackBar *>();
+    return s ? s->message() : QString();
+}
+
+// Opens the row's "Opcije" menu and picks an entry, as a user clicks them.
+void pickFromMenu(CatalogueCardList *list, int row, const QString &value)
+{
+    userClickCentre(list->viewport(), list->menuButtonRect(row));
+    QTRY_VERIFY(NeuPopupMenu::current());
+    NeuPopupMenu *m = NeuPopupMenu::current();
+    QTest::mouseClick(m->windowHandle(), Qt::LeftButton, Qt::NoModifier, m->itemRect(value).center());
+}
+
+Json kupci() { return Json{{"ok", true}, {"data", Json::array({Json{{"id", 4}, {"naziv", "Zora"}, {"oib", "111"}}})}}; }
+
+} // namespace
+
+class TstCatalogueScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { TesmorMaterialTheme::install(false); }
+    void cleanup()
+    {
+        if (auto *d = neuCurrentDialog())
+            d->finish(NeuModalOverlay::None);
+        QTest::qWait(20);
+    }
+
+    void customerAddEditDelete()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupci());
+        f.answer("/kupac_create.php", Json{{"ok", true}, {"data", Json{{"id", 9}}}});
+        f.answer("/kupac_update.php", Json{{"ok", true}});
+        f.answer("/kupac_delete.php", Json{{"ok", true}});
+        KupciScreen screen(f.api, f.logger);
+        QVERIFY(screen.showsSpinner()); // the first frame shows the ring, not the empty card
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QCOMPARE(screen.countText(), QStringLiteral("1 kupaca"));
+
+        // A blank name is refused and nothing is sent.
+        click(screen.addButton());
+        QTRY_VERIFY(screen.openDialog() && screen.openDialog()->isOpen());
+        screen.dialogFields()[0]->setText(QStringLiteral("   "));
+        click(screen.openDialog()->saveButton);
+        QTRY_COMPARE(lastSnack(&screen), QStringLiteral("Naziv je obavezan."));
+        QVERIFY(f.to("/kupac_create.php").empty());
+
+        screen.dialogFields()[0]->setText(QStringLiteral(" Ana d.o.o. "));
+        screen.dialogFields()[1]->setText(QStringLiteral(" Ulica 1 "));
+        screen.dialogFields()[2]->setText(QStringLiteral(" 123 "));
+        click(screen.openDialog()->saveButton);
+        QTRY_COMPARE(lastSnack(&screen), QStringLiteral("Kupac dodan."));
+        QTRY_VERIFY(!screen.openDialog()->isOpen());
+        QCOMPARE(f.body("/kupac_create.php"),
+                 (Json{{"naziv", "Ana d.o.o."}, {"adresa", "Ulica 1"}, {"oib", "123"}, {"mjesto", ""}, {"telefon", ""},
+                       {"email", ""}}));
+        QTRY_COMPARE(f.to("/kupci_list.php").size(), size_t(2));
+
+        QTRY_VERIFY(!screen.vm()->loading());
+        pickFromMenu(screen.list(), 0, QStringLiteral("edit"));
+        QTRY_VERIFY(screen.openDialog()->isOpen());
+        QCOMPARE(screen.dialogFields()[0]->text(), QStringLiteral("Zora"));
+        screen.dialogFields()[1]->setText(QStringLiteral("Nova 2"));
+        click(screen.openDialog()->saveButton);
+        QTRY_COMPARE(lastSnack(&screen), QString::fromUtf8("Kupac ažuriran."));
+        QCOMPARE(f.body("/kupac_update.php"),
+                 (Json{{"id", 4}, {"naziv", "Zora"}, {"adresa", "Nova 2"}, {"oib", "111"}, {"mjesto", ""},
+                       {"telefon", ""}, {"email", ""}}));
+
+        QTRY_VERIFY(!screen.vm()->loading());
+        pickFromMenu(screen.list(), 0, QStringLiteral("delete"));
+        QTRY_VERIFY(neuCurrentDialog());
+        click(button(neuCurrentDialog(), QString::fromUtf8("Obriši")));
+        QTRY_COMPARE(lastSnack(&screen), QStringLiteral("Kupac obrisan."));
+        QCOMPARE(f.body("/kupac_delete.php"), (Json{{"id", 4}}));
+        QTRY_COMPARE(f.audit(), (QStringList{QString::fromUtf8("Dodan novi kupac|Naziv: Ana d.o.o., Adresa: Ulica 1, OIB: 123|kupac"),
+                                             QString::fromUtf8("Ažuriran kupac|Naziv: Zora, Adresa: Nova 2, OIB: 111|kupac"),
+                                             QString::fromUtf8("Obrisan kupac|Naziv: Zora, OIB: 111|kupac")}));
+    }
+
+    void refusedSaveShowsTheErrorNotSuccess()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupci());
+        f.answer("/kupac_create.php", Json{{"ok", false}, {"error", "Kupac već postoji."}});
+        KupciScreen screen(f.api, f.logger);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        click(screen.addButton());
+        QTRY_VERIFY(screen.openDialog() && screen.openDialog()->isOpen());
+        screen.dialogFields()[0]->setText(QStringLiteral("Ana"));
+        click(screen.openDialog()->saveButton);
+        QTRY_VERIFY(lastSnack(&screen).startsWith(QStringLiteral("Greška: ")));
+        QVERIFY(lastSnack(&screen).contains(QString::fromUtf8("Kupac već postoji.")));
+        QVERIFY(screen.openDialog()->isOpen());
+        QTest::qWait(50);
+        QVERIFY(f.audit().isEmpty());
+    }
+
+    void threeQuickKeystrokesGiveOneRequest()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupci());
+        KupciScreen screen(f.api, f.logger);
+        auto timer = std::make_unique<ManualOneShotTimer>();
+        ManualOneShotTimer *t = timer.get();
+        screen.vm()->setTimer(std::move(timer));
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        f.server.clearRequests();
+        click(screen.searchField()->lineEdit());
+        for (const char *k : {"a", "n", "a"}) {
+            QTest::keyClicks(screen.searchField()->lineEdit(), QString::fromLatin1(k));
+            t->advance(100);
+        }
+        t->advance(219);
+        QTest::qWait(30);
+        QVERIFY(f.to("/kupci_list.php").empty());
+        t->advance(1);
+        QTRY_COMPARE(f.to("/kupci_list.php").size(), size_t(1));
+        QCOMPARE(f.to("/kupci_list.php")[0].params.find("q")->second, std::string("ana"));
+        QTRY_VERIFY(screen.clearButton()->isVisible());
+        // The clear button loads at once.
+        click(screen.clearButton());
+        QTRY_COMPARE(f.to("/kupci_list.php").size(), size_t(2));
+    }
+
+    void addSupplierOnPrimkeSwitchesToDraft()
+    {
+        Fixture f;
+        f.answer("/primke_suppliers.php", Json{{"ok", true}, {"data", Json::array({Json{{"naziv", "Elektro"}}})}});
+        f.answer("/dobavljaci_search1.php", Json{{"ok", true}, {"data", Json::array()}});
+        f.answer("/dobavljaci_create.php", Json{{"ok", true}, {"data", Json{{"id", 5}}}});
+        DobavljaciScreen screen(f.api, f.logger);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QVERIFY(screen.vm()->source() == ponude::catalogue::DobavljaciSource::primke);
+        QCOMPARE(screen.summaryTexts(), (QStringList{QString::fromUtf8("1 dobavljača"), "0"}));
+        click(screen.addButton());
+        QTRY_VERIFY(screen.openDialog() && screen.openDialog()->isOpen());
+        QVERIFY(screen.vm()->source() == ponude::catalogue::DobavljaciSource::draft);
+        QTRY_COMPARE(f.to("/dobavljaci_search1.php").size(), size_t(1));
+        const QStringList typed{" Novi ", " Marko ", "bez-at", " 091 ", " Put 3 "};
+        for (int i = 0; i < 5; ++i)
+            screen.dialogFields()[i]->setText(typed[i]);
+        click(screen.openDialog()->saveButton);
+        QTRY_COMPARE(lastSnack(&screen), QString::fromUtf8("Dobavljač dodan."));
+        QCOMPARE(f.body("/dobavljaci_create.php")["naziv"], Json("Novi"));
+        QCOMPARE(f.body("/dobavljaci_create.php")["email"], Json("bez-at"));
+        QTRY_COMPARE(f.audit(), (QStringList{QString::fromUtf8(
+                                    "Dodan novi dobavljač|Naziv: Novi, Kontakt: Marko, E-mail: bez-at, Tel: 091, "
+                                    "Adresa: Put 3|dobavljač")}));
+    }
+
+    void supplierEditAndDelete()
+    {
+        Fixture f;
+        f.answer("/primke_suppliers.php", Json{{"ok", true}, {"data", Json::array()}});
+        f.answer("/dobavljaci_search1.php",
+                 Json{{"ok", true}, {"data", Json::array({Json{{"id", 3}, {"naziv", "Bez kontakta"}}})}});
+        f.answer("/dobavljaci_update.php", Json{{"ok", true}});
+        f.answer("/dobavljaci_delete.php", Json{{"ok", true}});
+        DobavljaciScreen screen(f.api, f.logger);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QVERIFY(screen.showsEmpty());
+        screen.vm()->setSource(ponude::catalogue::DobavljaciSource::draft);
+        QTRY_VERIFY(!screen.vm()->loading() && screen.vm()->draft().size() == 1);
+        pickFromMenu(screen.list(), 0, QStringLiteral("edit"));
+        QTRY_VERIFY(screen.openDialog() && screen.openDialog()->isOpen());
+        screen.dialogFields()[1]->setText(QStringLiteral("Iva"));
+        click(screen.openDialog()->saveButton);
+        QTRY_COMPARE(lastSnack(&screen), QString::fromUtf8("Dobavljač ažuriran."));
+        QCOMPARE(f.body("/dobavljaci_update.php")["id"], Json(3));
+        QCOMPARE(f.body("/dobavljaci_update.php")["kontakt"], Json("Iva"));
+        QTRY_VERIFY(!screen.vm()->loading());
+        pickFromMenu(screen.list(), 0, QStringLiteral("delete"));
+        QTRY_VERIFY(neuCurrentDialog());
+        click(button(neuCurrentDialog(), QString::fromUtf8("Obriši")));
+        QTRY_COMPARE(lastSnack(&screen), QString::fromUtf8("Dobavljač obrisan."));
+        QTRY_COMPARE(f.audit().last(),
+                     QString::fromUtf8("Obrisan dobavljač|Naziv: Bez kontakta, Kontakt: -, E-mail: -|dobavljač"));
+    }
+
+    void purchaseEmails()
+    {
+        Fixture f;
+        f.answer("/primke_suppliers.php",
+                 Json{{"ok", true},
+                      {"data", Json::array({Json{{"naziv", "A"}, {"oib", "12345"}}, Json{{"naziv", "B"}, {"oib", " "}}})}});
+        f.answer("/primke_supplier_emails.php", Json{{"ok", true}, {"data", Json::array({"z@x.hr"})}});
+        DobavljaciScreen screen(f.api, f.logger);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        // Without an OIB: the notice, and no request.
+        pickFromMenu(screen.list(), 1, QStringLiteral("emails"));
+        QTRY_VERIFY(neuCurrentDialog());
+        QVERIFY(button(neuCurrentDialog(), QStringLiteral("U redu")));
+        click(button(neuCurrentDialog(), QStringLiteral("U redu")));
+        QTRY_VERIFY(!neuCurrentDialog());
+        QVERIFY(f.to("/primke_supplier_emails.php").empty());
+
+        pickFromMenu(screen.list(), 0, QStringLiteral("emails"));
+        QTRY_VERIFY(screen.emailsDialog());
+        QTRY_VERIFY(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("remove:z@x.hr")));
+        auto *input = screen.emailsDialog()->findChild<NeuField *>();
+        input->setText(QStringLiteral("bez-at"));
+        click(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail")));
+        QTRY_VERIFY(screen.emailsDialog()->findChildren<QWidget *>().size() > 0);
+        QTest::qWait(30);
+        QCOMPARE(f.to("/primke_supplier_emails.php").size(), size_t(1)); // only the load
+        input->setText(QStringLiteral(" a@x.hr "));
+        click(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail")));
+        QTRY_COMPARE(lastSnack(&screen), QStringLiteral("E-mail dodan."));
+        const Json sent = f.body("/primke_supplier_emails.php", 1);
+        QCOMPARE(sent["email"], Json("a@x.hr"));
+        QCOMPARE(sent["oib"], Json("12345"));
+        QTRY_VERIFY(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("remove:a@x.hr")));
+    }
+
+    void failedPriceRowThenSaveLeavesOneTemplate()
+    {
+        Fixture f;
+        f.answer("/artikli_list.php", Json{{"ok", true}, {"data", Json::array()}});
+        f.answer("/stock_list.php", Json{{"ok", true}, {"data", Json{{"items", Json::array()}, {"total", 0}}}});
+        f.answer("/artikl_create.php", Json{{"ok", true}, {"data", Json{{"id", 7}}}});
+        f.answer("/artikl_update.php", Json{{"ok", true}});
+        f.answers_("/artikl_price_add.php", {{Json{{"error", "x"}}, 500}, {Json{{"ok", true}}, 200}});
+        ArtikliCijeneScreen screen(f.api, std::make_unique<StockApi>(*f.client), f.logger);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QCOMPARE(screen.vm()->selectedTab(), 1);
+        click(screen.addButton());
+        QTRY_VERIFY(screen.openDialog() && screen.openDialog()->isOpen());
+        const auto fields = screen.dialogFields();
+        QCOMPARE(fields[6]->text(), QStringLiteral("25"));
+        fields[0]->setText(QStringLiteral("K-1"));
+        fields[1]->setText(QStringLiteral("Kabel"));
+        fields[3]->setText(QStringLiteral("12,5"));
+        fields[6]->setText(QStringLiteral("abc"));
+        click(screen.openDialog()->saveButton);
+        QTRY_COMPARE(lastSnack(&screen), QString::fromUtf8("Greška: Greška na serveru (500)."));
+        QVERIFY(screen.openDialog()->isOpen());
+        fields[1]->setText(QStringLiteral("Kabel PP"));
+        click(screen.openDialog()->saveButton);
+        QTRY_COMPARE(lastSnack(&screen), QStringLiteral("Artikl dodan."));
+        QCOMPARE(f.to("/artikl_create.php").size(), size_t(1));
+        QCOMPARE(f.to("/artikl_price_add.php").size(), size_t(2));
+        QCOMPARE(f.body("/artikl_update.php")["naziv"], Json("Kabel PP"));
+        const Json price = f.body("/artikl_price_add.php", 1);
+        QCOMPARE(price["rabat"], Json(12.5));
+        QCOMPARE(price["pdv"], Json(25.0));
+    }
+
+    void articlesPagingAndTemplateWithoutId()
+    {
+        Fixture f;
+        f.answer("/artikli_list.php",
+                 Json{{"ok", true}, {"data", Json::array({Json{{"id", "x"}, {"sifra", "A"}, {"naziv", "Bez id"}}})}});
+        Json items = Json::array({Json{{"sku", "B"}, {"naziv", "Roba"}}});
+        f.answer("/stock_list.php", Json{{"ok", true}, {"data", Json{{"items", items}, {"total", 26}}}});
+        ArtikliCijeneScreen screen(f.api, std::make_unique<StockApi>(*f.client), f.logger);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QCOMPARE(screen.pagerText(), QString::fromUtf8("Stranica 1 / 2 • Ukupno 26"));
+        QVERIFY(!screen.templateList()->cards().first().menu);
+        QVERIFY(!screen.templateList()->cards().first().tappable);
+        click(screen.nextButton());
+        QTRY_COMPARE(screen.vm()->page(), 2);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QCOMPARE(f.to("/stock_list.php").back().params.find("page")->second, std::string("2"));
+        QCOMPARE(f.to("/artikli_list.php").size(), size_t(2));
+    }
+
+    void profileRoles_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("admin") << "admin" << true;
+        QTest::newRow("manager") << "manager" << true;
+        QTest::newRow("Admin") << "Admin" << false;
+        QTest::newRow("user") << "user" << false;
+    }
+    void profileRoles()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, edit);
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), role);
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json{{"primatelj", "Tesmor"}}}});
+        f.answer("/company/profile_get.php",
+                 Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "Tvrtka"}, {"h_title_size", 15}}}}}});
+        f.answer("/company/profile_save.php", Json{{"ok", true}});
+        f.answer("/ponude_settings_save.php", Json{{"ok", true}});
+        PonudaSettingsScreen screen(f.profileApi, f.store, f.api, *f.env.prefs);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QCOMPARE(screen.companyFields()[0]->text(), QStringLiteral("Tvrtka"));
+        QCOMPARE(screen.preview()->lines().title, QStringLiteral("Tvrtka"));
+        QCOMPARE(screen.paymentBlock()->isVisible(), edit);
+        QCOMPARE(screen.companyFields()[0]->isEnabled(), edit);
+        QCOMPARE(screen.sliders()[1]->isEnabled(), edit);
+        if (edit) {
+            // Typing in the name redraws the preview before any save.
+            screen.companyFields()[0]->lineEdit()->selectAll();
+            QTest::keyClicks(screen.companyFields()[0]->lineEdit(), QStringLiteral("Nova"));
+            QTRY_COMPARE(screen.preview()->lines().title, QStringLiteral("Nova"));
+        }
+        click(screen.appBarSave());
+        QTest::qWait(200);
+        QCOMPARE(f.to("/ponude_settings_save.php").size(), size_t(edit ? 1 : 0));
+        QTRY_COMPARE(f.to("/company/profile_save.php").size(), size_t(edit ? 1 : 0));
+        if (edit) {
+            QCOMPARE(f.body("/company/profile_save.php")["name"], Json("Nova"));
+            QCOMPARE(f.body("/company/profile_save.php")["h_title_size"], Json(15));
+            QCOMPARE(f.body("/ponude_settings_save.php")["settings"]["primatelj"], Json("Tesmor"));
+        }
+    }
+
+    void profileLayoutAndPreviewViewport()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        PonudaSettingsScreen screen(f.profileApi, f.store, f.api, *f.env.prefs);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        screen.resize(1400, 900);
+        QTRY_VERIFY(screen.twoColumns());
+        screen.resize(1000, 900);
+        QTRY_VERIFY(!screen.twoColumns());
+        QTest::qWait(50);
+        QVERIFY(screen.preview()->viewport().width <= 720);
+        QCOMPARE(screen.preview()->viewport().scale, screen.preview()->viewport().width / 595.0);
+        // The logo slider follows at once, up to 220.
+        screen.sliders()[0]->setValue(2000);
+        QTRY_COMPARE(screen.preview()->logoSide(), 200);
+        QCOMPARE(screen.settingsFields()[0]->text(), QStringLiteral("10"));
+        QCOMPARE(screen.settingsFields()[3]->text(), QStringLiteral("00"));
+    }
+
+    void closedScreenIgnoresLateAnswers()
+    {
+        Fixture f;
+        f.server.get("/public/kupci_list.php", [&f](const httplib::Request &, httplib::Response &res) {
+            f.server.sleepFor(300ms);
+            TestServer::json(res, kupci());
+        });
+        auto *screen = new KupciScreen(f.api, f.logger);
+        show(screen);
+        QTest::qWait(50);
+        delete screen;
+        QTest::qWait(450);
+        QVERIFY(true); // nothing touched the deleted screen
+    }
+};
+
+QTEST_MAIN(TstCatalogueScreens)
+#include "tst_catalogue_screens.moc"

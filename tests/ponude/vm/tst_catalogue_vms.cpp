@@ -1,0 +1,423 @@
+// The catalogue view models against a loopback server: the debounced
+// customer and supplier searches, the newest of overlapping loads, failures
+// that keep the state, the articles' two requests and de-duplication, and
+// the company profile's loads, saves, roles and logo upload.
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/vm/artikli_cijene_vm.h"
+#include "ponude/vm/company_profile_vm.h"
+#include "ponude/vm/dobavljaci_vm.h"
+#include "ponude/vm/kupci_vm.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/test_env.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Fixture
+{
+    TestEnv env;
+    TestServer server;
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    PonudaApi api{*client, *env.prefs};
+    StockApi stockApi{*client};
+    CompanyProfileApi profileApi{*client};
+    CompanyProfileStore store{profileApi, *env.prefs};
+    QTemporaryDir cache;
+
+    // Every method of `path` answers `body` (later calls replace it);
+    // `delayFor` makes the answer to a query holding that text slow.
+    std::shared_ptr<std::map<std::string, std::pair<Json, int>>> answers =
+        std::make_shared<std::map<std::string, std::pair<Json, int>>>();
+    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::string> slowQuery = std::make_shared<std::string>();
+
+    Fixture() { store.setCacheFolder(cache.path()); }
+
+    void answer(const std::string &path, const Json &body, int status = 200)
+    {
+        std::lock_guard g(*lock);
+        const bool known = answers->count(path) > 0;
+        (*answers)[path] = {body, status};
+        if (known)
+            return;
+        auto h = [this, a = answers, l = lock, s = slowQuery, path](const httplib::Request &req, httplib::Response &res) {
+            std::string slow;
+            {
+                std::lock_guard g(*l);
+                slow = *s;
+            }
+            if (!slow.empty() && req.get_param_value("q") == slow)
+                server.sleepFor(400ms);
+            std::pair<Json, int> a2;
+            {
+                std::lock_guard g(*l);
+                a2 = a->at(path);
+            }
+            TestServer::json(res, a2.first, a2.second);
+        };
+        server.get("/public" + path, h);
+        server.post("/public" + path, h);
+    }
+    size_t count(const std::string &path) const
+    {
+        size_t n = 0;
+        for (const auto &r : server.requests())
+            n += r.path == "/public" + path;
+        return n;
+    }
+    std::vector<RecordedRequest> requestsTo(const std::string &path) const
+    {
+        std::vector<RecordedRequest> out;
+        for (const auto &r : server.requests())
+            if (r.path == "/public" + path)
+                out.push_back(r);
+        return out;
+    }
+};
+
+std::string param(const RecordedRequest &r, const char *key)
+{
+    const auto it = r.params.find(key);
+    return it == r.params.end() ? std::string() : it->second;
+}
+
+Json kupciAnswer(std::initializer_list<const char *> names)
+{
+    Json data = Json::array();
+    int id = 1;
+    for (const char *n : names)
+        data.push_back(Json{{"id", id++}, {"naziv", n}});
+    return Json{{"ok", true}, {"data", data}};
+}
+
+QStringList kupciNames(const KupciVM &vm)
+{
+    QStringList out;
+    for (const Kupac &k : vm.kupci())
+        out << k.naziv;
+    return out;
+}
+
+} // namespace
+
+class TstCatalogueVms : public QObject
+{
+    Q_OBJECT
+private slots:
+    void kupciDebounceGivesOneLoadAfterTheLastChange()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupciAnswer({"Zora", "ana", "Čelik"}));
+        KupciVM vm(f.api);
+        auto timer = std::make_unique<ManualOneShotTimer>();
+        ManualOneShotTimer *t = timer.get();
+        vm.setTimer(std::move(timer));
+        await(vm.fetch());
+        QCOMPARE(kupciNames(vm), (QStringList{"ana", "Zora", "Čelik"}));
+        QVERIFY(!vm.loading());
+
+        f.server.clearRequests();
+        vm.onSearchChanged(QStringLiteral("a"));
+        t->advance(100);
+        vm.onSearchChanged(QStringLiteral("an"));
+        t->advance(100);
+        vm.onSearchChanged(QStringLiteral("ana"));
+        // A move of the cursor alone restarts the delay too.
+        t->advance(300);
+        vm.onSearchChanged(QStringLiteral("ana"));
+        t->advance(319);
+        QCOMPARE(f.count("/kupci_list.php"), size_t(0));
+        t->advance(1);
+        QTRY_COMPARE(f.count("/kupci_list.php"), size_t(1));
+        QCOMPARE(param(f.requestsTo("/kupci_list.php")[0], "q"), std::string("ana"));
+    }
+
+    void olderAnswerArrivingLastIsDropped()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupciAnswer({"Prvi"}));
+        *f.slowQuery = "stari";
+        KupciVM vm(f.api);
+        vm.setSearch(QStringLiteral("stari"));
+        auto older = vm.fetch();
+        QTest::qWait(50);
+        f.answer("/kupci_list.php", kupciAnswer({"Novi"}));
+        vm.setSearch(QStringLiteral("novi"));
+        await(vm.fetch());
+        QCOMPARE(kupciNames(vm), (QStringList{"Novi"}));
+        f.answer("/kupci_list.php", kupciAnswer({"Stari odgovor"}));
+        await(std::move(older));
+        QCOMPARE(kupciNames(vm), (QStringList{"Novi"}));
+        QVERIFY(!vm.loading());
+    }
+
+    void failedLoadKeepsStateAndIsReported()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupciAnswer({"A"}));
+        KupciVM vm(f.api);
+        await(vm.fetch());
+        f.answer("/kupci_list.php", Json{{"error", "x"}}, 500);
+        QSignalSpy failed(&vm, &KupciVM::loadFailed);
+        await(vm.fetch());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(failed[0][0].toString().contains(QStringLiteral("500")));
+        QVERIFY(vm.loading()); // as the Part keeps it: loading until a later load succeeds
+        QCOMPARE(kupciNames(vm), (QStringList{"A"}));
+    }
+
+    void disposedViewModelIgnoresLateAnswers()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupciAnswer({"A"}));
+        *f.slowQuery = "spor";
+        KupciVM vm(f.api);
+        QSignalSpy changed(&vm, &KupciVM::changed);
+        vm.setSearch(QStringLiteral("spor"));
+        auto late = vm.fetch();
+        vm.dispose();
+        const int before = changed.size();
+        await(std::move(late));
+        QCOMPARE(changed.size(), before);
+        QVERIFY(vm.kupci().isEmpty());
+    }
+
+    void suppliersKeepASortPerSource()
+    {
+        Fixture f;
+        f.answer("/primke_suppliers.php",
+                 Json{{"ok", true},
+                      {"data", Json::array({Json{{"naziv", "Šumar"}, {"oib", "2"}}, Json{{"naziv", "Zeta"}},
+                                            Json{{"naziv", "alfa"}, {"oib", "1"}}})}});
+        f.answer("/dobavljaci_search1.php",
+                 Json{{"ok", true}, {"data", Json::array({Json{{"id", 1}, {"naziv", "B"}, {"kontakt", "a"}},
+                                                          Json{{"id", 2}, {"naziv", "A"}, {"kontakt", "b"}}})}});
+        DobavljaciVM vm(f.api);
+        QVERIFY(vm.source() == ponude::catalogue::DobavljaciSource::primke);
+        await(vm.fetch());
+        QCOMPARE(vm.primke().size(), 3);
+        QCOMPARE(ponude::catalogue::rowText(vm.primke()[2], "naziv"), QString::fromUtf8("Šumar"));
+        QCOMPARE(param(f.requestsTo("/primke_suppliers.php")[0], "limit"), std::string("500"));
+
+        vm.chooseSort(QStringLiteral("oib"));
+        QTRY_VERIFY(!vm.loading());
+        QCOMPARE(ponude::catalogue::rowText(vm.primke()[0], "naziv"), QStringLiteral("Zeta"));
+        vm.setSource(ponude::catalogue::DobavljaciSource::draft);
+        QTRY_VERIFY(!vm.loading() && vm.draft().size() == 2);
+        QCOMPARE(vm.draft()[0].naziv, QStringLiteral("A"));
+        vm.chooseSort(QStringLiteral("kontakt"));
+        vm.chooseSort(QStringLiteral("toggle"));
+        QTRY_VERIFY(!vm.loading());
+        QCOMPARE(vm.draft()[0].naziv, QStringLiteral("A")); // kontakt "b" first when descending
+        QVERIFY(vm.draftDescending());
+        QVERIFY(!vm.primkeDescending());
+        QVERIFY(vm.primkeSort() == ponude::catalogue::PrimkeDobavljaciSortBy::oib);
+    }
+
+    void articlesLoadBothAndDeduplicate()
+    {
+        Fixture f;
+        f.answer("/artikli_list.php",
+                 Json{{"ok", true}, {"data", Json::array({Json{{"id", 1}, {"sifra", "ab-1"}, {"naziv", "Predložak"}}})}});
+        Json items = Json::array();
+        items.push_back(Json{{"sku", "AB-1"}, {"naziv", "Isti"}});
+        items.push_back(Json{{"sku", "C-2"}, {"naziv", "Drugi"}, {"last_nabavna", "3,5"}});
+        f.answer("/stock_list.php", Json{{"ok", true}, {"data", Json{{"items", items}, {"total", 26}, {"page_size", 25}}}});
+        ArtikliCijeneVM vm(f.api, f.stockApi);
+        QCOMPARE(vm.selectedTab(), 1);
+        vm.setSearch(QStringLiteral("  kabel "));
+        await(vm.fetch());
+        QCOMPARE(vm.templates().size(), 1);
+        QCOMPARE(vm.rollup().size(), 1);
+        QCOMPARE(ponude::catalogue::rowText(vm.rollup()[0], "naziv"), QStringLiteral("Drugi"));
+        QCOMPARE(vm.total(), qint64(26));
+        QVERIFY(vm.canGoForward());
+        QVERIFY(!vm.canGoBack());
+        const auto stock = f.requestsTo("/stock_list.php");
+        QCOMPARE(param(stock[0], "q"), std::string("kabel"));
+        QCOMPARE(param(stock[0], "page_size"), std::string("25"));
+        QCOMPARE(param(stock[0], "sort_by"), std::string("naziv"));
+        await(vm.nextPage());
+        QCOMPARE(vm.page(), 2);
+        QVERIFY(!vm.canGoForward());
+        QCOMPARE(f.count("/artikli_list.php"), size_t(2)); // a page change reloads the templates too
+
+        // A failure empties both lists and keeps the page.
+        f.answer("/stock_list.php", Json{{"ok", false}, {"error", "Nema zalihe"}});
+        QSignalSpy failed(&vm, &ArtikliCijeneVM::loadFailed);
+        await(vm.fetch());
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(vm.error() && vm.error()->endsWith(QStringLiteral("Nema zalihe")), qPrintable(vm.error().value_or(QString())));
+        QVERIFY(vm.templates().isEmpty() && vm.rollup().isEmpty());
+        QCOMPARE(vm.total(), qint64(0));
+        QCOMPARE(vm.page(), 2);
+        QVERIFY(!vm.loading());
+    }
+
+    void profileRoles_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("canEdit");
+        QTest::newRow("admin") << "admin" << true;
+        QTest::newRow("manager") << "manager" << true;
+        QTest::newRow("Admin") << "Admin" << false;
+        QTest::newRow("user") << "user" << false;
+    }
+    void profileRoles()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, canEdit);
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), role);
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        f.answer("/company/profile_save.php", Json{{"ok", true}});
+        f.answer("/ponude_settings_save.php", Json{{"ok", true}});
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        QVERIFY(!vm.loading());
+        QCOMPARE(vm.canEdit(), canEdit);
+        QCOMPARE(vm.settingsFields().first(), QStringLiteral("10"));
+        await(vm.saveAll());
+        QCOMPARE(f.count("/company/profile_save.php"), size_t(canEdit ? 1 : 0));
+        QCOMPARE(f.count("/ponude_settings_save.php"), size_t(canEdit ? 1 : 0));
+    }
+
+    void failedLoadsBlockTheSaves()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        f.answer("/ponude_settings_all.php", Json{{"error", "x"}}, 500);
+        f.answer("/company/profile_get.php", Json{{"error", "x"}}, 500);
+        f.answer("/company/profile_save.php", Json{{"ok", true}});
+        f.answer("/ponude_settings_save.php", Json{{"ok", true}});
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        QSignalSpy messages(&vm, &CompanyProfileVM::message);
+        await(vm.boot());
+        QCOMPARE(messages.size(), 2);
+        messages.clear();
+        await(vm.saveExtraSettings());
+        await(vm.saveCompanyProfile());
+        QCOMPARE(f.count("/ponude_settings_save.php"), size_t(0));
+        QCOMPARE(f.count("/company/profile_save.php"), size_t(0));
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[0][0].toString(), QString::fromUtf8("Greška pri spremanju: postavke nisu učitane."));
+        QCOMPARE(messages[1][0].toString(), QString::fromUtf8("Greška pri spremanju profila: profil nije učitan."));
+    }
+
+    void missingProfileStillAllowsTheFirstSave()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("manager"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", nullptr}});
+        f.answer("/company/profile_save.php", Json{{"ok", true}});
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        ponude::catalogue::CompanyForm form;
+        form.name = QStringLiteral(" Nova ");
+        vm.setForm(form);
+        await(vm.saveCompanyProfile());
+        QCOMPARE(f.count("/company/profile_save.php"), size_t(1));
+        const Json body = Json::parse(f.requestsTo("/company/profile_save.php")[0].body);
+        QCOMPARE(body["name"], Json("Nova"));
+        QVERIFY(!body.contains("logo_url"));
+    }
+
+    void appBarSaveDoesNothingWhileAProfileSaveRuns()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        f.answer("/ponude_settings_save.php", Json{{"ok", true}});
+        f.server.post("/public/company/profile_save.php", [&f](const httplib::Request &, httplib::Response &res) {
+            f.server.sleepFor(300ms);
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        auto first = vm.saveCompanyProfile();
+        QTRY_VERIFY(vm.saving());
+        await(vm.saveAll());
+        await(std::move(first));
+        QCOMPARE(f.count("/company/profile_save.php"), size_t(1));
+        QCOMPARE(f.count("/ponude_settings_save.php"), size_t(0));
+        QVERIFY(!vm.saving());
+    }
+
+    void refusedSaveShowsTheServersError()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        f.answer("/company/profile_save.php", Json{{"ok", false}, {"error", "Nemate prava."}});
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        QSignalSpy messages(&vm, &CompanyProfileVM::message);
+        await(vm.saveCompanyProfile());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0][0].toString(), QString::fromUtf8("Greška pri spremanju profila: Nemate prava."));
+        QCOMPARE(messages[0][1].toBool(), true);
+        QVERIFY(!vm.saving());
+        QCOMPARE(f.count("/company/profile_get.php"), size_t(1)); // no re-read after a refusal
+    }
+
+    void logoUploadCachesAsTheServerSays_data()
+    {
+        QTest::addColumn<bool>("serverHasLogo");
+        QTest::newRow("server has a logo URL") << true;
+        QTest::newRow("server has none") << false;
+    }
+    void logoUploadCachesAsTheServerSays()
+    {
+        QFETCH(bool, serverHasLogo);
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        const std::string base = f.server.baseUrl(QString()).toStdString();
+        const std::string serverLogo = base + "/logo/server.png";
+        const std::string uploaded = base + "/logo/uploaded.png";
+        f.server.get(R"(/logo/(\w+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
+            res.set_content("PNG-" + std::string(req.matches[1]), "image/png");
+        });
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        Json profile{{"name", "T"}};
+        if (serverHasLogo)
+            profile["logo_url"] = serverLogo;
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", profile}}}});
+        f.answer("/company/logo_upload.php", Json{{"ok", true}, {"data", Json{{"logo_url", uploaded}}}});
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logo.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("CHOSEN");
+        file.close();
+        QSignalSpy messages(&vm, &CompanyProfileVM::message);
+        await(vm.uploadLogo(path));
+        QCOMPARE(messages.last()[0].toString(), QStringLiteral("Logo spremljen."));
+        QVERIFY(!vm.logoBusy());
+        const QString expectedUrl = QString::fromStdString(serverHasLogo ? serverLogo : uploaded);
+        QCOMPARE(vm.profile()->logoUrl, std::optional<QString>(expectedUrl));
+        QCOMPARE(f.env.prefs->getString(QString::fromLatin1(CompanyProfileStore::kLogoUrlKey)),
+                 std::optional<QString>(expectedUrl));
+        QCOMPARE(*vm.logo(), QByteArray(serverHasLogo ? "PNG-server" : "PNG-uploaded"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCatalogueVms)
+#include "tst_catalogue_vms.moc"
