@@ -33,6 +33,9 @@
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/screens/ponude_dashboard.h"
+#include "ponude/screens/pregled_ponuda_screen.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
@@ -402,6 +405,14 @@ QWidget *MainScreen::_screenFor(const QString &key)
         return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
     if (resolved == QLatin1String("primke") && AppServices::current())
         return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
+    if (resolved == QLatin1String("ponude_main") && AppServices::current())
+        return new PonudeDashboard();
+    if (resolved == QLatin1String("ponude_list") && AppServices::current()) {
+        if (!m_ponudaApi)
+            m_ponudaApi = std::make_unique<PonudaApi>(AppServices::current()->apiClient(),
+                                                      AppServices::current()->preferences());
+        return new PregledPonudaScreen(*m_ponudaApi);
+    }
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.

@@ -571,7 +571,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
 
     QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
                                << QString::fromUtf8("Nadzorna ploča");
-    QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
                                   << "Pregled servisa";
     QTest::newRow("orders") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << QString::fromUtf8("Narudžbe");

@@ -318,6 +318,8 @@ PregledPonudaScreen::~PregledPonudaScreen()
     m_vm->dispose();
 }
 
+QMenu *PregledPonudaScreen::openMenu() const { return m_menu; }
+
 QString PregledPonudaScreen::periodPillText() const { return m_vm->periodText(); }
 
 QList<NeuPonudaCard *> PregledPonudaScreen::cards() const

@@ -45,7 +45,7 @@ public:
     int contentIndex() const;
     bool filterBarInOneRow() const { return m_oneRow; }
     // The open sort menu or card menu, while one is open.
-    QMenu *openMenu() const { return m_menu; }
+    QMenu *openMenu() const;
 
     // ---- Operations.
     QCoro::Task<void> _pickRange();
