@@ -2,6 +2,7 @@
 
 #include "app/di.h"
 #include "app/theme/tesmor_icons.h"
+#include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_icon.h"
@@ -85,6 +86,29 @@ QWidget *neuEmptyState()
     hv->addWidget(card, 0, Qt::AlignHCenter);
     hv->addStretch(2);
     return host;
+}
+
+// The pop-up menus of the list: corner 14, a hairline border, entries 48 high.
+QMenu *styledMenu(QWidget *owner, const QString &name)
+{
+    auto *menu = new QMenu(owner);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAttribute(Qt::WA_TranslucentBackground);
+    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    menu->setObjectName(name);
+    const QColor surface = TesmorTokens::surface(owner);
+    const QColor stroke = TesmorTokens::stroke(owner);
+    const QColor text = TesmorTokens::text(owner);
+    const QColor hover = TesmorTokens::tint(owner, TesmorTokens::accent(owner), 30, 24);
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 14px; padding: 6px; }"
+                                       "QMenu::item { color: %3; min-height: 48px; padding: 0 22px 0 10px;"
+                                       " border-radius: 10px; }"
+                                       "QMenu::item:selected { background: %4; }"
+                                       "QMenu::icon { padding-left: 10px; }")
+                            .arg(surface.name(QColor::HexArgb), stroke.name(QColor::HexArgb),
+                                 text.name(QColor::HexArgb), hover.name(QColor::HexArgb)));
+    menu->setFont(TesmorMaterialTheme::font(14, 500));
+    return menu;
 }
 
 } // namespace
@@ -238,6 +262,7 @@ PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, QWidget *parent) : QWid
             self->m_vm->toggleOnlyAccepted();
     };
     m_chip = new TesmorMetricChip(chip);
+    m_chip->setMinimumWidth(m_chip->sizeHint().width());
     m_pillSlot = new QWidget;
     new QVBoxLayout(m_pillSlot);
     m_pillSlot->layout()->setContentsMargins(0, 0, 0, 0);
@@ -482,9 +507,7 @@ void PregledPonudaScreen::_showSortMenu()
 {
     if (m_menu)
         m_menu->close();
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("sortMenu"));
+    auto *menu = styledMenu(this, QStringLiteral("sortMenu"));
     const QList<std::tuple<QString, QString, QString>> entries = {
         {QStringLiteral("Po datumu"), QStringLiteral("calendar_today"), QStringLiteral("datum")},
         {QStringLiteral("Po iznosu"), QStringLiteral("euro"), QStringLiteral("ukupno")},
@@ -510,9 +533,7 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
 {
     if (m_menu)
         m_menu->close();
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setObjectName(QStringLiteral("cardMenu"));
+    auto *menu = styledMenu(this, QStringLiteral("cardMenu"));
     const Ponuda offer = card->offer();
     QPointer<PregledPonudaScreen> self(this);
     QAction *pdf = menu->addAction(TesmorIcons::icon(QStringLiteral("picture_as_pdf"), QColor::fromRgba(TesmorTokens::deleteRed), 20), QStringLiteral("Otvori PDF"));

@@ -7,6 +7,7 @@
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/ds_wrap.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
@@ -36,6 +37,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -436,6 +438,8 @@ void PregledStavkiScreen::build()
     m_tableRows->setSpacing(2);
     tv->addWidget(rowsHost);
     auto *hscroll = new QScrollArea;
+    m_tableScroll = hscroll;
+    m_table = table;
     hscroll->setObjectName(QStringLiteral("itemTableScroll"));
     hscroll->setWidget(table);
     hscroll->setWidgetResizable(true);
@@ -493,6 +497,9 @@ void PregledStavkiScreen::rebuildTable()
         m_tableRows->addWidget(row);
         m_rows << row;
     }
+    // The page scrolls, not the table: the table shows every row.
+    m_table->adjustSize();
+    m_tableScroll->setFixedHeight(m_table->sizeHint().height() + m_tableScroll->horizontalScrollBar()->sizeHint().height() + 4);
 }
 
 void PregledStavkiScreen::cellEdited(int row, int column, const QString &text)
@@ -535,15 +542,22 @@ void PregledStavkiScreen::refresh()
     const PonudaTotals t = totalsOf(m_offer.stavke);
     m_totalTexts = {money(t.bezPdv), money(t.sPdv), money(t.ruc)};
     clearLayout(m_totalsSlot->layout());
-    NeuInfoPill::Params tp;
-    tp.rows = {{QStringLiteral("Bez PDV-a"), m_totalTexts[0], false},
-               {QStringLiteral("S PDV-om"), m_totalTexts[1], true},
-               {QStringLiteral("RUC"), m_totalTexts[2], false}};
+    auto *pills = new DsWrap(12, 10);
+    pills->setObjectName(QStringLiteral("totalsPills"));
+    const auto pill = [&](const QString &label, const QString &value, std::optional<QColor> accent,
+                          const QString &icon) {
+        NeuInfoPill::Params tp;
+        tp.rows = {InfoRow{label, value, accent.has_value()}};
+        tp.accent = accent;
+        tp.icon = icon;
+        pills->addWidget(new NeuInfoPill(tp));
+    };
+    pill(QStringLiteral("Bez PDV-a"), m_totalTexts[0], std::nullopt, QStringLiteral("receipt"));
+    pill(QStringLiteral("S PDV-om"), m_totalTexts[1], TesmorTokens::accent(this), QStringLiteral("euro"));
     // RUC in teal from 0 up, in the error colour below.
-    tp.accent = t.ruc >= 0 ? QColor(0xFF14B8A6) : errorColor(this);
-    auto *pill = new NeuInfoPill(tp);
-    pill->setObjectName(QStringLiteral("totalsPill"));
-    m_totalsSlot->layout()->addWidget(pill);
+    pill(QStringLiteral("RUC"), m_totalTexts[2], t.ruc >= 0 ? QColor(0xFF14B8A6) : errorColor(this),
+         QStringLiteral("trending_up"));
+    m_totalsSlot->layout()->addWidget(pills);
 
     m_daysRow->setVisible(m_unlocked);
     const bool noteShown = m_unlocked || !tesmor::isBlank(m_offer.napomena.value_or(QString()));
@@ -616,7 +630,8 @@ QCoro::Task<void> PregledStavkiScreen::_otkljucajUredjivanje()
     auto *field = new NeuField(fp);
     field->setObjectName(QStringLiteral("codeField"));
     field->lineEdit()->setEchoMode(QLineEdit::Password);
-    field->lineEdit()->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+    field->lineEdit()->setStyleSheet(
+        QStringLiteral("QLineEdit { lineedit-password-character: 8226; background: transparent; border: none; }"));
     const std::optional<QString> code = m_editCode;
     const auto tryCode = [self, field, finish, code] {
         if (!self)

@@ -100,6 +100,8 @@ private:
     NeuField *m_note = nullptr;
     QWidget *m_noteText = nullptr;
     QVBoxLayout *m_tableRows = nullptr;
+    QWidget *m_table = nullptr;
+    QScrollArea *m_tableScroll = nullptr;
     QList<PregledStavkiRow *> m_rows;
     QWidget *m_buttonsSlot = nullptr;
     NeuPrimaryButton *m_save = nullptr;
