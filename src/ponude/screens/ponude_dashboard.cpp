@@ -19,16 +19,15 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/api/api_exception.h"
 #include "ponude/data/ponuda_api.h"
+#include "ponude/widgets/ponude_ui_bits.h"
 #include "ponude/models/round2.h"
 #include "ponude/vm/ponude_dashboard_vm.h"
 #include "ponude/widgets/ponude_month_chart.h"
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPointer>
-#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -187,13 +186,8 @@ PonudeDashboard::PonudeDashboard(QWidget *parent) : QWidget(parent)
     cv->addWidget(titledCard(QStringLiteral("description"), QStringLiteral("Posljednje ponude"), latestBody));
     cv->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("dashboardScroll"));
-    scroll->setWidget(column);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto *scroll = ponude_ui::plainScroll(column, "dashboardScroll");
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_content->addWidget(scroll);
     bv->addWidget(contentHost, 1);
 
@@ -228,20 +222,7 @@ void PonudeDashboard::rebuild()
         m_yearPillSlot->layout()->addWidget(new NeuInfoPill(yp));
     }
     const int page = m_vm->loading() ? 0 : 1;
-    if (page != m_content->currentIndex()) {
-        m_content->setCurrentIndex(page);
-        QWidget *shown = m_content->currentWidget();
-        if (shown->isVisible()) {
-            auto *fx = new QGraphicsOpacityEffect(shown);
-            shown->setGraphicsEffect(fx);
-            auto *anim = new QPropertyAnimation(fx, "opacity", shown);
-            anim->setDuration(220);
-            anim->setStartValue(0.0);
-            anim->setEndValue(1.0);
-            connect(anim, &QPropertyAnimation::finished, shown, [shown] { shown->setGraphicsEffect(nullptr); });
-            anim->start(QAbstractAnimation::DeleteWhenStopped);
-        }
-    }
+    ponude_ui::fadeToPage(m_content, page);
 
     const auto tiles = [this](const QList<ponude::KpiText> &texts) {
         QList<TesmorKpiItem> items;

@@ -26,16 +26,15 @@
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
 #include "ponude/data/ponuda_api.h"
+#include "ponude/widgets/ponude_ui_bits.h"
 #include "ponude/screens/pregled_stavki_screen.h"
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -308,12 +307,7 @@ PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, QWidget *parent) : QWid
     m_list->setContentsMargins(2, 0, 6, 0);
     m_list->setSpacing(0);
     m_list->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("offerScroll"));
-    scroll->setWidget(m_listBox);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *scroll = ponude_ui::plainScroll(m_listBox, "offerScroll");
     m_content->addWidget(scroll);
     bv->addWidget(contentHost, 1);
 
@@ -431,20 +425,7 @@ void PregledPonudaScreen::rebuild()
     refreshPeriodPill();
     rebuildCards();
     const int page = m_vm->loading() ? 0 : m_vm->offers().isEmpty() ? 1 : 2;
-    if (page != m_content->currentIndex()) {
-        m_content->setCurrentIndex(page);
-        QWidget *shown = m_content->currentWidget();
-        if (shown->isVisible()) {
-            auto *fx = new QGraphicsOpacityEffect(shown);
-            shown->setGraphicsEffect(fx);
-            auto *anim = new QPropertyAnimation(fx, "opacity", shown);
-            anim->setDuration(220);
-            anim->setStartValue(0.0);
-            anim->setEndValue(1.0);
-            connect(anim, &QPropertyAnimation::finished, shown, [shown] { shown->setGraphicsEffect(nullptr); });
-            anim->start(QAbstractAnimation::DeleteWhenStopped);
-        }
-    }
+    ponude_ui::fadeToPage(m_content, page);
 }
 
 void PregledPonudaScreen::rebuildCards()

@@ -25,6 +25,7 @@
 #include "ponude/data/ponuda_api.h"
 #include "ponude/models/round2.h"
 #include "ponude/utils/ponude_edit_code.h"
+#include "ponude/widgets/ponude_ui_bits.h"
 #include "ponude/widgets/stavka_editor_dialog.h"
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
@@ -456,12 +457,7 @@ void PregledStavkiScreen::build()
     pv->addWidget(m_buttonsSlot);
     pv->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("detailsScroll"));
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *scroll = ponude_ui::plainScroll(page, "detailsScroll");
     auto *shell = new TesmorScreenShell({appBar, scroll});
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
