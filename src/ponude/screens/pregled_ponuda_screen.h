@@ -4,6 +4,7 @@
 // opens the offer's details (over the list), its PDF, flips its acceptance or
 // deletes it.
 #include "ponude/vm/pregled_ponuda_vm.h"
+#include "ponude/widgets/neu_ponuda_card.h"
 #include "ponude/widgets/ponuda_pdf_ui.h"
 
 #include <QCoro/QCoroTask>
@@ -13,7 +14,6 @@
 
 class NeuField;
 class NeuIconAction;
-class NeuPonudaCard;
 class PonudaApi;
 class QGridLayout;
 class QMenu;
@@ -88,33 +88,4 @@ private:
     QList<QPointer<NeuPonudaCard>> m_cards;
     QPointer<QMenu> m_menu;
     QString m_shownPeriod;
-};
-
-// One offer of the list: status icon, title, customer, info lines, totals and
-// the options button; a tap elsewhere opens the details. Pressed in while the
-// pointer is over it.
-class NeuPonudaCard : public QWidget
-{
-    Q_OBJECT
-public:
-    NeuPonudaCard(const Ponuda &offer, QWidget *parent = nullptr);
-    const Ponuda &offer() const { return m_offer; }
-    QStringList infoLines() const { return m_infoLines; }
-    QString statusIcon() const;
-    QWidget *menuButton() const { return m_menuButton; }
-    QWidget *face() const { return m_face; }
-    bool hovered() const { return m_hover; }
-
-    std::function<void()> onOpen;
-    std::function<void(const QPoint &globalPos)> onMenu;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override;
-
-private:
-    Ponuda m_offer;
-    QStringList m_infoLines;
-    QWidget *m_face = nullptr;
-    QWidget *m_menuButton = nullptr;
-    bool m_hover = false;
 };

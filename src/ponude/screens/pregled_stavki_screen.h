@@ -7,6 +7,7 @@
 #include "ponude/vm/pregled_stavki_logic.h"
 #include "ponude/vm/stavka_dialog_logic.h"
 #include "ponude/widgets/ponuda_pdf_ui.h"
+#include "ponude/widgets/pregled_stavki_row.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -20,8 +21,6 @@ class NeuIconAction;
 class NeuModalOverlay;
 class NeuPrimaryButton;
 class PonudaApi;
-class PregledStavkiRow;
-class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class StavkaEditorDialog;
@@ -108,40 +107,4 @@ private:
     NeuPrimaryButton *m_pdf = nullptr;
     QPointer<NeuModalOverlay> m_dialog;
     QPointer<StavkaEditorDialog> m_itemDialog;
-};
-
-// One row of the item table: the edit button, the texts, the editable cells
-// (bound to the item's own texts) and the computed columns; tinted while the
-// item is negative.
-class PregledStavkiRow : public QWidget
-{
-    Q_OBJECT
-public:
-    enum Column { kolicina, nabavna, rabat, pdv, marza, kupcevRabat, ruc, mpc, columnCount };
-    PregledStavkiRow(const PonudaStavka &item, bool unlocked, QWidget *parent = nullptr);
-    QLineEdit *cell(Column c) const { return m_cells[c]; }
-    QLineEdit *noteCell() const { return m_note; }
-    QWidget *editButton() const { return m_edit; }
-    bool negativeTint() const { return m_negative; }
-    QString cellText(Column c) const;
-    QString mpcTotalText() const;
-    QString rucTotalText() const;
-    // Rewrites the cells from the item's texts, except the one with focus.
-    void refresh(const PonudaStavka &item);
-
-    std::function<void(Column, const QString &)> onCellEdited;
-    std::function<void()> onEdit;
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QLineEdit *m_cells[columnCount] = {};
-    QWidget *m_labels[columnCount] = {};
-    QLineEdit *m_note = nullptr;
-    QWidget *m_edit = nullptr;
-    QWidget *m_mpcTotal = nullptr;
-    QWidget *m_rucTotal = nullptr;
-    bool m_unlocked;
-    bool m_negative = false;
 };
