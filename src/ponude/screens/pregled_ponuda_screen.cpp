@@ -258,7 +258,11 @@ void PregledPonudaScreen::resizeEvent(QResizeEvent *e)
 
 void PregledPonudaScreen::placeFilterBar()
 {
-    const bool oneRow = m_filterHost->width() >= kOneRowFrom || (!m_filterHost->isVisible() && width() >= kOneRowFrom + 48);
+    const int available = m_filterHost->isVisible() ? m_filterHost->width() : width() - 48;
+    // From 980 px in one row, unless the period pill would be cut there.
+    const int oneRowNeeds = 260 + 240 + m_chip->sizeHint().width() + (m_pill ? m_pill->sizeHint().width() : 0) +
+                            m_buttonsRow->sizeHint().width() + 4 * m_filterGrid->horizontalSpacing();
+    const bool oneRow = available >= std::max(kOneRowFrom, oneRowNeeds);
     if (oneRow == m_oneRow && m_filterGrid->count() > 0)
         return;
     m_oneRow = oneRow;
@@ -306,6 +310,8 @@ void PregledPonudaScreen::refreshPeriodPill()
     m_pill = new NeuInfoPill(p);
     m_pill->setObjectName(QStringLiteral("periodPill"));
     m_pillSlot->layout()->addWidget(m_pill);
+    if (m_filterGrid->count() > 0)
+        placeFilterBar(); // a longer period may no longer fit in one row
 }
 
 void PregledPonudaScreen::rebuild()
