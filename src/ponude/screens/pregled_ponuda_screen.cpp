@@ -76,19 +76,19 @@ QWidget *neuEmptyState()
     return host;
 }
 
-// The pop-up menus of the list: corner 14, a hairline border, entries 48 high.
+// The pop-up menus of the list: a hairline border, entries 48 high with
+// rounded highlights. The menu window itself stays square: without a
+// compositor a translucent window's corners show black.
 QMenu *styledMenu(QWidget *owner, const QString &name)
 {
     auto *menu = new QMenu(owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setAttribute(Qt::WA_TranslucentBackground);
-    menu->setWindowFlags(menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
     menu->setObjectName(name);
     const QColor surface = TesmorTokens::surface(owner);
     const QColor stroke = TesmorTokens::stroke(owner);
     const QColor text = TesmorTokens::text(owner);
     const QColor hover = TesmorTokens::tint(owner, TesmorTokens::accent(owner), 30, 24);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 14px; padding: 6px; }"
+    menu->setStyleSheet(QStringLiteral("QMenu { background: %1; border: 1px solid %2; padding: 6px; }"
                                        "QMenu::item { color: %3; min-height: 48px; padding: 0 22px 0 10px;"
                                        " border-radius: 10px; }"
                                        "QMenu::item:selected { background: %4; }"
