@@ -30,7 +30,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -115,6 +118,12 @@ struct Fixture
         });
         server.get("/public/ponude_dashboard_top_kupci.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}, {"data", Json::array({Json{{"kupac", "Kovač"}, {"ukupno", 384.75}}})}});
+        });
+        server.get("/public/ponude_settings_all.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"iban", "HR1723600001101234565"}}}});
+        });
+        server.get("/public/company/profile_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"profile", {{"name", "Tesmor d.o.o."}}}}}});
         });
         theme = std::make_unique<ThemeController>(*env.prefs);
         services = std::make_unique<AppServices>(*env.prefs, theme.get(), server.baseUrl(), QStringLiteral("test-token"));
@@ -367,6 +376,39 @@ private slots:
         QCOMPARE(screen->offer().stavke[0].marza, before);
         // The calculator's inputs were stored for the editor and the next dialog.
         QCOMPARE(f.env.prefs->getDouble(ponude::kCalcCustomerDiscountKey), std::optional<double>(100));
+    }
+
+    // Locked, "Generiraj PDF" writes and opens the offer; unlocked it saves
+    // and closes instead, making no PDF.
+    void pdfWhenLockedSaveWhenUnlocked()
+    {
+        Fixture f(QStringLiteral("admin"));
+        QTemporaryDir out;
+        f.env.prefs->setString(QStringLiteral("pdf_ponude_folder"), out.path());
+        auto opened = std::make_shared<QStringList>();
+        ponude::PdfUiHooks hooks;
+        hooks.opener = [opened](const QString &path) {
+            opened->append(path);
+            return true;
+        };
+        hooks.chooser = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *screen = new PregledStavkiScreen(offerWithItem(), QStringLiteral("Ana Anić"));
+        screen->setPdfHooks(hooks);
+        stack->push(screen);
+        click(screen->pdfButton());
+        QTRY_COMPARE(opened->size(), 1);
+        QVERIFY(QFileInfo(opened->first()).isFile());
+        QCOMPARE(QFileInfo(opened->first()).dir().absolutePath(), QDir(out.path()).absolutePath());
+        QCOMPARE(f.updateRequests.load(), 0);
+
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        click(screen->pdfButton());
+        QTRY_COMPARE(stack->depth(), 1);
+        QCOMPARE(f.updateRequests.load(), 1);
+        QCOMPARE(opened->size(), 1);
     }
 
     void savingReloadsTheListAndGoingBackDoesNot()
