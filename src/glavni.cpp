@@ -40,6 +40,9 @@
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/screens/ponuda_settings_screen.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/screens/ponude_dashboard.h"
+#include "ponude/screens/pregled_ponuda_screen.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
@@ -428,6 +431,14 @@ QWidget *MainScreen::_screenFor(const QString &key)
             return new StockLiteOrderScreen(stock, onlyCriticalA, onlyNeedReorder);
         };
         return new SalesStockDashboardScreen(s->dashboardApi(), stock, s->ponudaApi(), ordersPage);
+    }
+    if (resolved == QLatin1String("ponude_main") && AppServices::current())
+        return new PonudeDashboard();
+    if (resolved == QLatin1String("ponude_list") && AppServices::current()) {
+        if (!m_ponudaApi)
+            m_ponudaApi = std::make_unique<PonudaApi>(AppServices::current()->apiClient(),
+                                                      AppServices::current()->preferences());
+        return new PregledPonudaScreen(*m_ponudaApi);
     }
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects

@@ -7,11 +7,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class GroupedRail;
 class MainPanelText;
 class QToolButton;
 class NeuField;
+class PonudaApi;
 class QLabel;
 class QStackedLayout;
 
@@ -105,6 +107,9 @@ private:
     QString m_cachedScreenKey;
     QString m_searchText;
     bool m_narrow = false;
+    // The offer list's own offers client, built on first use over the shared
+    // server client and kept while the main screen lives.
+    std::unique_ptr<PonudaApi> m_ponudaApi;
 
     // Widgets.
     QWidget *m_body = nullptr;

@@ -1,0 +1,162 @@
+#include "ponude/vm/ponude_dashboard_vm.h"
+
+#include "core/api/api_exception.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/models/round2.h"
+#include "utils/coro_utils.h"
+#include "utils/reader_error.h"
+
+#include <QPointer>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace tj = tesmor::json;
+
+namespace ponude {
+
+QString mLabel(int month) { return month >= 1 && month <= 12 ? kMonthLabels[size_t(month - 1)] : QString(); }
+
+QList<MonthPoint> monthSeries(const QList<Json> &rows)
+{
+    QList<MonthPoint> out;
+    for (int m = 1; m <= 12; ++m)
+        out.push_back({mLabel(m), 0, 0});
+    for (const Json &row : rows) {
+        const Json &mjesec = tj::at(row, "mjesec");
+        if (mjesec.is_null())
+            continue;
+        if (!mjesec.is_number())
+            throw tesmor::ReaderError(
+                QStringLiteral("Neispravan odgovor poslužitelja: \"mjesec\" nije broj."));
+        const double m = mjesec.get<double>();
+        if (!std::isfinite(m) || m < 1 || m >= 13)
+            continue;
+        MonthPoint &p = out[int(m) - 1];
+        p.count = qint64(tj::strictNumber(row, "prihvacene_count"));
+        p.value = tj::strictNumber(row, "prihvacene_ukupno");
+    }
+    return out;
+}
+
+QList<Ponuda> newestOffers(QList<Ponuda> offers, int count)
+{
+    std::stable_sort(offers.begin(), offers.end(), [](const Ponuda &a, const Ponuda &b) { return a.datum > b.datum; });
+    if (offers.size() > count)
+        offers.resize(count);
+    return offers;
+}
+
+QStringList yearsOffered(QDate today)
+{
+    QStringList out;
+    for (int i = 0; i < 4; ++i)
+        out << QString::number(today.year() - i);
+    return out;
+}
+
+} // namespace ponude
+
+using namespace ponude;
+
+PonudeDashboardVM::PonudeDashboardVM(PonudaApi &api, QDate today, QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api), m_today(today), m_year(QString::number(today.year()))
+{
+}
+
+int PonudeDashboardVM::yearInt() const
+{
+    bool ok = false;
+    const int y = m_year.toInt(&ok);
+    return ok ? y : m_today.year();
+}
+
+void PonudeDashboardVM::setYear(const QString &year)
+{
+    if (year.isEmpty())
+        return;
+    m_year = year;
+    safeNotify();
+    tesmor::fireAndForget(fetchDashboardData(), "offers dashboard load");
+}
+
+void PonudeDashboardVM::toggleChart()
+{
+    m_lineChart = !m_lineChart;
+    safeNotify();
+}
+
+double PonudeDashboardVM::averageAll() const
+{
+    return m_summary.ukupnoPonuda < 1 ? 0 : m_summary.ukupnaVrijednost / double(m_summary.ukupnoPonuda);
+}
+
+double PonudeDashboardVM::averageAccepted() const
+{
+    return m_summary.ukupnoPrihvacene < 1 ? 0
+                                          : m_summary.ukupnaVrijednostPrihvacene / double(m_summary.ukupnoPrihvacene);
+}
+
+namespace {
+QString money(double v) { return priceFormat(v) + QStringLiteral(" €"); }
+} // namespace
+
+QList<KpiText> PonudeDashboardVM::kpiAll() const
+{
+    return {{QStringLiteral("Ukupno ponuda"), QString::number(m_summary.ukupnoPonuda), QStringLiteral("description")},
+            {QStringLiteral("Ukupna vrijednost"), money(m_summary.ukupnaVrijednost), QStringLiteral("euro")},
+            {QStringLiteral("Ukupni RUC"), money(m_summary.ukupniRuc), QStringLiteral("trending_up")},
+            {QStringLiteral("Prosječna ponuda"), money(averageAll()), QStringLiteral("analytics")}};
+}
+
+QList<KpiText> PonudeDashboardVM::kpiAccepted() const
+{
+    return {{QStringLiteral("Broj prihvaćenih"), QString::number(m_summary.ukupnoPrihvacene),
+             QStringLiteral("check_circle")},
+            {QStringLiteral("Vrijednost prihvaćenih"), money(m_summary.ukupnaVrijednostPrihvacene),
+             QStringLiteral("euro")},
+            {QStringLiteral("RUC prihvaćenih"), money(m_summary.ukupniRucPrihvacene), QStringLiteral("trending_up")},
+            {QStringLiteral("Prosjek prihvaćenih"), money(averageAccepted()), QStringLiteral("stacked_bar_chart")}};
+}
+
+QCoro::Task<void> PonudeDashboardVM::fetchDashboardData()
+{
+    if (isDisposed())
+        co_return;
+    QPointer<PonudeDashboardVM> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    safeNotify();
+    const int year = yearInt();
+    std::optional<PonudeDashboardSummary> summary;
+    QList<MonthPoint> months;
+    QList<std::pair<QString, double>> top;
+    QList<Ponuda> latest;
+    QString failure;
+    bool failed = false;
+    try {
+        summary = co_await m_api.fetchDashboardSummary(year);
+        const QList<Json> rows = co_await m_api.fetchPrihvacenePoMjesecima(year);
+        months = monthSeries(rows);
+        top = co_await m_api.fetchTopKupciPrihvacene(year);
+        const QList<Ponuda> all = co_await m_api.fetchPonudeFiltered();
+        latest = newestOffers(all);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+        failed = true;
+    }
+    if (!self || isDisposed() || generation != m_generation)
+        co_return;
+    m_loading = false;
+    if (failed) {
+        safeNotify();
+        if (m_onError)
+            m_onError(QStringLiteral("Greška pri dohvaćanju dashboarda: ") + failure);
+        co_return;
+    }
+    m_summary = *summary;
+    m_months = std::move(months);
+    m_top = std::move(top);
+    m_latest = std::move(latest);
+    safeNotify();
+}

@@ -1,0 +1,33 @@
+#include "ponude/widgets/ponuda_pdf_ui.h"
+
+#include "app/di.h"
+#include "core/preferences.h"
+#include "ponude/utils/ponuda_pdf_flow.h"
+
+#include <QFileDialog>
+#include <QPointer>
+#include <stdexcept>
+
+namespace ponude {
+
+QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, PdfUiHooks hooks, Ponuda offer, bool loadItems,
+                                    QString autor)
+{
+    AppServices *services = AppServices::current();
+    if (!services)
+        throw std::runtime_error("Servisi aplikacije nisu dostupni.");
+    QPointer<QWidget> self(screen);
+    FolderChooser chooser = hooks.chooser;
+    if (!chooser)
+        chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
+            const QString dir = QFileDialog::getExistingDirectory(self, title);
+            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
+        };
+    FileOpener opener = hooks.opener ? hooks.opener : FileOpener(&openWithDefaultApp);
+    FolderResolver folders(services->preferences(), chooser);
+    PonudaPdfServices pdf{api, services->companyProfileStore(), folders, opener};
+    std::function<bool()> stillShown = [self] { return !self.isNull(); };
+    co_await writeAndOpenPonudaPdf(pdf, std::move(offer), loadItems, std::move(autor), stillShown);
+}
+
+} // namespace ponude

@@ -1,0 +1,30 @@
+#pragma once
+// What the offer screens need to write and open an offer's PDF in the
+// application: the registry's offers API and company profile store, a
+// folder question over the screen and the system's viewer. Tests replace
+// the question and the viewer.
+#include "core/files/folder_resolver.h"
+#include "ponude/models/ponuda.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class PonudaApi;
+class QWidget;
+
+namespace ponude {
+
+struct PdfUiHooks
+{
+    FolderChooser chooser; // empty: the platform's folder dialog over the screen
+    FileOpener opener;     // empty: the system's default application
+};
+
+// Runs ponude::writeAndOpenPonudaPdf for `screen`: it stops silently once the
+// screen is gone, and throws every failure for the caller's own message.
+QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, PdfUiHooks hooks, Ponuda offer, bool loadItems,
+                                    QString autor);
+
+} // namespace ponude

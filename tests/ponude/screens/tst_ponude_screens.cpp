@@ -1,0 +1,526 @@
+// The offer list, details and dashboard as a user meets them, against the
+// in-process server: unlocking by role or code, typed cells and validity,
+// the item dialog's minimum margin and calculator, a save that reloads the
+// list while going back does not, a refused acceptance, and a dashboard
+// whose first load fails.
+#include "app/di.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_number_field.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_kpi_wrap.h"
+#include "core/company/company_profile_store.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/models/round2.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "ponude/screens/ponude_dashboard.h"
+#include "ponude/screens/pregled_ponuda_screen.h"
+#include "ponude/screens/pregled_stavki_screen.h"
+#include "ponude/vm/ponude_dashboard_vm.h"
+#include "ponude/widgets/ponude_month_chart.h"
+#include "ponude/widgets/stavka_editor_dialog.h"
+#include "support/test_env.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+#include <atomic>
+
+namespace {
+
+const QString kCode = QStringLiteral("4821");
+
+Json offerRow(int id, bool accepted)
+{
+    return Json{{"id", id},
+                {"broj_ponude", tesmor::json::s(QStringLiteral("%1/2026").arg(id))},
+                {"kupac", "Građevinar Kovač d.o.o."},
+                {"datum", "2026-03-05"},
+                {"ukupno", 384.75},
+                {"ukupni_ruc", 37.8},
+                {"prihvacena", accepted ? 1 : 0},
+                {"created_by_name", "Iva Korisnik"}};
+}
+
+struct Fixture
+{
+    TestEnv env;
+    TestServer server;
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<QWidget> window;
+    std::atomic<int> listRequests{0};
+    std::atomic<int> updateRequests{0};
+    std::atomic<int> logRequests{0};
+    std::atomic<bool> refuseStatus{false};
+    std::atomic<bool> textInMonths{false};
+
+    explicit Fixture(const QString &role)
+    {
+        env.prefs->setInt(QStringLiteral("user_id"), 4);
+        if (!role.isEmpty())
+            env.prefs->setString(QStringLiteral("role"), role);
+        server.get("/public/ponude_list.php", [this](const httplib::Request &, httplib::Response &res) {
+            ++listRequests;
+            TestServer::json(res, Json{{"ok", true}, {"data", Json::array({offerRow(1, true), offerRow(2, false)})}});
+        });
+        server.get("/public/ponude_items.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data", Json::array({Json{{"stavka_id", 11},
+                                                                  {"sifra", "K1"},
+                                                                  {"naziv", "Kabel PP-Y 3x1,5"},
+                                                                  {"kolicina", 3},
+                                                                  {"nabavna", 100},
+                                                                  {"rabat", 10},
+                                                                  {"marza", 20},
+                                                                  {"ruc", 18},
+                                                                  {"kupcev_rabat", 5},
+                                                                  {"pdv", 25}}})}});
+        });
+        server.get("/public/ponude_settings_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"value", "15"}}}});
+        });
+        server.post("/public/ponude_stavke_update.php", [this](const httplib::Request &, httplib::Response &res) {
+            ++updateRequests;
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        server.post("/public/ponude_status.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (refuseStatus)
+                TestServer::json(res, Json{{"ok", false}, {"error", "Ponuda je zaključana."}});
+            else
+                TestServer::json(res, Json{{"ok", true}});
+        });
+        server.post("/public/logs/create.php", [this](const httplib::Request &, httplib::Response &res) {
+            ++logRequests;
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        server.get("/public/ponude_dashboard_summary.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"ukupno_ponuda", 2}, {"ukupna_vrijednost", 769.5}}}});
+        });
+        server.get("/public/ponude_accepted_by_month.php", [this](const httplib::Request &, httplib::Response &res) {
+            Json row{{"mjesec", 3}, {"prihvacene_count", 1}, {"prihvacene_ukupno", 384.75}};
+            if (textInMonths)
+                row["prihvacene_ukupno"] = "384,75";
+            TestServer::json(res, Json{{"ok", true}, {"data", Json::array({row})}});
+        });
+        server.get("/public/ponude_dashboard_top_kupci.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", Json::array({Json{{"kupac", "Kovač"}, {"ukupno", 384.75}}})}});
+        });
+        server.get("/public/ponude_settings_all.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"iban", "HR1723600001101234565"}}}});
+        });
+        server.get("/public/company/profile_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"profile", {{"name", "Tesmor d.o.o."}}}}}});
+        });
+        theme = std::make_unique<ThemeController>(*env.prefs);
+        services = std::make_unique<AppServices>(*env.prefs, theme.get(), server.baseUrl(), QStringLiteral("test-token"));
+        AppServices::setCurrent(services.get());
+        services->companyProfileStore().setCacheFolder(env.dir.filePath(QStringLiteral("cache")));
+        TesmorMaterialTheme::install(false);
+    }
+    ~Fixture()
+    {
+        window.reset();
+        AppServices::setCurrent(nullptr);
+        services.reset();
+        server.stop();
+    }
+
+    // `root` at the bottom of a page stack in a shown window.
+    PageStack *show(QWidget *root, QSize size = QSize(1400, 900))
+    {
+        window = std::make_unique<QWidget>();
+        auto *l = new QVBoxLayout(window.get());
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *stack = new PageStack(root);
+        l->addWidget(stack);
+        window->resize(size);
+        window->show();
+        setNeuOverlayMainWindow(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return stack;
+    }
+
+    QString snack() const
+    {
+        const auto bars = window->findChildren<NeuSnackBar *>();
+        for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+            if ((*it)->isVisible())
+                return (*it)->message();
+        return QString();
+    }
+};
+
+Ponuda offerWithItem()
+{
+    PonudaStavka::Values v;
+    v.id = 11;
+    v.nabavna = 100;
+    v.rabat = 10;
+    v.marza = 20;
+    v.ruc = 18;
+    v.pdv = 25;
+    v.kupcevRabat = 5;
+    v.kolicina = 3;
+    Ponuda p;
+    p.id = 1;
+    p.brojPonude = QStringLiteral("1/2026");
+    p.kupac = QStringLiteral("Građevinar Kovač d.o.o.");
+    p.datum = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+    p.stavke << PonudaStavka(QStringLiteral("Kabel PP-Y 3x1,5"), QStringLiteral("K1"), v);
+    return p;
+}
+
+void click(QWidget *w)
+{
+    QVERIFY(w);
+    // A control that was just rebuilt is clicked once it has its place.
+    QTRY_VERIFY(w->isVisible() && w->window()->rect().contains(w->mapTo(w->window(), w->rect().center())));
+    // Two clicks in quick succession would make a double click, which a tap ignores: a user pauses.
+    static QElapsedTimer last;
+    if (last.isValid() && last.elapsed() < QApplication::doubleClickInterval() + 20)
+        QTest::qWait(int(QApplication::doubleClickInterval() + 20 - last.elapsed()));
+    last.start();
+    userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
+    QCoreApplication::processEvents();
+}
+
+// Replaces the text of a line edit as a user does: select all, then type.
+void typeInto(QLineEdit *e, const QString &text)
+{
+    click(e);
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(e, Qt::Key_Backspace);
+    else
+        QTest::keyClicks(e, text);
+    QCoreApplication::processEvents();
+}
+
+QLineEdit *editorOf(NeuField *f) { return f->lineEdit(); }
+
+} // namespace
+
+class TstPonudeScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unlocking_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("message"); // empty: the code is asked
+        QTest::newRow("admin") << "admin" << "Uređivanje omogućeno (Admin)";
+        QTest::newRow("manager") << "manager" << "Uređivanje omogućeno (Manager)";
+        QTest::newRow("Admin is no role") << "Admin" << "";
+        QTest::newRow("no role stored") << "" << "";
+    }
+    void unlocking()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, message);
+        Fixture f(role);
+        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        screen->setEditCode(kCode);
+        f.show(screen);
+        QVERIFY(!screen->unlocked());
+        QVERIFY(!screen->daysField()->isVisible());
+        click(screen->lockButton());
+        if (!message.isEmpty()) {
+            QTRY_VERIFY(screen->unlocked());
+            QCOMPARE(f.snack(), message);
+            QVERIFY(!screen->openDialog());
+            return;
+        }
+        QTRY_VERIFY(screen->openDialog());
+        QVERIFY(!screen->unlocked());
+        auto *field = screen->openDialog()->findChild<NeuField *>(QStringLiteral("codeField"));
+        QVERIFY(field);
+        QCOMPARE(field->lineEdit()->echoMode(), QLineEdit::Password);
+        // The code and a blank is wrong; each try says so and the dialog stays.
+        for (int i = 0; i < 3; ++i) {
+            typeInto(editorOf(field), kCode + QStringLiteral(" "));
+            QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+            QTRY_COMPARE(f.snack(), QStringLiteral("Pogrešna šifra"));
+            QVERIFY(screen->openDialog());
+            QVERIFY(!screen->unlocked());
+        }
+        typeInto(editorOf(field), kCode);
+        click(screen->openDialog()->findChild<QWidget *>(QStringLiteral("confirmCode")));
+        QTRY_VERIFY(screen->unlocked());
+        QCOMPARE(f.snack(), QStringLiteral("Uređivanje omogućeno (PIN)"));
+        QTRY_VERIFY(!screen->openDialog());
+        QVERIFY(screen->daysField()->isVisible());
+    }
+
+    void withoutACodeOnlyRolesUnlock()
+    {
+        Fixture f(QStringLiteral("korisnik"));
+        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        screen->setEditCode(std::nullopt);
+        f.show(screen);
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->openDialog());
+        auto *field = screen->openDialog()->findChild<NeuField *>(QStringLiteral("codeField"));
+        typeInto(editorOf(field), QString());
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return);
+        QTRY_COMPARE(f.snack(), QStringLiteral("Pogrešna šifra"));
+        QVERIFY(!screen->unlocked());
+        click(screen->openDialog()->findChild<QWidget *>(QStringLiteral("cancelCode")));
+        QTRY_VERIFY(!screen->openDialog());
+        QVERIFY(!screen->unlocked());
+    }
+
+    void typedCellsAndValidity_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("kolicina");
+        QTest::addColumn<int>("days");
+        QTest::newRow("comma") << "12,5" << 12.5 << 30;
+        QTest::newRow("point") << "12.5" << 12.5 << 30;
+        QTest::newRow("empty") << "" << 0.0 << 30;
+        QTest::newRow("letters") << "abc" << 0.0 << 30;
+        QTest::newRow("whole") << "45" << 45.0 << 45;
+    }
+    void typedCellsAndValidity()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, kolicina);
+        QFETCH(int, days);
+        Fixture f(QStringLiteral("admin"));
+        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        f.show(screen);
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        PregledStavkiRow *row = screen->rows().first();
+        QLineEdit *cell = row->cell(PregledStavkiRow::kolicina);
+        typeInto(cell, typed);
+        QCOMPARE(screen->offer().stavke[0].kolicina, kolicina);
+        QCOMPARE(cell->text(), typed); // the typed cell keeps its text
+        QCOMPARE(row->mpcTotalText(), ponude::priceFormat(screen->offer().stavke[0].ukupno()));
+        typeInto(editorOf(screen->daysField()), typed);
+        QCOMPARE(screen->offer().daniValjanja, days);
+    }
+
+    void aNegativeMarginBlocksSaveAndPdf()
+    {
+        Fixture f(QStringLiteral("admin"));
+        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        f.show(screen);
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        typeInto(screen->rows().first()->cell(PregledStavkiRow::marza), QStringLiteral("-0,01"));
+        QVERIFY(screen->rows().first()->negativeTint());
+        QTRY_COMPARE(screen->saveButton()->params().label, QStringLiteral("Ispravi negativne vrijednosti"));
+        QVERIFY(!screen->saveButton()->params().onPressed);
+        QVERIFY(!screen->pdfButton()->params().onPressed);
+        QVERIFY(screen->totalTexts()[2].startsWith(QStringLiteral("-")));
+    }
+
+    void itemDialog_data()
+    {
+        QTest::addColumn<QString>("marza");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("14,99995 of 15") << "14,99995" << "Spremi stavku";
+        QTest::newRow("14,9 of 15") << "14,9" << "Marža ispod minimuma";
+        QTest::newRow("letters keep the margin") << "abc" << "Spremi stavku";
+    }
+    void itemDialog()
+    {
+        QFETCH(QString, marza);
+        QFETCH(QString, label);
+        Fixture f(QStringLiteral("admin"));
+        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        f.show(screen, QSize(1400, 1200));
+        QTRY_COMPARE(screen->minimalnaMarza(), 15.0);
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        click(screen->rows().first()->editButton());
+        QTRY_VERIFY(screen->itemDialog());
+        StavkaEditorDialog *d = screen->itemDialog();
+        QCOMPARE(d->saveButton()->params().label, QStringLiteral("Spremi stavku")); // 20 % is above 15
+        typeInto(editorOf(d->numberField(QStringLiteral("Marža (%)"))->field()), marza);
+        QCOMPARE(d->saveButton()->params().label, label);
+        QCOMPARE(bool(d->saveButton()->params().onPressed), label == QStringLiteral("Spremi stavku"));
+        if (marza == QStringLiteral("abc"))
+            QCOMPARE(d->item().marza, 20.0);
+
+        // A discount of 100 gives the calculator no result.
+        typeInto(editorOf(d->calcField(0)->field()), QStringLiteral("100"));
+        QCOMPARE(d->multiplierShown(), QStringLiteral("-"));
+        QCOMPARE(d->proposedShown(), QStringLiteral("-"));
+        QVERIFY(!d->applyButton()->params().onPressed);
+        QVERIFY(d->calcField(0)->statusColor().isValid());
+
+        // "Odustani" leaves the row as it was.
+        const double before = screen->offer().stavke[0].marza;
+        auto *scroll = d->findChild<QScrollArea *>();
+        scroll->ensureWidgetVisible(d->cancelButton());
+        QCoreApplication::processEvents();
+        click(d->cancelButton());
+        QTRY_VERIFY(!screen->openDialog());
+        QCOMPARE(screen->offer().stavke[0].marza, before);
+        // The calculator's inputs were stored for the editor and the next dialog.
+        QCOMPARE(f.env.prefs->getDouble(ponude::kCalcCustomerDiscountKey), std::optional<double>(100));
+    }
+
+    // Locked, "Generiraj PDF" writes and opens the offer; unlocked it saves
+    // and closes instead, making no PDF.
+    void pdfWhenLockedSaveWhenUnlocked()
+    {
+        Fixture f(QStringLiteral("admin"));
+        QTemporaryDir out;
+        f.env.prefs->setString(QStringLiteral("pdf_ponude_folder"), out.path());
+        auto opened = std::make_shared<QStringList>();
+        ponude::PdfUiHooks hooks;
+        hooks.opener = [opened](const QString &path) {
+            opened->append(path);
+            return true;
+        };
+        hooks.chooser = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *screen = new PregledStavkiScreen(offerWithItem(), QStringLiteral("Ana Anić"));
+        screen->setPdfHooks(hooks);
+        stack->push(screen);
+        click(screen->pdfButton());
+        QTRY_COMPARE(opened->size(), 1);
+        QVERIFY(QFileInfo(opened->first()).isFile());
+        QCOMPARE(QFileInfo(opened->first()).dir().absolutePath(), QDir(out.path()).absolutePath());
+        QCOMPARE(f.updateRequests.load(), 0);
+
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        click(screen->pdfButton());
+        QTRY_COMPARE(stack->depth(), 1);
+        QCOMPARE(f.updateRequests.load(), 1);
+        QCOMPARE(opened->size(), 1);
+    }
+
+    void savingReloadsTheListAndGoingBackDoesNot()
+    {
+        Fixture f(QStringLiteral("admin"));
+        PonudaApi ownApi(f.services->apiClient(), *f.env.prefs);
+        auto *list = new PregledPonudaScreen(ownApi);
+        PageStack *stack = f.show(list);
+        QTRY_COMPARE(list->cards().size(), 2);
+        QTRY_COMPARE(list->contentIndex(), 2);
+        const int loads = f.listRequests;
+
+        click(list->cards().first()->face());
+        QTRY_COMPARE(stack->depth(), 2);
+        auto *details = qobject_cast<PregledStavkiScreen *>(stack->top());
+        QVERIFY(details);
+        QCOMPARE(details->offer().stavke.size(), 1);
+        QTest::keyClick(details, Qt::Key_Escape);
+        QTRY_COMPARE(stack->depth(), 1);
+        QTest::qWait(100);
+        QCOMPARE(f.listRequests.load(), loads);
+        QCOMPARE(f.updateRequests.load(), 0);
+
+        click(list->cards().first()->face());
+        QTRY_COMPARE(stack->depth(), 2);
+        details = qobject_cast<PregledStavkiScreen *>(stack->top());
+        click(details->lockButton());
+        QTRY_VERIFY(details->unlocked());
+        typeInto(details->rows().first()->cell(PregledStavkiRow::kolicina), QStringLiteral("4"));
+        click(details->saveButton());
+        QTRY_COMPARE(stack->depth(), 1);
+        QCOMPARE(f.updateRequests.load(), 1);
+        QTRY_COMPARE(f.listRequests.load(), loads + 1);
+        const Json body = Json::parse(f.server.requests().back().path == "/public/ponude_stavke_update.php"
+                                          ? f.server.requests().back().body
+                                          : std::string("{}"));
+        Q_UNUSED(body);
+    }
+
+    void aRefusedAcceptanceTurnsBack()
+    {
+        Fixture f(QStringLiteral("korisnik"));
+        f.refuseStatus = true;
+        PonudaApi ownApi(f.services->apiClient(), *f.env.prefs);
+        auto *list = new PregledPonudaScreen(ownApi);
+        f.show(list);
+        QTRY_COMPARE(list->cards().size(), 2);
+        QCOMPARE(list->cards().first()->statusIcon(), QStringLiteral("verified"));
+        QTRY_COMPARE(f.logRequests.load(), 1); // the screen's opening
+        const int loads = f.listRequests;
+        click(list->cards().first()->menuButton());
+        QTRY_VERIFY(list->openMenu() && list->openMenu()->isVisible());
+        QMenu *menu = list->openMenu();
+        QAction *revoke = nullptr;
+        for (QAction *a : menu->actions())
+            if (a->text() == QStringLiteral("Opozovi prihvaćanje"))
+                revoke = a;
+        QVERIFY(revoke);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(revoke).center());
+        QTRY_COMPARE(f.snack(), QStringLiteral("Ne mogu promijeniti status: Exception: Ponuda je zaključana."));
+        QTRY_COMPARE(list->cards().first()->statusIcon(), QStringLiteral("verified"));
+        QCOMPARE(f.logRequests.load(), 1);
+        QCOMPARE(f.listRequests.load(), loads);
+    }
+
+    void narrowFilterBarTakesThreeRows()
+    {
+        Fixture f{QString()};
+        PonudaApi ownApi(f.services->apiClient(), *f.env.prefs);
+        auto *list = new PregledPonudaScreen(ownApi);
+        f.show(list, QSize(800, 700));
+        QTRY_VERIFY(!list->filterBarInOneRow());
+        const auto top = [list](QWidget *w) { return w->mapTo(list, QPoint()).y(); };
+        QVERIFY(top(list->customerField()) < top(list->acceptedChip()));
+        QVERIFY(top(list->acceptedChip()) < top(list->clearButton()));
+        QCOMPARE(top(list->customerField()), top(list->supplierField()));
+        f.window->resize(1400, 800);
+        QTRY_VERIFY(list->filterBarInOneRow());
+    }
+
+    void dashboardFirstLoadFails()
+    {
+        Fixture f{QString()};
+        f.textInMonths = true;
+        auto *dash = new PonudeDashboard;
+        f.show(dash);
+        QTRY_VERIFY(!dash->vm()->loading());
+        QTRY_VERIFY(f.snack().startsWith(QStringLiteral("Greška pri dohvaćanju dashboarda: ")));
+        QCOMPARE(dash->chart()->emptyText(), QStringLiteral("Nema podataka za graf."));
+        QVERIFY(dash->topTexts().isEmpty());
+        QVERIFY(dash->latestRows().isEmpty());
+        QCOMPARE(dash->vm()->kpiAll()[0].value, QStringLiteral("0"));
+        QCOMPARE(dash->tilesAll()->tiles().size(), 4);
+
+        // "Promijeni graf" changes the chart and asks nothing.
+        const size_t asked = f.server.requestCount();
+        click(dash->chartToggle());
+        QVERIFY(dash->vm()->lineChart());
+        QVERIFY(dash->chart()->lineChart());
+        QCOMPARE(dash->chartToggle()->icon(), QStringLiteral("show_chart"));
+        QTest::qWait(50);
+        QCOMPARE(f.server.requestCount(), asked);
+
+        f.textInMonths = false;
+        click(dash->refreshButton());
+        QTRY_COMPARE(dash->latestRows().size(), 2);
+        QCOMPARE(dash->chart()->months().size(), 12);
+        QCOMPARE(dash->chart()->tooltipFor(2)[2][0].text, QStringLiteral("1 ponuda"));
+        QCOMPARE(dash->chart()->tooltipFor(0)[2][0].text, QStringLiteral("0 ponuda"));
+        QCOMPARE(dash->topTexts().size(), 1);
+    }
+};
+
+QTEST_MAIN(TstPonudeScreens)
+#include "tst_ponude_screens.moc"
