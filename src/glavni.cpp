@@ -33,6 +33,7 @@
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
+#include "ponude/screens/nova_ponuda_screen.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
@@ -402,6 +403,8 @@ QWidget *MainScreen::_screenFor(const QString &key)
         return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
     if (resolved == QLatin1String("primke") && AppServices::current())
         return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
+    if (resolved == QLatin1String("ponude_new") && AppServices::current())
+        return new NovaPonudaScreen();
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.
