@@ -10,6 +10,7 @@
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -230,8 +231,11 @@ void TypeAheadField::place()
         return;
     QWidget *win = m_popup->parentWidget();
     const QPoint at = m_field->mapTo(win, QPoint(0, m_field->height()));
-    const int contentHeight = m_content->sizeHint().height();
+    m_rows->invalidate();
+    const int contentHeight = m_rows->sizeHint().height();
     m_scroll->setFixedHeight(std::min(contentHeight, m_p.maxListHeight));
+    // The frame's size hint follows only once the pending layouts have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const int h = m_popup->sizeHint().height();
     m_popup->setGeometry(at.x(), at.y(), m_field->width(), h);
 }
@@ -256,6 +260,7 @@ void TypeAheadField::showSearching()
     hl->addWidget(spin);
     hl->addStretch(1);
     m_rows->addWidget(holder);
+    holder->show();
     place();
 }
 
@@ -284,6 +289,7 @@ void TypeAheadField::showList(const QList<TypeAheadSuggestion> &items)
                 self->m_p.onSelected(i);
         });
         m_rows->addWidget(tile);
+        tile->show(); // a hidden row would not count in the list's height
         m_tiles << tile;
     }
     place();
@@ -308,6 +314,7 @@ void TypeAheadField::showMessage(const QString &text, const QString &kind)
     label->setMaxLines(3);
     label->setContentsMargins(14, 10, 14, 10);
     m_rows->addWidget(label);
+    label->show();
     place();
 }
 

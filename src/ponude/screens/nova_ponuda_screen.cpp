@@ -292,7 +292,12 @@ NovaPonudaScreen::~NovaPonudaScreen()
 {
     m_state->dispose();
     // The widgets go first, while the state they report to still exists.
-    qDeleteAll(findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly));
+    // (Deleting one may take others with it, as a field takes its popup.)
+    QList<QPointer<QWidget>> children;
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        children << w;
+    for (const QPointer<QWidget> &w : children)
+        delete w.data();
 }
 
 // ---------------------------------------------------------------------------
@@ -566,7 +571,12 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
             if (!self)
                 co_return std::nullopt;
             QPointer<NovaPonudaScreenState> st(self->m_state);
-            const std::optional<QList<Json>> found = bySifra ? co_await st->searchSifra(q) : co_await st->searchNaziv(q);
+            // Two plain awaits: g++ 12 destroys a co_await result inside ?: twice.
+            std::optional<QList<Json>> found;
+            if (bySifra)
+                found = co_await st->searchSifra(q);
+            else
+                found = co_await st->searchNaziv(q);
             if (!found)
                 co_return std::nullopt;
             QList<TypeAheadSuggestion> out;

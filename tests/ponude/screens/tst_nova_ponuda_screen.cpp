@@ -9,6 +9,7 @@
 #include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_segmented_pill.h"
 #include "app/widgets/type_ahead_field.h"
+#include "app/widgets/neu_type_ahead_popup.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/fonts/fonts.h"
