@@ -38,7 +38,7 @@ namespace {
 
 const int kWeights[7] = {2, 4, 1, 1, 1, 1, 1};
 const int kButton = 44;
-const int kPadX = 12;
+const int kPadX = 10;
 const QColor kAmber(0xFF, 0xB0, 0x20);
 
 // The seven cell rectangles of a row or the header of width `w`.
@@ -49,7 +49,7 @@ QList<QRectF> columns(double w, double h)
     double x = kPadX;
     for (int wgt : kWeights) {
         const double cw = usable * wgt / 11.0;
-        out << QRectF(x + 4, 0, std::max(0.0, cw - 8), h);
+        out << QRectF(x + 3, 0, std::max(0.0, cw - 6), h);
         x += cw;
     }
     return out;
@@ -420,7 +420,8 @@ MpcAdjuster::MpcAdjuster(std::function<void(double)> onApplyTotal, std::function
             self->setMode(MpcAdjustMode(v.toInt()));
     };
     m_selector = new TesmorSegmentedPill(sp);
-    m_selector->setFixedWidth(132);
+    // 132 wide unless the labels need more in this face.
+    m_selector->setFixedWidth(std::max(132, m_selector->sizeHint().width()));
     row->addWidget(m_selector);
     auto *help = new DsIcon(QStringLiteral("help_outline"), 18, [](const QWidget *w) { return TesmorTokens::textMuted(w); });
     help->setToolTip(QString::fromUtf8("Ručno: upiši novi ukupni MPC i stavke se proporcionalno usklade.\n"
@@ -429,7 +430,6 @@ MpcAdjuster::MpcAdjuster(std::function<void(double)> onApplyTotal, std::function
     help->setObjectName(QStringLiteral("mpcAdjusterHelp"));
     row->addWidget(help);
     m_editorHost = new QWidget;
-    m_editorHost->setFixedSize(140, 40);
     new QVBoxLayout(m_editorHost);
     m_editorHost->layout()->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_editorHost);
