@@ -4,13 +4,13 @@
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/tesmor_pressable.h"
 #include "core/api/api_exception.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -231,12 +231,18 @@ void TypeAheadField::place()
         return;
     QWidget *win = m_popup->parentWidget();
     const QPoint at = m_field->mapTo(win, QPoint(0, m_field->height()));
-    m_rows->invalidate();
-    const int contentHeight = m_rows->sizeHint().height();
-    m_scroll->setFixedHeight(std::min(contentHeight, m_p.maxListHeight));
-    // The frame's size hint follows only once the pending layouts have run.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    const int h = m_popup->sizeHint().height();
+    // Heights are summed here rather than asked of the layouts, whose
+    // answers lag one event behind rows that were just added.
+    const QMargins rm = m_rows->contentsMargins();
+    int contentHeight = rm.top() + rm.bottom();
+    for (int i = 0; i < m_rows->count(); ++i)
+        if (QWidget *w = m_rows->itemAt(i)->widget())
+            contentHeight += w->hasHeightForWidth() ? w->heightForWidth(m_field->width() - 16) : w->sizeHint().height();
+    const int listHeight = std::min(contentHeight, m_p.maxListHeight);
+    m_scroll->setFixedHeight(listHeight);
+    const QLayout *frame = m_popup->surface()->layout();
+    const QMargins fm = frame ? frame->contentsMargins() : QMargins();
+    const int h = 6 + fm.top() + fm.bottom() + listHeight;
     m_popup->setGeometry(at.x(), at.y(), m_field->width(), h);
 }
 

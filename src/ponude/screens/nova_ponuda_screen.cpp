@@ -25,6 +25,7 @@
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -226,12 +227,11 @@ using namespace nova_ponuda;
 
 namespace {
 
-NovaPonudaServices registryServices(QWidget *owner)
+NovaPonudaServices registryServices()
 {
     AppServices *s = AppServices::current();
-    QPointer<QWidget> self(owner);
-    FolderChooser chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
-        const QString dir = QFileDialog::getExistingDirectory(self, title);
+    FolderChooser chooser = [](QString title) -> QCoro::Task<std::optional<QString>> {
+        const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
         if (dir.isEmpty())
             co_return std::nullopt;
         co_return dir;
@@ -267,7 +267,7 @@ void setIfChanged(NeuField *f, const QString &t)
 
 } // namespace
 
-NovaPonudaScreen::NovaPonudaScreen(QWidget *parent) : NovaPonudaScreen(registryServices(this), parent) {}
+NovaPonudaScreen::NovaPonudaScreen(QWidget *parent) : NovaPonudaScreen(registryServices(), parent) {}
 
 NovaPonudaScreen::NovaPonudaScreen(NovaPonudaServices services, QWidget *parent) : QWidget(parent)
 {
