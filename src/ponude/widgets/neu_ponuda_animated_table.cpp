@@ -421,7 +421,8 @@ MpcAdjuster::MpcAdjuster(std::function<void(double)> onApplyTotal, std::function
     };
     m_selector = new TesmorSegmentedPill(sp);
     // 132 wide unless the labels need more in this face.
-    m_selector->setFixedWidth(std::max(132, m_selector->sizeHint().width()));
+    const double gap = std::fabs(m_selector->naturalWidth(0) - m_selector->naturalWidth(1));
+    m_selector->setFixedWidth(std::max(132, m_selector->sizeHint().width() + int(std::ceil(gap))));
     row->addWidget(m_selector);
     auto *help = new DsIcon(QStringLiteral("help_outline"), 18, [](const QWidget *w) { return TesmorTokens::textMuted(w); });
     help->setToolTip(QString::fromUtf8("Ručno: upiši novi ukupni MPC i stavke se proporcionalno usklade.\n"
