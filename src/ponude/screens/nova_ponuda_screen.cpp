@@ -322,6 +322,7 @@ void NovaPonudaScreen::build()
     auto *pageLay = new QHBoxLayout(page);
     pageLay->setContentsMargins(16, 8, 16, 24);
     m_content = new QWidget;
+    m_content->setFocusPolicy(Qt::ClickFocus);
     pageLay->addWidget(m_content, 0, Qt::AlignTop);
     pageLay->setAlignment(m_content, Qt::AlignHCenter | Qt::AlignTop);
     m_columns = new QHBoxLayout(m_content);
@@ -975,6 +976,23 @@ void NovaPonudaScreen::sync()
     m_syncing = false;
 }
 
+void NovaPonudaScreen::retire(QWidget *old, QWidget *successor)
+{
+    if (!old)
+        return;
+    // A hidden focus holder would hand the focus down the chain, into the
+    // table's total editor, whose focus loss re-prices every item: the focus
+    // stays here instead.
+    if (old->hasFocus()) {
+        successor->setFocus(Qt::OtherFocusReason);
+        if (!successor->hasFocus())
+            m_content->setFocus(Qt::OtherFocusReason);
+    }
+    // The old button may be the one whose press brought us here.
+    old->hide();
+    old->deleteLater();
+}
+
 void NovaPonudaScreen::syncButtons()
 {
     QPointer<NovaPonudaScreen> self(this);
@@ -985,11 +1003,7 @@ void NovaPonudaScreen::syncButtons()
     const QString addKey = addLabel + (st.editorIspodMinimuma() ? u'!' : u'.');
     if (addKey != m_addKey) {
         m_addKey = addKey;
-        // The old button may be the one whose press brought us here.
-        if (m_addButton) {
-            m_addButton->hide();
-            m_addButton->deleteLater();
-        }
+        NeuPrimaryButton *old = m_addButton;
         NeuPrimaryButton::Params p;
         p.label = addLabel;
         p.icon = QStringLiteral("add");
@@ -1002,16 +1016,14 @@ void NovaPonudaScreen::syncButtons()
         m_addButton = new NeuPrimaryButton(p);
         m_addButton->setObjectName(QStringLiteral("addButton"));
         m_addHost->layout()->addWidget(m_addButton);
+        retire(old, m_addButton);
     }
     const QString saveLabel = st.saveButtonLabel();
     const bool below = st.imaIspodMinimuma();
     const QString saveKey = saveLabel + (below ? u'!' : u'.');
     if (saveKey != m_saveKey) {
         m_saveKey = saveKey;
-        if (m_saveButton) {
-            m_saveButton->hide();
-            m_saveButton->deleteLater();
-        }
+        NeuPrimaryButton *old = m_saveButton;
         NeuPrimaryButton::Params p;
         p.label = saveLabel;
         p.icon = QStringLiteral("picture_as_pdf");
@@ -1025,6 +1037,7 @@ void NovaPonudaScreen::syncButtons()
         m_saveButton = new NeuPrimaryButton(p);
         m_saveButton->setObjectName(QStringLiteral("saveButton"));
         m_saveHost->layout()->addWidget(m_saveButton);
+        retire(old, m_saveButton);
     }
 }
 

@@ -81,6 +81,7 @@ private:
     void arrangeColumns();
     void sync();
     void syncButtons();
+    void retire(QWidget *old, QWidget *successor);
     void later(std::function<void()> f);
     void moveFocus(QWidget *to);
     QCoro::Task<void> _showAddPrimateljDialog();

@@ -198,6 +198,10 @@ private slots:
         QCOMPARE(f.screen->addButton()->params().label, QStringLiteral("Dodaj u tablicu"));
         f.click(f.screen->addButton());
         QTRY_VERIFY(f.screen->tableCard()->isVisible());
+        // The pressed button goes; the focus must not fall into the table's
+        // total editor, whose focus loss would re-price every item.
+        QApplication::processEvents();
+        QVERIFY(!f.screen->table()->adjuster()->totalEditor()->lineEdit()->hasFocus());
         QCOMPARE(f.screen->totalTexts(), (QStringList{QStringLiteral("307,80") + eur, QStringLiteral("76,95") + eur,
                                                      QStringLiteral("384,75") + eur, QStringLiteral("54,00") + eur}));
         QCOMPARE(f.screen->table()->rows().size(), 1);
