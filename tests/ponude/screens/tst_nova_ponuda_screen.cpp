@@ -19,6 +19,7 @@
 #include "ponude/utils/ponuda_item_tooltip.h"
 #include "ponude/utils/ponuda_pdf.h"
 #include "ponude/widgets/neu_ponuda_animated_table.h"
+#include "support/canned_answers.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
@@ -33,8 +34,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QToolTip>
-#include <map>
-#include <mutex>
 
 namespace {
 
@@ -52,8 +51,7 @@ struct Fixture
     CompanyProfileStore profiles{profileApi, *env.prefs};
     std::shared_ptr<QStringList> opened = std::make_shared<QStringList>();
     std::unique_ptr<NovaPonudaScreen> screen;
-    std::shared_ptr<std::map<std::string, Json>> answers = std::make_shared<std::map<std::string, Json>>();
-    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    CannedAnswers canned{server};
 
     explicit Fixture(double minimum = 5, QSize size = QSize(1300, 900))
     {
@@ -88,20 +86,7 @@ struct Fixture
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
         QTRY_COMPARE(screen->state()->minimalnaMarza(), minimum);
     }
-    void answer(const std::string &path, const Json &body)
-    {
-        std::lock_guard g(*lock);
-        const bool known = answers->count(path) > 0;
-        (*answers)[path] = body;
-        if (known)
-            return;
-        auto h = [a = answers, l = lock, path](const httplib::Request &, httplib::Response &res) {
-            std::lock_guard g(*l);
-            TestServer::json(res, a->at(path));
-        };
-        server.get("/public" + path, h);
-        server.post("/public" + path, h);
-    }
+    void answer(const std::string &path, const Json &body) { canned.answer(path, body); }
     std::vector<RecordedRequest> requestsTo(const std::string &path) const
     {
         std::vector<RecordedRequest> out;

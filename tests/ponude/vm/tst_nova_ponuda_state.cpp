@@ -11,6 +11,7 @@
 #include "ponude/utils/ponuda_item_tooltip.h"
 #include "ponude/utils/ponuda_pdf.h"
 #include "ponude/vm/nova_ponuda_state.h"
+#include "support/canned_answers.h"
 #include "support/test_env.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
-#include <map>
-#include <mutex>
 
 namespace {
 
@@ -68,8 +67,7 @@ struct Fixture
     RecordingUi ui;
     std::unique_ptr<NovaPonudaScreenState> state;
 
-    std::shared_ptr<std::map<std::string, Json>> answers = std::make_shared<std::map<std::string, Json>>();
-    std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
+    CannedAnswers canned{server};
 
     explicit Fixture(double minimum = 5)
     {
@@ -95,20 +93,7 @@ struct Fixture
         return st;
     }
     void setMinimum(double m) { answer("/ponude_settings_get.php", Json{{"ok", true}, {"data", Json{{"value", m}}}}); }
-    void answer(const std::string &path, const Json &body)
-    {
-        std::lock_guard g(*lock);
-        const bool known = answers->count(path) > 0;
-        (*answers)[path] = body;
-        if (known)
-            return;
-        auto h = [a = answers, l = lock, path](const httplib::Request &, httplib::Response &res) {
-            std::lock_guard g(*l);
-            TestServer::json(res, a->at(path));
-        };
-        server.get("/public" + path, h);
-        server.post("/public" + path, h);
-    }
+    void answer(const std::string &path, const Json &body) { canned.answer(path, body); }
     // Types an item into the entry card and adds it.
     void add(const QString &naziv, const QString &sifra, const QString &nabavna, const QString &marza,
              const QString &pdv = QStringLiteral("25"), const QString &kolicina = QStringLiteral("1"),
