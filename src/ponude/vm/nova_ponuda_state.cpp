@@ -134,72 +134,54 @@ void NovaPonudaScreenState::setDatum(const QDateTime &d)
 // ---------------------------------------------------------------------------
 // Suggestions
 
-QCoro::Task<std::optional<QList<Kupac>>> NovaPonudaScreenState::searchKupci(QString text)
+namespace {
+// One suggestion search of one field: an empty query asks nothing and
+// forgets the list; an answer is kept (and given) only while its query is
+// still the field's newest. `self` guards the fields behind the references.
+template <typename T, typename Search>
+QCoro::Task<std::optional<QList<T>>> newestOnly(QPointer<NovaPonudaScreenState> self, QString text, quint64 &generation,
+                                                QList<T> &kept, Search search)
 {
-    QPointer<NovaPonudaScreenState> self(this);
-    const quint64 gen = ++m_kupacGen;
+    const quint64 gen = ++generation;
     const QString q = tesmor::trim(text);
     if (q.isEmpty()) {
-        m_kupacResults.clear();
-        co_return QList<Kupac>();
+        kept.clear();
+        co_return QList<T>();
     }
-    PonudaApi &api = m_services.api;
-    QList<Kupac> found = co_await api.searchPrimatelji(q);
-    if (!self || gen != m_kupacGen)
+    QList<T> found = co_await search(q);
+    if (!self || gen != generation)
         co_return std::nullopt;
-    m_kupacResults = found;
+    kept = found;
     co_return found;
+}
+} // namespace
+
+QCoro::Task<std::optional<QList<Kupac>>> NovaPonudaScreenState::searchKupci(QString text)
+{
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Kupac>(this, std::move(text), m_kupacGen, m_kupacResults,
+                             [api](QString q) { return api->searchPrimatelji(std::move(q)); });
 }
 
 QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchDobavljaci(QString text)
 {
-    QPointer<NovaPonudaScreenState> self(this);
-    const quint64 gen = ++m_dobavljacGen;
-    const QString q = tesmor::trim(text);
-    if (q.isEmpty()) {
-        m_dobavljacResults.clear();
-        co_return QList<Json>();
-    }
-    PonudaApi &api = m_services.api;
-    QList<Json> found = co_await api.searchDobavljaciCombined(q);
-    if (!self || gen != m_dobavljacGen)
-        co_return std::nullopt;
-    m_dobavljacResults = found;
-    co_return found;
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Json>(this, std::move(text), m_dobavljacGen, m_dobavljacResults,
+                            [api](QString q) { return api->searchDobavljaciCombined(std::move(q)); });
 }
 
 QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchSifra(QString text)
 {
-    QPointer<NovaPonudaScreenState> self(this);
-    const quint64 gen = ++m_sifraGen;
-    const QString q = tesmor::trim(text);
-    if (q.isEmpty()) {
-        m_sifraResults.clear();
-        co_return QList<Json>();
-    }
-    PonudaApi &api = m_services.api;
-    QList<Json> found = co_await api.searchStavkeBySifraCombined(q);
-    if (!self || gen != m_sifraGen)
-        co_return std::nullopt;
-    m_sifraResults = found;
-    co_return found;
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Json>(this, std::move(text), m_sifraGen, m_sifraResults,
+                            [api](QString q) { return api->searchStavkeBySifraCombined(std::move(q)); });
 }
 
 QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchNaziv(QString text)
 {
-    QPointer<NovaPonudaScreenState> self(this);
-    const quint64 gen = ++m_nazivGen;
-    const QString q = tesmor::trim(text);
-    if (q.isEmpty()) {
-        m_nazivResults.clear();
-        co_return QList<Json>();
-    }
-    PonudaApi &api = m_services.api;
-    QList<Json> found = co_await api.searchStavkeByNazivCombined(q);
-    if (!self || gen != m_nazivGen)
-        co_return std::nullopt;
-    m_nazivResults = found;
-    co_return found;
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Json>(this, std::move(text), m_nazivGen, m_nazivResults,
+                            [api](QString q) { return api->searchStavkeByNazivCombined(std::move(q)); });
 }
 
 void NovaPonudaScreenState::pickKupac(const Kupac &k)
