@@ -13,20 +13,6 @@ namespace {
 
 using namespace std::chrono;
 
-year_month_day localToday()
-{
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return year_month_day{year{tm.tm_year + 1900}, month{unsigned(tm.tm_mon + 1)}, day{unsigned(tm.tm_mday)}};
-}
-
-bool isEmail(const std::string &s)
-{
-    static const std::regex re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-    return s.size() <= 254 && std::regex_match(s, re);
-}
-
 // A finite amount from a JSON number; nullopt otherwise.
 std::optional<double> amount(const Json &v)
 {

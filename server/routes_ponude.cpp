@@ -643,6 +643,14 @@ TESMOR_ROUTES(ponude)
     ctx.route("GET", "/primke_supplier_emails.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const std::string oib = param(req, "oib");
         Json data = Json::array();
+        // The orders' supplier inquiry names the catalogue's supplier, whose OIB keys the addresses.
+        if (const auto supplierId = wholeIn(param(req, "supplier_id"), 1, kMaxId)) {
+            for (const auto &r : db.query("SELECT e.email FROM primke_supplier_emails e JOIN suppliers s ON s.oib = e.oib "
+                                          "WHERE s.id = ? ORDER BY e.email",
+                                          {*supplierId}))
+                data.push_back(r["email"]);
+            return sendOk(res, data);
+        }
         const auto rows = oib.empty()
                               ? db.query("SELECT email FROM primke_supplier_emails ORDER BY oib, email")
                               : db.query("SELECT email FROM primke_supplier_emails WHERE oib = ? ORDER BY email", {oib});

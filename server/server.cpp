@@ -58,6 +58,8 @@ void bindAll(sqlite3 *db, sqlite3_stmt *s, const std::vector<Json> &params)
             rc = sqlite3_bind_double(s, i, p.get<double>());
         else if (p.is_string())
             rc = sqlite3_bind_text(s, i, p.get_ref<const std::string &>().c_str(), -1, SQLITE_TRANSIENT);
+        else if (p.is_binary()) // files (mail attachments) as blobs, NUL bytes included
+            rc = sqlite3_bind_blob64(s, i, p.get_binary().data(), p.get_binary().size(), SQLITE_TRANSIENT);
         else {
             const std::string t = p.dump();
             rc = sqlite3_bind_text(s, i, t.c_str(), -1, SQLITE_TRANSIENT);
@@ -233,6 +235,15 @@ std::string dateText(const std::chrono::year_month_day &d)
     return buf;
 }
 
+std::chrono::year_month_day localToday()
+{
+    using namespace std::chrono;
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return year_month_day{year{tm.tm_year + 1900}, month{unsigned(tm.tm_mon + 1)}, day{unsigned(tm.tm_mday)}};
+}
+
 std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
 {
     static const std::regex re(R"(^-?\d{1,15}$)");
@@ -261,6 +272,12 @@ std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
     if (v.is_string())
         return wholeIn(v.get<std::string>(), lo, hi);
     return std::nullopt;
+}
+
+bool isEmail(const std::string &s)
+{
+    static const std::regex re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
+    return s.size() <= 254 && std::regex_match(s, re);
 }
 
 std::string likeEscaped(const std::string &q)

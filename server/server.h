@@ -143,6 +143,8 @@ std::string utcNowText(const char *format);
 bool isDate(const std::string &s);
 // A date written yyyy-MM-dd.
 std::string dateText(const std::chrono::year_month_day &d);
+// Today's date in the server's local time zone.
+std::chrono::year_month_day localToday();
 // A whole number within [lo, hi] from a query text (optional "-", at most 15
 // digits) or a JSON value (an integer, a real without fraction, or such a
 // text); nullopt for anything else.
@@ -150,6 +152,11 @@ std::optional<long long> wholeIn(const std::string &text, long long lo, long lon
 std::optional<long long> wholeIn(const Json &v, long long lo, long long hi);
 // `q` with LIKE's wildcards and the escape character escaped (use ESCAPE '\').
 std::string likeEscaped(const std::string &q);
+// Answers 403 "Nemate ovlasti" unless the session's user is an admin or a
+// manager (routes_users.cpp); true when the request may go on.
+bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
+// An e-mail address's shape: one "@", no blanks, a dot in the domain, at most 254 bytes.
+bool isEmail(const std::string &s);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the
 // writing request's transaction, so a change is never stored without its event.

@@ -27,10 +27,13 @@
 #include "db/auth_service.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/dashboard/screens/sales_stock_dashboard_screen.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/primke/screens/primke_import_screen.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
 #include "ponude/screens/nova_ponuda_screen.h"
@@ -49,6 +52,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -394,22 +398,32 @@ QWidget *MainScreen::_screenFor(const QString &key)
 {
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
     if (resolved == QLatin1String("daily") && AppServices::current())
-        return new DailySalesScreen();
+        return new DailySalesScreen(AppServices::current()->stockApi());
     if (resolved == QLatin1String("analysis") && AppServices::current())
         return new SalesAnalysisScreen(AppServices::current()->salesApi());
     if (resolved == QLatin1String("wholesale_analysis") && AppServices::current())
         return new WholesaleAnalysisScreen(AppServices::current()->wholesaleApi());
     if (resolved == QLatin1String("stock") && AppServices::current())
         return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
+    if (resolved == QLatin1String("admin_orders") && AppServices::current())
+        return new StockOrdersAdminScreen(AppServices::current()->stockApi());
     if (resolved == QLatin1String("primke") && AppServices::current())
         return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
     if (resolved == QLatin1String("ponude_new") && AppServices::current())
         return new NovaPonudaScreen();
+    if (resolved == QLatin1String("dashboard") && AppServices::current()) {
+        AppServices *s = AppServices::current();
+        StockApi &stock = s->stockApi();
+        // The quick order screen that the dashboard opens with its filter.
+        auto ordersPage = [&stock](bool onlyCriticalA, bool onlyNeedReorder) -> QWidget * {
+            return new StockLiteOrderScreen(stock, onlyCriticalA, onlyNeedReorder);
+        };
+        return new SalesStockDashboardScreen(s->dashboardApi(), stock, s->ponudaApi(), ordersPage);
+    }
     // Until each feature's own screen is part of the program, its key opens a
     // placeholder with the feature's title. The screens take their API objects
     // from the registry when they land.
     static const QHash<QString, QString> screens{
-        {QStringLiteral("dashboard"), QStringLiteral("SalesStockDashboardScreen")},
         {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
         {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
         {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},

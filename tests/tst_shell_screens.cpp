@@ -571,12 +571,9 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("dashboard") << "user" << "dashboard" << "SalesStockDashboardScreen"
-                               << QString::fromUtf8("Nadzorna ploča");
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
                                   << "Pregled servisa";
-    QTest::newRow("orders") << "manager" << "admin_orders" << "StockOrdersAdminScreen" << QString::fromUtf8("Narudžbe");
     QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";
     QTest::newRow("company profile") << "user" << "settings_ponude" << "PonudaSettingsScreen" << "Profil tvrtke";
 }

@@ -456,10 +456,10 @@ std::optional<double> decimalNumberOpt(const Json &v, bool commaAsPoint)
     return parseDecimal(t);
 }
 
-static bool flagText(const Json &v)
+static bool flagText(const Json &v, QStringView third = u"yes")
 {
     const QString t = trim(text(v)).toLower();
-    return t == u"1" || t == u"true" || t == u"yes";
+    return t == u"1" || t == u"true" || t == third;
 }
 
 bool flagOne(const Json &v)
@@ -481,6 +481,13 @@ bool flagNonZero(const Json &v)
         return i ? *i != 0 : std::isfinite(v.get<double>());
     }
     return v.is_string() && flagText(v);
+}
+
+bool flagOk(const Json &v)
+{
+    if (v.is_string())
+        return flagText(v, u"ok");
+    return flagNonZero(v);
 }
 
 QString envelopeErrorText(const Json &answer, const QString &fallback)

@@ -240,6 +240,9 @@ inline double decimalNumber(const Json &v, double fallback = 0.0, bool commaAsPo
 // part other than 0. Everything else is false.
 bool flagOne(const Json &v);
 bool flagNonZero(const Json &v);
+// The dashboard's flags: like flagNonZero, but the texts that are true are
+// "true", "1" and "ok" (so "yes" is false).
+bool flagOk(const Json &v);
 
 // The message of a refused answer of the APIs with the strict envelope:
 // "error", else "message" (a null one counts as missing), else `fallback`,

@@ -258,6 +258,32 @@ private slots:
         QCOMPARE(json::flagNonZero(v), nonZero);
     }
 
+    // The dashboard's flag: "ok" is a true text, "yes" is not; numbers by
+    // their integer part.
+    void flagOk_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("text OK with blank") << "\"OK \"" << true;
+        QTest::newRow("text TRUE") << "\"TRUE\"" << true;
+        QTest::newRow("text 1") << "\" 1\"" << true;
+        QTest::newRow("text yes") << "\"yes\"" << false;
+        QTest::newRow("text 2") << "\"2\"" << false;
+        QTest::newRow("real 0.4") << "0.4" << false;
+        QTest::newRow("real -1.5") << "-1.5" << true;
+        QTest::newRow("integer 2") << "2" << true;
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("null") << "null" << false;
+        QTest::newRow("object") << "{\"ok\":true}" << false;
+    }
+    void flagOk()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, flag);
+        QCOMPARE(json::flagOk(*json::parse(json)), flag);
+    }
+
     void envelopeErrorText_data()
     {
         QTest::addColumn<QString>("json");

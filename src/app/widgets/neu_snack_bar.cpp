@@ -184,7 +184,9 @@ NeuSnackBar *showNeuSnackBar(const QWidget *context, const QString &message, Neu
     }
     bar->show();
     bar->raise();
-    QTimer::singleShot(std::max(0, durationMs), bar, [bar] {
+    // Precise: Qt makes a timer of 2 s or more coarse, and a 6 s message
+    // would then go up to 5 % early.
+    QTimer::singleShot(std::max(0, durationMs), Qt::PreciseTimer, bar, [bar] {
         bar->hide();
         bar->deleteLater();
     });

@@ -26,6 +26,9 @@ public:
     FolderResolver(Preferences &prefs, FolderChooser chooser, QString documentsFolder = QString());
 
     QCoro::Task<QString> resolve(QString preferenceKey, QString chooserTitle);
+    // As resolve(), but a cancelled or blank choice gives nothing (the caller
+    // then writes nothing) instead of the documents folder.
+    QCoro::Task<std::optional<QString>> resolveOrCancel(QString preferenceKey, QString chooserTitle);
 
     // The stored folder, trimmed, when it is set and exists.
     std::optional<QString> storedFolder(const QString &preferenceKey) const;

@@ -26,6 +26,8 @@ struct Backend
     int metaStatus = 200;
     std::atomic<int> slowPage{0}; // this documents page answers late
     std::atomic<int> docsFail{0};
+    int uploadedLines = 0;
+    Json period = Json{{"period_from", "2025-02-03"}, {"period_to", "2025-02-07"}};
 
     Backend()
     {
@@ -63,6 +65,20 @@ struct Backend
         server.get("/public/wholesale_import_list.php", [ok](const httplib::Request &, httplib::Response &res) {
             ok(res, Json{{"items", Json::array({Json{{"id", 3}}})}});
         });
+        // The import protocol: every chunk is kept, the finalize reports `period`.
+        server.post("/public/wholesale_import_start.php", [ok](const httplib::Request &, httplib::Response &res) {
+            ok(res, Json{{"import_id", 9}});
+        });
+        server.post("/public/wholesale_upsert_lines.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
+            const Json body = TestServer::bodyJson(req);
+            std::lock_guard l(m);
+            uploadedLines += int(body["records"].size());
+            ok(res, Json{{"inserted", body["records"].size()}});
+        });
+        server.get("/public/wholesale_import_finalize.php", [this, ok](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            ok(res, Json{{"stats", period}});
+        });
         server.get("/public/wholesale_list.php", [ok](const httplib::Request &req, httplib::Response &res) {
             Json items = Json::array();
             if (req.get_param_value("q") != "prazno")
@@ -99,7 +115,53 @@ class TstWholesaleAnalysisVM : public QObject
         auto t = std::make_unique<ManualOneShotTimer>();
         timer = t.get();
         return std::make_unique<WholesaleAnalysisVM>(*api, SalesCacheManager(cacheDir.filePath("cache")),
-                                                     std::move(t), [] { return kNow; });
+                                                     std::move(t), [] { return kNow; }, env->prefs.get());
+    }
+
+    // An import's dialogs and snack bars, as text.
+    struct Shown
+    {
+        QStringList said;
+        QStringList busyTexts;
+    };
+    static void listen(WholesaleAnalysisVM &vm, Shown &shown)
+    {
+        imports::ImportUi ui;
+        ui.snack = [&shown](QString text, bool isError, int) {
+            shown.said << (isError ? QStringLiteral("error: ") : QStringLiteral("ok: ")) + text;
+        };
+        ui.info = [&shown](QString title, QString message, imports::ImportUi::Kind) -> QCoro::Task<void> {
+            shown.said << QStringLiteral("info: ") + title + QStringLiteral(" | ") + message;
+            co_return;
+        };
+        ui.confirm = [&shown](QString title, QString message, QString label) -> QCoro::Task<bool> {
+            shown.said << QStringLiteral("confirm: ") + title + QStringLiteral(" | ") + message +
+                              QStringLiteral(" | ") + label;
+            co_return false;
+        };
+        vm.importFlow().setUi(ui);
+        QObject::connect(&vm, &SafeChangeNotifier::changed, &vm, [&vm, &shown] {
+            if (vm.uploading() && (shown.busyTexts.isEmpty() || shown.busyTexts.back() != vm.busyText()))
+                shown.busyTexts << vm.busyText();
+        });
+    }
+    static QByteArray deliveryNotes(int lines)
+    {
+        QByteArray out = "Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\r\n";
+        for (int i = 0; i < lines; ++i)
+            out += QStringLiteral("K%1;Elektro d.o.o.;%2;0%3.02.2025;A%1;Kabel;2;10,50;0\r\n")
+                       .arg(i % 3)
+                       .arg(100 + i)
+                       .arg(3 + i % 5)
+                       .toUtf8();
+        return out;
+    }
+    static QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+    {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            qFatal("cannot write fixture");
+        return f.fileName();
     }
 
 private slots:
@@ -409,6 +471,129 @@ private slots:
         QVERIFY(vm->beginDetails());
         QCOMPARE(await(vm->exportToExcel()).result, WholesaleAnalysisVM::ExportResult::NotStarted);
         vm->endDetails();
+    }
+
+    void aDroppedExportGoesToTheWholesaleImportAndShowsItsPeriod()
+    {
+        QTemporaryDir files;
+        const QString txt = write(files, QStringLiteral("napomena.txt"), "x");
+        const QString csv = write(files, QStringLiteral("OTPREMNICE.CSV"), deliveryNotes(5));
+        auto vm = makeVm();
+        Shown shown;
+        listen(*vm, shown);
+        await(vm->goPage(3));
+        backend->server.clearRequests();
+
+        await(vm->importFlow().uploadDroppedPaths({txt, csv}));
+        QCOMPARE(shown.said, QStringList{QStringLiteral("ok: Uspješno učitano: 5 zapisa (linije: 5)")});
+        QCOMPARE(backend->uploadedLines, 5);
+        QCOMPARE(backend->count("wholesale_import_start.php"), 1);
+        QCOMPARE(vm->range().start.date(), QDate(2025, 2, 3));
+        QCOMPARE(vm->range().end.date(), QDate(2025, 2, 7));
+        QCOMPARE(vm->page(), 1);
+        QVERIFY(!vm->uploading() && !vm->prepText() && !vm->uploadProgress());
+        // The wholesale texts end in three dots, and the overlay turns to the upload.
+        QCOMPARE(shown.busyTexts.front(), QStringLiteral("Učitavam datoteku..."));
+        QVERIFY(shown.busyTexts.contains(QStringLiteral("Upload na server...")));
+        // A dropped file reloads through the cache, then the import history.
+        const QStringList paths = backend->paths();
+        QVERIFY(paths.indexOf("wholesale_meta.php") > paths.indexOf("wholesale_import_finalize.php"));
+        QCOMPARE(paths.back(), QStringLiteral("wholesale_import_list.php"));
+
+        // Without a period from the server the period stays, the page goes to 1.
+        backend->period = Json::object();
+        await(vm->goPage(2));
+        await(vm->importFlow().uploadDroppedPaths({csv}));
+        QCOMPARE(vm->range().start.date(), QDate(2025, 2, 3));
+        QCOMPARE(vm->page(), 1);
+    }
+
+    void anExportWithoutLinesUploadsNothing()
+    {
+        QTemporaryDir files;
+        const QString csv = write(files, QStringLiteral("prazno.csv"), "Sifra;Naziv\r\n");
+        auto vm = makeVm();
+        Shown shown;
+        listen(*vm, shown);
+        await(vm->importFlow().uploadDroppedPaths({csv}));
+        QCOMPARE(backend->count("wholesale_import_start.php"), 0);
+        QCOMPARE(vm->error(),
+                 std::optional<QString>(QStringLiteral(
+                     "Greška pri učitavanju: Exception: Datoteka je prazna ili format nije prepoznat.")));
+        QCOMPARE(shown.said.size(), 1);
+        QVERIFY(shown.said.front().startsWith(QStringLiteral("error: Greška: ")));
+    }
+
+    void importSettingsFallBack_data()
+    {
+        QTest::addColumn<QString>("wholesale"); // "<none>" when missing
+        QTest::addColumn<QString>("retail");
+        QTest::addColumn<QString>("expected"); // "<none>" when absent
+        QTest::newRow("wholesale wins") << "/vp" << "/mp" << "/vp";
+        QTest::newRow("blank falls back") << "   " << "/mp" << "/mp";
+        QTest::newRow("missing falls back") << "<none>" << " /mp " << "/mp";
+        QTest::newRow("both blank") << "" << "\u00a0" << "<none>";
+        QTest::newRow("only wholesale") << "/vp" << "<none>" << "/vp";
+    }
+    void importSettingsFallBack()
+    {
+        QFETCH(QString, wholesale);
+        QFETCH(QString, retail);
+        QFETCH(QString, expected);
+        Preferences &prefs = *env->prefs;
+        prefs.clear();
+        if (wholesale != "<none>") {
+            prefs.setString("wholesale_import_folder", wholesale);
+            prefs.setString("wholesale_import_filename", wholesale);
+        }
+        if (retail != "<none>") {
+            prefs.setString("sales_import_folder", retail);
+            prefs.setString("sales_import_filename", retail);
+        }
+        auto vm = makeVm();
+        QCOMPARE(vm->importFlow().folderSetting().value_or("<none>"), expected);
+        QCOMPARE(vm->importFlow().filenameSetting().value_or("<none>"), expected);
+    }
+
+    void quickImportReadsTheWholesaleSettingsFirst_data()
+    {
+        QTest::addColumn<QStringList>("settings"); // key=value pairs
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing set")
+            << QStringList{} << QStringLiteral("info: Nema foldera | Nije odabran folder za uvoz veleprodaje. "
+                                               "Postavi u Postavkama.");
+        QTest::newRow("no file name")
+            << QStringList{"sales_import_folder=@"}
+            << QStringLiteral("info: Nema naziva datoteke | Nije upisan naziv datoteke za uvoz veleprodaje. "
+                              "Postavi u Postavkama.");
+        QTest::newRow("retail folder, both names")
+            << QStringList{"wholesale_import_folder=  ", "sales_import_folder=@", "wholesale_import_filename=vp.csv",
+                           "sales_import_filename=mp.csv"}
+            << QStringLiteral("confirm: Potvrda uvoza | Učitat ću datoteku:\nvp.csv\n\nFolder:\n@ | Uvezi");
+        QTest::newRow("missing file")
+            << QStringList{"wholesale_import_folder=@", "sales_import_filename=nema.csv"}
+            << QStringLiteral("info: Datoteka nije pronađena | Ne postoji datoteka:\n@/nema.csv");
+    }
+    void quickImportReadsTheWholesaleSettingsFirst()
+    {
+        QFETCH(QStringList, settings);
+        QFETCH(QString, said);
+        QTemporaryDir folder;
+        write(folder, QStringLiteral("vp.csv"), deliveryNotes(1));
+        env->prefs->clear();
+        for (const QString &kv : settings) {
+            const QString key = kv.section(QLatin1Char('='), 0, 0);
+            QString value = kv.section(QLatin1Char('='), 1);
+            value.replace(QLatin1Char('@'), folder.path());
+            env->prefs->setString(key, value);
+        }
+        auto vm = makeVm();
+        Shown shown;
+        listen(*vm, shown);
+        await(vm->importFlow().quickImportFromDefault());
+        QCOMPARE(shown.said, QStringList{QString(said).replace(QLatin1Char('@'), folder.path())});
+        QCOMPARE(backend->count("wholesale_import_start.php"), 0); // the confirmation was declined
+        QVERIFY(!vm->uploading());
     }
 
     void nothingIsAppliedAfterDispose()

@@ -242,36 +242,6 @@ private slots:
         QCOMPARE(matchOptions().at(2).second, QStringLiteral("Pocinje sa"));
     }
 
-    void importSettingsFallBack_data()
-    {
-        QTest::addColumn<QString>("wholesale"); // "<none>" when missing
-        QTest::addColumn<QString>("retail");
-        QTest::addColumn<QString>("expected"); // "<none>" when absent
-        QTest::newRow("wholesale wins") << "/vp" << "/mp" << "/vp";
-        QTest::newRow("blank falls back") << "   " << "/mp" << "/mp";
-        QTest::newRow("missing falls back") << "<none>" << " /mp " << "/mp";
-        QTest::newRow("both blank") << "" << "\u00a0" << "<none>";
-        QTest::newRow("only wholesale") << "/vp" << "<none>" << "/vp";
-    }
-    void importSettingsFallBack()
-    {
-        QFETCH(QString, wholesale);
-        QFETCH(QString, retail);
-        QFETCH(QString, expected);
-        QTemporaryDir dir;
-        Preferences prefs(dir.filePath("p.json"));
-        if (wholesale != "<none>") {
-            prefs.setString("wholesale_import_folder", wholesale);
-            prefs.setString("wholesale_import_filename", wholesale);
-        }
-        if (retail != "<none>") {
-            prefs.setString("sales_import_folder", retail);
-            prefs.setString("sales_import_filename", retail);
-        }
-        QCOMPARE(importFolder(prefs).value_or("<none>"), expected);
-        QCOMPARE(importFileName(prefs).value_or("<none>"), expected);
-    }
-
     void quickRanges_data()
     {
         QTest::addColumn<int>("range");

@@ -5,8 +5,8 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
-#include "features/daily_sales/screens/stock_lite_order_placeholder.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "app/widgets/neu_error_strip.h"
 #include "utils/coro_utils.h"
 
@@ -19,14 +19,18 @@ using tesmor::withAlpha;
 
 // ---------------------------------------------------------------- screen
 
-DailySalesScreen::DailySalesScreen(QWidget *parent) : QWidget(parent)
+DailySalesScreen::DailySalesScreen(StockApi &stockApi, QWidget *parent) : QWidget(parent), m_stockApi(stockApi)
 {
     AppServices *services = AppServices::current();
     Q_ASSERT(services);
     build(services->dailySalesApi());
 }
 
-DailySalesScreen::DailySalesScreen(DailySalesApi &api, QWidget *parent) : QWidget(parent) { build(api); }
+DailySalesScreen::DailySalesScreen(DailySalesApi &api, StockApi &stockApi, QWidget *parent)
+    : QWidget(parent), m_stockApi(stockApi)
+{
+    build(api);
+}
 
 void DailySalesScreen::build(DailySalesApi &api)
 {
@@ -56,10 +60,12 @@ void DailySalesScreen::openOrders()
         return;
     }
     QPointer<DailySalesScreen> self(this);
-    m_orders = createStockLiteOrderPage([self] {
+    auto *orders = new StockLiteOrderScreen(m_stockApi, false, false);
+    orders->setOnBack([self] {
         if (self)
             self->closeOrders();
     });
+    m_orders = orders;
     m_pages->addWidget(m_orders);
     m_pages->setCurrentWidget(m_orders);
 }

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class DailySalesApi;
+class StockApi;
 class DailySalesVM;
 class DailySalesView;
 class DsText;
@@ -10,14 +11,15 @@ class QStackedLayout;
 
 // The daily sales screen, opened by default. It makes its view model from the
 // registry's DailySalesApi, starts its first load at once and disposes it
-// when the screen goes away. The orders button opens the quick order page
-// over it; that page's back button returns here.
+// when the screen goes away. The orders button opens the quick order screen
+// over it; that screen's back button returns here.
 class DailySalesScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DailySalesScreen(QWidget *parent = nullptr);
-    explicit DailySalesScreen(DailySalesApi &api, QWidget *parent = nullptr);
+    // The registry's DailySalesApi; `stockApi` serves the quick order screen.
+    explicit DailySalesScreen(StockApi &stockApi, QWidget *parent = nullptr);
+    DailySalesScreen(DailySalesApi &api, StockApi &stockApi, QWidget *parent = nullptr);
     ~DailySalesScreen() override;
 
     DailySalesVM *viewModel() const { return m_vm; }
@@ -28,6 +30,7 @@ public:
 
 private:
     void build(DailySalesApi &api);
+    StockApi &m_stockApi;
     DailySalesVM *m_vm = nullptr;
     DailySalesView *m_view = nullptr;
     QStackedLayout *m_pages = nullptr;

@@ -47,50 +47,6 @@
 
 namespace {
 
-// While files are dragged over the screen: a tint and a centred box with the
-// drag text. The pointer passes through.
-class DragOverlay : public QWidget
-{
-public:
-    explicit DragOverlay(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
-    QString text;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor tint = analysis_ui::secondary(this);
-        tint.setAlpha(22);
-        p.fillRect(rect(), tint);
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setWeight(QFont::DemiBold);
-        p.setFont(f);
-        const QSize textSize = QFontMetrics(f).size(Qt::TextSingleLine, text);
-        QRectF box(0, 0, textSize.width() + 36, textSize.height() + 28);
-        box.moveCenter(QRectF(rect()).center());
-        QColor border = analysis_ui::secondary(this);
-        border.setAlpha(220);
-        p.setPen(QPen(border, 1));
-        p.setBrush(QColor(0, 0, 0, 120));
-        p.drawRoundedRect(box, 16, 16);
-        p.setPen(Qt::white);
-        p.drawText(box, Qt::AlignCenter, text);
-    }
-};
-
-QStringList droppedPaths(const QMimeData *data)
-{
-    QStringList out;
-    for (const QUrl &u : data->urls()) {
-        const QString p = u.toLocalFile();
-        if (!p.isEmpty())
-            out << p;
-    }
-    return out;
-}
-
 QWidget *gap(int h)
 {
     auto *w = new QWidget;
@@ -150,37 +106,7 @@ SalesAnalysisScreen::~SalesAnalysisScreen()
 
 void SalesAnalysisScreen::installImportUi()
 {
-    QPointer<SalesAnalysisScreen> self(this);
-    imports::ImportUi ui;
-    ui.pickFile = [self](QString startFolder) -> QCoro::Task<std::optional<imports::ImportUi::Picked>> {
-        if (!self)
-            co_return std::nullopt;
-        const QString path = QFileDialog::getOpenFileName(self, QStringLiteral("Odaberi datoteku"), startFolder,
-                                                          QStringLiteral("Prodaja (*.csv *.xls *.xlsx)"));
-        if (path.isEmpty())
-            co_return std::nullopt;
-        co_return imports::ImportUi::Picked{QFileInfo(path).fileName(), path, {}};
-    };
-    ui.info = [self](QString title, QString message, imports::ImportUi::Kind kind) -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        QCoro::Task<void> telling = showNeuInfoDialog(
-            self, title, message,
-            kind == imports::ImportUi::Kind::warning ? NeuDialogType::warning : NeuDialogType::destructive);
-        co_await std::move(telling);
-    };
-    ui.confirm = [self](QString title, QString message, QString label) -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        QCoro::Task<std::optional<bool>> asking = showNeuConfirmDialog(self, title, message, label);
-        const std::optional<bool> answer = co_await std::move(asking);
-        co_return answer.value_or(false);
-    };
-    ui.snack = [self](QString text, bool isError, int ms) {
-        if (self)
-            showNeuSnackBar(self, text, isError ? NeuSnackType::error : NeuSnackType::success, ms);
-    };
-    m_vm->importFlow().setUi(std::move(ui));
+    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Prodaja (*.csv *.xls *.xlsx)")));
 }
 
 void SalesAnalysisScreen::build()
@@ -318,7 +244,7 @@ void SalesAnalysisScreen::build()
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new TesmorScreenShell(shell));
 
-    m_dragOverlay = new DragOverlay(m_body);
+    m_dragOverlay = new analysis_ui::DragOverlay(m_body);
     m_dragOverlay->hide();
     m_overlay = new NeuUploadOverlay(m_body);
 }
@@ -598,7 +524,7 @@ void SalesAnalysisScreen::rebuild()
     m_table->setParams(tp);
 
     m_dragOverlay->setVisible(vm->dragging());
-    static_cast<DragOverlay *>(m_dragOverlay)->text =
+    static_cast<analysis_ui::DragOverlay *>(m_dragOverlay)->text =
         vm->dragText().value_or(QString::fromUtf8("Pusti datoteku za upload\u2026"));
     m_dragOverlay->setGeometry(m_body->rect());
     m_dragOverlay->raise();
@@ -681,7 +607,7 @@ void SalesAnalysisScreen::dropEvent(QDropEvent *e)
     m_vm->setDragging(false);
     if (m_vm->uploading())
         return;
-    const QStringList paths = droppedPaths(e->mimeData());
+    const QStringList paths = analysis_ui::droppedPaths(e->mimeData());
     e->acceptProposedAction();
     if (!paths.isEmpty())
         tesmor::fireAndForget(m_vm->importFlow().uploadDroppedPaths(paths), "sales: drop");

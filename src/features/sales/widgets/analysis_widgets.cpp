@@ -3,10 +3,17 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_metric_chip.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
+#include <QUrl>
 
 namespace analysis_ui {
 
@@ -122,6 +129,77 @@ void Spinner::timerEvent(QTimerEvent *)
 {
     m_angle = (m_angle + 12) % 360;
     update();
+}
+
+DragOverlay::DragOverlay(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+void DragOverlay::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor tint = secondary(this);
+    tint.setAlpha(22);
+    p.fillRect(rect(), tint);
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setWeight(QFont::DemiBold);
+    p.setFont(f);
+    const QSize textSize = QFontMetrics(f).size(Qt::TextSingleLine, text);
+    QRectF box(0, 0, textSize.width() + 36, textSize.height() + 28);
+    box.moveCenter(QRectF(rect()).center());
+    QColor border = secondary(this);
+    border.setAlpha(220);
+    p.setPen(QPen(border, 1));
+    p.setBrush(QColor(0, 0, 0, 120));
+    p.drawRoundedRect(box, 16, 16);
+    p.setPen(Qt::white);
+    p.drawText(box, Qt::AlignCenter, text);
+}
+
+QStringList droppedPaths(const QMimeData *data)
+{
+    QStringList out;
+    for (const QUrl &u : data->urls()) {
+        const QString p = u.toLocalFile();
+        if (!p.isEmpty())
+            out << p;
+    }
+    return out;
+}
+
+imports::ImportUi importUi(QWidget *screen, QString chooserFilter)
+{
+    QPointer<QWidget> self(screen);
+    imports::ImportUi ui;
+    ui.pickFile = [self, chooserFilter](QString startFolder) -> QCoro::Task<std::optional<imports::ImportUi::Picked>> {
+        if (!self)
+            co_return std::nullopt;
+        const QString path =
+            QFileDialog::getOpenFileName(self, QStringLiteral("Odaberi datoteku"), startFolder, chooserFilter);
+        if (path.isEmpty())
+            co_return std::nullopt;
+        co_return imports::ImportUi::Picked{QFileInfo(path).fileName(), path, {}};
+    };
+    ui.info = [self](QString title, QString message, imports::ImportUi::Kind kind) -> QCoro::Task<void> {
+        if (!self)
+            co_return;
+        QCoro::Task<void> telling = showNeuInfoDialog(
+            self, title, message,
+            kind == imports::ImportUi::Kind::warning ? NeuDialogType::warning : NeuDialogType::destructive);
+        co_await std::move(telling);
+    };
+    ui.confirm = [self](QString title, QString message, QString label) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        QCoro::Task<std::optional<bool>> asking = showNeuConfirmDialog(self, title, message, label);
+        const std::optional<bool> answer = co_await std::move(asking);
+        co_return answer.value_or(false);
+    };
+    ui.snack = [self](QString text, bool isError, int ms) {
+        if (self)
+            showNeuSnackBar(self, text, isError ? NeuSnackType::error : NeuSnackType::success, ms);
+    };
+    return ui;
 }
 
 } // namespace analysis_ui

@@ -4,6 +4,7 @@
 // something when tapped.
 #include "app/widgets/ds_color.h"
 #include "app/widgets/neu_tap_surface.h"
+#include "core/imports/import_pipeline.h"
 
 #include <QColor>
 #include <QMargins>
@@ -11,6 +12,7 @@
 #include <functional>
 
 class NeuSurface;
+class QMimeData;
 class TesmorMetricChip;
 
 namespace analysis_ui {
@@ -65,5 +67,25 @@ private:
     int m_timer = 0;
     int m_angle = 0;
 };
+
+// While files are dragged over a screen: a tint and a centred box with the
+// drag text. The pointer passes through.
+class DragOverlay : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DragOverlay(QWidget *parent);
+    QString text;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+// The local files of a drop, empty ones left out.
+QStringList droppedPaths(const QMimeData *data);
+
+// The import flow's dialogs, chooser and snack bars over `screen`; the
+// chooser offers `chooserFilter` ("Prodaja (*.csv *.xls *.xlsx)").
+imports::ImportUi importUi(QWidget *screen, QString chooserFilter);
 
 } // namespace analysis_ui

@@ -2,6 +2,15 @@
 
 #include "features/sales/widgets/sales_chart_card.h"
 
+#include "app/di.h"
+#include "app/widgets/neu_upload_overlay.h"
+#include "core/preferences.h"
+#include "features/sales/utils/sales_table_logic.h"
+#include "features/sales/widgets/analysis_widgets.h"
+#include "features/sales/widgets/period_banner.h"
+#include "features/sales/widgets/sales_import_card.h"
+#include "features/sales/widgets/top_card.h"
+
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -33,7 +42,9 @@
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QDragEnterEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
@@ -55,7 +66,7 @@ QWidget *section(QWidget *body, int padding = 14)
 class CentredPage : public QWidget
 {
 public:
-    explicit CentredPage(QWidget *content) : m_content(content)
+    CentredPage(QWidget *content, std::function<void(int)> onWidth) : m_content(content), m_onWidth(std::move(onWidth))
     {
         m_row = new QHBoxLayout(this);
         m_row->setContentsMargins(16, 14, 16, 18);
@@ -71,26 +82,15 @@ protected:
         const int margin = w < 900 ? 12 : 16;
         m_row->setContentsMargins(margin, 14, margin, 18);
         m_content->setMaximumWidth(w >= 1200 ? 1700 : 1400);
+        if (m_onWidth)
+            m_onWidth(w);
         QWidget::resizeEvent(e);
     }
 
 private:
     QWidget *m_content;
+    std::function<void(int)> m_onWidth;
     QHBoxLayout *m_row;
-};
-
-// The busy layer of an import: it takes every pointer event of the page.
-class BusyLayer : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 17));
-    }
 };
 
 } // namespace
@@ -103,7 +103,10 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, QWidget *par
 WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_ptr<WholesaleAnalysisVM> vm,
                                                  QWidget *parent)
     : QWidget(parent), m_api(api),
-      m_vm(vm ? std::move(vm) : std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager()))
+      m_vm(vm ? std::move(vm)
+              : std::make_unique<WholesaleAnalysisVM>(
+                    api, SalesCacheManager(), nullptr, WholesaleAnalysisVM::Clock(),
+                    AppServices::current() ? &AppServices::current()->preferences() : nullptr))
 {
     QPointer<WholesaleAnalysisScreen> self(this);
     auto run = [self](auto member, const char *what) {
@@ -129,12 +132,16 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     // Period chips.
     m_periodChips = new DsWrap(8, 8);
     col->addWidget(section(m_periodChips));
-    // Slots that the shared retail pieces fill once they are part of the
-    // program: the period banner and the import card (with its drop area and
-    // the import flow), between the chips and the KPI tiles.
-    auto *importSlot = new QWidget;
-    importSlot->setObjectName(QStringLiteral("wholesale_import_slot"));
-    col->addWidget(importSlot);
+    // The period the server reports, and the imports.
+    m_bannerSection = new QWidget;
+    auto *bannerCol = new QVBoxLayout(m_bannerSection);
+    bannerCol->setContentsMargins(0, 12, 0, 0);
+    m_banner = new PeriodBanner(QString(), QString(), 0);
+    bannerCol->addWidget(section(m_banner, 12));
+    col->addWidget(m_bannerSection);
+    col->addSpacing(12);
+    m_importCard = new SalesImportCard({});
+    col->addWidget(section(m_importCard, 12));
     col->addSpacing(12);
 
     m_kpis = new TesmorKpiWrap;
@@ -144,13 +151,30 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     m_viewChips = new DsWrap(8, 8);
     col->addWidget(section(m_viewChips));
     col->addSpacing(16);
-    // The shared per-day chart; the top-articles card is still to come.
+    // The per-day chart and the top articles: side by side from a page
+    // width of 900, stacked below.
     m_chartSlot = new QWidget;
     m_chartSlot->setObjectName(QStringLiteral("wholesale_chart_slot"));
-    auto *chartCol = new QVBoxLayout(m_chartSlot);
-    chartCol->setContentsMargins(0, 0, 0, 0);
+    m_pairLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_chartSlot);
+    m_pairLayout->setContentsMargins(0, 0, 0, 0);
+    m_pairLayout->setSpacing(12);
+    // While loading, each shows a placeholder in its place.
+    auto withSkeleton = [](QWidget *card, QWidget *&skeleton) {
+        auto *box = new QWidget;
+        auto *l = new QVBoxLayout(box);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->addWidget(card);
+        skeleton = new TesmorSkeletonCard(260, QMargins(14, 14, 14, 14), 16);
+        skeleton->hide();
+        l->addWidget(skeleton);
+        return box;
+    };
     m_chart = new sales::ChartCard({});
-    chartCol->addWidget(section(m_chart));
+    m_chartSection = section(withSkeleton(m_chart, m_chartSkeleton), 10);
+    m_top = new TopCard({});
+    m_topSection = section(withSkeleton(m_top, m_topSkeleton), 10);
+    m_pairLayout->addWidget(m_chartSection, 1, Qt::AlignTop);
+    m_pairLayout->addWidget(m_topSection, 0, Qt::AlignTop);
     col->addWidget(m_chartSlot);
     col->addSpacing(16);
 
@@ -223,31 +247,30 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    auto *page = new CentredPage(content);
+    auto *page = new CentredPage(content, [self](int w) {
+        if (self)
+            self->applyWidth(w);
+    });
     page->setAutoFillBackground(false);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
 
-    auto *shell = new TesmorScreenShell({.appBar = appBar, .body = scroll});
+    // The body takes drops; the drag and busy layers lie over it.
+    m_body = new QWidget;
+    auto *bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->addWidget(scroll);
+    m_body->installEventFilter(this);
+    setAcceptDrops(true);
+    auto *shell = new TesmorScreenShell({.appBar = appBar, .body = m_body});
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(shell);
 
-    // The busy layer of an import.
-    m_busyOverlay = new BusyLayer(this);
-    auto *busyBody = new QWidget;
-    auto *bc = new QVBoxLayout(busyBody);
-    bc->setSpacing(12);
-    auto *spin = new NeuProgressIndeterminate;
-    spin->setFixedWidth(260);
-    bc->addWidget(spin);
-    m_busyText = text(QString(), 13.5, 600, standard());
-    m_busyText->setAlignment(Qt::AlignCenter);
-    bc->addWidget(m_busyText);
-    auto *busyCard = new NeuCard(busyBody, NeuCard::Params{.padding = QMargins(18, 16, 18, 16)});
-    auto *bl = new QVBoxLayout(m_busyOverlay);
-    bl->addWidget(busyCard, 0, Qt::AlignCenter);
-    m_busyOverlay->hide();
+    m_dragOverlay = new analysis_ui::DragOverlay(m_body);
+    m_dragOverlay->hide();
+    m_overlay = new NeuUploadOverlay(m_body);
+    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Veleprodaja (*.csv *.xls *.xlsx)")));
 
     connect(m_vm.get(), &SafeChangeNotifier::changed, this, [this] { render(); });
     render();
@@ -413,18 +436,123 @@ void WholesaleAnalysisScreen::render()
     }
     m_docs->setData(vm.docsPage(), cb, 10, 520);
 
-    // The busy layer of an import.
-    m_busyOverlay->setVisible(vm.uploading());
-    if (vm.uploading()) {
-        m_busyOverlay->setGeometry(rect());
-        m_busyOverlay->raise();
-        QString status = vm.uploadProgress() ? QStringLiteral("Upload na server...")
-                                             : vm.prepText().value_or(QStringLiteral("Pripremam..."));
-        const std::optional<double> f = vm.uploadProgress() ? vm.uploadProgress() : vm.prepProgress();
-        if (f)
-            status += QStringLiteral("\n") + QString::number(qRound(*f * 100)) + QLatin1Char('%');
-        m_busyText->setText(status);
+    renderImport();
+    renderTop();
+    m_dragOverlay->setVisible(vm.dragging());
+    static_cast<analysis_ui::DragOverlay *>(m_dragOverlay)->text = vm.dragText().value_or(QString());
+    m_dragOverlay->setGeometry(m_body->rect());
+    m_dragOverlay->raise();
+    m_dragOverlay->update();
+    const std::optional<double> progress = vm.uploadProgress() ? vm.uploadProgress() : vm.prepProgress();
+    m_overlay->setState(vm.uploading(), vm.busyText(), progress);
+}
+
+void WholesaleAnalysisScreen::renderImport()
+{
+    WholesaleAnalysisVM *vm = m_vm.get();
+    const SalesStats &s = vm->stats();
+    const bool banner = s.dateFrom && s.dateTo;
+    m_bannerSection->setVisible(banner);
+    if (banner)
+        m_banner->set(sales_table::hrDate(*s.dateFrom), sales_table::hrDate(*s.dateTo), s.dayCount);
+
+    QPointer<WholesaleAnalysisScreen> self(this);
+    SalesImportCard::Params ip;
+    SalesImportCard::Accessors<SalesImport> acc{
+        [](const SalesImport &i) { return i.id; },          [](const SalesImport &i) { return i.docName; },
+        [](const SalesImport &i) { return i.periodFrom; },  [](const SalesImport &i) { return i.periodTo; },
+        [](const SalesImport &i) { return i.workingDays; }, [](const SalesImport &i) { return i.lineCount; },
+        [](const SalesImport &i) { return i.uniqueSkus; }};
+    ip.items = SalesImportCard::tilesOf(vm->imports(), acc);
+    ip.importsLoading = vm->importsLoading();
+    ip.busy = vm->busy();
+    ip.uploading = vm->uploading();
+    ip.onRefresh = [vm] { tesmor::fireAndForget(vm->refreshImports(), "wholesale: imports"); };
+    ip.onPickFile = [vm] { tesmor::fireAndForget(vm->importFlow().upload(), "wholesale: pick file"); };
+    ip.formatDate = &sales_table::hrDate;
+    ip.onDroppedPaths = [vm](QStringList paths) { return vm->importFlow().uploadDroppedPaths(paths); };
+    ip.onQuickImport = [vm] { tesmor::fireAndForget(vm->importFlow().quickImportFromDefault(), "wholesale: quick"); };
+    ip.onDelete = [vm](qint64 id) { return vm->importFlow().deleteImport(id); };
+    ip.confirmDelete = [self](QString title, QString message) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        QCoro::Task<std::optional<bool>> asking = TesmorNeuConfirmDialog::show(self, title, message);
+        const std::optional<bool> answer = co_await std::move(asking);
+        co_return answer.value_or(false);
+    };
+    ip.title = QStringLiteral("Uvoz veleprodaje");
+    ip.quickImportLabel = QString::fromUtf8("Direktno učitavanje");
+    ip.hint = QString::fromUtf8("Otpremnice (.xls/.xlsx/.csv) \u2022 Kupac, SKU, Količina, Cijena, Rabat, Neto");
+    ip.supportedFormats = QStringLiteral("Podržano: .xlsx / .csv / .xls (Windows)");
+    m_importCard->setParams(ip);
+}
+
+void WholesaleAnalysisScreen::renderTop()
+{
+    WholesaleAnalysisVM *vm = m_vm.get();
+    m_top->setVisible(!vm->loading());
+    m_topSkeleton->setVisible(vm->loading());
+    m_chart->setVisible(!vm->loading());
+    m_chartSkeleton->setVisible(vm->loading());
+    TopCard::Params tp;
+    tp.items = vm->top();
+    tp.viewMode = vm->viewMode();
+    tp.topMetric = vm->topMetric();
+    if (vm->viewMode() == SalesViewMode::finance)
+        tp.allowedMetrics = {FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost};
+    // The wholesale top list opens nothing.
+    tp.onMetricChanged = [vm](FinanceMetric m) { tesmor::fireAndForget(vm->setTopMetric(m), "wholesale: top metric"); };
+    m_top->setParams(tp);
+}
+
+bool WholesaleAnalysisScreen::sideBySide() const { return m_pairLayout->direction() == QBoxLayout::LeftToRight; }
+
+void WholesaleAnalysisScreen::applyWidth(int pageWidth)
+{
+    const int cls = pageWidth < 900 ? 0 : pageWidth < 1200 ? 1 : 2;
+    if (cls == m_widthClass)
+        return;
+    m_widthClass = cls;
+    if (cls == 0) {
+        m_pairLayout->setDirection(QBoxLayout::TopToBottom);
+        m_pairLayout->setAlignment(m_chartSection, Qt::Alignment());
+        m_pairLayout->setAlignment(m_topSection, Qt::Alignment());
+        m_topSection->setMinimumWidth(0);
+        m_topSection->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_pairLayout->setDirection(QBoxLayout::LeftToRight);
+        m_pairLayout->setAlignment(m_chartSection, Qt::AlignTop);
+        m_pairLayout->setAlignment(m_topSection, Qt::AlignTop);
+        m_topSection->setFixedWidth(cls == 1 ? 460 : 520);
     }
+}
+
+bool WholesaleAnalysisScreen::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_body && e->type() == QEvent::Resize)
+        m_dragOverlay->setGeometry(m_body->rect());
+    return QWidget::eventFilter(o, e);
+}
+
+void WholesaleAnalysisScreen::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!e->mimeData()->hasUrls())
+        return;
+    e->acceptProposedAction();
+    m_vm->setDragging(true);
+}
+
+void WholesaleAnalysisScreen::dragLeaveEvent(QDragLeaveEvent *) { m_vm->setDragging(false); }
+
+void WholesaleAnalysisScreen::dropEvent(QDropEvent *e)
+{
+    m_vm->setDragging(false);
+    if (m_vm->uploading())
+        return;
+    const QStringList paths = analysis_ui::droppedPaths(e->mimeData());
+    e->acceptProposedAction();
+    if (!paths.isEmpty())
+        tesmor::fireAndForget(m_vm->importFlow().uploadDroppedPaths(paths), "wholesale: drop");
 }
 
 QCoro::Task<void> WholesaleAnalysisScreen::openCustomerDetails(WholesaleCustomerStat customer)

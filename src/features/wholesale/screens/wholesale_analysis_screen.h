@@ -7,6 +7,11 @@
 
 class DsText;
 class DsWrap;
+class NeuUploadOverlay;
+class PeriodBanner;
+class QBoxLayout;
+class SalesImportCard;
+class TopCard;
 class NeuField;
 class NeuIconAction;
 class TesmorKpiWrap;
@@ -44,13 +49,29 @@ public:
     WholesaleDocsTable *docsTable() const { return m_docs; }
     WholesaleCustomersPanel *customersPanel() const { return m_customers; }
     sales::ChartCard *chartCard() const { return m_chart; }
+    TopCard *topCard() const { return m_top; }
+    SalesImportCard *importCard() const { return m_importCard; }
+    PeriodBanner *periodBanner() const { return m_banner; }
+    NeuUploadOverlay *busyOverlay() const { return m_overlay; }
+    QWidget *dragOverlay() const { return m_dragOverlay; }
+    // The chart and the top card stand side by side (from a page width of 900).
+    bool sideBySide() const;
     QWidget *errorCard() const { return m_errorCard; }
 
     QCoro::Task<void> openCustomerDetails(WholesaleCustomerStat customer);
     QCoro::Task<void> openDocDetails(WholesaleDoc doc);
 
+protected:
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragLeaveEvent(QDragLeaveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void render();
+    void renderImport();
+    void renderTop();
+    void applyWidth(int pageWidth);
     void renderChips();
     QCoro::Task<void> exportToExcel();
     QCoro::Task<void> clearCache();
@@ -67,14 +88,25 @@ private:
     TesmorKpiWrap *m_kpis = nullptr;
     WholesaleCustomersPanel *m_customers = nullptr;
     QWidget *m_chartSlot = nullptr;
+    QBoxLayout *m_pairLayout = nullptr;
+    QWidget *m_chartSection = nullptr;
+    QWidget *m_topSection = nullptr;
     sales::ChartCard *m_chart = nullptr;
+    TopCard *m_top = nullptr;
+    QWidget *m_chartSkeleton = nullptr;
+    QWidget *m_topSkeleton = nullptr;
+    QWidget *m_bannerSection = nullptr;
+    PeriodBanner *m_banner = nullptr;
+    SalesImportCard *m_importCard = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_dragOverlay = nullptr;
+    NeuUploadOverlay *m_overlay = nullptr;
+    int m_widthClass = -1;
     QWidget *m_errorCard = nullptr;
     DsText *m_errorText = nullptr;
     DsText *m_docsCount = nullptr;
     NeuField *m_search = nullptr;
     WholesaleDocsTable *m_docs = nullptr;
-    QWidget *m_busyOverlay = nullptr;
-    DsText *m_busyText = nullptr;
 
     void renderChart();
 };

@@ -1,6 +1,5 @@
 #include "features/wholesale/utils/wholesale_format.h"
 
-#include "core/preferences.h"
 #include "features/daily_sales/utils/daily_sales_utils.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "features/sales/utils/sales_table_logic.h"
@@ -212,26 +211,6 @@ QString deleteQuestion(const WholesaleExclusionRule &rule)
 {
     return QStringLiteral("Obrisati pravilo?\n\n") + fieldLabel(rule.fieldName) + QStringLiteral(" | ") +
            matchLabel(rule.matchType) + QStringLiteral(" | \"") + rule.pattern + QLatin1Char('"');
-}
-
-static std::optional<QString> firstSet(const Preferences &prefs, const QString &key, const QString &fallbackKey)
-{
-    for (const QString &k : {key, fallbackKey}) {
-        const QString v = tesmor::trim(prefs.getString(k).value_or(QString()));
-        if (!v.isEmpty())
-            return v;
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> importFolder(const Preferences &prefs)
-{
-    return firstSet(prefs, QStringLiteral("wholesale_import_folder"), QStringLiteral("sales_import_folder"));
-}
-
-std::optional<QString> importFileName(const Preferences &prefs)
-{
-    return firstSet(prefs, QStringLiteral("wholesale_import_filename"), QStringLiteral("sales_import_filename"));
 }
 
 DateRange quickRange(QuickRange r, const QDateTime &now) { return SalesAnalysisVM::makeQuick(r, now); }

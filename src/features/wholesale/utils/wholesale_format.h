@@ -18,7 +18,6 @@
 #include <variant>
 #include <vector>
 
-class Preferences;
 
 namespace wholesale {
 
@@ -102,10 +101,6 @@ std::variant<RuleDraft, QString> ruleDraftFrom(const RuleInputs &in);
 // "Obrisati pravilo?\n\nOpis stavke | Sadrži | \"najam\"".
 QString deleteQuestion(const WholesaleExclusionRule &rule);
 
-// The import folder and file name: the wholesale keys, else the retail ones
-// when those are missing or blank; none when both are.
-std::optional<QString> importFolder(const Preferences &prefs);
-std::optional<QString> importFileName(const Preferences &prefs);
 
 using DateRange = tesmor::DateRange;
 // A quick period as of `now`: the retail screen's rule (calendar days), so

@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "features/wholesale/data/wholesale_api.h"
+#include "features/wholesale/models/data/wholesale_file_parser.h"
 #include "utils/coro_utils.h"
 #include "utils/log_utils.h"
 #include "utils/qt_one_shot_timer.h"
@@ -74,7 +75,8 @@ struct WholesaleAnalysisVM::FullLoad
 };
 
 WholesaleAnalysisVM::WholesaleAnalysisVM(WholesaleApi &api, SalesCacheManager cache,
-                                         std::unique_ptr<OneShotTimer> debounce, Clock clock, QObject *parent)
+                                         std::unique_ptr<OneShotTimer> debounce, Clock clock, Preferences *prefs,
+                                         QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_cache(std::move(cache)),
       m_debounce(debounce ? std::move(debounce) : std::make_unique<QtOneShotTimer>()),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
@@ -85,6 +87,7 @@ WholesaleAnalysisVM::WholesaleAnalysisVM(WholesaleApi &api, SalesCacheManager ca
 {
     const QDateTime created = m_clock();
     m_range = {QDateTime(QDate(created.date().year(), 1, 1), QTime(0, 0)), created};
+    m_importFlow = new imports::ImportFlow(*this, this, prefs, importConfig(m_api), this);
     m_debounce->onTimeout([this] {
         const QString q = tesmor::trim(m_pendingSearch);
         if (q != m_query)
@@ -462,16 +465,6 @@ QCoro::Task<void> WholesaleAnalysisVM::pickedRange(QDate start, QDate end)
     co_await refreshAllWithCache(true);
 }
 
-void WholesaleAnalysisVM::moveToImportedPeriod(std::optional<QString> from, std::optional<QString> to)
-{
-    const QDate a = from ? QDate::fromString(*from, QStringLiteral("yyyy-MM-dd")) : QDate();
-    const QDate b = to ? QDate::fromString(*to, QStringLiteral("yyyy-MM-dd")) : QDate();
-    if (a.isValid() && b.isValid())
-        m_range = {QDateTime(a, QTime(0, 0)), QDateTime(b, QTime(0, 0))};
-    m_page = 1;
-    safeNotify();
-}
-
 // ---- documents
 
 QCoro::Task<void> WholesaleAnalysisVM::goPage(int page)
@@ -608,34 +601,109 @@ void WholesaleAnalysisVM::endDetails()
     safeNotify();
 }
 
-void WholesaleAnalysisVM::setUploading(bool on)
+void WholesaleAnalysisVM::setDragging(bool on)
 {
-    m_uploading = on;
-    if (on)
-        m_error.reset();
+    if (on && m_uploading)
+        return;
+    m_dragging = on;
+    m_dragText = on ? std::optional<QString>(QStringLiteral("Pusti za upload...")) : std::nullopt;
+    safeNotify();
+}
+
+QString WholesaleAnalysisVM::busyText() const
+{
+    if (m_uploadProgress)
+        return QStringLiteral("Upload na server...");
+    return m_prepText.value_or(QStringLiteral("Pripremam..."));
+}
+
+imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
+{
+    imports::ImportConfig c;
+    // The retail settings stand in for wholesale ones that were never set.
+    c.folderKeys = {QStringLiteral("wholesale_import_folder"), QStringLiteral("sales_import_folder")};
+    c.filenameKeys = {QStringLiteral("wholesale_import_filename"), QStringLiteral("sales_import_filename")};
+    c.folderMissingText = QString::fromUtf8("Nije odabran folder za uvoz veleprodaje. Postavi u Postavkama.");
+    c.filenameMissingText = QString::fromUtf8("Nije upisan naziv datoteke za uvoz veleprodaje. Postavi u Postavkama.");
+    c.ellipsis = QStringLiteral("...");
+    c.parse = [](const QByteArray &bytes, const QString &name) {
+        return imports::holdRows(WholesaleFileParser::parseFileSync(bytes, name));
+    };
+    // The task holds everything it needs: the lambda may go before it ends.
+    WholesaleApi *a = &api;
+    c.upload = [a](QString sha, QString name, std::function<void(double)> progress,
+                   imports::ParsedRows rows) -> QCoro::Task<imports::ImportOutcome> {
+        return [](WholesaleApi *a, QString sha, QString name, std::function<void(double)> progress,
+                  std::vector<SaleRecord> rows) -> QCoro::Task<imports::ImportOutcome> {
+            QCoro::Task<UploadWholesaleResult> uploading =
+                a->uploadWholesaleBatched(sha, name, progress, std::move(rows));
+            const UploadWholesaleResult r = co_await std::move(uploading);
+            co_return imports::ImportOutcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
+        }(a, std::move(sha), std::move(name), std::move(progress), imports::takeRows<SaleRecord>(rows));
+    };
+    c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
+    return c;
+}
+
+// ---- the import flow's host
+
+void WholesaleAnalysisVM::importBegin(const QString &prepText)
+{
+    m_uploading = true;
+    m_error.reset();
     m_uploadProgress.reset();
-    if (!on) {
-        m_prepProgress.reset();
-        m_prepText.reset();
-    }
+    m_prepProgress = 0.0;
+    m_prepText = prepText;
+    m_dragging = false;
+    m_dragText.reset();
     safeNotify();
 }
 
-void WholesaleAnalysisVM::setUploadProgress(std::optional<double> fraction)
-{
-    m_uploadProgress = fraction;
-    safeNotify();
-}
-
-void WholesaleAnalysisVM::setPrep(std::optional<double> fraction, std::optional<QString> text)
+void WholesaleAnalysisVM::importSetPrep(std::optional<double> fraction, std::optional<QString> text)
 {
     m_prepProgress = fraction ? std::optional<double>(std::clamp(*fraction, 0.0, 1.0)) : std::nullopt;
     m_prepText = std::move(text);
     safeNotify();
 }
 
-void WholesaleAnalysisVM::setError(QString text)
+void WholesaleAnalysisVM::importSetUploadProgress(double fraction, std::optional<QString> prepText)
 {
-    m_error = std::move(text);
+    m_uploadProgress = fraction;
+    if (prepText)
+        m_prepText = std::move(prepText);
+    safeNotify();
+}
+
+void WholesaleAnalysisVM::importSetError(const QString &text)
+{
+    m_error = text;
+    safeNotify();
+}
+
+void WholesaleAnalysisVM::importShowPeriod(std::optional<QDate> from, std::optional<QDate> to)
+{
+    if (from && to && from->isValid() && to->isValid())
+        m_range = {QDateTime(*from, QTime(0, 0)), QDateTime(*to, QTime(0, 0))};
+    m_page = 1;
+    safeNotify();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::importReload(imports::ImportEntry entry)
+{
+    if (entry == imports::ImportEntry::dropped)
+        co_await refreshAllWithCache(true);
+    else
+        co_await refreshAll();
+}
+
+QCoro::Task<void> WholesaleAnalysisVM::importRefreshHistory() { co_await refreshImports(); }
+
+void WholesaleAnalysisVM::importEnd()
+{
+    m_uploading = false;
+    m_uploadProgress.reset();
+    safeNotify();
+    m_prepProgress.reset();
+    m_prepText.reset();
     safeNotify();
 }

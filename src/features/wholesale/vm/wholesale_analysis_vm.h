@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/imports/import_pipeline.h"
 #include "features/sales/data/cache_manager.h"
 #include "features/sales/models/sale_models.h"
 #include "features/sales/ui/utils/enums.h"
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class Preferences;
 class WholesaleApi;
 
 // The state of the wholesale analysis screen ("Analiza VP"): the period and
@@ -25,7 +27,7 @@ class WholesaleApi;
 // load is stored in the cache and reused while the server's fingerprint is
 // unchanged; searches, pages and sorts reload only what they change. The
 // screen counts as shown until dispose(): nothing is applied after that.
-class WholesaleAnalysisVM : public SafeChangeNotifier
+class WholesaleAnalysisVM : public SafeChangeNotifier, public imports::ImportHost
 {
     Q_OBJECT
 public:
@@ -34,9 +36,10 @@ public:
     using ExportSaver = std::function<QCoro::Task<ExcelExportHelper::Saved>(QString fileName, QStringList headers,
                                                                             ExcelExportHelper::Rows rows)>;
 
-    // `debounce` times the search (a real timer unless given); `clock` is now.
+    // `debounce` times the search (a real timer unless given); `clock` is now;
+    // `prefs` holds the import folder and file name.
     WholesaleAnalysisVM(WholesaleApi &api, SalesCacheManager cache, std::unique_ptr<OneShotTimer> debounce = {},
-                        Clock clock = {}, QObject *parent = nullptr);
+                        Clock clock = {}, Preferences *prefs = nullptr, QObject *parent = nullptr);
     ~WholesaleAnalysisVM() override;
 
     // ---- state
@@ -53,6 +56,10 @@ public:
     bool loading() const { return m_loading; }
     bool uploading() const { return m_uploading; }
     bool busy() const { return m_loading || m_uploading; }
+    bool dragging() const { return m_dragging; }
+    const std::optional<QString> &dragText() const { return m_dragText; }
+    // The busy overlay's status line.
+    QString busyText() const;
     const std::optional<QString> &error() const { return m_error; }
     const QString &sortBy() const { return m_sortBy; }
     const QString &sortDir() const { return m_sortDir; }
@@ -108,8 +115,6 @@ public:
     QDateTime pickerLast() const;
     wholesale::DateRange pickerInitial() const;
     QCoro::Task<void> pickedRange(QDate start, QDate end);
-    // After a successful import: the imported period (when known) and page 1.
-    void moveToImportedPeriod(std::optional<QString> from, std::optional<QString> to);
 
     // ---- documents
     QCoro::Task<void> goPage(int page);
@@ -141,12 +146,23 @@ public:
     bool beginDetails();
     void endDetails();
 
-    // The import flow's busy state (the flow itself is built on the shared
-    // import pipeline).
-    void setUploading(bool on);
-    void setUploadProgress(std::optional<double> fraction);
-    void setPrep(std::optional<double> fraction, std::optional<QString> text);
-    void setError(QString text);
+    // Files dragged over the screen (not while an import runs).
+    void setDragging(bool on);
+    // Picker, quick import, dropped files and deletions of imports.
+    imports::ImportFlow &importFlow() const { return *m_importFlow; }
+    static imports::ImportConfig importConfig(WholesaleApi &api);
+
+    // ---- the import flow's host
+    bool importLoading() const override { return m_loading; }
+    bool importUploading() const override { return m_uploading; }
+    void importBegin(const QString &prepText) override;
+    void importSetPrep(std::optional<double> fraction, std::optional<QString> text) override;
+    void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) override;
+    void importSetError(const QString &text) override;
+    void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) override;
+    QCoro::Task<void> importReload(imports::ImportEntry entry) override;
+    QCoro::Task<void> importRefreshHistory() override;
+    void importEnd() override;
 
     void dispose() override;
 
@@ -177,6 +193,9 @@ private:
     std::optional<QString> m_prepText;
     bool m_loading = false;
     bool m_uploading = false;
+    bool m_dragging = false;
+    std::optional<QString> m_dragText;
+    imports::ImportFlow *m_importFlow = nullptr;
     std::optional<QString> m_error;
     QString m_sortBy = QStringLiteral("date");
     QString m_sortDir = QStringLiteral("desc");

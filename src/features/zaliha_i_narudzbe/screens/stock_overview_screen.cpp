@@ -8,13 +8,13 @@
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"
-#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/preferences.h"
 #include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
 #include "features/zaliha_i_narudzbe/screens/force_rollup_dialog.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
@@ -36,21 +36,6 @@
 
 namespace {
 
-NeuSnackType snackType(StockSnackKind k)
-{
-    switch (k) {
-    case StockSnackKind::success:
-        return NeuSnackType::success;
-    case StockSnackKind::warning:
-        return NeuSnackType::warning;
-    case StockSnackKind::error:
-        return NeuSnackType::error;
-    case StockSnackKind::info:
-        break;
-    }
-    return NeuSnackType::info;
-}
-
 Preferences &prefsOr(Preferences *p)
 {
     return p ? *p : AppServices::current()->preferences();
@@ -64,7 +49,17 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, int initialTab, Preferen
 {
     setObjectName(QStringLiteral("StockOverviewScreen"));
     Preferences &store = prefsOr(prefs);
-    m_vm->setSnackHandler([this](const QString &m, StockSnackKind k, int ms) { showNeuSnackBar(this, m, snackType(k), ms); });
+    m_vm->setSnackHandler([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
+    // "Pošalji / Spremi" of the draft tab: the shared submission, with the
+    // activity-log entry and the unit column in the attachments.
+    auto submission = std::make_shared<OrderSubmission>(
+        api, store, m_vm->orderDraft(),
+        OrderSubmission::Options{.columns = order_files::Columns::withUnit, .logger = registryActivityLogger()});
+    submission->setPicker([this, &api] { return pickDraftSubmitAction(this, api); });
+    submission->setSnack([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
+    m_vm->setSubmitDraftHandler([submission](StockOverviewVM &vm) {
+        return runOrderSubmission(submission, QPointer<SafeChangeNotifier>(&vm));
+    });
     m_vm->setConfirmForceHandler([this]() { return showForceRollupDialog(this); });
     m_vm->setScrollTableTopHandler([this] { m_table->scrollToTop(); });
     m_vm->setShowDraftTabHandler([this] { setCurrentTab(1); });

@@ -92,21 +92,24 @@ QList<QStringList> exportRows(const QList<OrderDraftLine> &lines, const DateForm
     return rows;
 }
 
-QByteArray csvBytes(const QList<QStringList> &rows)
+QString csvField(const QString &f, CsvQuoting quoting)
+{
+    const bool cr = quoting == CsvQuoting::crOrLf && f.contains(u'\r');
+    if (!(f.contains(u';') || f.contains(u'"') || cr || f.contains(u'\n')))
+        return f;
+    QString q = f;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+QByteArray csvBytes(const QList<QStringList> &rows, CsvQuoting quoting)
 {
     QStringList lines;
     lines.reserve(rows.size());
     for (const QStringList &row : rows) {
         QStringList fields;
-        for (const QString &f : row) {
-            if (f.contains(u';') || f.contains(u'"') || f.contains(u'\r') || f.contains(u'\n')) {
-                QString q = f;
-                q.replace(u'"', QStringLiteral("\"\""));
-                fields << u'"' + q + u'"';
-            } else {
-                fields << f;
-            }
-        }
+        for (const QString &f : row)
+            fields << csvField(f, quoting);
         lines << fields.join(u';');
     }
     return lines.join(QStringLiteral("\r\n")).toUtf8();

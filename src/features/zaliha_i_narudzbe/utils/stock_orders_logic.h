@@ -38,8 +38,14 @@ QString clipboardText(const SupplierGroup &group, const stock_format::NumberForm
 
 // Header and one row per line, in sorted order, every value as text.
 QList<QStringList> exportRows(const QList<OrderDraftLine> &lines, const DateFormat &formatDate);
+// Which characters put a CSV field in quotes: ";", the double quote and both
+// line-end characters, or (the order e-mail attachments) a carriage return
+// alone does not.
+enum class CsvQuoting { crOrLf, lfOnly };
 // ";" between fields, CR LF between rows, none after the last; UTF-8 without BOM.
-QByteArray csvBytes(const QList<QStringList> &rows);
+QByteArray csvBytes(const QList<QStringList> &rows, CsvQuoting quoting = CsvQuoting::crOrLf);
+// One field as csvBytes writes it.
+QString csvField(const QString &field, CsvQuoting quoting = CsvQuoting::crOrLf);
 // The shortest text that reads back as the number, with a point and at
 // least one decimal (12 as 12.0).
 QString realText(double v);

@@ -20,7 +20,8 @@ StockOverviewVM::StockOverviewVM(StockApi &api, Preferences &prefs, std::unique_
                                  std::unique_ptr<OneShotTimer> pollTimer, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs),
       m_debounce(debounce ? std::move(debounce) : std::make_unique<QtOneShotTimer>()),
-      m_pollTimer(pollTimer ? std::move(pollTimer) : std::make_unique<QtOneShotTimer>())
+      m_pollTimer(pollTimer ? std::move(pollTimer) : std::make_unique<QtOneShotTimer>()),
+      m_draft(prefs, [this] { safeNotify(); })
 {
     m_debounce->onTimeout([this] { onDebounce(); });
     m_pollTimer->onTimeout([this] { onPollTick(); });
@@ -560,95 +561,13 @@ StockOverviewVM::PillTone StockOverviewVM::rollupPillTone() const
 
 // ---------------------------------------------------------------- draft
 
-qsizetype StockOverviewVM::draftIndex(const QString &sku) const
-{
-    for (qsizetype i = 0; i < m_draft.size(); ++i)
-        if (m_draft[i].sku == sku)
-            return i;
-    return -1;
-}
+void StockOverviewVM::loadLocalDraft() { m_draft.load(); }
 
-void StockOverviewVM::loadLocalDraft()
-{
-    const std::optional<QString> stored = m_prefs.getString(kDraftKey);
-    if (!stored || tesmor::isBlank(*stored))
-        return;
-    const std::optional<Json> doc = json::parse(*stored);
-    if (!doc || !doc->is_object())
-        return;
-    const Json &lines = json::at(*doc, "lines");
-    if (!lines.is_array())
-        return;
-    QList<OrderDraftLine> loaded;
-    try {
-        for (const Json &e : lines) {
-            if (!e.is_object())
-                continue;
-            OrderDraftLine line = OrderDraftLine::fromJson(e);
-            if (tesmor::isBlank(line.sku))
-                continue;
-            auto it = std::find_if(loaded.begin(), loaded.end(), [&](const auto &l) { return l.sku == line.sku; });
-            if (it != loaded.end())
-                *it = std::move(line);
-            else
-                loaded << std::move(line);
-        }
-    } catch (...) {
-        tesmor::logCaught("stock draft load");
-        return;
-    }
-    m_draft = std::move(loaded);
-    m_draftStatus = QStringLiteral("draft");
-    safeNotify();
-}
+void StockOverviewVM::persistLocalDraft() { m_draft.persist(); }
 
-void StockOverviewVM::persistLocalDraft()
-{
-    if (m_draft.isEmpty()) {
-        m_prefs.remove(kDraftKey);
-        return;
-    }
-    Json lines = Json::array();
-    for (const OrderDraftLine &l : m_draft)
-        lines.push_back(l.toJson());
-    const Json doc{{"updated_at", json::s(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")))},
-                   {"lines", std::move(lines)}};
-    m_prefs.setString(kDraftKey, json::dumpText(doc));
-}
+void StockOverviewVM::clearDraft() { m_draft.clear(); }
 
-void StockOverviewVM::clearDraft()
-{
-    m_draft.clear();
-    m_draftStatus = QStringLiteral("draft");
-    safeNotify();
-    m_prefs.remove(kDraftKey);
-}
-
-void StockOverviewVM::addToDraft(const StockRow &row, qint64 qty)
-{
-    if (qty <= 0)
-        return;
-    OrderDraftLine line;
-    line.sku = row.sku;
-    line.naziv = row.naziv;
-    line.jmj = row.jmj;
-    line.supplierId = row.supplierId;
-    line.supplierName = row.supplierName.value_or(QStringLiteral("-"));
-    line.unitCost = row.lastNabavna ? row.lastNabavna : row.lastMpc;
-    line.currentStock = row.wcStock;
-    line.sold30d = row.soldQty30d;
-    line.sold365d = row.soldQty365d;
-    line.lastPrimkaDate = row.lastPrimkaDate;
-    line.lastSaleDate = row.lastSaleDate;
-    const qsizetype i = draftIndex(row.sku);
-    line.qty = (i >= 0 ? m_draft[i].qty : 0) + qty;
-    if (i >= 0)
-        m_draft[i] = line;
-    else
-        m_draft << line;
-    safeNotify();
-    persistLocalDraft();
-}
+void StockOverviewVM::addToDraft(const StockRow &row, qint64 qty) { m_draft.add(row, qty); }
 
 qint64 StockOverviewVM::quantityFor(const StockRow &row, DraftQtyMode mode)
 {
@@ -707,35 +626,11 @@ void StockOverviewVM::addSelectedToDraftMode(DraftQtyMode mode)
         showDraftTab();
 }
 
-void StockOverviewVM::updateDraftQty(const QString &sku, qint64 qty)
-{
-    const qsizetype i = draftIndex(sku);
-    if (i < 0)
-        return;
-    if (qty <= 0) {
-        removeDraftLine(sku);
-        return;
-    }
-    m_draft[i] = m_draft[i].copyWith(qty);
-    safeNotify();
-    persistLocalDraft();
-}
+void StockOverviewVM::updateDraftQty(const QString &sku, qint64 qty) { m_draft.updateQty(sku, qty); }
 
-void StockOverviewVM::removeDraftLine(const QString &sku)
-{
-    const qsizetype i = draftIndex(sku);
-    if (i < 0)
-        return;
-    m_draft.removeAt(i);
-    safeNotify();
-    persistLocalDraft();
-}
+void StockOverviewVM::removeDraftLine(const QString &sku) { m_draft.remove(sku); }
 
-void StockOverviewVM::setDraftStatus(const QString &status)
-{
-    m_draftStatus = status;
-    safeNotify();
-}
+void StockOverviewVM::setDraftStatus(const QString &status) { m_draft.setStatus(status); }
 
 QCoro::Task<void> StockOverviewVM::submitDraft()
 {

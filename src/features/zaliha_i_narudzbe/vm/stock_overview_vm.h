@@ -5,6 +5,8 @@
 // The screen only shows this state and forwards the user's actions.
 #include "core/api/state/safe_change_notifier.h"
 #include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "features/zaliha_i_narudzbe/vm/order_draft.h"
+#include "features/zaliha_i_narudzbe/vm/stock_snack.h"
 #include "utils/excel_export_helper.h"
 #include "utils/one_shot_timer.h"
 
@@ -22,7 +24,6 @@ class StockApi;
 struct StockListFilters;
 
 enum class DraftQtyMode { suggested, toTarget };
-enum class StockSnackKind { info, success, warning, error };
 
 class StockOverviewVM : public SafeChangeNotifier
 {
@@ -31,7 +32,7 @@ public:
     static constexpr int kSearchDebounceMs = 350;
     static constexpr int kRollupPollMs = 2000;
     static constexpr int kExportPageSize = 200;
-    static inline const QString kDraftKey = QStringLiteral("order_draft_v1");
+    static inline const QString kDraftKey = OrderDraft::kKey;
     static inline const QString kSkipForceWarnKey = QStringLiteral("stock_skip_force_rollup_warn");
 
     // `debounce` and `pollTimer` default to precise Qt timers; tests pass
@@ -173,8 +174,10 @@ public:
     bool rollupHidden() const { return m_rollupHidden; }
     std::optional<qint64> rollupStartRemaining() const { return m_rollupStartRemaining; }
 
-    const QList<OrderDraftLine> &draft() const { return m_draft; }
-    QString draftStatus() const { return m_draftStatus; }
+    const QList<OrderDraftLine> &draft() const { return m_draft.lines(); }
+    QString draftStatus() const { return m_draft.status(); }
+    // The draft itself, for the order submission.
+    OrderDraft &orderDraft() { return m_draft; }
 
     void dispose() override;
 
@@ -189,7 +192,6 @@ private:
     void cancelPolling();
     void snack(const QString &message, StockSnackKind kind, int durationMs = 3000) const;
     void showDraftTab() const;
-    qsizetype draftIndex(const QString &sku) const;
     QCoro::Task<bool> confirmForceRollup();
 
     StockApi &m_api;
@@ -226,7 +228,7 @@ private:
     std::optional<QString> m_supplierName;
     QStringList m_selected;
     QSet<QString> m_selectedSet;
-    QList<OrderDraftLine> m_draft;
+    OrderDraft m_draft;
     std::optional<RollupStatus> m_rollup;
     std::optional<qint64> m_rollupStartRemaining;
     bool m_rollupPolling = false;
@@ -236,5 +238,4 @@ private:
     bool m_onlyUrgent = false;
     bool m_onlyAutoEnabled = false;
     std::optional<double> m_maxCoverDays;
-    QString m_draftStatus = QStringLiteral("draft");
 };

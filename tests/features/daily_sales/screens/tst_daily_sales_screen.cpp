@@ -8,7 +8,13 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
+#include "app/di.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/neu_soft_button.h"
 #include "features/daily_sales/data/daily_sales_api.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
+#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
@@ -288,6 +294,7 @@ class TstDailySalesScreen : public QObject
     std::unique_ptr<TestEnv> env;
     std::unique_ptr<ApiClient> client;
     std::unique_ptr<DailySalesApi> api;
+    std::unique_ptr<StockApi> stockApi;
     std::unique_ptr<DailySalesScreen> screen;
     UrlCatcher urls;
 
@@ -296,7 +303,7 @@ class TstDailySalesScreen : public QObject
 
     void openScreen(QSize size = QSize(1300, 1000))
     {
-        screen = std::make_unique<DailySalesScreen>(*api);
+        screen = std::make_unique<DailySalesScreen>(*api, *stockApi);
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
@@ -319,6 +326,7 @@ private slots:
         env = std::make_unique<TestEnv>();
         client = env->client(server->baseUrl());
         api = std::make_unique<DailySalesApi>(*client);
+        stockApi = std::make_unique<StockApi>(*client);
         // This week's Monday and the day before: data for the default period.
         const QDate today = QDate::currentDate();
         const QDate monday = today.addDays(1 - today.dayOfWeek());
@@ -335,6 +343,7 @@ private slots:
         backend->stopping = true;
         server->stop();
         api.reset();
+        stockApi.reset();
         client.reset();
         backend.reset();
         server.reset();
@@ -344,7 +353,7 @@ private slots:
     void firstFrameShowsEntryWithOverlay()
     {
         backend->upsertSleepMs = 0;
-        screen = std::make_unique<DailySalesScreen>(*api);
+        screen = std::make_unique<DailySalesScreen>(*api, *stockApi);
         screen->resize(1300, 900);
         screen->show();
         QVERIFY(vm()->loading());
@@ -723,14 +732,22 @@ private slots:
 
     void ordersPageOpensAndReturns()
     {
+        // The quick order screen keeps its draft in the registry's preferences.
+        AppServices registry(*env->prefs, nullptr, server->baseUrl(), QStringLiteral("test-token"));
+        AppServices::setCurrent(&registry);
         openScreen();
         clickButton(screen->view()->header()->ordersButton());
         QTRY_VERIFY(screen->ordersPage() && screen->ordersPage()->isVisible());
-        auto *back = screen->ordersPage()->findChild<DsNeuButton *>(QStringLiteral("BackButton"));
+        auto *lite = qobject_cast<StockLiteOrderScreen *>(screen->ordersPage());
+        QVERIFY(lite);
+        QVERIFY(!lite->vm().onlyCriticalA() && !lite->vm().onlyReorder() && !lite->vm().onlyUrgent());
+        QWidget *back = lite->appBar()->backButton();
         QVERIFY(back);
-        clickButton(back);
+        clickCentre(back);
         QTRY_VERIFY(screen->view()->isVisible());
         QTRY_VERIFY(!screen->ordersPage());
+        screen.reset();
+        AppServices::setCurrent(nullptr);
     }
 
     void wheelOverMarginScrollsReports()

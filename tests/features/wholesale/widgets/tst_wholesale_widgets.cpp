@@ -7,8 +7,11 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_tap_surface.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/tesmor_metric_chip.h"
+#include "features/sales/widgets/analysis_widgets.h"
 #include "features/sales/widgets/sales_chart_card.h"
+#include "features/sales/widgets/top_card.h"
 #include "features/wholesale/data/wholesale_api.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
@@ -69,7 +72,7 @@ struct Backend
             ok(res, Json::array({Json{{"date", "2025-03-03"}, {"quantity", 5}, {"revenue", 100}, {"profit", 20}},
                                  Json{{"date", "2025-03-04"}, {"quantity", 7}, {"revenue", 140}, {"profit", 30}}}));
         });
-        server.get("/public/wholesale_top.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
+        server.get("/public/wholesale_top.php", [ok](auto &, auto &res) { ok(res, Json::array({Json{{"sku", "A1"}, {"name", "Kabel"}, {"quantity", 3}}})); });
         server.get("/public/wholesale_import_list.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
         server.get("/public/wholesale_docs.php", [ok](auto &, auto &res) { ok(res, docsPage(1, 37).toJson()); });
         server.get("/public/wholesale_customers.php", [ok](auto &, auto &res) {
@@ -193,6 +196,14 @@ private slots:
         QTRY_VERIFY(!state->busy());
         QCOMPARE(screen.chartCard()->inputs().points.size(), size_t(2));
         QVERIFY(screen.chartCard()->chips().isEmpty());
+        // The top articles stand beside the chart and open nothing.
+        QVERIFY(screen.sideBySide());
+        QCOMPARE(screen.topCard()->rows().size(), qsizetype(state->top().size()));
+        QVERIFY(!screen.topCard()->rows().isEmpty() && !screen.topCard()->rows().front()->opens());
+        screen.resize(800, 900);
+        QTRY_VERIFY(!screen.sideBySide());
+        screen.resize(1200, 900);
+        QTRY_VERIFY(screen.sideBySide());
 
         auto *finance = static_cast<TesmorMetricChip *>(screen.viewChips().at(1));
         userClickCentre(finance, finance->rect());
@@ -244,10 +255,20 @@ private slots:
         state->endDetails();
         QVERIFY(screen.exportButton()->active());
 
-        state->setUploading(true);
+        state->importBegin(QStringLiteral("Učitavam datoteku..."));
         QVERIFY(!screen.rulesButton()->active());
         QVERIFY(!screen.exportButton()->active());
-        state->setUploading(false);
+        QVERIFY(screen.busyOverlay()->overlayVisible());
+        QCOMPARE(screen.busyOverlay()->message(), QStringLiteral("Učitavam datoteku..."));
+        state->importSetPrep(0.92, QStringLiteral("Čitam XLSX..."));
+        QCOMPARE(NeuUploadOverlay::percentText(screen.busyOverlay()->progress()), QStringLiteral("92%"));
+        state->importSetUploadProgress(0.5);
+        QCOMPARE(screen.busyOverlay()->message(), QStringLiteral("Upload na server..."));
+        // No drag is taken while an import runs.
+        state->setDragging(true);
+        QVERIFY(!screen.dragOverlay()->isVisible());
+        state->importEnd();
+        QVERIFY(!screen.busyOverlay()->overlayVisible());
         QVERIFY(screen.rulesButton()->active());
     }
 

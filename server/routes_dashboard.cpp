@@ -1,0 +1,214 @@
+// The sales and stock dashboard: today's and this week's takings and
+// visitors (from the daily takings tables), the stock counts (from the stock
+// figures), the best sellers of the last 30 days (from the retail lines), a
+// preview of the reorder suggestions and the web shop's synchronisation.
+#include "server.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+
+namespace {
+
+using namespace std::chrono;
+
+double money(double v) { return std::round(v * 100.0) / 100.0; }
+
+double realOf(const Json &v) { return v.is_number() ? v.get<double>() : 0.0; }
+long long wholeOf(const Json &v) { return v.is_number() ? v.get<long long>() : 0; }
+
+// This week, Monday to Sunday, around today.
+std::pair<sys_days, sys_days> thisWeek(sys_days today)
+{
+    const unsigned iso = weekday{today}.iso_encoding(); // Monday 1 .. Sunday 7
+    const sys_days monday = today - days{int(iso) - 1};
+    return {monday, monday + days{6}};
+}
+
+// The list calls' "limit": 6 unless given, held within 1..50.
+long long limitOf(const httplib::Request &req)
+{
+    const auto n = wholeIn(param(req, "limit", "6"), -1'000'000, 1'000'000);
+    return n ? std::clamp(*n, 1LL, 50LL) : 6;
+}
+
+constexpr const char *kDayMoney = "SUM(rosvika_mp + melvira_mp + web_mp) AS mp, "
+                                  "SUM(rosvika_vp + melvira_vp + web_vp) AS vp";
+
+Json salesSection(Db &db, sys_days today)
+{
+    const auto [monday, sunday] = thisWeek(today);
+    const std::string day = dateText(year_month_day{today});
+    const std::string from = dateText(year_month_day{monday});
+    const std::string to = dateText(year_month_day{sunday});
+    const auto t = db.one(std::string("SELECT ") + kDayMoney + " FROM daily_sales WHERE date = ?", {day});
+    const auto w = db.one(std::string("SELECT ") + kDayMoney +
+                              ", COUNT(DISTINCT date) AS days FROM daily_sales WHERE date BETWEEN ? AND ?",
+                          {from, to});
+    const auto tv = db.one("SELECT jutro, poslijepodne FROM daily_sales_visitors WHERE date = ?", {day});
+    const auto wv = db.one("SELECT SUM(jutro) AS jutro, SUM(poslijepodne) AS poslijepodne FROM daily_sales_visitors "
+                           "WHERE date BETWEEN ? AND ?",
+                           {from, to});
+    const double todayMp = money(realOf(t->at("mp"))), todayVp = money(realOf(t->at("vp")));
+    const double weekMp = money(realOf(w->at("mp"))), weekVp = money(realOf(w->at("vp")));
+    return Json{{"today_date", day},
+                {"today_mp", todayMp},
+                {"today_vp", todayVp},
+                {"today_total", money(todayMp + todayVp)},
+                {"week_mp", weekMp},
+                {"week_vp", weekVp},
+                {"week_total", money(weekMp + weekVp)},
+                {"week_workdays", w->at("days")},
+                {"week_from", from},
+                {"week_to", to},
+                {"visitors_today_jutro", tv ? wholeOf(tv->at("jutro")) : 0},
+                {"visitors_today_poslijepodne", tv ? wholeOf(tv->at("poslijepodne")) : 0},
+                {"visitors_week_jutro", wholeOf(wv->at("jutro"))},
+                {"visitors_week_poslijepodne", wholeOf(wv->at("poslijepodne"))}};
+}
+
+Json stockSection(Db &db)
+{
+    Json needByClass = Json::object();
+    for (const char *c : {"A", "B", "C", "D", "E"})
+        needByClass[c] = 0;
+    for (const auto &r : db.query("SELECT class_abc, COUNT(*) AS n FROM stock_figures WHERE suggested_qty > 0 "
+                                  "AND class_abc IS NOT NULL GROUP BY class_abc"))
+        needByClass[r.at("class_abc").get<std::string>()] = r.at("n");
+    // Critical class A: what the quick order screen lists when opened for it
+    // (class A, to reorder and urgent).
+    const auto k = db.one("SELECT COUNT(*) AS items, "
+                          "SUM(CASE WHEN suggested_qty > 0 THEN 1 ELSE 0 END) AS need, "
+                          "SUM(CASE WHEN class_abc = 'A' AND reorder_flag = 1 AND urgent_flag = 1 THEN 1 ELSE 0 END) "
+                          "AS critical FROM stock_figures");
+    const auto s = db.one("SELECT COUNT(*) AS n FROM suppliers");
+    return Json{{"items_total", k->at("items")},
+                {"suppliers_total", s->at("n")},
+                {"need_total_lines", wholeOf(k->at("need"))},
+                {"need_by_class", needByClass},
+                {"critical_a", wholeOf(k->at("critical"))}};
+}
+
+Json rollupSection(Db &db)
+{
+    const auto remaining = db.one("SELECT COUNT(*) AS n FROM stock_figures WHERE dirty = 1")->at("n");
+    const auto job = db.one("SELECT last_error FROM stock_rollup WHERE job = 'sku_rollup'");
+    return Json{{"running", wholeOf(remaining) > 0},
+                {"remaining_dirty", remaining},
+                {"processing_count", 0},
+                {"ttl_sec", 0},
+                {"last_error", job ? job->at("last_error") : Json()}};
+}
+
+Json syncSection(Db &db)
+{
+    const auto row = db.one("SELECT last_sync_utc, ok, CAST(strftime('%s', 'now') - strftime('%s', last_sync_utc) "
+                            "AS INTEGER) AS age FROM wc_sync_state WHERE id = 1");
+    if (!row)
+        return Json{{"last_sync_utc", nullptr}, {"age_sec", nullptr}, {"ok", false}};
+    return Json{{"last_sync_utc", row->at("last_sync_utc")},
+                {"age_sec", row->at("age")},
+                {"ok", wholeOf(row->at("ok")) != 0}};
+}
+
+// The "from" and "to" of a series request; false (and a 400 answer) when
+// either is no date.
+bool rangeOf(const httplib::Request &req, httplib::Response &res, std::string &from, std::string &to)
+{
+    from = param(req, "from");
+    to = param(req, "to");
+    if (isDate(from) && isDate(to))
+        return true;
+    sendError(res, 400, "Neispravan raspon datuma");
+    return false;
+}
+
+} // namespace
+
+TESMOR_ROUTES(dashboard)
+{
+    ctx.db.exec(R"sql(
+        CREATE TABLE IF NOT EXISTS wc_sync_state(
+            id INTEGER PRIMARY KEY CHECK (id = 1), last_sync_utc TEXT, ok INTEGER NOT NULL DEFAULT 0);
+    )sql");
+    Db &db = ctx.db;
+
+    ctx.route("GET", "/overview.php", [&db](const httplib::Request &, httplib::Response &res) {
+        const sys_days today{localToday()};
+        sendOk(res, Json{{"as_of_utc", utcNowText("%Y-%m-%dT%H:%M:%SZ")},
+                         {"wc_sync", syncSection(db)},
+                         {"sales", salesSection(db, today)},
+                         {"stock", stockSection(db)},
+                         {"rollup", rollupSection(db)}});
+    });
+
+    ctx.route("GET", "/sales_week_series.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        std::string from, to;
+        if (!rangeOf(req, res, from, to))
+            return;
+        Json points = Json::array();
+        for (const auto &r : db.query(std::string("SELECT date, ") + kDayMoney +
+                                          " FROM daily_sales WHERE date BETWEEN ? AND ? GROUP BY date ORDER BY date",
+                                      {from, to})) {
+            const double mp = money(realOf(r.at("mp"))), vp = money(realOf(r.at("vp")));
+            points.push_back(Json{{"date", r.at("date")}, {"mp", mp}, {"vp", vp}, {"total", money(mp + vp)}});
+        }
+        sendOk(res, Json{{"from", from}, {"to", to}, {"points", std::move(points)}});
+    });
+
+    ctx.route("GET", "/visitors_week_series.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        std::string from, to;
+        if (!rangeOf(req, res, from, to))
+            return;
+        Json points = Json::array();
+        for (const auto &r : db.query("SELECT date, jutro, poslijepodne FROM daily_sales_visitors "
+                                      "WHERE date BETWEEN ? AND ? ORDER BY date",
+                                      {from, to})) {
+            const long long j = wholeOf(r.at("jutro")), p = wholeOf(r.at("poslijepodne"));
+            points.push_back(Json{{"date", r.at("date")}, {"jutro", j}, {"poslijepodne", p}, {"total", j + p}});
+        }
+        sendOk(res, Json{{"from", from}, {"to", to}, {"points", std::move(points)}});
+    });
+
+    ctx.route("GET", "/top_items.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const sys_days today{localToday()};
+        const std::string from = dateText(year_month_day{today - days{29}});
+        const std::string to = dateText(year_month_day{today});
+        Json items = Json::array();
+        for (const auto &r : db.query("SELECT sku, MAX(product_name) AS naziv, ROUND(SUM(revenue), 2) AS value "
+                                      "FROM sales_lines WHERE date BETWEEN ? AND ? GROUP BY sku "
+                                      "ORDER BY SUM(revenue) DESC, sku LIMIT ?",
+                                      {from, to, limitOf(req)}))
+            items.push_back(r);
+        sendOk(res, Json{{"from", from}, {"to", to}, {"items", std::move(items)}});
+    });
+
+    ctx.route("GET", "/order_suggestions_preview.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        Json items = Json::array();
+        for (const auto &r : db.query(
+                 "SELECT f.sku AS sku, a.name AS naziv, f.class_abc AS class_abc, f.suggested_qty AS suggested_qty, "
+                 "f.urgent_flag AS urgent_flag, f.priority AS priority "
+                 "FROM stock_figures f JOIN articles a ON a.sku = f.sku WHERE f.suggested_qty > 0 "
+                 "ORDER BY CASE f.priority WHEN 'CRITICAL' THEN 0 WHEN 'HIGH' THEN 1 WHEN 'MEDIUM' THEN 2 ELSE 3 END, "
+                 "COALESCE(f.class_abc, 'Z'), f.suggested_qty DESC, f.sku LIMIT ?",
+                 {limitOf(req)})) {
+            Json row = r;
+            row["urgent_flag"] = wholeOf(r.at("urgent_flag")) != 0;
+            items.push_back(std::move(row));
+        }
+        sendOk(res, Json{{"items", std::move(items)}});
+    });
+}
+
+// The web shop synchronised a few minutes before the database was made.
+TESMOR_SEED(dashboard, 60)
+{
+    (void)cfg;
+    const std::time_t t = std::time(nullptr) - 7 * 60;
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    db.run("INSERT OR REPLACE INTO wc_sync_state(id, last_sync_utc, ok) VALUES(1, ?, 1)", {std::string(buf)});
+}

@@ -1,0 +1,65 @@
+#include "features/dashboard/vm/dashboard_vm.h"
+
+#include "core/api/api_exception.h"
+#include "features/dashboard/data/dashboard_api.h"
+#include "features/dashboard/utils/dashboard_format.h"
+#include "ponude/data/ponuda_api.h"
+
+#include <QPointer>
+
+DashboardVM::DashboardVM(DashboardApi &api, PonudaApi &ponude, QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api), m_ponude(ponude)
+{
+}
+
+QCoro::Task<void> DashboardVM::load()
+{
+    if (m_running)
+        co_return;
+    QPointer<DashboardVM> self(this);
+    m_running = true;
+    m_loading = true;
+    m_error.reset();
+    safeNotify();
+    try {
+        const DashboardOverview overview = co_await m_api.fetchOverview();
+        if (!self)
+            co_return;
+        const QString from = overview.sales.weekFrom;
+        const QString to = overview.sales.weekTo;
+        const WeekSalesSeries sales = co_await m_api.fetchWeekSeries(from, to);
+        if (!self)
+            co_return;
+        const VisitorsWeekSeries visitors = co_await m_api.fetchVisitorsWeekSeries(from, to);
+        if (!self)
+            co_return;
+        const WeekSalesSeries salesDays = dashboard::fillDailySalesSeries(from, sales, to);
+        const VisitorsWeekSeries visitorDays = dashboard::fillDailyVisitorsSeries(from, visitors, to);
+        const QList<TopItem> top = co_await m_api.fetchTopItems();
+        if (!self)
+            co_return;
+        const QList<SuggestionPreview> suggestions = co_await m_api.fetchSuggestionsPreview();
+        if (!self)
+            co_return;
+        const PonudeMonthSummary offers = co_await m_ponude.fetchPrihvaceneOvajMjesec();
+        if (!self || isDisposed())
+            co_return;
+        m_overview = overview;
+        m_sales = salesDays;
+        m_visitors = visitorDays;
+        m_top = top;
+        m_suggestions = suggestions;
+        m_offersTotal = offers.totalCount;
+        m_offersAccepted = offers.acceptedCount;
+        ++m_generation;
+    } catch (const std::exception &e) {
+        if (!self || isDisposed())
+            co_return;
+        m_error = exceptionText(e);
+    }
+    if (!self || isDisposed())
+        co_return;
+    m_running = false;
+    m_loading = false;
+    safeNotify();
+}

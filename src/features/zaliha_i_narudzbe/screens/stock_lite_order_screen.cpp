@@ -1,0 +1,641 @@
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
+#include "app/di.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_spinner.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/ds_wrap.h"
+#include "app/widgets/neu_card.h"
+#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_pill.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_primary_button.h"
+#include "app/widgets/tesmor_screen_shell.h"
+#include "app/widgets/tesmor_soft_background.h"
+#include "core/preferences.h"
+#include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
+#include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
+#include "features/zaliha_i_narudzbe/utils/stock_calc.h"
+#include "features/zaliha_i_narudzbe/utils/stock_format.h"
+#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
+#include "utils/coro_utils.h"
+#include "utils/text_utils.h"
+
+#include <QBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+
+using tesmor::ui::drawElided;
+using tesmor::ui::drawIcon;
+using tesmor::ui::drawWrapped;
+using tesmor::ui::typeface;
+
+namespace {
+
+constexpr int kWideFrom = 980;
+constexpr int kSideWidth = 420;
+constexpr int kMaxContent = 1180;
+const QColor kUrgent(0xFF5252), kReorder(0x1DE9B6), kClass(0xB388FF);
+
+QColor priorityColorOf(const QWidget *w, const std::optional<QString> &priority)
+{
+    const QString p = priority.value_or(QString()).toUpper();
+    if (p == u"A" || p == u"1" || p == u"CRITICAL")
+        return QColor(0xFF5252);
+    if (p == u"B" || p == u"2")
+        return QColor(0xFFB74D);
+    if (p == u"C" || p == u"3")
+        return QColor(0x64B5F6);
+    return TesmorTokens::accent(w);
+}
+
+// One stock row: tick box, badges, SKU, name, supplier and the figures; a
+// press anywhere on it selects or unselects the row.
+class LiteRowCard : public QWidget
+{
+public:
+    LiteRowCard(StockRow row, bool selected, std::function<void()> onToggle, QWidget *parent = nullptr)
+        : QWidget(parent), m_row(std::move(row)), m_selected(selected), m_onToggle(std::move(onToggle))
+    {
+        setObjectName(QStringLiteral("LiteRowCard"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(150);
+        setAccessibleName(m_row.sku);
+    }
+    const StockRow &row() const { return m_row; }
+    bool isSelected() const { return m_selected; }
+
+    QStringList badges() const
+    {
+        QStringList out{QStringLiteral("P:") + m_row.priority.value_or(QString())};
+        if (m_row.classAbc && !m_row.classAbc->isEmpty())
+            out << QStringLiteral("ABC:") + m_row.classAbc->toUpper();
+        if (m_row.urgentFlag)
+            out << QStringLiteral("HITNO");
+        if (m_row.reorderFlag || m_row.suggestedQty.value_or(0) >= 1)
+            out << QStringLiteral("ZA NARUČITI");
+        return out;
+    }
+    QStringList pills() const
+    {
+        const QString jmj = m_row.jmj && !tesmor::isBlank(*m_row.jmj) ? tesmor::trim(*m_row.jmj) : QStringLiteral("—");
+        return {QStringLiteral("Zaliha: ") + (m_row.wcStock ? stock_format::qty(*m_row.wcStock) : QStringLiteral("—")),
+                QStringLiteral("Predl.: ") + (m_row.suggestedQty.value_or(0) > 0
+                                                  ? stock_format::qty(double(*m_row.suggestedQty))
+                                                  : QStringLiteral("0")),
+                QStringLiteral("JMJ: ") + jmj, QStringLiteral("30d: ") + stock_format::qty(m_row.soldQty30d),
+                QStringLiteral("Primka: ") + StockCalc::hrDateFromIso(m_row.lastPrimkaDate)};
+    }
+
+protected:
+    // Taking the press makes the release come here too.
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onToggle)
+            m_onToggle();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor pc = priorityColorOf(this, m_row.priority);
+        const QRectF card = QRectF(rect()).adjusted(2, 2, -2, -2);
+        const QColor fill = m_selected ? TesmorTokens::tint(this, pc, 40, 30) : TesmorTokens::surface(this);
+        if (m_selected) {
+            QColor shadow(0, 0, 0, TesmorTokens::isDark(this) ? 110 : 40);
+            p.setPen(Qt::NoPen);
+            p.setBrush(shadow);
+            p.drawRoundedRect(card.translated(0, 2), 16, 16);
+        }
+        p.setBrush(fill);
+        p.setPen(QPen(pc, m_selected ? 1.4 : 1.0));
+        p.drawRoundedRect(card, 16, 16);
+
+        const QColor text = TesmorTokens::text(this);
+        const QColor muted = TesmorTokens::textMuted(this);
+        double x = card.left() + 12, y = card.top() + 10;
+        drawIcon(p, QRectF(x, y, 22, 22), m_selected ? QStringLiteral("check_box") : QStringLiteral("check_box_outline_blank"),
+                 20, m_selected ? pc : muted);
+        x += 30;
+        const QFont badgeFont = typeface(11.5, 700);
+        auto badge = [&](const QString &label, const QString &icon, const QColor &c) {
+            const double w = tesmor::ui::textWidth(label, badgeFont) + 34;
+            const QRectF r(x, y, w, 22);
+            p.setPen(QPen(c, 1));
+            p.setBrush(TesmorTokens::tint(this, c, 34, 26));
+            p.drawRoundedRect(r, 11, 11);
+            drawIcon(p, QRectF(r.left() + 6, r.top() + 3, 16, 16), icon, 14, c);
+            drawElided(p, r.adjusted(24, 0, -6, 0), label, badgeFont, c);
+            x += w + 6;
+        };
+        const QStringList b = badges();
+        badge(b[0], QStringLiteral("flag"), pc);
+        for (int i = 1; i < b.size(); ++i) {
+            if (b[i].startsWith(u'A'))
+                badge(b[i], QStringLiteral("category"), kClass);
+            else if (b[i] == u"HITNO")
+                badge(b[i], QStringLiteral("bolt"), kUrgent);
+            else
+                badge(b[i], QStringLiteral("shopping_cart"), kReorder);
+        }
+        const QRectF skuRect(x, y, card.right() - 12 - x, 22);
+        drawElided(p, skuRect, m_row.sku, typeface(12.5, 600), muted, Qt::AlignRight | Qt::AlignVCenter);
+        y += 30;
+        drawWrapped(p, QRectF(card.left() + 12, y, card.width() - 24, 40), m_row.naziv, typeface(14, 700), text, 2);
+        y += 42;
+        const QString supplier = tesmor::trim(m_row.supplierName.value_or(QString()));
+        drawElided(p, QRectF(card.left() + 12, y, card.width() - 24, 18), supplier.isEmpty() ? QStringLiteral("-") : supplier,
+                   typeface(12.5, 500), muted);
+        y += 24;
+        const QFont pillFont = typeface(12, 600);
+        double px = card.left() + 12;
+        for (const QString &pill : pills()) {
+            const double w = tesmor::ui::textWidth(pill, pillFont) + 18;
+            if (px + w > card.right() - 8)
+                break;
+            const QRectF r(px, y, w, 22);
+            p.setPen(QPen(TesmorTokens::stroke(this), 1));
+            p.setBrush(TesmorTokens::surface2(this));
+            p.drawRoundedRect(r, 11, 11);
+            drawElided(p, r.adjusted(9, 0, -6, 0), pill, pillFont, text);
+            px += w + 6;
+        }
+    }
+
+private:
+    StockRow m_row;
+    bool m_selected;
+    std::function<void()> m_onToggle;
+};
+
+TesmorMetricChipParams chip(const QString &label, const QString &icon, bool selected, const QColor &color,
+                            std::function<void()> onTap)
+{
+    TesmorMetricChipParams p;
+    p.label = label;
+    p.icon = icon;
+    p.selected = selected;
+    p.color = color;
+    p.radius = 12;
+    p.onTap = std::move(onTap);
+    return p;
+}
+
+QWidget *cardWith(QWidget *inner, const QString &name)
+{
+    auto *card = new NeuCard(inner, NeuCard::Params{.padding = QMargins(14, 14, 14, 14)});
+    card->setObjectName(name);
+    return card;
+}
+
+Preferences &registryPrefs()
+{
+    Q_ASSERT(AppServices::current());
+    return AppServices::current()->preferences();
+}
+
+} // namespace
+
+StockLiteOrderScreen::StockLiteOrderScreen(StockApi &api, bool onlyCriticalA, bool onlyNeedReorder, QWidget *parent)
+    : QWidget(parent)
+{
+    m_vm = new StockLiteOrderVM(api, registryPrefs(), onlyCriticalA, onlyNeedReorder, nullptr, nullptr, this);
+    build(api, registryPrefs(), true);
+}
+
+StockLiteOrderScreen::StockLiteOrderScreen(StockApi &api, bool onlyCriticalA, bool onlyNeedReorder, Preferences &prefs,
+                                           bool startLoading, QWidget *parent)
+    : QWidget(parent)
+{
+    m_vm = new StockLiteOrderVM(api, prefs, onlyCriticalA, onlyNeedReorder, nullptr, nullptr, this);
+    build(api, prefs, startLoading);
+}
+
+StockLiteOrderScreen::~StockLiteOrderScreen() { m_vm->dispose(); }
+
+void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLoading)
+{
+    setObjectName(QStringLiteral("StockLiteOrderScreen"));
+    m_vm->setSnackHandler([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
+    m_vm->setShowDraftTabHandler([this] { setCurrentTab(1); });
+    m_vm->setSubmitPicker([this, &api] { return pickDraftSubmitAction(this, api); });
+
+    // ---- "Artikli"
+    m_articles = new QWidget;
+    m_articles->installEventFilter(this);
+    auto *outer = new QHBoxLayout(m_articles);
+    outer->setContentsMargins(12, 12, 12, 12);
+    auto *content = new QWidget;
+    content->setMaximumWidth(kMaxContent);
+    outer->addWidget(content);
+    m_split = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    m_split->setContentsMargins(0, 0, 0, 0);
+    m_split->setSpacing(14);
+    m_side = new QWidget;
+    auto *sideCol = new QVBoxLayout(m_side);
+    sideCol->setContentsMargins(0, 0, 0, 0);
+    sideCol->setSpacing(12);
+    sideCol->addWidget(buildSummaryCard());
+    sideCol->addWidget(buildFiltersCard());
+    auto *errInner = new QWidget;
+    auto *errRow = new QHBoxLayout(errInner);
+    errRow->setContentsMargins(0, 0, 0, 0);
+    m_errorText = new DsText(QString(), 13, 500, [](const QWidget *w) { return tesmor::ui::scheme(w).error; });
+    m_errorText->setMaxLines(4);
+    errRow->addWidget(m_errorText);
+    m_errorCard = new NeuCard(errInner, NeuCard::Params{.padding = QMargins(14, 12, 14, 12),
+                                                        .glowColor = QColor(0xFF5252),
+                                                        .glowStrength = 0.5});
+    m_errorCard->setObjectName(QStringLiteral("LiteErrorCard"));
+    sideCol->addWidget(m_errorCard);
+    sideCol->addWidget(buildPagerCard());
+    sideCol->addStretch(1);
+
+    m_listHost = new QWidget;
+    m_listScroll = new QScrollArea(m_listHost);
+    m_listScroll->setWidgetResizable(true);
+    m_listScroll->setFrameShape(QFrame::NoFrame);
+    m_listScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_listScroll->viewport()->setAutoFillBackground(false);
+    auto *listContent = new QWidget;
+    listContent->setObjectName(QStringLiteral("LiteListContent"));
+    listContent->setStyleSheet(QStringLiteral("#LiteListContent { background: transparent; }"));
+    m_listColumn = new QVBoxLayout(listContent);
+    m_listColumn->setContentsMargins(2, 2, 8, 12);
+    m_listColumn->setSpacing(10);
+    m_listScroll->setWidget(listContent);
+    auto *emptyText = new DsText(QStringLiteral("Nema rezultata za zadane filtere."), 14, 600, onSurface(200, 180));
+    emptyText->setAlignment(Qt::AlignCenter);
+    m_empty = new NeuCard(emptyText, NeuCard::Params{.padding = QMargins(18, 16, 18, 16)});
+    m_empty->setParent(m_listHost);
+    m_empty->setObjectName(QStringLiteral("LiteEmptyCard"));
+    auto *busyInner = new QWidget;
+    auto *busyRow = new QHBoxLayout(busyInner);
+    busyRow->setContentsMargins(0, 0, 0, 0);
+    busyRow->addWidget(new DsSpinner(18, 2.5));
+    m_busy = new NeuCard(busyInner, NeuCard::Params{.padding = QMargins(10, 10, 10, 10), .corner = 14});
+    m_busy->setParent(m_listHost);
+    m_busy->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_selection = new SelectionStickyBar({.onAddSuggested = [this] { m_vm->addSelectedSuggested(); },
+                                          .onAddToTarget = [this] { m_vm->addSelectedToTarget(); },
+                                          .onClearSelection = [this] { m_vm->clearSelection(); }},
+                                         m_listHost);
+    m_listHost->installEventFilter(this);
+    m_split->addWidget(m_side);
+    m_split->addWidget(m_listHost, 1);
+
+    // ---- "Narudžba"
+    m_orders = new StockOrdersTab(
+        {.clearDraft = [this] { m_vm->clearDraft(); },
+         .removeLine = [this](const QString &sku) { m_vm->removeDraftLine(sku); },
+         .updateQty = [this](const QString &sku, qint64 q) { m_vm->updateDraftQty(sku, q); },
+         .submit = [this] { tesmor::fireAndForget(m_vm->submitDraft(), "quick order submit"); }},
+        prefs);
+
+    m_tabs = new QStackedWidget;
+    m_tabs->addWidget(m_articles);
+    m_tabs->addWidget(m_orders);
+
+    m_refreshAction = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi"),
+                                        [this] { tesmor::fireAndForget(m_vm->fetch(), "quick order refresh"); });
+    m_tabBar = new TesmorNeuTabBar({.tabs = {{QStringLiteral("Artikli"), QStringLiteral("inventory_2")},
+                                             {QStringLiteral("Narudžba"), QStringLiteral("shopping_cart")}},
+                                    .currentIndex = 0,
+                                    .stripHeight = 48,
+                                    .onSelected = [this](int i) { setCurrentTab(i); }});
+    m_appBar = new TesmorNeuAppBar({.title = QStringLiteral("Narudžbe (Lite)"),
+                                    .icon = QStringLiteral("shopping_cart"),
+                                    .actions = {m_refreshAction},
+                                    .showBack = true,
+                                    .onBack = [this] { goBack(); },
+                                    .bottom = m_tabBar});
+    auto *shell = new TesmorScreenShell({.appBar = m_appBar, .body = m_tabs});
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new TesmorSoftBackground(shell));
+
+    connect(m_vm, &SafeChangeNotifier::changed, this, [this] { refresh(); });
+    refresh();
+    if (startLoading)
+        m_vm->start();
+}
+
+void StockLiteOrderScreen::setOnBack(std::function<void()> f)
+{
+    m_onBack = std::move(f);
+    // On a page stack Escape is the stack's; shown by a screen of its own,
+    // Escape goes back as the back button does.
+    if (m_onBack && !m_escape) {
+        m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        m_escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(m_escape, &QShortcut::activated, this, [this] { goBack(); });
+    }
+}
+
+void StockLiteOrderScreen::goBack()
+{
+    if (m_onBack) {
+        m_onBack();
+        return;
+    }
+    if (PageStack *stack = PageStack::of(this))
+        tesmor::fireAndForget(stack->pop(), "quick order back");
+}
+
+int StockLiteOrderScreen::currentTab() const { return m_tabs->currentIndex(); }
+
+void StockLiteOrderScreen::setCurrentTab(int index)
+{
+    index = std::clamp(index, 0, 1);
+    m_tabs->setCurrentIndex(index);
+    m_tabBar->setCurrentIndex(index);
+}
+
+QWidget *StockLiteOrderScreen::buildSummaryCard()
+{
+    auto *inner = new QWidget;
+    m_summaryRow = new QBoxLayout(QBoxLayout::TopToBottom, inner);
+    m_summaryRow->setContentsMargins(0, 0, 0, 0);
+    m_summaryRow->setSpacing(10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    texts->addWidget(new DsText(QStringLiteral("Lite narudžbe"), 16, 700, onSurface(240, 225)));
+    m_summaryLine = new DsText(QString(), 13, 500, onSurface(190, 170));
+    texts->addWidget(m_summaryLine);
+    auto *pills = new DsWrap(8, 8);
+    const ColorFn accent = [](const QWidget *w) { return TesmorTokens::accent(w); };
+    m_linesPill = new NeuPill(QString(), QStringLiteral("list_alt"), accent);
+    m_qtyPill = new NeuPill(QString(), QStringLiteral("inventory_2"), accent);
+    m_valuePill = new NeuPill(QString(), QStringLiteral("euro"), accent);
+    pills->addWidget(m_linesPill);
+    pills->addWidget(m_qtyPill);
+    pills->addWidget(m_valuePill);
+    texts->addWidget(pills);
+    m_summaryRow->addLayout(texts, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_refreshButton = new TesmorPrimaryButton({.label = QStringLiteral("Osvježi"),
+                                               .onPressed = [this] { tesmor::fireAndForget(m_vm->fetch(), "quick order refresh"); },
+                                               .icon = QStringLiteral("refresh"),
+                                               .color = QColor(0x64B5F6),
+                                               .variant = TesmorButtonVariant::tonal});
+    auto *reset = new TesmorPrimaryButton({.label = QStringLiteral("Reset"),
+                                           .onPressed = [this] { m_vm->clearFilters(); },
+                                           .icon = QStringLiteral("restart_alt"),
+                                           .color = QColor(0xFFB74D),
+                                           .variant = TesmorButtonVariant::tonal});
+    reset->setObjectName(QStringLiteral("ResetButton"));
+    buttons->addWidget(m_refreshButton);
+    buttons->addWidget(reset);
+    m_summaryRow->addLayout(buttons);
+    return cardWith(inner, QStringLiteral("LiteSummaryCard"));
+}
+
+QWidget *StockLiteOrderScreen::buildFiltersCard()
+{
+    auto *inner = new QWidget;
+    auto *col = new QVBoxLayout(inner);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(10);
+    col->addWidget(new DsText(QStringLiteral("Pretraga i filteri"), 14.5, 700, onSurface(235, 220)));
+    m_search = new NeuField({.icon = QStringLiteral("search"),
+                             .onChanged = [this](const QString &t) { m_vm->setSearchText(t); },
+                             .showLabel = false,
+                             .dense = true,
+                             .hint = QStringLiteral("Pretraži (SKU / naziv)")});
+    m_search->setObjectName(QStringLiteral("LiteSearchField"));
+    col->addWidget(m_search);
+    auto *wrap = new DsWrap(8, 8);
+    m_reorderChip = new TesmorMetricChip({});
+    m_urgentChip = new TesmorMetricChip({});
+    m_selectAllChip = new TesmorMetricChip({});
+    m_reorderChip->setObjectName(QStringLiteral("ReorderChip"));
+    m_urgentChip->setObjectName(QStringLiteral("UrgentChip"));
+    m_selectAllChip->setObjectName(QStringLiteral("SelectAllChip"));
+    wrap->addWidget(m_reorderChip);
+    wrap->addWidget(m_urgentChip);
+    wrap->addWidget(m_selectAllChip);
+    m_class = new NeuDropdown(QStringLiteral("category"));
+    m_priority = new NeuDropdown(QStringLiteral("flag"));
+    m_class->setHandler([this](const QString &v) {
+        if (!m_syncing)
+            m_vm->setClassAbc(v.isEmpty() ? std::nullopt : std::optional<QString>(v));
+    });
+    m_priority->setHandler([this](const QString &v) {
+        if (!m_syncing)
+            m_vm->setPriority(v.isEmpty() ? std::nullopt : std::optional<QString>(v));
+    });
+    wrap->addWidget(m_class);
+    wrap->addWidget(m_priority);
+    m_supplier = new NeuField({.icon = QStringLiteral("local_shipping"),
+                               .onChanged = [this](const QString &t) { m_vm->setSupplierText(t); },
+                               .showLabel = false,
+                               .dense = true,
+                               .hint = QStringLiteral("Dobavljač (sadrži)")});
+    m_supplier->setObjectName(QStringLiteral("LiteSupplierField"));
+    m_supplier->setFixedWidth(260);
+    wrap->addWidget(m_supplier);
+    m_sort = new NeuDropdown(QStringLiteral("sort"));
+    m_sort->setHandler([this](const QString &v) {
+        if (!m_syncing)
+            m_vm->setSortBy(v.isEmpty() ? std::nullopt : std::optional<QString>(v));
+    });
+    wrap->addWidget(m_sort);
+    m_dirChip = new TesmorMetricChip({});
+    m_dirChip->setObjectName(QStringLiteral("SortDirChip"));
+    wrap->addWidget(m_dirChip);
+    col->addWidget(wrap);
+    return cardWith(inner, QStringLiteral("LiteFiltersCard"));
+}
+
+QWidget *StockLiteOrderScreen::buildPagerCard()
+{
+    auto *inner = new QWidget;
+    auto *row = new QHBoxLayout(inner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_pagerText = new DsText(QString(), 14, 700, onSurface(235, 220));
+    m_totalText = new DsText(QString(), 12.5, 500, onSurface(185, 165));
+    texts->addWidget(m_pagerText);
+    texts->addWidget(m_totalText);
+    row->addLayout(texts, 1);
+    m_prev = new NeuIconAction(QStringLiteral("chevron_left"), QStringLiteral("Prethodna"), {});
+    m_next = new NeuIconAction(QStringLiteral("chevron_right"), QStringLiteral("Sljedeća"), {});
+    m_prev->setObjectName(QStringLiteral("PrevPage"));
+    m_next->setObjectName(QStringLiteral("NextPage"));
+    row->addWidget(m_prev);
+    row->addWidget(m_next);
+    m_pager = cardWith(inner, QStringLiteral("LitePagerCard"));
+    return m_pager;
+}
+
+QString StockLiteOrderScreen::pagerText() const { return m_pagerText->text() + u'\n' + m_totalText->text(); }
+
+QList<QWidget *> StockLiteOrderScreen::rowCards() const
+{
+    QList<QWidget *> out;
+    for (int i = 0; i < m_listColumn->count(); ++i)
+        if (QWidget *w = m_listColumn->itemAt(i)->widget())
+            out << w;
+    return out;
+}
+
+void StockLiteOrderScreen::refresh()
+{
+    const StockLiteOrderVM &vm = *m_vm;
+    const bool loading = vm.loading();
+    m_syncing = true;
+    // The fields follow the view model only when it cleared them (Reset).
+    if (m_search->text() != vm.searchText() && vm.searchText().isEmpty())
+        m_search->setText(QString());
+    if (m_supplier->text() != vm.supplierText() && vm.supplierText().isEmpty())
+        m_supplier->setText(QString());
+    m_reorderChip->setParams(chip(QStringLiteral("Za naručiti"), QStringLiteral("shopping_cart"), vm.onlyReorder(),
+                                  kReorder, [this] { m_vm->toggleOnlyReorder(); }));
+    m_urgentChip->setParams(chip(QStringLiteral("Hitno"), QStringLiteral("bolt"), vm.onlyUrgent(), kUrgent,
+                                 [this] { m_vm->toggleOnlyUrgent(); }));
+    m_selectAllChip->setParams(chip(QStringLiteral("Označi sve (str.)"), QStringLiteral("select_all"), false,
+                                    TesmorTokens::accent(this), [this] { m_vm->selectAllOnPage(); }));
+    m_dirChip->setParams(chip(vm.sortAsc() ? QStringLiteral("ASC") : QStringLiteral("DESC"),
+                              vm.sortAsc() ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), false,
+                              TesmorTokens::accent(this), [this] { m_vm->toggleSortDir(); }));
+    const QList<std::pair<QString, QString>> abc{{QStringLiteral("A"), QStringLiteral("A")},
+                                                 {QStringLiteral("B"), QStringLiteral("B")},
+                                                 {QStringLiteral("C"), QStringLiteral("C")}};
+    m_class->setEntries(QList<std::pair<QString, QString>>{{QStringLiteral("Svi razredi"), QString()}} + abc,
+                        vm.classAbc().value_or(QString()), QStringLiteral("category"));
+    m_priority->setEntries(QList<std::pair<QString, QString>>{{QStringLiteral("Svi prioriteti"), QString()}} + abc,
+                           vm.priority().value_or(QString()), QStringLiteral("flag"));
+    m_sort->setEntries({{QStringLiteral("Prioritet"), QStringLiteral("priority")},
+                        {QStringLiteral("Razred ABC"), QStringLiteral("class_abc")},
+                        {QStringLiteral("Hitno"), QStringLiteral("urgent_flag")},
+                        {QStringLiteral("Za naručiti"), QStringLiteral("reorder_flag")},
+                        {QStringLiteral("Predloženo"), QStringLiteral("suggested_qty")},
+                        {QStringLiteral("Prodano 30d"), QStringLiteral("sold_qty_30d")},
+                        {QStringLiteral("Zaliha"), QStringLiteral("wc_stock")},
+                        {QStringLiteral("Dobavljač"), QStringLiteral("supplier_name")},
+                        {QStringLiteral("Naziv"), QStringLiteral("naziv")}},
+                       vm.sortBy(), QStringLiteral("sort"));
+    m_syncing = false;
+
+    m_summaryLine->setText(QStringLiteral("Za naručiti: ") + stock_format::qty(vm.toOrderCount()) +
+                           QStringLiteral("  •  Hitno: ") + stock_format::qty(vm.urgentCount()));
+    const ColorFn accent = [](const QWidget *w) { return TesmorTokens::accent(w); };
+    m_linesPill->set(QStringLiteral("Skica linija: ") + stock_format::qty(vm.draftLinesCount()), QStringLiteral("list_alt"),
+                     accent);
+    m_qtyPill->set(QStringLiteral("Skica kom: ") + stock_format::qty(double(vm.draftTotalQty())),
+                   QStringLiteral("inventory_2"), accent);
+    m_valuePill->set(QStringLiteral("Procjena: ") + stock_format::money(vm.draftTotalValue()), QStringLiteral("euro"),
+                     accent);
+    const std::function<void()> refetch = [this] { tesmor::fireAndForget(m_vm->fetch(), "quick order refresh"); };
+    m_refreshButton->setOnPressed(loading ? std::function<void()>() : refetch);
+    m_refreshAction->setOnTap(loading ? std::function<void()>() : refetch);
+
+    m_errorCard->setVisible(vm.error().has_value());
+    m_errorText->setText(vm.error().value_or(QString()));
+    m_pager->setVisible(vm.stockPage().has_value());
+    if (vm.stockPage()) {
+        m_pagerText->setText(QStringLiteral("Stranica %1 / %2").arg(vm.page()).arg(vm.pageCount()));
+        m_totalText->setText(QStringLiteral("Ukupno: ") + stock_format::qty(double(vm.stockPage()->total)));
+    }
+    m_prev->setOnTap(vm.canPrev() ? std::function<void()>([this] { m_vm->prevPage(); }) : std::function<void()>());
+    m_next->setOnTap(vm.canNext() ? std::function<void()>([this] { m_vm->nextPage(); }) : std::function<void()>());
+    m_selection->setState(vm.selectedCount(), vm.selectedWithSuggestionCount(), vm.selectedWithoutSuggestionCount(),
+                          loading);
+    rebuildList();
+    placeOverlays();
+    m_orders->setDraft(vm.draft(), vm.draftStatus());
+}
+
+void StockLiteOrderScreen::rebuildList()
+{
+    const QList<StockRow> rows = m_vm->rows();
+    QString signature = QString::number(quintptr(m_vm->stockPage() ? &*m_vm->stockPage() : nullptr));
+    for (const StockRow &r : rows)
+        signature += u'|' + r.sku + (m_vm->isSelected(r.sku) ? u'+' : u'-');
+    signature += m_vm->hasSelection() ? QStringLiteral("#sel") : QString();
+    if (signature == m_listSignature)
+        return;
+    m_listSignature = signature;
+    clearLayout(m_listColumn);
+    for (const StockRow &r : rows) {
+        const QString sku = r.sku;
+        m_listColumn->addWidget(new LiteRowCard(r, m_vm->isSelected(sku), [this, sku] { m_vm->toggleSelected(sku); }));
+    }
+    // Room under the last card for the selection bar while it shows.
+    m_listColumn->addSpacing(m_vm->hasSelection() ? 124 : 12);
+    m_listColumn->addStretch(1);
+}
+
+void StockLiteOrderScreen::placeOverlays()
+{
+    const QRect area = m_listHost->rect();
+    m_listScroll->setGeometry(area);
+    const bool noRows = m_vm->rows().isEmpty();
+    m_empty->setVisible(!m_vm->loading() && noRows);
+    if (m_empty->isVisible()) {
+        const QSize s = m_empty->sizeHint().boundedTo(QSize(area.width() - 24, 200));
+        m_empty->setGeometry(QRect(QPoint((area.width() - s.width()) / 2, (area.height() - s.height()) / 3), s));
+        m_empty->raise();
+    }
+    m_busy->setVisible(m_vm->loading());
+    if (m_busy->isVisible()) {
+        const QSize s = m_busy->sizeHint();
+        m_busy->setGeometry(QRect(QPoint((area.width() - s.width()) / 2, 8), s));
+        m_busy->raise();
+    }
+    const bool show = m_vm->hasSelection();
+    m_selection->setVisible(show);
+    if (show) {
+        const int w = std::min(area.width(), kMaxContent);
+        const int h = w >= kWideFrom ? 96 : 156;
+        m_selection->setGeometry((area.width() - w) / 2, area.height() - h, w, h);
+        m_selection->raise();
+    }
+}
+
+void StockLiteOrderScreen::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    const int available = m_articles->width() - 24;
+    m_wide = available >= kWideFrom;
+    m_split->setDirection(m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_split->setSpacing(m_wide ? 14 : 12);
+    if (m_wide)
+        m_side->setFixedWidth(kSideWidth);
+    else
+        m_side->setMaximumWidth(QWIDGETSIZE_MAX), m_side->setMinimumWidth(0);
+    // The summary's buttons stand right of its text when the card is wide enough.
+    m_summaryRow->setDirection(m_side->width() >= 860 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    placeOverlays();
+}
+
+bool StockLiteOrderScreen::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::Resize && (o == m_listHost || o == m_articles)) {
+        if (o == m_articles) {
+            QResizeEvent re(size(), size());
+            resizeEvent(&re);
+        } else {
+            placeOverlays();
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}

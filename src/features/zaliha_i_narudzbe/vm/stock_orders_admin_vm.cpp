@@ -1,0 +1,263 @@
+#include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "core/api/api_exception.h"
+#include "core/preferences.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
+#include "features/zaliha_i_narudzbe/utils/order_exporter.h"
+
+#include <QPointer>
+
+StockOrdersAdminVM::StockOrdersAdminVM(StockApi &api, Preferences &prefs, QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs)
+{
+}
+
+StockOrdersAdminVM::~StockOrdersAdminVM() { dispose(); }
+
+void StockOrdersAdminVM::dispose() { SafeChangeNotifier::dispose(); }
+
+qint64 StockOrdersAdminVM::userId() const { return m_prefs.getInt(QStringLiteral("user_id")).value_or(0); }
+
+QCoro::Task<void> StockOrdersAdminVM::fetchList()
+{
+    const quint64 generation = ++m_listGeneration;
+    m_listLoading = true;
+    m_error.reset();
+    safeNotify();
+    QPointer<StockOrdersAdminVM> self(this);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<OrderAdminList> loading = m_api.fetchOrderAdminList();
+        OrderAdminList list = co_await std::move(loading);
+        if (!self || !alive())
+            co_return;
+        if (generation == m_listGeneration) {
+            m_list = std::move(list);
+            safeNotify();
+            if (m_selectedId) {
+                QCoro::Task<void> detail = fetchDetail(*m_selectedId);
+                co_await std::move(detail);
+            }
+        }
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    if (!self || !alive() || generation != m_listGeneration)
+        co_return;
+    if (failure)
+        m_error = failure;
+    m_listLoading = false;
+    safeNotify();
+}
+
+QCoro::Task<void> StockOrdersAdminVM::fetchDetail(qint64 orderId)
+{
+    const quint64 generation = ++m_detailGeneration;
+    m_detailLoading = true;
+    m_detail.reset();
+    safeNotify();
+    QPointer<StockOrdersAdminVM> self(this);
+    std::optional<OrderAdminDetail> answer;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<OrderAdminDetail> loading = m_api.fetchOrderAdminDetail(orderId);
+        answer = co_await std::move(loading);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    // An earlier selection that answers last never replaces the newest.
+    if (!self || !alive() || generation != m_detailGeneration)
+        co_return;
+    if (answer) {
+        m_detail = std::move(answer);
+        m_editing = false;
+        setupControllers(*m_detail);
+    } else {
+        m_error = failure;
+    }
+    m_detailLoading = false;
+    safeNotify();
+}
+
+QCoro::Task<void> StockOrdersAdminVM::select(qint64 orderId)
+{
+    m_selectedId = orderId;
+    safeNotify();
+    QCoro::Task<void> loading = fetchDetail(orderId);
+    co_await std::move(loading);
+}
+
+void StockOrdersAdminVM::setupControllers(const OrderAdminDetail &detail)
+{
+    m_qtyTexts.clear();
+    for (const OrderAdminLine &l : detail.lines)
+        m_qtyTexts.insert(l.id, QString::number(l.qty));
+    m_note = detail.order.note.value_or(QString());
+}
+
+void StockOrdersAdminVM::setQtyText(qint64 lineId, const QString &text) { m_qtyTexts.insert(lineId, text); }
+
+void StockOrdersAdminVM::setNoteText(const QString &text) { m_note = text; }
+
+void StockOrdersAdminVM::toggleEditing()
+{
+    m_editing = !m_editing;
+    safeNotify();
+}
+
+Json StockOrdersAdminVM::linePairs() const
+{
+    Json pairs = Json::array();
+    if (!m_detail)
+        return pairs;
+    for (const OrderAdminLine &l : m_detail->lines) {
+        const auto it = m_qtyTexts.constFind(l.id);
+        const std::optional<qint64> typed = it == m_qtyTexts.constEnd() ? std::nullopt : order_admin::wholeQuantity(*it);
+        pairs.push_back(Json{{"id", l.id}, {"qty", typed.value_or(l.qty)}});
+    }
+    return pairs;
+}
+
+QCoro::Task<void> StockOrdersAdminVM::changeStatus(QString status)
+{
+    QCoro::Task<void> t = updateOrder(false, order_admin::normalizeStatus(status));
+    co_await std::move(t);
+}
+
+QCoro::Task<void> StockOrdersAdminVM::saveLines()
+{
+    QCoro::Task<void> t = updateOrder(true, std::nullopt);
+    co_await std::move(t);
+}
+
+QCoro::Task<void> StockOrdersAdminVM::saveNote()
+{
+    QCoro::Task<void> t = updateOrder(false, std::nullopt);
+    co_await std::move(t);
+}
+
+QCoro::Task<void> StockOrdersAdminVM::updateOrder(bool withLines, std::optional<QString> status)
+{
+    if (!m_detail)
+        co_return;
+    const qint64 user = userId();
+    if (user <= 0) {
+        m_error = QStringLiteral("Nema user_id (nije prijavljen korisnik).");
+        safeNotify();
+        co_return;
+    }
+    const qint64 orderId = m_detail->order.id;
+    std::optional<Json> lines;
+    if (withLines)
+        lines = linePairs();
+    QPointer<StockOrdersAdminVM> self(this);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> sending = m_api.updateOrderAdmin(orderId, user, lines, m_note, status);
+        co_await std::move(sending);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    if (!self || !alive())
+        co_return;
+    if (failure) {
+        // Nothing is reloaded: the typed quantities, the note and the editing
+        // state stay as they are, and the user learns the change was not saved.
+        if (m_snack)
+            m_snack(QStringLiteral("Greška: ") + *failure, StockSnackKind::error, 3000);
+        co_return;
+    }
+    QCoro::Task<void> detail = fetchDetail(orderId);
+    co_await std::move(detail);
+    if (!self || !alive())
+        co_return;
+    QCoro::Task<void> list = fetchList();
+    co_await std::move(list);
+}
+
+QCoro::Task<void> StockOrdersAdminVM::deleteOrder()
+{
+    if (!m_detail)
+        co_return;
+    const qint64 orderId = m_detail->order.id;
+    QPointer<StockOrdersAdminVM> self(this);
+    bool confirmed = false;
+    if (m_confirmDelete) {
+        QCoro::Task<bool> asking = m_confirmDelete(orderId);
+        confirmed = co_await std::move(asking);
+    }
+    if (!confirmed || !self || !alive())
+        co_return;
+    const qint64 user = userId();
+    if (user <= 0) {
+        m_error = QStringLiteral("Nema user_id (nije prijavljen korisnik).");
+        safeNotify();
+        co_return;
+    }
+    m_deleting = true;
+    m_error.reset();
+    safeNotify();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> deleting = m_api.deleteOrderAdmin(user, orderId);
+        co_await std::move(deleting);
+        if (!self || !alive())
+            co_return;
+        m_selectedId.reset();
+        m_detail.reset();
+        m_editing = false;
+        safeNotify();
+        QCoro::Task<void> list = fetchList();
+        co_await std::move(list);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    if (!self || !alive())
+        co_return;
+    if (failure)
+        m_error = QStringLiteral("Greška pri brisanju: ") + *failure;
+    m_deleting = false;
+    safeNotify();
+}
+
+QCoro::Task<void> StockOrdersAdminVM::exportOrder(bool xlsx)
+{
+    if (!m_detail)
+        co_return;
+    OrderExporter exporter(m_prefs, m_chooser, m_opener);
+    const OrderAdminDetail order = *m_detail;
+    QPointer<StockOrdersAdminVM> self(this);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<QStringList> writing =
+            exporter.exportOrder(order, xlsx ? OrderExporter::Format::xlsx : OrderExporter::Format::csv);
+        co_await std::move(writing);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    if (failure && self && alive()) {
+        m_error = QStringLiteral("Greška pri exportu: ") + *failure;
+        safeNotify();
+    }
+}
+
+QCoro::Task<void> StockOrdersAdminVM::exportOrderBySupplier(bool xlsx)
+{
+    if (!m_detail)
+        co_return;
+    OrderExporter exporter(m_prefs, m_chooser, m_opener);
+    const OrderAdminDetail order = *m_detail;
+    QPointer<StockOrdersAdminVM> self(this);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<QStringList> writing =
+            exporter.exportBySupplier(order, xlsx ? OrderExporter::Format::xlsx : OrderExporter::Format::csv);
+        co_await std::move(writing);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    if (failure && self && alive()) {
+        m_error = QStringLiteral("Greška pri exportu: ") + *failure;
+        safeNotify();
+    }
+}

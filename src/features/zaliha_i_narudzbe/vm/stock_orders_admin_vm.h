@@ -1,0 +1,99 @@
+#pragma once
+// The state and operations of the orders administration: the list of
+// submitted orders, the selected order with its editable quantities and
+// note, status changes, deletion and the exports. The screen only shows
+// this state and asks the user what the view model needs (a confirmation,
+// a folder).
+#include "core/api/state/safe_change_notifier.h"
+#include "core/files/folder_resolver.h"
+#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "features/zaliha_i_narudzbe/vm/stock_snack.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class Preferences;
+class StockApi;
+
+class StockOrdersAdminVM : public SafeChangeNotifier
+{
+    Q_OBJECT
+public:
+    StockOrdersAdminVM(StockApi &api, Preferences &prefs, QObject *parent = nullptr);
+    ~StockOrdersAdminVM() override;
+
+    // ---- What the screen supplies.
+    // The delete confirmation for an order id: true to go on.
+    using ConfirmFn = std::function<QCoro::Task<bool>(qint64 orderId)>;
+    using SnackFn = std::function<void(const QString &message, StockSnackKind kind, int durationMs)>;
+    void setConfirmDelete(ConfirmFn f) { m_confirmDelete = std::move(f); }
+    void setSnack(SnackFn f) { m_snack = std::move(f); }
+    void setFolderChooser(FolderChooser f) { m_chooser = std::move(f); }
+    void setFileOpener(FileOpener f) { m_opener = std::move(f); }
+
+    // ---- Loading. Overlapping loads carry a generation: only the newest
+    // answer (or failure) of each kind is applied.
+    QCoro::Task<void> fetchList();
+    QCoro::Task<void> fetchDetail(qint64 orderId);
+    // Tapping an entry: selects it and loads it.
+    QCoro::Task<void> select(qint64 orderId);
+
+    // ---- Editing.
+    void setQtyText(qint64 lineId, const QString &text);
+    QString qtyText(qint64 lineId) const { return m_qtyTexts.value(lineId); }
+    void setNoteText(const QString &text);
+    QString noteText() const { return m_note; }
+    void toggleEditing();
+    // A status button, "Spremi promjene", "Spremi napomenu".
+    QCoro::Task<void> changeStatus(QString status);
+    QCoro::Task<void> saveLines();
+    QCoro::Task<void> saveNote();
+    QCoro::Task<void> deleteOrder();
+
+    // ---- Exports (true: XLSX, false: CSV).
+    QCoro::Task<void> exportOrder(bool xlsx);
+    QCoro::Task<void> exportOrderBySupplier(bool xlsx);
+
+    // ---- State.
+    bool listLoading() const { return m_listLoading; }
+    std::optional<QString> error() const { return m_error; }
+    const std::optional<OrderAdminList> &list() const { return m_list; }
+    std::optional<qint64> selectedId() const { return m_selectedId; }
+    bool detailLoading() const { return m_detailLoading; }
+    bool deleting() const { return m_deleting; }
+    const std::optional<OrderAdminDetail> &detail() const { return m_detail; }
+    bool editing() const { return m_editing; }
+    // The pairs "id" / "qty" that saveLines() sends (public for tests).
+    Json linePairs() const;
+
+    void dispose() override;
+
+private:
+    bool alive() const { return !isDisposed(); }
+    qint64 userId() const;
+    QCoro::Task<void> updateOrder(bool withLines, std::optional<QString> status);
+    void setupControllers(const OrderAdminDetail &detail);
+
+    StockApi &m_api;
+    Preferences &m_prefs;
+    ConfirmFn m_confirmDelete;
+    SnackFn m_snack;
+    FolderChooser m_chooser;
+    FileOpener m_opener;
+
+    bool m_listLoading = true;
+    std::optional<QString> m_error;
+    std::optional<OrderAdminList> m_list;
+    std::optional<qint64> m_selectedId;
+    bool m_detailLoading = false;
+    bool m_deleting = false;
+    std::optional<OrderAdminDetail> m_detail;
+    bool m_editing = false;
+    QHash<qint64, QString> m_qtyTexts;
+    QString m_note;
+    quint64 m_listGeneration = 0;
+    quint64 m_detailGeneration = 0;
+};

@@ -1,0 +1,182 @@
+#include "features/zaliha_i_narudzbe/vm/supplier_inquiry_vm.h"
+#include "core/api/api_exception.h"
+#include "core/preferences.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "utils/text_utils.h"
+
+#include <QPointer>
+#include <algorithm>
+
+SupplierInquiryVM::SupplierInquiryVM(StockApi &api, Preferences &prefs, Group group, QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api), m_group(std::move(group))
+{
+    m_replyTo = uniqEmails(prefs.getStringList(QStringLiteral("order_inquiry_reply_to_v1")).value_or(QStringList()));
+    const QString subjectTpl = tesmor::trim(prefs.getString(QStringLiteral("order_inquiry_subject_tpl_v1")).value_or(QString()));
+    const QString messageTpl = tesmor::trim(prefs.getString(QStringLiteral("order_inquiry_message_tpl_v1")).value_or(QString()));
+    m_includeSignature = prefs.getBool(QStringLiteral("order_inquiry_include_signature_v1")).value_or(true);
+    m_includeStdReq = prefs.getBool(QStringLiteral("order_inquiry_include_stdreq_v1")).value_or(true);
+    m_includeAutoNote = prefs.getBool(QStringLiteral("order_inquiry_include_autonote_v1")).value_or(true);
+    m_stdReqText = tesmor::trim(
+        prefs.getString(QStringLiteral("order_inquiry_stdreq_text_v1")).value_or(kDefaultStandardRequest));
+    m_subject = subjectTpl.isEmpty()
+                    ? kDefaultSubject
+                    : tesmor::trim(applyMailTemplate(subjectTpl, m_group.orderId, m_group.name));
+    m_message = messageTpl.isEmpty() ? kDefaultMessage : applyMailTemplate(messageTpl, m_group.orderId, m_group.name);
+}
+
+QString SupplierInquiryVM::applyMailTemplate(const QString &tpl, qint64 orderId, const QString &supplierName)
+{
+    QString s = tpl;
+    s.replace(QStringLiteral("{orderId}"), QString::number(orderId));
+    s.replace(QStringLiteral("{supplierName}"), supplierName);
+    return s;
+}
+
+QStringList SupplierInquiryVM::uniqEmails(const QStringList &list)
+{
+    QStringList out;
+    for (const QString &e : list) {
+        const QString t = tesmor::trim(e).toLower();
+        if (t.isEmpty() || !t.contains(u'@') || out.contains(t))
+            continue;
+        out << t;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+qint64 SupplierInquiryVM::totalQty() const
+{
+    qint64 n = 0;
+    for (const OrderAdminLine &l : m_group.lines)
+        n += l.qty;
+    return n;
+}
+
+QCoro::Task<void> SupplierInquiryVM::start()
+{
+    QPointer<SupplierInquiryVM> self(this);
+    QStringList stored;
+    std::optional<QString> failure;
+    if (m_group.supplierId && *m_group.supplierId >= 1) {
+        try {
+            QCoro::Task<QStringList> loading = m_api.fetchPrimkeSupplierEmails(*m_group.supplierId);
+            stored = co_await std::move(loading);
+        } catch (const std::exception &e) {
+            failure = exceptionText(e);
+        }
+    }
+    if (!self || isDisposed())
+        co_return;
+    if (failure) {
+        m_addressState = Addresses::failed;
+        m_addressError = *failure;
+    } else {
+        m_addressState = Addresses::loaded;
+        m_stored = stored;
+        if (!m_takenOver) {
+            m_takenOver = true;
+            for (const QString &a : stored)
+                m_chosen.insert(a);
+        }
+    }
+    safeNotify();
+}
+
+void SupplierInquiryVM::setIncludeSignature(bool on)
+{
+    m_includeSignature = on;
+    safeNotify();
+}
+
+void SupplierInquiryVM::setIncludeStandardRequest(bool on)
+{
+    m_includeStdReq = on;
+    safeNotify();
+}
+
+void SupplierInquiryVM::setIncludeAutoNote(bool on)
+{
+    m_includeAutoNote = on;
+    safeNotify();
+}
+
+void SupplierInquiryVM::setChosen(const QString &address, bool on)
+{
+    if (on)
+        m_chosen.insert(address);
+    else
+        m_chosen.remove(address);
+    safeNotify();
+}
+
+QStringList SupplierInquiryVM::recipients() const
+{
+    QStringList out(m_chosen.begin(), m_chosen.end());
+    std::sort(out.begin(), out.end()); // by UTF-16 code units: upper case first
+    return out;
+}
+
+void SupplierInquiryVM::addManualRecipient()
+{
+    const QString t = tesmor::trim(m_manual);
+    if (t.isEmpty())
+        return;
+    if (t.contains(u'@')) {
+        m_chosen.insert(t);
+        m_manual.clear();
+        m_error.reset();
+    } else {
+        m_error = QStringLiteral("Unesite ispravan e-mail.");
+    }
+    safeNotify();
+}
+
+QCoro::Task<bool> SupplierInquiryVM::send()
+{
+    if (m_sending)
+        co_return false;
+    if (m_chosen.isEmpty()) {
+        m_error = QStringLiteral("Odaberite barem jednog primatelja.");
+        safeNotify();
+        co_return false;
+    }
+    m_sending = true;
+    m_error.reset();
+    safeNotify();
+    StockApi::SupplierInquiry inquiry;
+    inquiry.orderId = m_group.orderId;
+    inquiry.recipients = recipients();
+    inquiry.supplierId = m_group.supplierId;
+    inquiry.supplierName = m_group.name;
+    inquiry.subject = m_subject;
+    inquiry.message = m_message;
+    inquiry.replyTo = m_replyTo;
+    inquiry.includeCompanySignature = m_includeSignature;
+    inquiry.includeStandardRequest = m_includeStdReq;
+    inquiry.standardRequestText = m_stdReqText;
+    inquiry.includeAutoNote = m_includeAutoNote;
+    QPointer<SupplierInquiryVM> self(this);
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<void> sending = m_api.sendSupplierInquiryEmail(inquiry);
+        co_await std::move(sending);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    }
+    if (!self)
+        co_return !failure.has_value();
+    if (failure)
+        m_error = QStringLiteral("Greška pri slanju: ") + *failure;
+    m_sending = false;
+    safeNotify();
+    co_return !failure.has_value();
+}
+
+QString SupplierInquiryVM::sentMessage() const
+{
+    QStringList list(m_chosen.begin(), m_chosen.end());
+    std::sort(list.begin(), list.end(),
+              [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
+    return QStringLiteral("Upit je poslan na %1 primatelja:\n\n").arg(list.size()) + list.join(u'\n');
+}

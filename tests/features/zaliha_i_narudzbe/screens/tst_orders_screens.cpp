@@ -1,0 +1,216 @@
+// The quick order screen and the orders administration as a user meets
+// them: rows picked with the mouse into the draft, the layouts by width, the
+// status buttons, and a refused change that stays visible.
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "app/widgets/tesmor_primary_button.h"
+#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
+#include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
+#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QtTest>
+
+namespace {
+
+struct Backend
+{
+    TestServer server;
+    Backend()
+    {
+        server.get("/public/stock_list.php", [](const httplib::Request &, httplib::Response &res) {
+            Json items = Json::array();
+            for (int i = 1; i <= 4; ++i)
+                items.push_back(Json{{"sku", "K" + std::to_string(i)},
+                                     {"naziv", "Kabel PP-Y 3x1.5 / " + std::to_string(i)},
+                                     {"supplier_name", "Elektromaterijal d.o.o."},
+                                     {"priority", i == 1 ? "A" : "C"},
+                                     {"class_abc", "A"},
+                                     {"urgent_flag", i == 1},
+                                     {"suggested_qty", i == 2 ? 0 : 5},
+                                     {"wc_stock", 3},
+                                     {"jmj", "m"},
+                                     {"last_nabavna", 1.25}});
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data", {{"items", items}, {"page", 1}, {"page_size", 30}, {"total", 4}}}});
+        });
+        server.get("/public/order_list.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"items", Json::array({Json{{"id", 7}, {"status", "sent"}, {"total_lines", 1},
+                                                                     {"total_qty", 4}, {"total_value", 10.0},
+                                                                     {"created_by_name", "Iva Korisnik"}}})}}}});
+        });
+        server.get("/public/order_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"order", {{"id", 7}, {"status", "sent"}, {"note", "Hitno"}}},
+                                         {"lines", Json::array({Json{{"id", 70}, {"sku", "K1"}, {"naziv", "Kabel"},
+                                                                     {"qty", 4}, {"supplier_name", "Elektromaterijal"},
+                                                                     {"supplier_id", 2}, {"unit_cost", 2.5},
+                                                                     {"line_value", 10.0}}})}}}});
+        });
+        server.post("/public/order_update.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", false}, {"error", "Količina ne može biti negativna"}});
+        });
+    }
+};
+
+template <typename T> T *named(QWidget *root, const char *name)
+{
+    return root->findChild<T *>(QString::fromLatin1(name));
+}
+
+} // namespace
+
+class TstOrdersScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TesmorMaterialTheme::ensureFonts(); }
+
+    void quickOrderRowsPickedIntoTheDraft()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        StockLiteOrderScreen screen(api, false, false, *env.prefs, true);
+        screen.resize(1300, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.rowCards().size(), 4);
+        QVERIFY(screen.isWide());
+        QVERIFY(!screen.selectionBar()->isVisible());
+        // A press on the card selects its row, as its tick box shows.
+        QWidget *first = screen.rowCards()[0];
+        QTRY_VERIFY(first->isVisible());
+        userClickCentre(first, QRectF(first->rect()));
+        QTRY_VERIFY(screen.vm().isSelected(QStringLiteral("K1")));
+        QTRY_VERIFY(screen.rowCards()[1]->isVisible());
+        QWidget *second = screen.rowCards()[1];
+        userClickCentre(second, QRectF(second->rect()));
+        QTRY_COMPARE(screen.vm().selectedCount(), 2);
+        QTRY_VERIFY(screen.selectionBar()->isVisible());
+        QCOMPARE(screen.selectionBar()->countText().contains(QStringLiteral("2")), true);
+        saveTestShot(&screen, QStringLiteral("quick_order_selected"));
+        TesmorPrimaryButton *add = screen.selectionBar()->buttons()[0];
+        userClickCentre(add, add->faceRect());
+        QTRY_COMPARE(screen.currentTab(), 1);
+        QCOMPARE(screen.vm().draft().size(), 2);
+        QCOMPARE(screen.vm().draft()[1].qty, 1); // no suggestion: one piece
+        screen.ordersTab()->rebuildNow();
+        QVERIFY(!screen.ordersTab()->showsEmptyView());
+        saveTestShot(&screen, QStringLiteral("quick_order_draft"));
+
+        // Narrower than 980 the filters stand above the list.
+        screen.setCurrentTab(0);
+        screen.resize(800, 900);
+        QTRY_VERIFY(!screen.isWide());
+        // With a selection the bar lies at the bottom of the list, inside the screen.
+        screen.vm().selectAllOnPage();
+        QTRY_VERIFY(screen.selectionBar()->isVisible());
+        const QRect bar(screen.selectionBar()->mapTo(&screen, QPoint(0, 0)), screen.selectionBar()->size());
+        QVERIFY(screen.rect().contains(bar));
+        saveTestShot(&screen, QStringLiteral("quick_order_narrow"));
+    }
+
+    void quickOrderOnAPageStackGoesBack()
+    {
+        // As the sales and stock dashboard opens it: pushed on its page stack
+        // with the critical-A preset.
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        PageStack stack(new QWidget);
+        stack.resize(1300, 900);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        auto *lite = new StockLiteOrderScreen(api, true, true, *env.prefs, true);
+        stack.push(lite);
+        QTRY_COMPARE(lite->rowCards().size(), 4);
+        QCOMPARE(lite->vm().classAbc(), std::optional<QString>(QStringLiteral("A")));
+        QVERIFY(lite->vm().onlyReorder() && lite->vm().onlyUrgent());
+        QWidget *back = lite->appBar()->backButton();
+        QTRY_VERIFY(back->isVisible());
+        userClickCentre(back, QRectF(back->rect()));
+        QTRY_COMPARE(stack.depth(), 1);
+    }
+
+    void adminLayoutStatusAndRefusedChange()
+    {
+        Backend b;
+        TestEnv env;
+        env.prefs->setInt(QStringLiteral("user_id"), 2);
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        StockOrdersAdminScreen screen(api, *env.prefs, true);
+        screen.resize(1100, 800);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.vm().list().has_value() && !screen.vm().listLoading());
+        QVERIFY(screen.isSideBySide());
+        screen.resize(1099, 800);
+        QTRY_VERIFY(!screen.isSideBySide());
+        screen.resize(1300, 860);
+        QTRY_VERIFY(screen.isSideBySide());
+        QWidget *entry = screen.listPanel()->findChild<QWidget *>(QStringLiteral("OrderEntry"));
+        QVERIFY(entry);
+        QTRY_VERIFY(entry->isVisible());
+        userClickCentre(entry, QRectF(entry->rect()));
+        QTRY_VERIFY(screen.vm().detail().has_value());
+        QTRY_VERIFY(screen.noteField());
+        QCOMPARE(screen.noteField()->text(), QStringLiteral("Hitno"));
+        // "sent" is "Poslano": its own button is the one that cannot be pressed.
+        auto *sentButton = named<TesmorMetricChip>(screen.detailPanel(), "Status_submitted");
+        auto *acceptButton = named<TesmorMetricChip>(screen.detailPanel(), "Status_accepted");
+        QVERIFY(sentButton && acceptButton);
+        QVERIFY(sentButton->params().selected && !sentButton->params().onTap);
+        QVERIFY(!acceptButton->params().selected && acceptButton->params().onTap);
+        auto *edit = named<TesmorPrimaryButton>(screen.detailPanel(), "EditQty");
+        QTRY_VERIFY(edit->isVisible());
+        userClickCentre(edit, edit->faceRect());
+        QTRY_VERIFY(screen.qtyField(70));
+        QTRY_VERIFY(screen.qtyField(70)->isVisible());
+        screen.qtyField(70)->setText(QString());
+        QTest::keyClicks(screen.qtyField(70)->editor(), QStringLiteral("-3"));
+        QCOMPARE(screen.vm().qtyText(70), QStringLiteral("-3"));
+        auto *save = named<TesmorPrimaryButton>(screen.detailPanel(), "SaveLines");
+        QVERIFY(save);
+        QTRY_VERIFY(save->isVisible());
+        userClickCentre(save, save->faceRect());
+        // The refusal is shown and the typed quantity stays for a correction.
+        QTRY_VERIFY(screen.findChild<NeuSnackBar *>());
+        QCOMPARE(screen.findChild<NeuSnackBar *>()->message(),
+                 QStringLiteral("Greška: Exception: Količina ne može biti negativna"));
+        QVERIFY(screen.findChild<NeuSnackBar *>()->type() == NeuSnackType::error);
+        QVERIFY(screen.vm().editing());
+        QVERIFY(screen.qtyField(70));
+        QCOMPARE(screen.qtyField(70)->text(), QStringLiteral("-3"));
+        saveTestShot(&screen, QStringLiteral("orders_admin"));
+        // Narrower than 1100 the detail stands under the list at 320 pixels.
+        screen.resize(800, 860);
+        QTRY_VERIFY(!screen.isSideBySide());
+        QTRY_VERIFY(screen.detailPanel()->y() > screen.listPanel()->y());
+        QCOMPARE(screen.detailPanel()->height(), 320);
+        QCOMPARE(screen.listPanel()->width(), screen.detailPanel()->width());
+        saveTestShot(&screen, QStringLiteral("orders_admin_narrow"));
+    }
+};
+
+QTEST_MAIN(TstOrdersScreens)
+#include "tst_orders_screens.moc"

@@ -1,0 +1,127 @@
+// The stand-in server's dashboard endpoints as the dashboard reads them: this
+// week's figures from the daily takings, stock counts that match the quick
+// order screen's filters, lists that honour "limit", and bad ranges refused.
+#include "features/dashboard/data/dashboard_api.h"
+#include "features/dashboard/utils/dashboard_format.h"
+#include "support/demo_db.h"
+#include "support/demo_server.h"
+#include "support/failure_of.h"
+#include "support/test_env.h"
+
+#include <QTest>
+
+class TstServerDashboard : public QObject
+{
+    Q_OBJECT
+    DemoServer m_server;
+
+    std::unique_ptr<ApiClient> signedIn(TestEnv &env)
+    {
+        auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+        return client;
+    }
+
+    QString one(const std::string &sql, const std::vector<std::string> &args = {})
+    {
+        DemoDb db(m_server.dbPath().toStdString());
+        const auto col = db.column(sql, args);
+        return col.empty() || !col[0] ? QString() : QString::fromStdString(*col[0]);
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanupTestCase() { m_server.stop(); }
+
+    void overviewIsThisWeekFromTheDemoTables()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        DashboardApi api(*client);
+        const DashboardOverview o = await(api.fetchOverview());
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
+        QCOMPARE(o.sales.weekFrom, monday.toString(Qt::ISODate));
+        QCOMPARE(o.sales.weekTo, monday.addDays(6).toString(Qt::ISODate));
+        const std::vector<std::string> week{o.sales.weekFrom.toStdString(), o.sales.weekTo.toStdString()};
+        QVERIFY(qAbs(o.sales.weekMp - one("SELECT COALESCE(SUM(rosvika_mp + melvira_mp + web_mp), 0) FROM daily_sales "
+                                          "WHERE date BETWEEN ? AND ?", week).toDouble()) < 0.006);
+        QCOMPARE(o.sales.weekTotal, std::round((o.sales.weekMp + o.sales.weekVp) * 100) / 100);
+        QCOMPARE(o.sales.visitorsWeekJutro,
+                 one("SELECT COALESCE(SUM(jutro), 0) FROM daily_sales_visitors WHERE date BETWEEN ? AND ?", week).toLongLong());
+        QCOMPARE(o.stock.itemsTotal, one("SELECT COUNT(*) FROM stock_figures").toLongLong());
+        QCOMPARE(o.stock.suppliersTotal, qint64(40));
+        QCOMPARE(o.stock.needTotalLines, one("SELECT COUNT(*) FROM stock_figures WHERE suggested_qty > 0").toLongLong());
+        QCOMPARE(o.stock.criticalA, one("SELECT COUNT(*) FROM stock_figures WHERE class_abc = 'A' AND reorder_flag = 1 "
+                                        "AND urgent_flag = 1").toLongLong());
+        QVERIFY(o.stock.criticalA > 0);
+        QVERIFY(o.wcSync.ok);
+        QVERIFY(dashboard::fmtUtcToHr(*o.wcSync.lastSyncUtc) != *o.wcSync.lastSyncUtc); // a time stamp that reads
+
+        // The week's series hold the days with figures, each inside the week.
+        const WeekSalesSeries sales = await(api.fetchWeekSeries(o.sales.weekFrom, o.sales.weekTo));
+        double mp = 0;
+        for (const WeekSalesPoint &p : sales) {
+            QVERIFY(p.date >= o.sales.weekFrom && p.date <= o.sales.weekTo);
+            QCOMPARE(p.total, std::round((p.mp + p.vp) * 100) / 100);
+            mp += p.mp;
+        }
+        QVERIFY(qAbs(mp - o.sales.weekMp) < 0.01);
+        const WeekSalesSeries longer = await(api.fetchWeekSeries("2020-01-01", today.toString(Qt::ISODate)));
+        QVERIFY(longer.size() > 200);
+        const VisitorsWeekSeries visitors = await(api.fetchVisitorsWeekSeries("2020-01-01", today.toString(Qt::ISODate)));
+        QVERIFY(visitors.size() > 200);
+        for (const VisitorsWeekPoint &v : visitors)
+            QCOMPARE(v.total, v.jutro + v.poslijepodne);
+    }
+
+    void listsHonourTheLimit()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        DashboardApi api(*client);
+        const QList<TopItem> top = await(api.fetchTopItems());
+        QCOMPARE(top.size(), 6);
+        for (int i = 1; i < top.size(); ++i)
+            QVERIFY(top[i - 1].value >= top[i].value);
+        QVERIFY(!top[0].naziv.isEmpty());
+        const QList<SuggestionPreview> sug = await(api.fetchSuggestionsPreview());
+        QCOMPARE(sug.size(), 6);
+        for (const SuggestionPreview &s : sug)
+            QVERIFY(s.suggestedQty > 0);
+        QVERIFY(sug[0].urgentFlag); // the critical ones first
+
+        auto http = m_server.http("korisnik");
+        QVERIFY(http);
+        for (const auto &[limit, count] : std::vector<std::pair<std::string, size_t>>{{"2", 2}, {"0", 1}, {"500", 50}, {"x", 6}}) {
+            auto res = http->Get("/public/top_items.php?limit=" + limit);
+            QVERIFY(res);
+            QCOMPARE(res->status, 200);
+            QCOMPARE(Json::parse(res->body)["data"]["items"].size(), count);
+        }
+        auto res = http->Get("/public/order_suggestions_preview.php?limit=3");
+        QCOMPARE(Json::parse(res->body)["data"]["items"].size(), size_t(3));
+        QVERIFY(Json::parse(res->body)["data"]["items"][0]["urgent_flag"].is_boolean());
+    }
+
+    void badRangesAndStrangersAreRefused()
+    {
+        auto http = m_server.http("korisnik");
+        for (const char *path : {"/public/sales_week_series.php?from=2025-02-30&to=2025-03-09",
+                                 "/public/visitors_week_series.php?from=&to=2025-03-09",
+                                 "/public/sales_week_series.php?from=2025-03-03'--&to=2025-03-09"}) {
+            auto res = http->Get(path);
+            QVERIFY(res);
+            QCOMPARE(res->status, 400);
+            QCOMPARE(Json::parse(res->body)["ok"], Json(false));
+        }
+        // Without the login cookie, nothing.
+        auto anonymous = m_server.http();
+        auto res = anonymous->Get("/public/overview.php");
+        QVERIFY(res);
+        QCOMPARE(res->status, 403);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerDashboard)
+#include "tst_server_dashboard.moc"
