@@ -794,7 +794,7 @@ TESMOR_ROUTES(ponude)
     };
     ctx.route("GET", "/artikli_search.php", [searchIn](const httplib::Request &req, httplib::Response &res) {
         searchIn(req, res,
-                 "SELECT a.id, a.sifra, a.naziv, c.nabavna, c.rabat, c.marza, c.kupcev_rabat, c.pdv, c.vpc, c.mpc "
+                 "SELECT a.id, a.sifra, a.naziv, c.nabavna, c.nabavna AS cijena, c.rabat, c.marza, c.kupcev_rabat, c.pdv, c.vpc, c.mpc "
                  "FROM ponude_artikli a LEFT JOIN ponude_artikli_cijene c ON c.id = "
                  "(SELECT MAX(id) FROM ponude_artikli_cijene WHERE artikl_id = a.id)",
                  "a.sifra", "a.naziv", "a.naziv COLLATE NOCASE, a.id");
@@ -803,7 +803,7 @@ TESMOR_ROUTES(ponude)
     ctx.route("GET", "/sku_rollup_search.php", [searchIn](const httplib::Request &req, httplib::Response &res) {
         searchIn(req, res,
                  "SELECT sku, sku AS sifra, name AS naziv, unit AS jmj, purchase_price AS nabavna, "
-                 "purchase_price AS last_nabavna, retail_price AS mpc, retail_price AS last_mpc, vat AS pdv "
+                 "purchase_price AS last_nabavna, purchase_price AS cijena, retail_price AS mpc, retail_price AS last_mpc, vat AS pdv "
                  "FROM articles",
                  "sku", "name", "name COLLATE NOCASE, sku");
     });

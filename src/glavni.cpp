@@ -43,6 +43,7 @@
 #include "ponude/data/ponuda_api.h"
 #include "ponude/screens/ponude_dashboard.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
+#include "ponude/screens/nova_ponuda_screen.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
@@ -423,6 +424,8 @@ QWidget *MainScreen::_screenFor(const QString &key)
         return new PonudaSettingsScreen();
     if (resolved == QLatin1String("primke") && AppServices::current())
         return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
+    if (resolved == QLatin1String("ponude_new") && AppServices::current())
+        return new NovaPonudaScreen();
     if (resolved == QLatin1String("dashboard") && AppServices::current()) {
         AppServices *s = AppServices::current();
         StockApi &stock = s->stockApi();

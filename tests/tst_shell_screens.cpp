@@ -24,6 +24,7 @@
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
 #include "features/sales/screens/sales_analysis_screen.h"
+#include "ponude/screens/nova_ponuda_screen.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
@@ -182,6 +183,7 @@ private slots:
     void featureScreensUseTheRegistrysApis_data();
     void featureScreensUseTheRegistrysApis();
     void analysisOpensTheRetailScreen();
+    void newOfferOpensTheEditor();
     void receiptsEntryOpensItsScreen();
     void rootIsForgottenWhenTheWindowGoes();
     void signOutOutsideTheWindowChangesNothing();
@@ -572,7 +574,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
     QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
                                   << "Pregled servisa";
-    QTest::newRow("new offer") << "user" << "ponude_new" << "NovaPonudaScreen" << "Nova ponuda";
     QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";
 }
 
@@ -616,6 +617,18 @@ void TstShellScreens::analysisOpensTheRetailScreen()
     QVERIFY(qobject_cast<SalesAnalysisScreen *>(m->shownScreen()));
     const QStringList created = shell.services->createdServices();
     QVERIFY(created.contains(QStringLiteral("SalesApi")));
+    QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
+}
+
+// "Nova ponuda" is the offer editor over the registry's one PonudaApi.
+void TstShellScreens::newOfferOpensTheEditor()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    await(m->_selectScreen(QStringLiteral("ponude_new"), false));
+    QVERIFY(qobject_cast<NovaPonudaScreen *>(m->shownScreen()));
+    const QStringList created = shell.services->createdServices();
+    QVERIFY(created.contains(QStringLiteral("PonudaApi")));
     QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
 }
 

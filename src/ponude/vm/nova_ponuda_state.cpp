@@ -1,0 +1,765 @@
+#include "ponude/vm/nova_ponuda_state.h"
+
+#include "core/api/api_exception.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/models/round2.h"
+#include "ponude/utils/margin_calc_prefs.h"
+#include "ponude/utils/ponuda_pdf_flow.h"
+#include "utils/log_utils.h"
+#include "utils/number_text.h"
+#include "utils/text_utils.h"
+#include "utils/typed_amount.h"
+
+#include <QPointer>
+#include <climits>
+#include <cmath>
+
+namespace tj = tesmor::json;
+using ponude::priceFormat;
+
+namespace {
+const QString kEuro = QString::fromUtf8(" €");
+
+std::optional<double> hitNumber(const Json &hit, const char *key)
+{
+    return tj::doubleOpt(tj::at(hit, key));
+}
+} // namespace
+
+NovaPonudaScreenState::NovaPonudaScreenState(NovaPonudaServices services, NovaPonudaUi *ui, QObject *parent)
+    : SafeChangeNotifier(parent), m_services(std::move(services)), m_ui(ui),
+      m_folders(m_services.prefs, m_services.chooser, m_services.documentsFolder),
+      m_currentItem(std::make_unique<PonudaStavka>(QString(), QString())), m_datum(QDateTime::currentDateTime())
+{
+}
+
+NovaPonudaScreenState::~NovaPonudaScreenState() = default;
+
+// ---------------------------------------------------------------------------
+// Start
+
+QCoro::Task<void> NovaPonudaScreenState::_initAsync()
+{
+    QPointer<NovaPonudaScreenState> self(this);
+    _loadUser();
+    _loadMarginCalculatorPrefs();
+    try {
+        PonudaApi &api = m_services.api;
+        const double minimum = co_await api.fetchMinimalnaMarza();
+        if (!self)
+            co_return;
+        m_minimalnaMarza = minimum;
+        safeNotify();
+    } catch (...) {
+        // Nothing is shown: the minimum stays at its default.
+        tesmor::logCaught("offer editor: minimal margin");
+    }
+}
+
+void NovaPonudaScreenState::_loadUser()
+{
+    m_imePrezime = m_services.prefs.getString(QStringLiteral("ime_prezime")).value_or(QStringLiteral("Nepoznati korisnik"));
+    safeNotify();
+}
+
+void NovaPonudaScreenState::_loadMarginCalculatorPrefs()
+{
+    const ponude::StoredMarginCalcInputs in = ponude::loadMarginCalcInputs(m_services.prefs);
+    const std::optional<double> values[4] = {in.customerDiscount, in.kickback, in.targetMargin, in.vat};
+    for (int i = 0; i < 4; ++i)
+        if (values[i])
+            m_calc[i] = priceFormat(*values[i]);
+}
+
+void NovaPonudaScreenState::_saveMarginCalculatorPrefs()
+{
+    ponude::saveMarginCalcInputs(m_services.prefs,
+                                 {_parsePctController(m_calc[0]), _parsePctController(m_calc[1]),
+                                  _parsePctController(m_calc[2]), _parsePctController(m_calc[3])});
+}
+
+// ---------------------------------------------------------------------------
+// Header
+
+void NovaPonudaScreenState::setKupac(const QString &text)
+{
+    m_kupac = text;
+    safeNotify();
+}
+
+void NovaPonudaScreenState::setDobavljac(const QString &text)
+{
+    m_dobavljac = text;
+    if (m_odabraniDobavljac) {
+        const QString picked = tj::text(tj::at(*m_odabraniDobavljac, "naziv"));
+        if (!picked.isEmpty() && tesmor::trim(text) != picked)
+            m_odabraniDobavljac.reset();
+    }
+    safeNotify();
+}
+
+void NovaPonudaScreenState::setVeza(const QString &text)
+{
+    m_veza = text;
+    safeNotify();
+}
+
+void NovaPonudaScreenState::setValjanost(const QString &text)
+{
+    m_valjanost = text;
+    safeNotify();
+}
+
+void NovaPonudaScreenState::setNapomena(const QString &text)
+{
+    m_napomena = text;
+    safeNotify();
+}
+
+void NovaPonudaScreenState::setOpis(const QString &text)
+{
+    m_opis = text;
+    m_currentItem->napomena = text;
+    safeNotify();
+}
+
+void NovaPonudaScreenState::setDatum(const QDateTime &d)
+{
+    m_datum = d;
+    safeNotify();
+}
+
+// ---------------------------------------------------------------------------
+// Suggestions
+
+namespace {
+// One suggestion search of one field: an empty query asks nothing and
+// forgets the list; an answer is kept (and given) only while its query is
+// still the field's newest. `self` guards the fields behind the references.
+template <typename T, typename Search>
+QCoro::Task<std::optional<QList<T>>> newestOnly(QPointer<NovaPonudaScreenState> self, QString text, quint64 &generation,
+                                                QList<T> &kept, Search search)
+{
+    const quint64 gen = ++generation;
+    const QString q = tesmor::trim(text);
+    if (q.isEmpty()) {
+        kept.clear();
+        co_return QList<T>();
+    }
+    QList<T> found = co_await search(q);
+    if (!self || gen != generation)
+        co_return std::nullopt;
+    kept = found;
+    co_return found;
+}
+} // namespace
+
+QCoro::Task<std::optional<QList<Kupac>>> NovaPonudaScreenState::searchKupci(QString text)
+{
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Kupac>(this, std::move(text), m_kupacGen, m_kupacResults,
+                             [api](QString q) { return api->searchPrimatelji(std::move(q)); });
+}
+
+QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchDobavljaci(QString text)
+{
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Json>(this, std::move(text), m_dobavljacGen, m_dobavljacResults,
+                            [api](QString q) { return api->searchDobavljaciCombined(std::move(q)); });
+}
+
+QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchSifra(QString text)
+{
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Json>(this, std::move(text), m_sifraGen, m_sifraResults,
+                            [api](QString q) { return api->searchStavkeBySifraCombined(std::move(q)); });
+}
+
+QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchNaziv(QString text)
+{
+    PonudaApi *api = &m_services.api;
+    return newestOnly<Json>(this, std::move(text), m_nazivGen, m_nazivResults,
+                            [api](QString q) { return api->searchStavkeByNazivCombined(std::move(q)); });
+}
+
+void NovaPonudaScreenState::pickKupac(const Kupac &k)
+{
+    m_kupac = k.naziv;
+    safeNotify();
+}
+
+void NovaPonudaScreenState::pickDobavljac(const Json &entry)
+{
+    m_dobavljac = tj::text(tj::at(entry, "naziv"));
+    m_odabraniDobavljac = entry;
+    safeNotify();
+}
+
+void NovaPonudaScreenState::pickArticle(const Json &hit)
+{
+    PonudaStavka &s = *m_currentItem;
+    s.sifra = tj::text(tj::at(hit, "sifra"));
+    s.naziv = tj::text(tj::at(hit, "naziv"));
+    s.sifraController.setText(s.sifra);
+    s.nazivController.setText(s.naziv);
+    s.nabavna = hitNumber(hit, "cijena").value_or(0);
+    s.rabat = hitNumber(hit, "rabat").value_or(0);
+    s.pdv = hitNumber(hit, "pdv").value_or(25);
+    const double marza = hitNumber(hit, "marza").value_or(10);
+    s.marza = marza;
+    s.nabavnaController.setText(priceFormat(s.nabavna));
+    s.rabatController.setText(priceFormat(s.rabat));
+    s.pdvController.setText(priceFormat(s.pdv));
+    s.marzaController.setText(priceFormat(marza));
+    s.onMarzaChanged(marza);
+    safeNotify();
+}
+
+bool NovaPonudaScreenState::_acceptFirstKupac()
+{
+    if (m_kupacResults.isEmpty())
+        return false;
+    pickKupac(m_kupacResults.first());
+    return true;
+}
+
+bool NovaPonudaScreenState::_acceptFirstDobavljac()
+{
+    if (m_dobavljacResults.isEmpty())
+        return false;
+    const Json first = m_dobavljacResults.first();
+    pickDobavljac(first);
+    return true;
+}
+
+bool NovaPonudaScreenState::_acceptFirstSifra()
+{
+    if (m_sifraResults.isEmpty())
+        return false;
+    const Json first = m_sifraResults.first();
+    pickArticle(first);
+    return true;
+}
+
+bool NovaPonudaScreenState::_acceptFirstNaziv()
+{
+    if (m_nazivResults.isEmpty())
+        return false;
+    const Json first = m_nazivResults.first();
+    pickArticle(first);
+    return true;
+}
+
+bool NovaPonudaScreenState::isPrimkeSupplier(const Json &entry)
+{
+    const Json &source = tj::at(entry, "source");
+    if (source.is_null())
+        return false;
+    return tj::text(source) != QLatin1String("local");
+}
+
+QCoro::Task<bool> NovaPonudaScreenState::_savePrimatelj(QString naziv, QString oib, QString adresa, QString mjesto,
+                                                        QString telefon, QString email)
+{
+    QPointer<NovaPonudaScreenState> self(this);
+    const QString name = tesmor::trim(naziv);
+    if (name.isEmpty()) {
+        _showError(QStringLiteral("Unesite naziv primatelja."));
+        co_return false;
+    }
+    Json fields = Json::object();
+    fields["naziv"] = name.toStdString();
+    fields["oib"] = tesmor::trim(oib).toStdString();
+    fields["adresa"] = tesmor::trim(adresa).toStdString();
+    fields["mjesto"] = tesmor::trim(mjesto).toStdString();
+    fields["telefon"] = tesmor::trim(telefon).toStdString();
+    fields["email"] = tesmor::trim(email).toStdString();
+    QString failure;
+    try {
+        PonudaApi &api = m_services.api;
+        co_await api.insertPrimatelj(fields);
+    } catch (const std::exception &e) {
+        failure = exceptionText(e);
+    } catch (...) {
+        failure = QStringLiteral("Nepoznata greška");
+    }
+    if (!self)
+        co_return false;
+    if (!failure.isNull()) {
+        _showError(QStringLiteral("Greška pri spremanju primatelja: ") + failure);
+        co_return false;
+    }
+    m_kupac = name;
+    safeNotify();
+    co_return true;
+}
+
+// ---------------------------------------------------------------------------
+// The item being entered
+
+void NovaPonudaScreenState::setSifra(const QString &text)
+{
+    m_currentItem->sifra = text;
+    m_currentItem->sifraController.setText(text);
+    safeNotify();
+}
+
+void NovaPonudaScreenState::setNaziv(const QString &text)
+{
+    m_currentItem->naziv = text;
+    m_currentItem->nazivController.setText(text);
+    safeNotify();
+}
+
+void NovaPonudaScreenState::editItemField(PonudaItemField field, const QString &text)
+{
+    PonudaStavka &s = *m_currentItem;
+    const std::optional<double> v = tesmor::readTypedAmount(text);
+    switch (field) {
+    case PonudaItemField::kolicina:
+        s.kolicinaController.setText(text);
+        if (v)
+            s.onKolicinaChanged(*v);
+        break;
+    case PonudaItemField::nabavna:
+        s.nabavnaController.setText(text);
+        if (v)
+            s.onNabavnaChanged(*v);
+        break;
+    case PonudaItemField::rabat:
+        s.rabatController.setText(text);
+        if (v)
+            s.onRabatChanged(*v);
+        break;
+    case PonudaItemField::marza:
+        s.marzaController.setText(text);
+        if (v) {
+            s.marza = *v;
+            s.onMarzaChanged(*v);
+        }
+        break;
+    case PonudaItemField::ruc:
+        s.rucController.setText(text);
+        if (v)
+            s.onRucChanged(*v);
+        break;
+    case PonudaItemField::mpc:
+        s.mpcController.setText(text);
+        if (v)
+            s.onMpcChanged(*v);
+        break;
+    case PonudaItemField::kupcevRabat:
+        s.kupcevRabatController.setText(text);
+        s.onKupcevRabatChanged(v.value_or(0));
+        break;
+    case PonudaItemField::pdv:
+        s.pdvController.setText(text);
+        if (v)
+            s.onPdvChanged(*v);
+        break;
+    }
+    safeNotify();
+}
+
+void NovaPonudaScreenState::_checkMarginOnEnter()
+{
+    PonudaStavka &s = *m_currentItem;
+    const double v = tesmor::readTypedAmount(s.marzaController.text()).value_or(m_minimalnaMarza);
+    if (v < m_minimalnaMarza) {
+        _showError(QStringLiteral("Minimalna dopuštena marža je ") + minimumText(m_minimalnaMarza) +
+                   QStringLiteral("%."));
+        s.marza = m_minimalnaMarza;
+        s.marzaController.setText(minimumText(m_minimalnaMarza).replace(QLatin1Char('.'), QLatin1Char(',')));
+        s.onMarzaChanged(m_minimalnaMarza);
+    }
+    safeNotify();
+}
+
+bool NovaPonudaScreenState::editorNepotpun() const
+{
+    const PonudaStavka &s = *m_currentItem;
+    return s.naziv.isEmpty() || s.kolicina <= 0 || s.nabavna <= 0 || s.marza < 0 || s.ruc < 0;
+}
+
+bool NovaPonudaScreenState::editorIspodMinimuma() const { return m_currentItem->marza < m_minimalnaMarza; }
+
+QString NovaPonudaScreenState::addButtonLabel() const
+{
+    if (editorNepotpun())
+        return QStringLiteral("Popuni obavezna polja");
+    if (editorIspodMinimuma())
+        return QStringLiteral("Marža ispod minimuma (") + minimumText(m_minimalnaMarza) + QStringLiteral("%)");
+    return QStringLiteral("Dodaj u tablicu");
+}
+
+void NovaPonudaScreenState::_dodajStavkuUTablicu()
+{
+    PonudaStavka &c = *m_currentItem;
+    if (c.naziv.isEmpty() || !(c.kolicina > 0) || !(c.nabavna > 0)) {
+        _showError(QStringLiteral("Unesite naziv, količinu i nabavnu cijenu."));
+        return;
+    }
+    if (c.marza + 0.0001 < m_minimalnaMarza) {
+        _showError(QStringLiteral("Marža mora biti barem ") + minimumText(m_minimalnaMarza) +
+                   QStringLiteral("% za dodavanje stavke."));
+        return;
+    }
+    if (c.marza < 0 || c.ruc < 0) {
+        _showError(QStringLiteral("Marža ili RUC ne smiju biti negativni!"));
+        return;
+    }
+    c.napomena = tesmor::trim(m_opis);
+    PonudaStavka::Values v;
+    v.kolicina = c.kolicina;
+    v.kupcevRabat = c.kupcevRabat;
+    v.marza = c.marza;
+    v.nabavna = c.nabavna;
+    v.napomena = c.napomena;
+    v.pdv = c.pdv;
+    v.rabat = c.rabat;
+    v.ruc = c.ruc;
+    auto added = std::make_shared<PonudaStavka>(c.naziv, c.sifra, v);
+    m_stavke.push_back(added);
+    m_rememberedMpc.insert(rememberKey(*added), added->mpc());
+    if (m_ui)
+        m_ui->itemInserted(int(m_stavke.size()) - 1);
+    resetCurrentItem();
+    m_opis.clear();
+    safeNotify();
+}
+
+void NovaPonudaScreenState::resetCurrentItem() { m_currentItem = std::make_unique<PonudaStavka>(QString(), QString()); }
+
+// ---------------------------------------------------------------------------
+// The calculator
+
+void NovaPonudaScreenState::_onMarginCalculatorChanged(PonudaCalcField f, const QString &text)
+{
+    m_calc[int(f)] = text;
+    _saveMarginCalculatorPrefs();
+    safeNotify();
+}
+
+MarginCalculatorParams NovaPonudaScreenState::_marginCalcParams() const
+{
+    return {_parsePctController(m_calc[0]), _parsePctController(m_calc[1]), _parsePctController(m_calc[2]),
+            _parsePctController(m_calc[3])};
+}
+
+std::optional<MarginCalculatorResult> NovaPonudaScreenState::_marginCalcResult() const
+{
+    try {
+        return MarginCalculator::calculate(_marginCalcParams());
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void NovaPonudaScreenState::_applyMarginCalculatorToCurrentItem()
+{
+    const std::optional<MarginCalculatorResult> r = _marginCalcResult();
+    if (!r) {
+        _showError(QStringLiteral("Provjerite parametre kalkulatora marže."));
+        return;
+    }
+    PonudaStavka &s = *m_currentItem;
+    if (!(s.nabavna > 0)) {
+        _showError(QStringLiteral("Unesite nabavnu cijenu prije primjene kalkulatora."));
+        return;
+    }
+    const MarginCalculatorParams p = _marginCalcParams();
+    s.kupcevRabat = p.customerDiscountPct;
+    s.kupcevRabatController.setText(priceFormat(p.customerDiscountPct));
+    s.pdv = p.vatPct;
+    s.pdvController.setText(priceFormat(p.vatPct));
+    const double price = s.nabavna * r->multiplier;
+    s.onMpcChanged(price);
+    s.mpcController.setText(priceFormat(price));
+    safeNotify();
+}
+
+// ---------------------------------------------------------------------------
+// Items, totals, re-pricing
+
+double NovaPonudaScreenState::ukupno() const
+{
+    double sum = 0;
+    for (const Item &s : m_stavke)
+        sum += s->ukupno();
+    return sum;
+}
+
+double NovaPonudaScreenState::ukupnoBezPdv() const
+{
+    double sum = 0;
+    for (const Item &s : m_stavke)
+        sum += s->iznos();
+    return sum;
+}
+
+double NovaPonudaScreenState::ukupniRuc() const
+{
+    double sum = 0;
+    for (const Item &s : m_stavke)
+        sum += s->ruc * s->kolicina;
+    return sum;
+}
+
+bool NovaPonudaScreenState::imaIspodMinimuma() const
+{
+    for (const Item &s : m_stavke)
+        if (s->marza < m_minimalnaMarza)
+            return true;
+    return false;
+}
+
+double NovaPonudaScreenState::zbrojMpc() const
+{
+    double sum = 0;
+    for (const Item &s : m_stavke)
+        sum += s->mpc();
+    return sum;
+}
+
+double NovaPonudaScreenState::sPlus() const
+{
+    double sum = 0;
+    for (const Item &s : m_stavke) {
+        const double m = s->mpc();
+        if (m > 0)
+            sum += m;
+    }
+    return sum;
+}
+
+double NovaPonudaScreenState::udio(const PonudaStavka &s, double sp) const { return sp > 0 ? s.mpc() / sp * 100 : 0; }
+
+bool NovaPonudaScreenState::rowWarning(const PonudaStavka &s) const
+{
+    return s.marza < 0 || s.ruc < 0 || s.marza < m_minimalnaMarza;
+}
+
+void NovaPonudaScreenState::setPrice(PonudaStavka &s, double p)
+{
+    s.mpcController.setText(priceFormat(p));
+    s.onMpcChanged(p);
+}
+
+void NovaPonudaScreenState::_obrisiStavku(const PonudaStavka *item)
+{
+    auto it = std::find_if(m_stavke.begin(), m_stavke.end(), [item](const Item &s) { return s.get() == item; });
+    if (it == m_stavke.end())
+        return;
+    const int index = int(it - m_stavke.begin());
+    const Item gone = *it;
+    if (m_ui)
+        m_ui->itemRemoving(index, gone);
+    m_stavke.erase(it);
+    m_rememberedMpc.remove(rememberKey(*gone));
+    for (const Item &s : m_stavke) {
+        const auto found = m_rememberedMpc.constFind(rememberKey(*s));
+        if (found != m_rememberedMpc.cend())
+            setPrice(*s, *found);
+    }
+    safeNotify();
+}
+
+void NovaPonudaScreenState::_recalculateAll(double total)
+{
+    const double sp = sPlus();
+    if (sp == 0 || !(total > 0))
+        return;
+    const double factor = total / sp;
+    for (const Item &s : m_stavke)
+        setPrice(*s, s->mpc() * factor);
+    safeNotify();
+}
+
+bool NovaPonudaScreenState::_recalculateAllByPercent(double percent)
+{
+    if (m_stavke.empty())
+        return false;
+    const double f = 1 + percent / 100;
+    if (!std::isfinite(f) || f <= 0)
+        return false;
+    for (const Item &s : m_stavke)
+        setPrice(*s, s->mpc() * f);
+    safeNotify();
+    return true;
+}
+
+void NovaPonudaScreenState::_resetMpc()
+{
+    for (const Item &s : m_stavke)
+        setPrice(*s, m_rememberedMpc.value(rememberKey(*s), s->mpc()));
+    safeNotify();
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+QString NovaPonudaScreenState::saveButtonLabel() const
+{
+    if (imaIspodMinimuma())
+        return QStringLiteral("Ispravi marže ispod minimuma");
+    if (m_saving)
+        return QStringLiteral("Spremanje…");
+    return QStringLiteral("Spremi i otvori PDF");
+}
+
+QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
+{
+    if (m_saving)
+        co_return;
+    for (const Item &s : m_stavke)
+        if (s->marza < 0 || s->ruc < 0) {
+            _showError(QStringLiteral("Neke stavke imaju negativnu maržu ili RUC! Ispravi prije spremanja."));
+            co_return;
+        }
+    const QString belowMinimum = QStringLiteral("Neke stavke imaju maržu manju od minimalne (") +
+                                 minimumText(m_minimalnaMarza) + QStringLiteral("%). Ispravi prije spremanja.");
+    for (const Item &s : m_stavke)
+        if (s->marza + 0.0001 < m_minimalnaMarza) {
+            safeNotify();
+            _showError(belowMinimum);
+            co_return;
+        }
+    // A text of blanks only counts as empty: no offer goes out to a blank
+    // recipient or supplier.
+    if (tesmor::isBlank(m_kupac)) {
+        _showError(QStringLiteral("Unesite kupca."));
+        co_return;
+    }
+    if (tesmor::isBlank(m_dobavljac)) {
+        _showError(QStringLiteral("Unesite dobavljača."));
+        co_return;
+    }
+    if (tesmor::isBlank(m_veza)) {
+        _showError(QStringLiteral("Unesite vezu na dokument (npr. broj narudžbenice)."));
+        co_return;
+    }
+    if (m_stavke.empty()) {
+        _showError(QStringLiteral("Dodajte barem jednu stavku."));
+        co_return;
+    }
+
+    Ponuda record;
+    record.brojPonude = QString();
+    record.kupac = tesmor::trim(m_kupac);
+    record.datum = m_datum;
+    record.ukupno = ukupno();
+    record.ukupniRuc = 0;
+    record.napomena = tesmor::trim(m_napomena);
+    for (const Item &s : m_stavke)
+        record.stavke.append(*s);
+    record.vezaDokument = tesmor::trim(m_veza);
+    record.dobavljacNaziv = tesmor::trim(m_dobavljac);
+    record.prihvacena = false;
+    const std::optional<qint64> days = _asInt(Json(m_valjanost.toStdString()));
+    record.daniValjanja = days && *days >= INT_MIN && *days <= INT_MAX ? int(*days) : 30;
+
+    QPointer<NovaPonudaScreenState> self(this);
+    m_saving = true;
+    safeNotify();
+    try {
+        bool strictlyBelow = false;
+        for (const Item &s : m_stavke)
+            strictlyBelow = strictlyBelow || s->marza < m_minimalnaMarza;
+        if (strictlyBelow) {
+            safeNotify();
+            if (m_ui)
+                m_ui->showSnack(QString::fromUtf8("⚠️ ") + belowMinimum, PonudaSnackKind::warning, 3000, {});
+        } else {
+            PonudaSupplierRef ref;
+            if (m_odabraniDobavljac) {
+                const Json &pick = *m_odabraniDobavljac;
+                if (isPrimkeSupplier(pick)) {
+                    ref.primkeSupplierId = _asInt(tj::at(pick, "id"));
+                    ref.dobavljacOib = tj::textOpt(tj::at(pick, "oib")).value_or(QString());
+                    ref.dobavljacMjesto = tj::textOpt(tj::at(pick, "mjesto")).value_or(QString());
+                    ref.dobavljacSource = QStringLiteral("primke");
+                } else {
+                    ref.dobavljacId = _asInt(tj::at(pick, "id"));
+                }
+            }
+            PonudaApi &api = m_services.api;
+            co_await api.insertPonuda(record, ref);
+            if (!self)
+                co_return;
+            ponude::PonudaPdfServices pdf{m_services.api, m_services.profiles, m_folders, m_services.opener};
+            std::function<bool()> shown = [self] { return !self.isNull(); };
+            const std::optional<QString> written = co_await ponude::writeAndOpenPonudaPdf(
+                pdf, record, false, m_imePrezime.value_or(QString()), shown);
+            if (!self)
+                co_return;
+            if (written) {
+                const QString details = QStringLiteral("Kupac: ") + m_kupac + QStringLiteral(", Iznos: ") +
+                                        priceFormat(ukupnoSPdv()) + kEuro;
+                UserActivityLogger &logger = m_services.logger;
+                co_await logger.create(QStringLiteral("Ponude"), QStringLiteral("Kreirana nova ponuda"), details,
+                                       QStringLiteral("ponuda"));
+                if (!self)
+                    co_return;
+                if (m_ui)
+                    m_ui->showSnack(QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."),
+                                    PonudaSnackKind::success, 3000, {});
+                m_kupac.clear();
+                m_dobavljac.clear();
+                m_veza.clear();
+                m_opis.clear();
+                m_odabraniDobavljac.reset();
+                m_stavke.clear();
+                resetCurrentItem();
+                m_datum = QDateTime::currentDateTime();
+                m_rememberedMpc.clear();
+            }
+        }
+    } catch (const std::exception &e) {
+        if (self)
+            _showError(QStringLiteral("Greška pri spremanju ponude: ") + exceptionText(e));
+    } catch (...) {
+        if (self)
+            _showError(QStringLiteral("Greška pri spremanju ponude: Nepoznata greška"));
+    }
+    if (!self)
+        co_return;
+    m_saving = false;
+    safeNotify();
+}
+
+// ---------------------------------------------------------------------------
+// Errors and small rules
+
+void NovaPonudaScreenState::_showError(const QString &message)
+{
+    if (m_errorShowing || !m_ui)
+        return;
+    m_errorShowing = true;
+    QPointer<NovaPonudaScreenState> self(this);
+    m_ui->showSnack(message, PonudaSnackKind::error, 4000, [self] {
+        if (self)
+            self->m_errorShowing = false;
+    });
+}
+
+std::optional<qint64> NovaPonudaScreenState::_asInt(const Json &v)
+{
+    if (v.is_null())
+        return std::nullopt;
+    if (v.is_number_integer())
+        return v.get<qint64>();
+    return tesmor::parseInteger(tj::literalText(v));
+}
+
+bool NovaPonudaScreenState::_isValidNumber(const QString &text) { return tesmor::readTypedAmount(text).has_value(); }
+
+double NovaPonudaScreenState::_parsePctController(const QString &text)
+{
+    return tesmor::readTypedAmount(text).value_or(0);
+}
+
+QString NovaPonudaScreenState::rememberKey(const PonudaStavka &s) { return s.sifra + QLatin1Char('_') + s.naziv; }
+
+QString NovaPonudaScreenState::minimumText(double m) { return QString::number(m, 'f', 1); }

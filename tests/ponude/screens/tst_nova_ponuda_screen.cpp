@@ -1,0 +1,425 @@
+// The offer editor as a user drives it, against the in-process server:
+// finding articles by code, typing an item, the minimum, Enter in "Marža (%)",
+// the calculator, re-pricing in the table, removing, picking a supplier from
+// the list and saving; pictures in light and dark, wide and narrow.
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_total_editor.h"
+#include "app/widgets/tesmor_pressable.h"
+#include "app/widgets/tesmor_segmented_pill.h"
+#include "app/widgets/type_ahead_field.h"
+#include "app/widgets/neu_type_ahead_popup.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
+#include "core/fonts/fonts.h"
+#include "db/user_activity_logger.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/screens/nova_ponuda_screen.h"
+#include "ponude/utils/ponuda_item_tooltip.h"
+#include "ponude/utils/ponuda_pdf.h"
+#include "ponude/widgets/neu_ponuda_animated_table.h"
+#include "support/canned_answers.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTest>
+#include <QToolTip>
+
+namespace {
+
+const QString eur = QString::fromUtf8(" €");
+
+struct Fixture
+{
+    TestEnv env;
+    QTemporaryDir pdfDir;
+    TestServer server;
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    PonudaApi api{*client, *env.prefs};
+    UserActivityLogger logger{*client, *env.prefs};
+    CompanyProfileApi profileApi{*client};
+    CompanyProfileStore profiles{profileApi, *env.prefs};
+    std::shared_ptr<QStringList> opened = std::make_shared<QStringList>();
+    std::unique_ptr<NovaPonudaScreen> screen;
+    CannedAnswers canned{server};
+
+    explicit Fixture(double minimum = 5, QSize size = QSize(1300, 900))
+    {
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        env.prefs->setString(QStringLiteral("ime_prezime"), QStringLiteral("Ana Anić"));
+        env.prefs->setString(QString::fromLatin1(ponude::kPdfFolderKey), pdfDir.path());
+        answer("/ponude_settings_get.php", Json{{"ok", true}, {"data", Json{{"value", minimum}}}});
+        answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "Tesmor d.o.o."}}}}}});
+        answer("/ponuda_create.php", Json{{"ok", true}, {"data", Json{{"id", 57}, {"broj_ponude", "57-2026"}}}});
+        answer("/logs/create.php", Json{{"ok", true}});
+        answer("/sku_rollup_search.php",
+               Json{{"ok", true},
+                    {"data", Json::array({Json{{"sifra", "1020"}, {"naziv", "Kabel PP-Y 3x1,5"}, {"cijena", 100},
+                                               {"rabat", 10}, {"marza", 20}, {"pdv", 25}},
+                                          Json{{"sifra", "1021"}, {"naziv", "Kabel PP-Y 3x2,5"}, {"cijena", 1.1}}})}});
+        answer("/artikli_search.php", Json{{"ok", true}, {"data", Json::array()}});
+        answer("/primke_suppliers.php",
+               Json{{"ok", true},
+                    {"data", Json::array({Json{{"id", 12}, {"naziv", "Elektro Sever"}, {"oib", "12345678901"},
+                                               {"mjesto", "Zagreb"}}})}});
+        answer("/dobavljaci_search.php",
+               Json{{"ok", true}, {"data", Json::array({Json{{"id", 3}, {"naziv", "Elektro Jug"}}})}});
+        auto files = opened;
+        NovaPonudaServices s{api, *env.prefs, logger, profiles, {}, [files](const QString &p) {
+                                 files->append(p);
+                                 return true;
+                             }};
+        screen = std::make_unique<NovaPonudaScreen>(s);
+        screen->resize(size);
+        screen->show();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        QTRY_COMPARE(screen->state()->minimalnaMarza(), minimum);
+    }
+    void answer(const std::string &path, const Json &body) { canned.answer(path, body); }
+    std::vector<RecordedRequest> requestsTo(const std::string &path) const
+    {
+        std::vector<RecordedRequest> out;
+        for (const RecordedRequest &r : server.requests())
+            if (r.path == "/public" + path)
+                out.push_back(r);
+        return out;
+    }
+    // Scrolls `w` into view, clicks into it and types `text` over what it held.
+    void type(QWidget *editor, const QString &text)
+    {
+        screen->scrollArea()->ensureWidgetVisible(editor, 20, 60);
+        QApplication::processEvents();
+        userClickCentre(editor, QRectF(editor->rect()));
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+    }
+    QWidget *editorOf(PonudaItemField f) const { return screen->itemField(f)->field()->editor(); }
+    void typeItem(PonudaItemField f, const QString &text) { type(editorOf(f), text); }
+    void click(QWidget *w)
+    {
+        screen->scrollArea()->ensureWidgetVisible(w, 20, 60);
+        QApplication::processEvents();
+        userClickCentre(w, QRectF(w->rect()));
+        QApplication::processEvents();
+    }
+    QString snack() const
+    {
+        auto *bar = screen->findChild<NeuSnackBar *>();
+        return bar ? bar->message() : QString();
+    }
+    // Item A: 3 × purchase 100, discount 10 %, margin 20 %, VAT 25 %, customer discount 5 %.
+    void typeItemA()
+    {
+        type(screen->nazivField()->field()->editor(), QStringLiteral("A"));
+        typeItem(PonudaItemField::kolicina, QStringLiteral("3"));
+        typeItem(PonudaItemField::nabavna, QStringLiteral("100"));
+        typeItem(PonudaItemField::rabat, QStringLiteral("10"));
+        typeItem(PonudaItemField::marza, QStringLiteral("20"));
+        typeItem(PonudaItemField::kupcevRabat, QStringLiteral("5"));
+    }
+    void addTyped(const QString &naziv, const QString &nabavna, const QString &marza, const QString &pdv)
+    {
+        type(screen->nazivField()->field()->editor(), naziv);
+        typeItem(PonudaItemField::nabavna, nabavna);
+        typeItem(PonudaItemField::marza, marza);
+        typeItem(PonudaItemField::pdv, pdv);
+        click(screen->addButton());
+    }
+    QStringList mpcColumn() const
+    {
+        QStringList out;
+        for (auto *row : screen->table()->rows())
+            out << row->cellTexts()[3];
+        return out;
+    }
+};
+
+} // namespace
+
+class TstNovaPonudaScreen : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        TesmorMaterialTheme::ensureFonts();
+        TesmorMaterialTheme::install(false);
+        tesmor::ensureFonts();
+    }
+
+    void itemFoundByCodeAndAdded()
+    {
+        Fixture f;
+        QCOMPARE(f.screen->totalTexts(), QStringList(4, QStringLiteral("0,00") + eur));
+        QVERIFY(!f.screen->tableCard()->isVisible());
+        // Typing a code opens the list after the pause; Enter takes the first hit.
+        QLineEdit *code = f.screen->sifraField()->field()->lineEdit();
+        f.type(code, QStringLiteral("102"));
+        QTRY_COMPARE(f.screen->sifraField()->shownTitles(), (QStringList{"1020", "1021"}));
+        QTest::keyClick(code, Qt::Key_Return);
+        QTRY_VERIFY(f.editorOf(PonudaItemField::kolicina)->hasFocus());
+        QCOMPARE(f.screen->nazivField()->text(), QStringLiteral("Kabel PP-Y 3x1,5"));
+        QCOMPARE(f.screen->itemField(PonudaItemField::nabavna)->text(), QStringLiteral("100,00"));
+        QCOMPARE(f.screen->itemField(PonudaItemField::pdv)->text(), QStringLiteral("25,00"));
+        QVERIFY(!f.screen->sifraField()->listShown());
+        f.typeItem(PonudaItemField::kolicina, QStringLiteral("3"));
+        f.typeItem(PonudaItemField::kupcevRabat, QStringLiteral("5"));
+        QCOMPARE(f.screen->itemFigure(QStringLiteral("MPC (po kom)")), QStringLiteral("128,25") + eur);
+        QCOMPARE(f.screen->itemFigure(QStringLiteral("RUC ukupno")), QStringLiteral("37,80") + eur);
+        QCOMPARE(f.screen->addButton()->params().label, QStringLiteral("Dodaj u tablicu"));
+        f.click(f.screen->addButton());
+        QTRY_VERIFY(f.screen->tableCard()->isVisible());
+        // The pressed button goes; the focus must not fall into the table's
+        // total editor, whose focus loss would re-price every item.
+        QApplication::processEvents();
+        QVERIFY(!f.screen->table()->adjuster()->totalEditor()->lineEdit()->hasFocus());
+        QCOMPARE(f.screen->totalTexts(), (QStringList{QStringLiteral("307,80") + eur, QStringLiteral("76,95") + eur,
+                                                     QStringLiteral("384,75") + eur, QStringLiteral("54,00") + eur}));
+        QCOMPARE(f.screen->table()->rows().size(), 1);
+        QCOMPARE(f.screen->table()->rows()[0]->cellTexts(),
+                 (QStringList{"1020", "Kabel PP-Y 3x1,5", "3,00", "128,25", "100.0%", "108,00", "307,80"}));
+        // The entry card is empty again.
+        QCOMPARE(f.screen->nazivField()->text(), QString());
+        QCOMPARE(f.screen->itemField(PonudaItemField::kolicina)->text(), QStringLiteral("1,00"));
+        QCOMPARE(f.screen->addButton()->params().label, QStringLiteral("Popuni obavezna polja"));
+    }
+
+    void minimumAndTheAddButton_data()
+    {
+        QTest::addColumn<QString>("marza");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("dot");
+        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10.0%)" << false;
+        QTest::newRow("equal") << "10" << "Dodaj u tablicu" << false;
+        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10.0%)" << true;
+    }
+    void minimumAndTheAddButton()
+    {
+        QFETCH(QString, marza);
+        QFETCH(QString, label);
+        QFETCH(bool, dot);
+        Fixture f(10);
+        f.type(f.screen->nazivField()->field()->editor(), QStringLiteral("Kabel"));
+        f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
+        f.typeItem(PonudaItemField::marza, marza);
+        NeuPrimaryButton *add = f.screen->addButton();
+        QCOMPARE(add->params().label, label);
+        QCOMPARE(bool(add->params().onPressed), label == QLatin1String("Dodaj u tablicu"));
+        QCOMPARE(add->params().highlight, label != QLatin1String("Dodaj u tablicu"));
+        QCOMPARE(f.screen->itemField(PonudaItemField::marza)->dotOpacity() > 0, dot);
+        f.click(add);
+        QCOMPARE(f.screen->state()->stavke().size(), size_t(label == QLatin1String("Dodaj u tablicu") ? 1 : 0));
+    }
+
+    void enterInMargin_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("ruc");
+        QTest::newRow("below the minimum") << "3" << "Minimalna dopuštena marža je 5.0%." << "5,0" << "0,50";
+        QTest::newRow("not a number") << "abc" << "" << "abc" << "1,00";
+    }
+    void enterInMargin()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QFETCH(QString, ruc);
+        Fixture f(5);
+        f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
+        f.typeItem(PonudaItemField::marza, typed);
+        QTest::keyClick(f.editorOf(PonudaItemField::marza), Qt::Key_Return);
+        QTRY_VERIFY(f.editorOf(PonudaItemField::ruc)->hasFocus());
+        QCOMPARE(f.snack(), message);
+        QCOMPARE(f.screen->itemField(PonudaItemField::marza)->text(), shown);
+        QCOMPARE(f.screen->itemField(PonudaItemField::ruc)->text(), ruc);
+    }
+
+    void applyTheCalculator()
+    {
+        Fixture f;
+        QVERIFY(!f.screen->applyCalculatorButton()->isEnabled());
+        f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
+        QCOMPARE(f.screen->calcFigure(QStringLiteral("Multiplikator")), QStringLiteral("1.7460"));
+        QCOMPARE(f.screen->calcFigure(QStringLiteral("Predloženi MPC")), QStringLiteral("17,46") + eur);
+        f.click(f.screen->applyCalculatorButton());
+        QCOMPARE(f.screen->itemField(PonudaItemField::mpc)->text(), QStringLiteral("17,46"));
+        QCOMPARE(f.screen->itemField(PonudaItemField::kupcevRabat)->text(), QStringLiteral("10,00"));
+        QCOMPARE(f.screen->itemField(PonudaItemField::pdv)->text(), QStringLiteral("25,00"));
+        // A discount of 100 %: "-" in the pill, the button off.
+        f.type(f.screen->calcField(PonudaCalcField::customerDiscount)->field()->editor(), QStringLiteral("100"));
+        QCOMPARE(f.screen->calcFigure(QStringLiteral("Multiplikator")), QStringLiteral("-"));
+        QVERIFY(!f.screen->applyCalculatorButton()->isEnabled());
+        QVERIFY(f.screen->calcField(PonudaCalcField::vat)->dotOpacity() > 0);
+    }
+
+    void repricingInTheTable()
+    {
+        Fixture f(5);
+        f.addTyped(QStringLiteral("X"), QStringLiteral("8"), QStringLiteral("25"), QStringLiteral("0"));
+        f.addTyped(QStringLiteral("Y"), QStringLiteral("24"), QStringLiteral("25"), QStringLiteral("0"));
+        QTRY_COMPARE(f.screen->table()->rows().size(), 2);
+        QCOMPARE(f.mpcColumn(), (QStringList{"10,00", "30,00"}));
+
+        // "Ručno": a new total of 80.
+        NeuTotalEditor *total = f.screen->table()->adjuster()->totalEditor();
+        QVERIFY(total);
+        f.type(total->lineEdit(), QStringLiteral("80"));
+        QTest::keyClick(total->lineEdit(), Qt::Key_Return);
+        QCOMPARE(f.mpcColumn(), (QStringList{"20,00", "60,00"}));
+        QCOMPARE(f.screen->table()->rows()[0]->cellTexts()[4], QStringLiteral("25.0%"));
+        QCOMPARE(f.screen->table()->rows()[1]->cellTexts()[4], QStringLiteral("75.0%"));
+        QCOMPARE(f.screen->table()->sumText(), QStringLiteral("Zbroj MPC: 80,00") + eur);
+
+        // Reset, then "%": 10 once even with Enter and leaving the field.
+        f.click(f.screen->table()->resetButton());
+        QCOMPARE(f.mpcColumn(), (QStringList{"10,00", "30,00"}));
+        TesmorSegmentedPill *modes = f.screen->table()->adjuster()->selector();
+        f.screen->scrollArea()->ensureWidgetVisible(modes, 20, 60);
+        QApplication::processEvents();
+        userClickCentre(modes, modes->segmentRect(1));
+        QTRY_VERIFY(f.screen->table()->adjuster()->percentEditor());
+        QLineEdit *percent = f.screen->table()->adjuster()->percentEditor()->lineEdit();
+        f.type(percent, QStringLiteral("10"));
+        QTest::keyClick(percent, Qt::Key_Return);
+        QCOMPARE(percent->text(), QStringLiteral("10,00"));
+        f.click(f.screen->itemField(PonudaItemField::kolicina)->field()->editor()); // leaves the field
+        QCOMPARE(f.mpcColumn(), (QStringList{"11,00", "33,00"}));
+        f.type(percent, QStringLiteral("10"));
+        QTest::keyClick(percent, Qt::Key_Return);
+        QCOMPARE(f.mpcColumn(), (QStringList{"12,10", "36,30"}));
+        f.type(percent, QStringLiteral("-100"));
+        QTest::keyClick(percent, Qt::Key_Return);
+        QCOMPARE(f.snack(), QStringLiteral("Neispravan postotak. Dozvoljeno je vise od -100%."));
+        QCOMPARE(percent->text(), QStringLiteral("-100"));
+        QCOMPARE(f.mpcColumn(), (QStringList{"12,10", "36,30"}));
+
+        // Removing X brings Y back to its price when added.
+        ponuda_table::NeuRow *x = f.screen->table()->rows()[0];
+        f.click(x->deleteButton());
+        QCOMPARE(f.screen->table()->rows().size(), 1);
+        QCOMPARE(f.mpcColumn(), QStringList{"30,00"});
+        QCOMPARE(f.screen->table()->removingRows(), 1);
+        QTRY_COMPARE(f.screen->table()->removingRows(), 0);
+        QCOMPARE(f.screen->totalTexts()[2], QStringLiteral("30,00") + eur);
+    }
+
+    void rowTooltipAndWarning()
+    {
+        Fixture f(5);
+        f.addTyped(QStringLiteral("X"), QStringLiteral("8"), QStringLiteral("25"), QStringLiteral("0"));
+        QTRY_COMPARE(f.screen->table()->rows().size(), 1);
+        ponuda_table::NeuRow *row = f.screen->table()->rows()[0];
+        QVERIFY(!row->warning());
+        f.screen->scrollArea()->ensureWidgetVisible(row);
+        QApplication::processEvents();
+        QTest::mouseMove(row->window()->windowHandle(), row->mapTo(row->window(), QPoint(row->width() / 2, 20)));
+        QTRY_VERIFY(row->hovered());
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text() + QLatin1Char('\n'), ponude::_buildTooltipMessage(*row->stavka()));
+        // Halving the prices puts the row below the purchase price.
+        QVERIFY(f.screen->state()->_recalculateAllByPercent(-50));
+        QVERIFY(row->warning());
+        QCOMPARE(f.screen->saveButton()->params().label, QStringLiteral("Ispravi marže ispod minimuma"));
+        QVERIFY(!f.screen->saveButton()->params().onPressed);
+    }
+
+    void pickSupplierAndSave()
+    {
+        Fixture f;
+        f.type(f.screen->kupacField()->field()->editor(), QStringLiteral("Kupac d.o.o."));
+        QLineEdit *supplier = f.screen->dobavljacField()->field()->lineEdit();
+        f.type(supplier, QStringLiteral("Elek"));
+        QTRY_COMPARE(f.screen->dobavljacField()->shownTitles(), (QStringList{"Elektro Sever", "Elektro Jug"}));
+        QWidget *first = f.screen->dobavljacField()->suggestionWidget(0);
+        userClickCentre(first, QRectF(first->rect()));
+        QTRY_VERIFY(f.screen->vezaField()->editor()->hasFocus());
+        QCOMPARE(f.screen->dobavljacField()->text(), QStringLiteral("Elektro Sever"));
+        QVERIFY(!f.screen->dobavljacField()->listShown());
+        QTest::keyClicks(f.screen->vezaField()->editor(), QStringLiteral("NAR-7"));
+        QTest::keyClick(f.screen->vezaField()->editor(), Qt::Key_Return);
+        QTRY_VERIFY(f.screen->sifraField()->field()->editor()->hasFocus());
+        f.typeItemA();
+        f.click(f.screen->addButton());
+        f.click(f.screen->saveButton());
+        QTRY_COMPARE(f.opened->size(), 1);
+        QTRY_COMPARE(f.snack(), QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."));
+        QVERIFY(QFile::exists(f.opened->first()));
+        const auto creates = f.requestsTo("/ponuda_create.php");
+        QCOMPARE(creates.size(), size_t(1));
+        const Json body = Json::parse(creates[0].body);
+        QCOMPARE(body["primke_supplier_id"], Json(12));
+        QCOMPARE(body["dobavljac_source"], Json("primke"));
+        QCOMPARE(body["veza_dokument"], Json("NAR-7"));
+        // The form is empty for the next offer.
+        QTRY_COMPARE(f.screen->kupacField()->text(), QString());
+        QCOMPARE(f.screen->dobavljacField()->text(), QString());
+        QCOMPARE(f.screen->vezaField()->text(), QString());
+        QVERIFY(!f.screen->tableCard()->isVisible());
+        QCOMPARE(f.screen->saveButton()->params().label, QStringLiteral("Spremi i otvori PDF"));
+    }
+
+    void saveChecksShowTheFirstProblem()
+    {
+        Fixture f;
+        f.click(f.screen->saveButton());
+        QTRY_COMPARE(f.snack(), QStringLiteral("Unesite kupca."));
+        QVERIFY(f.requestsTo("/ponuda_create.php").empty());
+    }
+
+    void searchFailureShowsInTheList()
+    {
+        Fixture f;
+        f.answer("/primatelji_search.php", Json::array()); // not an object: a bad answer
+        f.type(f.screen->kupacField()->field()->editor(), QStringLiteral("Ku"));
+        QTRY_COMPARE(f.screen->kupacField()->shows(), QStringLiteral("error"));
+        QVERIFY(f.screen->kupacField()->shownMessage().startsWith(QStringLiteral("Error: ")));
+        QTest::keyClick(f.screen->kupacField()->field()->editor(), Qt::Key_Return);
+        QTRY_VERIFY(f.screen->dobavljacField()->field()->editor()->hasFocus());
+        QCOMPARE(f.screen->kupacField()->text(), QStringLiteral("Ku"));
+    }
+
+    void pictures()
+    {
+        for (const bool dark : {false, true}) {
+            for (const QSize size : {QSize(1400, 1000), QSize(800, 1000)}) {
+                TesmorMaterialTheme::install(dark);
+                Fixture f(10, size);
+                QCOMPARE(f.screen->twoColumns(), size.width() >= 1200);
+                f.type(f.screen->kupacField()->field()->editor(), QStringLiteral("Kupac d.o.o."));
+                f.addTyped(QStringLiteral("Kabel PP-Y 3x1,5"), QStringLiteral("8"), QStringLiteral("25"),
+                           QStringLiteral("25"));
+                f.addTyped(QStringLiteral("Sklopka FID 40A"), QStringLiteral("24"), QStringLiteral("30"),
+                           QStringLiteral("25"));
+                QTRY_COMPARE(f.screen->table()->rows().size(), 2);
+                f.screen->state()->_recalculateAllByPercent(-20); // the rows fall under the minimum
+                QVERIFY(f.screen->table()->rows()[0]->warning());
+                QTest::qWait(400);
+                f.screen->scrollArea()->verticalScrollBar()->setValue(size.width() >= 1200 ? 0 : 900);
+                QApplication::processEvents();
+                saveTestShot(f.screen.get(), QStringLiteral("nova_ponuda_%1_%2")
+                                                 .arg(size.width())
+                                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+            }
+        }
+        TesmorMaterialTheme::install(false);
+    }
+};
+
+QTEST_MAIN(TstNovaPonudaScreen)
+#include "tst_nova_ponuda_screen.moc"

@@ -1,0 +1,714 @@
+// The offer editor's state over real HTTP: totals and flags, adding with the
+// minimum, the margin check on Enter, the calculator, re-pricing, removal,
+// the save's checks and its whole road, the supplier picks and the searches.
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
+#include "core/fonts/fonts.h"
+#include "db/user_activity_logger.h"
+#include "ponude/data/ponuda_api.h"
+#include "ponude/models/round2.h"
+#include "ponude/utils/margin_calc_prefs.h"
+#include "ponude/utils/ponuda_item_tooltip.h"
+#include "ponude/utils/ponuda_pdf.h"
+#include "ponude/vm/nova_ponuda_state.h"
+#include "support/canned_answers.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTest>
+#include <atomic>
+
+namespace {
+
+struct Snack
+{
+    QString message;
+    PonudaSnackKind kind;
+    int ms;
+};
+
+// Records what the state shows; an error snack closes at once unless held.
+struct RecordingUi : NovaPonudaUi
+{
+    QList<Snack> snacks;
+    bool holdErrors = false;
+    QList<int> inserted, removed;
+    void showSnack(const QString &m, PonudaSnackKind k, int ms, std::function<void()> closed) override
+    {
+        snacks.append({m, k, ms});
+        if (!holdErrors && closed)
+            closed();
+    }
+    void itemInserted(int i) override { inserted << i; }
+    void itemRemoving(int i, std::shared_ptr<const PonudaStavka>) override { removed << i; }
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const Snack &s : snacks)
+            if (s.kind == PonudaSnackKind::error)
+                out << s.message;
+        return out;
+    }
+};
+
+struct Fixture
+{
+    TestEnv env;
+    QTemporaryDir pdfDir;
+    TestServer server;
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    PonudaApi api{*client, *env.prefs};
+    UserActivityLogger logger{*client, *env.prefs};
+    CompanyProfileApi profileApi{*client};
+    CompanyProfileStore profiles{profileApi, *env.prefs};
+    std::shared_ptr<QStringList> opened = std::make_shared<QStringList>();
+    RecordingUi ui;
+    std::unique_ptr<NovaPonudaScreenState> state;
+
+    CannedAnswers canned{server};
+
+    explicit Fixture(double minimum = 5)
+    {
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        env.prefs->setString(QStringLiteral("ime_prezime"), QStringLiteral("Ana Anić"));
+        env.prefs->setString(QString::fromLatin1(ponude::kPdfFolderKey), pdfDir.path());
+        setMinimum(minimum);
+        answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "Tesmor d.o.o."}}}}}});
+        answer("/ponuda_create.php", Json{{"ok", true}, {"data", Json{{"id", 57}, {"broj_ponude", "57-2026"}}}});
+        answer("/logs/create.php", Json{{"ok", true}});
+        state = makeState();
+    }
+    std::unique_ptr<NovaPonudaScreenState> makeState()
+    {
+        auto files = opened;
+        NovaPonudaServices s{api, *env.prefs, logger, profiles, {}, [files](const QString &p) {
+                                 files->append(p);
+                                 return true;
+                             }};
+        auto st = std::make_unique<NovaPonudaScreenState>(s, &ui);
+        await(st->_initAsync());
+        return st;
+    }
+    void setMinimum(double m) { answer("/ponude_settings_get.php", Json{{"ok", true}, {"data", Json{{"value", m}}}}); }
+    void answer(const std::string &path, const Json &body) { canned.answer(path, body); }
+    // Types an item into the entry card and adds it.
+    void add(const QString &naziv, const QString &sifra, const QString &nabavna, const QString &marza,
+             const QString &pdv = QStringLiteral("25"), const QString &kolicina = QStringLiteral("1"),
+             const QString &rabat = QStringLiteral("0"), const QString &kr = QStringLiteral("0"))
+    {
+        state->setNaziv(naziv);
+        state->setSifra(sifra);
+        state->editItemField(PonudaItemField::kolicina, kolicina);
+        state->editItemField(PonudaItemField::nabavna, nabavna);
+        state->editItemField(PonudaItemField::rabat, rabat);
+        state->editItemField(PonudaItemField::marza, marza);
+        state->editItemField(PonudaItemField::kupcevRabat, kr);
+        state->editItemField(PonudaItemField::pdv, pdv);
+        state->_dodajStavkuUTablicu();
+    }
+    void addA() { add("A", "A-1", "100", "20", "25", "3", "10", "5"); }
+    void addXY()
+    {
+        add("X", "X-1", "8", "25", "0");
+        add("Y", "Y-1", "24", "25", "0");
+    }
+    void fillHeader()
+    {
+        state->setKupac(QStringLiteral("Kupac d.o.o."));
+        state->setDobavljac(QStringLiteral("Dobavljač d.o.o."));
+        state->setVeza(QStringLiteral("NAR-1"));
+    }
+    std::vector<RecordedRequest> requestsTo(const std::string &path) const
+    {
+        std::vector<RecordedRequest> out;
+        for (const RecordedRequest &r : server.requests())
+            if (r.path == "/public" + path)
+                out.push_back(r);
+        return out;
+    }
+    QStringList prices() const
+    {
+        QStringList out;
+        for (const auto &s : state->stavke())
+            out << ponude::priceFormat(s->mpc());
+        return out;
+    }
+};
+
+const QString eur = QString::fromUtf8(" €");
+
+} // namespace
+
+class TstNovaPonudaState : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        tesmor::ensureFonts();
+    }
+
+    void startReadsUserCalculatorAndMinimum()
+    {
+        Fixture f(7.5);
+        QCOMPARE(f.state->imePrezime().value_or(QString()), QStringLiteral("Ana Anić"));
+        QCOMPARE(f.state->minimalnaMarza(), 7.5);
+        QCOMPARE(f.state->calcText(PonudaCalcField::vat), QStringLiteral("25,00"));
+        // A failing minimum keeps 5.0 and shows nothing.
+        f.answer("/ponude_settings_get.php", Json{{"ok", true}});
+        f.env.prefs->remove(QStringLiteral("ime_prezime"));
+        auto again = f.makeState();
+        QCOMPARE(again->minimalnaMarza(), 5.0);
+        QCOMPARE(again->imePrezime().value_or(QString()), QStringLiteral("Nepoznati korisnik"));
+        QVERIFY(f.ui.snacks.isEmpty());
+    }
+
+    void totalsOfItemA()
+    {
+        Fixture f;
+        QCOMPARE(ponude::priceFormat(f.state->ukupnoSPdv()), QStringLiteral("0,00"));
+        f.addA();
+        QCOMPARE(f.state->stavke().size(), size_t(1));
+        QCOMPARE(ponude::priceFormat(f.state->ukupnoBezPdv()), QStringLiteral("307,80"));
+        QCOMPARE(ponude::priceFormat(f.state->ukupnoPdv()), QStringLiteral("76,95"));
+        QCOMPARE(ponude::priceFormat(f.state->ukupnoSPdv()), QStringLiteral("384,75"));
+        // RUC per piece times quantity, before the customer's discount.
+        QCOMPARE(ponude::priceFormat(f.state->ukupniRuc()), QStringLiteral("54,00"));
+        QCOMPARE(ponude::priceFormat(f.state->stavke()[0]->rucUkupno()), QStringLiteral("37,80"));
+        QCOMPARE(f.state->rememberedMpc().value(QStringLiteral("A-1_A")), 128.25);
+        // The entry card starts afresh.
+        QVERIFY(f.state->currentItem().naziv.isEmpty());
+        QCOMPARE(f.state->currentItem().kolicinaController.text(), QStringLiteral("1,00"));
+        QCOMPARE(f.state->addButtonLabel(), QStringLiteral("Popuni obavezna polja"));
+    }
+
+    void tooltipOfItemA()
+    {
+        Fixture f;
+        f.addA();
+        const QString expected = QString::fromUtf8("📦  A\n"
+                                                   "────────────────────────\n"
+                                                   "🆔  Šifra: A-1\n"
+                                                   "📦  Količina: 3,00 kom\n"
+                                                   "💶  Nabavna: 100,00 €\n"
+                                                   "🏷️  Rabat: 10,00 %\n"
+                                                   "💰  Marža: 20,00 %\n"
+                                                   "🎯  Kupčev rabat: 5,00 %\n"
+                                                   "💡  PDV: 25,00 %\n"
+                                                   "────────────────────────\n"
+                                                   "📊  Neto: 90,00 €\n"
+                                                   "📈  VPC: 108,00 €\n"
+                                                   "🧾  MPC (po kom): 128,25 €\n"
+                                                   "────────────────────────\n"
+                                                   "💼  Iznos bez PDV-a: 307,80 €\n"
+                                                   "💸  Ukupno s PDV-om: 384,75 €\n"
+                                                   "════════════════════════\n"
+                                                   "💹  RUC ukupno: 37,80 €\n"
+                                                   "Napomena: \n");
+        QCOMPARE(ponude::_buildTooltipMessage(*f.state->stavke()[0]), expected);
+        QCOMPARE(expected.count(QLatin1Char('\n')), 19);
+    }
+
+    void addAgainstTheMinimum_data()
+    {
+        QTest::addColumn<QString>("marza");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("warningDot");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10.0%)" << false << true;
+        QTest::newRow("equal") << "10" << "Dodaj u tablicu" << false << true;
+        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10.0%)" << true << false;
+        QTest::newRow("not a number keeps 10") << "1e999" << "Dodaj u tablicu" << false << true;
+        QTest::newRow("negative") << "-1" << "Popuni obavezna polja" << true << false;
+    }
+    void addAgainstTheMinimum()
+    {
+        QFETCH(QString, marza);
+        QFETCH(QString, label);
+        QFETCH(bool, warningDot);
+        QFETCH(bool, added);
+        Fixture f(10);
+        f.state->setNaziv(QStringLiteral("Kabel"));
+        f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("10"));
+        f.state->editItemField(PonudaItemField::marza, marza);
+        QCOMPARE(f.state->addButtonLabel(), label);
+        QCOMPARE(f.state->marzaWarningDot(), warningDot);
+        f.state->_dodajStavkuUTablicu();
+        QCOMPARE(f.state->stavke().size(), size_t(added ? 1 : 0));
+        if (!added)
+            QCOMPARE(f.ui.errors().value(0), QStringLiteral("Marža mora biti barem 10.0% za dodavanje stavke."));
+    }
+
+    void addChecksInOrder()
+    {
+        // A negative minimum lets a negative margin past the minimum check.
+        Fixture f(-50);
+        f.state->_dodajStavkuUTablicu();
+        f.state->setNaziv(QStringLiteral("Kabel"));
+        f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("10"));
+        f.state->editItemField(PonudaItemField::ruc, QStringLiteral("-1"));
+        f.state->_dodajStavkuUTablicu();
+        QCOMPARE(f.ui.errors(), (QStringList{QStringLiteral("Unesite naziv, količinu i nabavnu cijenu."),
+                                             QStringLiteral("Marža ili RUC ne smiju biti negativni!")}));
+        QVERIFY(f.state->stavke().empty());
+    }
+
+    void enterInMargin_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("ruc");
+        QTest::newRow("below") << "3" << "Minimalna dopuštena marža je 5.0%." << "5,0" << "0,50";
+        QTest::newRow("not a number") << "abc" << "" << "abc" << "1,00";
+        QTest::newRow("inf") << "inf" << "" << "inf" << "1,00";
+        QTest::newRow("enough") << "7" << "" << "7" << "0,70";
+    }
+    void enterInMargin()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
+        QFETCH(QString, shown);
+        QFETCH(QString, ruc);
+        Fixture f(5);
+        f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("10")); // margin 10: RUC 1
+        f.state->editItemField(PonudaItemField::marza, typed);
+        f.state->_checkMarginOnEnter();
+        QCOMPARE(f.ui.errors().value(0), error);
+        QCOMPARE(f.state->currentItem().marzaController.text(), shown);
+        QCOMPARE(f.state->currentItem().rucController.text(), ruc);
+    }
+
+    void customerDiscountReadsInvalidAsZero()
+    {
+        Fixture f;
+        f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("100"));
+        f.state->editItemField(PonudaItemField::kupcevRabat, QStringLiteral("10"));
+        QCOMPARE(f.state->currentItem().mpcController.text(), QStringLiteral("123,75"));
+        f.state->editItemField(PonudaItemField::kupcevRabat, QString());
+        QCOMPARE(f.state->currentItem().kupcevRabat, 0.0);
+        QCOMPARE(f.state->currentItem().mpcController.text(), QStringLiteral("137,50"));
+        // Any other field keeps its last value for a text that does not read.
+        f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("nan"));
+        QCOMPARE(f.state->currentItem().nabavna, 100.0);
+        QCOMPARE(f.state->currentItem().nabavnaController.text(), QStringLiteral("nan"));
+    }
+
+    void calculator()
+    {
+        Fixture f;
+        f.state->editItemField(PonudaItemField::nabavna, QStringLiteral("10"));
+        const auto r = f.state->_marginCalcResult();
+        QVERIFY(r);
+        QCOMPARE(QString::number(r->multiplier, 'f', 4), QStringLiteral("1.7460"));
+        QCOMPARE(ponude::priceFormat(f.state->currentItem().nabavna * r->multiplier), QStringLiteral("17,46"));
+        f.state->_applyMarginCalculatorToCurrentItem();
+        const PonudaStavka &s = f.state->currentItem();
+        QCOMPARE(s.kupcevRabat, 10.0);
+        QCOMPARE(s.pdv, 25.0);
+        QCOMPARE(s.mpcController.text(), QStringLiteral("17,46"));
+        QCOMPARE(s.kupcevRabatController.text(), QStringLiteral("10,00"));
+        QCOMPARE(s.pdvController.text(), QStringLiteral("25,00"));
+        QCOMPARE(ponude::priceFormat(s.mpc()), QStringLiteral("17,46"));
+
+        // A discount of 100 %: no result, nothing applied, the error says why.
+        f.state->_onMarginCalculatorChanged(PonudaCalcField::customerDiscount, QStringLiteral("100"));
+        QVERIFY(!f.state->_marginCalcResult());
+        QVERIFY(!f.state->canApplyCalculator());
+        f.state->_applyMarginCalculatorToCurrentItem();
+        QCOMPARE(f.ui.errors().value(0), QStringLiteral("Provjerite parametre kalkulatora marže."));
+    }
+
+    void calculatorInputsOutliveTheEditor()
+    {
+        Fixture f;
+        f.state->_onMarginCalculatorChanged(PonudaCalcField::kickback, QString());
+        f.state->_onMarginCalculatorChanged(PonudaCalcField::targetMargin, QStringLiteral("12,5"));
+        const ponude::StoredMarginCalcInputs stored = ponude::loadMarginCalcInputs(*f.env.prefs);
+        QCOMPARE(stored.customerDiscount.value_or(-1), 10.0);
+        QCOMPARE(stored.kickback.value_or(-1), 0.0);
+        QCOMPARE(stored.targetMargin.value_or(-1), 12.5);
+        QCOMPARE(stored.vat.value_or(-1), 25.0);
+        auto next = f.makeState();
+        QCOMPARE(next->calcText(PonudaCalcField::kickback), QStringLiteral("0,00"));
+        QCOMPARE(next->calcText(PonudaCalcField::targetMargin), QStringLiteral("12,50"));
+    }
+
+    void repriceToANewTotal()
+    {
+        Fixture f;
+        f.addXY();
+        QCOMPARE(f.prices(), (QStringList{"10,00", "30,00"}));
+        f.state->_recalculateAll(80);
+        QCOMPARE(f.prices(), (QStringList{"20,00", "60,00"}));
+        const auto &x = *f.state->stavke()[0];
+        const auto &y = *f.state->stavke()[1];
+        QCOMPARE(ponude::priceFormat(x.marza), QStringLiteral("150,00"));
+        QCOMPARE(ponude::priceFormat(y.marza), QStringLiteral("150,00"));
+        QCOMPARE(ponude::priceFormat(x.ruc), QStringLiteral("12,00"));
+        QCOMPARE(ponude::priceFormat(y.ruc), QStringLiteral("36,00"));
+        const double sp = f.state->sPlus();
+        QCOMPARE(QString::number(f.state->udio(x, sp), 'f', 1), QStringLiteral("25.0"));
+        QCOMPARE(QString::number(f.state->udio(y, sp), 'f', 1), QStringLiteral("75.0"));
+        QCOMPARE(ponude::priceFormat(f.state->zbrojMpc()), QStringLiteral("80,00"));
+        // Nothing for a total that is not above zero.
+        f.state->_recalculateAll(0);
+        f.state->_recalculateAll(std::nan(""));
+        QCOMPARE(f.prices(), (QStringList{"20,00", "60,00"}));
+    }
+
+    void repriceByPercent()
+    {
+        Fixture f(5);
+        f.addXY();
+        QVERIFY(f.state->_recalculateAllByPercent(10));
+        QCOMPARE(f.prices(), (QStringList{"11,00", "33,00"}));
+        QVERIFY(f.state->_recalculateAllByPercent(10));
+        QCOMPARE(f.prices(), (QStringList{"12,10", "36,30"}));
+        QVERIFY(!f.state->_recalculateAllByPercent(-100));
+        QCOMPARE(f.prices(), (QStringList{"12,10", "36,30"}));
+        f.state->_resetMpc();
+        QCOMPARE(f.prices(), (QStringList{"10,00", "30,00"}));
+        QVERIFY(f.state->_recalculateAllByPercent(-50));
+        QCOMPARE(f.prices(), (QStringList{"5,00", "15,00"}));
+        // Half the price is below the purchase price: both rows warn, save is off.
+        QVERIFY(f.state->rowWarning(*f.state->stavke()[0]));
+        QVERIFY(f.state->rowWarning(*f.state->stavke()[1]));
+        QVERIFY(f.state->imaIspodMinimuma());
+        QCOMPARE(f.state->saveButtonLabel(), QStringLiteral("Ispravi marže ispod minimuma"));
+    }
+
+    void removalRestoresTheRememberedPrices()
+    {
+        Fixture f;
+        f.addXY();
+        f.state->_recalculateAll(80);
+        f.state->_obrisiStavku(f.state->stavke()[0].get());
+        QCOMPARE(f.ui.removed, QList<int>{0});
+        QCOMPARE(f.prices(), QStringList{"30,00"});
+        QCOMPARE(f.state->stavke()[0]->marzaController.text(), QStringLiteral("25,00"));
+        // An item not in the list changes nothing.
+        PonudaStavka stranger(QStringLiteral("Y"), QStringLiteral("Y-1"));
+        f.state->_obrisiStavku(&stranger);
+        QCOMPARE(f.state->stavke().size(), size_t(1));
+    }
+
+    void twinsShareOneRememberedPrice()
+    {
+        Fixture f;
+        f.add("T", "T-1", "8", "25", "0");
+        f.add("T", "T-1", "8", "50", "0"); // overwrites the remembered 10,00 with 12,00
+        QCOMPARE(f.state->rememberedMpc().value(QStringLiteral("T-1_T")), 12.0);
+        f.add("Z", "Z-1", "24", "25", "0");
+        f.state->_recalculateAllByPercent(100);
+        f.state->_obrisiStavku(f.state->stavke()[0].get());
+        // The twin's key is gone: it keeps its re-priced 24,00; Z goes back.
+        QCOMPARE(f.prices(), (QStringList{"24,00", "30,00"}));
+        f.state->_resetMpc();
+        QCOMPARE(f.prices(), (QStringList{"24,00", "30,00"}));
+    }
+
+    void saveChecks_data()
+    {
+        QTest::addColumn<int>("setup");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("everything empty") << 0 << "Unesite kupca.";
+        QTest::newRow("blank recipient") << 1 << "Unesite kupca.";
+        QTest::newRow("no supplier") << 2 << "Unesite dobavljača.";
+        QTest::newRow("no link") << 3 << "Unesite vezu na dokument (npr. broj narudžbenice).";
+        QTest::newRow("no items") << 4 << "Dodajte barem jednu stavku.";
+        QTest::newRow("below the minimum")
+            << 5 << "Neke stavke imaju maržu manju od minimalne (10.0%). Ispravi prije spremanja.";
+        QTest::newRow("negative before the minimum")
+            << 6 << "Neke stavke imaju negativnu maržu ili RUC! Ispravi prije spremanja.";
+    }
+    void saveChecks()
+    {
+        QFETCH(int, setup);
+        QFETCH(QString, error);
+        Fixture f(5);
+        if (setup >= 1)
+            f.fillHeader();
+        if (setup == 1)
+            f.state->setKupac(QStringLiteral("  "));
+        if (setup == 2)
+            f.state->setDobavljac(QString());
+        if (setup == 3)
+            f.state->setVeza(QString());
+        if (setup >= 5) {
+            f.add("M", "M-1", "10", "9,9");
+            if (setup == 6)
+                f.add("N", "N-1", "10", "10"), f.state->_recalculateAllByPercent(-90);
+            f.setMinimum(10);
+            await(f.state->_initAsync());
+        }
+        f.server.clearRequests();
+        await(f.state->_spremiPonudu());
+        QCOMPARE(f.ui.errors(), QStringList{error});
+        QVERIFY(!f.state->saving());
+        QVERIFY(f.requestsTo("/ponuda_create.php").empty());
+    }
+
+    void aHairBelowTheMinimumStopsAfterSavingStarts()
+    {
+        Fixture f(5);
+        f.fillHeader();
+        f.add("M", "M-1", "10", "9,99995");
+        f.setMinimum(10);
+        await(f.state->_initAsync());
+        QCOMPARE(f.state->saveButtonLabel(), QStringLiteral("Ispravi marže ispod minimuma"));
+        await(f.state->_spremiPonudu());
+        QVERIFY(f.ui.errors().isEmpty());
+        QCOMPARE(f.ui.snacks.size(), 1);
+        QCOMPARE(f.ui.snacks[0].kind, PonudaSnackKind::warning);
+        QCOMPARE(f.ui.snacks[0].message,
+                 QString::fromUtf8("⚠️ Neke stavke imaju maržu manju od minimalne (10.0%). Ispravi prije spremanja."));
+        QVERIFY(f.requestsTo("/ponuda_create.php").empty());
+        QVERIFY(!f.state->saving());
+        QCOMPARE(f.state->stavke().size(), size_t(1));
+    }
+
+    void supplierIdentity_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList all{"primke_supplier_id", "dobavljac_oib", "dobavljac_mjesto", "dobavljac_source",
+                              "dobavljac_id"};
+        QTest::newRow("receipts pick") << 0 << all.mid(0, 4) << QStringList{"dobavljac_id"};
+        QTest::newRow("own pick") << 1 << QStringList{"dobavljac_id"} << all.mid(0, 4);
+        QTest::newRow("edited pick") << 2 << QStringList() << all;
+        QTest::newRow("typed back after editing") << 3 << QStringList() << all;
+        QTest::newRow("typed without picking") << 4 << QStringList() << all;
+    }
+    void supplierIdentity()
+    {
+        QFETCH(int, how);
+        QFETCH(QStringList, present);
+        QFETCH(QStringList, absent);
+        Fixture f;
+        f.fillHeader();
+        const Json primke{{"id", 12}, {"naziv", "Elektro Sever"}, {"oib", "12345678901"}, {"mjesto", "Zagreb"},
+                          {"source", "primke"}};
+        const Json own{{"id", "9"}, {"naziv", "Vlastiti"}, {"email", "a@b.hr"}, {"telefon", ""}, {"source", "local"}};
+        if (how == 0 || how == 2 || how == 3)
+            f.state->pickDobavljac(primke);
+        if (how == 1)
+            f.state->pickDobavljac(own);
+        if (how == 2 || how == 3)
+            f.state->setDobavljac(QStringLiteral("Elektro Seve"));
+        if (how == 3)
+            f.state->setDobavljac(QStringLiteral("Elektro Sever"));
+        if (how == 4)
+            f.state->setDobavljac(QStringLiteral("Elektro Sever"));
+        f.addA();
+        await(f.state->_spremiPonudu());
+        const auto creates = f.requestsTo("/ponuda_create.php");
+        QCOMPARE(creates.size(), size_t(1));
+        const Json body = Json::parse(creates[0].body);
+        for (const QString &k : present)
+            QVERIFY2(body.contains(k.toStdString()), qPrintable(k));
+        for (const QString &k : absent)
+            QVERIFY2(!body.contains(k.toStdString()), qPrintable(k));
+        if (how == 0) {
+            QCOMPARE(body["primke_supplier_id"], Json(12));
+            QCOMPARE(body["dobavljac_oib"], Json("12345678901"));
+            QCOMPARE(body["dobavljac_mjesto"], Json("Zagreb"));
+            QCOMPARE(body["dobavljac_source"], Json("primke"));
+        }
+        if (how == 1)
+            QCOMPARE(body["dobavljac_id"], Json(9));
+        QCOMPARE(body["dobavljac"], Json(how == 1 ? "Vlastiti" : how == 2 ? "Elektro Seve" : "Elektro Sever"));
+    }
+
+    void successfulSave()
+    {
+        Fixture f;
+        f.fillHeader();
+        f.state->setKupac(QStringLiteral("Kupac d.o.o. "));
+        f.state->setNapomena(QStringLiteral(" Plaćanje unaprijed "));
+        f.state->setValjanost(QStringLiteral("45"));
+        f.state->_onMarginCalculatorChanged(PonudaCalcField::vat, QStringLiteral("13"));
+        f.addA();
+        f.server.clearRequests();
+        await(f.state->_spremiPonudu());
+
+        QVERIFY2(f.ui.errors().isEmpty(), qPrintable(f.ui.errors().join(u'\n')));
+        const auto creates = f.requestsTo("/ponuda_create.php");
+        QCOMPARE(creates.size(), size_t(1));
+        const Json body = Json::parse(creates[0].body);
+        QCOMPARE(body["kupac"], Json("Kupac d.o.o."));
+        QCOMPARE(body["napomena"], Json("Plaćanje unaprijed"));
+        QCOMPARE(body["dani_valjanja"], Json(45));
+        QCOMPARE(body["stavke"].size(), size_t(1));
+        // The PDF is written into the chosen folder and opened once.
+        const QString pdf = QDir(f.pdfDir.path()).filePath(QStringLiteral("ponuda_57-2026.pdf"));
+        QCOMPARE(*f.opened, QStringList{pdf});
+        QVERIFY(QFile::exists(pdf));
+        // The audit entry.
+        const auto logs = f.requestsTo("/logs/create.php");
+        QCOMPARE(logs.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(logs[0].params.find("details")->second),
+                 QStringLiteral("Kupac: Kupac d.o.o. , Iznos: 384,75") + eur);
+        QCOMPARE(QString::fromStdString(logs[0].params.find("action_type")->second), QStringLiteral("create"));
+        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."));
+        QCOMPARE(f.ui.snacks.last().kind, PonudaSnackKind::success);
+        // The form is reset; note, validity and calculator stay.
+        QVERIFY(f.state->kupac().isEmpty() && f.state->dobavljac().isEmpty() && f.state->veza().isEmpty());
+        QVERIFY(f.state->stavke().empty());
+        QVERIFY(f.state->rememberedMpc().isEmpty());
+        QVERIFY(!f.state->odabraniDobavljac());
+        QCOMPARE(f.state->napomena(), QStringLiteral(" Plaćanje unaprijed "));
+        QCOMPARE(f.state->valjanost(), QStringLiteral("45"));
+        QCOMPARE(f.state->calcText(PonudaCalcField::vat), QStringLiteral("13"));
+        QCOMPARE(f.state->datum().date(), QDate::currentDate());
+        QVERIFY(!f.state->saving());
+    }
+
+    void validityText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("sent");
+        QTest::newRow("letters") << "tri" << 30;
+        QTest::newRow("nothing") << "" << 30;
+        QTest::newRow("decimal") << "30.5" << 30;
+        QTest::newRow("zero") << "0" << 0;
+        QTest::newRow("negative") << "-5" << -5;
+    }
+    void validityText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, sent);
+        Fixture f;
+        f.fillHeader();
+        f.state->setValjanost(typed);
+        f.addA();
+        await(f.state->_spremiPonudu());
+        const auto creates = f.requestsTo("/ponuda_create.php");
+        QCOMPARE(creates.size(), size_t(1));
+        QCOMPARE(Json::parse(creates[0].body)["dani_valjanja"], Json(sent));
+    }
+
+    void failedSaveKeepsTheForm()
+    {
+        Fixture f;
+        f.fillHeader();
+        f.addA();
+        f.answer("/ponuda_create.php", Json{{"ok", false}, {"error", "Baza je zaključana"}});
+        await(f.state->_spremiPonudu());
+        QCOMPARE(f.ui.errors().value(0), QStringLiteral("Greška pri spremanju ponude: Exception: Baza je zaključana"));
+        QCOMPARE(f.state->stavke().size(), size_t(1));
+        QCOMPARE(f.state->kupac(), QStringLiteral("Kupac d.o.o."));
+        QVERIFY(f.opened->isEmpty());
+        QVERIFY(!f.state->saving());
+    }
+
+    void oneErrorSnackAtATime()
+    {
+        Fixture f;
+        f.ui.holdErrors = true;
+        await(f.state->_spremiPonudu());
+        f.state->_dodajStavkuUTablicu();
+        QCOMPARE(f.ui.errors(), QStringList{QStringLiteral("Unesite kupca.")});
+        QVERIFY(f.state->errorShowing());
+    }
+
+    void newestSearchWins()
+    {
+        Fixture f;
+        auto calls = std::make_shared<std::atomic<int>>(0);
+        f.server.get("/public/primatelji_search.php", [calls, &f](const httplib::Request &req, httplib::Response &res) {
+            const std::string q = req.get_param_value("q");
+            if (q == "st")
+                f.server.sleepFor(std::chrono::milliseconds(400));
+            ++*calls;
+            TestServer::json(res, Json{{"ok", true}, {"data", Json::array({Json{{"id", 1}, {"naziv", q + " d.o.o."}}})}});
+        });
+        auto older = f.state->searchKupci(QStringLiteral("st"));
+        auto newer = f.state->searchKupci(QStringLiteral("stari"));
+        const auto newerAnswer = await(std::move(newer));
+        const auto olderAnswer = await(std::move(older));
+        QVERIFY(newerAnswer);
+        QVERIFY(!olderAnswer);
+        QCOMPARE(f.state->kupacResults().size(), 1);
+        QCOMPARE(f.state->kupacResults()[0].naziv, QStringLiteral("stari d.o.o."));
+        QVERIFY(f.state->_acceptFirstKupac());
+        QCOMPARE(f.state->kupac(), QStringLiteral("stari d.o.o."));
+        // An empty query asks nothing and forgets the list.
+        const int before = calls->load();
+        QCOMPARE(await(f.state->searchKupci(QStringLiteral("  "))).value().size(), 0);
+        QCOMPARE(calls->load(), before);
+        QVERIFY(!f.state->_acceptFirstKupac());
+    }
+
+    void articleHitFillsTheItem()
+    {
+        Fixture f;
+        f.answer("/sku_rollup_search.php",
+                 Json{{"ok", true}, {"data", Json::array({Json{{"sifra", 1020}, {"naziv", "Kabel PP-Y 3x1,5"},
+                                                               {"cijena", 0.62}, {"pdv", 25}}})}});
+        f.answer("/artikli_search.php", Json{{"ok", true}, {"data", Json::array()}});
+        f.state->editItemField(PonudaItemField::kolicina, QStringLiteral("100"));
+        const auto hits = await(f.state->searchSifra(QStringLiteral("102")));
+        QCOMPARE(hits.value().size(), 1);
+        QVERIFY(f.state->_acceptFirstSifra());
+        const PonudaStavka &s = f.state->currentItem();
+        QCOMPARE(s.sifra, QStringLiteral("1020"));
+        QCOMPARE(s.sifraController.text(), QStringLiteral("1020"));
+        QCOMPARE(s.nazivController.text(), QStringLiteral("Kabel PP-Y 3x1,5"));
+        QCOMPARE(s.nabavnaController.text(), QStringLiteral("0,62"));
+        QCOMPARE(s.marzaController.text(), QStringLiteral("10,00"));
+        QCOMPARE(s.pdvController.text(), QStringLiteral("25,00"));
+        QCOMPARE(s.rucController.text(), QStringLiteral("0,06"));
+        QCOMPARE(s.kolicina, 100.0);
+        QCOMPARE(f.state->addButtonLabel(), QStringLiteral("Dodaj u tablicu"));
+    }
+
+    void addRecipient()
+    {
+        Fixture f;
+        f.answer("/primatelji_create.php", Json{{"ok", true}, {"data", Json{{"id", "31"}}}});
+        QVERIFY(!await(f.state->_savePrimatelj(QStringLiteral("  "), {}, {}, {}, {}, {})));
+        QCOMPARE(f.ui.errors().value(0), QStringLiteral("Unesite naziv primatelja."));
+        QVERIFY(f.requestsTo("/primatelji_create.php").empty());
+        QVERIFY(await(f.state->_savePrimatelj(QStringLiteral(" Novi kupac "), QStringLiteral(" 123 "), {}, {}, {}, {})));
+        QCOMPARE(f.state->kupac(), QStringLiteral("Novi kupac"));
+        const Json body = Json::parse(f.requestsTo("/primatelji_create.php")[0].body);
+        QCOMPARE(body["naziv"], Json("Novi kupac"));
+        QCOMPARE(body["oib"], Json("123"));
+        QCOMPARE(body["email"], Json(""));
+        f.answer("/primatelji_create.php", Json{{"ok", false}});
+        QVERIFY(!await(f.state->_savePrimatelj(QStringLiteral("Drugi"), {}, {}, {}, {}, {})));
+        QVERIFY(f.ui.errors().value(1).startsWith(QStringLiteral("Greška pri spremanju primatelja: ")));
+        QCOMPARE(f.state->kupac(), QStringLiteral("Novi kupac"));
+    }
+
+    void asInt_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<bool>("present");
+        QTest::newRow("null") << "null" << qint64(0) << false;
+        QTest::newRow("whole") << "12" << qint64(12) << true;
+        QTest::newRow("text") << "\"15\"" << qint64(15) << true;
+        QTest::newRow("real") << "12.0" << qint64(0) << false;
+        QTest::newRow("word") << "\"x\"" << qint64(0) << false;
+    }
+    void asInt()
+    {
+        QFETCH(QString, json);
+        QFETCH(qint64, value);
+        QFETCH(bool, present);
+        const auto got = NovaPonudaScreenState::_asInt(Json::parse(json.toStdString()));
+        QCOMPARE(got.has_value(), present);
+        if (present)
+            QCOMPARE(*got, value);
+    }
+};
+
+QTEST_MAIN(TstNovaPonudaState)
+#include "tst_nova_ponuda_state.moc"
