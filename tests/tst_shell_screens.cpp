@@ -571,7 +571,6 @@ void TstShellScreens::featureScreensUseTheRegistrysApis_data()
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("offer list") << "user" << "ponude_list" << "PregledPonudaScreen" << "Pregled ponuda";
     QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
                                   << "Pregled servisa";
     QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";

@@ -1,5 +1,7 @@
 #include "ponude/vm/stavka_dialog_logic.h"
 
+#include "ponude/utils/margin_calc_prefs.h"
+
 #include "core/preferences.h"
 #include "ponude/models/round2.h"
 #include "utils/text_utils.h"
@@ -98,24 +100,22 @@ void applyMpc(PonudaStavka &s, const MarginCalcTexts &t)
 MarginCalcTexts loadMarginCalcPrefs(const Preferences &prefs)
 {
     MarginCalcTexts t;
-    const auto load = [&](const QString &key, QString &text) {
-        if (const std::optional<double> v = prefs.getDouble(key))
+    const StoredMarginCalcInputs stored = loadMarginCalcInputs(prefs);
+    const auto load = [](const std::optional<double> &v, QString &text) {
+        if (v)
             text = priceFormat(*v);
     };
-    load(kCalcCustomerDiscountKey, t.customerDiscount);
-    load(kCalcKickbackKey, t.kickback);
-    load(kCalcTargetMarginKey, t.targetMargin);
-    load(kCalcVatKey, t.vat);
+    load(stored.customerDiscount, t.customerDiscount);
+    load(stored.kickback, t.kickback);
+    load(stored.targetMargin, t.targetMargin);
+    load(stored.vat, t.vat);
     return t;
 }
 
 void saveMarginCalcPrefs(Preferences &prefs, const MarginCalcTexts &t)
 {
     const MarginCalculatorParams p = marginCalcParams(t);
-    prefs.setDouble(kCalcCustomerDiscountKey, p.customerDiscountPct);
-    prefs.setDouble(kCalcKickbackKey, p.kickbackPct);
-    prefs.setDouble(kCalcTargetMarginKey, p.targetMarginPct);
-    prefs.setDouble(kCalcVatKey, p.vatPct);
+    saveMarginCalcInputs(prefs, {p.customerDiscountPct, p.kickbackPct, p.targetMarginPct, p.vatPct});
 }
 
 } // namespace ponude

@@ -52,14 +52,9 @@ bool canApplyMpc(const std::optional<MarginCalculatorResult> &r, double nabavna)
 // selling price nabavna × multiplier, each field's text rewritten.
 void applyMpc(PonudaStavka &s, const MarginCalcTexts &t);
 
-// The four inputs are shared with the offer editor's calculator through
-// these preference keys, stored as decimal numbers.
-inline const QString kCalcCustomerDiscountKey = QStringLiteral("ponude_margin_calc_customer_discount");
-inline const QString kCalcKickbackKey = QStringLiteral("ponude_margin_calc_kickback");
-inline const QString kCalcTargetMarginKey = QStringLiteral("ponude_margin_calc_target_margin");
-inline const QString kCalcVatKey = QStringLiteral("ponude_margin_calc_vat");
-// A key that holds a number gives that number as money text; a missing key
-// keeps the initial text.
+// The four inputs are shared with the offer editor's calculator
+// (margin_calc_prefs.h). A key that holds a number gives that number as
+// money text; a missing key keeps the initial text.
 MarginCalcTexts loadMarginCalcPrefs(const Preferences &prefs);
 void saveMarginCalcPrefs(Preferences &prefs, const MarginCalcTexts &t);
 

@@ -15,6 +15,7 @@
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "core/company/company_profile_store.h"
+#include "ponude/utils/margin_calc_prefs.h"
 #include "ponude/data/ponuda_api.h"
 #include "ponude/models/round2.h"
 #include "app/widgets/tesmor_metric_chip.h"

@@ -4,6 +4,7 @@
 // the dialog's save button and calculator, and the dashboard's months,
 // newest offers and overlapping years. Real HTTP to the in-process server.
 #include "db/user_activity_logger.h"
+#include "ponude/utils/margin_calc_prefs.h"
 #include "ponude/data/ponuda_api.h"
 #include "ponude/vm/ponude_dashboard_vm.h"
 #include "ponude/vm/pregled_ponuda_vm.h"
