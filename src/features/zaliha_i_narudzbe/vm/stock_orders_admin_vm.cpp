@@ -220,38 +220,22 @@ QCoro::Task<void> StockOrdersAdminVM::deleteOrder()
     safeNotify();
 }
 
-QCoro::Task<void> StockOrdersAdminVM::exportOrder(bool xlsx)
-{
-    if (!m_detail)
-        co_return;
-    OrderExporter exporter(m_prefs, m_chooser, m_opener);
-    const OrderAdminDetail order = *m_detail;
-    QPointer<StockOrdersAdminVM> self(this);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<QStringList> writing =
-            exporter.exportOrder(order, xlsx ? OrderExporter::Format::xlsx : OrderExporter::Format::csv);
-        co_await std::move(writing);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
-    if (failure && self && alive()) {
-        m_error = QStringLiteral("Greška pri exportu: ") + *failure;
-        safeNotify();
-    }
-}
+QCoro::Task<void> StockOrdersAdminVM::exportOrder(bool xlsx) { co_await runExport(false, xlsx); }
 
-QCoro::Task<void> StockOrdersAdminVM::exportOrderBySupplier(bool xlsx)
+QCoro::Task<void> StockOrdersAdminVM::exportOrderBySupplier(bool xlsx) { co_await runExport(true, xlsx); }
+
+QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
 {
     if (!m_detail)
         co_return;
     OrderExporter exporter(m_prefs, m_chooser, m_opener);
     const OrderAdminDetail order = *m_detail;
+    const OrderExporter::Format format = xlsx ? OrderExporter::Format::xlsx : OrderExporter::Format::csv;
     QPointer<StockOrdersAdminVM> self(this);
     std::optional<QString> failure;
     try {
         QCoro::Task<QStringList> writing =
-            exporter.exportBySupplier(order, xlsx ? OrderExporter::Format::xlsx : OrderExporter::Format::csv);
+            bySupplier ? exporter.exportBySupplier(order, format) : exporter.exportOrder(order, format);
         co_await std::move(writing);
     } catch (const std::exception &e) {
         failure = exceptionText(e);

@@ -72,6 +72,7 @@ public:
     void dispose() override;
 
 private:
+    QCoro::Task<void> runExport(bool bySupplier, bool xlsx);
     bool alive() const { return !isDisposed(); }
     qint64 userId() const;
     QCoro::Task<void> updateOrder(bool withLines, std::optional<QString> status);
