@@ -8,6 +8,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_metric_chip.h"
 
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
@@ -165,6 +166,22 @@ QStringList droppedPaths(const QMimeData *data)
             out << p;
     }
     return out;
+}
+
+void arrangeChartAndTop(QBoxLayout *pair, QWidget *chart, QWidget *top, int widthClass)
+{
+    if (widthClass == 0) {
+        pair->setDirection(QBoxLayout::TopToBottom);
+        pair->setAlignment(chart, Qt::Alignment());
+        pair->setAlignment(top, Qt::Alignment());
+        top->setMinimumWidth(0);
+        top->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        pair->setDirection(QBoxLayout::LeftToRight);
+        pair->setAlignment(chart, Qt::AlignTop);
+        pair->setAlignment(top, Qt::AlignTop);
+        top->setFixedWidth(widthClass == 1 ? 460 : 520);
+    }
 }
 
 imports::ImportUi importUi(QWidget *screen, QString chooserFilter)

@@ -12,6 +12,7 @@
 #include <functional>
 
 class NeuSurface;
+class QBoxLayout;
 class QMimeData;
 class TesmorMetricChip;
 
@@ -83,6 +84,11 @@ protected:
 
 // The local files of a drop, empty ones left out.
 QStringList droppedPaths(const QMimeData *data);
+
+// The chart and the top list of an analysis screen: side by side (the top
+// list 460 wide, 520 from a page width of 1200) from a page width of 900,
+// stacked below it. `widthClass`: 0 below 900, 1 below 1200, 2 from 1200.
+void arrangeChartAndTop(QBoxLayout *pair, QWidget *chart, QWidget *top, int widthClass);
 
 // The import flow's dialogs, chooser and snack bars over `screen`; the
 // chooser offers `chooserFilter` ("Prodaja (*.csv *.xls *.xlsx)").

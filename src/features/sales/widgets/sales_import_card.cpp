@@ -1,5 +1,7 @@
 #include "features/sales/widgets/sales_import_card.h"
 
+#include "features/sales/models/sale_models.h"
+
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -335,3 +337,17 @@ bool SalesImportCard::eventFilter(QObject *o, QEvent *e)
     }
     return QWidget::eventFilter(o, e);
 }
+
+namespace analysis_ui {
+
+QList<SalesImportCard::Tile> importTiles(const std::vector<SalesImport> &imports)
+{
+    const SalesImportCard::Accessors<SalesImport> acc{
+        [](const SalesImport &i) { return i.id; },          [](const SalesImport &i) { return i.docName; },
+        [](const SalesImport &i) { return i.periodFrom; },  [](const SalesImport &i) { return i.periodTo; },
+        [](const SalesImport &i) { return i.workingDays; }, [](const SalesImport &i) { return i.lineCount; },
+        [](const SalesImport &i) { return i.uniqueSkus; }};
+    return SalesImportCard::tilesOf(imports, acc);
+}
+
+} // namespace analysis_ui

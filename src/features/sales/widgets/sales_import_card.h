@@ -10,6 +10,7 @@
 
 class DsText;
 class NeuIconAction;
+struct SalesImport;
 class TesmorPrimaryButton;
 namespace analysis_ui {
 class Spinner;
@@ -109,3 +110,8 @@ private:
     DsText *m_rowHint = nullptr;
     QList<QWidget *> m_deleteButtons;
 };
+
+namespace analysis_ui {
+// The import history of the retail or wholesale screen as the card shows it.
+QList<SalesImportCard::Tile> importTiles(const std::vector<SalesImport> &imports);
+} // namespace analysis_ui

@@ -458,12 +458,7 @@ void WholesaleAnalysisScreen::renderImport()
 
     QPointer<WholesaleAnalysisScreen> self(this);
     SalesImportCard::Params ip;
-    SalesImportCard::Accessors<SalesImport> acc{
-        [](const SalesImport &i) { return i.id; },          [](const SalesImport &i) { return i.docName; },
-        [](const SalesImport &i) { return i.periodFrom; },  [](const SalesImport &i) { return i.periodTo; },
-        [](const SalesImport &i) { return i.workingDays; }, [](const SalesImport &i) { return i.lineCount; },
-        [](const SalesImport &i) { return i.uniqueSkus; }};
-    ip.items = SalesImportCard::tilesOf(vm->imports(), acc);
+    ip.items = analysis_ui::importTiles(vm->imports());
     ip.importsLoading = vm->importsLoading();
     ip.busy = vm->busy();
     ip.uploading = vm->uploading();
@@ -513,18 +508,7 @@ void WholesaleAnalysisScreen::applyWidth(int pageWidth)
     if (cls == m_widthClass)
         return;
     m_widthClass = cls;
-    if (cls == 0) {
-        m_pairLayout->setDirection(QBoxLayout::TopToBottom);
-        m_pairLayout->setAlignment(m_chartSection, Qt::Alignment());
-        m_pairLayout->setAlignment(m_topSection, Qt::Alignment());
-        m_topSection->setMinimumWidth(0);
-        m_topSection->setMaximumWidth(QWIDGETSIZE_MAX);
-    } else {
-        m_pairLayout->setDirection(QBoxLayout::LeftToRight);
-        m_pairLayout->setAlignment(m_chartSection, Qt::AlignTop);
-        m_pairLayout->setAlignment(m_topSection, Qt::AlignTop);
-        m_topSection->setFixedWidth(cls == 1 ? 460 : 520);
-    }
+    analysis_ui::arrangeChartAndTop(m_pairLayout, m_chartSection, m_topSection, cls);
 }
 
 bool WholesaleAnalysisScreen::eventFilter(QObject *o, QEvent *e)
