@@ -8,7 +8,7 @@
 //                                                 three encodings; wholesale and goods-receipt files;
 //                                                 a month of delivery notes for the demo server)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
-//                        [--parts=N]            (sales CSV) read in N parts on N threads
+//                        [--parts=N]            (sales CSV) read whole, then in N parts on N threads
 //                                                 (bench/compare_peers.py times it beside other readers)
 // Google Benchmark flags (--benchmark_filter=..., --benchmark_repetitions=...) pass through.
 #include "core/imports/import_cell_readers.h"
@@ -378,17 +378,15 @@ int main(int argc, char **argv)
             return ok ? 0 : 1;
         }
         else if (a.startsWith(QLatin1String("--parse="))) {
-            // One parse in this process, as an import does it: read the file,
-            // parse it, print the rows and the milliseconds, exit.
+            // One parse in this process, as an import does it (the retail and
+            // wholesale imports parse the file from its path, the receipts
+            // import its bytes), print the rows and the milliseconds, exit.
             QElapsedTimer t;
             t.start();
-            QFile f(a.mid(8));
-            if (!f.open(QIODevice::ReadOnly))
-                return 1;
-            const QByteArray bytes = tesmor::imports::readFileBytes(f);
-            const QString name = QFileInfo(f.fileName()).fileName();
+            const QString path = a.mid(8);
+            const QString name = QFileInfo(path).fileName();
             size_t rows = 0;
-            int parts = 1;
+            int parts = 0; // given: the bytes read whole, then parsed in that many parts
             for (int j = 1; j < argc; ++j) {
                 const QString arg = QString::fromLocal8Bit(argv[j]);
                 if (arg.startsWith(QLatin1String("--parser=")))
@@ -406,14 +404,18 @@ int main(int argc, char **argv)
                         all += QByteArray::fromStdString(r.toJson().dump()) + '\n';
                 return records.size();
             };
-            if (parser == u"sales" && parts > 1 && !tesmor::imports::isWorkbook(bytes, name))
-                rows = take(SalesFileParser::parseCsv(bytes, parts));
+            auto bytes = [&] {
+                QFile f(path);
+                return f.open(QIODevice::ReadOnly) ? tesmor::imports::readFileBytes(f) : QByteArray();
+            };
+            if (parser == u"sales" && parts > 0)
+                rows = take(SalesFileParser::parseCsv(bytes(), parts));
             else if (parser == u"wholesale")
-                rows = take(WholesaleFileParser::parseFileSync(bytes, name));
+                rows = take(WholesaleFileParser::parseFileAt(path, name));
             else if (parser == u"primke")
-                rows = take(PrimkeFileParserIsolate::parseSync(bytes, name));
+                rows = take(PrimkeFileParserIsolate::parseSync(bytes(), name));
             else
-                rows = take(SalesFileParser::parseFileSync(bytes, name));
+                rows = take(SalesFileParser::parseFileAt(path, name));
             if (digest)
                 std::printf("%s\n", qPrintable(sha256Hex(all)));
             std::printf("%zu %lld\n", rows, static_cast<long long>(t.elapsed()));

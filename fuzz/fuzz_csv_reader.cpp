@@ -5,8 +5,11 @@
 #include "features/wholesale/models/data/wholesale_file_parser.h"
 #include "utils/csv_reader.h"
 
+#include <QDir>
+#include <QFile>
 #include <cmath>
 #include <cstdlib>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -50,6 +53,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // must be the same.
     if (SalesFileParser::parseCsv(bytes, 3) != sales)
         std::abort();
+    // Read from its file in small blocks (cut anywhere: inside sequences,
+    // quoted fields and CR LF pairs), the records must be the same.
+    {
+        static const QString path = QDir::temp().filePath(QStringLiteral("fuzz_csv_%1.csv").arg(getpid()));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+            std::abort();
+        f.close();
+        if (SalesFileParser::parseCsv(tesmor::csv::ExportFile{path, qsizetype(1 + size % 7)}) != sales)
+            std::abort();
+    }
     for (const SaleRecord &r : WholesaleFileParser::parseCsv(bytes))
         if (!std::isfinite(*r.revenue) || r.quantity == 0)
             std::abort();

@@ -3,6 +3,7 @@
 #include "utils/text_utils.h"
 
 #include <QByteArrayView>
+#include <QFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
@@ -309,6 +310,16 @@ qsizetype ExportBytes::lineCount() const
     return (lf ? lf : count('\r')) + 1;
 }
 
+namespace {
+
+// Nothing but the trim() set: such lines before the header are skipped.
+bool isBlank(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return isTrimSpace(c); });
+}
+
+} // namespace
+
 ExportBytes exportBytes(const QByteArray &bytes)
 {
     ExportBytes in;
@@ -324,7 +335,7 @@ ExportBytes exportBytes(const QByteArray &bytes)
     const char *at = in.begin;
     while (lines.nextLine(line)) {
         const QStringView text = decoder.decodeOne(line);
-        if (!std::all_of(text.begin(), text.end(), [](QChar c) { return isTrimSpace(c); }))
+        if (!isBlank(text))
             break;
         at = lines.position();
     }
@@ -558,6 +569,8 @@ ExportReader ExportReader::partFrom(const char *from) const
 std::vector<const char *> ExportReader::splitPoints(int parts) const
 {
     std::vector<const char *> out;
+    if (m_stream)
+        return out;
     const char *const begin = position();
     const char *const end = m_in.end;
     const qsizetype size = end - begin;
@@ -600,9 +613,220 @@ bool RawField::isPlainAscii() const
     return true;
 }
 
+// ---- An export read from its file in blocks.
+
+namespace {
+
+// Reads up to `size` bytes, fewer only at the file's end; throws when the
+// file cannot be read.
+qsizetype readBlock(QFile &file, char *into, qsizetype size)
+{
+    qsizetype got = 0;
+    while (got < size) {
+        const qint64 n = file.read(into + got, size - got);
+        if (n < 0)
+            throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(file.fileName()).toStdString());
+        if (n == 0)
+            break;
+        got += qsizetype(n);
+    }
+    return got;
+}
+
+// Where a UTF-8 sequence that the bytes end inside of begins (`size` when
+// they end on a character's end): the last lead byte among the last three,
+// when it announces more bytes than follow it.
+qsizetype cutBeforeOpenSequence(const char *data, qsizetype size)
+{
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const auto b = static_cast<unsigned char>(data[size - back]);
+        if (b < 0x80)
+            return size;
+        if (b < 0xC0)
+            continue; // a continuation byte
+        const qsizetype length = b >= 0xF8 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return length > back ? size - back : size;
+    }
+    return size;
+}
+
+qint64 countByte(const char *p, qsizetype size, char c)
+{
+    qint64 n = 0;
+    for (const char *const end = p + size; (p = static_cast<const char *>(std::memchr(p, c, size_t(end - p)))); ++p)
+        ++n;
+    return n;
+}
+
+// What exportBytes() learns from the whole of the bytes, learnt from a file
+// block by block.
+struct FileSurvey
+{
+    TextEncoding encoding = TextEncoding::Utf8;
+    qint64 bom = 0;
+    qint64 textSize = 0; // the bytes read as text, counted from the file's start
+    qsizetype lines = 1;
+    bool quote = false;
+};
+
+FileSurvey surveyFile(QFile &file, char *buffer, qsizetype block)
+{
+    FileSurvey out;
+    qint64 total = 0, lf = 0, cr = 0;
+    bool valid = true;
+    qsizetype carry = 0; // an open UTF-8 sequence, checked with the next block
+    char head[3] = {};
+    for (;;) {
+        char *const fresh = buffer + carry;
+        const qsizetype n = readBlock(file, fresh, block);
+        for (qsizetype i = 0; i < n && total + i < 3; ++i)
+            head[total + i] = fresh[i];
+        total += n;
+        out.quote = out.quote || std::memchr(fresh, '"', size_t(n)) != nullptr;
+        lf += countByte(fresh, n, '\n');
+        if (lf == 0) // lone CRs count only in a file without LF
+            cr += countByte(fresh, n, '\r');
+        if (n == 0)
+            break;
+        if (valid) {
+            const qsizetype size = carry + n;
+            const qsizetype cut = cutBeforeOpenSequence(buffer, size);
+            valid = isValidUtf8(buffer, cut);
+            carry = valid ? size - cut : 0;
+            std::memmove(buffer, buffer + cut, size_t(carry));
+        }
+    }
+    qint64 dropped = 0;
+    if (valid && carry > 0) {
+        // As decode(): the decoder waits for the rest of a sequence the bytes
+        // end inside of and drops it, when it is the start of one.
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString rest = decoder.decode(QByteArrayView(buffer, carry));
+        if (rest.isEmpty() && !decoder.hasError())
+            dropped = carry;
+        else
+            valid = false;
+    }
+    out.encoding = valid ? TextEncoding::Utf8 : TextEncoding::Windows1250;
+    out.bom = valid && total >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    out.textSize = valid ? total - dropped : total;
+    out.lines = qsizetype(lf ? lf : cr) + 1;
+    return out;
+}
+
+} // namespace
+
+struct ExportReader::Stream
+{
+    QFile file;
+    qint64 left = 0; // bytes of text still to read
+    std::unique_ptr<char[]> buffer;
+    qsizetype capacity = 0;
+    qsizetype size = 0;
+    qsizetype lines = 1;
+    bool quote = false;
+    bool atEnd() const { return left == 0; }
+    const char *end() const { return buffer.get() + size; }
+};
+
+ExportReader::ExportReader(const ExportFile &source, QChar (*delimiterOf)(QStringView), bool quoting)
+    : m_scanner(nullptr, nullptr, ',', quoting), m_decoder(TextEncoding::Utf8), m_stream(std::make_unique<Stream>())
+{
+    Stream &s = *m_stream;
+    s.file.setFileName(source.path);
+    if (!s.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path).toStdString());
+    s.capacity = std::max<qsizetype>(source.blockSize, 1);
+    // Room for an open UTF-8 sequence (at most three bytes) before a block.
+    s.buffer = std::make_unique_for_overwrite<char[]>(size_t(s.capacity) + 3);
+    const FileSurvey survey = surveyFile(s.file, s.buffer.get(), s.capacity);
+    s.lines = survey.lines;
+    s.quote = survey.quote;
+    m_in.encoding = survey.encoding;
+    m_decoder = RecordDecoder(survey.encoding);
+    if (!s.file.seek(survey.bom))
+        throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path).toStdString());
+    s.left = survey.textSize - survey.bom;
+    s.size = 0;
+
+    // Blank lines before the header are skipped, as exportBytes() does; a
+    // line is looked at only once it lies whole in the window.
+    RecordDecoder decoder(survey.encoding);
+    RawField line;
+    const char *at = s.buffer.get();
+    QString header;
+    for (;;) {
+        RecordScanner lines(at, s.end(), '\n', false);
+        const bool any = lines.nextLine(line);
+        if ((!any || lines.position() >= s.end()) && !s.atEnd()) {
+            refill(at, '\n', false);
+            at = s.buffer.get();
+            continue;
+        }
+        if (!any)
+            break;
+        const QStringView text = decoder.decodeOne(line);
+        if (!isBlank(text)) {
+            header = text.toString();
+            break;
+        }
+        at = lines.position();
+    }
+    m_scanner = RecordScanner(at, s.end(), char(delimiterOf(header).unicode()), quoting);
+}
+
+bool ExportReader::refill(const char *keep, char delimiter, bool quoting)
+{
+    Stream &s = *m_stream;
+    qsizetype kept = s.end() - keep;
+    std::memmove(s.buffer.get(), keep, size_t(kept));
+    if (kept == s.capacity) { // one record fills the block: a larger one
+        auto larger = std::make_unique_for_overwrite<char[]>(size_t(s.capacity) * 2 + 3);
+        std::memcpy(larger.get(), s.buffer.get(), size_t(kept));
+        s.buffer = std::move(larger);
+        s.capacity *= 2;
+    }
+    const qsizetype want = qsizetype(std::min<qint64>(s.capacity - kept, s.left));
+    const qsizetype got = readBlock(s.file, s.buffer.get() + kept, want);
+    // A file that shrank since it was first read ends where it ends now.
+    s.left = got < want ? 0 : s.left - got;
+    s.size = kept + got;
+    m_scanner = RecordScanner(s.buffer.get(), s.end(), delimiter, quoting);
+    return got > 0;
+}
+
+bool ExportReader::nextStreamed()
+{
+    for (;;) {
+        const char *start = m_scanner.position();
+        const bool any = m_scanner.next(m_fields);
+        // A record that reaches the window's end may go on in the next block
+        // (a CR whose LF comes next, too): it is read again once that is in.
+        if (any && (m_scanner.position() < m_stream->end() || m_stream->atEnd()))
+            return true;
+        if (m_stream->atEnd())
+            return false;
+        refill(start, m_scanner.delimiter(), m_scanner.quoting());
+    }
+}
+
+ExportReader::ExportReader(ExportReader &&) noexcept = default;
+ExportReader &ExportReader::operator=(ExportReader &&) noexcept = default;
+ExportReader::~ExportReader() = default;
+
+qsizetype ExportReader::lineCount() const
+{
+    return m_stream ? m_stream->lines : m_in.lineCount();
+}
+
+bool ExportReader::containsQuote() const
+{
+    return m_stream ? m_stream->quote : m_in.contains('"');
+}
+
 bool ExportReader::nextRaw()
 {
-    return m_scanner.next(m_fields);
+    return m_stream ? nextStreamed() : m_scanner.next(m_fields);
 }
 
 QStringView ExportReader::text(int column)
@@ -614,9 +838,9 @@ QStringView ExportReader::text(int column)
 
 bool ExportReader::next()
 {
-    if (!m_scanner.next(m_fields))
+    if (!nextRaw())
         return false;
-    m_cells = &m_decoder.decode(m_fields);
+    m_decoder.decode(m_fields);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,22 @@ private:
     bool m_quoting;
 };
 
+// An export's file, read by ExportReader in blocks of `blockSize` bytes (a
+// record longer than a block makes the block grow): an import then never
+// holds a large export whole beside the records it makes of it.
+struct ExportFile
+{
+    QString path;
+    qsizetype blockSize = qsizetype(4) << 20;
+};
+
+// An export's file could not be read to its end; the text says which file.
+class ReadError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Decodes the fields of one record into UTF-16 held by this object; the
 // views stay valid until the next call.
 class RecordDecoder
@@ -122,6 +139,8 @@ public:
     // Only these columns are decoded from now on (negative ones ignored);
     // the others come as empty views. All are decoded until this is called.
     void setColumns(std::initializer_list<int> columns);
+    // The views decode() gave last.
+    const std::vector<QStringView> &views() const { return m_views; }
 
 private:
     bool wanted(size_t column) const;
@@ -137,18 +156,31 @@ private:
 
 // An export read record by record: exportBytes() of the bytes, the
 // delimiter taken from the header line by `delimiterOf`, quoting on or off.
+// Read from an ExportFile, the records are the same as from the file's
+// bytes: the file is read once whole (the encoding is known only then, and
+// what lineCount() and containsQuote() tell) and then in blocks.
 class ExportReader
 {
 public:
     ExportReader(const QByteArray &bytes, QChar (*delimiterOf)(QStringView), bool quoting);
+    // Throws ReadError when the file cannot be opened or read.
+    ExportReader(const ExportFile &file, QChar (*delimiterOf)(QStringView), bool quoting);
+    ExportReader(ExportReader &&) noexcept;
+    ExportReader &operator=(ExportReader &&) noexcept;
+    ~ExportReader();
+    // The bytes read from, for a reader of bytes in memory.
     const ExportBytes &bytes() const { return m_in; }
+    // Line ends in the export: a bound on the number of records, for reserving.
+    qsizetype lineCount() const;
+    // Whether the export holds a double quote anywhere.
+    bool containsQuote() const;
     // Moves to the next record (the header first); false at the end.
     bool next();
     // Decodes only these columns of the records after the header (the
     // columns a parser reads); the others come as empty cells.
     void decodeOnly(std::initializer_list<int> columns);
     // The record's cells, decoded; valid until the next call.
-    const std::vector<QStringView> &cells() const { return *m_cells; }
+    const std::vector<QStringView> &cells() const { return m_decoder.views(); }
     bool isEmptyLine() const { return m_fields.size() == 1 && m_fields[0].size == 0; }
 
     // Moves to the next record without decoding it: a parser that reads
@@ -166,25 +198,36 @@ public:
     // a column it does not have), valid until the next call.
     QStringView text(int column);
 
-    // ---- Reading one file on several threads.
+    // ---- Reading up to a place, and one file on several threads.
     // Where the next record begins (after the current one).
     const char *position() const { return m_scanner.position(); }
+    // Where reading all records stops: the end of the bytes, or null for a
+    // file read in blocks (its places are not the file's).
+    const char *stopAtEnd() const { return m_stream ? nullptr : m_in.end; }
+    // nextRaw() while the next record begins before `stop` (null: to the end).
+    bool nextRawBefore(const char *stop) { return (!stop || position() < stop) && nextRaw(); }
     // Up to `parts` - 1 places after position(), each just after a line end,
     // that split the rest of the bytes into parts of about equal size. A
     // place may lie inside a quoted field: it is a record's start only when
     // the part before it, read from a record's start, ends exactly there.
+    // None for a file read in blocks: it is read on one thread.
     std::vector<const char *> splitPoints(int parts) const;
     // A reader of the same bytes (encoding, delimiter and quoting) whose
     // first record starts at `from`, a place inside [position(), end].
     ExportReader partFrom(const char *from) const;
 
 private:
+    struct Stream;
     ExportReader(const ExportBytes &in, char delimiter, bool quoting, const char *from);
+    bool nextStreamed();
+    // Keeps the window's bytes from `keep` on, reads the next block after
+    // them and scans from `keep`'s bytes again; false when nothing was left.
+    bool refill(const char *keep, char delimiter, bool quoting);
     ExportBytes m_in;
     RecordScanner m_scanner;
     RecordDecoder m_decoder;
     std::vector<RawField> m_fields;
-    const std::vector<QStringView> *m_cells = nullptr;
+    std::unique_ptr<Stream> m_stream; // a file read in blocks
 };
 
 } // namespace tesmor::csv

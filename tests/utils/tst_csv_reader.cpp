@@ -1,6 +1,7 @@
 #include "utils/csv_reader.h"
 
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <iterator>
 
@@ -205,6 +206,56 @@ private slots:
         QFETCH(bool, valid);
         QCOMPARE(csv::isValidUtf8(bytes.constData(), bytes.size()), valid);
         QCOMPARE(bytes.isValidUtf8(), valid);
+    }
+
+    // A file read in blocks gives the records its bytes give, whatever the
+    // block size: sequences, CR LF pairs, quoted fields and records cut by a
+    // block's end, blank lines before the header longer than a block, a
+    // record longer than a block, the encoding decided by the last byte.
+    void fileInBlocksReadsAsTheBytes_data()
+    {
+        bytesInPlaceMatchTheTextReaders_data();
+        QTest::newRow("blank lines before the header") << QByteArray("\xEF\xBB\xBF\r\n \t\n\n\nDATUM;SKU\n\n05.03.2024;x\n");
+        QTest::newRow("a long quoted record") << "a;b\n\"" + QByteArray(300, 'x') + "\r\n" + QByteArray(200, 'y') + "\";z\r\nc;d";
+        QTest::newRow("one invalid byte at the very end")
+            << QByteArray("\xC5\xA0ifra;x\r\n").repeated(40) + "\x9A";
+        QTest::newRow("a cut-off sequence at the very end")
+            << QByteArray("\xC5\xA0ifra;x\r\n").repeated(40) + "\xF0\x9F\x94";
+    }
+    void fileInBlocksReadsAsTheBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("export.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        auto all = [](csv::ExportReader &r) {
+            QList<QStringList> out;
+            while (r.next()) {
+                QStringList record;
+                for (QStringView v : r.cells())
+                    record << v.toString();
+                out << record;
+            }
+            return out;
+        };
+        for (const bool quoting : {true, false}) {
+            csv::ExportReader whole(bytes, csv::detectDelimiter, quoting);
+            const QList<QStringList> expected = all(whole);
+            for (const qsizetype block : {1, 2, 3, 5, 8, 61, 4096}) {
+                csv::ExportReader inBlocks(csv::ExportFile{path, block}, csv::detectDelimiter, quoting);
+                QCOMPARE(inBlocks.containsQuote(), whole.containsQuote());
+                QCOMPARE(all(inBlocks), expected);
+            }
+        }
+    }
+
+    void fileThatCannotBeReadThrows()
+    {
+        QVERIFY_THROWS_EXCEPTION(csv::ReadError,
+                                 csv::ExportReader(csv::ExportFile{QStringLiteral("/nonexistent/promet.csv")},
+                                                   csv::detectDelimiter, true));
     }
 
     void exportBytesSkipBlankLinesBeforeTheHeader()

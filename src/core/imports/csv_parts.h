@@ -25,14 +25,14 @@ namespace tesmor::imports {
 
 // Reads the records after `file`'s current one into `out`.
 // `readPart(csv::ExportReader &part, const char *stop, std::vector<T> &records)`
-// reads records of `part` while `part.position() < stop` (and the bytes last),
+// reads records of `part` while `part.nextRawBefore(stop)`,
 // appending what it makes of them; it must keep no state between lines that
 // changes what a later line becomes, except through what it shares with the
 // other parts under a lock. `out` should have room reserved for every line.
 template <typename T, typename ReadPart>
 void readInParts(csv::ExportReader &file, int parts, std::vector<T> &out, ReadPart readPart)
 {
-    const char *const end = file.bytes().end;
+    const char *const end = file.stopAtEnd();
     const std::vector<const char *> cuts = parts > 1 ? file.splitPoints(parts) : std::vector<const char *>();
     if (cuts.empty()) {
         readPart(file, end, out);

@@ -69,6 +69,31 @@ void adviseHugePages(const void *data, size_t bytes);
 // with `ok` false when the file cannot be read whole.
 QByteArray readFileBytes(QFile &file, bool *ok = nullptr);
 
+// The file at `path` (named `name`) parsed as its kind needs: a workbook
+// read whole, a text export read in blocks, so that a large export is never
+// held whole beside the records made of it. `isWorkbook` tells the kind from
+// the file's first 64 KiB and its name. Throws csv::ReadError when the file
+// cannot be read.
+template <typename T>
+std::vector<T> parseFileAt(const QString &path, const QString &name,
+                           bool (*isWorkbook)(const QByteArray &head, const QString &name),
+                           std::vector<T> (*workbook)(const QByteArray &bytes),
+                           std::vector<T> (*text)(const csv::ExportFile &file))
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw csv::ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(path).toStdString());
+    if (isWorkbook(file.peek(64 * 1024), name)) {
+        bool ok = false;
+        const QByteArray bytes = readFileBytes(file, &ok);
+        if (!ok)
+            throw csv::ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(path).toStdString());
+        return workbook(bytes);
+    }
+    file.close();
+    return text(csv::ExportFile{path});
+}
+
 // Room for `count` records, backed by huge pages where the system has them.
 template <typename T>
 void reserveRecords(std::vector<T> &records, size_t count)

@@ -41,6 +41,28 @@ PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, con
     return out;
 }
 
+// parseAndHash() of a file parsed from its path: the same checks and texts.
+PreparedFile parseAndHashFile(const std::function<ParsedRows(const QString &, const QString &)> &parse,
+                              const QString &path, const QString &missingPrefix, const QString &fileName)
+{
+    QFile f(path);
+    if (!QFileInfo(path).isFile())
+        throw ImportError(missingPrefix + path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
+    if (f.size() == 0)
+        throw ImportError(QString::fromUtf8("Datoteka je prazna."));
+    PreparedFile out;
+    out.rows = parse(path, fileName);
+    if (out.rows.count == 0)
+        throw ImportError(QString::fromUtf8("Datoteka je prazna ili format nije prepoznat."));
+    std::optional<QString> hash = sha256Hex(f);
+    if (!hash)
+        throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
+    out.sha256 = *hash;
+    return out;
+}
+
 bool isXls(const QString &name) { return name.toLower().endsWith(QStringLiteral(".xls")); }
 
 void logConverter(const QString &line) { qDebug().noquote() << "[XLS->XLSX]" << line; }
@@ -120,9 +142,13 @@ XlsXlsxConverter::ProgressFn ImportFlow::conversionProgress()
 }
 
 QCoro::Task<PreparedFile> ImportFlow::prepare(std::function<ParsedRows(const QByteArray &, const QString &)> parse,
+                                              std::function<ParsedRows(const QString &, const QString &)> parseFile,
                                               QString path, QString missingPrefix, QString fileName)
 {
-    std::function<PreparedFile()> job = [parse = std::move(parse), path, missingPrefix, fileName]() {
+    std::function<PreparedFile()> job = [parse = std::move(parse), parseFile = std::move(parseFile), path,
+                                         missingPrefix, fileName]() {
+        if (parseFile)
+            return parseAndHashFile(parseFile, path, missingPrefix, fileName);
         return parseAndHash(parse, readWhole(path, missingPrefix), fileName);
     };
     QCoro::Task<PreparedFile> work = tesmor::imports::runInWorker<PreparedFile>(std::move(job));
@@ -161,12 +187,12 @@ QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source so
             if (!self)
                 co_return PreparedFile{};
             setPrep(92, dots("Čitam XLSX"));
-            QCoro::Task<PreparedFile> reading = prepare(m_config.parse, book.xlsxPath, convertedMissing, source.fileName);
+            QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, book.xlsxPath, convertedMissing, source.fileName);
             PreparedFile prepared = co_await std::move(reading);
             co_return prepared; // the private folder goes with `book`
         }
         setPrep(20, dots("Čitam datoteku"));
-        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, source.path, missing, source.fileName);
+        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, source.path, missing, source.fileName);
         co_return co_await std::move(reading);
     }
 
@@ -188,10 +214,10 @@ QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source so
         const ConversionResult converted = co_await std::move(converting);
         if (!self)
             co_return PreparedFile{};
-        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, converted.path, convertedMissing, source.fileName);
+        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, converted.path, convertedMissing, source.fileName);
         co_return co_await std::move(reading);
     }
-    QCoro::Task<PreparedFile> reading = prepare(m_config.parse, source.path, missing, source.fileName);
+    QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, source.path, missing, source.fileName);
     co_return co_await std::move(reading);
 }
 

@@ -74,6 +74,10 @@ struct ImportConfig
     QString ellipsis = QStringLiteral("\u2026");
     // Runs on a worker thread: no state of the caller may be touched.
     std::function<ParsedRows(const QByteArray &bytes, const QString &fileName)> parse;
+    // The same parse of the file at a path, reading a text export in blocks
+    // (a large one is then never held whole beside its rows); when given, it
+    // serves every source that has a path. Also on the worker thread.
+    std::function<ParsedRows(const QString &path, const QString &fileName)> parseFile;
     std::function<QCoro::Task<ImportOutcome>(QString sha256, QString fileName, std::function<void(double)> progress,
                                              ParsedRows rows)>
         upload;
@@ -167,8 +171,10 @@ public:
     // The text a conversion step shows.
     QString _mapConvStatus(ConversionStatus status, const QString &converterText) const;
     // Reads `path` (missing: `missingPrefix` + path), then parses and hashes,
-    // all off the UI thread.
+    // all off the UI thread: with `parseFile` the file is parsed from its
+    // path and hashed as it is read once more, else read whole first.
     static QCoro::Task<PreparedFile> prepare(std::function<ParsedRows(const QByteArray &, const QString &)> parse,
+                                             std::function<ParsedRows(const QString &, const QString &)> parseFile,
                                              QString path, QString missingPrefix, QString fileName);
     static QCoro::Task<PreparedFile> prepareBytes(
         std::function<ParsedRows(const QByteArray &, const QString &)> parse, QByteArray bytes, QString fileName);

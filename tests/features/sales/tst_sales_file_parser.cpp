@@ -3,6 +3,7 @@
 #include "support/xlsx_fixtures.h"
 
 #include <QStringEncoder>
+#include <QTemporaryDir>
 #include <QTest>
 
 using fixtures::Formula;
@@ -141,6 +142,15 @@ private slots:
                     if (split[j].sku == split[i].sku)
                         QVERIFY(split[j].sku.sharesWith(split[i].sku));
         }
+        // An import parses the file from its path, in blocks: the same records.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("promet.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        for (const qsizetype block : {qsizetype(7), qsizetype(4096)})
+            QVERIFY(SalesFileParser::parseCsv(tesmor::csv::ExportFile{path, block}) == one);
+        QVERIFY(SalesFileParser::parseFileAt(path, QStringLiteral("promet.csv")) == one);
     }
 
     void pathChoice()
@@ -155,6 +165,23 @@ private slots:
         // an unreadable workbook is an error, not an empty import
         QVERIFY_THROWS_EXCEPTION(tesmor::XlsxError,
                                  SalesFileParser::parseFileSync(book.left(100), QStringLiteral("promet.xlsx")));
+
+        // The same choices for a file parsed from its path.
+        QTemporaryDir dir;
+        auto atPath = [&](const QByteArray &bytes, const QString &name) {
+            const QString path = dir.filePath(name);
+            QFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+                qFatal("cannot write %s", qPrintable(path));
+            f.close();
+            return SalesFileParser::parseFileAt(path, name);
+        };
+        QCOMPARE(atPath(text, QStringLiteral("promet.xlsx")).size(), size_t(1));
+        QCOMPARE(atPath(book, QStringLiteral("promet.XLSX")).size(), size_t(1));
+        QVERIFY(atPath(book, QStringLiteral("book.csv")).empty());
+        QVERIFY_THROWS_EXCEPTION(tesmor::XlsxError, atPath(book.left(100), QStringLiteral("cut.xlsx")));
+        QVERIFY_THROWS_EXCEPTION(tesmor::csv::ReadError,
+                                 SalesFileParser::parseFileAt(dir.filePath(QStringLiteral("none.csv")), QStringLiteral("none.csv")));
     }
 
     void workbook()

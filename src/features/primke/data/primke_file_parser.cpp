@@ -30,7 +30,7 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
               cNaziv = col("NAZIV_ROBE_USLUGE"), cJmj = col("JMJ"), cQty = col("KOLICINA"),
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
-    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    imports::reserveRecords(out, size_t(file.lineCount()));
     imports::TextPool texts;
     // The lines up to `stop` (the shape of a part of imports::readInParts).
     auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<PrimkaLineRow> &records) {
@@ -53,7 +53,7 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
             return f.data && f.isPlainAscii() ? PrimkeFileParserIsolate::csvNumber(f.bytes())
                                               : PrimkeFileParserIsolate::csvNumber(part.text(column));
         };
-        while (part.position() < stop && part.nextRaw()) {
+        while (part.nextRawBefore(stop)) {
             QVarLengthArray<char, 32> digits;
             const csv::RawField broj = part.field(cBroj);
             if (broj.data && broj.isPlainAscii()) {
@@ -91,7 +91,7 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
             records.push_back(std::move(r));
         }
     };
-    readPart(file, file.bytes().end, out);
+    readPart(file, file.stopAtEnd(), out);
     return out;
 }
 

@@ -23,6 +23,9 @@ imports::ImportConfig retailImportConfig(SalesApi &api)
     c.parse = [](const QByteArray &bytes, const QString &name) {
         return imports::holdRows(SalesFileParser::parseFileSync(bytes, name));
     };
+    c.parseFile = [](const QString &path, const QString &name) {
+        return imports::holdRows(SalesFileParser::parseFileAt(path, name));
+    };
     // Plain lambdas handing back the API's own task: nothing the task needs
     // lives in the lambda, which may go before the task ends.
     SalesApi *a = &api;

@@ -629,6 +629,9 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
     c.parse = [](const QByteArray &bytes, const QString &name) {
         return imports::holdRows(WholesaleFileParser::parseFileSync(bytes, name));
     };
+    c.parseFile = [](const QString &path, const QString &name) {
+        return imports::holdRows(WholesaleFileParser::parseFileAt(path, name));
+    };
     // The task holds everything it needs: the lambda may go before it ends.
     WholesaleApi *a = &api;
     c.upload = [a](QString sha, QString name, std::function<void(double)> progress,

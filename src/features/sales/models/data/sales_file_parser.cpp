@@ -139,26 +139,47 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
     return parseCsv(bytes, 1);
 }
 
-std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, int parts)
+namespace {
+
+// `input`: the bytes, or the file read in blocks.
+template <typename Input>
+std::vector<SaleRecord> readCsv(const Input &input, int parts)
 {
     std::vector<SaleRecord> out;
-    csv::ExportReader file(bytes, csv::detectDelimiter, true);
+    csv::ExportReader file(input, csv::detectDelimiter, true);
     if (!file.next())
         return out;
     // A file with quotes anywhere takes the other column preferences of the
     // quoted exports.
-    const CsvColumns cols = csvColumns(headerOf(file.cells()), file.bytes().contains('"'));
+    const CsvColumns cols = csvColumns(headerOf(file.cells()), file.containsQuote());
     if (!hasRequired(cols))
         return out;
-    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    imports::reserveRecords(out, size_t(file.lineCount()));
     CsvPools pools;
     imports::readInParts(file, parts, out, [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
         CsvRowReader reader(cols, pools);
-        while (part.position() < stop && part.nextRaw())
+        while (part.nextRawBefore(stop))
             if (!part.isEmptyLine())
                 reader.read(part, records);
     });
     return out;
+}
+
+} // namespace
+
+std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, int parts)
+{
+    return readCsv(bytes, parts);
+}
+
+std::vector<SaleRecord> SalesFileParser::parseCsv(const csv::ExportFile &file)
+{
+    return readCsv(file, 1);
+}
+
+std::vector<SaleRecord> SalesFileParser::parseFileAt(const QString &path, const QString &name)
+{
+    return imports::parseFileAt<SaleRecord>(path, name, &imports::isWorkbook, &parseExcel, &parseCsv);
 }
 
 std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)

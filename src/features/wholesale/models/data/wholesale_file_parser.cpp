@@ -90,10 +90,14 @@ std::vector<SaleRecord> WholesaleFileParser::parseFileSync(const QByteArray &byt
     return parseCsv(bytes);
 }
 
-std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
+namespace {
+
+// `input`: the bytes, or the file read in blocks.
+template <typename Input>
+std::vector<SaleRecord> readCsv(const Input &input)
 {
     std::vector<SaleRecord> out;
-    csv::ExportReader file(bytes, csv::detectDelimiter, true);
+    csv::ExportReader file(input, csv::detectDelimiter, true);
     if (!file.next())
         return out;
     QStringList header;
@@ -107,7 +111,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
     });
     if (!c.complete())
         return out;
-    imports::reserveRecords(out, size_t(file.bytes().lineCount()));
+    imports::reserveRecords(out, size_t(file.lineCount()));
     Texts texts;
     // The lines up to `stop` (the shape of a part of imports::readInParts).
     auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
@@ -127,7 +131,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
         auto pooledUpper = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
             return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t), upper); });
         };
-        while (part.position() < stop && part.nextRaw()) {
+        while (part.nextRawBefore(stop)) {
             Line l;
             const std::optional<SharedText> date = dates.get(part, c.date, [&](QStringView t) {
                 const auto d = imports::normalizeDate(trimView(t));
@@ -163,8 +167,25 @@ std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
             emitLine(l, records);
         }
     };
-    readPart(file, file.bytes().end, out);
+    readPart(file, file.stopAtEnd(), out);
     return out;
+}
+
+} // namespace
+
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
+{
+    return readCsv(bytes);
+}
+
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const csv::ExportFile &file)
+{
+    return readCsv(file);
+}
+
+std::vector<SaleRecord> WholesaleFileParser::parseFileAt(const QString &path, const QString &name)
+{
+    return imports::parseFileAt<SaleRecord>(path, name, &imports::isWorkbook, &parseExcel, &parseCsv);
 }
 
 std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)

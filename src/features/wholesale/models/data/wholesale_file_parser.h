@@ -1,5 +1,6 @@
 #pragma once
 #include "features/sales/models/sale_models.h"
+#include "utils/csv_reader.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -16,6 +17,11 @@ public:
 
     static std::vector<SaleRecord> parseFileSync(const QByteArray &bytes, const QString &name);
     static std::vector<SaleRecord> parseCsv(const QByteArray &bytes);
+    // The same records, the file read in blocks.
+    static std::vector<SaleRecord> parseCsv(const tesmor::csv::ExportFile &file);
+    // The file at `path` (named `name`): a workbook read whole, a CSV export
+    // in blocks. Throws tesmor::csv::ReadError when it cannot be read.
+    static std::vector<SaleRecord> parseFileAt(const QString &path, const QString &name);
     // Throws XlsxError when the workbook cannot be read; a line with a cell
     // that cannot be read is left out.
     static std::vector<SaleRecord> parseExcel(const QByteArray &bytes);
