@@ -625,7 +625,7 @@ qsizetype readBlock(QFile &file, char *into, qsizetype size)
     while (got < size) {
         const qint64 n = file.read(into + got, size - got);
         if (n < 0)
-            throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(file.fileName()).toStdString());
+            throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(file.fileName()));
         if (n == 0)
             break;
         got += qsizetype(n);
@@ -735,7 +735,7 @@ ExportReader::ExportReader(const ExportFile &source, QChar (*delimiterOf)(QStrin
     Stream &s = *m_stream;
     s.file.setFileName(source.path);
     if (!s.file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path).toStdString());
+        throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path));
     s.capacity = std::max<qsizetype>(source.blockSize, 1);
     // Room for an open UTF-8 sequence (at most three bytes) before a block.
     s.buffer = std::make_unique_for_overwrite<char[]>(size_t(s.capacity) + 3);
@@ -745,7 +745,7 @@ ExportReader::ExportReader(const ExportFile &source, QChar (*delimiterOf)(QStrin
     m_in.encoding = survey.encoding;
     m_decoder = RecordDecoder(survey.encoding);
     if (!s.file.seek(survey.bom))
-        throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path).toStdString());
+        throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path));
     s.left = survey.textSize - survey.bom;
     s.size = 0;
 

@@ -6,8 +6,9 @@
 #include <QStringView>
 #include <functional>
 #include <initializer_list>
+#include "utils/reader_error.h"
+
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,10 +123,10 @@ struct ExportFile
 };
 
 // An export's file could not be read to its end; the text says which file.
-class ReadError : public std::runtime_error
+class ReadError : public ReaderError
 {
 public:
-    using std::runtime_error::runtime_error;
+    using ReaderError::ReaderError;
 };
 
 // Decodes the fields of one record into UTF-16 held by this object; the

@@ -82,12 +82,12 @@ std::vector<T> parseFileAt(const QString &path, const QString &name,
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw csv::ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(path).toStdString());
+        throw csv::ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(path));
     if (isWorkbook(file.peek(64 * 1024), name)) {
         bool ok = false;
         const QByteArray bytes = readFileBytes(file, &ok);
         if (!ok)
-            throw csv::ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(path).toStdString());
+            throw csv::ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(path));
         return workbook(bytes);
     }
     file.close();
