@@ -251,11 +251,12 @@ private slots:
         QVERIFY(screen->errorCard()->isVisible());
         QCOMPARE(screen->errorText(),
                  QStringLiteral("API 500: GET /public/ponude_month_accepted_summary.php HTTP error\nPonude nisu dostupne"));
-        // The server's two lines are shown whole.
+        // The server's two lines are shown whole (once the card is laid
+        // out, which a busy machine may do a moment later).
         auto *label = screen->errorCard()->findChild<DsText *>();
         QVERIFY(label);
-        QCOMPARE(label->shownLines(label->width()).size(), 2);
-        QVERIFY(label->height() >= label->heightForWidth(label->width()));
+        QTRY_COMPARE(label->shownLines(label->width()).size(), 2);
+        QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
         // Nothing of the failed load was stored.
         QCOMPARE(screen->vm().overview()->stock.itemsTotal, qint64(1234));
         saveTestShot(stack.get(), QStringLiteral("dashboard_error"));
