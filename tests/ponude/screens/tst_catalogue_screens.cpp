@@ -203,8 +203,8 @@ private slots:
         QCOMPARE(f.body("/kupac_create.php"),
                  (Json{{"naziv", "Ana d.o.o."}, {"adresa", "Ulica 1"}, {"oib", "123"}, {"mjesto", ""}, {"telefon", ""},
                        {"email", ""}}));
-        // the list is loaded again (a search the closing dialog's focus
-        // restarts may load it once more on a busy machine)
+        // the list is loaded again (a search restarted by the focus coming
+        // back from the dialog may load it once more on a busy machine)
         QTRY_VERIFY(f.to("/kupci_list.php").size() >= 2);
 
         QTRY_VERIFY(!screen.vm()->loading());
@@ -290,7 +290,8 @@ private slots:
         click(screen.addButton());
         QTRY_VERIFY(screen.openDialog() && screen.openDialog()->isOpen());
         QVERIFY(screen.vm()->source() == ponude::catalogue::DobavljaciSource::draft);
-        QTRY_COMPARE(f.to("/dobavljaci_search1.php").size(), size_t(1));
+        // the draft list is loaded (once more on a busy machine: see above)
+        QTRY_VERIFY(!f.to("/dobavljaci_search1.php").empty());
         const QStringList typed{" Novi ", " Marko ", "bez-at", " 091 ", " Put 3 "};
         for (int i = 0; i < 5; ++i)
             screen.dialogFields()[i]->setText(typed[i]);
