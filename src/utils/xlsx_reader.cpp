@@ -2,6 +2,7 @@
 #include "utils/text_utils.h"
 
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -811,6 +812,17 @@ struct SheetHandler : XmlHandler
         return true;
     }
 
+    // A cell's style index: a few plain digits read here, anything else
+    // as atoi reads it.
+    static int styleIndex(const char *st)
+    {
+        int v = 0;
+        const char *p = st;
+        for (; *p >= '0' && *p <= '9' && p - st < 9; ++p)
+            v = v * 10 + (*p - '0');
+        return !*p && p != st ? v : std::atoi(st);
+    }
+
     // Element names are dispatched on their first letter: this runs for
     // every cell of the sheet.
     static bool one(const char *n, char c) { return n[0] == c && n[1] == 0; }
@@ -847,7 +859,7 @@ struct SheetHandler : XmlHandler
             if (col >= kMaxColumns)
                 return fail(QStringLiteral("XLSX datoteka je oštećena: previše stupaca u retku %1.").arg(row.index + 1));
             nextCol = col + 1;
-            style = st ? std::atoi(st) : 0;
+            style = st ? styleIndex(st) : 0;
             type = !t                    ? 'n'
                  : is(t, "s")            ? 's'
                  : is(t, "inlineStr")    ? 'i'
@@ -928,7 +940,38 @@ struct SheetHandler : XmlHandler
 
     void finishCell()
     {
+        if (size_t(col) == row.cells.size()) {
+            // The next cell of the row, as sheets almost always go: read in
+            // place rather than into a copy that is then moved there.
+            XlsxCell &cell = row.cells.emplace_back();
+            readValue(cell);
+            if (cell.kind == XlsxCellKind::Empty) {
+                row.cells.pop_back(); // a styled blank past the row's end adds nothing
+                return;
+            }
+            if (++cellCount > maxCells) {
+                row.cells.pop_back();
+                return fail(QStringLiteral("XLSX datoteka ima previše ćelija (više od %1).").arg(maxCells));
+            }
+            return;
+        }
         XlsxCell cell;
+        readValue(cell);
+        const size_t width = size_t(col) + 1;
+        if (cell.kind == XlsxCellKind::Empty && width > row.cells.size())
+            return; // a styled blank past the row's end adds nothing
+        if (width > row.cells.size()) {
+            cellCount += qint64(width - row.cells.size());
+            if (cellCount > maxCells)
+                return fail(QStringLiteral("XLSX datoteka ima previše ćelija (više od %1).").arg(maxCells));
+            row.cells.resize(width);
+        }
+        row.cells[size_t(col)] = std::move(cell);
+    }
+
+    // The cell's value by its type, into a cell that is still empty.
+    void readValue(XlsxCell &cell)
+    {
         cell.formula = hasFormula;
         if (hasValue) {
             if (type == 's') {
@@ -954,16 +997,6 @@ struct SheetHandler : XmlHandler
                 readNumber(cell);
             }
         }
-        const size_t width = size_t(col) + 1;
-        if (cell.kind == XlsxCellKind::Empty && width > row.cells.size())
-            return; // a styled blank past the row's end adds nothing
-        if (width > row.cells.size()) {
-            cellCount += qint64(width - row.cells.size());
-            if (cellCount > maxCells)
-                return fail(QStringLiteral("XLSX datoteka ima previše ćelija (više od %1).").arg(maxCells));
-            row.cells.resize(width);
-        }
-        row.cells[size_t(col)] = std::move(cell);
     }
 
     void readNumber(XlsxCell &cell)
@@ -1213,7 +1246,7 @@ private:
         }
         const Element top = m_stack[m_depth - 1];
         const char *expected = nameOf(top);
-        if (len != nameLength(top) || std::memcmp(name, expected, len) != 0)
+        if (len != nameLength(top) || !std::equal(name, name + len, expected))
             return Result::GiveUp;
         --m_depth;
         m_h.end(expected);
