@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -1024,6 +1025,10 @@ struct SheetHandler : XmlHandler
             }
         }
         double d = 0;
+        if (plainDecimal(*b == '+' ? b + 1 : b, e, d)) {
+            storeNumber(cell, d, dateKind);
+            return;
+        }
         auto [p, ec] = std::from_chars(*b == '+' ? b + 1 : b, e, d);
         if (ec != std::errc() || p != e || !std::isfinite(d)) {
             // Not a number the format allows: keep what was written.
@@ -1031,6 +1036,11 @@ struct SheetHandler : XmlHandler
             cell.text = QString::fromUtf8(b, qsizetype(e - b));
             return;
         }
+        storeNumber(cell, d, dateKind);
+    }
+
+    void storeNumber(XlsxCell &cell, double d, quint8 dateKind) const
+    {
         cell.number = d;
         switch (dateKind) {
         case 1: cell.kind = XlsxCellKind::Date; break;
@@ -1040,6 +1050,39 @@ struct SheetHandler : XmlHandler
         }
         if (impl->date1904)
             cell.number += 1462;
+    }
+
+    // A plain decimal ("0.594", "-12.5", "45292") whose digits make an
+    // integer below 2^53 over a power of ten up to 10^22: both are exact
+    // doubles, so one division gives the correctly rounded value, the one
+    // from_chars gives, at a fraction of its cost. False for anything else
+    // (an exponent, more digits), which from_chars then reads.
+    static bool plainDecimal(const char *b, const char *e, double &out)
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const bool negative = b < e && *b == '-';
+        std::uint64_t m = 0;
+        int digits = 0;
+        int fraction = -1; // digits after the point; -1 before it
+        for (const char *p = negative ? b + 1 : b; p < e; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                if (++digits > 19)
+                    return false;
+                m = m * 10 + std::uint64_t(*p - '0');
+                if (fraction >= 0)
+                    ++fraction;
+            } else if (*p == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0 || m > (std::uint64_t(1) << 53) || fraction > 22)
+            return false;
+        const double v = double(m) / kPow10[std::max(fraction, 0)];
+        out = negative ? -v : v;
+        return true;
     }
 
     void readIsoDate(XlsxCell &cell)
@@ -1123,6 +1166,15 @@ private:
     {
         static constexpr unsigned char lengths[] = {3, 1, 1, 1, 2, 1};
         return lengths[el];
+    }
+    // Element names are a few letters: a library call per tag costs more
+    // than the comparison.
+    static bool sameChars(const char *a, const char *b, size_t len)
+    {
+        for (size_t i = 0; i < len; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
     }
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     static bool isNameChar(char c)
@@ -1246,7 +1298,7 @@ private:
         }
         const Element top = m_stack[m_depth - 1];
         const char *expected = nameOf(top);
-        if (len != nameLength(top) || !std::equal(name, name + len, expected))
+        if (len != nameLength(top) || !sameChars(name, expected, len))
             return Result::GiveUp;
         --m_depth;
         m_h.end(expected);
@@ -1265,7 +1317,7 @@ private:
         if (q >= e)
             return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
         const size_t len = size_t(q - name);
-        auto named = [&](const char *n) { return len == std::strlen(n) && std::memcmp(name, n, len) == 0; };
+        auto named = [&](const char *n) { return len == std::strlen(n) && sameChars(name, n, len); };
         Element el;
         const Element parent = m_depth > 0 ? m_stack[m_depth - 1] : Element(255);
         if (m_depth == 0 && named("row"))

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QtEndian>
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <stdexcept>
 #include <zip.h>
 
@@ -216,6 +218,34 @@ private slots:
         const XlsxCell &c = rows[0].cells.empty() ? empty : rows[0].cells[0];
         QCOMPARE(c.kind, kind);
         QCOMPARE(c.toString(), text);
+    }
+
+    // Decimals are read by a shortcut where their digits allow it: every
+    // value must be the very double the standard conversion gives.
+    void realsReadToTheLastBit()
+    {
+        const QList<QByteArray> texts = {
+            "0.594", "0.8159999999999999", "-12.5", "0.1", "0.3", "123.456", "2.675", "4.35", "5.", ".5", "-0.0",
+            "1.7976931348623157", "9007199254740992.5", "900719925474099.3", "9007199254740993.0",
+            "1.0000000000000002", "1234567890123456789.5", "0.0000000000000000000001", "0.000000000000000000001",
+            "1e5", "2.5E-3", "  7.25 ", "+3.5", "0000000000000000001.5", "99999999999999999999.9"};
+        QByteArray row = "<row r=\"1\">";
+        for (const QByteArray &t : texts)
+            row += "<c><v>" + t + "</v></c>";
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), row + "</row>"}}));
+        const auto rows = r.rows(0);
+        QCOMPARE(rows.at(0).cells.size(), size_t(texts.size()));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QByteArray t = texts[i].trimmed();
+            const char *b = t.constData() + (t.startsWith('+') ? 1 : 0);
+            double expected = 0;
+            std::from_chars(b, t.constData() + t.size(), expected);
+            const XlsxCell &c = rows[0].cells[size_t(i)];
+            QCOMPARE(c.kind, XlsxCellKind::Real);
+            QVERIFY2(std::memcmp(&c.number, &expected, sizeof expected) == 0,
+                     qPrintable(QStringLiteral("%1: %2 != %3").arg(QString::fromLatin1(t)).arg(c.number, 0, 'g', 17)
+                                    .arg(expected, 0, 'g', 17)));
+        }
     }
 
     // Sheets are read by a scanner of their own that leaves to the XML
