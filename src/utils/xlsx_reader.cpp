@@ -528,7 +528,7 @@ private:
     std::vector<std::unique_ptr<char[]>> m_buffers;
     std::mutex m_lock;
     std::condition_variable_any m_cv;
-    std::vector<int> m_free;  // buffers to inflate into (reserved: never grows past the slots)
+    std::vector<int> m_free;   // buffers to inflate into (never more than at the start: no allocation)
     std::vector<Chunk> m_ring; // inflated chunks in order
     size_t m_head = 0;
     size_t m_count = 0;

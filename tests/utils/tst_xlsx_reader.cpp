@@ -278,6 +278,12 @@ private slots:
         QTest::newRow("single quotes, blanks around =, empty forms")
             << QByteArray("<row r = '1' ><c r='A1' s = '0' /><c r='B1'><v/></c><c r='C1'><v>3</v></c></row><row r='3'/>")
             << QStringList{"0:,,C=3", "1:", "2:"};
+        // plain letters: a byte lost between inflated chunks shows in the text
+        const QByteArray longText = QByteArray("Zarulja 16 A, ").repeated(60'000);
+        QTest::newRow("inline text spanning several inflated chunks")
+            << "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longText
+                   + "</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+            << QStringList{"0:A=" + QString::fromLatin1(longText), "1:A=2"};
         QTest::newRow("Croatian letters and blanks kept")
             << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> Žarulja đ </t></is></c></row>")
             << QStringList{"0:A= Žarulja đ "};
