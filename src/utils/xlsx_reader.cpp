@@ -2,11 +2,19 @@
 #include "utils/text_utils.h"
 
 #include <QHash>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <expat.h>
 #include <zip.h>
@@ -414,6 +422,123 @@ struct SharedStringsHandler : XmlHandler
     }
 };
 
+// One part inflated on a thread of its own, a few chunks ahead of its
+// reader: the sheet scanner works while zlib inflates the next chunks, so a
+// large sheet takes about the longer of the two instead of their sum.
+// libzip's archive is not thread-safe: from construction until next() has
+// handed out the last chunk (or a failed read), nothing else may use the
+// archive; the destructor stops the thread and waits for it.
+class InflateAhead
+{
+public:
+    // Room before each chunk's bytes: the reader copies there what it has
+    // left of the previous chunk, so that markup cut by the chunk's start
+    // lies in one piece without copying the chunk.
+    static constexpr size_t kHeadroom = 64 * 1024;
+    struct Chunk
+    {
+        char *data = nullptr;  // kHeadroom writable bytes lie before it
+        zip_int64_t size = 0;  // 0 at the end, negative when the read failed
+        int slot = -1;
+    };
+
+    InflateAhead(zip_file_t *file, size_t chunkSize, int buffers)
+        : m_file(file), m_chunkSize(chunkSize), m_ring(size_t(buffers))
+    {
+        for (int i = 0; i < buffers; ++i) {
+            m_buffers.emplace_back(new char[kHeadroom + chunkSize]); // left uninitialised: inflated into
+            m_free.push_back(i);
+        }
+        try {
+            m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+        } catch (const std::system_error &) {
+            m_inline = true; // no thread to spare: inflate on the reader's thread
+        }
+    }
+    InflateAhead(const InflateAhead &) = delete;
+    InflateAhead &operator=(const InflateAhead &) = delete;
+
+    // The next chunk in order. Once it is the last one, the thread is gone
+    // and the archive is the caller's again.
+    Chunk next()
+    {
+        if (m_ended)
+            return {nullptr, m_endSize, -1};
+        Chunk c;
+        if (m_inline) {
+            const int slot = m_free.back();
+            m_free.pop_back();
+            c = {buffer(slot), zip_fread(m_file, buffer(slot), zip_uint64_t(m_chunkSize)), slot};
+        } else {
+            std::unique_lock lock(m_lock);
+            m_cv.wait(lock, [&] { return m_count > 0; });
+            c = m_ring[m_head];
+            m_head = (m_head + 1) % m_ring.size();
+            --m_count;
+        }
+        if (c.size <= 0) {
+            m_ended = true;
+            m_endSize = c.size;
+            if (m_thread.joinable())
+                m_thread.join(); // it stops after the last chunk
+        }
+        return c;
+    }
+
+    // Gives a chunk's buffer back for inflating into.
+    void release(const Chunk &c)
+    {
+        if (c.slot < 0)
+            return;
+        {
+            const std::lock_guard lock(m_lock);
+            m_free.push_back(c.slot);
+        }
+        m_cv.notify_all();
+    }
+
+private:
+    char *buffer(int slot) { return m_buffers[size_t(slot)].get() + kHeadroom; }
+
+    void run(std::stop_token stop)
+    {
+        for (;;) {
+            int slot;
+            {
+                std::unique_lock lock(m_lock);
+                if (!m_cv.wait(lock, stop, [&] { return !m_free.empty(); }))
+                    return;
+                slot = m_free.back();
+                m_free.pop_back();
+            }
+            const zip_int64_t n = zip_fread(m_file, buffer(slot), zip_uint64_t(m_chunkSize));
+            {
+                const std::lock_guard lock(m_lock);
+                m_ring[(m_head + m_count) % m_ring.size()] = {buffer(slot), n, slot};
+                ++m_count;
+            }
+            m_cv.notify_all();
+            if (n <= 0)
+                return;
+        }
+    }
+
+    zip_file_t *m_file;
+    size_t m_chunkSize;
+    std::vector<std::unique_ptr<char[]>> m_buffers;
+    std::mutex m_lock;
+    std::condition_variable_any m_cv;
+    std::vector<int> m_free;   // buffers to inflate into (never more than at the start: no allocation)
+    std::vector<Chunk> m_ring; // inflated chunks in order
+    size_t m_head = 0;
+    size_t m_count = 0;
+    bool m_inline = false;
+    bool m_ended = false;
+    zip_int64_t m_endSize = 0;
+    // Last: stopped and joined before the buffers go.
+    std::jthread m_thread;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -474,9 +599,12 @@ struct XlsxReader::Impl
             return true;
         }
         // Up to `cap` bytes into `buf`; 0 at the end.
-        zip_int64_t read(void *buf, zip_int64_t cap)
+        zip_int64_t read(void *buf, zip_int64_t cap) { return counted(zip_fread(f, buf, zip_uint64_t(cap))); }
+        // Counts `n` bytes just inflated against the limits; a negative `n`
+        // is a failed read. Throws on the reading thread, never on the
+        // inflating one: only the reader may build the error.
+        zip_int64_t counted(zip_int64_t n)
         {
-            const zip_int64_t n = zip_fread(f, buf, zip_uint64_t(cap));
             if (n < 0)
                 throw XlsxError(QStringLiteral("XLSX datoteka je oštećena: dio %1 se ne može raspakirati (%2).")
                                     .arg(part, QString::fromUtf8(zip_file_strerror(f))));
@@ -685,6 +813,17 @@ struct SheetHandler : XmlHandler
         return true;
     }
 
+    // A cell's style index: a few plain digits read here, anything else
+    // as atoi reads it.
+    static int styleIndex(const char *st)
+    {
+        int v = 0;
+        const char *p = st;
+        for (; *p >= '0' && *p <= '9' && p - st < 9; ++p)
+            v = v * 10 + (*p - '0');
+        return !*p && p != st ? v : std::atoi(st);
+    }
+
     // Element names are dispatched on their first letter: this runs for
     // every cell of the sheet.
     static bool one(const char *n, char c) { return n[0] == c && n[1] == 0; }
@@ -721,7 +860,7 @@ struct SheetHandler : XmlHandler
             if (col >= kMaxColumns)
                 return fail(QStringLiteral("XLSX datoteka je oštećena: previše stupaca u retku %1.").arg(row.index + 1));
             nextCol = col + 1;
-            style = st ? std::atoi(st) : 0;
+            style = st ? styleIndex(st) : 0;
             type = !t                    ? 'n'
                  : is(t, "s")            ? 's'
                  : is(t, "inlineStr")    ? 'i'
@@ -802,7 +941,38 @@ struct SheetHandler : XmlHandler
 
     void finishCell()
     {
+        if (size_t(col) == row.cells.size()) {
+            // The next cell of the row, as sheets almost always go: read in
+            // place rather than into a copy that is then moved there.
+            XlsxCell &cell = row.cells.emplace_back();
+            readValue(cell);
+            if (cell.kind == XlsxCellKind::Empty) {
+                row.cells.pop_back(); // a styled blank past the row's end adds nothing
+                return;
+            }
+            if (++cellCount > maxCells) {
+                row.cells.pop_back();
+                return fail(QStringLiteral("XLSX datoteka ima previše ćelija (više od %1).").arg(maxCells));
+            }
+            return;
+        }
         XlsxCell cell;
+        readValue(cell);
+        const size_t width = size_t(col) + 1;
+        if (cell.kind == XlsxCellKind::Empty && width > row.cells.size())
+            return; // a styled blank past the row's end adds nothing
+        if (width > row.cells.size()) {
+            cellCount += qint64(width - row.cells.size());
+            if (cellCount > maxCells)
+                return fail(QStringLiteral("XLSX datoteka ima previše ćelija (više od %1).").arg(maxCells));
+            row.cells.resize(width);
+        }
+        row.cells[size_t(col)] = std::move(cell);
+    }
+
+    // The cell's value by its type, into a cell that is still empty.
+    void readValue(XlsxCell &cell)
+    {
         cell.formula = hasFormula;
         if (hasValue) {
             if (type == 's') {
@@ -828,16 +998,6 @@ struct SheetHandler : XmlHandler
                 readNumber(cell);
             }
         }
-        const size_t width = size_t(col) + 1;
-        if (cell.kind == XlsxCellKind::Empty && width > row.cells.size())
-            return; // a styled blank past the row's end adds nothing
-        if (width > row.cells.size()) {
-            cellCount += qint64(width - row.cells.size());
-            if (cellCount > maxCells)
-                return fail(QStringLiteral("XLSX datoteka ima previše ćelija (više od %1).").arg(maxCells));
-            row.cells.resize(width);
-        }
-        row.cells[size_t(col)] = std::move(cell);
     }
 
     void readNumber(XlsxCell &cell)
@@ -865,6 +1025,10 @@ struct SheetHandler : XmlHandler
             }
         }
         double d = 0;
+        if (plainDecimal(*b == '+' ? b + 1 : b, e, d)) {
+            storeNumber(cell, d, dateKind);
+            return;
+        }
         auto [p, ec] = std::from_chars(*b == '+' ? b + 1 : b, e, d);
         if (ec != std::errc() || p != e || !std::isfinite(d)) {
             // Not a number the format allows: keep what was written.
@@ -872,6 +1036,11 @@ struct SheetHandler : XmlHandler
             cell.text = QString::fromUtf8(b, qsizetype(e - b));
             return;
         }
+        storeNumber(cell, d, dateKind);
+    }
+
+    void storeNumber(XlsxCell &cell, double d, quint8 dateKind) const
+    {
         cell.number = d;
         switch (dateKind) {
         case 1: cell.kind = XlsxCellKind::Date; break;
@@ -881,6 +1050,39 @@ struct SheetHandler : XmlHandler
         }
         if (impl->date1904)
             cell.number += 1462;
+    }
+
+    // A plain decimal ("0.594", "-12.5", "45292") whose digits make an
+    // integer below 2^53 over a power of ten up to 10^22: both are exact
+    // doubles, so one division gives the correctly rounded value, the one
+    // from_chars gives, at a fraction of its cost. False for anything else
+    // (an exponent, more digits), which from_chars then reads.
+    static bool plainDecimal(const char *b, const char *e, double &out)
+    {
+        static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const bool negative = b < e && *b == '-';
+        std::uint64_t m = 0;
+        int digits = 0;
+        int fraction = -1; // digits after the point; -1 before it
+        for (const char *p = negative ? b + 1 : b; p < e; ++p) {
+            if (*p >= '0' && *p <= '9') {
+                if (++digits > 19)
+                    return false;
+                m = m * 10 + std::uint64_t(*p - '0');
+                if (fraction >= 0)
+                    ++fraction;
+            } else if (*p == '.' && fraction < 0) {
+                fraction = 0;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0 || m > (std::uint64_t(1) << 53) || fraction > 22)
+            return false;
+        const double v = double(m) / kPow10[std::max(fraction, 0)];
+        out = negative ? -v : v;
+        return true;
     }
 
     void readIsoDate(XlsxCell &cell)
@@ -959,6 +1161,20 @@ private:
     {
         static const char *const names[] = {"row", "c", "v", "f", "is", "t"};
         return names[el];
+    }
+    static size_t nameLength(Element el)
+    {
+        static constexpr unsigned char lengths[] = {3, 1, 1, 1, 2, 1};
+        return lengths[el];
+    }
+    // Element names are a few letters: a library call per tag costs more
+    // than the comparison.
+    static bool sameChars(const char *a, const char *b, size_t len)
+    {
+        for (size_t i = 0; i < len; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
     }
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     static bool isNameChar(char c)
@@ -1080,8 +1296,9 @@ private:
             }
             return Result::GiveUp;
         }
-        const char *expected = nameOf(m_stack[m_depth - 1]);
-        if (len != std::strlen(expected) || std::memcmp(name, expected, len) != 0)
+        const Element top = m_stack[m_depth - 1];
+        const char *expected = nameOf(top);
+        if (len != nameLength(top) || !sameChars(name, expected, len))
             return Result::GiveUp;
         --m_depth;
         m_h.end(expected);
@@ -1100,7 +1317,7 @@ private:
         if (q >= e)
             return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
         const size_t len = size_t(q - name);
-        auto named = [&](const char *n) { return len == std::strlen(n) && std::memcmp(name, n, len) == 0; };
+        auto named = [&](const char *n) { return len == std::strlen(n) && sameChars(name, n, len); };
         Element el;
         const Element parent = m_depth > 0 ? m_stack[m_depth - 1] : Element(255);
         if (m_depth == 0 && named("row"))
@@ -1121,6 +1338,7 @@ private:
         // attributes: name="value", each after white space
         m_arena.clear();
         size_t offsets[2 * kMaxAttributes];
+        size_t nameLengths[kMaxAttributes];
         int count = 0;
         bool selfClosing = false;
         for (;;) {
@@ -1175,9 +1393,10 @@ private:
                 return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
             for (int i = 0; i < count; ++i) {
                 const char *other = m_arena.data() + offsets[2 * i];
-                if (std::strlen(other) == anLen && std::memcmp(other, an, anLen) == 0)
+                if (nameLengths[i] == anLen && std::memcmp(other, an, anLen) == 0)
                     return Result::GiveUp; // a repeated attribute is an XML error
             }
+            nameLengths[count] = anLen;
             offsets[2 * count] = m_arena.size();
             m_arena.append(an, anLen).push_back('\0');
             offsets[2 * count + 1] = m_arena.size();
@@ -1225,22 +1444,51 @@ void XlsxReader::Impl::readSheetPart(const QString &part, const RowHandler &onRo
         h.maxCells = limits.maxCells;
         PartStream in{*this, part, limits.maxPartBytes};
         in.open(true);
-        std::string buf;
+        // Declared after `in`: stopped before the part is closed, on every
+        // way out of this block.
+        InflateAhead ahead(in.f, size_t(kChunk), 4);
+        // The text still to read, [at, end): in the chunk `held`, in the room
+        // before it, or in `carry` when it is longer than that room.
+        std::string carry;
+        InflateAhead::Chunk held;
+        const char *at = nullptr, *end = nullptr;
         auto more = [&] {
-            const size_t at = buf.size();
-            buf.resize(at + size_t(kChunk));
-            const zip_int64_t n = in.read(buf.data() + at, kChunk);
-            buf.resize(at + size_t(n));
-            return n > 0;
+            const InflateAhead::Chunk c = ahead.next();
+            in.counted(c.size);
+            if (c.size == 0)
+                return false;
+            const size_t left = size_t(end - at);
+            if (left <= InflateAhead::kHeadroom) {
+                if (left > 0)
+                    std::memcpy(c.data - left, at, left);
+                at = c.data - left;
+                end = c.data + c.size;
+                ahead.release(held);
+                held = c;
+            } else {
+                std::string joined;
+                joined.reserve(left + size_t(c.size));
+                joined.append(at, left).append(c.data, size_t(c.size));
+                carry.swap(joined);
+                at = carry.data();
+                end = at + carry.size();
+                ahead.release(c);
+                ahead.release(std::exchange(held, InflateAhead::Chunk{}));
+            }
+            return true;
         };
         // What comes before the rows goes through expat (the dimension, and
         // every check of the document's head); the rows through the scanner.
         static constexpr std::string_view kOpen = "<sheetData>";
         size_t rowsAt = std::string::npos;
         bool ended = false;
-        while (rowsAt == std::string::npos && !ended && buf.size() < size_t(4 << 20)) {
-            ended = !more();
-            rowsAt = buf.find(kOpen);
+        while (rowsAt == std::string::npos && !ended && carry.size() < size_t(4 << 20)) {
+            const InflateAhead::Chunk c = ahead.next();
+            in.counted(c.size);
+            ended = c.size == 0;
+            carry.append(c.data, size_t(std::max<zip_int64_t>(c.size, 0)));
+            ahead.release(c);
+            rowsAt = carry.find(kOpen);
         }
         XML_Parser p = rowsAt == std::string::npos ? nullptr : newParser(h);
         struct Cleanup
@@ -1253,14 +1501,15 @@ void XlsxReader::Impl::readSheetPart(const QString &part, const RowHandler &onRo
             }
         } cleanup{p};
         bool scanned = false;
-        if (p && XML_Parse(p, buf.data(), int(rowsAt + kOpen.size()), XML_FALSE) == XML_STATUS_OK) {
+        if (p && XML_Parse(p, carry.data(), int(rowsAt + kOpen.size()), XML_FALSE) == XML_STATUS_OK) {
             h.parser = nullptr;
             SheetScanner scanner(h);
-            size_t from = rowsAt + kOpen.size();
+            at = carry.data() + rowsAt + kOpen.size();
+            end = carry.data() + carry.size();
             for (;;) {
                 size_t consumed = 0;
-                const auto r = scanner.scan(buf.data() + from, buf.data() + buf.size(), consumed);
-                from += consumed;
+                const auto r = scanner.scan(at, end, consumed);
+                at += consumed;
                 if (r == SheetScanner::Result::Stopped) {
                     afterStop();
                     return;
@@ -1271,19 +1520,17 @@ void XlsxReader::Impl::readSheetPart(const QString &part, const RowHandler &onRo
                     scanned = true;
                     break;
                 }
-                buf.erase(0, from);
-                from = 0;
                 if (!more())
                     break; // the part ends inside the rows: expat says how
             }
             if (scanned) {
                 // the rest, from </sheetData> on, through expat again
                 h.parser = p;
-                bool ok = XML_Parse(p, buf.data() + from, int(buf.size() - from), XML_FALSE) == XML_STATUS_OK;
+                bool ok = XML_Parse(p, at, int(end - at), XML_FALSE) == XML_STATUS_OK;
                 while (ok) {
-                    buf.clear();
+                    at = end;
                     const bool any = more();
-                    ok = XML_Parse(p, buf.data(), int(buf.size()), any ? XML_FALSE : XML_TRUE) == XML_STATUS_OK;
+                    ok = XML_Parse(p, at, int(end - at), any ? XML_FALSE : XML_TRUE) == XML_STATUS_OK;
                     if (!any)
                         break;
                 }

@@ -1,9 +1,15 @@
 #include "utils/xlsx_reader.h"
 #include "support/xlsx_fixtures.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QTest>
+#include <QtEndian>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <stdexcept>
+#include <zip.h>
 
 using namespace tesmor;
 using fixtures::Formula;
@@ -30,6 +36,84 @@ const QByteArray kStyles =
     "<cellStyleXfs count=\"1\"><xf numFmtId=\"14\"/></cellStyleXfs>"
     "<cellXfs count=\"6\"><xf numFmtId=\"0\"/><xf numFmtId=\"14\"/><xf numFmtId=\"22\"/>"
     "<xf numFmtId=\"46\"/><xf numFmtId=\"164\"/><xf numFmtId=\"165\"/></cellXfs>";
+
+// The threads of this process: a sheet is inflated on a thread of its own,
+// which must be gone however the read ends.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Rows of an inline text, a real and a formula: several megabytes of XML
+// for 60,000 rows, far more than is inflated ahead of the reader.
+QByteArray bigSheet(int rows, int markupAfter = 0)
+{
+    QByteArray sheet;
+    for (int i = 1; i <= rows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        sheet += "<row r=\"" + n + "\" spans=\"1:3\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Čep &amp; " + n
+               + "</t></is></c><c r=\"B" + n + "\" s=\"0\"><v>" + n + ".5</v></c><c r=\"C" + n
+               + "\"><f>B" + n + "*2</f><v>" + QByteArray::number(2 * i + 1) + "</v></c></row>";
+        if (i == markupAfter)
+            sheet += "<!-- the scanner leaves comments to the XML parser -->";
+    }
+    return sheet;
+}
+
+// The inflated bytes of one part of a zip.
+QByteArray inflatedPart(const QByteArray &zipBytes, const char *name)
+{
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t *src = zip_source_buffer_create(zipBytes.constData(), zip_uint64_t(zipBytes.size()), 0, &err);
+    zip_t *z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+    zip_error_fini(&err);
+    QByteArray out;
+    if (zip_file_t *f = z ? zip_fopen(z, name, 0) : nullptr) {
+        char buf[65536];
+        for (zip_int64_t n; (n = zip_fread(f, buf, sizeof buf)) > 0;)
+            out.append(buf, qsizetype(n));
+        zip_fclose(f);
+    }
+    if (z)
+        zip_discard(z);
+    else if (src)
+        zip_source_free(src);
+    return out;
+}
+
+// The zip with one deflated part's stream replaced by one of the same
+// length: the part's first `keep` bytes in stored blocks, then a block of
+// the reserved type, which the inflater refuses as damaged data. Empty when
+// the part is not found or its stream is too short for that.
+QByteArray withDamagedDeflate(QByteArray zipBytes, const char *name, qsizetype keep)
+{
+    const QByteArray inflated = inflatedPart(zipBytes, name);
+    const qsizetype header = zipBytes.indexOf(QByteArray(name)) - 30;
+    if (inflated.size() < keep || header < 0 || !zipBytes.mid(header).startsWith("PK\x03\x04"))
+        return {};
+    const uchar *h = reinterpret_cast<const uchar *>(zipBytes.constData() + header);
+    const quint32 packed = qFromLittleEndian<quint32>(h + 18);
+    const qsizetype data = header + 30 + qFromLittleEndian<quint16>(h + 26) + qFromLittleEndian<quint16>(h + 28);
+    if (qFromLittleEndian<quint16>(h + 8) != 8 || (qFromLittleEndian<quint16>(h + 6) & 8))
+        return {}; // not deflated, or its sizes come after the data
+    QByteArray stream;
+    for (qsizetype at = 0; at < keep;) {
+        const quint16 n = quint16(std::min<qsizetype>(0xFFFF, keep - at));
+        stream += '\0'; // a stored block, not the last
+        stream += char(n & 0xFF);
+        stream += char(n >> 8);
+        stream += char(~n & 0xFF);
+        stream += char((~n >> 8) & 0xFF);
+        stream += inflated.mid(at, n);
+        at += n;
+    }
+    stream += char(0x07); // the last block, of type 3: reserved
+    if (stream.size() > qsizetype(packed))
+        return {};
+    stream.append(qsizetype(packed) - stream.size(), '\0');
+    return zipBytes.replace(data, qsizetype(packed), stream);
+}
 
 } // namespace
 
@@ -136,6 +220,34 @@ private slots:
         QCOMPARE(c.toString(), text);
     }
 
+    // Decimals are read by a shortcut where their digits allow it: every
+    // value must be the very double the standard conversion gives.
+    void realsReadToTheLastBit()
+    {
+        const QList<QByteArray> texts = {
+            "0.594", "0.8159999999999999", "-12.5", "0.1", "0.3", "123.456", "2.675", "4.35", "5.", ".5", "-0.0",
+            "1.7976931348623157", "9007199254740992.5", "900719925474099.3", "9007199254740993.0",
+            "1.0000000000000002", "1234567890123456789.5", "0.0000000000000000000001", "0.000000000000000000001",
+            "1e5", "2.5E-3", "  7.25 ", "+3.5", "0000000000000000001.5", "99999999999999999999.9"};
+        QByteArray row = "<row r=\"1\">";
+        for (const QByteArray &t : texts)
+            row += "<c><v>" + t + "</v></c>";
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), row + "</row>"}}));
+        const auto rows = r.rows(0);
+        QCOMPARE(rows.at(0).cells.size(), size_t(texts.size()));
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            const QByteArray t = texts[i].trimmed();
+            const char *b = t.constData() + (t.startsWith('+') ? 1 : 0);
+            double expected = 0;
+            std::from_chars(b, t.constData() + t.size(), expected);
+            const XlsxCell &c = rows[0].cells[size_t(i)];
+            QCOMPARE(c.kind, XlsxCellKind::Real);
+            QVERIFY2(std::memcmp(&c.number, &expected, sizeof expected) == 0,
+                     qPrintable(QStringLiteral("%1: %2 != %3").arg(QString::fromLatin1(t)).arg(c.number, 0, 'g', 17)
+                                    .arg(expected, 0, 'g', 17)));
+        }
+    }
+
     // Sheets are read by a scanner of their own that leaves to the XML
     // parser whatever it does not know, also after rows were handed out:
     // every row comes once, as the XML parser reads it.
@@ -166,6 +278,12 @@ private slots:
         QTest::newRow("single quotes, blanks around =, empty forms")
             << QByteArray("<row r = '1' ><c r='A1' s = '0' /><c r='B1'><v/></c><c r='C1'><v>3</v></c></row><row r='3'/>")
             << QStringList{"0:,,C=3", "1:", "2:"};
+        // plain letters: a byte lost between inflated chunks shows in the text
+        const QByteArray longText = QByteArray("Zarulja 16 A, ").repeated(60'000);
+        QTest::newRow("inline text spanning several inflated chunks")
+            << "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + longText
+                   + "</t></is></c></row><row r=\"2\"><c r=\"A2\"><v>2</v></c></row>"
+            << QStringList{"0:A=" + QString::fromLatin1(longText), "1:A=2"};
         QTest::newRow("Croatian letters and blanks kept")
             << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\"> Žarulja đ </t></is></c></row>")
             << QStringList{"0:A= Žarulja đ "};
@@ -187,17 +305,20 @@ private slots:
     }
 
     // A sheet of several megabytes: its XML arrives in pieces, cut anywhere
-    // (inside a value, a tag, an entity, a letter).
+    // (inside a value, a tag, an entity, a letter). Markup that the scanner
+    // leaves to the XML parser deep in the sheet makes the parser read it
+    // again from the start: every row still comes once, in order.
+    void largeSheetReadWhole_data()
+    {
+        QTest::addColumn<int>("markupAfter");
+        QTest::newRow("scanned whole") << 0;
+        QTest::newRow("given back to the XML parser after 50,000 rows") << 50'000;
+    }
     void largeSheetReadWhole()
     {
-        QByteArray sheet;
+        QFETCH(int, markupAfter);
         const int rows = 60'000;
-        for (int i = 1; i <= rows; ++i) {
-            const QByteArray n = QByteArray::number(i);
-            sheet += "<row r=\"" + n + "\" spans=\"1:3\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Čep &amp; " + n
-                   + "</t></is></c><c r=\"B" + n + "\" s=\"0\"><v>" + n + ".5</v></c><c r=\"C" + n
-                   + "\"><f>B" + n + "*2</f><v>" + QByteArray::number(2 * i + 1) + "</v></c></row>";
-        }
+        const QByteArray sheet = bigSheet(rows, markupAfter);
         QVERIFY(sheet.size() > 4 << 20);
         XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
         int seen = 0;
@@ -285,24 +406,44 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(XlsxError, r.readSheet(3, [](const XlsxRow &) { return true; }));
     }
 
+    // A handler that stops or throws ends the read there, also in a sheet
+    // far larger than what is inflated ahead of it: no row after it, no
+    // thread left behind, and the reader can read the sheet again.
+    void handlerStopsEarly_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("stopAt");
+        QTest::newRow("small sheet") << 100 << 3;
+        QTest::newRow("sheet of several megabytes") << 60'000 << 30'000;
+    }
     void handlerStopsEarly()
     {
-        QByteArray sheet;
-        for (int i = 1; i <= 100; ++i)
-            sheet += "<row r=\"" + QByteArray::number(i) + "\"><c><v>" + QByteArray::number(i) + "</v></c></row>";
-        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
-        int seen = 0;
-        r.readSheet(0, [&](const XlsxRow &) { return ++seen < 3; });
-        QCOMPARE(seen, 3);
+        QFETCH(int, rows);
+        QFETCH(int, stopAt);
+        XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), bigSheet(rows)}}));
+        const int threads = threadCount();
+        std::vector<int> seen;
+        r.readSheet(0, [&](const XlsxRow &row) {
+            seen.push_back(row.index);
+            return int(seen.size()) < stopAt;
+        });
+        QCOMPARE(int(seen.size()), stopAt);
+        QCOMPARE(seen.back(), stopAt - 1);
+        QCOMPARE(threadCount(), threads);
         // a handler's own error comes out unchanged, not through the XML parser
+        int last = -1;
         QVERIFY_THROWS_EXCEPTION(std::out_of_range,
-                                 r.readSheet(0, [](const XlsxRow &row) -> bool {
-                                     if (row.index == 5)
-                                         throw std::out_of_range("row 6");
+                                 r.readSheet(0, [&](const XlsxRow &row) -> bool {
+                                     last = row.index;
+                                     if (row.index == stopAt + 2)
+                                         throw std::out_of_range("row");
                                      return true;
                                  }));
+        QCOMPARE(last, stopAt + 2);
+        QCOMPARE(threadCount(), threads);
         // the reader stays usable
-        QCOMPARE(r.rows(0).size(), size_t(100));
+        QCOMPARE(r.rows(0).size(), size_t(rows));
+        QCOMPARE(threadCount(), threads);
     }
 
     void numberFormatClassification_data()
@@ -412,8 +553,17 @@ private slots:
         }
     }
 
+    void zipBombStopsAtTheLimit_data()
+    {
+        QTest::addColumn<qint64>("maxPartBytes");
+        QTest::addColumn<qint64>("maxTotalBytes");
+        QTest::newRow("one part's limit") << qint64(16 << 20) << qint64(2) * (1 << 30);
+        QTest::newRow("all parts' limit") << (qint64(1) << 30) << qint64(16 << 20);
+    }
     void zipBombStopsAtTheLimit()
     {
+        QFETCH(qint64, maxPartBytes);
+        QFETCH(qint64, maxTotalBytes);
         // 64 MiB of one repeated row compresses to a few hundred KiB.
         const QByteArray row = "<row><c><v>1</v></c></row>";
         QByteArray rows;
@@ -423,16 +573,58 @@ private slots:
         const QByteArray bytes = fixtures::handWorkbook({{QStringLiteral("S"), rows}});
         QVERIFY(bytes.size() < 2 << 20);
         XlsxLimits limits;
-        limits.maxPartBytes = 16 << 20;
+        limits.maxPartBytes = maxPartBytes;
+        limits.maxTotalBytes = maxTotalBytes;
         XlsxReader r(bytes, limits);
+        const int threads = threadCount();
         qint64 seen = 0;
         try {
             r.readSheet(0, [&](const XlsxRow &) { ++seen; return true; });
             QFAIL("no error");
         } catch (const XlsxError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("prevelika")), qPrintable(e.message()));
+            QCOMPARE(e.message(),
+                     QStringLiteral("XLSX datoteka je prevelika nakon raspakiranja (dio xl/worksheets/sheet1.xml premašuje 16 MB)."));
         }
+        QVERIFY(seen > 0);
         QVERIFY(seen < (16 << 20) / row.size() + 1);
+        QCOMPARE(threadCount(), threads);
+    }
+
+    // A deflate stream damaged in the middle of a large sheet: the rows
+    // before the damage come once, then the inflater's error.
+    void damagedDeflateStreamMidSheet()
+    {
+        QByteArray sheet;
+        QRandomGenerator rng{7};
+        const int rows = 100'000;
+        for (int i = 1; i <= rows; ++i) {
+            // random letters, so that the compressed part stays megabytes long
+            QByteArray text(32, Qt::Uninitialized);
+            for (char &ch : text)
+                ch = char('a' + rng.bounded(26));
+            sheet += "<row r=\"" + QByteArray::number(i) + "\"><c t=\"inlineStr\"><is><t>" + text + "</t></is></c></row>";
+        }
+        const QByteArray bytes = withDamagedDeflate(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}),
+                                                    "xl/worksheets/sheet1.xml", 1'500'000);
+        QVERIFY(!bytes.isEmpty());
+        XlsxReader r(bytes);
+        const int threads = threadCount();
+        std::vector<int> seen;
+        try {
+            r.readSheet(0, [&](const XlsxRow &row) {
+                seen.push_back(row.index);
+                return true;
+            });
+            QFAIL("no error");
+        } catch (const XlsxError &e) {
+            QCOMPARE(e.message(), QStringLiteral("XLSX datoteka je oštećena: dio xl/worksheets/sheet1.xml se ne može "
+                                                 "raspakirati (Zlib error: data error)."));
+        }
+        // the rows whole in the first 1.5 MB, each once
+        QVERIFY2(seen.size() > 15'000 && seen.size() < 25'000, qPrintable(QString::number(seen.size())));
+        for (size_t i = 0; i < seen.size(); ++i)
+            QCOMPARE(seen[i], int(i));
+        QCOMPARE(threadCount(), threads);
     }
 
     void cellLimit()

@@ -423,6 +423,27 @@ std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column)
     }
 }
 
+const SharedText *DateCellPool::get(const XlsxRow &row, int column)
+{
+    const XlsxCell *c = cellAt(row, column);
+    // Only a number's day depends on nothing but its kind and serial.
+    const bool serial = c
+        && (c->isDateLike() || c->kind == XlsxCellKind::Real || c->kind == XlsxCellKind::Integer);
+    const double value = !serial ? 0 : c->kind == XlsxCellKind::Integer ? double(c->integer) : c->number;
+    if (serial && m_last && c->kind == m_lastKind && value == m_lastSerial)
+        return m_last;
+    const auto iso = excelDateToIsoFast(row, column);
+    if (!iso || iso->isEmpty())
+        return nullptr;
+    const SharedText *text = &m_pool.get(*iso);
+    if (serial) {
+        m_last = text;
+        m_lastKind = c->kind;
+        m_lastSerial = value;
+    }
+    return text;
+}
+
 int SheetHeader::find(std::initializer_list<const char16_t *> names) const
 {
     for (const char16_t *n : names) {

@@ -359,6 +359,23 @@ std::optional<qint64> readInt(const XlsxRow &row, int column);
 // "yyyy-MM-dd"; nothing when the cell is empty or no date comes out.
 std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column);
 
+// excelDateToIsoFast() of a data sheet's date column, pooled. The rows of
+// one day follow each other: a cell holding the same serial as the last one
+// read gives the same handle again without building its text.
+class DateCellPool
+{
+public:
+    // The cell's day, or nullptr when the cell gives no date. Throws
+    // BadCellError as excelDateToIsoFast() does.
+    const SharedText *get(const XlsxRow &row, int column);
+
+private:
+    TextPool m_pool;
+    const SharedText *m_last = nullptr;
+    XlsxCellKind m_lastKind = XlsxCellKind::Empty;
+    double m_lastSerial = 0;
+};
+
 // Reads a workbook's first sheet as a header map and data rows: the header
 // is the first row, each non-empty cell text (trimmed, upper-cased) mapped
 // to its column, a later column of the same name replacing an earlier one.

@@ -109,6 +109,51 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(qQNaN()));
     }
 
+    // The pooled date column reads each cell as excelDateToIsoFast() does,
+    // whatever came before it: the kept last cell must not answer for a
+    // cell of another kind with the same serial (below 61 a date cell and a
+    // plain number name different days), nor for a failing one.
+    void dateCellPoolReadsAsTheCellReader()
+    {
+        auto cell = [](XlsxCellKind kind, double serial) {
+            XlsxCell c;
+            c.kind = kind;
+            c.number = serial;
+            c.integer = qint64(serial);
+            if (kind == XlsxCellKind::Text)
+                c.text = QStringLiteral("05.03.2024.");
+            return c;
+        };
+        const std::vector<XlsxCell> column = {
+            cell(XlsxCellKind::Date, 45292), cell(XlsxCellKind::Date, 45292), cell(XlsxCellKind::DateTime, 45292.75),
+            cell(XlsxCellKind::Real, 45292.75), cell(XlsxCellKind::Integer, 45292), cell(XlsxCellKind::Date, 60),
+            cell(XlsxCellKind::Real, 60), cell(XlsxCellKind::Integer, 60), cell(XlsxCellKind::Text, 60),
+            cell(XlsxCellKind::Date, 60), cell(XlsxCellKind::Empty, 60), cell(XlsxCellKind::Date, 60),
+            cell(XlsxCellKind::Time, 0.5), cell(XlsxCellKind::Real, 1e12), cell(XlsxCellKind::Date, 1e12),
+            cell(XlsxCellKind::Date, 45356),
+        };
+        imports::DateCellPool pool;
+        for (size_t i = 0; i < column.size(); ++i) {
+            XlsxRow row;
+            row.cells = {XlsxCell(), column[i]};
+            std::optional<QString> expected;
+            bool expectedThrow = false;
+            try {
+                expected = imports::excelDateToIsoFast(row, 1);
+            } catch (const imports::BadCellError &) {
+                expectedThrow = true;
+            }
+            try {
+                const SharedText *got = pool.get(row, 1);
+                QVERIFY2(!expectedThrow, qPrintable(QString::number(i)));
+                QCOMPARE(got ? std::optional<QString>(got->str()) : std::nullopt,
+                         expected && !expected->isEmpty() ? expected : std::nullopt);
+            } catch (const imports::BadCellError &) {
+                QVERIFY2(expectedThrow, qPrintable(QString::number(i)));
+            }
+        }
+    }
+
     void csvRules_data()
     {
         QTest::addColumn<QString>("in");

@@ -101,6 +101,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
     int cBroj = -1, cDatum = -1, cSupplier = -1, cMjesto = -1, cOib = -1, cSku = -1, cNaziv = -1,
         cJmj = -1, cQty = -1, cNab = -1, cMpc = -1;
     imports::TextPool texts;
+    imports::DateCellPool dates;
     const imports::SheetRead read = imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
@@ -124,8 +125,8 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
             const qint64 docNo = imports::readInt(row, cBroj).value_or(0);
             if (docNo <= 0)
                 return;
-            const auto date = imports::excelDateToIsoFast(row, cDatum);
-            if (!date || date->isEmpty())
+            const SharedText *date = dates.get(row, cDatum);
+            if (!date)
                 return;
             const auto supplier = imports::readText(row, cSupplier);
             if (!supplier || supplier->isEmpty())
@@ -139,7 +140,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
             };
             PrimkaLineRow r;
             r.docNo = docNo;
-            r.docDate = texts.get(*date);
+            r.docDate = *date;
             r.supplier = texts.get(*supplier);
             r.supplierMjesto = optText(cMjesto);
             r.supplierOib = optText(cOib);

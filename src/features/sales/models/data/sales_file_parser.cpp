@@ -190,7 +190,8 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
     int docNo = -1, date = -1, sku = -1, name = -1, jmj = -1, qty = -1, mpc = -1, revenue = -1, costUnit = -1,
         costTotal = -1, vatAmount = -1, baseAmount = -1, vatRate = -1, margin = -1, profit = -1,
         discountPercent = -1, discountAmount = -1;
-    imports::TextPool skus, names, units, dates;
+    imports::TextPool skus, names, units;
+    imports::DateCellPool dates;
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
@@ -227,14 +228,14 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
             const double q = imports::readNum(row, qty).value_or(0);
             if (q == 0)
                 return;
-            const auto d = imports::excelDateToIsoFast(row, date);
-            if (!d || d->isEmpty())
+            const SharedText *d = dates.get(row, date);
+            if (!d)
                 return;
             SaleRecord &r = out.emplace_back(); // filled in place: a record is large
             r.docNo = no;
             r.sku = skus.get(*code, CsvRowReader::upper);
             r.quantity = q;
-            r.date = dates.get(*d);
+            r.date = *d;
             const auto n = imports::readText(row, name);
             r.productName = n && !n->isEmpty() ? names.get(*n) : r.sku;
             const auto u = imports::readText(row, jmj);

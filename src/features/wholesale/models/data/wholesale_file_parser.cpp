@@ -193,6 +193,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
     std::vector<SaleRecord> out;
     Columns c;
     Texts texts;
+    imports::DateCellPool dates;
     imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
@@ -208,10 +209,10 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
                 return t ? pool.get(*t) : SharedText();
             };
             Line l;
-            const auto date = imports::excelDateToIsoFast(row, c.date);
-            if (!date || date->isEmpty())
+            const SharedText *date = dates.get(row, c.date);
+            if (!date)
                 return;
-            l.date = texts.dates.get(*date);
+            l.date = *date;
             l.customerCode = text(texts.codes, c.customerCode);
             if (l.customerCode.isEmpty())
                 return;
