@@ -115,6 +115,23 @@ QByteArray withDamagedDeflate(QByteArray zipBytes, const char *name, qsizetype k
     return zipBytes.replace(data, qsizetype(packed), stream);
 }
 
+// Reads the first sheet to its failure: the indexes of the rows handed out
+// before it, and the error's text (empty when the sheet read without one).
+std::vector<int> rowsBeforeError(XlsxReader &r, QString &error)
+{
+    std::vector<int> seen;
+    error.clear();
+    try {
+        r.readSheet(0, [&](const XlsxRow &row) {
+            seen.push_back(row.index);
+            return true;
+        });
+    } catch (const XlsxError &e) {
+        error = e.message();
+    }
+    return seen;
+}
+
 } // namespace
 
 class TstXlsxReader : public QObject
@@ -350,16 +367,9 @@ private slots:
     {
         QFETCH(QByteArray, sheet);
         XlsxReader r(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
-        std::vector<int> seen;
-        try {
-            r.readSheet(0, [&](const XlsxRow &row) {
-                seen.push_back(row.index);
-                return true;
-            });
-            QFAIL("no error");
-        } catch (const XlsxError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("neispravan XML")), qPrintable(e.message()));
-        }
+        QString error;
+        const std::vector<int> seen = rowsBeforeError(r, error);
+        QVERIFY2(error.contains(QStringLiteral("neispravan XML")), qPrintable(error));
         QCOMPARE(seen, (std::vector<int>{0, 1})); // the rows before the fault, once
     }
 
@@ -609,17 +619,10 @@ private slots:
         QVERIFY(!bytes.isEmpty());
         XlsxReader r(bytes);
         const int threads = threadCount();
-        std::vector<int> seen;
-        try {
-            r.readSheet(0, [&](const XlsxRow &row) {
-                seen.push_back(row.index);
-                return true;
-            });
-            QFAIL("no error");
-        } catch (const XlsxError &e) {
-            QCOMPARE(e.message(), QStringLiteral("XLSX datoteka je oštećena: dio xl/worksheets/sheet1.xml se ne može "
-                                                 "raspakirati (Zlib error: data error)."));
-        }
+        QString error;
+        const std::vector<int> seen = rowsBeforeError(r, error);
+        QCOMPARE(error, QStringLiteral("XLSX datoteka je oštećena: dio xl/worksheets/sheet1.xml se ne može "
+                                       "raspakirati (Zlib error: data error)."));
         // the rows whole in the first 1.5 MB, each once
         QVERIFY2(seen.size() > 15'000 && seen.size() < 25'000, qPrintable(QString::number(seen.size())));
         for (size_t i = 0; i < seen.size(); ++i)
