@@ -8,6 +8,7 @@
 #include "utils/text_utils.h"
 
 #include <QDebug>
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,6 +69,41 @@ bool isXls(const QString &name) { return name.toLower().endsWith(QStringLiteral(
 void logConverter(const QString &line) { qDebug().noquote() << "[XLS->XLSX]" << line; }
 
 } // namespace
+
+void ProgressImportHost::importBegin(const QString &prepText)
+{
+    m_uploading = true;
+    m_uploadProgress.reset();
+    m_prepProgress = 0.0;
+    m_prepText = prepText;
+    importBegan();
+    importChanged();
+}
+
+void ProgressImportHost::importSetPrep(std::optional<double> fraction, std::optional<QString> text)
+{
+    m_prepProgress = fraction ? std::optional<double>(std::clamp(*fraction, 0.0, 1.0)) : std::nullopt;
+    m_prepText = std::move(text);
+    importChanged();
+}
+
+void ProgressImportHost::importSetUploadProgress(double fraction, std::optional<QString> prepText)
+{
+    m_uploadProgress = fraction;
+    if (prepText)
+        m_prepText = std::move(prepText);
+    importChanged();
+}
+
+void ProgressImportHost::importEnd()
+{
+    m_uploading = false;
+    m_uploadProgress.reset();
+    importChanged();
+    m_prepProgress.reset();
+    m_prepText.reset();
+    importChanged();
+}
 
 ImportFlow::ImportFlow(ImportHost &host, QObject *hostObject, Preferences *prefs, ImportConfig config,
                        QObject *parent)

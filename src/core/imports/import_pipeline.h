@@ -124,6 +124,37 @@ public:
     virtual void importEnd() = 0;
 };
 
+// An ImportHost that keeps the progress an import shows (uploading, the
+// preparation's fraction and text, the upload's fraction) the one way the
+// analysis screens show it. The host adds its own loading flag, error,
+// period and reloads.
+class ProgressImportHost : public ImportHost
+{
+public:
+    bool uploading() const { return m_uploading; }
+    std::optional<double> uploadProgress() const { return m_uploadProgress; }
+    std::optional<double> prepProgress() const { return m_prepProgress; }
+    const std::optional<QString> &prepText() const { return m_prepText; }
+
+    bool importUploading() const override { return m_uploading; }
+    void importBegin(const QString &prepText) override;
+    void importSetPrep(std::optional<double> fraction, std::optional<QString> text) override;
+    void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) override;
+    void importEnd() override;
+
+protected:
+    // One notification of a change.
+    virtual void importChanged() = 0;
+    // What else the host clears when an import begins (before its notification).
+    virtual void importBegan() {}
+
+private:
+    bool m_uploading = false;
+    std::optional<double> m_uploadProgress;
+    std::optional<double> m_prepProgress;
+    std::optional<QString> m_prepText;
+};
+
 // The error the flow raises itself; it reads "Exception: " + message.
 class ImportError : public TesmorException
 {

@@ -91,10 +91,10 @@ void SalesAnalysisVM::setSearchTimer(std::unique_ptr<OneShotTimer> timer)
 
 QString SalesAnalysisVM::busyText() const
 {
-    if (m_uploadProgress)
+    if (uploadProgress())
         return QString::fromUtf8("Upload na server\u2026");
-    if (m_prepText)
-        return *m_prepText;
+    if (prepText())
+        return *prepText();
     return QString::fromUtf8("Pripremam\u2026");
 }
 
@@ -502,7 +502,7 @@ void SalesAnalysisVM::clearError()
 
 void SalesAnalysisVM::setDragging(bool on)
 {
-    if (on && m_uploading)
+    if (on && uploading())
         return;
     m_dragging = on;
     m_dragText = on ? std::optional<QString>(QString::fromUtf8("Pusti za upload\u2026")) : std::nullopt;
@@ -621,32 +621,8 @@ SalesAnalysisVM::Article SalesAnalysisVM::articleFromList(const QString &sku) co
 
 // ---- The import flow's host.
 
-void SalesAnalysisVM::importBegin(const QString &prepText)
-{
-    m_uploading = true;
-    m_error.reset();
-    m_uploadProgress.reset();
-    m_prepProgress = 0.0;
-    m_prepText = prepText;
-    m_dragging = false;
-    m_dragText.reset();
-    safeNotify();
-}
 
-void SalesAnalysisVM::importSetPrep(std::optional<double> fraction, std::optional<QString> text)
-{
-    m_prepProgress = fraction;
-    m_prepText = std::move(text);
-    safeNotify();
-}
 
-void SalesAnalysisVM::importSetUploadProgress(double fraction, std::optional<QString> prepText)
-{
-    m_uploadProgress = fraction;
-    if (prepText)
-        m_prepText = prepText;
-    safeNotify();
-}
 
 void SalesAnalysisVM::importSetError(const QString &text)
 {
@@ -672,12 +648,12 @@ QCoro::Task<void> SalesAnalysisVM::importReload(imports::ImportEntry entry)
 
 QCoro::Task<void> SalesAnalysisVM::importRefreshHistory() { co_await refreshImports(); }
 
-void SalesAnalysisVM::importEnd()
+void SalesAnalysisVM::importChanged() { safeNotify(); }
+
+void SalesAnalysisVM::importBegan()
 {
-    m_uploading = false;
-    m_uploadProgress.reset();
-    safeNotify();
-    m_prepProgress.reset();
-    m_prepText.reset();
-    safeNotify();
+    m_error.reset();
+    m_dragging = false;
+    m_dragText.reset();
 }
+

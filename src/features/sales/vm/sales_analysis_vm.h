@@ -23,7 +23,7 @@ class SalesApi;
 class OneShotTimer;
 class Preferences;
 
-class SalesAnalysisVM : public SafeChangeNotifier, public imports::ImportHost
+class SalesAnalysisVM : public SafeChangeNotifier, public imports::ProgressImportHost
 {
     Q_OBJECT
 public:
@@ -49,12 +49,8 @@ public:
     SalesViewMode viewMode() const { return m_viewMode; }
     FinanceMetric topMetric() const { return m_topMetric; }
     const QList<FinanceMetric> &chartMetrics() const { return m_chartMetrics; }
-    std::optional<double> uploadProgress() const { return m_uploadProgress; }
-    std::optional<double> prepProgress() const { return m_prepProgress; }
-    const std::optional<QString> &prepText() const { return m_prepText; }
     bool loading() const { return m_loading; }
-    bool uploading() const { return m_uploading; }
-    bool busy() const { return m_loading || m_uploading; }
+    bool busy() const { return m_loading || uploading(); }
     const std::optional<QString> &error() const { return m_error; }
     const QString &sortBy() const { return m_sortBy; }
     const QString &sortDir() const { return m_sortDir; }
@@ -141,17 +137,15 @@ public:
 
     // ---- The import flow's host.
     bool importLoading() const override { return m_loading; }
-    bool importUploading() const override { return m_uploading; }
-    void importBegin(const QString &prepText) override;
-    void importSetPrep(std::optional<double> fraction, std::optional<QString> text) override;
-    void importSetUploadProgress(double fraction, std::optional<QString> prepText) override;
     void importSetError(const QString &text) override;
     void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) override;
     QCoro::Task<void> importReload(imports::ImportEntry entry) override;
     QCoro::Task<void> importRefreshHistory() override;
-    void importEnd() override;
 
 private:
+    // The import's progress host.
+    void importChanged() override;
+    void importBegan() override;
     struct FiveAnswers;
     struct Request
     {
@@ -178,11 +172,7 @@ private:
     SalesViewMode m_viewMode = SalesViewMode::qty;
     FinanceMetric m_topMetric = FinanceMetric::revenue;
     QList<FinanceMetric> m_chartMetrics{FinanceMetric::revenue, FinanceMetric::profit};
-    std::optional<double> m_uploadProgress;
-    std::optional<double> m_prepProgress;
-    std::optional<QString> m_prepText;
     bool m_loading = false;
-    bool m_uploading = false;
     std::optional<QString> m_error;
     QString m_sortBy = QStringLiteral("date");
     QString m_sortDir = QStringLiteral("desc");

@@ -603,7 +603,7 @@ void WholesaleAnalysisVM::endDetails()
 
 void WholesaleAnalysisVM::setDragging(bool on)
 {
-    if (on && m_uploading)
+    if (on && uploading())
         return;
     m_dragging = on;
     m_dragText = on ? std::optional<QString>(QStringLiteral("Pusti za upload...")) : std::nullopt;
@@ -612,9 +612,9 @@ void WholesaleAnalysisVM::setDragging(bool on)
 
 QString WholesaleAnalysisVM::busyText() const
 {
-    if (m_uploadProgress)
+    if (uploadProgress())
         return QStringLiteral("Upload na server...");
-    return m_prepText.value_or(QStringLiteral("Pripremam..."));
+    return prepText().value_or(QStringLiteral("Pripremam..."));
 }
 
 imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
@@ -650,32 +650,8 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
 
 // ---- the import flow's host
 
-void WholesaleAnalysisVM::importBegin(const QString &prepText)
-{
-    m_uploading = true;
-    m_error.reset();
-    m_uploadProgress.reset();
-    m_prepProgress = 0.0;
-    m_prepText = prepText;
-    m_dragging = false;
-    m_dragText.reset();
-    safeNotify();
-}
 
-void WholesaleAnalysisVM::importSetPrep(std::optional<double> fraction, std::optional<QString> text)
-{
-    m_prepProgress = fraction ? std::optional<double>(std::clamp(*fraction, 0.0, 1.0)) : std::nullopt;
-    m_prepText = std::move(text);
-    safeNotify();
-}
 
-void WholesaleAnalysisVM::importSetUploadProgress(double fraction, std::optional<QString> prepText)
-{
-    m_uploadProgress = fraction;
-    if (prepText)
-        m_prepText = std::move(prepText);
-    safeNotify();
-}
 
 void WholesaleAnalysisVM::importSetError(const QString &text)
 {
@@ -701,12 +677,12 @@ QCoro::Task<void> WholesaleAnalysisVM::importReload(imports::ImportEntry entry)
 
 QCoro::Task<void> WholesaleAnalysisVM::importRefreshHistory() { co_await refreshImports(); }
 
-void WholesaleAnalysisVM::importEnd()
+void WholesaleAnalysisVM::importChanged() { safeNotify(); }
+
+void WholesaleAnalysisVM::importBegan()
 {
-    m_uploading = false;
-    m_uploadProgress.reset();
-    safeNotify();
-    m_prepProgress.reset();
-    m_prepText.reset();
-    safeNotify();
+    m_error.reset();
+    m_dragging = false;
+    m_dragText.reset();
 }
+

@@ -27,7 +27,7 @@ class WholesaleApi;
 // load is stored in the cache and reused while the server's fingerprint is
 // unchanged; searches, pages and sorts reload only what they change. The
 // screen counts as shown until dispose(): nothing is applied after that.
-class WholesaleAnalysisVM : public SafeChangeNotifier, public imports::ImportHost
+class WholesaleAnalysisVM : public SafeChangeNotifier, public imports::ProgressImportHost
 {
     Q_OBJECT
 public:
@@ -50,12 +50,8 @@ public:
     // What the chart draws: revenue, profit and cost of chartMetrics in their
     // order; none in the quantity view.
     QList<FinanceMetric> chartSelection() const;
-    std::optional<double> uploadProgress() const { return m_uploadProgress; }
-    std::optional<double> prepProgress() const { return m_prepProgress; }
-    std::optional<QString> prepText() const { return m_prepText; }
     bool loading() const { return m_loading; }
-    bool uploading() const { return m_uploading; }
-    bool busy() const { return m_loading || m_uploading; }
+    bool busy() const { return m_loading || uploading(); }
     bool dragging() const { return m_dragging; }
     const std::optional<QString> &dragText() const { return m_dragText; }
     // The busy overlay's status line.
@@ -154,15 +150,10 @@ public:
 
     // ---- the import flow's host
     bool importLoading() const override { return m_loading; }
-    bool importUploading() const override { return m_uploading; }
-    void importBegin(const QString &prepText) override;
-    void importSetPrep(std::optional<double> fraction, std::optional<QString> text) override;
-    void importSetUploadProgress(double fraction, std::optional<QString> prepText = std::nullopt) override;
     void importSetError(const QString &text) override;
     void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) override;
     QCoro::Task<void> importReload(imports::ImportEntry entry) override;
     QCoro::Task<void> importRefreshHistory() override;
-    void importEnd() override;
 
     void dispose() override;
 
@@ -172,6 +163,9 @@ public:
     Json _entryJson(const QString &key, const std::optional<QString> &fingerprint) const;
 
 private:
+    // The import's progress host.
+    void importChanged() override;
+    void importBegan() override;
     struct FullLoad;
     QCoro::Task<FullLoad> loadSix(QString from, QString to);
     void applyFull(FullLoad &&loaded);
@@ -188,11 +182,7 @@ private:
     SalesViewMode m_viewMode = SalesViewMode::qty;
     FinanceMetric m_topMetric = FinanceMetric::revenue;
     QList<FinanceMetric> m_chartMetrics{FinanceMetric::revenue, FinanceMetric::profit};
-    std::optional<double> m_uploadProgress;
-    std::optional<double> m_prepProgress;
-    std::optional<QString> m_prepText;
     bool m_loading = false;
-    bool m_uploading = false;
     bool m_dragging = false;
     std::optional<QString> m_dragText;
     imports::ImportFlow *m_importFlow = nullptr;
