@@ -507,16 +507,9 @@ void SalesAnalysisScreen::rebuild()
     };
     m_table->setParams(tp);
 
-    m_dragOverlay->setVisible(vm->dragging());
-    static_cast<analysis_ui::DragOverlay *>(m_dragOverlay)->text =
-        vm->dragText().value_or(QString::fromUtf8("Pusti datoteku za upload\u2026"));
-    m_dragOverlay->setGeometry(m_body->rect());
-    m_dragOverlay->raise();
-    m_dragOverlay->update();
-    std::optional<double> progress = vm->uploadProgress();
-    if (!progress)
-        progress = vm->prepProgress();
-    m_overlay->setState(vm->uploading(), vm->busyText(), progress);
+    analysis_ui::showImportLayers(static_cast<analysis_ui::DragOverlay *>(m_dragOverlay), m_body, vm->dragging(),
+                                  vm->dragText().value_or(QString::fromUtf8("Pusti datoteku za upload\u2026")),
+                                  m_overlay, *vm, vm->busyText());
 }
 
 void SalesAnalysisScreen::openArticle(const QString &sku, bool fromTop)

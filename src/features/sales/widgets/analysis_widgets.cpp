@@ -6,6 +6,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/tesmor_metric_chip.h"
 
 #include <QBoxLayout>
@@ -155,6 +156,17 @@ void DragOverlay::paintEvent(QPaintEvent *)
     p.drawRoundedRect(box, 16, 16);
     p.setPen(Qt::white);
     p.drawText(box, Qt::AlignCenter, text);
+}
+
+void showImportLayers(DragOverlay *drag, const QWidget *body, bool dragging, const QString &text,
+                      NeuUploadOverlay *busy, const imports::ProgressImportHost &import, const QString &busyText)
+{
+    drag->setVisible(dragging);
+    drag->text = text;
+    drag->setGeometry(body->rect());
+    drag->raise();
+    drag->update();
+    busy->setState(import.uploading(), busyText, import.uploadProgress() ? import.uploadProgress() : import.prepProgress());
 }
 
 QStringList droppedPaths(const QMimeData *data)

@@ -16,6 +16,8 @@ class QBoxLayout;
 class QMimeData;
 class TesmorMetricChip;
 
+class NeuUploadOverlay;
+
 namespace analysis_ui {
 
 // The theme's secondary colour (the analysis screens' accent).
@@ -81,6 +83,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
 };
+
+// The drag layer (over all of `body`, with `text`) and the busy layer as an
+// import stands: the upload's fraction, else the preparation's.
+void showImportLayers(DragOverlay *drag, const QWidget *body, bool dragging, const QString &text,
+                      NeuUploadOverlay *busy, const imports::ProgressImportHost &import, const QString &busyText);
 
 // The local files of a drop, empty ones left out.
 QStringList droppedPaths(const QMimeData *data);

@@ -438,13 +438,8 @@ void WholesaleAnalysisScreen::render()
 
     renderImport();
     renderTop();
-    m_dragOverlay->setVisible(vm.dragging());
-    static_cast<analysis_ui::DragOverlay *>(m_dragOverlay)->text = vm.dragText().value_or(QString());
-    m_dragOverlay->setGeometry(m_body->rect());
-    m_dragOverlay->raise();
-    m_dragOverlay->update();
-    const std::optional<double> progress = vm.uploadProgress() ? vm.uploadProgress() : vm.prepProgress();
-    m_overlay->setState(vm.uploading(), vm.busyText(), progress);
+    analysis_ui::showImportLayers(static_cast<analysis_ui::DragOverlay *>(m_dragOverlay), m_body, vm.dragging(),
+                                  vm.dragText().value_or(QString()), m_overlay, vm, vm.busyText());
 }
 
 void WholesaleAnalysisScreen::renderImport()
