@@ -3,6 +3,8 @@
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 
+#include <QPointer>
+
 DebouncedListVM::DebouncedListVM(QObject *parent) : SafeChangeNotifier(parent)
 {
     setTimer(std::make_unique<QtOneShotTimer>());
@@ -33,5 +35,20 @@ void DebouncedListVM::onSearchChanged(const QString &text)
     m_search = text;
     m_timer->stop();
     m_timer->start(kDebounceMs);
+    safeNotify();
+}
+
+std::function<bool()> DebouncedListVM::beginLoad()
+{
+    QPointer<DebouncedListVM> self(this);
+    const quint64 generation = ++m_generation;
+    m_loading = true;
+    safeNotify();
+    return [self, generation] { return self && !self->isDisposed() && self->m_generation == generation; };
+}
+
+void DebouncedListVM::endLoad()
+{
+    m_loading = false;
     safeNotify();
 }

@@ -3,6 +3,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class OneShotTimer;
@@ -34,6 +35,13 @@ signals:
     void loadFailed(const QString &text);
 
 protected:
+    // Starts a load: loading on (one notification). The check it gives tells,
+    // after each wait, whether this load is still the newest and the model
+    // still there to take its answer.
+    std::function<bool()> beginLoad();
+    // The newest load took its answer: loading off (one notification).
+    void endLoad();
+
     QString m_search;
     bool m_loading = true;
     quint64 m_generation = 0;

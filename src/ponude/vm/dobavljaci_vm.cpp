@@ -4,7 +4,6 @@
 #include "ponude/data/ponuda_api.h"
 #include "utils/coro_utils.h"
 
-#include <QPointer>
 
 using namespace ponude::catalogue;
 
@@ -21,11 +20,7 @@ QCoro::Task<void> DobavljaciVM::fetch()
 {
     if (isDisposed())
         co_return;
-    QPointer<DobavljaciVM> self(this);
-    const quint64 generation = ++m_generation;
-    const auto current = [self, generation] { return self && !self->isDisposed() && self->m_generation == generation; };
-    m_loading = true;
-    safeNotify();
+    const std::function<bool()> current = beginLoad();
     PonudaApi &api = m_api;
     const QString search = m_search;
     try {
@@ -42,8 +37,7 @@ QCoro::Task<void> DobavljaciVM::fetch()
             sortDraft(list, m_draftSort, m_draftDesc);
             m_draft = std::move(list);
         }
-        m_loading = false;
-        safeNotify();
+        endLoad();
     } catch (const std::exception &e) {
         if (current())
             emit loadFailed(exceptionText(e));

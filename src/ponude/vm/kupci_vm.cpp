@@ -4,7 +4,6 @@
 #include "ponude/data/ponuda_api.h"
 #include "utils/coro_utils.h"
 
-#include <QPointer>
 
 using namespace ponude::catalogue;
 
@@ -14,11 +13,7 @@ QCoro::Task<void> KupciVM::fetch()
 {
     if (isDisposed())
         co_return;
-    QPointer<KupciVM> self(this);
-    const quint64 generation = ++m_generation;
-    const auto current = [self, generation] { return self && !self->isDisposed() && self->m_generation == generation; };
-    m_loading = true;
-    safeNotify();
+    const std::function<bool()> current = beginLoad();
     PonudaApi &api = m_api;
     const QString search = m_search;
     try {
@@ -27,8 +22,7 @@ QCoro::Task<void> KupciVM::fetch()
             co_return;
         sortKupci(list, m_sortKey, m_descending);
         m_kupci = std::move(list);
-        m_loading = false;
-        safeNotify();
+        endLoad();
     } catch (const std::exception &e) {
         // The list and the loading state stay; the screen says what failed.
         if (current())
