@@ -188,22 +188,7 @@ void KupciScreen::build()
     m_switcher = new FadeStack(220);
     m_switcher->show(m_spinnerHost);
 
-    auto *body = new QWidget;
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto *toolbarRow = new QVBoxLayout;
-    toolbarRow->setContentsMargins(16, 12, 16, 10);
-    toolbarRow->addWidget(toolbarCard);
-    col->addLayout(toolbarRow);
-    col->addWidget(m_switcher, 1);
-
-    TesmorScreenShell::Params shell;
-    shell.appBar = new TesmorNeuAppBar(bar);
-    shell.body = body;
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new TesmorScreenShell(shell));
+    layoutCataloguePage(this, new TesmorNeuAppBar(bar), toolbarCard, m_switcher);
 }
 
 void KupciScreen::rebuild()

@@ -6,8 +6,10 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/tesmor_screen_shell.h"
 #include "utils/coro_utils.h"
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include "utils/log_utils.h"
 
 namespace {
@@ -93,4 +95,24 @@ QCoro::Task<void> catalogueDialogClosed(std::shared_ptr<CatalogueFormDialog> dia
 {
     if (dialog->isOpen())
         co_await neuAwaitOverlay(dialog->overlay);
+}
+
+void layoutCataloguePage(QWidget *screen, TesmorNeuAppBar *appBar, QWidget *toolbarCard, QWidget *content)
+{
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *toolbarRow = new QVBoxLayout;
+    toolbarRow->setContentsMargins(16, 12, 16, 10);
+    toolbarRow->addWidget(toolbarCard);
+    col->addLayout(toolbarRow);
+    col->addWidget(content, 1);
+
+    TesmorScreenShell::Params shell;
+    shell.appBar = appBar;
+    shell.body = body;
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new TesmorScreenShell(shell));
 }

@@ -7,6 +7,7 @@
 
 class NeuModalOverlay;
 class QWidget;
+class TesmorNeuAppBar;
 
 // An open form dialog of the catalogue screens: a NeuDialog that a press
 // outside does not close, with "Odustani" (red text) and "Spremi" (save icon).
@@ -27,3 +28,8 @@ std::shared_ptr<CatalogueFormDialog> openCatalogueFormDialog(const QWidget *cont
                                                              std::function<QCoro::Task<void>()> onSave);
 // Completes when the dialog has closed, by any path.
 QCoro::Task<void> catalogueDialogClosed(std::shared_ptr<CatalogueFormDialog> dialog);
+
+// The page of a catalogue screen, laid out over all of `screen`: its app bar
+// (`appBar`), the toolbar card and, filling the rest, `content` (the list's
+// switcher).
+void layoutCataloguePage(QWidget *screen, TesmorNeuAppBar *appBar, QWidget *toolbarCard, QWidget *content);
