@@ -174,9 +174,7 @@ UpdateServices UpdateServices::fromRegistry()
     if (!reg)
         return s;
     s.prefs = &reg->preferences();
-    ApiClient &api = reg->apiClient();
-    s.apiBaseUrl = api.baseUrl();
-    s.tokens = api.tokenStore();
+    s.api = &reg->apiClient();
     AppInfoService *info = &reg->appInfoService();
     s.fetchLatest = [info] { return fetchPublished(info); };
     UserActivityLogger *logger = &reg->userActivityLogger();
@@ -235,9 +233,9 @@ NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, 
 
 QCoro::Task<void> _startUpdateFlow(QPointer<QWidget> context, PublishedVersion v, UpdateServices services)
 {
-    if (!services.prefs)
+    if (!services.prefs || !services.api)
         co_return;
-    SelfUpdater updater(*services.prefs, services.apiBaseUrl, services.tokens, services.downloadFolder, services.rules);
+    SelfUpdater updater(*services.prefs, *services.api, services.downloadFolder, services.rules);
     if (services.launcher)
         updater.setLauncher(services.launcher);
     const UpdateSource source{v.version, v.link.value_or(QString()), v.winSha256};

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class ApiClient;
 class NeuModalOverlay;
 struct AppVersion;
 class Preferences;
@@ -27,8 +28,7 @@ struct PublishedVersion
 struct UpdateServices
 {
     Preferences *prefs = nullptr;
-    QString apiBaseUrl;
-    std::shared_ptr<AuthTokenStore> tokens;
+    ApiClient *api = nullptr; // the token, the server's address, and the download
     QString downloadFolder;
     FileShareRules rules;
     QString runningVersion;

@@ -55,6 +55,7 @@ struct Fixture
     int quits = 0;
     std::optional<PublishedVersion> latest;
     bool fetchFails = false;
+    std::vector<std::unique_ptr<ApiClient>> apis;
 
     Fixture()
     {
@@ -72,8 +73,8 @@ struct Fixture
     {
         UpdateServices s;
         s.prefs = env.prefs.get();
-        s.apiBaseUrl = baseUrl;
-        s.tokens = std::make_shared<StaticTokenStore>(QStringLiteral("tok"));
+        apis.push_back(env.client(baseUrl, QStringLiteral("tok")));
+        s.api = apis.back().get();
         s.downloadFolder = folder.isEmpty() ? env.dir.filePath(QStringLiteral("updates")) : folder;
         s.runningVersion = QStringLiteral("1.0.0+1");
         s.fetchLatest = [this]() -> QCoro::Task<std::optional<PublishedVersion>> {
@@ -218,8 +219,8 @@ private slots:
         QFETCH(QString, snack);
         QFETCH(int, quits);
         QFETCH(bool, runs);
+        TestServer server; // outlives the client's kept-alive connection
         Fixture f;
-        TestServer server;
         const QString marker = f.env.dir.filePath(QStringLiteral("ran.txt"));
         const QByteArray script = "#!/bin/sh\necho \"$@\" > '" + marker.toUtf8() + "'\n";
         server.get("/files/setup", [&](const httplib::Request &, httplib::Response &res) {
@@ -252,8 +253,8 @@ private slots:
 
     void progressDialogLooks()
     {
+        TestServer server; // outlives the client's kept-alive connection
         Fixture f;
-        TestServer server;
         // An answer that never comes keeps the dialog up for the picture.
         server.get("/files/slow", [&](const httplib::Request &, httplib::Response &res) {
             server.sleepFor(std::chrono::seconds(5));

@@ -27,6 +27,7 @@ TestServer::TestServer()
         r.target = req.target;
         r.headers = req.headers;
         r.params = req.params;
+        r.remotePort = req.remote_port;
         std::lock_guard lock(m_mutex);
         m_pendingIndex[&req] = m_requests.size();
         m_requests.push_back(std::move(r));

@@ -23,6 +23,7 @@ struct RecordedRequest
     httplib::Headers headers;
     httplib::Params params;
     httplib::MultipartFormDataMap files;
+    int remotePort = 0; // the client's end of the connection
 
     std::string header(const std::string &name) const;
     bool hasHeader(const std::string &name) const;

@@ -1,26 +1,88 @@
 #include "core/api/api_client.h"
+#include "core/api/api_stream.h"
+#include "core/api/api_transport.h"
 #include "core/api/cookie_client.h"
 #include "utils/text_utils.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QHttpMultiPart>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrlQuery>
+#include <coroutine>
 
 namespace {
+
+// How long a request may take (ApiClient::timeout()).
+enum class Limit {
+    Whole,   // the whole exchange, body included
+    Head,    // until the answer's head; the body then comes without a limit
+    Silence, // no byte for that long, from the start to the end of the body
+};
 
 struct OpTexts
 {
     QString verb;
-    QString prefix; // "GET", "POST form", ...
+    QString prefix; // "GET", "POST form", ...: the start of every failure text
+    Limit limit;
+    bool bearer;  // to the configured origin
+    bool cookies; // to the configured origin
 };
+
+// Resumes the coroutine that awaits it once opened, from the event loop:
+// never inside the signal of the reply that opened it, so the reply may
+// still be touched (and the frame go) when the handler returns.
+class Gate
+{
+public:
+    explicit Gate(QObject *context) : m_context(context) {}
+    Gate(const Gate &) = delete;
+    Gate &operator=(const Gate &) = delete;
+
+    // What `co_await gate.opened()` waits on. The compiler may copy it: it
+    // only points at the gate.
+    struct Awaiter
+    {
+        Gate *gate;
+        bool await_ready() const noexcept { return gate->m_open; }
+        void await_suspend(std::coroutine_handle<> waiter) const noexcept { gate->m_waiter = waiter; }
+        void await_resume() const noexcept {}
+    };
+    Awaiter opened() { return Awaiter{this}; }
+
+    void open()
+    {
+        if (m_open)
+            return;
+        m_open = true;
+        QMetaObject::invokeMethod(m_context, [this] {
+            if (auto waiter = std::exchange(m_waiter, {}))
+                waiter.resume();
+        }, Qt::QueuedConnection);
+    }
+
+private:
+    QObject *m_context;
+    bool m_open = false;
+    std::coroutine_handle<> m_waiter;
+};
+
+// The longest error page a download keeps for its error's text.
+constexpr qsizetype kErrorBodyCap = 64 * 1024;
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const auto port = [](const QUrl &u) {
+        const QString scheme = u.scheme().toLower();
+        return u.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+    };
+    return !a.host().isEmpty() && a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && port(a) == port(b);
+}
 
 bool isSocketError(QNetworkReply::NetworkError e)
 {
@@ -172,14 +234,21 @@ QCoro::Task<QString> ApiClient::bearer()
     co_return token.value_or(QString());
 }
 
+bool ApiClient::isOwnOrigin(const QUrl &uri) const { return sameOrigin(uri, QUrl(m_baseUrl)); }
+
 void ApiClient::checkTransportSafety(const QUrl &uri, const QString &prefix) const
 {
-    // The bearer token and the session cookies must not cross the network in
-    // the clear: plain http is for a server on this machine only.
-    if (uri.scheme() == QLatin1String("http") && !isLoopbackHost(uri.host()))
+    const QString scheme = uri.scheme().toLower();
+    if (!uri.isValid() || uri.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        throw ApiException(prefix + QStringLiteral(" client error"), 0,
+                           QStringLiteral("Neispravan URL: ") + uri.toString(QUrl::RemoveQuery));
+    // The bearer token, the session cookies and whatever is downloaded must
+    // not cross the network in the clear: plain http is for a server on this
+    // machine only.
+    if (scheme == QLatin1String("http") && !isLoopbackHost(uri.host()))
         throw ApiException(prefix + QStringLiteral(" client error"), 0,
                            QStringLiteral("Nesiguran URL (http) dopušten je samo za lokalni poslužitelj: ") +
-                               uri.toString());
+                               uri.toString(QUrl::RemoveQuery));
 }
 
 // Each verb names its payload before the co_await: g++ 12 may destroy braced
@@ -188,25 +257,25 @@ void ApiClient::checkTransportSafety(const QUrl &uri, const QString &prefix) con
 QCoro::Task<Json> ApiClient::getJson(QString path, TextPairs query)
 {
     const Payload none;
-    co_return co_await request(Op::Get, _uri(path, query), none);
+    co_return co_await jsonRequest(Op::Get, _uri(path, query), none);
 }
 
 QCoro::Task<Json> ApiClient::postJson(QString path, Json body)
 {
     const Payload payload{tesmor::json::dump(body), "application/json"};
-    co_return co_await request(Op::Post, _uri(path), payload);
+    co_return co_await jsonRequest(Op::Post, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::postJsonText(QString path, QByteArray jsonText)
 {
     const Payload payload{std::move(jsonText), "application/json"};
-    co_return co_await request(Op::Post, _uri(path), payload);
+    co_return co_await jsonRequest(Op::Post, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::deleteJson(QString path, Json body)
 {
     const Payload payload{tesmor::json::dump(body), "application/json"};
-    co_return co_await request(Op::Delete, _uri(path), payload);
+    co_return co_await jsonRequest(Op::Delete, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::postForm(QString path, TextPairs fields)
@@ -216,13 +285,40 @@ QCoro::Task<Json> ApiClient::postForm(QString path, TextPairs fields)
         parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + QLatin1Char('=') +
                      QString::fromLatin1(QUrl::toPercentEncoding(v));
     const Payload payload{parts.join(QLatin1Char('&')).toLatin1(), "application/x-www-form-urlencoded"};
-    co_return co_await request(Op::Form, _uri(path), payload);
+    co_return co_await jsonRequest(Op::Form, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query)
 {
     const Payload payload{{}, {}, std::move(fields), std::move(files)};
-    co_return co_await request(Op::Multipart, _uri(path, query), payload);
+    co_return co_await jsonRequest(Op::Multipart, _uri(path, query), payload);
+}
+
+QCoro::Task<qint64> ApiClient::download(QUrl url, QIODevice *target, DownloadOptions options, std::stop_token stop)
+{
+    Payload payload;
+    payload.target = target;
+    payload.download = std::move(options);
+    payload.stop = std::move(stop);
+    const Answer answer = co_await request(Op::Download, std::move(url), std::move(payload));
+    co_return qint64(answer.written);
+}
+
+QCoro::Task<std::unique_ptr<ApiStream>> ApiClient::openStream(QUrl url, TextPairs headers, std::stop_token stop)
+{
+    Payload payload;
+    payload.headers = std::move(headers);
+    payload.stop = std::move(stop);
+    Answer answer = co_await request(Op::Stream, std::move(url), std::move(payload));
+    co_return std::move(answer.stream);
+}
+
+QCoro::Task<Json> ApiClient::jsonRequest(Op op, QUrl uri, Payload payload)
+{
+    const Answer answer = co_await request(op, uri, std::move(payload));
+    co_return _handleResponse(op == Op::Delete ? QStringLiteral("DELETE") : op == Op::Get ? QStringLiteral("GET")
+                                                                                          : QStringLiteral("POST"),
+                              200, answer.body, answer.contentType, uri);
 }
 
 namespace {
@@ -256,46 +352,72 @@ std::unique_ptr<QHttpMultiPart> multipartOf(const TextPairs &fields, const TextP
 
 } // namespace
 
-QCoro::Task<Json> ApiClient::request(Op op, QUrl uri, Payload payload)
+QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload payload)
 {
     static const OpTexts texts[] = {
-        {QStringLiteral("GET"), QStringLiteral("GET")},
-        {QStringLiteral("POST"), QStringLiteral("POST")},
-        {QStringLiteral("DELETE"), QStringLiteral("DELETE")},
-        {QStringLiteral("POST"), QStringLiteral("POST form")},
-        {QStringLiteral("POST"), QStringLiteral("POST multipart")},
+        {QStringLiteral("GET"), QStringLiteral("GET"), Limit::Whole, true, true},
+        {QStringLiteral("POST"), QStringLiteral("POST"), Limit::Whole, true, true},
+        {QStringLiteral("DELETE"), QStringLiteral("DELETE"), Limit::Whole, true, true},
+        {QStringLiteral("POST"), QStringLiteral("POST form"), Limit::Whole, true, true},
+        {QStringLiteral("POST"), QStringLiteral("POST multipart"), Limit::Head, true, true},
+        {QStringLiteral("GET"), QStringLiteral("SSE"), Limit::Head, true, false},
+        // Downloads fetch public files (logos, installers) wherever they are.
+        {QStringLiteral("GET"), QStringLiteral("GET download"), Limit::Silence, false, false},
     };
     const OpTexts &t = texts[int(op)];
-    const bool upload = op == Op::Multipart;
+    const bool download = op == Op::Download;
     checkTransportSafety(uri, t.prefix);
     std::unique_ptr<QHttpMultiPart> multipart;
-    if (upload)
+    if (op == Op::Multipart)
         multipart = multipartOf(payload.fields, payload.files);
-    const std::chrono::milliseconds limit = m_timeout;
-    const QString token = co_await bearer();
+    const std::chrono::milliseconds limit = download ? payload.download.silenceLimit.value_or(m_timeout) : m_timeout;
+    const bool ownOrigin = isOwnOrigin(uri);
+    QString token;
+    if (t.bearer && ownOrigin)
+        token = co_await bearer();
+    if (payload.stop.stop_requested())
+        throw ApiException(t.prefix + QStringLiteral(" aborted"), 0, uri.toString(QUrl::RemoveQuery));
 
     QNetworkRequest req(uri);
-    req.setRawHeader("Accept", "application/json");
+    req.setRawHeader("Accept", download ? payload.download.accept : QByteArray("application/json"));
     if (!token.isEmpty())
         req.setRawHeader("Authorization", "Bearer " + token.toUtf8());
     if (!payload.contentType.isEmpty())
         req.setRawHeader("Content-Type", payload.contentType);
+    for (const auto &[name, value] : payload.headers)
+        req.setRawHeader(name.toLatin1(), value.toUtf8());
+    if (download) {
+        if (!payload.download.userAgent.isEmpty())
+            req.setRawHeader("User-Agent", payload.download.userAgent);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        req.setMaximumRedirectsAllowed(payload.download.maxRedirects);
+    } else {
+        // The token and the cookies never follow a redirect to another origin.
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    }
+    if (op == Op::Stream) {
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+    req.setTransferTimeout(0); // the limits below are the only ones
 
-    // Uploads travel on a transport of their own, without cookies, closed
-    // once the answer is read; everything else goes through the cookie jar.
-    std::unique_ptr<QNetworkAccessManager> ownTransport;
     QPointer<QNetworkReply> reply;
-    if (upload) {
-        ownTransport = std::make_unique<QNetworkAccessManager>();
-        ownTransport->setCookieJar(nullptr);
-        ownTransport->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+    if (t.cookies && ownOrigin) {
+        reply = multipart ? m_cookies->send(req, multipart.release())
+                          : m_cookies->send(req, t.verb.toLatin1(), op == Op::Get ? QByteArray() : payload.body);
+    } else {
         req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
         req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-        reply = ownTransport->post(req, multipart.get());
-        multipart.release()->setParent(reply);
-    } else {
-        reply = m_cookies->send(req, t.verb.toLatin1(), op == Op::Get ? QByteArray() : payload.body);
+        if (multipart) {
+            reply = m_cookies->transport().post(req, multipart.get());
+            multipart.release()->setParent(reply);
+        } else if (op == Op::Get || op == Op::Stream || download) {
+            reply = m_cookies->transport().get(req);
+        } else {
+            reply = m_cookies->transport().sendCustomRequest(req, t.verb.toLatin1(), payload.body);
+        }
     }
+    // Handed to the stream, or deleted later: never inside its own signal.
     const struct ReplyGuard
     {
         QPointer<QNetworkReply> &reply;
@@ -306,37 +428,137 @@ QCoro::Task<Json> ApiClient::request(Op op, QUrl uri, Payload payload)
         }
     } guard{reply};
 
-    // Qt's transfer time-out only notices silence; this limit covers the
-    // whole exchange, or for an upload its sending and the answer's head
-    // (the body may then trickle in).
+    // Everything the handlers below touch lives in this frame; `context`
+    // goes with it, and with it every connection.
+    QObject context;
+    Gate settled(&context);
     bool timedOut = false;
+    bool aborted = false;
+    bool tooLarge = false;
+    QString targetError;
+    QByteArray errorBody;
+    qint64 written = 0;
+    QNetworkReply *pending = reply;
+    const auto statusOf = [pending]() -> std::optional<int> {
+        const QVariant st = pending->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!st.isValid())
+            return std::nullopt;
+        return st.toInt();
+    };
+    const auto is2xx = [](std::optional<int> st) { return st && *st >= 200 && *st <= 299; };
+    const auto isRedirect = [](std::optional<int> st) { return st && *st >= 300 && *st <= 399; };
+
+    // Qt's transfer time-out only notices silence; this limit covers the
+    // whole exchange, or until the answer's head, or silence from start to end.
     QTimer timer;
     timer.setSingleShot(true);
-    QNetworkReply *pending = reply;
-    QObject::connect(&timer, &QTimer::timeout, pending, [&timedOut, pending] {
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &context, [&timedOut, pending] {
         timedOut = true;
         pending->abort();
     });
-    if (upload)
-        QObject::connect(pending, &QNetworkReply::metaDataChanged, &timer, [&timer, pending] {
-            if (pending->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
-                timer.stop();
+    QObject::connect(pending, &QNetworkReply::finished, &context, [&settled] { settled.open(); });
+    // The transport went away with the client.
+    QObject::connect(pending, &QObject::destroyed, &context, [&settled] { settled.open(); });
+    QObject::connect(pending, &QNetworkReply::metaDataChanged, &context, [&, pending] {
+        const std::optional<int> st = statusOf();
+        if (!st || isRedirect(st))
+            return; // a redirect being followed
+        if (t.limit == Limit::Head)
+            timer.stop();
+        else if (t.limit == Limit::Silence)
+            timer.start(limit);
+        if (op == Op::Stream && is2xx(st))
+            settled.open();
+        if (download && is2xx(st) && payload.download.maxBytes >= 0) {
+            const QVariant length = pending->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > payload.download.maxBytes) {
+                tooLarge = true;
+                pending->abort();
+            }
+        }
+    });
+    if (download) {
+        QObject::connect(pending, &QIODevice::readyRead, &context, [&, pending] {
+            if (tooLarge || !targetError.isEmpty())
+                return;
+            timer.start(limit);
+            const QByteArray chunk = pending->readAll();
+            if (!is2xx(statusOf())) {
+                errorBody += chunk.left(kErrorBodyCap - errorBody.size());
+                return;
+            }
+            if (payload.download.maxBytes >= 0 && written + chunk.size() > payload.download.maxBytes) {
+                tooLarge = true;
+                pending->abort();
+                return;
+            }
+            if (payload.target->write(chunk) != chunk.size()) {
+                targetError = payload.target->errorString();
+                pending->abort();
+                return;
+            }
+            written += chunk.size();
         });
+        if (payload.download.progress)
+            QObject::connect(pending, &QNetworkReply::downloadProgress, &context,
+                             [&, pending](qint64 received, qint64 total) {
+                                 if (is2xx(statusOf()) && !tooLarge && targetError.isEmpty())
+                                     payload.download.progress(received, total);
+                             });
+    }
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+    if (payload.stop.stop_possible())
+        onStop.emplace(payload.stop, std::function<void()>([&aborted, &context, reply = QPointer<QNetworkReply>(pending)] {
+                           // A stop from another thread reaches the reply through the event loop.
+                           QMetaObject::invokeMethod(&context, [&aborted, reply] {
+                               aborted = true;
+                               if (reply)
+                                   reply->abort();
+                           }, Qt::QueuedConnection);
+                       }));
     timer.start(limit);
-    if (!pending->isFinished())
-        co_await pending;
+    if (pending->isFinished())
+        settled.open();
+    co_await settled.opened();
     timer.stop();
+    onStop.reset();
 
+    if (aborted)
+        throw ApiException(t.prefix + QStringLiteral(" aborted"), 0, uri.toString(QUrl::RemoveQuery));
     if (timedOut)
-        throw ApiException(t.prefix + QStringLiteral(" timeout"), 0, uri.toString());
-    if (!reply) // its transport went away with the client
+        throw ApiException(t.prefix + QStringLiteral(" timeout"), 0,
+                           download ? uri.toString(QUrl::RemoveQuery) : uri.toString());
+    if (!reply)
         throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"));
-    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!targetError.isEmpty())
+        throw TesmorException(targetError);
+    if (tooLarge)
+        throw ApiException(t.prefix + QStringLiteral(" client error"), 0,
+                           QStringLiteral("Odgovor je veći od %1 bajtova.").arg(payload.download.maxBytes));
+    const std::optional<int> status = statusOf();
+    Answer answer;
+    if (op == Op::Stream && is2xx(status)) {
+        // Whatever happens from here on, the stream reports it.
+        answer.stream.reset(new ApiStream(reply));
+        reply = nullptr;
+        co_return answer;
+    }
     const auto err = reply->error();
-    if (!statusAttr.isValid() || !isHttpLevelError(err)) {
-        const bool socket = isSocketError(err) && !statusAttr.isValid();
+    if (!status || !isHttpLevelError(err)) {
+        const bool socket = isSocketError(err) && !status;
         throw ApiException(t.prefix + (socket ? QStringLiteral(" network error") : QStringLiteral(" client error")), 0,
                            reply->errorString());
     }
-    co_return _handleResponse(t.verb, statusAttr.toInt(), reply->readAll(), contentTypeOf(reply), uri);
+    answer.contentType = contentTypeOf(reply);
+    if (download)
+        answer.body = std::move(errorBody);
+    else
+        answer.body = reply->readAll();
+    if (!is2xx(status))
+        _throwHttpError(_decodeBody(answer.body, answer.contentType), t.verb, *status, uri);
+    if (download)
+        answer.body.clear();
+    answer.written = written;
+    co_return answer;
 }

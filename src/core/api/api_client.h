@@ -9,19 +9,42 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <vector>
 
+class ApiStream;
 class CookieClient;
 class Preferences;
+class QIODevice;
 class QNetworkReply;
 
 // Ordered name -> text pairs (query parameters, form fields, multipart fields).
 using TextPairs = std::vector<std::pair<QString, QString>>;
 
-// The one client of the server's JSON API. Every outcome is a decoded JSON
-// object or an ApiException (UnauthorizedException, BadFormatException).
-// The bearer token and the cookies go only to the configured base URL's origin.
+// How a download is bounded and reported (ApiClient::download).
+struct DownloadOptions
+{
+    QByteArray accept = "*/*";
+    QByteArray userAgent; // empty: the transport's own
+    // A body longer than this fails the download; -1: no cap.
+    qint64 maxBytes = -1;
+    int maxRedirects = 50;
+    // The longest silence (the head included) before the download fails;
+    // none: the client's timeout().
+    std::optional<std::chrono::milliseconds> silenceLimit;
+    // Bytes received and the whole size (-1 while unknown), as they arrive.
+    std::function<void(qint64 received, qint64 total)> progress;
+};
+
+// The one client of the server: its JSON API, uploads, the change feed's
+// stream and file downloads. Every outcome is a decoded JSON object (or the
+// download's bytes, or an open stream) or an ApiException
+// (UnauthorizedException, BadFormatException). The bearer token and the
+// cookies go only to the configured base URL's origin; plain http only to
+// this machine.
 class ApiClient : public QObject
 {
     Q_OBJECT
@@ -44,8 +67,22 @@ public:
     QCoro::Task<Json> postJsonText(QString path, QByteArray jsonText);
     QCoro::Task<Json> deleteJson(QString path, Json body);
     QCoro::Task<Json> postForm(QString path, TextPairs fields);
-    // files: part name -> local file path, streamed from disk; no cookies.
+    // files: part name -> local file path, streamed from disk.
     QCoro::Task<Json> postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query = {});
+
+    // GET `url` (any host) with its body written to `target` as it arrives;
+    // only a 2xx body is written. Public files: no token and no cookies go
+    // with it, redirects are followed but never from https to http. Answers
+    // the number of bytes written. Failures as for the other verbs, plus the
+    // target's own write error (TesmorException); `stop` abandons it.
+    QCoro::Task<qint64> download(QUrl url, QIODevice *target, DownloadOptions options = {},
+                                 std::stop_token stop = {});
+    // GET `url` as a stream of server-sent events: answers once the 2xx head
+    // has arrived (within timeout()), then the body flows through the
+    // stream's signals without a time limit. The token goes with it (to the
+    // configured origin only), cookies do not. `stop` abandons the request
+    // while it waits for the head.
+    QCoro::Task<std::unique_ptr<ApiStream>> openStream(QUrl url, TextPairs headers = {}, std::stop_token stop = {});
 
     void dispose();
 
@@ -61,21 +98,38 @@ public:
     static QString encodeQuery(const TextPairs &pairs);
 
 private:
-    enum class Op { Get, Post, Delete, Form, Multipart };
+    enum class Op { Get, Post, Delete, Form, Multipart, Stream, Download };
     // What a request sends: a body with its type, or for a multipart upload
-    // the text fields and the files (part name -> local path).
+    // the text fields and the files (part name -> local path); extra
+    // headers; for a download where the body goes and how it is bounded.
     struct Payload
     {
         QByteArray body;
         QByteArray contentType;
         TextPairs fields;
         TextPairs files;
+        TextPairs headers;
+        QIODevice *target = nullptr;
+        DownloadOptions download;
+        std::stop_token stop;
     };
-    // Every verb goes through here: headers, sending, the time limit and the
-    // mapping of failures.
-    QCoro::Task<Json> request(Op op, QUrl uri, Payload payload);
+    // A 2xx answer: its body (JSON verbs), the bytes written (download) or
+    // the open stream.
+    struct Answer
+    {
+        QByteArray body;
+        QByteArray contentType;
+        qint64 written = 0;
+        std::unique_ptr<ApiStream> stream;
+    };
+    // Every request goes through here: the transport rules, the credentials,
+    // headers, sending, the time limit, abort and the mapping of failures
+    // (a status outside 2xx included).
+    QCoro::Task<Answer> request(Op op, QUrl uri, Payload payload);
+    QCoro::Task<Json> jsonRequest(Op op, QUrl uri, Payload payload);
     QCoro::Task<QString> bearer();
     void checkTransportSafety(const QUrl &uri, const QString &verb) const;
+    bool isOwnOrigin(const QUrl &uri) const;
 
     QString m_baseUrl;
     std::shared_ptr<AuthTokenStore> m_tokenStore;

@@ -1,9 +1,10 @@
 #include "core/api/cookie_client.h"
+#include "core/api/api_transport.h"
 #include "core/preferences.h"
 #include "utils/json_utils.h"
 #include "utils/text_utils.h"
 
-#include <QNetworkAccessManager>
+#include <QHttpMultiPart>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -34,7 +35,7 @@ bool parseNameValue(const QString &piece, QString &name, QString &value)
 } // namespace
 
 CookieClient::CookieClient(Preferences &prefs, QObject *parent)
-    : QObject(parent), m_prefs(prefs), m_nam(new QNetworkAccessManager(this))
+    : QObject(parent), m_prefs(prefs), m_nam(new ApiTransport(this))
 {
     m_nam->setCookieJar(new NoCookieJar(m_nam));
     m_nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
@@ -156,7 +157,7 @@ void CookieClient::_captureSetCookie(QNetworkReply *reply)
         _captureSetCookieTexts(lines);
 }
 
-QNetworkReply *CookieClient::send(QNetworkRequest request, const QByteArray &verb, const QByteArray &body)
+QNetworkRequest CookieClient::withCookies(QNetworkRequest request)
 {
     _ensureLoaded();
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -164,9 +165,11 @@ QNetworkReply *CookieClient::send(QNetworkRequest request, const QByteArray &ver
     const QString header = _cookieHeaderValue();
     if (!header.isEmpty())
         request.setRawHeader("Cookie", header.toUtf8()); // replaces the request's own
-    QNetworkReply *reply = body.isNull() && verb == "GET"
-                               ? m_nam->get(request)
-                               : m_nam->sendCustomRequest(request, verb, body);
+    return request;
+}
+
+void CookieClient::captureFrom(QNetworkReply *reply)
+{
     auto capture = [this, reply] {
         if (reply->property("_cookiesCaptured").toBool()
             || !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
@@ -176,5 +179,22 @@ QNetworkReply *CookieClient::send(QNetworkRequest request, const QByteArray &ver
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, capture);
     connect(reply, &QNetworkReply::finished, this, capture);
+}
+
+QNetworkReply *CookieClient::send(QNetworkRequest request, const QByteArray &verb, const QByteArray &body)
+{
+    request = withCookies(std::move(request));
+    QNetworkReply *reply = body.isNull() && verb == "GET"
+                               ? m_nam->get(request)
+                               : m_nam->sendCustomRequest(request, verb, body);
+    captureFrom(reply);
+    return reply;
+}
+
+QNetworkReply *CookieClient::send(QNetworkRequest request, QHttpMultiPart *multipart)
+{
+    QNetworkReply *reply = m_nam->post(withCookies(std::move(request)), multipart);
+    multipart->setParent(reply);
+    captureFrom(reply);
     return reply;
 }

@@ -8,8 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+class ApiTransport;
 class Preferences;
-class QNetworkAccessManager;
+class QHttpMultiPart;
 class QNetworkReply;
 
 // The transport of the server client: a plain name -> value cookie jar for the
@@ -29,6 +30,10 @@ public:
     // captured (and saved) as soon as its head arrives, before the caller sees
     // the finished reply. The caller owns the reply.
     QNetworkReply *send(QNetworkRequest request, const QByteArray &verb, const QByteArray &body = {});
+    // The same for a multipart POST; the reply takes the multipart.
+    QNetworkReply *send(QNetworkRequest request, QHttpMultiPart *multipart);
+    // The inner transport, for requests that carry no cookies.
+    ApiTransport &transport() const { return *m_nam; }
     void close();
 
     // The map in its order (name, value).
@@ -43,7 +48,10 @@ public:
 
 private:
     Preferences &m_prefs;
-    QNetworkAccessManager *m_nam = nullptr;
+    QNetworkRequest withCookies(QNetworkRequest request);
+    void captureFrom(QNetworkReply *reply);
+
+    ApiTransport *m_nam = nullptr;
     QList<QPair<QString, QString>> m_cookies;
     bool m_loaded = false;
 };

@@ -1,20 +1,19 @@
 #include "core/company/company_profile_store.h"
+#include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/company/company_profile_api.h"
 #include "core/preferences.h"
+#include "utils/log_utils.h"
 #include "utils/text_utils.h"
 
-#include <QCoro/QCoroNetworkReply>
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTimer>
 
 CompanyProfileStore::CompanyProfileStore(CompanyProfileApi &api, Preferences &prefs) : m_api(api), m_prefs(prefs) {}
 
@@ -121,61 +120,22 @@ QCoro::Task<std::optional<QByteArray>> CompanyProfileStore::getLogoBytes(std::op
 
 QCoro::Task<std::optional<QByteArray>> CompanyProfileStore::download(QUrl url)
 {
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https"))
-        co_return std::nullopt;
-
-    // A client of its own: its cookie jar is empty and no Authorization is set.
-    // Deleted later, with its reply, so no queued signal reaches a dead object.
-    auto *nam = new QNetworkAccessManager;
-    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> namGuard(
-        nam, [](QNetworkAccessManager *n) { n->deleteLater(); });
-    QNetworkRequest req(url);
-    req.setRawHeader("user-agent", "TesmorApp/1.0");
-    req.setRawHeader("accept", "image/*");
-    req.setRawHeader("Connection", "close"); // a one-off client keeps no connection open
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setMaximumRedirectsAllowed(5);
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-
-    QNetworkReply *reply = nam->get(req);
-    bool tooLarge = false;
-    const qint64 cap = m_maxLogoBytes;
-    auto checkSize = [reply, cap, &tooLarge](qint64 received) {
-        if (received > cap && !tooLarge) {
-            tooLarge = true;
-            reply->abort();
-        }
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, checkSize] {
-        const QVariant len = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (len.isValid())
-            checkSize(len.toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [checkSize](qint64 received, qint64) { checkSize(received); });
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [reply, &timedOut] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(m_logoTimeLimit);
-    if (!reply->isFinished())
-        co_await reply;
-    timer.stop();
-    QObject::disconnect(reply, nullptr, nullptr, nullptr); // the handlers hold references to this frame
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (timedOut || tooLarge || reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
-        qDebug() << "CompanyProfileStore: logo download failed:" << status << reply->errorString()
-                 << (timedOut ? "(time limit)" : "") << (tooLarge ? "(too large)" : "");
+    QByteArray body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::WriteOnly);
+    DownloadOptions options;
+    options.accept = "image/*";
+    options.userAgent = "TesmorApp/1.0";
+    options.maxRedirects = 5;
+    options.maxBytes = m_maxLogoBytes;
+    options.silenceLimit = m_logoTimeLimit;
+    try {
+        co_await m_api.api().download(url, &buffer, options);
+    } catch (...) {
+        tesmor::logCaught("company logo download");
         co_return std::nullopt;
     }
-    const QByteArray body = reply->readAll();
-    if (body.isEmpty() || body.size() > cap)
+    if (body.isEmpty())
         co_return std::nullopt;
     co_return body;
 }

@@ -13,9 +13,10 @@ class Preferences;
 // The last company profile in the preferences, and the logo images in a file
 // cache (one file per logo URL in the application-support folder).
 //
-// Logo downloads use a client of their own that sends no token and no cookies
-// (the logo may live on any host), accept only http(s), follow at most 5
-// redirects without downgrading to http, and give up beyond a size or time limit.
+// Logos are downloads of the server client (ApiClient::download): no token and
+// no cookies (the logo may live on any host), https unless on this machine, at
+// most 5 redirects without downgrading to http, and given up beyond a size or
+// a time without data.
 class CompanyProfileStore
 {
 public:

@@ -1,35 +1,30 @@
 #include "core/realtime/cdc_realtime_client.h"
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "core/api/api_stream.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDateTime>
 #include <QDebug>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrlQuery>
 #include <algorithm>
+#include <stop_token>
 
 struct CdcRealtimeClient::Connection
 {
     quint64 id = 0;
-    QNetworkAccessManager *nam = nullptr;
-    QPointer<QNetworkReply> reply;
-    bool settled = false;   // start() may read the outcome
-    bool streaming = false; // status 200: lines flow
-    std::optional<int> status;
-    QString transportError;
-    QByteArray body;
+    std::stop_source stop;             // abandons the attempt while it waits for the head
+    std::unique_ptr<ApiStream> stream; // once the 200 head is in: lines flow
     SseLineSplitter splitter;
+
+    ~Connection() { stop.request_stop(); }
 };
 
-CdcRealtimeClient::CdcRealtimeClient(QString baseUrl, std::shared_ptr<CdcCursorStore> cursorStore,
-                                     TokenGetter tokenGetter, QObject *parent)
-    : QObject(parent), m_baseUrl(std::move(baseUrl)), m_cursor(std::move(cursorStore)),
-      m_tokenGetter(std::move(tokenGetter)), m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+CdcRealtimeClient::CdcRealtimeClient(ApiClient &api, QString baseUrl, std::shared_ptr<CdcCursorStore> cursorStore,
+                                     QObject *parent)
+    : QObject(parent), m_api(api), m_baseUrl(std::move(baseUrl)), m_cursor(std::move(cursorStore)),
+      m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
@@ -50,16 +45,7 @@ CdcRealtimeClient::~CdcRealtimeClient()
     _cleanupConnection();
 }
 
-CdcRealtimeClient::TokenGetter CdcRealtimeClient::tokenGetterFrom(std::shared_ptr<AuthTokenStore> store)
-{
-    return [store]() -> QCoro::Task<std::optional<QString>> {
-        if (!store)
-            co_return std::nullopt;
-        co_return co_await store->getToken();
-    };
-}
-
-bool CdcRealtimeClient::isConnected() const { return m_conn && m_conn->streaming; }
+bool CdcRealtimeClient::isConnected() const { return m_conn && m_conn->stream; }
 
 qint64 CdcRealtimeClient::backoffDelayMs(int attempt, qint64 nowMs, qint64 baseMs, qint64 maxMs)
 {
@@ -115,76 +101,43 @@ QCoro::Task<void> CdcRealtimeClient::start()
     url.setQuery(query);
     m_lastUrl = url;
 
-    QString failure;
-    std::optional<QString> token;
+    _cleanupConnection();
+    m_conn = std::make_unique<Connection>();
+    const quint64 id = m_conn->id = ++m_nextConnId;
+    const TextPairs headers{{QStringLiteral("Accept"), QStringLiteral("text/event-stream")},
+                            {QStringLiteral("Cache-Control"), QStringLiteral("no-cache")}};
+    std::unique_ptr<ApiStream> stream;
+    std::optional<ApiException> failure;
     try {
-        token = co_await m_tokenGetter();
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
+        stream = co_await m_api.openStream(url, headers, m_conn->stop.get_token());
+    } catch (const ApiException &e) {
+        failure = e;
     }
     if (!self)
         co_return;
-    if (!m_running) {
+    if (!m_conn || m_conn->id != id) {
         m_connecting = false;
-        co_return;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (failure.isEmpty() && (!url.isValid() || (scheme != u"http" && scheme != u"https")))
-        failure = QStringLiteral("Neispravan URL: ") + url.toString();
-    // The bearer token must not cross the network in the clear.
-    if (failure.isEmpty() && scheme == u"http" && !isLoopbackHost(url.host()))
-        failure = QStringLiteral("Nesiguran URL (http) dopušten je samo za lokalni poslužitelj: ") + url.toString();
-    if (!failure.isEmpty()) {
-        m_connecting = false;
-        _cleanupConnection();
-        _scheduleReconnect();
-        throw ApiException(QStringLiteral("SSE network error"), 0, failure);
-    }
-
-    _cleanupConnection();
-    auto conn = std::make_unique<Connection>();
-    conn->id = ++m_nextConnId;
-    conn->nam = new QNetworkAccessManager(this);
-    // Redirects stay on the feed's origin, so the token goes nowhere else.
-    conn->nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-
-    QNetworkRequest req(url);
-    req.setRawHeader("Accept", "text/event-stream");
-    req.setRawHeader("Cache-Control", "no-cache");
-    if (token && !token->isEmpty())
-        req.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    req.setTransferTimeout(0);
-
-    QNetworkReply *reply = conn->nam->get(req);
-    conn->reply = reply;
-    const quint64 id = conn->id;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { onMetaData(id); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
-    connect(reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
-    m_conn = std::move(conn);
-
-    while (m_conn && m_conn->id == id && !m_conn->settled) {
-        co_await qCoro(this, &CdcRealtimeClient::_attemptSettled);
-        if (!self)
-            co_return;
+        co_return; // stopped (or replaced) while connecting: the stream closes with `stream`
     }
     m_connecting = false;
-    if (!m_conn || m_conn->id != id)
-        co_return; // stopped (or replaced) while connecting
-    if (m_conn->streaming)
-        co_return;
+    if (failure) {
+        _cleanupConnection();
+        _scheduleReconnect();
+        if (failure->statusCode().value_or(0) > 0)
+            throw TesmorException(QStringLiteral("SSE failed: %1 url=%2 body=%3")
+                                      .arg(*failure->statusCode())
+                                      .arg(url.toString(), failure->body().value_or(QString())));
+        throw ApiException(*failure);
+    }
 
-    const std::optional<int> status = m_conn->status;
-    const QString body = QString::fromUtf8(m_conn->body);
-    const QString transportError = m_conn->transportError;
-    _cleanupConnection();
-    _scheduleReconnect();
-    if (status)
-        throw TesmorException(
-            QStringLiteral("SSE failed: %1 url=%2 body=%3").arg(*status).arg(url.toString(), body));
-    throw ApiException(QStringLiteral("SSE network error"), 0, transportError);
+    ApiStream *open = stream.get();
+    m_conn->stream = std::move(stream);
+    connect(open, &ApiStream::received, this, [this, id](const QByteArray &bytes) { onReceived(id, bytes); });
+    connect(open, &ApiStream::ended, this, [this, id] { onEnded(id); });
+    m_attempts = 0;
+    m_eventName.reset();
+    m_data.reset();
+    m_idleTimer.start();
 }
 
 QCoro::Task<void> CdcRealtimeClient::stop()
@@ -211,16 +164,8 @@ void CdcRealtimeClient::_cleanupConnection()
     m_idleTimer.stop();
     m_eventName.reset();
     m_data.reset();
-    if (!m_conn)
-        return;
-    std::unique_ptr<Connection> conn = std::move(m_conn);
-    if (conn->reply) {
-        QObject::disconnect(conn->reply, nullptr, this, nullptr);
-        conn->reply->abort();
-    }
-    conn->nam->deleteLater(); // takes the reply with it
-    if (!conn->settled)
-        emit _attemptSettled();
+    // Closes the stream, or abandons the attempt that waits for its head.
+    m_conn.reset();
 }
 
 void CdcRealtimeClient::_scheduleReconnect()
@@ -242,37 +187,13 @@ QCoro::Task<void> CdcRealtimeClient::startFromTimer()
     }
 }
 
-void CdcRealtimeClient::onMetaData(quint64 connId)
+void CdcRealtimeClient::onReceived(quint64 connId, const QByteArray &bytes)
 {
-    if (!m_conn || m_conn->id != connId || m_conn->settled || !m_conn->reply)
-        return;
-    const QVariant status = m_conn->reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
-        return;
-    const int code = status.toInt();
-    if (code >= 300 && code < 400)
-        return; // a redirect being followed
-    m_conn->status = code;
-    if (code != 200)
-        return; // the body is read once it is complete
-    m_conn->streaming = true;
-    m_conn->settled = true;
-    m_attempts = 0;
-    m_eventName.reset();
-    m_data.reset();
-    m_idleTimer.start();
-    emit _attemptSettled();
-}
-
-void CdcRealtimeClient::onReadyRead(quint64 connId)
-{
-    if (!m_conn || m_conn->id != connId || !m_conn->reply)
-        return;
-    if (!m_conn->streaming)
+    if (!m_conn || m_conn->id != connId || !m_conn->stream)
         return;
     m_idleTimer.start();
     QStringList lines;
-    const bool ok = m_conn->splitter.feed(m_conn->reply->readAll(), lines);
+    const bool ok = m_conn->splitter.feed(bytes, lines);
     for (QString &l : lines)
         enqueue({Item::Line, connId, std::move(l)});
     if (!ok) {
@@ -281,36 +202,15 @@ void CdcRealtimeClient::onReadyRead(quint64 connId)
     }
 }
 
-void CdcRealtimeClient::onFinished(quint64 connId)
+void CdcRealtimeClient::onEnded(quint64 connId)
 {
-    if (!m_conn || m_conn->id != connId || !m_conn->reply)
-        return;
-    QNetworkReply *reply = m_conn->reply;
-    if (!m_conn->settled) {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && status.toInt() == 200) {
-            onMetaData(connId); // a whole stream that arrived at once
-        } else {
-            if (status.isValid()) {
-                m_conn->status = status.toInt();
-                m_conn->body = reply->readAll();
-            } else {
-                m_conn->transportError = reply->errorString();
-            }
-            m_conn->settled = true;
-            emit _attemptSettled();
-            return;
-        }
-    }
-    if (m_conn && m_conn->id == connId && m_conn->streaming) {
-        onReadyRead(connId);
+    if (m_conn && m_conn->id == connId && m_conn->stream)
         enqueue({Item::End, connId, {}});
-    }
 }
 
 void CdcRealtimeClient::onIdle()
 {
-    if (!m_conn || !m_conn->streaming)
+    if (!m_conn || !m_conn->stream)
         return;
     connectionLost("no data within the idle limit");
 }

@@ -1,5 +1,4 @@
 #pragma once
-#include "core/api/auth_token_store.h"
 #include "core/realtime/cdc_change.h"
 #include "core/realtime/cdc_cursor_store.h"
 #include "core/realtime/sse_line_splitter.h"
@@ -16,8 +15,7 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class ApiClient;
 
 // Client of the server's change feed ("/realtime_changes.php", server-sent
 // events). Delivers every completed "change" event through changes(), resumes
@@ -25,13 +23,14 @@ class QNetworkReply;
 // capped exponential back-off plus jitter when the connection fails, ends, goes
 // silent for too long, or the server says "bye".
 //
-// It uses an HTTP client of its own: no cookies, no request time-out, the
-// bearer token only to the feed's own origin, and plain http only to loopback.
+// The stream is opened through the server client (ApiClient::openStream):
+// its bearer token (to the configured origin only), no cookies, the time
+// limit until the answer's head, plain http only to loopback. Once open, the
+// idle limit below is the stream's only time limit.
 class CdcRealtimeClient : public QObject
 {
     Q_OBJECT
 public:
-    using TokenGetter = std::function<QCoro::Task<std::optional<QString>>()>;
     using Clock = std::function<qint64()>; // milliseconds since the epoch
 
     static constexpr std::chrono::milliseconds kBaseDelay{1000};
@@ -40,12 +39,10 @@ public:
     // ones mean the connection is dead even if the socket still looks open.
     static constexpr std::chrono::milliseconds kDefaultIdleLimit{45000};
 
-    CdcRealtimeClient(QString baseUrl, std::shared_ptr<CdcCursorStore> cursorStore, TokenGetter tokenGetter,
+    // `api` outlives the client.
+    CdcRealtimeClient(ApiClient &api, QString baseUrl, std::shared_ptr<CdcCursorStore> cursorStore,
                       QObject *parent = nullptr);
     ~CdcRealtimeClient() override;
-
-    // The token lookup of a token store, for the constructor.
-    static TokenGetter tokenGetterFrom(std::shared_ptr<AuthTokenStore> store);
 
     // Begins or resumes the feed. Throws when the server answers with a status
     // other than 200 or cannot be reached, after scheduling a reconnect.
@@ -86,8 +83,6 @@ signals:
     void changes(const CdcChange &change);
     // The stream has ended (after dispose()).
     void changesClosed();
-    // Internal: the pending connection attempt has an answer (or was dropped).
-    void _attemptSettled();
 
 private:
     struct Connection;
@@ -98,9 +93,8 @@ private:
         QString line;
     };
 
-    void onMetaData(quint64 connId);
-    void onReadyRead(quint64 connId);
-    void onFinished(quint64 connId);
+    void onReceived(quint64 connId, const QByteArray &bytes);
+    void onEnded(quint64 connId);
     void onIdle();
     void enqueue(Item item);
     QCoro::Task<void> pump();
@@ -109,9 +103,9 @@ private:
     void connectionLost(const char *why);
     QCoro::Task<void> startFromTimer();
 
+    ApiClient &m_api;
     QString m_baseUrl;
     std::shared_ptr<CdcCursorStore> m_cursor;
-    TokenGetter m_tokenGetter;
     qint64 m_baseMs = kBaseDelay.count();
     qint64 m_maxMs = kMaxDelay.count();
     Clock m_clock;

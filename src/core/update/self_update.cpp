@@ -5,13 +5,9 @@
 #include "core/update/version_text.h"
 #include "utils/text_utils.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -116,10 +112,8 @@ QString urlWithoutToken(const QString &url)
     return u.toString(QUrl::FullyEncoded);
 }
 
-SelfUpdater::SelfUpdater(Preferences &prefs, QString apiBaseUrl, std::shared_ptr<AuthTokenStore> tokens,
-                         QString downloadFolder, FileShareRules rules)
-    : m_prefs(prefs), m_apiBaseUrl(std::move(apiBaseUrl)), m_tokens(std::move(tokens)),
-      m_folder(std::move(downloadFolder)), m_rules(std::move(rules)),
+SelfUpdater::SelfUpdater(Preferences &prefs, ApiClient &api, QString downloadFolder, FileShareRules rules)
+    : m_prefs(prefs), m_api(api), m_folder(std::move(downloadFolder)), m_rules(std::move(rules)),
       m_launcher([](const QString &file, const QStringList &args) { return QProcess::startDetached(file, args); })
 {
 }
@@ -158,9 +152,9 @@ QCoro::Task<SelfUpdater::Result> SelfUpdater::prepare(UpdateSource source) const
 {
     Result r;
     std::optional<QString> token;
-    if (m_tokens)
-        token = co_await m_tokens->getToken();
-    r.url = _normalizeDownloadUrl(tesmor::trim(source.link), token.value_or(QString()), m_apiBaseUrl, m_rules);
+    if (m_api.tokenStore())
+        token = co_await m_api.tokenStore()->getToken();
+    r.url = _normalizeDownloadUrl(tesmor::trim(source.link), token.value_or(QString()), m_api.baseUrl(), m_rules);
     r.expected = tesmor::trim(source.winSha256.value_or(QString())).toLower();
     if (r.url.isEmpty())
         r.outcome = Outcome::NoLink;
@@ -193,13 +187,6 @@ QCoro::Task<SelfUpdater::Result> SelfUpdater::run(UpdateSource source, Result pr
     m_prefs.setString(update_prefs::pendingVersion, version);
 
     const QUrl url(r.url, QUrl::StrictMode);
-    const QString shownUrl = urlWithoutToken(r.url);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        co_return fail(QStringLiteral("Neispravan link za preuzimanje: ") + shownUrl);
-    if (scheme == QLatin1String("http") && !isLoopbackHost(url.host()))
-        co_return fail(QStringLiteral("Nesiguran link (http) dopušten je samo za lokalni poslužitelj: ") + shownUrl);
-
     if (!QDir().mkpath(m_folder))
         co_return fail(QStringLiteral("Ne mogu stvoriti mapu za preuzimanje: ") + m_folder);
     QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -208,62 +195,35 @@ QCoro::Task<SelfUpdater::Result> SelfUpdater::run(UpdateSource source, Result pr
     QSaveFile file(r.filePath);
     if (!file.open(QIODevice::WriteOnly))
         co_return fail(file.errorString());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-
-    // Deleted later, never inside one of its own signals: finishing the
-    // reply (also by abort()) resumes this coroutine right away.
-    std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager *)> nam(
-        new QNetworkAccessManager, [](QNetworkAccessManager *n) { n->deleteLater(); });
-    QNetworkRequest req(url);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    req.setTransferTimeout(int(m_transferTimeout.count()));
-    req.setRawHeader("Connection", "close"); // a one-off download: keep no idle connection behind
-    QNetworkReply *reply = nam->get(req);
-    QString streamError;
-    const auto statusOk = [reply] {
-        const QVariant st = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        return !st.isValid() || (st.toInt() >= 200 && st.toInt() <= 299);
-    };
-    QObject::connect(reply, &QIODevice::readyRead, reply, [&, reply] {
-        if (!streamError.isEmpty())
-            return;
-        if (!statusOk()) {
-            reply->abort();
-            return;
-        }
-        const QByteArray chunk = reply->readAll();
-        hash.addData(chunk);
-        if (file.write(chunk) != chunk.size()) {
-            streamError = file.errorString();
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64 total) {
+    DownloadOptions options;
+    options.silenceLimit = m_transferTimeout;
+    options.progress = [status](qint64 received, qint64 total) {
         if (total < 1)
             status(QStringLiteral("Preuzimam ažuriranje…"), std::nullopt);
         else
             status(QStringLiteral("Preuzimam ažuriranje…"), int(std::min<qint64>(100, received * 100 / total)));
-    });
-    co_await reply;
-    reply->deleteLater();
-
-    const int httpStatus = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!streamError.isEmpty()) {
+    };
+    try {
+        co_await m_api.download(url, &file, options);
+    } catch (const ApiException &e) {
         file.cancelWriting();
-        co_return fail(streamError);
-    }
-    if (httpStatus != 0 && (httpStatus < 200 || httpStatus > 299)) {
+        // The text never holds the link itself: it may carry the token.
+        if (e.statusCode().value_or(0) > 0)
+            co_return fail(QStringLiteral("HTTP %1").arg(*e.statusCode()));
+        co_return fail(e.message() + QStringLiteral(": ") + e.body().value_or(QString()));
+    } catch (const TesmorException &e) {
         file.cancelWriting();
-        co_return fail(QStringLiteral("HTTP %1").arg(httpStatus));
+        co_return fail(e.message());
     }
-    if (reply->error() != QNetworkReply::NoError) {
-        file.cancelWriting();
-        co_return fail(reply->errorString());
-    }
-    const QByteArray rest = reply->readAll();
-    hash.addData(rest);
-    if (file.write(rest) != rest.size() || !file.commit())
+    if (!file.commit())
         co_return fail(file.errorString());
+
+    // The digest of the file as stored: what is checked is what will run.
+    QFile stored(r.filePath);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!stored.open(QIODevice::ReadOnly) || !hash.addData(&stored))
+        co_return fail(stored.errorString());
+    stored.close();
 
     status(QStringLiteral("Preuzimanje završeno."), 100);
     r.computed = QString::fromLatin1(hash.result().toHex());

@@ -1,6 +1,4 @@
 #pragma once
-#include "core/api/auth_token_store.h"
-
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -10,8 +8,8 @@
 #include <memory>
 #include <optional>
 
+class ApiClient;
 class Preferences;
-class QNetworkAccessManager;
 
 namespace update_prefs {
 inline const QString pendingVersion = QStringLiteral("pending_update_version_v1");
@@ -44,9 +42,10 @@ struct UpdateSource
     std::optional<QString> winSha256; // the published digest
 };
 
-// Downloads a published installer, checks its SHA-256 against the published
-// digest and starts it detached with its silent-install switches. A file whose
-// digest is missing or differs is never started.
+// Downloads a published installer (ApiClient::download, streamed to its file),
+// checks the stored file's SHA-256 against the published digest and starts it
+// detached with its silent-install switches. A file whose digest is missing
+// or differs is never started.
 class SelfUpdater
 {
 public:
@@ -75,10 +74,11 @@ public:
     using LauncherFn = std::function<bool(const QString &file, const QStringList &args)>;
 
     // `downloadFolder` is a folder only this user can write (see privateDownloadFolder()).
-    SelfUpdater(Preferences &prefs, QString apiBaseUrl, std::shared_ptr<AuthTokenStore> tokens,
-                QString downloadFolder, FileShareRules rules = {});
+    // `api` gives the token and the server's address, and downloads.
+    SelfUpdater(Preferences &prefs, ApiClient &api, QString downloadFolder, FileShareRules rules = {});
 
     void setLauncher(LauncherFn launcher) { m_launcher = std::move(launcher); }
+    // The longest the download may go without data.
     void setTransferTimeout(std::chrono::milliseconds t) { m_transferTimeout = t; }
 
     // The cheap checks before any dialog: the URL and the expected digest.
@@ -99,8 +99,7 @@ public:
 
 private:
     Preferences &m_prefs;
-    QString m_apiBaseUrl;
-    std::shared_ptr<AuthTokenStore> m_tokens;
+    ApiClient &m_api;
     QString m_folder;
     FileShareRules m_rules;
     LauncherFn m_launcher;

@@ -339,15 +339,18 @@ private slots:
         QCOMPARE(got["files"].get<int>(), 2); // the text field and the file
         const auto r = srv.lastRequest();
         QCOMPARE(r.target, std::string("/public/up.php?v=1"));
-        QVERIFY(!r.hasHeader("Cookie"));
+        // The session goes with an upload like with every other request: the
+        // server checks who may upload.
+        QCOMPARE(r.header("Cookie"), std::string("sid=abc"));
         QCOMPARE(r.header("Authorization"), std::string("Bearer test-token"));
         QCOMPARE(r.files.find("date")->second.content, std::string("2026-12-14"));
         const auto &part = r.files.find("file")->second;
         QCOMPARE(part.content, std::string("a;b\n1;2\n"));
         QCOMPARE(part.content_type, std::string("application/octet-stream"));
         QCOMPARE(QString::fromStdString(part.filename), QFileInfo(file.fileName()).fileName());
-        // The upload neither stored the answer's cookie nor touched the stored ones.
-        QCOMPARE(*env.prefs->getString(QString::fromLatin1(CookieClient::kPrefKey)), QStringLiteral("{\"sid\":\"abc\"}"));
+        // and a cookie its answer sets is kept like any other.
+        QCOMPARE(*env.prefs->getString(QString::fromLatin1(CookieClient::kPrefKey)),
+                 QStringLiteral("{\"sid\":\"fromupload\"}"));
 
         // The limit stops at the answer's head: a slow body is not cut off.
         client->setTimeout(200ms);

@@ -88,10 +88,38 @@ std::string change(qint64 id, const std::string &key = "2026-01-05")
 
 const std::string kSentinel = change(999, "sentinel");
 
-CdcRealtimeClient::TokenGetter fixedToken(std::optional<QString> t)
+// A token store without any token.
+class NoTokenStore : public AuthTokenStore
 {
-    return [t]() -> QCoro::Task<std::optional<QString>> { co_return t; };
-}
+public:
+    QCoro::Task<std::optional<QString>> getToken() override { co_return std::nullopt; }
+};
+
+// The server client a feed goes through, built before the feed and gone after it.
+struct ServerClient
+{
+    TestEnv env;
+    std::unique_ptr<ApiClient> api;
+    ServerClient(const QString &apiBase, std::optional<QString> token)
+        : api(std::make_unique<ApiClient>(apiBase,
+                                          token ? std::shared_ptr<AuthTokenStore>(std::make_shared<StaticTokenStore>(*token))
+                                                : std::make_shared<NoTokenStore>(),
+                                          *env.prefs))
+    {
+    }
+};
+
+// The feed under test with its own server client, configured for `apiBase`
+// (the feed's own base unless given).
+struct TestFeed : private ServerClient, public CdcRealtimeClient
+{
+    TestFeed(const QString &base, std::shared_ptr<CdcCursorStore> store, std::optional<QString> token,
+             const QString &apiBase = QString())
+        : ServerClient(apiBase.isEmpty() ? base : apiBase, std::move(token)),
+          CdcRealtimeClient(*api, base, store ? store : std::make_shared<MemoryCdcCursorStore>())
+    {
+    }
+};
 
 struct Collected
 {
@@ -116,12 +144,10 @@ QString queryValue(const RecordedRequest &r, const char *name)
     return QStringLiteral("<absent>");
 }
 
-std::unique_ptr<CdcRealtimeClient> makeClient(const QString &base, std::shared_ptr<CdcCursorStore> store = {},
-                                              std::optional<QString> token = QStringLiteral("feed-token"))
+std::unique_ptr<TestFeed> makeClient(const QString &base, std::shared_ptr<CdcCursorStore> store = {},
+                                     std::optional<QString> token = QStringLiteral("feed-token"))
 {
-    if (!store)
-        store = std::make_shared<MemoryCdcCursorStore>();
-    auto c = std::make_unique<CdcRealtimeClient>(base, store, fixedToken(token));
+    auto c = std::make_unique<TestFeed>(base, store, token);
     c->setClock([] { return qint64(7000); }); // jitter 0
     return c;
 }
@@ -320,18 +346,22 @@ private slots:
     void request_data()
     {
         QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<bool>("ownOrigin"); // the feed on the configured server
         QTest::addColumn<QString>("authorization");
-        QTest::newRow("token") << std::optional<QString>(QStringLiteral("abc")) << "Bearer abc";
-        QTest::newRow("empty token") << std::optional<QString>(QString()) << "";
-        QTest::newRow("no token") << std::optional<QString>() << "";
+        QTest::newRow("token") << std::optional<QString>(QStringLiteral("abc")) << true << "Bearer abc";
+        QTest::newRow("empty token") << std::optional<QString>(QString()) << true << "";
+        QTest::newRow("no token") << std::optional<QString>() << true << "";
+        QTest::newRow("feed on another origin") << std::optional<QString>(QStringLiteral("abc")) << false << "";
     }
     void request()
     {
         QFETCH(std::optional<QString>, token);
+        QFETCH(bool, ownOrigin);
         QFETCH(QString, authorization);
         FeedServer feed;
         feed.script = [&](int) { return SseScript{200, {}}; };
-        auto client = makeClient(feed.base(), {}, token);
+        const QString otherServer = QStringLiteral("https://127.0.0.1:%1/public").arg(feed.server.port());
+        auto client = std::make_unique<TestFeed>(feed.base(), nullptr, token, ownOrigin ? QString() : otherServer);
         await(client->start());
         const auto reqs = feed.feedRequests();
         QCOMPARE(reqs.size(), size_t(1));
@@ -416,8 +446,7 @@ private slots:
     {
         FeedServer feed;
         feed.script = [&](int) { return SseScript{200, {"event: bye\n\n"}}; };
-        auto client = std::make_unique<CdcRealtimeClient>(feed.base(), std::make_shared<MemoryCdcCursorStore>(),
-                                                          fixedToken(QStringLiteral("t")));
+        auto client = std::make_unique<TestFeed>(feed.base(), nullptr, QStringLiteral("t"));
         // 1400 ms past the epoch is a whole multiple of the 700 ms jitter
         // range: no jitter, so every delay is exact.
         client->setClock([] { return qint64(1400); });
@@ -466,8 +495,7 @@ private slots:
             base = QStringLiteral("http://127.0.0.1:%1/public").arg(probe.serverPort());
             probe.close();
         }
-        auto client = std::make_unique<CdcRealtimeClient>(base, std::make_shared<MemoryCdcCursorStore>(),
-                                                          fixedToken(QStringLiteral("t")));
+        auto client = std::make_unique<TestFeed>(base, nullptr, QStringLiteral("t"));
         client->setClock([] { return qint64(1765432100123); }); // jitter 1765432100123 % 700
         const qint64 jitter = 1765432100123 % 700;
         const qint64 expected[] = {2000, 4000, 8000, 15000, 15000};
@@ -496,9 +524,8 @@ private slots:
 
     void plainHttpOnlyToLoopback()
     {
-        auto client = std::make_unique<CdcRealtimeClient>(QStringLiteral("http://shop.example.com/public"),
-                                                          std::make_shared<MemoryCdcCursorStore>(),
-                                                          fixedToken(QStringLiteral("t")));
+        auto client = std::make_unique<TestFeed>(QStringLiteral("http://shop.example.com/public"), nullptr,
+                                                 QStringLiteral("t"));
         try {
             await(client->start());
             QFAIL("start() should raise");

@@ -200,7 +200,8 @@ private slots:
             src.winSha256 = QStringLiteral("   ");
 
         const QString folder = work.filePath(QStringLiteral("private"));
-        SelfUpdater updater(*env.prefs, server.baseUrl(), std::make_shared<StaticTokenStore>(QStringLiteral("s3cret")), folder);
+        const auto api = env.client(server.baseUrl(), QStringLiteral("s3cret"));
+        SelfUpdater updater(*env.prefs, *api, folder);
         QStringList audits;
         std::vector<Event> events;
         const SelfUpdater::Result prepared = await(updater.prepare(src));
@@ -252,9 +253,12 @@ private slots:
     void downloadFailures_data()
     {
         QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error"); // %1: the server's port
         QTest::newRow("not found") << "/files/missing" << "HTTP 404";
         QTest::newRow("server error") << "/files/broken" << "HTTP 500";
+        // The link carries the token (it is on the API server): the text does not.
+        QTest::newRow("no data within the limit") << "/files/silent"
+                                                  << "GET download timeout: http://127.0.0.1:%1/files/silent";
     }
     void downloadFailures()
     {
@@ -266,15 +270,22 @@ private slots:
             res.status = 500;
             res.set_content("oops", "text/plain");
         });
+        server.get("/files/silent", [&server](const httplib::Request &, httplib::Response &res) {
+            server.sleepFor(std::chrono::seconds(60)); // until the server stops
+            res.set_content("late", "application/octet-stream");
+        });
         QTemporaryDir work;
         int launched = 0;
-        SelfUpdater updater(*env.prefs, server.baseUrl(), nullptr, work.path());
+        const auto api = env.client(server.baseUrl(), QStringLiteral("s3cret"));
+        SelfUpdater updater(*env.prefs, *api, work.path());
+        updater.setTransferTimeout(std::chrono::milliseconds(300));
         updater.setLauncher([&](const QString &, const QStringList &) { return ++launched, true; });
         UpdateSource src{QStringLiteral("3.0.0"), QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(path),
                          sha256("x")};
         const auto res = await(updater.run(src, await(updater.prepare(src)), {}, {}));
         QCOMPARE(int(res.outcome), int(SelfUpdater::Outcome::Failed));
-        QCOMPARE(res.error, error);
+        QCOMPARE(res.error, error.contains(QLatin1String("%1")) ? error.arg(server.port()) : error);
+        QVERIFY(res.url.contains(QLatin1String("token=s3cret")));
         QCOMPARE(launched, 0);
         QVERIFY(!QFileInfo::exists(SelfUpdater::installerPath(work.path(), QStringLiteral("3.0.0"))));
     }
@@ -287,7 +298,8 @@ private slots:
         server.get("/files/setup", [](const httplib::Request &, httplib::Response &res) { res.set_content("bin", "application/octet-stream"); });
         QTemporaryDir work;
         int launched = 0;
-        SelfUpdater updater(*env.prefs, server.baseUrl(), std::make_shared<StaticTokenStore>(QStringLiteral("s3cret")), work.path());
+        const auto api = env.client(server.baseUrl(), QStringLiteral("s3cret"));
+        SelfUpdater updater(*env.prefs, *api, work.path());
         updater.setLauncher([&](const QString &, const QStringList &) { return ++launched, true; });
 
         UpdateSource other{QStringLiteral("3.0.0"), QStringLiteral("http://localhost:%1/files/setup").arg(server.port()), sha256("bin")};
@@ -301,7 +313,7 @@ private slots:
         UpdateSource remote{QStringLiteral("3.0.1"), QStringLiteral("http://updates.trgovina.test/setup"), sha256("bin")};
         res = await(updater.run(remote, await(updater.prepare(remote)), {}, {}));
         QCOMPARE(int(res.outcome), int(SelfUpdater::Outcome::Failed));
-        QVERIFY(res.error.startsWith(QStringLiteral("Nesiguran link (http)")));
+        QVERIFY2(res.error.contains(QStringLiteral("Nesiguran URL (http)")), qPrintable(res.error));
         QCOMPARE(launched, 1);
 
         UpdateSource noLink{QStringLiteral("3.0.2"), QStringLiteral("  "), sha256("bin")};
@@ -325,7 +337,8 @@ private slots:
         });
         server.get("/files/sized", [&](const httplib::Request &, httplib::Response &res) { res.set_content(body, "application/octet-stream"); });
         QTemporaryDir work;
-        SelfUpdater updater(*env.prefs, server.baseUrl(), nullptr, work.path());
+        const auto api = env.client(server.baseUrl(), QString());
+        SelfUpdater updater(*env.prefs, *api, work.path());
         updater.setLauncher([](const QString &, const QStringList &) { return true; });
         for (const bool sized : {false, true}) {
             std::vector<Event> events;

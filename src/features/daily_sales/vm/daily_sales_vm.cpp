@@ -179,8 +179,7 @@ void DailySalesVM::_startRealtime()
 {
     stopRealtime();
     ApiClient &client = m_api.api();
-    m_realtime = new CdcRealtimeClient(_realtimeBaseUrl(client.baseUrl()), std::make_shared<MemoryCdcCursorStore>(),
-                                       CdcRealtimeClient::tokenGetterFrom(client.tokenStore()));
+    m_realtime = new CdcRealtimeClient(client, _realtimeBaseUrl(client.baseUrl()), std::make_shared<MemoryCdcCursorStore>());
     m_realtimeSub = connect(m_realtime, &CdcRealtimeClient::changes, this,
                             [this](const CdcChange &change) { _onChange(change); });
     // Not awaited: the client reconnects by itself, so a failed start is no error here.

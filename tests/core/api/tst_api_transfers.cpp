@@ -1,0 +1,497 @@
+// The server client's downloads and streams, and what every request's
+// transport guarantees: credentials only to the configured origin, sockets
+// that do not wait for acknowledgements, one connection kept alive.
+#include "core/api/api_client.h"
+#include "core/api/api_stream.h"
+#include "core/api/api_transport.h"
+#include "core/api/cookie_client.h"
+#include "support/test_env.h"
+
+#include <QBuffer>
+#include <QTcpServer>
+#include <QTemporaryFile>
+#include <QTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Holds a server handler until the test opens it.
+class Hold
+{
+public:
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_cv.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+};
+
+const std::string kFile(200000, 'z');
+
+// The same routes on each server: files, feeds and their failures. "Never"
+// is a hold that only the server's stop ends.
+void serve(TestServer &srv, Hold &hold, std::atomic<bool> &fed, const QString &otherFeed)
+{
+    const auto bytes = [](httplib::Response &res, const std::string &body) {
+        res.set_content(body, "application/octet-stream");
+    };
+    const auto chunked = [](httplib::Response &res, std::vector<std::string> parts, std::function<void()> between = {}) {
+        res.set_chunked_content_provider("application/octet-stream",
+                                         [parts, between, i = size_t(0)](size_t, httplib::DataSink &sink) mutable {
+                                             if (i == parts.size()) {
+                                                 sink.done();
+                                                 return true;
+                                             }
+                                             if (i > 0 && between)
+                                                 between();
+                                             const std::string &p = parts[i++];
+                                             return sink.write(p.data(), p.size());
+                                         });
+    };
+    srv.get("/files/ok", [=](const httplib::Request &, httplib::Response &res) { bytes(res, kFile); });
+    srv.get("/files/chunked", [=](const httplib::Request &, httplib::Response &res) {
+        chunked(res, {kFile.substr(0, 50000), kFile.substr(0, 50000), kFile.substr(0, 50000), kFile.substr(0, 50000)});
+    });
+    srv.get("/files/missing", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 404;
+        res.set_content("nema", "text/plain");
+    });
+    srv.get("/files/big", [=](const httplib::Request &, httplib::Response &res) { bytes(res, std::string(3000, 'b')); });
+    srv.get("/files/bigchunked", [=](const httplib::Request &, httplib::Response &res) {
+        chunked(res, {std::string(700, 'b'), std::string(700, 'b'), std::string(700, 'b')});
+    });
+    srv.get("/files/late", [&srv, bytes](const httplib::Request &, httplib::Response &res) {
+        srv.sleepFor(60s);
+        bytes(res, "late");
+    });
+    srv.get("/files/stall", [&srv, chunked](const httplib::Request &, httplib::Response &res) {
+        chunked(res, {"abc", "def"}, [&srv] { srv.sleepFor(60s); });
+    });
+    srv.get("/files/moved", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/files/ok"); });
+    srv.get("/files/cut", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content_provider(1000, "application/octet-stream", [](size_t, size_t, httplib::DataSink &sink) {
+            sink.write("12345678", 8);
+            return false; // the connection drops with 992 bytes missing
+        });
+    });
+    // A feed that sends one line, waits for the test, sends another and ends.
+    srv.get("/public/feed", [&hold, &fed](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/event-stream", [&hold, &fed, step = 0](size_t, httplib::DataSink &sink) mutable {
+            if (step++ == 0)
+                return sink.write("a\n", 2);
+            hold.wait();
+            if (sink.write("b\n", 2))
+                sink.done();
+            fed = true;
+            return true;
+        });
+    });
+    srv.get("/public/short", [](const httplib::Request &, httplib::Response &res) { res.set_content("x\n", "text/event-stream"); });
+    srv.get("/public/down", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 503;
+        res.set_content("servis ne radi", "text/plain");
+    });
+    srv.get("/public/late", [&srv](const httplib::Request &, httplib::Response &res) {
+        srv.sleepFor(60s);
+        res.set_content("x\n", "text/event-stream");
+    });
+    srv.get("/public/away", [otherFeed](const httplib::Request &, httplib::Response &res) {
+        res.set_redirect(otherFeed.toStdString());
+    });
+}
+
+struct Fixture
+{
+    TestServer server; // the configured origin
+    TestServer other;  // another origin: same host, another port
+    Hold hold;
+    std::atomic<bool> fed{false}; // the feed's last line went out
+    TestEnv env;
+    std::unique_ptr<ApiClient> api;
+
+    Fixture()
+    {
+        serve(server, hold, fed, other.baseUrl() + QStringLiteral("/short"));
+        serve(other, hold, fed, other.baseUrl() + QStringLiteral("/short"));
+        env.prefs->setString(QString::fromLatin1(CookieClient::kPrefKey), QStringLiteral("{\"sid\":\"abc\"}"));
+        api = env.client(server.baseUrl(), QStringLiteral("tok"));
+    }
+    ~Fixture()
+    {
+        hold.open();
+        api.reset(); // its kept-alive connections close, so the servers stop at once
+        other.stop();
+        server.stop();
+    }
+    QUrl url(const char *path, bool own = true) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg((own ? server : other).port()).arg(QLatin1String(path)));
+    }
+    size_t requestsTo(const TestServer &srv, const std::string &path) const
+    {
+        size_t n = 0;
+        for (const RecordedRequest &r : srv.requests())
+            n += r.path == path ? 1 : 0;
+        return n;
+    }
+};
+
+struct Progress
+{
+    qint64 received;
+    qint64 total;
+};
+
+template <typename T> ApiException apiFailureOf(QCoro::Task<T> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return ApiException(QStringLiteral("none"));
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TstApiTransfers : public QObject
+{
+    Q_OBJECT
+private slots:
+    // A download writes the 2xx body as it comes, within a size and a
+    // silence limit; everything else fails with nothing of it written.
+    void download_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<qint64>("written"); // -1: fails
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("status");
+        const qint64 whole = qint64(kFile.size());
+        QTest::newRow("with its length") << "/files/ok" << qint64(-1) << whole << "" << 0;
+        QTest::newRow("chunked") << "/files/chunked" << qint64(-1) << whole << "" << 0;
+        QTest::newRow("exactly at the cap") << "/files/ok" << whole << whole << "" << 0;
+        QTest::newRow("redirect followed") << "/files/moved" << qint64(-1) << whole << "" << 0;
+        QTest::newRow("not found") << "/files/missing" << qint64(-1) << qint64(-1) << "GET /files/missing HTTP error" << 404;
+        QTest::newRow("over the cap by its length") << "/files/big" << qint64(1000) << qint64(-1)
+                                                    << "GET download client error" << 0;
+        QTest::newRow("over the cap as it streams") << "/files/bigchunked" << qint64(1000) << qint64(-1)
+                                                    << "GET download client error" << 0;
+        QTest::newRow("no head within the limit") << "/files/late" << qint64(-1) << qint64(-1) << "GET download timeout" << 0;
+        QTest::newRow("body stalls") << "/files/stall" << qint64(-1) << qint64(-1) << "GET download timeout" << 0;
+        QTest::newRow("connection cut mid-body") << "/files/cut" << qint64(-1) << qint64(-1)
+                                                 << "GET download client error" << 0;
+    }
+    void download()
+    {
+        QFETCH(QString, path);
+        QFETCH(qint64, maxBytes);
+        QFETCH(qint64, written);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        Fixture f;
+        QByteArray target;
+        QBuffer buffer(&target);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        std::vector<Progress> progress;
+        DownloadOptions options;
+        options.maxBytes = maxBytes;
+        options.silenceLimit = 300ms;
+        options.progress = [&progress](qint64 received, qint64 total) { progress.push_back({received, total}); };
+        const QUrl url = f.url(path.toLatin1().constData());
+        if (written >= 0) {
+            QCOMPARE(await(f.api->download(url, &buffer, options)), written);
+            QCOMPARE(target, QByteArray::fromStdString(kFile).left(written));
+            QVERIFY(!progress.empty());
+            QCOMPARE(progress.back().received, written);
+            for (size_t i = 1; i < progress.size(); ++i)
+                QVERIFY(progress[i].received >= progress[i - 1].received);
+            if (path == QLatin1String("/files/ok"))
+                QVERIFY(std::all_of(progress.begin(), progress.end(), [&](const Progress &p) { return p.total == written; }));
+            return;
+        }
+        const ApiException e = apiFailureOf(f.api->download(url, &buffer, options));
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.statusCode().value_or(-1), status);
+        if (status == 404) {
+            QCOMPARE(*e.body(), QStringLiteral("nema"));
+            QVERIFY(target.isEmpty()); // an error page never lands in the file
+            QVERIFY(progress.empty());
+        }
+        if (maxBytes >= 0)
+            QVERIFY(target.size() <= maxBytes);
+        if (message.endsWith(QLatin1String("timeout")))
+            QCOMPARE(*e.body(), url.toString()); // the link without its query
+    }
+
+    void downloadRefusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("plain http to another machine") << "http://shop.example.com/setup.exe?token=s3cret"
+                                                       << "GET download client error"
+                                                       << "Nesiguran URL (http) dopušten je samo za lokalni poslužitelj: "
+                                                          "http://shop.example.com/setup.exe";
+        QTest::newRow("not http") << "file:///etc/hostname" << "GET download client error"
+                                  << "Neispravan URL: file:///etc/hostname";
+        QTest::newRow("no host") << "http:///logo.png" << "GET download client error" << "Neispravan URL: http:///logo.png";
+        QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:%1/x").arg(freePort())
+                                         << "GET download network error" << "";
+    }
+    void downloadRefusedBeforeSending()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, message);
+        QFETCH(QString, body);
+        Fixture f;
+        QByteArray target;
+        QBuffer buffer(&target);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        const ApiException e = apiFailureOf(f.api->download(QUrl(url), &buffer));
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.statusCode(), std::optional<int>(0));
+        if (!body.isEmpty())
+            QCOMPARE(*e.body(), body); // the query (a token) never shows
+        QVERIFY(target.isEmpty());
+    }
+
+    // A file that cannot take the bytes ends the download with its own error.
+    void downloadTargetFailure()
+    {
+        Fixture f;
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.close();
+        QFile readOnly(file.fileName());
+        QVERIFY(readOnly.open(QIODevice::ReadOnly)); // open, but not for writing
+        bool threw = false;
+        try {
+            await(f.api->download(f.url("/files/ok"), &readOnly));
+        } catch (const ApiException &) {
+        } catch (const TesmorException &e) {
+            threw = !e.message().isEmpty();
+        }
+        QVERIFY(threw);
+    }
+
+    // A stop abandons a download or a stream that waits for its answer.
+    void stopAbandonsTheRequest_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::newRow("download") << false;
+        QTest::newRow("stream") << true;
+    }
+    void stopAbandonsTheRequest()
+    {
+        QFETCH(bool, stream);
+        Fixture f;
+        std::stop_source stop;
+        QByteArray target;
+        QBuffer buffer(&target);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        const char *path = stream ? "/public/late" : "/files/late";
+        std::optional<QCoro::Task<qint64>> download;
+        std::optional<QCoro::Task<std::unique_ptr<ApiStream>>> open;
+        if (stream)
+            open.emplace(f.api->openStream(f.url(path), {}, stop.get_token()));
+        else
+            download.emplace(f.api->download(f.url(path), &buffer, {}, stop.get_token()));
+        QTRY_COMPARE_WITH_TIMEOUT(f.requestsTo(f.server, path), size_t(1), 5000);
+        stop.request_stop();
+        const ApiException e = stream ? apiFailureOf(std::move(*open)) : apiFailureOf(std::move(*download));
+        QCOMPARE(e.message(), stream ? QStringLiteral("SSE aborted") : QStringLiteral("GET download aborted"));
+        QCOMPARE(e.statusCode(), std::optional<int>(0));
+    }
+
+    // The body comes out as it arrives: the first line before the server
+    // sends the second.
+    void streamDeliversAsItArrives()
+    {
+        Fixture f;
+        std::unique_ptr<ApiStream> stream = await(f.api->openStream(f.url("/public/feed")));
+        QVERIFY(stream && stream->isOpen());
+        QByteArray got;
+        std::optional<QString> ended;
+        connect(stream.get(), &ApiStream::received, this, [&got](const QByteArray &b) { got += b; });
+        connect(stream.get(), &ApiStream::ended, this, [&ended](const QString &error) { ended = error; });
+        QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("a\n"), 5000);
+        QVERIFY(!ended);
+        f.hold.open();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 5000);
+        QCOMPARE(got, QByteArray("a\nb\n"));
+        QCOMPARE(*ended, QString()); // closed by the server: no error
+        QVERIFY(!stream->isOpen());
+    }
+
+    // A stream closed by its reader says nothing more.
+    void closedStreamIsSilent()
+    {
+        Fixture f;
+        std::unique_ptr<ApiStream> stream = await(f.api->openStream(f.url("/public/feed")));
+        QByteArray got;
+        bool ended = false;
+        connect(stream.get(), &ApiStream::received, this, [&got](const QByteArray &b) { got += b; });
+        connect(stream.get(), &ApiStream::ended, this, [&ended] { ended = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(got, QByteArray("a\n"), 5000);
+        stream->close();
+        QVERIFY(!stream->isOpen());
+        f.hold.open();
+        // The server has sent its last line and ended, and a later request
+        // on the same client has had its answer since.
+        QTRY_VERIFY_WITH_TIMEOUT(f.fed.load(), 5000);
+        QByteArray later;
+        QBuffer buffer(&later);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        await(f.api->download(f.url("/files/ok"), &buffer));
+        QCOMPARE(got, QByteArray("a\n"));
+        QVERIFY(!ended);
+    }
+
+    void streamFailures_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("status");
+        QTest::newRow("status 503, its body kept") << "/public/down" << "GET /public/down HTTP error" << 503;
+        QTest::newRow("no head within the limit") << "/public/late" << "SSE timeout" << 0;
+        QTest::newRow("redirect to another origin refused") << "/public/away" << "SSE client error" << 0;
+    }
+    void streamFailures()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(int, status);
+        Fixture f;
+        f.api->setTimeout(300ms);
+        const ApiException e = apiFailureOf(f.api->openStream(f.url(path.toLatin1().constData())));
+        QCOMPARE(e.message(), message);
+        QCOMPARE(e.statusCode().value_or(-1), status);
+        if (status == 503)
+            QCOMPARE(*e.body(), QStringLiteral("servis ne radi"));
+        // The token never followed the redirect to the other origin.
+        QCOMPARE(f.requestsTo(f.other, "/public/short"), size_t(0));
+    }
+
+    // The bearer token goes only to the configured origin, and only with the
+    // requests that carry it; a stream and a download carry no cookies.
+    void credentialsOnlyToTheConfiguredOrigin_data()
+    {
+        QTest::addColumn<bool>("stream");
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<bool>("authorization");
+        QTest::newRow("stream, configured origin") << true << true << true;
+        QTest::newRow("stream, another origin") << true << false << false;
+        QTest::newRow("download, configured origin") << false << true << false;
+        QTest::newRow("download, another origin") << false << false << false;
+    }
+    void credentialsOnlyToTheConfiguredOrigin()
+    {
+        QFETCH(bool, stream);
+        QFETCH(bool, own);
+        QFETCH(bool, authorization);
+        Fixture f;
+        if (stream) {
+            const std::unique_ptr<ApiStream> s = await(f.api->openStream(f.url("/public/short", own)));
+            QVERIFY(s);
+        } else {
+            QByteArray target;
+            QBuffer buffer(&target);
+            QVERIFY(buffer.open(QIODevice::WriteOnly));
+            QCOMPARE(await(f.api->download(f.url("/files/ok", own), &buffer)), qint64(kFile.size()));
+        }
+        const TestServer &reached = own ? f.server : f.other;
+        QCOMPARE(reached.requestCount(), size_t(1));
+        const RecordedRequest r = reached.lastRequest();
+        QCOMPARE(r.hasHeader("Authorization"), authorization);
+        if (authorization)
+            QCOMPARE(r.header("Authorization"), std::string("Bearer tok"));
+        QVERIFY(!r.hasHeader("Cookie"));
+    }
+
+    // Every request's connection sends at once instead of waiting for the
+    // server's acknowledgement, whatever the kind of request. Each request
+    // below opens a connection of its own.
+    void everyConnectionSendsWithoutDelay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"json", "upload", "download", "stream"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+    void everyConnectionSendsWithoutDelay()
+    {
+        QFETCH(QString, kind);
+        Fixture f;
+        f.server.get("/public/small.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        f.server.post("/public/up.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        const auto port = quint16(f.server.port());
+        QCOMPARE(api_transport::socketsTo(port).connected, 0);
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("a;b\n");
+        file.flush();
+        QByteArray target;
+        QBuffer buffer(&target);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        std::unique_ptr<ApiStream> stream;
+        if (kind == QLatin1String("json"))
+            await(f.api->getJson(QStringLiteral("/small.php")));
+        else if (kind == QLatin1String("upload"))
+            await(f.api->postMultipart(QStringLiteral("/up.php"), {}, {{QStringLiteral("file"), file.fileName()}}));
+        else if (kind == QLatin1String("download"))
+            await(f.api->download(f.url("/files/ok"), &buffer));
+        else
+            stream = await(f.api->openStream(f.url("/public/feed"))); // still open
+        const api_transport::SocketCount sockets = api_transport::socketsTo(port);
+        QCOMPARE(sockets.connected, 1);
+        QCOMPARE(sockets.delayed, 0);
+    }
+
+    // Requests one after the other share one kept-alive connection.
+    void oneConnectionForManyRequests()
+    {
+        Fixture f;
+        f.server.http().set_keep_alive_max_count(100);
+        f.server.post("/public/chunk.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        for (int i = 0; i < 20; ++i)
+            await(f.api->postJsonText(QStringLiteral("/chunk.php"), QByteArray(300000, ' ') + "{}"));
+        const auto requests = f.server.requests();
+        QCOMPARE(requests.size(), size_t(20));
+        for (const RecordedRequest &r : requests)
+            QCOMPARE(r.remotePort, requests.front().remotePort);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstApiTransfers)
+#include "tst_api_transfers.moc"
