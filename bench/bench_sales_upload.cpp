@@ -121,6 +121,8 @@ struct InstantServer
         });
         // Answers go out at once, not after the client's delayed acknowledgement.
         http.set_tcp_nodelay(true);
+        // The stand-in server's limit: one connection carries the whole upload.
+        http.set_keep_alive_max_count(1000);
         http.set_socket_options([](int sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
