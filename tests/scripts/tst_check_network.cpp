@@ -1,0 +1,76 @@
+// The request check run by scripts/test, on a small tree of its own: one
+// planted file a row, inside or outside the server client.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The checkout this test was built from: the compiler ran in the build
+// folder, so a relative __FILE__ is relative to it.
+QString sourceRoot()
+{
+    const QString self = QDir(QStringLiteral(TESMOR_BINARY_DIR)).absoluteFilePath(QStringLiteral(__FILE__));
+    return QFileInfo(self).dir().absoluteFilePath(QStringLiteral("../.."));
+}
+
+void writeFile(const QString &root, const QString &rel, const QByteArray &text)
+{
+    const QString path = QDir(root).filePath(rel);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+} // namespace
+
+class TstCheckNetwork : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("fails");
+        const QByteArray own = "#include <QNetworkAccessManager>\nauto *nam = new QNetworkAccessManager;\n";
+        QTest::newRow("inside the server client") << "src/core/api/api_transport.cpp" << own << false;
+        QTest::newRow("a feature's own transport") << "src/features/alpha/data/alpha_api.cpp" << own << true;
+        QTest::newRow("a forward declaration") << "src/core/realtime/feed.h"
+                                               << QByteArray("class QNetworkAccessManager;\n") << true;
+        QTest::newRow("a folder named like the client's") << "src/features/api/downloader.cpp" << own << true;
+        QTest::newRow("a test") << "tests/core/files/tst_fetch.cpp" << own << true;
+        QTest::newRow("a benchmark comparing with bare Qt") << "bench/bench_raw.cpp" << own << false;
+        QTest::newRow("a longer name") << "src/core/files/fetch.h"
+                                       << QByteArray("struct QNetworkAccessManagerLike {};\n") << false;
+        QTest::newRow("not a source file") << "src/core/files/notes.md" << own << false;
+    }
+    void plantedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(bool, fails);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeFile(dir.path(), QStringLiteral("src/core/api/api_client.cpp"), "// the client\n");
+        writeFile(dir.path(), file, text);
+
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("python3"), {QDir(sourceRoot()).filePath(QStringLiteral("scripts/check-network")), dir.path()});
+        QVERIFY(p.waitForFinished(60000));
+        const QString output = QString::fromUtf8(p.readAll());
+        QVERIFY2(p.exitCode() == (fails ? 1 : 0), qPrintable(output));
+        if (fails) {
+            QVERIFY2(output.contains(file + QLatin1Char(':')), qPrintable(output)); // names the file
+            QVERIFY2(output.contains(QStringLiteral("1 problem(s)")), qPrintable(output));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCheckNetwork)
+#include "tst_check_network.moc"
