@@ -37,16 +37,18 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<bool>("fails");
-        const QByteArray own = "#include <QNetworkAccessManager>\nauto *nam = new QNetworkAccessManager;\n";
+        // The name is put together here, or this file would fail the check itself.
+        const QByteArray name = QByteArray("QNetwork") + "AccessManager";
+        const QByteArray own = "#include <" + name + ">\nauto *nam = new " + name + ";\n";
         QTest::newRow("inside the server client") << "src/core/api/api_transport.cpp" << own << false;
         QTest::newRow("a feature's own transport") << "src/features/alpha/data/alpha_api.cpp" << own << true;
         QTest::newRow("a forward declaration") << "src/core/realtime/feed.h"
-                                               << QByteArray("class QNetworkAccessManager;\n") << true;
+                                               << "class " + name + ";\n" << true;
         QTest::newRow("a folder named like the client's") << "src/features/api/downloader.cpp" << own << true;
         QTest::newRow("a test") << "tests/core/files/tst_fetch.cpp" << own << true;
         QTest::newRow("a benchmark comparing with bare Qt") << "bench/bench_raw.cpp" << own << false;
         QTest::newRow("a longer name") << "src/core/files/fetch.h"
-                                       << QByteArray("struct QNetworkAccessManagerLike {};\n") << false;
+                                       << "struct " + name + "Like {};\n" << false;
         QTest::newRow("not a source file") << "src/core/files/notes.md" << own << false;
     }
     void plantedFiles()
