@@ -39,7 +39,7 @@ private slots:
         QTest::addColumn<bool>("fails");
         // The name is put together here, or this file would fail the check itself.
         const QByteArray name = QByteArray("QNetwork") + "AccessManager";
-        const QByteArray own = "#include <" + name + ">\nauto *nam = new " + name + ";\n";
+        const QByteArray own = "auto *nam = new " + name + ";\n";
         QTest::newRow("inside the server client") << "src/core/api/api_transport.cpp" << own << false;
         QTest::newRow("a feature's own transport") << "src/features/alpha/data/alpha_api.cpp" << own << true;
         QTest::newRow("a forward declaration") << "src/core/realtime/feed.h"

@@ -453,13 +453,13 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &context, [&timedOut, pending] {
+    QObject::connect(&timer, &QTimer::timeout, pending, [&timedOut, pending] {
         timedOut = true;
         pending->abort();
     });
+    // A reply that goes with its transport (the client destroyed) never
+    // finishes: its caller, gone too by then, is not resumed.
     QObject::connect(pending, &QNetworkReply::finished, &context, [&settled] { settled.open(); });
-    // The transport went away with the client.
-    QObject::connect(pending, &QObject::destroyed, &context, [&settled] { settled.open(); });
     QObject::connect(pending, &QNetworkReply::metaDataChanged, &context, [&, pending] {
         const std::optional<int> st = statusOf();
         if (!st || isRedirect(st))
@@ -529,7 +529,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     if (timedOut)
         throw ApiException(t.prefix + QStringLiteral(" timeout"), 0,
                            download ? uri.toString(QUrl::RemoveQuery) : uri.toString());
-    if (!reply)
+    if (!reply) // gone between its end and this
         throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"));
     if (!targetError.isEmpty())
         throw TesmorException(targetError);
