@@ -33,13 +33,13 @@ struct OpTexts
     bool cookies; // to the configured origin
 };
 
-// Resumes the coroutine that awaits it once opened, from the event loop:
-// never inside the signal of the reply that opened it, so the reply may
-// still be touched (and the frame go) when the handler returns.
+// Resumes the coroutine that awaits it once opened, at once (as awaiting a
+// reply's signal does). The handler that opens it may see the frame go: it
+// touches nothing of it afterwards.
 class Gate
 {
 public:
-    explicit Gate(QObject *context) : m_context(context) {}
+    Gate() = default;
     Gate(const Gate &) = delete;
     Gate &operator=(const Gate &) = delete;
 
@@ -59,14 +59,11 @@ public:
         if (m_open)
             return;
         m_open = true;
-        QMetaObject::invokeMethod(m_context, [this] {
-            if (auto waiter = std::exchange(m_waiter, {}))
-                waiter.resume();
-        }, Qt::QueuedConnection);
+        if (auto waiter = std::exchange(m_waiter, {}))
+            waiter.resume(); // `this` may be gone from here on
     }
 
 private:
-    QObject *m_context;
     bool m_open = false;
     std::coroutine_handle<> m_waiter;
 };
@@ -431,7 +428,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     // Everything the handlers below touch lives in this frame; `context`
     // goes with it, and with it every connection.
     QObject context;
-    Gate settled(&context);
+    Gate settled;
     bool timedOut = false;
     bool aborted = false;
     bool tooLarge = false;
@@ -468,15 +465,16 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
             timer.stop();
         else if (t.limit == Limit::Silence)
             timer.start(limit);
-        if (op == Op::Stream && is2xx(st))
-            settled.open();
         if (download && is2xx(st) && payload.download.maxBytes >= 0) {
             const QVariant length = pending->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > payload.download.maxBytes) {
                 tooLarge = true;
-                pending->abort();
+                pending->abort(); // finishes it: the frame may be gone
+                return;
             }
         }
+        if (op == Op::Stream && is2xx(st))
+            settled.open(); // last: the frame may be gone
     });
     if (download) {
         QObject::connect(pending, &QIODevice::readyRead, &context, [&, pending] {
@@ -488,6 +486,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
                 errorBody += chunk.left(kErrorBodyCap - errorBody.size());
                 return;
             }
+            // An abort finishes the reply at once: nothing of the frame is
+            // touched after it.
             if (payload.download.maxBytes >= 0 && written + chunk.size() > payload.download.maxBytes) {
                 tooLarge = true;
                 pending->abort();
@@ -510,7 +510,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     std::optional<std::stop_callback<std::function<void()>>> onStop;
     if (payload.stop.stop_possible())
         onStop.emplace(payload.stop, std::function<void()>([&aborted, &context, reply = QPointer<QNetworkReply>(pending)] {
-                           // A stop from another thread reaches the reply through the event loop.
+                           // A stop (from any thread) reaches the reply through the event loop.
                            QMetaObject::invokeMethod(&context, [&aborted, reply] {
                                aborted = true;
                                if (reply)
