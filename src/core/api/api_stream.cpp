@@ -1,13 +1,20 @@
 #include "core/api/api_stream.h"
 
+#include <QMetaMethod>
 #include <QNetworkReply>
 
 ApiStream::ApiStream(QNetworkReply *reply) : m_reply(reply)
 {
     connect(reply, &QIODevice::readyRead, this, &ApiStream::deliver);
     connect(reply, &QNetworkReply::finished, this, &ApiStream::finish);
-    // What came with the head (or all of it, for a short answer) goes out once
-    // the caller has connected to the signals.
+}
+
+void ApiStream::connectNotify(const QMetaMethod &signal)
+{
+    if (signal != QMetaMethod::fromSignal(&ApiStream::received))
+        return;
+    // What came before the receiver (with the head, or all of it for a short
+    // answer) goes out once the connecting call has returned.
     QMetaObject::invokeMethod(this, [this] {
         if (m_reply && m_reply->isFinished())
             finish();
@@ -15,6 +22,8 @@ ApiStream::ApiStream(QNetworkReply *reply) : m_reply(reply)
             deliver();
     }, Qt::QueuedConnection);
 }
+
+bool ApiStream::listened() const { return isSignalConnected(QMetaMethod::fromSignal(&ApiStream::received)); }
 
 ApiStream::~ApiStream() { close(); }
 
@@ -32,7 +41,7 @@ void ApiStream::close()
 
 void ApiStream::deliver()
 {
-    if (m_ended || !m_reply)
+    if (m_ended || !m_reply || !listened())
         return;
     const QByteArray bytes = m_reply->readAll();
     if (!bytes.isEmpty())
@@ -41,7 +50,7 @@ void ApiStream::deliver()
 
 void ApiStream::finish()
 {
-    if (m_ended || !m_reply)
+    if (m_ended || !m_reply || !listened())
         return;
     QPointer<ApiStream> self(this);
     deliver();

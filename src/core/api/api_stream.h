@@ -19,17 +19,22 @@ public:
     bool isOpen() const { return m_reply && !m_ended; }
 
 signals:
-    // The next bytes of the body, in order. Emitted from the event loop,
-    // never inside the call that opened the stream.
+    // The next bytes of the body, in order. Nothing is read before a
+    // receiver is connected: bytes that came with the head wait for it.
     void received(const QByteArray &bytes);
-    // The body has ended, once: `error` is empty when the server closed it
-    // normally, else the failure's text. Not emitted after close().
+    // The body has ended, once, after its last bytes: `error` is empty when
+    // the server closed it normally, else the failure's text. Not emitted
+    // after close().
     void ended(const QString &error);
+
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
 private:
     friend class ApiClient;
     // Takes over a reply whose head has arrived.
     explicit ApiStream(QNetworkReply *reply);
+    bool listened() const;
     void deliver();
     void finish();
 

@@ -349,6 +349,28 @@ private slots:
         QVERIFY(!stream->isOpen());
     }
 
+    // A short answer may be whole before anyone listens: nothing of it is
+    // lost, and the end comes after it.
+    void bodyWaitsForItsReader()
+    {
+        Fixture f;
+        std::unique_ptr<ApiStream> stream = await(f.api->openStream(f.url("/public/short")));
+        QByteArray later;
+        QBuffer buffer(&later);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        await(f.api->download(f.url("/files/ok"), &buffer)); // the event loop ran meanwhile
+        QByteArray got;
+        std::optional<QString> ended;
+        connect(stream.get(), &ApiStream::received, this, [&](const QByteArray &b) {
+            QVERIFY(!ended);
+            got += b;
+        });
+        connect(stream.get(), &ApiStream::ended, this, [&ended](const QString &error) { ended = error; });
+        QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), 5000);
+        QCOMPARE(got, QByteArray("x\n"));
+        QCOMPARE(*ended, QString());
+    }
+
     // A stream closed by its reader says nothing more.
     void closedStreamIsSilent()
     {
