@@ -386,6 +386,10 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     if (download) {
         if (!payload.download.userAgent.isEmpty())
             req.setRawHeader("User-Agent", payload.download.userAgent);
+        // A one-off transfer, often from another host, keeps no connection
+        // open; and on a kept-alive connection Qt 6.4 may send a GET that is
+        // redirected a second time.
+        req.setRawHeader("Connection", "close");
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
         req.setMaximumRedirectsAllowed(payload.download.maxRedirects);
     } else {

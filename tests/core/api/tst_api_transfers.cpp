@@ -231,6 +231,10 @@ private slots:
             QCOMPARE(progress.back().received, written);
             for (size_t i = 1; i < progress.size(); ++i)
                 QVERIFY(progress[i].received >= progress[i - 1].received);
+            // One request per address: a redirected one is not sent twice.
+            const auto requests = f.server.requests();
+            QCOMPARE(requests.size(), size_t(path == QLatin1String("/files/moved") ? 2 : 1));
+            QCOMPARE(requests.front().path, path.toStdString());
             if (path == QLatin1String("/files/ok"))
                 QVERIFY(std::all_of(progress.begin(), progress.end(), [&](const Progress &p) { return p.total == written; }));
             return;
@@ -485,15 +489,27 @@ private slots:
         QBuffer buffer(&target);
         QVERIFY(buffer.open(QIODevice::WriteOnly));
         std::unique_ptr<ApiStream> stream;
-        if (kind == QLatin1String("json"))
+        api_transport::SocketCount sockets;
+        if (kind == QLatin1String("json")) {
             await(f.api->getJson(QStringLiteral("/small.php")));
-        else if (kind == QLatin1String("upload"))
+        } else if (kind == QLatin1String("upload")) {
             await(f.api->postMultipart(QStringLiteral("/up.php"), {}, {{QStringLiteral("file"), file.fileName()}}));
-        else if (kind == QLatin1String("download"))
-            await(f.api->download(f.url("/files/ok"), &buffer));
-        else
+        } else if (kind == QLatin1String("download")) {
+            // A download closes its connection at its end: looked at while
+            // the server holds back the rest of the body.
+            DownloadOptions options;
+            options.silenceLimit = 300ms;
+            options.progress = [&sockets, port](qint64, qint64) {
+                if (sockets.connected == 0)
+                    sockets = api_transport::socketsTo(port);
+            };
+            QCOMPARE(apiFailureOf(f.api->download(f.url("/files/stall"), &buffer, options)).message(),
+                     QStringLiteral("GET download timeout"));
+        } else {
             stream = await(f.api->openStream(f.url("/public/feed"))); // still open
-        const api_transport::SocketCount sockets = api_transport::socketsTo(port);
+        }
+        if (kind != QLatin1String("download"))
+            sockets = api_transport::socketsTo(port);
         QCOMPARE(sockets.connected, 1);
         QCOMPARE(sockets.delayed, 0);
     }
