@@ -121,6 +121,8 @@ struct InstantServer
         });
         // Answers go out at once, not after the client's delayed acknowledgement.
         http.set_tcp_nodelay(true);
+        // One connection carries the whole upload, as on the stand-in server.
+        http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
         http.set_socket_options([](int sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

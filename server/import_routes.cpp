@@ -9,15 +9,6 @@ namespace {
 
 std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
-Json parsedOrNull(const std::string &body)
-{
-    try {
-        return Json::parse(body);
-    } catch (...) {
-        return Json();
-    }
-}
-
 const Json &member(const Json &o, const char *key)
 {
     static const Json null;
@@ -228,28 +219,179 @@ struct Chunk
     long long skipped = 0;
 };
 
+// Reads a chunk's body as it is parsed, without building its JSON tree:
+// 2,000 lines of 21 members would otherwise cost more to build and free than
+// to store. Each member is read by readValue's rule (the common cases by
+// hand, the same way).
+class ChunkReader
+{
+public:
+    ChunkReader(Chunk &out, const LineImport &kind, size_t maxRecords) : m_out(out), m_kind(kind), m_max(maxRecords) {}
+
+    bool null() { return scalar(Json()); }
+    bool boolean(bool v) { return scalar(Json(v)); }
+    bool number_integer(Json::number_integer_t v)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
+            if (kLineColumns[m_field].kind == LineColumn::Real)
+                field->setReal(double(v));
+            else
+                readValue(Json(v), LineColumn::Int, *field);
+            return true;
+        }
+        return scalar(Json(v));
+    }
+    bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
+    bool number_float(Json::number_float_t v, const std::string &)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Real) {
+            field->kind = LineValue::Null;
+            if (std::isfinite(v))
+                field->setReal(v);
+            return true;
+        }
+        return scalar(Json(v));
+    }
+    bool string(std::string &v)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Text) {
+            field->setText(std::move(v));
+            return true;
+        }
+        return scalar(Json(std::move(v)));
+    }
+    bool binary(Json::binary_t &) { return scalar(Json()); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string &k)
+    {
+        m_key = std::move(k);
+        if (m_depth == 3) {
+            // Members come in the record's order: try the next one first.
+            const size_t next = m_field + 1 < kLineFieldCount ? m_field + 1 : 0;
+            m_field = kLineFieldCount;
+            for (size_t i = 0; i < kLineFieldCount; ++i) {
+                const size_t f = (next + i) % kLineFieldCount;
+                if (m_key == kLineColumns[f].member) {
+                    m_field = f;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
+    {
+        m_out = Chunk(); // no JSON: neither an import nor records
+        return false;
+    }
+
+private:
+    // The line member whose value comes next, when it is a member of a kept line.
+    LineValue *currentField()
+    {
+        if (m_depth != 3 || m_skip || m_field >= kLineFieldCount || !m_inLine)
+            return nullptr;
+        return &m_out.lines.back()[m_field];
+    }
+    bool scalar(const Json &v)
+    {
+        if (m_skip)
+            return true;
+        if (m_depth == 1 && m_key == "import_id")
+            m_out.importId = wholeIn(v, 1, 1LL << 53);
+        else if (m_depth == 1 && m_key == "records")
+            m_out.hasRecords = false;
+        else if (m_depth == 2 && m_inRecords)
+            ++m_out.records, ++m_out.skipped; // not a line object
+        else if (LineValue *field = currentField())
+            readValue(v, kLineColumns[m_field].kind, *field);
+        return true;
+    }
+    bool open(bool object)
+    {
+        if (m_skip) {
+            ++m_skip;
+            return true;
+        }
+        if (m_depth == 0) {
+            if (!object)
+                m_skip = 1; // a body that is no object carries nothing
+            m_depth = 1;
+            return true;
+        }
+        if (m_depth == 1 && m_key == "records" && !object) {
+            m_out.hasRecords = true;
+            m_out.records = 0;
+            m_out.skipped = 0;
+            m_out.lines.clear();
+            m_inRecords = true;
+            m_depth = 2;
+            return true;
+        }
+        if (m_depth == 1 && m_key == "import_id") {
+            m_out.importId.reset();
+        } else if (m_depth == 1 && m_key == "records") {
+            m_out.hasRecords = false;
+        } else if (m_depth == 2 && m_inRecords) {
+            ++m_out.records;
+            if (object && m_out.records <= m_max) {
+                m_out.lines.emplace_back();
+                m_inLine = true;
+                m_field = kLineFieldCount;
+                m_depth = 3;
+                return true;
+            }
+            ++m_out.skipped;
+        } else if (LineValue *field = currentField()) {
+            // An object or a list where a member's value belongs.
+            readValue(object ? Json::object() : Json::array(), kLineColumns[m_field].kind, *field);
+        }
+        m_skip = 1;
+        return true;
+    }
+    bool close()
+    {
+        if (m_skip) {
+            --m_skip;
+            return true;
+        }
+        if (m_depth == 3) {
+            if (!m_kind.accept(m_out.lines.back())) {
+                m_out.lines.pop_back();
+                ++m_out.skipped;
+            }
+            m_inLine = false;
+            m_depth = 2;
+        } else if (m_depth == 2) {
+            m_inRecords = false;
+            m_depth = 1;
+        } else {
+            m_depth = 0;
+        }
+        return true;
+    }
+
+    Chunk &m_out;
+    const LineImport &m_kind;
+    const size_t m_max;
+    // 1: the body's members, 2: the records, 3: one record's members.
+    int m_depth = 0;
+    // The depth within a value that is passed over (0: none).
+    int m_skip = 0;
+    bool m_inRecords = false, m_inLine = false;
+    std::string m_key;
+    size_t m_field = kLineFieldCount;
+};
+
 Chunk readChunk(const std::string &body, const LineImport &kind, size_t maxRecords)
 {
     Chunk c;
-    const Json j = parsedOrNull(body);
-    c.importId = wholeIn(member(j, "import_id"), 1, 1LL << 53);
-    const Json &records = member(j, "records");
-    c.hasRecords = records.is_array();
-    if (!c.importId || !c.hasRecords)
-        return c;
-    c.records = records.size();
-    if (c.records > maxRecords)
-        return c;
-    c.lines.reserve(c.records);
-    LineValues values;
-    for (const Json &r : records) {
-        for (size_t i = 0; i < kLineFieldCount; ++i)
-            readValue(member(r, kLineColumns[i].member), kLineColumns[i].kind, values[i]);
-        if (r.is_object() && kind.accept(values))
-            c.lines.push_back(values);
-        else
-            ++c.skipped;
-    }
+    ChunkReader reader(c, kind, maxRecords);
+    if (!Json::sax_parse(body, &reader))
+        return Chunk();
     return c;
 }
 
