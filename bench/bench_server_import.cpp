@@ -46,8 +46,8 @@ double serverCpuMs()
 // articles and receipts, as a shop's till export.
 std::vector<SaleRecord> linesOf(int count, int seed, bool wholesale)
 {
-    std::mt19937 rng(unsigned(seed));
-    std::vector<SaleRecord> rows(size_t(count));
+    std::mt19937 rng{unsigned(seed)};
+    std::vector<SaleRecord> rows(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         SaleRecord &r = rows[size_t(i)];
         r.date = QStringLiteral("2023-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
@@ -191,8 +191,8 @@ void BM_ReceiptsImport(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         const int s = seed++;
-        std::mt19937 rng(unsigned(s));
-        std::vector<PrimkaLineRow> rows(size_t(count));
+        std::mt19937 rng{unsigned(s)};
+        std::vector<PrimkaLineRow> rows(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             PrimkaLineRow &r = rows[size_t(i)];
             r.docNo = s * 100000LL + i / 10;

@@ -1,5 +1,6 @@
 #include "import_routes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <openssl/sha.h>
 
@@ -184,7 +185,10 @@ void readValue(const Json &v, LineColumn::Kind kind, LineValue &out)
         return;
     case LineColumn::Int: {
         constexpr long long kLimit = 1'000'000'000'000LL;
-        if (v.is_number_integer() && !v.is_number_unsigned()) {
+        if (v.is_number_unsigned()) {
+            const auto n = v.get<unsigned long long>();
+            out.setWhole(n <= (unsigned long long)kLimit ? (long long)n : 0);
+        } else if (v.is_number_integer()) {
             const long long n = v.get<long long>();
             out.setWhole(n >= -kLimit && n <= kLimit ? n : 0);
         } else {
@@ -241,7 +245,17 @@ public:
         }
         return scalar(Json(v));
     }
-    bool number_unsigned(Json::number_unsigned_t v) { return scalar(Json(v)); }
+    bool number_unsigned(Json::number_unsigned_t v)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
+            if (kLineColumns[m_field].kind == LineColumn::Real)
+                field->setReal(double(v));
+            else
+                readValue(Json(v), LineColumn::Int, *field);
+            return true;
+        }
+        return scalar(Json(v));
+    }
     bool number_float(Json::number_float_t v, const std::string &)
     {
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Real) {
@@ -327,6 +341,7 @@ private:
             m_out.records = 0;
             m_out.skipped = 0;
             m_out.lines.clear();
+            m_out.lines.reserve(std::min<size_t>(m_max, 2000));
             m_inRecords = true;
             m_depth = 2;
             return true;
@@ -521,9 +536,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             "unique_skus INTEGER NOT NULL DEFAULT 0, total_qty REAL NOT NULL DEFAULT 0, "
             "doc_count INTEGER NOT NULL DEFAULT 0, note TEXT); "
             "CREATE INDEX IF NOT EXISTS " + kind.imports() + "_sha ON " + kind.imports() + "(doc_sha256); " +
-            tableSql(kind, kind.lines(), false) + "; " + tableSql(kind, kind.staged(), true) + "; " +
-            "CREATE INDEX IF NOT EXISTS " + kind.staged() + "_import ON " + kind.staged() + "(import_id); " +
-            kind.indexSql);
+            tableSql(kind, kind.lines(), false) + "; " + tableSql(kind, kind.staged(), true) + "; " + kind.indexSql);
+    // The staging table has no index of its own: it holds only the lines of
+    // imports under way, read whole and in the order they came, and an index
+    // would cost every line twice more (stored, then deleted).
     // Imports written before imports were staged were all finished.
     addColumnIfMissing(db, kind.imports(), "state", "TEXT NOT NULL DEFAULT 'done'");
     addColumnIfMissing(db, kind.imports(), "skipped_lines", "INTEGER NOT NULL DEFAULT 0");

@@ -20,7 +20,10 @@ Db::Db(const std::string &path)
 {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
         throw std::runtime_error("cannot open database " + path);
-    exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    // A page cache of 64 MB and reads through a memory map: with SQLite's
+    // default of 2 MB an import of a few hundred thousand lines spent most of
+    // its time copying pages in and out of the kernel.
+    exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;");
 }
 
 Db::~Db()
