@@ -9,6 +9,7 @@
 #include "features/primke/data/primke_api.h"
 #include "features/sales/data/sale_chunk_writer.h"
 #include "support/demo_server.h"
+#include "support/sale_fixtures.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -50,7 +51,9 @@ std::vector<SaleRecord> linesOf(int count, int seed, bool wholesale)
     std::vector<SaleRecord> rows(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         SaleRecord &r = rows[size_t(i)];
-        r.date = QStringLiteral("2023-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
+        r.date = QStringLiteral("2023-%1-%2")
+                     .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                     .arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
         r.docNo = seed * 1'000'000LL + i / 3;
         r.docNoLabel = QStringLiteral("R-%1").arg(r.docNo);
         const unsigned article = rng() % 5000;
@@ -60,19 +63,8 @@ std::vector<SaleRecord> linesOf(int count, int seed, bool wholesale)
             r.customerCode = QStringLiteral("K%1").arg(rng() % 300, 3, 10, QLatin1Char('0'));
             r.customerName = QStringLiteral("Elektro kupac %1 d.o.o.").arg(*r.customerCode);
         }
-        r.jmj = QStringLiteral("KOM");
         r.quantity = 1 + rng() % 4;
-        r.mpc = 12.49;
-        r.revenue = r.quantity * 12.49;
-        r.costUnit = 7.74;
-        r.costTotal = r.quantity * 7.74;
-        r.baseAmount = *r.revenue / 1.25;
-        r.vatAmount = *r.revenue - *r.baseAmount;
-        r.vatRate = 25;
-        r.marginAmount = *r.baseAmount - *r.costTotal;
-        r.profitAmount = r.marginAmount;
-        r.discountPercent = 0.0;
-        r.discountAmount = 0.0;
+        fillTillAmounts(r);
     }
     return rows;
 }
@@ -196,7 +188,9 @@ void BM_ReceiptsImport(benchmark::State &state)
         for (int i = 0; i < count; ++i) {
             PrimkaLineRow &r = rows[size_t(i)];
             r.docNo = s * 100000LL + i / 10;
-            r.docDate = QStringLiteral("2022-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
+            r.docDate = QStringLiteral("2022-%1-%2")
+                            .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                            .arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
             r.supplier = QStringLiteral("Dobavljač %1 d.o.o.").arg(rng() % 60);
             r.sku = QStringLiteral("P%1").arg(rng() % 4000);
             r.naziv = QStringLiteral("Artikl P%1").arg(i % 4000);

@@ -166,6 +166,16 @@ Json recordOf(const Db::Row &r)
     return o;
 }
 
+void fillRecordDefaults(LineValues &line)
+{
+    if (line[kDocNo].isNull())
+        line[kDocNo].setWhole(0);
+    if (line[kQuantity].isNull())
+        line[kQuantity].setReal(0.0);
+    if (line[kJmj].isNull())
+        line[kJmj].setText("KOM");
+}
+
 namespace {
 
 // A record member read by its column's rule: texts as texts (a number as
@@ -234,28 +244,8 @@ public:
 
     bool null() { return scalar(Json()); }
     bool boolean(bool v) { return scalar(Json(v)); }
-    bool number_integer(Json::number_integer_t v)
-    {
-        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
-            if (kLineColumns[m_field].kind == LineColumn::Real)
-                field->setReal(double(v));
-            else
-                readValue(Json(v), LineColumn::Int, *field);
-            return true;
-        }
-        return scalar(Json(v));
-    }
-    bool number_unsigned(Json::number_unsigned_t v)
-    {
-        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
-            if (kLineColumns[m_field].kind == LineColumn::Real)
-                field->setReal(double(v));
-            else
-                readValue(Json(v), LineColumn::Int, *field);
-            return true;
-        }
-        return scalar(Json(v));
-    }
+    bool number_integer(Json::number_integer_t v) { return wholeNumber(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return wholeNumber(v); }
     bool number_float(Json::number_float_t v, const std::string &)
     {
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Real) {
@@ -303,6 +293,17 @@ public:
     }
 
 private:
+    template <typename N> bool wholeNumber(N v)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
+            if (kLineColumns[m_field].kind == LineColumn::Real)
+                field->setReal(double(v));
+            else
+                readValue(Json(v), LineColumn::Int, *field);
+            return true;
+        }
+        return scalar(Json(v));
+    }
     // The line member whose value comes next, when it is a member of a kept line.
     LineValue *currentField()
     {
@@ -650,7 +651,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                             {kDone, limit})}});
     });
 
-    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind](const httplib::Request &req,
+                                                                   httplib::Response &res) {
         const auto id = wholeIn(member(requestJson(req), "import_id"), 1, 1LL << 53);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");

@@ -119,6 +119,9 @@ struct LineValue
     }
 };
 using LineValues = std::array<LineValue, kLineFieldCount>;
+// What the client's record reads for an absent member: document number 0,
+// quantity 0, unit "KOM".
+void fillRecordDefaults(LineValues &line);
 
 // ---- the retail and the wholesale import
 

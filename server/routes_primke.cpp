@@ -189,8 +189,9 @@ void completeUpload(Db &db, long long fileId, const Json &digest)
 {
     std::map<std::string, long long> known;
     // In the order the suppliers first appear, as the rows came.
-    for (const auto &s : db.query("SELECT supplier, supplier_oib, supplier_mjesto, MIN(id) AS first FROM "
-                                  "primke_lines_staged WHERE file_id = ? GROUP BY supplier, supplier_oib ORDER BY first",
+    for (const auto &s : db.query("SELECT supplier, supplier_oib, supplier_mjesto, MIN(id) AS first "
+                                  "FROM primke_lines_staged WHERE file_id = ? "
+                                  "GROUP BY supplier, supplier_oib ORDER BY first",
                                   {fileId})) {
         const auto text = [&](const char *k) {
             return s.at(k).is_string() ? std::optional(s.at(k).get<std::string>()) : std::nullopt;

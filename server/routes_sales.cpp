@@ -34,12 +34,7 @@ const imports::LineImport &retailImport()
         k.accept = [](LineValues &v) {
             if (!v[kDate].isText() || !isDate(v[kDate].text) || !v[kSku].isText() || v[kSku].text.empty())
                 return false;
-            if (v[kDocNo].isNull())
-                v[kDocNo].setWhole(0);
-            if (v[kQuantity].isNull())
-                v[kQuantity].setReal(0.0);
-            if (v[kJmj].isNull())
-                v[kJmj].setText("KOM");
+            fillRecordDefaults(v);
             if (v[kProductName].isNull())
                 v[kProductName].setText("");
             return true;

@@ -129,14 +129,9 @@ const imports::LineImport &wholesaleImport()
             const auto filled = [](const LineValue &x) { return x.isText() && !x.text.empty(); };
             if (!v[kDate].isText() || !isDate(v[kDate].text) || !filled(v[kSku]) || !filled(v[kCustomerCode]))
                 return false;
-            if (v[kDocNo].isNull())
-                v[kDocNo].setWhole(0);
+            fillRecordDefaults(v);
             if (!filled(v[kDocNoLabel]))
                 v[kDocNoLabel].setText(std::to_string(v[kDocNo].whole));
-            if (v[kQuantity].isNull())
-                v[kQuantity].setReal(0.0);
-            if (v[kJmj].isNull())
-                v[kJmj].setText("KOM");
             if (v[kProductName].isNull())
                 v[kProductName] = v[kSku];
             if (v[kCustomerName].isNull())

@@ -5,6 +5,7 @@
 // import; a line that cannot be analysed is skipped and counted, not fatal.
 // Plain HTTP, as the client would send it, for the retries and races the
 // client cannot be made to send.
+#include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 
@@ -27,23 +28,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-struct Answer
-{
-    int status = 0;
-    Json body;
-};
-
-Answer answerOf(const httplib::Result &res)
-{
-    if (!res)
-        return {};
-    Answer a{res->status, Json()};
-    try {
-        a.body = Json::parse(res->body);
-    } catch (...) {
-    }
-    return a;
-}
+using Answer = DemoAnswer;
 
 Answer post(httplib::Client &c, const std::string &path, const std::string &body)
 {
@@ -283,9 +268,12 @@ private slots:
         auto one = m_server.http("manager");
         auto two = m_server.http("admin");
         const std::string startBody = Json{{"filename", "promet.csv"}, {"file_sha256", sha('3')}}.dump();
-        const long long first = post(*one, "/" + k + "_import_start.php", startBody).body["data"]["import_id"].get<long long>();
+        const auto started = [&](httplib::Client &c) {
+            return post(c, "/" + k + "_import_start.php", startBody).body["data"]["import_id"].get<long long>();
+        };
+        const long long first = started(*one);
         QCOMPARE(post(*one, "/" + k + "_upsert_lines.php", chunkBody(first, linesOf(year, 0, 100))).status, 200);
-        const long long second = post(*two, "/" + k + "_import_start.php", startBody).body["data"]["import_id"].get<long long>();
+        const long long second = started(*two);
         QVERIFY(second != first);
 
         const Answer late = post(*one, "/" + k + "_upsert_lines.php", chunkBody(first, linesOf(year, 100, 100)));
