@@ -31,7 +31,7 @@
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/primke/screens/primke_import_screen.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
@@ -40,7 +40,7 @@
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/screens/ponuda_settings_screen.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/screens/ponude_dashboard.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
 #include "ponude/screens/nova_ponuda_screen.h"
@@ -404,8 +404,16 @@ QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
 QWidget *MainScreen::_screenFor(const QString &key)
 {
     const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
-    if (resolved == QLatin1String("daily") && AppServices::current())
-        return new DailySalesScreen(AppServices::current()->stockApi());
+    if (resolved == QLatin1String("daily") && AppServices::current()) {
+        StockApi &stock = AppServices::current()->stockApi();
+        // The quick order screen, unfiltered, over the daily sales.
+        auto ordersPage = [&stock](std::function<void()> onBack) -> QWidget * {
+            auto *orders = new StockLiteOrderScreen(stock, false, false);
+            orders->setOnBack(std::move(onBack));
+            return orders;
+        };
+        return new DailySalesScreen(ordersPage);
+    }
     if (resolved == QLatin1String("analysis") && AppServices::current())
         return new SalesAnalysisScreen(AppServices::current()->salesApi());
     if (resolved == QLatin1String("wholesale_analysis") && AppServices::current())

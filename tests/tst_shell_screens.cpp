@@ -23,6 +23,11 @@
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
+#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
 #include "features/sales/screens/sales_analysis_screen.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "support/test_env.h"
@@ -185,6 +190,7 @@ private slots:
     void analysisOpensTheRetailScreen();
     void newOfferOpensTheEditor();
     void receiptsEntryOpensItsScreen();
+    void dailyOrdersOpenTheQuickOrderScreen();
     void rootIsForgottenWhenTheWindowGoes();
     void signOutOutsideTheWindowChangesNothing();
     void supportFromTheDrawerClosesIt();
@@ -999,4 +1005,33 @@ void TstShellScreens::receiptsEntryOpensItsScreen()
     QVERIFY(shown);
     QCOMPARE(shown->objectName(), QStringLiteral("PrimkeImportScreen"));
     QVERIFY(shell.services->createdServices().contains(QStringLiteral("PrimkeApi")));
+}
+
+// The daily sales' orders button opens the quick order screen that the shell
+// builds over the registry's one StockApi, unfiltered; its back button
+// returns to the daily sales.
+void TstShellScreens::dailyOrdersOpenTheQuickOrderScreen()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    await(m->_selectScreen(QStringLiteral("daily"), false));
+    auto *daily = qobject_cast<DailySalesScreen *>(m->shownScreen());
+    QVERIFY(daily);
+    QTRY_VERIFY_WITH_TIMEOUT(!daily->viewModel()->loading(), 10000);
+    DsNeuButton *orders = daily->view()->header()->ordersButton();
+    QTRY_VERIFY(orders->isVisible());
+    userClickCentre(orders, orders->rect());
+    QTRY_VERIFY(daily->ordersPage() && daily->ordersPage()->isVisible());
+    auto *lite = qobject_cast<StockLiteOrderScreen *>(daily->ordersPage());
+    QVERIFY(lite);
+    QVERIFY(!lite->vm().onlyCriticalA() && !lite->vm().onlyReorder() && !lite->vm().onlyUrgent());
+    const QStringList created = shell.services->createdServices();
+    QCOMPARE(created.count(QStringLiteral("StockApi")), 1);
+
+    QWidget *back = lite->appBar()->backButton();
+    QVERIFY(back);
+    userClickCentre(back, back->rect());
+    QTRY_VERIFY(!daily->ordersPage());
+    QTRY_VERIFY(daily->view()->isVisible());
 }

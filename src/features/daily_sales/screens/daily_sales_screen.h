@@ -1,9 +1,9 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class DailySalesApi;
-class StockApi;
 class DailySalesVM;
 class DailySalesView;
 class DsText;
@@ -17,9 +17,13 @@ class DailySalesScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The registry's DailySalesApi; `stockApi` serves the quick order screen.
-    explicit DailySalesScreen(StockApi &stockApi, QWidget *parent = nullptr);
-    DailySalesScreen(DailySalesApi &api, StockApi &stockApi, QWidget *parent = nullptr);
+    // The quick order screen belongs to another feature: the shell makes it.
+    // The page it returns calls `onBack` when the user leaves it.
+    using OrdersPageFactory = std::function<QWidget *(std::function<void()> onBack)>;
+
+    // The registry's DailySalesApi.
+    explicit DailySalesScreen(OrdersPageFactory ordersPage, QWidget *parent = nullptr);
+    DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent = nullptr);
     ~DailySalesScreen() override;
 
     DailySalesVM *viewModel() const { return m_vm; }
@@ -30,7 +34,7 @@ public:
 
 private:
     void build(DailySalesApi &api);
-    StockApi &m_stockApi;
+    OrdersPageFactory m_ordersPage;
     DailySalesVM *m_vm = nullptr;
     DailySalesView *m_view = nullptr;
     QStackedLayout *m_pages = nullptr;
