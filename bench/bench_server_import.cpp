@@ -6,8 +6,8 @@
 // process's CPU per chunk, the finalize and the lines per second of the whole
 // import. Retail and wholesale imports of 100,000 lines, the retail one also
 // of 500,000, and goods receipts of 20,000 rows.
+#include "core/sales/sale_chunk_writer.h"
 #include "features/primke/data/primke_api.h"
-#include "features/sales/data/sale_chunk_writer.h"
 #include "support/demo_server.h"
 #include "support/sale_fixtures.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The amounts of a retail till line, for benchmarks and tests that need many
 // lines that look like a shop's.
-#include "features/sales/models/sale_models.h"
+#include "core/sales/sale_models.h"
 
 // The line's quantity sold at 12.49 a piece (cost 7.74, 25 % VAT, no
 // discount), unit "KOM".
