@@ -175,12 +175,18 @@ void bindOptional(Db::Statement &st, int index, const std::optional<std::string>
         st.bindNull(index);
 }
 
-// An unfinished upload given up: its file row, waiting rows and chunk digests.
+// An unfinished upload given up: its waiting rows, chunk digests and file
+// row. An upload left unfinished by a server that stored rows as they came
+// keeps its row, marked complete, until the file's next import replaces
+// its receipts.
 void dropUpload(Db &db, long long fileId)
 {
     db.run("DELETE FROM primke_lines_staged WHERE file_id = ?", {fileId});
     imports::forgetChunks(db, kChunkKind, fileId);
-    db.run("DELETE FROM primke_files WHERE id = ?", {fileId});
+    if (db.one("SELECT 1 AS stored FROM primke_lines WHERE file_id = ? LIMIT 1", {fileId}))
+        db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
+    else
+        db.run("DELETE FROM primke_files WHERE id = ?", {fileId});
 }
 
 // The last chunk is in: the file's rows get their suppliers and replace the

@@ -353,6 +353,32 @@ private slots:
         }
     }
 
+    // A database where an earlier server stored an unfinished upload's rows
+    // as they came: importing that file again replaces them.
+    void receiptsLeftUnfinishedByAnEarlierServer()
+    {
+        const std::string digest = sha('7');
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(m_server.dbPath().toUtf8().constData(), &db), SQLITE_OK);
+            sqlite3_busy_timeout(db, 10000);
+            const std::string sql =
+                "INSERT INTO primke_files(filename, sha256, imported_at, complete) VALUES('primka.xls', '" + digest +
+                "', '2020-01-01 08:00:00', 0); INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, "
+                "kolicina, nabavna, mpc) VALUES(last_insert_rowid(), 1, '2047-01-02', 1, 'OLD', 1, 1, 1);";
+            QCOMPARE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto c = m_server.http("manager");
+        const Json rows = receiptRowsOf(2047, 0, 30);
+        QVERIFY(importReceipts(*c, digest, {Json(rows.begin(), rows.begin() + 10), Json(rows.begin() + 10, rows.end())}));
+        const auto imports = listedReceipts(*c, digest);
+        QCOMPARE(imports.size(), size_t(1));
+        QCOMPARE(imports[0]["stavke_count"], Json(30));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM primke_lines WHERE sku = 'OLD' AND deleted_at IS NULL"), 0LL);
+    }
+
     void linesThatCannotBeAnalysedAreSkippedAndCounted_data()
     {
         QTest::addColumn<QString>("kind");
