@@ -371,7 +371,8 @@ private slots:
         }
         auto c = m_server.http("manager");
         const Json rows = receiptRowsOf(2047, 0, 30);
-        QVERIFY(importReceipts(*c, digest, {Json(rows.begin(), rows.begin() + 10), Json(rows.begin() + 10, rows.end())}));
+        const std::vector<Json> chunks{Json(rows.begin(), rows.begin() + 10), Json(rows.begin() + 10, rows.end())};
+        QVERIFY(importReceipts(*c, digest, chunks));
         const auto imports = listedReceipts(*c, digest);
         QCOMPARE(imports.size(), size_t(1));
         QCOMPARE(imports[0]["stavke_count"], Json(30));
