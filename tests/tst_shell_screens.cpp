@@ -25,6 +25,7 @@
 #include "features/daily_sales/screens/daily_sales_view.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "app/widgets/ds_neu_button.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "core/shell/nav_rail.h"
 #include "screen_table.h"

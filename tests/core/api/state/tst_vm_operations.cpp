@@ -10,7 +10,7 @@
 
 namespace {
 
-// Holds a step until the test opens it; the step then goes on at once.
+// Holds a step until the test opens it; the step goes on from the event loop.
 class Gate : public QObject
 {
     Q_OBJECT
@@ -37,6 +37,21 @@ std::function<QCoro::Task<void>()> gated(Gate &gate, QString failure = QString()
         co_await qCoro(g, &Gate::opened);
         if (!failure.isEmpty())
             throw TesmorException(failure);
+    };
+}
+
+// A load that waits for `gate`, then fails ("Pad") or, while current,
+// marks its answer `applied`.
+std::function<QCoro::Task<void>(VmOperations::Current)> gatedLoad(Gate &gate, bool fails, bool &applied)
+{
+    Gate *g = &gate;
+    bool *mark = &applied;
+    return [g, fails, mark](VmOperations::Current current) -> QCoro::Task<void> {
+        co_await qCoro(g, &Gate::opened);
+        if (fails)
+            throw TesmorException(QStringLiteral("Pad"));
+        if (current())
+            *mark = true;
     };
 }
 
@@ -68,12 +83,12 @@ void TstVmOperations::busyLastsUntilTheLastOperationEnds()
     QCOMPARE(owner.notified, 2);
 
     first.open();
-    QCOMPARE(ends, 1);
+    QTRY_COMPARE(ends, 1);
     QVERIFY(owner.ops.busy());
     QCOMPARE(owner.notified, 3);
 
     second.open();
-    QCOMPARE(ends, 2);
+    QTRY_COMPARE(ends, 2);
     QVERIFY(!owner.ops.busy());
     QCOMPARE(owner.notified, 4);
     await(std::move(a));
@@ -151,15 +166,7 @@ void TstVmOperations::supersededLoads()
     Owner owner;
     Gate gate;
     bool wasApplied = false;
-    Gate *g = &gate;
-    auto load = [g, fails, &wasApplied](VmOperations::Current current) -> QCoro::Task<void> {
-        co_await qCoro(g, &Gate::opened);
-        if (fails)
-            throw TesmorException(QStringLiteral("Pad"));
-        if (current())
-            wasApplied = true;
-    };
-    QCoro::Task<void> running = owner.ops.runLoad(0, QStringLiteral("Greška: "), load);
+    QCoro::Task<void> running = owner.ops.runLoad(0, QStringLiteral("Greška: "), gatedLoad(gate, fails, wasApplied));
     VmOperations::Current newer;
     if (newerKind >= 0)
         newer = owner.ops.startLoad(newerKind);
@@ -196,16 +203,8 @@ void TstVmOperations::ownerGoneMidway()
     int notifiedAfter = 0;
     QObject::connect(owner.get(), &SafeChangeNotifier::changed, &gate, [&] { ++notifiedAfter; });
     bool ended = false, failed = false, applied = false;
-    Gate *g = &gate;
-    auto load = [g, fails, &applied](VmOperations::Current current) -> QCoro::Task<void> {
-        co_await qCoro(g, &Gate::opened);
-        if (fails)
-            throw TesmorException(QStringLiteral("Pad"));
-        if (current())
-            applied = true;
-    };
-    QCoro::Task<void> running = owner->ops.runLoad(
-        0, QString(), load, {.onFailure = [&] { failed = true; }, .atEnd = [&] { ended = true; }});
+    VmOperations::Hooks hooks{.onFailure = [&] { failed = true; }, .atEnd = [&] { ended = true; }};
+    QCoro::Task<void> running = owner->ops.runLoad(0, QString(), gatedLoad(gate, fails, applied), hooks);
     const VmOperations::Current current = owner->ops.startLoad(1);
     QVERIFY(current());
     notifiedAfter = 0;
