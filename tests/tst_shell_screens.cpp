@@ -23,6 +23,7 @@
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "app/widgets/ds_neu_button.h"
@@ -668,31 +669,6 @@ void TstShellScreens::screenTableFollowsTheRail()
     QCOMPARE(tableKeys, railKeys);
 }
 
-// The daily takings open the stock feature's quick order screen, unfiltered,
-// and its back button returns to them.
-void TstShellScreens::dailyOrdersOpenTheQuickOrderScreen()
-{
-    Shell shell(QStringLiteral("user"));
-    MainScreen *m = shell.main();
-    await(m->_selectScreen(QStringLiteral("daily"), false));
-    auto *daily = qobject_cast<DailySalesScreen *>(m->shownScreen());
-    QVERIFY(daily);
-    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
-    QWidget *button = daily->view()->header()->ordersButton();
-    QTRY_VERIFY(button->isVisible());
-    userClick(button, QRectF(button->rect()).center());
-    QTRY_VERIFY(daily->ordersPage() && daily->ordersPage()->isVisible());
-    auto *lite = qobject_cast<StockLiteOrderScreen *>(daily->ordersPage());
-    QVERIFY(lite);
-    QVERIFY(!lite->vm().onlyCriticalA() && !lite->vm().onlyReorder() && !lite->vm().onlyUrgent());
-    QVERIFY(shell.services->createdServices().contains(QStringLiteral("StockApi")));
-    QWidget *back = lite->appBar()->backButton();
-    QVERIFY(back);
-    userClick(back, QRectF(back->rect()).center());
-    QTRY_VERIFY(!daily->ordersPage());
-    QVERIFY(daily->view()->isVisible());
-}
-
 void TstShellScreens::rootIsForgottenWhenTheWindowGoes()
 {
     Shell shell;
@@ -1049,6 +1025,34 @@ void TstShellScreens::menuButtonCoversNoContent()
     QVERIFY(!headerRect.intersects(button));
 }
 
+// The daily sales' orders button opens the quick order screen that the shell
+// builds over the registry's one StockApi, unfiltered; its back button
+// returns to the daily sales.
+void TstShellScreens::dailyOrdersOpenTheQuickOrderScreen()
+{
+    Shell shell(QStringLiteral("user"));
+    MainScreen *m = shell.main();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    await(m->_selectScreen(QStringLiteral("daily"), false));
+    auto *daily = qobject_cast<DailySalesScreen *>(m->shownScreen());
+    QVERIFY(daily);
+    QTRY_VERIFY_WITH_TIMEOUT(!daily->viewModel()->loading(), 10000);
+    DsNeuButton *orders = daily->view()->header()->ordersButton();
+    QTRY_VERIFY(orders->isVisible());
+    userClickCentre(orders, orders->rect());
+    QTRY_VERIFY(daily->ordersPage() && daily->ordersPage()->isVisible());
+    auto *lite = qobject_cast<StockLiteOrderScreen *>(daily->ordersPage());
+    QVERIFY(lite);
+    QVERIFY(!lite->vm().onlyCriticalA() && !lite->vm().onlyReorder() && !lite->vm().onlyUrgent());
+    const QStringList created = shell.services->createdServices();
+    QCOMPARE(created.count(QStringLiteral("StockApi")), 1);
+
+    QWidget *back = lite->appBar()->backButton();
+    QVERIFY(back);
+    userClickCentre(back, back->rect());
+    QTRY_VERIFY(!daily->ordersPage());
+    QTRY_VERIFY(daily->view()->isVisible());
+}
+
 QTEST_MAIN(TstShellScreens)
 #include "tst_shell_screens.moc"
-

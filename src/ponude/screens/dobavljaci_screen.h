@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/dobavljac.h"
+#include "core/offers/dobavljac.h"
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>

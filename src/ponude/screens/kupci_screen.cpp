@@ -19,7 +19,7 @@
 #include "ponude/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "ponude/vm/kupci_vm.h"
 #include "ponude/widgets/catalogue_card_list.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/kupac.h"
+#include "core/offers/kupac.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

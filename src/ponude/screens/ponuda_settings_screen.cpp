@@ -21,7 +21,7 @@
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/vm/company_profile_vm.h"
 #include "ponude/widgets/header_preview.h"
 #include "ponude/widgets/width_switch.h"

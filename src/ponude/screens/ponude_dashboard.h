@@ -2,7 +2,7 @@
 // "Ponude - nadzorna ploča": the offers of a chosen year in figures (all and
 // accepted), the accepted value per month as a bar or line chart, the top
 // customers, and the six newest offers of any year, each opening its PDF.
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 #include "ponude/widgets/ponuda_pdf_ui.h"
 
 #include <QCoro/QCoroTask>

@@ -24,7 +24,7 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/widgets/ponude_ui_bits.h"
 #include "ponude/screens/pregled_stavki_screen.h"
 #include "utils/coro_utils.h"

@@ -3,7 +3,7 @@
 // unlocked (an admin or a manager at once, anyone else with the editing
 // code); unlocked, the validity, the note and every item's numbers and note
 // are edited in place or in the item dialog and saved in one request.
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 #include "ponude/vm/pregled_stavki_logic.h"
 #include "ponude/vm/stavka_dialog_logic.h"
 #include "ponude/widgets/ponuda_pdf_ui.h"

@@ -4,7 +4,7 @@
 // (the PDF folder), a folder question over the screen and the system's
 // viewer. Tests replace the question and the viewer.
 #include "core/files/folder_resolver.h"
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -48,10 +48,13 @@ void DailySalesScreen::openOrders()
     if (!m_ordersPage)
         return;
     QPointer<DailySalesScreen> self(this);
-    m_orders = m_ordersPage([self] {
+    QWidget *orders = m_ordersPage([self] {
         if (self)
             self->closeOrders();
     });
+    if (!orders)
+        return;
+    m_orders = orders;
     m_pages->addWidget(m_orders);
     m_pages->setCurrentWidget(m_orders);
 }

@@ -17,7 +17,8 @@ class DailySalesScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // Builds the quick order screen (another feature's) with its back action.
+    // The quick order screen belongs to another feature: the shell makes it.
+    // The page it returns calls `onBack` when the user leaves it.
     using OrdersPageFactory = std::function<QWidget *(std::function<void()> onBack)>;
 
     DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent = nullptr);

@@ -1,6 +1,6 @@
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/utils/daily_report_workbook.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/vm/period_stats_calculator.h"
 #include "core/api/api_client.h"
 #include "core/realtime/cdc_realtime_client.h"
@@ -17,6 +17,12 @@
 #include <QTemporaryDir>
 
 using namespace daily_sales;
+using tesmor::normalizeMoneyToStorage;
+using tesmor::parseMoneyLoose;
+using tesmor::parseYyyyMmDd;
+using tesmor::utcStamp;
+using tesmor::yyyyMm;
+using tesmor::yyyyMmDd;
 
 namespace {
 const QString kTopic = QStringLiteral("daily_sales");

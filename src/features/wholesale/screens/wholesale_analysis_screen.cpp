@@ -1,14 +1,14 @@
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 
-#include "features/sales/widgets/sales_chart_card.h"
+#include "app/widgets/analysis/sales_chart_card.h"
 
 #include "app/widgets/neu_upload_overlay.h"
 #include "core/preferences.h"
-#include "features/sales/utils/sales_table_logic.h"
-#include "features/sales/widgets/analysis_widgets.h"
-#include "features/sales/widgets/period_banner.h"
-#include "features/sales/widgets/sales_import_card.h"
-#include "features/sales/widgets/top_card.h"
+#include "core/sales/sales_table_logic.h"
+#include "app/widgets/analysis/analysis_widgets.h"
+#include "app/widgets/analysis/period_banner.h"
+#include "app/widgets/analysis/sales_import_card.h"
+#include "app/widgets/analysis/top_card.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"

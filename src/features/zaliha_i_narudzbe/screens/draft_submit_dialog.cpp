@@ -13,7 +13,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "core/api/api_exception.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "utils/coro_utils.h"
 
 #include <QHBoxLayout>

@@ -12,7 +12,7 @@
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
 #include "features/zaliha_i_narudzbe/screens/force_rollup_dialog.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"

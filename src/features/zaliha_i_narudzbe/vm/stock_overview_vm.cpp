@@ -1,7 +1,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "utils/coro_utils.h"
 #include "utils/json_utils.h"

@@ -5,7 +5,7 @@
 // The screen only shows this state and forwards the user's actions.
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
 #include "utils/excel_export_helper.h"

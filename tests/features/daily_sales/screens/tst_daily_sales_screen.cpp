@@ -11,13 +11,13 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "features/daily_sales/data/daily_sales_api.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
 #include "features/daily_sales/screens/daily_sales_tabs.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_text.h"
@@ -56,7 +56,7 @@
 #include <zip.h>
 
 using namespace std::chrono_literals;
-using daily_sales::yyyyMmDd;
+using tesmor::yyyyMmDd;
 
 namespace {
 
@@ -504,7 +504,7 @@ private slots:
         }
         QVERIFY(!cell->lineEdit()->isReadOnly());
         QVERIFY(screen->view()->unosTab()->cards().summary->totalText().startsWith(
-            daily_sales::formatMoneyHr(vm()->dailyTotals().day.total)));
+            tesmor::formatMoneyHr(vm()->dailyTotals().day.total)));
         QTRY_VERIFY_WITH_TIMEOUT(!salesCard()->statusPill()->isVisible(), 3000);
         save(screen.get(), QStringLiteral("daily_unos_light.png"));
     }
@@ -604,7 +604,7 @@ private slots:
         DailyTable *table = reports->dailyTable();
         // This week: the Monday record only.
         QCOMPARE(table->model()->dayCount(), 1);
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1000 + 200 + 50 + 300));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(1000 + 200 + 50 + 300));
 
         ReportFilterBar *bar = reports->filterBar();
         auto choose = [](NeuDropdown *d, const QString &label) {
@@ -616,16 +616,16 @@ private slots:
         QCOMPARE(vm()->reportPeriod(), ReportPeriod::all);
         QCOMPARE(table->model()->dayCount(), 2);
         QCOMPARE(table->footerText(), QStringLiteral("Redaka: 2"));
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1550 + 500));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(1550 + 500));
 
         choose(bar->employeeDropdown(), QStringLiteral("Melvira"));
         QCOMPARE(vm()->employeeFilter(), EmployeeFilter::melvira);
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(200));
-        QCOMPARE(kpi->tiles()[2]->value(), daily_sales::formatMoneyHrEur(0));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(200));
+        QCOMPARE(kpi->tiles()[2]->value(), tesmor::formatMoneyHrEur(0));
 
         choose(bar->sourceDropdown(), QStringLiteral("Sustav (QMR + VP)"));
         QCOMPARE(vm()->dataSource(), DataSource::qmr);
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(0));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(0));
         QVERIFY(table->showsEmptyState());
 
         // The month pill appears only for the chosen-month period.
