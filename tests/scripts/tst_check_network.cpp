@@ -1,32 +1,9 @@
 // The request check run by scripts/test, on a small tree of its own: one
 // planted file a row, inside or outside the server client.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
+#include "support/planted_tree.h"
+
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-
-// The checkout this test was built from: the compiler ran in the build
-// folder, so a relative __FILE__ is relative to it.
-QString sourceRoot()
-{
-    const QString self = QDir(QStringLiteral(TESMOR_BINARY_DIR)).absoluteFilePath(QStringLiteral(__FILE__));
-    return QFileInfo(self).dir().absoluteFilePath(QStringLiteral("../.."));
-}
-
-void writeFile(const QString &root, const QString &rel, const QByteArray &text)
-{
-    const QString path = QDir(root).filePath(rel);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-} // namespace
 
 class TstCheckNetwork : public QObject
 {
@@ -61,12 +38,9 @@ private slots:
         writeFile(dir.path(), QStringLiteral("src/core/api/api_client.cpp"), "// the client\n");
         writeFile(dir.path(), file, text);
 
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("python3"), {QDir(sourceRoot()).filePath(QStringLiteral("scripts/check-network")), dir.path()});
-        QVERIFY(p.waitForFinished(60000));
-        const QString output = QString::fromUtf8(p.readAll());
-        QVERIFY2(p.exitCode() == (fails ? 1 : 0), qPrintable(output));
+        const ScriptRun run = runCheck(QStringLiteral("check-network"), dir.path());
+        const QString &output = run.output;
+        QVERIFY2(run.exitCode == (fails ? 1 : 0), qPrintable(output));
         if (fails) {
             QVERIFY2(output.contains(file + QLatin1Char(':')), qPrintable(output)); // names the file
             QVERIFY2(output.contains(QStringLiteral("1 problem(s)")), qPrintable(output));

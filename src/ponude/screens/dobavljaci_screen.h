@@ -25,7 +25,6 @@ class DobavljaciScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DobavljaciScreen(QWidget *parent = nullptr);
     DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent = nullptr);
     ~DobavljaciScreen() override;
 

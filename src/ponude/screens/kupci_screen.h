@@ -23,8 +23,6 @@ class KupciScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The registry's PonudaApi and UserActivityLogger.
-    explicit KupciScreen(QWidget *parent = nullptr);
     KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent = nullptr);
     ~KupciScreen() override;
 

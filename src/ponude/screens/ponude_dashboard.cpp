@@ -1,6 +1,5 @@
 #include "ponude/screens/ponude_dashboard.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -75,13 +74,11 @@ QWidget *titledCard(const QString &icon, const QString &title, QWidget *body)
 }
 } // namespace
 
-PonudeDashboard::PonudeDashboard(QWidget *parent) : QWidget(parent)
+PonudeDashboard::PonudeDashboard(PonudaApi &api, Preferences &prefs, CompanyProfileStore &profile, QWidget *parent)
+    : QWidget(parent), m_api(api), m_prefs(prefs), m_profile(profile)
 {
     setObjectName(QStringLiteral("PonudeDashboard"));
-    AppServices *services = AppServices::current();
-    Q_ASSERT(services);
-    m_api = &services->ponudaApi();
-    m_vm = new PonudeDashboardVM(*m_api, QDate::currentDate(), this);
+    m_vm = new PonudeDashboardVM(m_api, QDate::currentDate(), this);
     QPointer<PonudeDashboard> self(this);
     m_vm->setErrorHandler([self](const QString &m) {
         if (self)
@@ -326,7 +323,8 @@ QCoro::Task<void> PonudeDashboard::_otvoriPDF(Ponuda offer)
     QString failure;
     bool failed = false;
     try {
-        co_await ponude::openPonudaPdfFrom(this, *m_api, m_pdfHooks, std::move(offer), true, QString());
+        co_await ponude::openPonudaPdfFrom(this, m_api, m_profile, m_prefs, m_pdfHooks, std::move(offer), true,
+                                           QString());
     } catch (const std::exception &e) {
         failure = exceptionText(e);
         failed = true;

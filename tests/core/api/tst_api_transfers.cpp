@@ -518,7 +518,6 @@ private slots:
     void oneConnectionForManyRequests()
     {
         Fixture f;
-        f.server.http().set_keep_alive_max_count(100);
         f.server.post("/public/chunk.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
         });

@@ -1,6 +1,5 @@
 #include "features/daily_sales/screens/daily_sales_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
@@ -18,21 +17,8 @@ using tesmor::withAlpha;
 
 // ---------------------------------------------------------------- screen
 
-DailySalesScreen::DailySalesScreen(OrdersPageFactory ordersPage, QWidget *parent)
-    : QWidget(parent), m_ordersPage(std::move(ordersPage))
-{
-    AppServices *services = AppServices::current();
-    Q_ASSERT(services);
-    build(services->dailySalesApi());
-}
-
 DailySalesScreen::DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent)
     : QWidget(parent), m_ordersPage(std::move(ordersPage))
-{
-    build(api);
-}
-
-void DailySalesScreen::build(DailySalesApi &api)
 {
     setObjectName(QStringLiteral("DailySalesScreen"));
     m_vm = new DailySalesVM(api, this);

@@ -9,8 +9,8 @@ class DailySalesView;
 class DsText;
 class QStackedLayout;
 
-// The daily sales screen, opened by default. It makes its view model from the
-// registry's DailySalesApi, starts its first load at once and disposes it
+// The daily sales screen, opened by default. It makes its view model over
+// the given DailySalesApi, starts its first load at once and disposes it
 // when the screen goes away. The orders button opens the quick order screen
 // over it; that screen's back button returns here.
 class DailySalesScreen : public QWidget
@@ -21,8 +21,6 @@ public:
     // The page it returns calls `onBack` when the user leaves it.
     using OrdersPageFactory = std::function<QWidget *(std::function<void()> onBack)>;
 
-    // The registry's DailySalesApi.
-    explicit DailySalesScreen(OrdersPageFactory ordersPage, QWidget *parent = nullptr);
     DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent = nullptr);
     ~DailySalesScreen() override;
 
@@ -33,7 +31,6 @@ public:
     void closeOrders();
 
 private:
-    void build(DailySalesApi &api);
     OrdersPageFactory m_ordersPage;
     DailySalesVM *m_vm = nullptr;
     DailySalesView *m_view = nullptr;

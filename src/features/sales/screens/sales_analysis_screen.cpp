@@ -1,6 +1,5 @@
 #include "features/sales/screens/sales_analysis_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -75,9 +74,8 @@ const PresetChip kChips[] = {
 
 } // namespace
 
-SalesAnalysisScreen::SalesAnalysisScreen(SalesApi &api, QWidget *parent)
-    : SalesAnalysisScreen(api, AppServices::current() ? &AppServices::current()->preferences() : nullptr, QString(),
-                          true, parent)
+SalesAnalysisScreen::SalesAnalysisScreen(SalesApi &api, Preferences &prefs, QWidget *parent)
+    : SalesAnalysisScreen(api, &prefs, QString(), true, parent)
 {
 }
 

@@ -2,7 +2,6 @@
 
 #include "app/widgets/analysis/sales_chart_card.h"
 
-#include "app/di.h"
 #include "app/widgets/neu_upload_overlay.h"
 #include "core/preferences.h"
 #include "core/sales/sales_table_logic.h"
@@ -95,18 +94,17 @@ private:
 
 } // namespace
 
-WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, QWidget *parent)
-    : WholesaleAnalysisScreen(api, nullptr, parent)
+WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, Preferences &prefs, QWidget *parent)
+    : WholesaleAnalysisScreen(api,
+                              std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(), nullptr,
+                                                                    WholesaleAnalysisVM::Clock(), &prefs),
+                              parent)
 {
 }
 
 WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_ptr<WholesaleAnalysisVM> vm,
                                                  QWidget *parent)
-    : QWidget(parent), m_api(api),
-      m_vm(vm ? std::move(vm)
-              : std::make_unique<WholesaleAnalysisVM>(
-                    api, SalesCacheManager(), nullptr, WholesaleAnalysisVM::Clock(),
-                    AppServices::current() ? &AppServices::current()->preferences() : nullptr))
+    : QWidget(parent), m_api(api), m_vm(std::move(vm))
 {
     QPointer<WholesaleAnalysisScreen> self(this);
     auto run = [self](auto member, const char *what) {

@@ -1,5 +1,4 @@
 #include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
-#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -68,12 +67,6 @@ ColorFn errorColor()
 }
 
 } // namespace
-
-UserActivityLogger *registryActivityLogger()
-{
-    AppServices *services = AppServices::current();
-    return services ? &services->userActivityLogger() : nullptr;
-}
 
 void showStockSnack(const QWidget *context, const QString &message, StockSnackKind kind, int durationMs)
 {

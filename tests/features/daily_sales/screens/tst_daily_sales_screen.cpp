@@ -8,13 +8,11 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
-#include "app/di.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "features/daily_sales/data/daily_sales_api.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
-#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
@@ -301,13 +299,13 @@ class TstDailySalesScreen : public QObject
     DailySalesVM *vm() const { return screen->viewModel(); }
     UnosProdajeCard *salesCard() const { return screen->view()->unosTab()->cards().sales; }
 
-    // The quick order screen as the shell makes it for this screen.
+    // The quick order screen as the application builds it for this screen.
     DailySalesScreen::OrdersPageFactory ordersPage()
     {
         return [this](std::function<void()> onBack) -> QWidget * {
-            auto *orders = new StockLiteOrderScreen(*stockApi, false, false);
-            orders->setOnBack(std::move(onBack));
-            return orders;
+            auto *page = new StockLiteOrderScreen(*stockApi, *env->prefs);
+            page->setOnBack(std::move(onBack));
+            return page;
         };
     }
 
@@ -742,22 +740,22 @@ private slots:
 
     void ordersPageOpensAndReturns()
     {
-        // The quick order screen keeps its draft in the registry's preferences.
-        AppServices registry(*env->prefs, nullptr, server->baseUrl(), QStringLiteral("test-token"));
-        AppServices::setCurrent(&registry);
         openScreen();
         clickButton(screen->view()->header()->ordersButton());
         QTRY_VERIFY(screen->ordersPage() && screen->ordersPage()->isVisible());
         auto *lite = qobject_cast<StockLiteOrderScreen *>(screen->ordersPage());
         QVERIFY(lite);
-        QVERIFY(!lite->vm().onlyCriticalA() && !lite->vm().onlyReorder() && !lite->vm().onlyUrgent());
         QWidget *back = lite->appBar()->backButton();
         QVERIFY(back);
         clickCentre(back);
         QTRY_VERIFY(screen->view()->isVisible());
         QTRY_VERIFY(!screen->ordersPage());
+        // A second press opens a new page, with the same way back.
+        clickButton(screen->view()->header()->ordersButton());
+        QTRY_VERIFY(screen->ordersPage() && screen->ordersPage()->isVisible());
+        clickCentre(qobject_cast<StockLiteOrderScreen *>(screen->ordersPage())->appBar()->backButton());
+        QTRY_VERIFY(!screen->ordersPage());
         screen.reset();
-        AppServices::setCurrent(nullptr);
     }
 
     void wheelOverMarginScrollsReports()

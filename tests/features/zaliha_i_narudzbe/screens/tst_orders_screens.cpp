@@ -88,7 +88,7 @@ private slots:
         TestEnv env;
         auto client = env.client(b.server.baseUrl());
         StockApi api(*client);
-        StockLiteOrderScreen screen(api, false, false, *env.prefs, true);
+        StockLiteOrderScreen screen(api, *env.prefs, false, false, true);
         screen.resize(1300, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -140,7 +140,7 @@ private slots:
         stack.resize(1300, 900);
         stack.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stack));
-        auto *lite = new StockLiteOrderScreen(api, true, true, *env.prefs, true);
+        auto *lite = new StockLiteOrderScreen(api, *env.prefs, true, true, true);
         stack.push(lite);
         QTRY_COMPARE(lite->rowCards().size(), 4);
         QCOMPARE(lite->vm().classAbc(), std::optional<QString>(QStringLiteral("A")));
