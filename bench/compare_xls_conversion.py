@@ -7,8 +7,9 @@ Converts FILE (by default the generator's 50,000-row, 18-column retail .xls,
 bench_import_parsers --generate) with bench_xls_convert --convert and with
 `soffice --headless --convert-to xlsx` (Debian's libreoffice-calc-nogui), reads
 both results with openpyxl (python3-openpyxl) and compares every sheet's name
-and every cell: its kind (text, number, date), its value and, for numbers that
-are no dates, its number format. Dates are compared by value: the converter
+and every cell: its kind (text, number, date), its value (numbers to the 15
+significant digits a spreadsheet keeps) and, for numbers that are no dates,
+its number format. Dates are compared by value: the converter
 writes its own date formats. Prints the count of cells compared and each
 difference (the first 20); exits 1 when any differs.
 """
@@ -42,6 +43,13 @@ def plain_format(code):
     return code.replace("\\", "").replace('"', "").lower()
 
 
+def same_number(a, b):
+    """Equal to the 15 significant digits a spreadsheet keeps: a sum such as
+    3460258.140000001 is written that way by one converter and as 3460258.14
+    by LibreOffice."""
+    return a == b or "%.15g" % a == "%.15g" % b
+
+
 def kind(value, is_date):
     if is_date or isinstance(value, (datetime.datetime, datetime.date, datetime.time)):
         return "date"
@@ -65,7 +73,7 @@ def compare(ours, theirs):
             ka, kb = kind(va, da), kind(vb, db)
             if ka != kb:
                 diffs.append("%s %s: %s %r / %s %r" % (name, key, ka, va, kb, vb))
-            elif ka == "number" and (va != vb or plain_format(fa) != plain_format(fb)):
+            elif ka == "number" and (not same_number(va, vb) or plain_format(fa) != plain_format(fb)):
                 diffs.append("%s %s: %r [%s] / %r [%s]" % (name, key, va, fa, vb, fb))
             elif ka != "number" and va != vb:
                 diffs.append("%s %s: %r / %r" % (name, key, va, vb))
@@ -73,6 +81,13 @@ def compare(ours, theirs):
 
 
 def main():
+    try:
+        import openpyxl  # noqa: F401
+    except ImportError:
+        if os.path.realpath(sys.executable) != os.path.realpath(PY):
+            # Debian's python3-openpyxl: run again under the system interpreter
+            os.execv(PY, [PY] + sys.argv)
+        raise
     args = sys.argv[1:]
     build, xls, keep = "build", None, None
     i = 0

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -890,12 +891,11 @@ struct SheetHandler : XmlHandler
             return fail(QStringLiteral("XLSX datoteka je oštećena: previše stupaca u retku %1.").arg(row.index + 1));
         nextCol = col + 1;
         style = st ? styleIndex(st) : 0;
-        type = !t                    ? 'n'
-             : is(t, "s")            ? 's'
-             : is(t, "inlineStr")    ? 'i'
-             : is(t, "str")          ? 'S'
-             : t[0] && !t[1]         ? t[0]
-                                     : 'n';
+        type = !t || !t[0]                                                  ? 'n'
+             : !t[1]                                                        ? t[0] // s, n, b, e, d
+             : t[0] == 'i' && std::strcmp(t + 1, "nlineStr") == 0          ? 'i'
+             : t[0] == 's' && t[1] == 't' && t[2] == 'r' && t[3] == 0      ? 'S'
+                                                                            : 'n';
         hasValue = hasFormula = false;
         buf.clear();
     }
@@ -1190,11 +1190,23 @@ private:
         return true;
     }
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool isNameChar(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
-            || c == '.' || c == '-';
-    }
+    // Byte classes, one lookup per byte of markup.
+    enum : quint8 { kNameChar = 1, kPlainValue = 2, kPlainText = 4 };
+    static constexpr std::array<quint8, 256> kClasses = [] {
+        std::array<quint8, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                           || c == ':' || c == '.' || c == '-';
+            // what an attribute value may hold without expat: not normalised,
+            // escaped or outside ASCII (the quotes end it)
+            const bool plain = c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'';
+            // what character data may hold without a second look
+            const bool text = (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n';
+            t[size_t(c)] = quint8((name ? kNameChar : 0) | (plain ? kPlainValue : 0) | (text ? kPlainText : 0));
+        }
+        return t;
+    }();
+    static bool isNameChar(char c) { return kClasses[static_cast<unsigned char>(c)] & kNameChar; }
     static constexpr ptrdiff_t kMaxText = 1 << 20;
     static constexpr ptrdiff_t kMaxTag = 4096;
 
@@ -1203,7 +1215,10 @@ private:
     Result text(const char *&p, const char *e)
     {
         const char *q = p;
+        bool special = false; // a reference or a CR: handed out piece by piece
         for (;;) {
+            while (q < e && (kClasses[static_cast<unsigned char>(*q)] & kPlainText))
+                ++q;
             if (q - p > kMaxText)
                 return Result::GiveUp;
             if (q >= e)
@@ -1211,10 +1226,11 @@ private:
             const auto c = static_cast<unsigned char>(*q);
             if (c == '<')
                 break;
-            if (c < 0x20) {
-                if (c != '\t' && c != '\n' && c != '\r')
-                    return Result::GiveUp; // a control character
+            if (c == '\r') {
+                special = true;
                 ++q;
+            } else if (c < 0x20) {
+                return Result::GiveUp; // a control character
             } else if (c == '&') {
                 Reference ref;
                 const int len = reference(q, e, ref);
@@ -1222,14 +1238,13 @@ private:
                     return Result::NeedMore;
                 if (len == 0)
                     return Result::GiveUp;
+                special = true;
                 q += len;
             } else if (c == ']') {
                 if (e - q < 3)
                     return Result::NeedMore;
                 if (q[1] == ']' && q[2] == '>')
                     return Result::GiveUp;
-                ++q;
-            } else if (c < 0x80) {
                 ++q;
             } else {
                 const int len = utf8Length(q, e);
@@ -1239,6 +1254,12 @@ private:
                     return Result::GiveUp;
                 q += len;
             }
+        }
+        if (!special) {
+            if (q > p)
+                m_h.chars(p, int(q - p));
+            p = q;
+            return Result::Done;
         }
         // Hand it out between the references and line ends: a reference
         // stands for its character, a CR LF or a lone CR for one LF (as XML
@@ -1467,14 +1488,24 @@ private:
             if (quote != '"' && quote != '\'')
                 return Result::GiveUp;
             const char *value = ++q;
-            while (q < e && *q != quote) {
+            while (q < e && (kClasses[static_cast<unsigned char>(*q)] & kPlainValue))
+                ++q;
+            if (q >= e)
+                return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
+            if (*q != quote) {
                 const auto c = static_cast<unsigned char>(*q);
                 if (c < 0x20 || c >= 0x80 || c == '<' || c == '&')
                     return Result::GiveUp; // left to expat: normalised, escaped or not ASCII
-                ++q;
+                // the other quote, inside the value
+                while (q < e && *q != quote) {
+                    const auto d = static_cast<unsigned char>(*q);
+                    if (d < 0x20 || d >= 0x80 || d == '<' || d == '&')
+                        return Result::GiveUp;
+                    ++q;
+                }
+                if (q >= e)
+                    return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
             }
-            if (q >= e)
-                return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
             for (int i = 0; i < count; ++i)
                 if (attrs[i].nameLength == anLen && sameChars(attrs[i].name, an, anLen))
                     return Result::GiveUp; // a repeated attribute is an XML error
