@@ -12,6 +12,7 @@
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_slider.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
@@ -337,16 +338,7 @@ void PonudaSettingsScreen::buildContent()
         top->addWidget(value);
         v->addLayout(top);
         // Tenths of a step: the slider is continuous, its value whole.
-        auto *sl = new QSlider(Qt::Horizontal);
-        const QString accent = TesmorTokens::accent(this).name();
-        sl->setStyleSheet(QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; "
-                                         "background: rgba(128,128,128,90); }"
-                                         "QSlider::sub-page:horizontal { border-radius: 2px; background: %1; }"
-                                         "QSlider::handle:horizontal { width: 16px; margin: -6px 0; border-radius: 8px; "
-                                         "background: %1; }"
-                                         "QSlider::handle:horizontal:disabled, QSlider::sub-page:horizontal:disabled "
-                                         "{ background: rgba(128,128,128,140); }")
-                              .arg(accent));
+        auto *sl = new NeuSlider;
         sl->setRange(s.min * 10, s.max * 10);
         const auto member = s.member;
         connect(sl, &QSlider::valueChanged, this, [this, member](int pos) {

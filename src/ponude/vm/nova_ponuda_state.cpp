@@ -8,6 +8,7 @@
 #include "ponude/utils/margin_calc_prefs.h"
 #include "ponude/utils/ponuda_pdf_flow.h"
 #include "utils/log_utils.h"
+#include "utils/newest_only.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
@@ -134,53 +135,31 @@ void NovaPonudaScreenState::setDatum(const QDateTime &d)
 // ---------------------------------------------------------------------------
 // Suggestions
 
-namespace {
-// One suggestion search of one field: an empty query asks nothing and
-// forgets the list; an answer is kept (and given) only while its query is
-// still the field's newest. `self` guards the fields behind the references.
-template <typename T, typename Search>
-QCoro::Task<std::optional<QList<T>>> newestOnly(QPointer<NovaPonudaScreenState> self, QString text, quint64 &generation,
-                                                QList<T> &kept, Search search)
-{
-    const quint64 gen = ++generation;
-    const QString q = tesmor::trim(text);
-    if (q.isEmpty()) {
-        kept.clear();
-        co_return QList<T>();
-    }
-    QList<T> found = co_await search(q);
-    if (!self || gen != generation)
-        co_return std::nullopt;
-    kept = found;
-    co_return found;
-}
-} // namespace
-
 QCoro::Task<std::optional<QList<Kupac>>> NovaPonudaScreenState::searchKupci(QString text)
 {
     PonudaApi *api = &m_services.api;
-    return newestOnly<Kupac>(this, std::move(text), m_kupacGen, m_kupacResults,
+    return tesmor::newestOnly<Kupac>(this, std::move(text), m_kupacGen, m_kupacResults,
                              [api](QString q) { return api->searchPrimatelji(std::move(q)); });
 }
 
 QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchDobavljaci(QString text)
 {
     PonudaApi *api = &m_services.api;
-    return newestOnly<Json>(this, std::move(text), m_dobavljacGen, m_dobavljacResults,
+    return tesmor::newestOnly<Json>(this, std::move(text), m_dobavljacGen, m_dobavljacResults,
                             [api](QString q) { return api->searchDobavljaciCombined(std::move(q)); });
 }
 
 QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchSifra(QString text)
 {
     PonudaApi *api = &m_services.api;
-    return newestOnly<Json>(this, std::move(text), m_sifraGen, m_sifraResults,
+    return tesmor::newestOnly<Json>(this, std::move(text), m_sifraGen, m_sifraResults,
                             [api](QString q) { return api->searchStavkeBySifraCombined(std::move(q)); });
 }
 
 QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchNaziv(QString text)
 {
     PonudaApi *api = &m_services.api;
-    return newestOnly<Json>(this, std::move(text), m_nazivGen, m_nazivResults,
+    return tesmor::newestOnly<Json>(this, std::move(text), m_nazivGen, m_nazivResults,
                             [api](QString q) { return api->searchStavkeByNazivCombined(std::move(q)); });
 }
 
