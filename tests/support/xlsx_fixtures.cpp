@@ -335,7 +335,18 @@ bool writeStreamedWorkbookFile(const QString &path, int rowCount, const std::fun
         {QStringLiteral("[Content_Types].xml"),
          xmlHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                    "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                   "<Override PartName=\"/xl/styles.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                   + (texts == TextCells::Shared
+                          ? QByteArray("<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                                       "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>")
+                          : QByteArray())
+                   + "</Types>"},
         {QStringLiteral("_rels/.rels"), xmlHead + "<Relationships " + relNs + "><Relationship Id=\"rId1\" Type=\"" + relType
                                             + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
         {QStringLiteral("xl/workbook.xml"),
