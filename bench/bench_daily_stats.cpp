@@ -1,7 +1,7 @@
 // The report of period "all" over five years of daily records, QMR days and
 // wholesale days, as the reports tab recomputes it on every filter change.
 #include "features/daily_sales/vm/period_stats_calculator.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +21,7 @@ Data fiveYears()
     const QDate first = d.now.date().addYears(-5);
     int i = 0;
     for (QDate day = first; day <= d.now.date(); day = day.addDays(1), ++i) {
-        const QString key = daily_sales::yyyyMmDd(day);
+        const QString key = tesmor::yyyyMmDd(day);
         if (day.dayOfWeek() != 7) {
             DailySalesRecord r;
             r.date = key;

@@ -18,8 +18,8 @@
 #include "features/primke/data/primke_file_parser.h"
 #include "support/biff8_writer.h"
 #include "support/primke_fixtures.h"
-#include "features/sales/models/data/sales_file_parser.h"
-#include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "features/sales/data/sales_file_parser.h"
+#include "features/wholesale/data/wholesale_file_parser.h"
 #include "utils/sha256.h"
 #include "support/xlsx_fixtures.h"
 

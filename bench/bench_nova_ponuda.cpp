@@ -7,7 +7,7 @@
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "ponude/widgets/neu_ponuda_animated_table.h"
 #include "support/test_env.h"

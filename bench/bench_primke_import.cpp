@@ -7,7 +7,7 @@
 #include "core/preferences.h"
 #include "features/primke/data/primke_api.h"
 #include "features/primke/vm/primke_import_vm.h"
-#include "features/sales/data/cache_manager.h"
+#include "core/files/sales_cache_manager.h"
 #include "support/primke_fixtures.h"
 #include "support/test_env.h"
 

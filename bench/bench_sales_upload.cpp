@@ -2,7 +2,7 @@
 // go on the wire (target: under 4 ms), and uploading 500,000 lines to an
 // in-process server that answers at once (target: at least 200,000 lines/s,
 // peak memory beyond the lines under 20 MB).
-#include "features/sales/data/sale_chunk_writer.h"
+#include "core/sales/sale_chunk_writer.h"
 #include "features/sales/data/sales_api.h"
 
 #include "support/test_env.h"
@@ -64,7 +64,7 @@ void BM_EncodeSalesChunkTree(benchmark::State &state)
     const std::vector<SaleRecord> rows = chunkOfLines();
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray body = tesmor::json::dump(SalesApi::_chunkBody(QStringLiteral("blagajna.csv"), 7, rows));
+        const QByteArray body = tesmor::json::dump(sale_chunk::body(QStringLiteral("blagajna.csv"), 7, rows));
         bytes = size_t(body.size());
         benchmark::DoNotOptimize(body.constData());
     }
@@ -77,13 +77,13 @@ void BM_BuildSalesChunk(benchmark::State &state)
 {
     const std::vector<SaleRecord> rows = chunkOfLines();
     for (auto _ : state)
-        benchmark::DoNotOptimize(SalesApi::_chunkBody(QStringLiteral("blagajna.csv"), 7, rows));
+        benchmark::DoNotOptimize(sale_chunk::body(QStringLiteral("blagajna.csv"), 7, rows));
 }
 BENCHMARK(BM_BuildSalesChunk)->Unit(benchmark::kMillisecond);
 
 void BM_DumpSalesChunk(benchmark::State &state)
 {
-    const Json body = SalesApi::_chunkBody(QStringLiteral("blagajna.csv"), 7, chunkOfLines());
+    const Json body = sale_chunk::body(QStringLiteral("blagajna.csv"), 7, chunkOfLines());
     for (auto _ : state)
         benchmark::DoNotOptimize(tesmor::json::dump(body));
 }

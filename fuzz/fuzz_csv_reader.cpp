@@ -1,8 +1,8 @@
 // libFuzzer target: CSV decoding, delimiter detection, both CSV paths of the
 // import parsers. Built by fuzz/run.sh only.
 #include "features/primke/data/primke_file_parser.h"
-#include "features/sales/models/data/sales_file_parser.h"
-#include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "features/sales/data/sales_file_parser.h"
+#include "features/wholesale/data/wholesale_file_parser.h"
 #include "utils/csv_reader.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // libFuzzer target: the XLSX reader on arbitrary bytes, every sheet, plus
 // the workbook paths of the import parsers. Built by fuzz/run.sh only.
 #include "features/primke/data/primke_file_parser.h"
-#include "features/sales/models/data/sales_file_parser.h"
+#include "features/sales/data/sales_file_parser.h"
 #include "utils/xlsx_reader.h"
 
 #include <cmath>

@@ -163,37 +163,24 @@ QCoro::Task<std::optional<PublishedVersion>> fetchPublished(AppInfoService *info
 
 } // namespace
 
-UpdateServices UpdateServices::fromRegistry()
+UpdateServices UpdateServices::of(AppServices &reg)
 {
     UpdateServices s;
     s.runningVersion = runningAppVersion();
     s.downloadFolder = SelfUpdater::privateDownloadFolder();
     s.rules = fileShareRulesFromEnv();
     s.quit = [] { QCoreApplication::exit(0); };
-    AppServices *reg = AppServices::current();
-    if (!reg)
-        return s;
-    s.prefs = &reg->preferences();
-    ApiClient &api = reg->apiClient();
+    s.prefs = &reg.preferences();
+    ApiClient &api = reg.apiClient();
     s.apiBaseUrl = api.baseUrl();
     s.tokens = api.tokenStore();
-    AppInfoService *info = &reg->appInfoService();
+    AppInfoService *info = &reg.appInfoService();
     s.fetchLatest = [info] { return fetchPublished(info); };
-    UserActivityLogger *logger = &reg->userActivityLogger();
+    UserActivityLogger *logger = &reg.userActivityLogger();
     s.audit = [logger](const QString &action, const QString &details) {
         tesmor::fireAndForget(logger->update(kModule, action, details), "update audit");
     };
     return s;
-}
-
-NeuModalOverlay *showVersionDialog(QWidget *context, const AppVersion &v, const QString &currentVersion)
-{
-    return showVersionDialog(context, publishedFrom(v), currentVersion);
-}
-
-NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, const QString &currentVersion)
-{
-    return showVersionDialog(context, v, currentVersion, UpdateServices::fromRegistry());
 }
 
 NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, const QString &,
@@ -316,12 +303,6 @@ QCoro::Task<void> _startUpdateFlow(QPointer<QWidget> context, PublishedVersion v
     }
 }
 
-QCoro::Task<void> checkAppVersion(QPointer<QWidget> context)
-{
-    UpdateServices services = UpdateServices::fromRegistry(); // named: see _startUpdateFlow
-    co_await checkAppVersion(context, std::move(services));
-}
-
 QCoro::Task<void> checkAppVersion(QPointer<QWidget> context, UpdateServices services)
 {
     const QString running = services.runningVersion;
@@ -345,12 +326,6 @@ QCoro::Task<void> checkAppVersion(QPointer<QWidget> context, UpdateServices serv
                      });
 }
 
-QCoro::Task<std::optional<bool>> checkVersionAndShow(QPointer<QWidget> context)
-{
-    UpdateServices services = UpdateServices::fromRegistry(); // named: see _startUpdateFlow
-    co_return co_await checkVersionAndShow(context, std::move(services));
-}
-
 QCoro::Task<std::optional<bool>> checkVersionAndShow(QPointer<QWidget> context, UpdateServices services)
 {
     const QString running = services.runningVersion;
@@ -370,12 +345,6 @@ QCoro::Task<std::optional<bool>> checkVersionAndShow(QPointer<QWidget> context, 
     if (context)
         showVersionDialog(context, *latest, running, services);
     co_return true;
-}
-
-QCoro::Task<void> checkPostInstallSuccess(QPointer<QWidget> context)
-{
-    UpdateServices services = UpdateServices::fromRegistry(); // named: see _startUpdateFlow
-    co_await checkPostInstallSuccess(context, std::move(services));
 }
 
 QCoro::Task<void> checkPostInstallSuccess(QPointer<QWidget> context, UpdateServices services)

@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
+class AppServices;
 class NeuModalOverlay;
-struct AppVersion;
 class Preferences;
 
 // What the version check shows and installs of a published version.
@@ -23,7 +23,7 @@ struct PublishedVersion
 };
 
 // Everything the version check and the update reach outside the screen.
-// fromRegistry() wires the application's services; tests build their own.
+// of() wires the application's services; tests build their own.
 struct UpdateServices
 {
     Preferences *prefs = nullptr;
@@ -37,25 +37,20 @@ struct UpdateServices
     SelfUpdater::LauncherFn launcher;    // empty: start detached
     std::function<void()> quit;          // ends the application after the installer started
 
-    static UpdateServices fromRegistry();
+    static UpdateServices of(AppServices &registry);
 };
 
 // The automatic check: a banner when a newer version is published.
-QCoro::Task<void> checkAppVersion(QPointer<QWidget> context);
 QCoro::Task<void> checkAppVersion(QPointer<QWidget> context, UpdateServices services);
 
 // The manual check: nothing when it could not be made, false when the
 // published version is not newer, true after the version dialog opened.
-QCoro::Task<std::optional<bool>> checkVersionAndShow(QPointer<QWidget> context);
 QCoro::Task<std::optional<bool>> checkVersionAndShow(QPointer<QWidget> context, UpdateServices services);
 
 // The one-time confirmation after an update installed.
-QCoro::Task<void> checkPostInstallSuccess(QPointer<QWidget> context);
 QCoro::Task<void> checkPostInstallSuccess(QPointer<QWidget> context, UpdateServices services);
 
 // Opens the version dialog (not awaited); returns its overlay.
-NeuModalOverlay *showVersionDialog(QWidget *context, const AppVersion &v, const QString &currentVersion);
-NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, const QString &currentVersion);
 NeuModalOverlay *showVersionDialog(QWidget *context, const PublishedVersion &v, const QString &currentVersion,
                                    UpdateServices services);
 

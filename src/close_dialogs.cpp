@@ -1,7 +1,6 @@
 // The dialogs of the window's close flow.
 #include "global_window_handler.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -11,7 +10,6 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
-#include "core/preferences.h"
 
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
@@ -115,12 +113,8 @@ NeuSoftButton *answerButton(const QString &label, const QString &icon, std::opti
 }
 } // namespace
 
-QCoro::Task<bool> GlobalWindowHandler::showConfirmDialog(QWidget *context)
+QCoro::Task<bool> GlobalWindowHandler::showConfirmDialog(QWidget *context, QString name)
 {
-    QString name = QString::fromUtf8("Nepoznati korisnik");
-    if (AppServices *s = AppServices::current())
-        if (auto n = s->preferences().getString(QString::fromUtf8("ime_prezime")))
-            name = *n;
     QPointer<QWidget> ctx(context);
     if (!ctx)
         co_return false;

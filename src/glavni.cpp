@@ -23,27 +23,12 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_soft_background.h"
+#include "core/company/company_logo_loader.h"
 #include "core/preferences.h"
+#include "core/stock/stock_api.h"
 #include "db/auth_service.h"
-#include "feature_placeholder_screen.h"
-#include "features/daily_sales/screens/daily_sales_screen.h"
-#include "features/dashboard/screens/sales_stock_dashboard_screen.h"
-#include "features/sales/screens/sales_analysis_screen.h"
-#include "features/wholesale/screens/wholesale_analysis_screen.h"
-#include "features/primke/screens/primke_import_screen.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
-#include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
-#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
-#include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
 #include "nav_rail_widget.h"
-#include "ponude/screens/artikli_cijene_screen.h"
-#include "ponude/screens/dobavljaci_screen.h"
-#include "ponude/screens/kupci_screen.h"
-#include "ponude/screens/ponuda_settings_screen.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/screens/ponude_dashboard.h"
-#include "ponude/screens/pregled_ponuda_screen.h"
-#include "ponude/screens/nova_ponuda_screen.h"
+#include "screen_table.h"
 #include "shell_settings.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
@@ -52,7 +37,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QGraphicsOpacityEffect>
-#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,12 +110,6 @@ private:
 
 namespace {
 
-Preferences *prefs()
-{
-    AppServices *s = AppServices::current();
-    return s ? &s->preferences() : nullptr;
-}
-
 // The drawer: a scrim over the window with the navigation panel at the left.
 class Drawer : public QWidget
 {
@@ -188,27 +166,24 @@ protected:
     }
 };
 
-// The APK link of the newest published version, from the registry's service.
-QCoro::Task<QString> registryApkLink()
+// The APK link of the newest published version.
+QCoro::Task<QString> publishedApkLink(AppInfoService &info)
 {
-    AppServices *services = AppServices::current();
-    if (!services)
-        co_return QString();
-    const std::optional<AppVersion> latest = co_await services->appInfoService().fetchLatestVersion();
+    const std::optional<AppVersion> latest = co_await info.fetchLatestVersion();
     co_return (latest && latest->apkLink) ? tesmor::trim(*latest->apkLink) : QString();
 }
 
 // One second after the main screen opens: the post-install confirmation, then
 // the version check. Both stay silent when the server cannot be reached.
-QCoro::Task<void> runStartupChecks(QPointer<QWidget> screen)
+QCoro::Task<void> runStartupChecks(QPointer<QWidget> screen, UpdateServices updates)
 {
-    if (!screen || !screen->isVisible() || !AppServices::current())
+    if (!screen || !screen->isVisible())
         co_return;
     try {
-        co_await checkPostInstallSuccess(screen);
+        co_await checkPostInstallSuccess(screen, updates);
         if (!screen)
             co_return;
-        co_await checkAppVersion(screen);
+        co_await checkAppVersion(screen, updates);
     } catch (const std::exception &e) {
         qDebug().noquote() << "Version check:" << exceptionText(e);
     }
@@ -216,10 +191,11 @@ QCoro::Task<void> runStartupChecks(QPointer<QWidget> screen)
 
 } // namespace
 
-MainScreen::MainScreen(QWidget *parent) : QWidget(parent)
+MainScreen::MainScreen(AppServices &services, QWidget *parent) : QWidget(parent), m_services(services)
 {
     setObjectName(QStringLiteral("MainScreen"));
-    apkLinkSource = &registryApkLink;
+    AppInfoService *info = &services.appInfoService();
+    apkLinkSource = [info] { return publishedApkLink(*info); };
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, [this] { tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge"); });
 
@@ -286,7 +262,7 @@ bool MainScreen::drawerOpen() const { return m_drawer && m_drawer->isVisible(); 
 QCoro::Task<void> MainScreen::_loadCompanyLogo()
 {
     QPointer<MainScreen> self(this);
-    const QByteArray bytes = co_await CompanyLogoView::loadFromRegistry();
+    const QByteArray bytes = co_await loadCompanyLogo(m_services.companyProfileStore());
     if (!self || bytes.isEmpty())
         co_return;
     m_companyLogo = bytes;
@@ -295,12 +271,9 @@ QCoro::Task<void> MainScreen::_loadCompanyLogo()
 
 QCoro::Task<void> MainScreen::_loadUser()
 {
-    QPointer<MainScreen> self(this);
-    Preferences *p = prefs();
-    if (!p || !self)
-        co_return;
-    m_userName = p->getString(QString::fromUtf8("ime_prezime")).value_or(QString::fromUtf8("Nepoznati korisnik"));
-    const QString role = p->getString(QString::fromUtf8("role")).value_or(QString());
+    Preferences &p = m_services.preferences();
+    m_userName = p.getString(QString::fromUtf8("ime_prezime")).value_or(QString::fromUtf8("Nepoznati korisnik"));
+    const QString role = p.getString(QString::fromUtf8("role")).value_or(QString());
     m_admin = role == QLatin1String("admin");
     m_manager = role == QLatin1String("manager");
     rebuild();
@@ -314,11 +287,8 @@ QCoro::Task<void> MainScreen::_loadUser()
 QCoro::Task<void> MainScreen::_loadLastScreen()
 {
     QPointer<MainScreen> self(this);
-    Preferences *p = prefs();
-    if (!p)
-        co_return;
-    const auto last = p->getString(QString::fromUtf8("last_screen"));
-    if (!last || !self)
+    const auto last = m_services.preferences().getString(QString::fromUtf8("last_screen"));
+    if (!last)
         co_return;
     m_selectedKey = *last;
     if (*last == QLatin1String("admin_orders"))
@@ -352,16 +322,12 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
     if (!m_admin && !m_manager)
         co_return;
     QPointer<MainScreen> self(this);
-    AppServices *services = AppServices::current();
-    if (!services)
-        co_return;
-    Preferences *p = &services->preferences();
-    const auto since = p->getString(QString::fromUtf8("admin_orders_last_seen"));
+    const auto since = m_services.preferences().getString(QString::fromUtf8("admin_orders_last_seen"));
     // A count asked before the orders screen was opened would bring back
     // orders the user has just seen: such an answer is dropped.
     const int resetsBefore = m_badgeResets;
     try {
-        const int count = co_await services->stockApi().fetchOrderAdminCount(since);
+        const int count = co_await m_services.stockApi().fetchOrderAdminCount(since);
         if (!self || m_badgeResets != resetsBefore)
             co_return;
         m_ordersBadge = count;
@@ -373,9 +339,8 @@ QCoro::Task<void> MainScreen::_refreshOrdersBadge()
 
 QCoro::Task<void> MainScreen::_resetOrdersBadge()
 {
-    if (Preferences *p = prefs())
-        p->setString(QString::fromUtf8("admin_orders_last_seen"),
-                     QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-ddTHH:mm:ss.zzz")));
+    const QString now = QDateTime::currentDateTime().toString(QString::fromUtf8("yyyy-MM-ddTHH:mm:ss.zzz"));
+    m_services.preferences().setString(QString::fromUtf8("admin_orders_last_seen"), now);
     ++m_badgeResets;
     m_ordersBadge = 0;
     rebuild();
@@ -388,8 +353,7 @@ QCoro::Task<void> MainScreen::_resetOrdersBadge()
 QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
 {
     QPointer<MainScreen> self(this);
-    if (Preferences *p = prefs())
-        p->setString(QString::fromUtf8("last_screen"), key);
+    m_services.preferences().setString(QString::fromUtf8("last_screen"), key);
     if (key == QLatin1String("admin_orders"))
         co_await _resetOrdersBadge();
     if (!self)
@@ -403,79 +367,7 @@ QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
 
 QWidget *MainScreen::_screenFor(const QString &key)
 {
-    const QString resolved = rail::resolveScreenKey(key, m_admin, m_manager);
-    if (resolved == QLatin1String("daily") && AppServices::current())
-        return new DailySalesScreen(AppServices::current()->stockApi());
-    if (resolved == QLatin1String("analysis") && AppServices::current())
-        return new SalesAnalysisScreen(AppServices::current()->salesApi());
-    if (resolved == QLatin1String("wholesale_analysis") && AppServices::current())
-        return new WholesaleAnalysisScreen(AppServices::current()->wholesaleApi());
-    if (resolved == QLatin1String("stock") && AppServices::current())
-        return new StockOverviewScreen(AppServices::current()->stockApi(), 0);
-    if (resolved == QLatin1String("admin_orders") && AppServices::current())
-        return new StockOrdersAdminScreen(AppServices::current()->stockApi());
-    if (resolved == QLatin1String("ponude_customers") && AppServices::current())
-        return new KupciScreen();
-    if (resolved == QLatin1String("ponude_suppliers") && AppServices::current())
-        return new DobavljaciScreen();
-    if (resolved == QLatin1String("ponude_items") && AppServices::current())
-        return new ArtikliCijeneScreen();
-    if (resolved == QLatin1String("settings_ponude") && AppServices::current())
-        return new PonudaSettingsScreen();
-    if (resolved == QLatin1String("primke") && AppServices::current())
-        return new PrimkeImportScreen(AppServices::current()->primkeApi(), AppServices::current()->preferences());
-    if (resolved == QLatin1String("ponude_new") && AppServices::current())
-        return new NovaPonudaScreen();
-    if (resolved == QLatin1String("dashboard") && AppServices::current()) {
-        AppServices *s = AppServices::current();
-        StockApi &stock = s->stockApi();
-        // The quick order screen that the dashboard opens with its filter.
-        auto ordersPage = [&stock](bool onlyCriticalA, bool onlyNeedReorder) -> QWidget * {
-            return new StockLiteOrderScreen(stock, onlyCriticalA, onlyNeedReorder);
-        };
-        return new SalesStockDashboardScreen(s->dashboardApi(), stock, s->ponudaApi(), ordersPage);
-    }
-    if (resolved == QLatin1String("ponude_main") && AppServices::current())
-        return new PonudeDashboard();
-    if (resolved == QLatin1String("ponude_list") && AppServices::current()) {
-        if (!m_ponudaApi)
-            m_ponudaApi = std::make_unique<PonudaApi>(AppServices::current()->apiClient(),
-                                                      AppServices::current()->preferences());
-        return new PregledPonudaScreen(*m_ponudaApi);
-    }
-    // Until each feature's own screen is part of the program, its key opens a
-    // placeholder with the feature's title. The screens take their API objects
-    // from the registry when they land.
-    static const QHash<QString, QString> screens{
-        {QStringLiteral("daily"), QStringLiteral("DailySalesScreen")},
-        {QStringLiteral("analysis"), QStringLiteral("SalesAnalysisScreen")},
-        {QStringLiteral("wholesale_analysis"), QStringLiteral("WholesaleAnalysisScreen")},
-        {QStringLiteral("stock"), QStringLiteral("StockOverviewScreen")},
-        {QStringLiteral("ret_new"), QStringLiteral("PovratRobeScreen")},
-        {QStringLiteral("ret_list"), QStringLiteral("PregledPovrataScreen")},
-        {QStringLiteral("ponude_main"), QStringLiteral("PonudeDashboard")},
-        {QStringLiteral("ponude_new"), QStringLiteral("NovaPonudaScreen")},
-        {QStringLiteral("ponude_list"), QStringLiteral("PregledPonudaScreen")},
-        {QStringLiteral("ponude_items"), QStringLiteral("ArtikliCijeneScreen")},
-        {QStringLiteral("ponude_customers"), QStringLiteral("KupciScreen")},
-        {QStringLiteral("ponude_suppliers"), QStringLiteral("DobavljaciScreen")},
-        {QStringLiteral("admin_dash"), QStringLiteral("DashboardTab")},
-        {QStringLiteral("admin_users"), QStringLiteral("UsersTab")},
-        {QStringLiteral("admin_logs"), QStringLiteral("LogsTab")},
-        {QStringLiteral("admin_orders"), QStringLiteral("StockOrdersAdminScreen")},
-        {QStringLiteral("admin_versions"), QStringLiteral("VersionAdminScreen")},
-        {QStringLiteral("labels"), QStringLiteral("LabelScreen")},
-        {QStringLiteral("deklaracije"), QStringLiteral("CustomLabelPreviewScreen")},
-        {QStringLiteral("servisni_obrazac"), QStringLiteral("ServisFormScreen")},
-        {QStringLiteral("pregled_servisa"), QStringLiteral("PregledServisDokumenataScreen")},
-        {QStringLiteral("settings"), QStringLiteral("SettingsScreen")},
-        {QStringLiteral("settings_ponude"), QStringLiteral("PonudaSettingsScreen")},
-    };
-    QString title;
-    for (const RailEntry &e : rail::table(true))
-        if (e.key == resolved)
-            title = e.label;
-    return new FeaturePlaceholderScreen(screens.value(resolved, QStringLiteral("DailySalesScreen")), title);
+    return makeScreen(rail::resolveScreenKey(key, m_admin, m_manager), m_services);
 }
 
 QWidget *MainScreen::shownScreen() const { return m_cachedScreen ? m_cachedScreen->root() : nullptr; }
@@ -545,8 +437,7 @@ void MainScreen::showContent()
 QCoro::Task<void> MainScreen::_logout()
 {
     QPointer<MainScreen> self(this);
-    if (AppServices *s = AppServices::current())
-        co_await s->authService().logout();
+    co_await m_services.authService().logout();
     if (!self)
         co_return;
     m_badgeTimer.stop();
@@ -593,7 +484,8 @@ void MainScreen::showEvent(QShowEvent *e)
         return;
     m_startupChecksScheduled = true;
     QTimer::singleShot(1000, this, [this] {
-        tesmor::fireAndForget(runStartupChecks(QPointer<QWidget>(this)), "start-up checks");
+        tesmor::fireAndForget(runStartupChecks(QPointer<QWidget>(this), UpdateServices::of(m_services)),
+                              "start-up checks");
     });
 }
 
@@ -748,8 +640,9 @@ QWidget *MainScreen::_buildNavPanel()
     support.onPressed = [this] {
         if (m_narrow && drawerOpen())
             _closeDrawer();
-        if (AppServices *services = AppServices::current())
-            SupportDialog::open(services->supportApi(), QPointer<QWidget>(this), m_userName);
+        tesmor::fireAndForget(SupportDialog::open(m_services.supportApi(), UpdateServices::of(m_services),
+                                                  QPointer<QWidget>(this), m_userName),
+                              "support dialog");
     };
     col->addWidget(new NeuSoftButton(support));
 

@@ -7,23 +7,23 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
-#include <memory>
 
+class AppServices;
 class GroupedRail;
 class MainPanelText;
 class QToolButton;
 class NeuField;
-class PonudaApi;
 class QLabel;
 class QStackedLayout;
 
 // What a signed-in user sees all day: the navigation panel (user, rail
-// search, grouped rail, support, version) and the chosen feature screen.
+// search, grouped rail, support, version) and the chosen feature screen. The
+// feature screens come from the screen table, built over `services`.
 class MainScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit MainScreen(QWidget *parent = nullptr);
+    explicit MainScreen(AppServices &services, QWidget *parent = nullptr);
     ~MainScreen() override;
 
     static constexpr int kNarrowBelow = 980;
@@ -94,6 +94,7 @@ private:
     void _paintLogoutIcon();
     void _onSearchText(const QString &text);
 
+    AppServices &m_services;
     QString m_selectedKey = QStringLiteral("daily");
     QString m_userName;
     bool m_admin = false, m_manager = false;
@@ -107,9 +108,6 @@ private:
     QString m_cachedScreenKey;
     QString m_searchText;
     bool m_narrow = false;
-    // The offer list's own offers client, built on first use over the shared
-    // server client and kept while the main screen lives.
-    std::unique_ptr<PonudaApi> m_ponudaApi;
 
     // Widgets.
     QWidget *m_body = nullptr;

@@ -69,7 +69,9 @@ QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
     QPointer<AppWindowHandler> self(this);
     bool confirmed = false;
     try {
-        confirmed = co_await m_hooks.confirm(context);
+        const QString name =
+            m_prefs.getString(QStringLiteral("ime_prezime")).value_or(QStringLiteral("Nepoznati korisnik"));
+        confirmed = co_await m_hooks.confirm(context, name);
     } catch (...) {
         tesmor::logCaught("close confirmation failed");
     }

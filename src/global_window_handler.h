@@ -19,8 +19,9 @@ public:
     static QWidget *navigator();
     static void setNavigator(QWidget *window);
 
-    // "Zatvaranje aplikacije": true when the user chose to sign out and close.
-    static QCoro::Task<bool> showConfirmDialog(QWidget *context);
+    // "Zatvaranje aplikacije" for the signed-in `userName`: true when the user
+    // chose to sign out and close.
+    static QCoro::Task<bool> showConfirmDialog(QWidget *context, QString userName);
 
     // The sign-out progress dialog over `context`; stays until the window goes.
     static void showLogoutDialog(QWidget *context);
@@ -31,7 +32,7 @@ struct CloseFlowHooks
 {
     std::function<QWidget *()> context = [] { return GlobalWindowHandler::navigator(); };
     std::function<bool(QWidget *)> isMounted = [](QWidget *w) { return w && w->isVisible(); };
-    std::function<QCoro::Task<bool>(QWidget *)> confirm = &GlobalWindowHandler::showConfirmDialog;
+    std::function<QCoro::Task<bool>(QWidget *, QString userName)> confirm = &GlobalWindowHandler::showConfirmDialog;
     std::function<void(QWidget *)> showLogoutDialog = &GlobalWindowHandler::showLogoutDialog;
 };
 

@@ -72,7 +72,7 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, &root, [&window] { window.showWhenReady(QStringLiteral("Tesmor")); });
 
     // 7. The home screen.
-    root.setHome(createHomeScreen(loggedIn));
+    root.setHome(createHomeScreen(services, loggedIn));
 
     const int rc = app.exec();
     persist.flushPendingSave();

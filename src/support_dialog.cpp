@@ -373,12 +373,11 @@ QCoro::Task<void> SupportDialog::checkTask()
     refresh();
     QPointer<SupportDialog> self(this);
     auto check = m_actions.checkVersion;
-    if (!check)
-        check = [](QPointer<QWidget> c) { return checkVersionAndShow(c); };
     std::optional<bool> result;
     bool failed = false;
     try {
-        result = co_await check(m_context);
+        if (check)
+            result = co_await check(m_context);
     } catch (const std::exception &) {
         failed = true;
     }
@@ -405,7 +404,8 @@ QCoro::Task<void> SupportDialog::open(QPointer<QWidget> context, QString default
     co_await QCoro::sleepFor(std::chrono::milliseconds(250));
 }
 
-QCoro::Task<void> SupportDialog::open(SupportApi &api, QPointer<QWidget> context, QString defaultUserName)
+QCoro::Task<void> SupportDialog::open(SupportApi &api, UpdateServices updates, QPointer<QWidget> context,
+                                      QString defaultUserName)
 {
     SupportDialogActions a;
     SupportApi *apiPtr = &api;
@@ -422,6 +422,7 @@ QCoro::Task<void> SupportDialog::open(SupportApi &api, QPointer<QWidget> context
             showNeuSnackBar(c, SupportMailService::clipboardFallbackMessage(), NeuSnackType::warning, 3000);
         co_return;
     };
+    a.checkVersion = [updates](QPointer<QWidget> c) { return checkVersionAndShow(c, updates); };
     // Any failure to read the version leaves it empty.
     QString version = runningAppVersionWithoutBuild();
     co_await open(context, std::move(defaultUserName), std::move(a), std::move(version));

@@ -13,6 +13,7 @@ class QPlainTextEdit;
 class NeuPrimaryButton;
 class NeuSoftButton;
 class SupportApi;
+struct UpdateServices;
 
 // What the support dialog does outside itself: the server request, the mail
 // fallbacks, the clipboard and the version check.
@@ -26,7 +27,7 @@ struct SupportDialogActions
         buildPlainBody;
     std::function<bool(QString body)> openMailto;
     std::function<QCoro::Task<void>(QPointer<QWidget> context)> copyEmailFallback;
-    // Default: checkVersionAndShow.
+    // Empty: no check can be made.
     std::function<QCoro::Task<std::optional<bool>>(QPointer<QWidget> context)> checkVersion;
     // Default: the system clipboard.
     std::function<void(const QString &text)> copyToClipboard;
@@ -39,8 +40,10 @@ class SupportDialog : public QWidget
     Q_OBJECT
 public:
     // Opens the dialog over `context`'s window and completes when it closed:
-    // requests go through `api`, the fallbacks through SupportMailService.
-    static QCoro::Task<void> open(SupportApi &api, QPointer<QWidget> context, QString defaultUserName);
+    // requests go through `api`, the fallbacks through SupportMailService,
+    // the version check through `updates`.
+    static QCoro::Task<void> open(SupportApi &api, UpdateServices updates, QPointer<QWidget> context,
+                                  QString defaultUserName);
     // The same with every outside action given (tests).
     static QCoro::Task<void> open(QPointer<QWidget> context, QString defaultUserName, SupportDialogActions actions,
                                   QString appVersion);

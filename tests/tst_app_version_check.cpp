@@ -271,7 +271,7 @@ private slots:
         QCoro::waitFor(std::move(task));
     }
 
-    // Without given services the check reads the registry's server.
+    // The services wired from the registry reach the registry's server.
     void registryServices()
     {
         TestEnv env;
@@ -282,12 +282,10 @@ private slots:
                                                  {"win_sha256", "ab"}}}});
         });
         AppServices registry(*env.prefs, nullptr, server.baseUrl(), QStringLiteral("tok"));
-        AppServices::setCurrent(&registry);
         QWidget window;
         window.resize(900, 700);
         window.show();
-        const std::optional<bool> r = await(checkVersionAndShow(&window));
-        AppServices::setCurrent(nullptr);
+        const std::optional<bool> r = await(checkVersionAndShow(&window, UpdateServices::of(registry)));
         QCOMPARE(r, std::optional<bool>(true));
         QVERIFY(neuCurrentDialog());
         QVERIFY(labelTexts(neuCurrentDialog()).contains(QStringLiteral("Dostupna je verzija 9.0.0+3")));

@@ -23,8 +23,13 @@
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
-#include "features/sales/screens/sales_analysis_screen.h"
-#include "ponude/screens/nova_ponuda_screen.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
+#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "core/shell/nav_rail.h"
+#include "screen_table.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
@@ -133,7 +138,7 @@ struct Shell
     }
     MainScreen *main()
     {
-        auto *m = new MainScreen;
+        auto *m = new MainScreen(*services);
         app->setHome(m);
         app->show();
         return m;
@@ -180,11 +185,10 @@ private slots:
     void cardWidth_data();
     void cardWidth();
     void screenshots();
-    void featureScreensUseTheRegistrysApis_data();
-    void featureScreensUseTheRegistrysApis();
-    void analysisOpensTheRetailScreen();
-    void newOfferOpensTheEditor();
-    void receiptsEntryOpensItsScreen();
+    void everyRailEntryOpensItsScreen_data();
+    void everyRailEntryOpensItsScreen();
+    void screenTableFollowsTheRail();
+    void dailyOrdersOpenTheQuickOrderScreen();
     void rootIsForgottenWhenTheWindowGoes();
     void signOutOutsideTheWindowChangesNothing();
     void supportFromTheDrawerClosesIt();
@@ -373,7 +377,7 @@ void TstShellScreens::loginValidation()
     QFETCH(QString, message);
     QFETCH(bool, focusOnPassword);
     Shell shell;
-    auto *login = new LoginScreen;
+    auto *login = createLoginScreen(*shell.services);
     shell.app->setHome(login);
     shell.app->show();
     QVERIFY(QTest::qWaitForWindowActive(shell.app.get()));
@@ -393,7 +397,7 @@ void TstShellScreens::loginValidation()
 void TstShellScreens::loginWrongCredentials()
 {
     Shell shell;
-    auto *login = new LoginScreen;
+    auto *login = createLoginScreen(*shell.services);
     shell.app->setHome(login);
     shell.app->show();
     QVERIFY(QTest::qWaitForWindowActive(shell.app.get()));
@@ -418,7 +422,7 @@ void TstShellScreens::loginWrongCredentials()
 void TstShellScreens::loginHandsOverToMainScreen()
 {
     Shell shell;
-    auto *login = new LoginScreen;
+    auto *login = createLoginScreen(*shell.services);
     shell.app->setHome(login);
     shell.app->show();
     login->userField()->setText(QStringLiteral("admin"));
@@ -506,7 +510,7 @@ void TstShellScreens::companyLogo()
     }
 
     // The login screen reads the same profile, and the logo from the file cache.
-    auto *login = new LoginScreen;
+    auto *login = createLoginScreen(*shell.services);
     shell.app->setHome(login);
     await(login->_loadCompanyLogo());
     QCOMPARE(!login->logoView()->isHidden(), !loginLogo.isEmpty());
@@ -548,7 +552,7 @@ void TstShellScreens::screenshots()
         await(m->_selectScreen(QStringLiteral("stock"), false));
         QTest::qWait(300);
         saveTestShot(shell.app.get(), QStringLiteral("main_admin") + suffix);
-        auto *login = new LoginScreen;
+        auto *login = createLoginScreen(*shell.services);
         shell.app->setHome(login);
         QTest::qWait(100);
         saveTestShot(shell.app.get(), QStringLiteral("login") + suffix);
@@ -564,38 +568,84 @@ void TstShellScreens::screenshots()
     TesmorMaterialTheme::install(false);
 }
 
-void TstShellScreens::featureScreensUseTheRegistrysApis_data()
+void TstShellScreens::everyRailEntryOpensItsScreen_data()
 {
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("title"); // a placeholder's; empty for a feature's own screen
+    QTest::addColumn<QString>("api");   // the registry's API the screen was built with
 
-    QTest::newRow("service list") << "user" << "pregled_servisa" << "PregledServisDokumenataScreen"
-                                  << "Pregled servisa";
-    QTest::newRow("versions") << "admin" << "admin_versions" << "VersionAdminScreen" << "Verzije";
+    auto own = [](const char *role, const char *key, const char *screen, const char *api) {
+        QTest::newRow(key) << QString::fromLatin1(role) << QString::fromLatin1(key) << QString::fromLatin1(screen)
+                           << QString() << QString::fromLatin1(api);
+    };
+    auto placeholder = [](const char *role, const char *key, const char *screen, const QString &title) {
+        QTest::newRow(key) << QString::fromLatin1(role) << QString::fromLatin1(key) << QString::fromLatin1(screen)
+                           << title << QString();
+    };
+    own("user", "dashboard", "SalesStockDashboardScreen", "DashboardApi");
+    own("user", "daily", "DailySalesScreen", "DailySalesApi");
+    own("user", "analysis", "SalesAnalysisScreen", "SalesApi");
+    own("user", "wholesale_analysis", "WholesaleAnalysisScreen", "WholesaleApi");
+    own("user", "primke", "PrimkeImportScreen", "PrimkeApi");
+    own("user", "stock", "StockOverviewScreen", "StockApi");
+    own("manager", "admin_orders", "StockOrdersAdminScreen", "StockApi");
+    placeholder("user", "ret_new", "PovratRobeScreen", QStringLiteral("Povrat robe"));
+    placeholder("user", "ret_list", "PregledPovrataScreen", QStringLiteral("Pregled povrata"));
+    own("user", "ponude_main", "PonudeDashboard", "PonudaApi");
+    own("user", "ponude_new", "NovaPonudaScreen", "PonudaApi");
+    own("user", "ponude_list", "PregledPonudaScreen", "PonudaApi");
+    own("user", "ponude_items", "ArtikliCijeneScreen", "StockApi");
+    own("user", "ponude_customers", "KupciScreen", "PonudaApi");
+    own("user", "ponude_suppliers", "DobavljaciScreen", "PonudaApi");
+    placeholder("user", "labels", "LabelScreen", QStringLiteral("Izrada naljepnica"));
+    placeholder("user", "deklaracije", "CustomLabelPreviewScreen", QStringLiteral("Izrada deklaracija"));
+    placeholder("user", "servisni_obrazac", "ServisFormScreen", QStringLiteral("Servisni obrazac"));
+    placeholder("user", "pregled_servisa", "PregledServisDokumenataScreen", QStringLiteral("Pregled servisa"));
+    placeholder("user", "settings", "SettingsScreen", QStringLiteral("Postavke"));
+    own("user", "settings_ponude", "PonudaSettingsScreen", "CompanyProfileApi");
+    placeholder("admin", "admin_dash", "DashboardTab", QStringLiteral("Dashboard"));
+    placeholder("admin", "admin_users", "UsersTab", QStringLiteral("Korisnici"));
+    placeholder("admin", "admin_logs", "LogsTab", QStringLiteral("Logovi"));
+    placeholder("admin", "admin_versions", "VersionAdminScreen", QStringLiteral("Verzije"));
 }
 
-void TstShellScreens::featureScreensUseTheRegistrysApis()
+// Every entry of the rail opens its screen from the screen table, built with
+// the registry's APIs; an entry whose feature is not built yet opens a
+// placeholder with the entry's title.
+void TstShellScreens::everyRailEntryOpensItsScreen()
 {
     QFETCH(QString, role);
     QFETCH(QString, key);
     QFETCH(QString, screen);
     QFETCH(QString, title);
+    QFETCH(QString, api);
     Shell shell(role);
     MainScreen *m = shell.main();
+    const auto check = [&](QWidget *shown) {
+        QVERIFY(shown);
+        if (title.isEmpty()) {
+            QCOMPARE(QString::fromLatin1(shown->metaObject()->className()), screen);
+        } else {
+            auto *placeholder = qobject_cast<FeaturePlaceholderScreen *>(shown);
+            QVERIFY(placeholder);
+            QCOMPARE(placeholder->objectName(), screen);
+            QCOMPARE(placeholder->title(), title);
+        }
+    };
     await(m->_selectScreen(key, false));
-    auto *shown = qobject_cast<FeaturePlaceholderScreen *>(m->shownScreen());
-    QVERIFY(shown);
-    QCOMPARE(shown->objectName(), screen);
-    QCOMPARE(shown->title(), title);
+    check(m->shownScreen());
+    if (QTest::currentTestFailed())
+        return;
+    if (!api.isEmpty())
+        QVERIFY(shell.services->createdServices().contains(api));
 
-    // Coming back builds a new screen.
-    await(m->_selectScreen(QStringLiteral("daily"), false));
+    // Coming back builds the screen again.
+    const QString other = key == QLatin1String("daily") ? QStringLiteral("stock") : QStringLiteral("daily");
+    await(m->_selectScreen(other, false));
     await(m->_selectScreen(key, false));
-    auto *again = qobject_cast<FeaturePlaceholderScreen *>(m->shownScreen());
-    QVERIFY(again);
-    QCOMPARE(again->objectName(), screen);
+    check(m->shownScreen());
 
     // The orders badge of an administrator or manager asks through the
     // registry's one StockApi; nothing builds a second object of any API.
@@ -607,28 +657,16 @@ void TstShellScreens::featureScreensUseTheRegistrysApis()
     QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
 }
 
-// "Analiza MP" is the retail analysis screen over the registry's one SalesApi.
-void TstShellScreens::analysisOpensTheRetailScreen()
+// The table has one row per screen key of the rail, in the rail's order; the
+// hidden document reader is no screen of its own.
+void TstShellScreens::screenTableFollowsTheRail()
 {
-    Shell shell(QStringLiteral("user"));
-    MainScreen *m = shell.main();
-    await(m->_selectScreen(QStringLiteral("analysis"), false));
-    QVERIFY(qobject_cast<SalesAnalysisScreen *>(m->shownScreen()));
-    const QStringList created = shell.services->createdServices();
-    QVERIFY(created.contains(QStringLiteral("SalesApi")));
-    QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
-}
-
-// "Nova ponuda" is the offer editor over the registry's one PonudaApi.
-void TstShellScreens::newOfferOpensTheEditor()
-{
-    Shell shell(QStringLiteral("user"));
-    MainScreen *m = shell.main();
-    await(m->_selectScreen(QStringLiteral("ponude_new"), false));
-    QVERIFY(qobject_cast<NovaPonudaScreen *>(m->shownScreen()));
-    const QStringList created = shell.services->createdServices();
-    QVERIFY(created.contains(QStringLiteral("PonudaApi")));
-    QCOMPARE(QSet<QString>(created.begin(), created.end()).size(), created.size());
+    QStringList railKeys = rail::screenKeys();
+    railKeys.removeAll(QStringLiteral("ponude_parser"));
+    QStringList tableKeys;
+    for (const ScreenRow &row : screenTable())
+        tableKeys << row.key;
+    QCOMPARE(tableKeys, railKeys);
 }
 
 void TstShellScreens::rootIsForgottenWhenTheWindowGoes()
@@ -651,10 +689,10 @@ void TstShellScreens::signOutOutsideTheWindowChangesNothing()
     // A main screen that is no longer the window's home (its sign-out answer
     // came late) hands nothing over.
     Shell shell(QStringLiteral("user"));
-    auto *login = new LoginScreen;
+    auto *login = createLoginScreen(*shell.services);
     shell.app->setHome(login);
     shell.app->show();
-    MainScreen stray;
+    MainScreen stray(*shell.services);
     await(stray._logout());
     QCOMPARE(shell.app->home(), static_cast<QWidget *>(login));
     QVERIFY(!shell.env.prefs->contains(QStringLiteral("user_id"))); // the sign-out itself went through
@@ -835,7 +873,7 @@ void TstShellScreens::mainScreenshots()
 namespace {
 LoginScreen *showLogin(Shell &shell)
 {
-    auto *login = new LoginScreen;
+    auto *login = createLoginScreen(*shell.services);
     shell.app->setHome(login);
     shell.app->show();
     if (!QTest::qWaitForWindowExposed(shell.app.get()))
@@ -987,16 +1025,34 @@ void TstShellScreens::menuButtonCoversNoContent()
     QVERIFY(!headerRect.intersects(button));
 }
 
-QTEST_MAIN(TstShellScreens)
-#include "tst_shell_screens.moc"
-
-void TstShellScreens::receiptsEntryOpensItsScreen()
+// The daily sales' orders button opens the quick order screen that the shell
+// builds over the registry's one StockApi, unfiltered; its back button
+// returns to the daily sales.
+void TstShellScreens::dailyOrdersOpenTheQuickOrderScreen()
 {
     Shell shell(QStringLiteral("user"));
     MainScreen *m = shell.main();
-    await(m->_selectScreen(QStringLiteral("primke"), false));
-    QWidget *shown = m->shownScreen();
-    QVERIFY(shown);
-    QCOMPARE(shown->objectName(), QStringLiteral("PrimkeImportScreen"));
-    QVERIFY(shell.services->createdServices().contains(QStringLiteral("PrimkeApi")));
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    await(m->_selectScreen(QStringLiteral("daily"), false));
+    auto *daily = qobject_cast<DailySalesScreen *>(m->shownScreen());
+    QVERIFY(daily);
+    QTRY_VERIFY_WITH_TIMEOUT(!daily->viewModel()->loading(), 10000);
+    DsNeuButton *orders = daily->view()->header()->ordersButton();
+    QTRY_VERIFY(orders->isVisible());
+    userClickCentre(orders, orders->rect());
+    QTRY_VERIFY(daily->ordersPage() && daily->ordersPage()->isVisible());
+    auto *lite = qobject_cast<StockLiteOrderScreen *>(daily->ordersPage());
+    QVERIFY(lite);
+    QVERIFY(!lite->vm().onlyCriticalA() && !lite->vm().onlyReorder() && !lite->vm().onlyUrgent());
+    const QStringList created = shell.services->createdServices();
+    QCOMPARE(created.count(QStringLiteral("StockApi")), 1);
+
+    QWidget *back = lite->appBar()->backButton();
+    QVERIFY(back);
+    userClickCentre(back, back->rect());
+    QTRY_VERIFY(!daily->ordersPage());
+    QTRY_VERIFY(daily->view()->isVisible());
 }
+
+QTEST_MAIN(TstShellScreens)
+#include "tst_shell_screens.moc"

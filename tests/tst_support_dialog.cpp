@@ -1,5 +1,6 @@
 #include "support_dialog.h"
 
+#include "app_version_check.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
@@ -213,7 +214,8 @@ private slots:
         window.resize(900, 860);
         window.show();
         bool done = false;
-        QCoro::connect(SupportDialog::open(api, &window, QStringLiteral("Blagajna 1")), &window, [&] { done = true; });
+        QCoro::connect(SupportDialog::open(api, UpdateServices{}, &window, QStringLiteral("Blagajna 1")), &window,
+                       [&] { done = true; });
         SupportDialog *d = SupportDialog::current();
         QVERIFY(d);
         d->subjectField()->setText(QStringLiteral("Tema ne ide serveru"));

@@ -1,5 +1,3 @@
-#include "app/di.h"
-#include "app/theme/theme_controller.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
@@ -335,10 +333,12 @@ void TstWindowHandling::closeFlow()
     if (context == QLatin1String("shown"))
         view.show();
     int confirmCalls = 0, logoutDialogs = 0;
+    QString askedName;
     CloseFlowHooks hooks;
     hooks.context = [&]() -> QWidget * { return context == QLatin1String("none") ? nullptr : &view; };
-    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+    hooks.confirm = [&](QWidget *, QString name) -> QCoro::Task<bool> {
         ++confirmCalls;
+        askedName = name;
         co_await QCoro::sleepFor(20ms);
         co_return confirm;
     };
@@ -374,6 +374,8 @@ void TstWindowHandling::closeFlow()
         }
     }
     QCOMPARE(confirmCalls, confirms);
+    if (confirms)
+        QCOMPARE(askedName, QStringLiteral("Ana Anić")); // the signed-in user, from the preferences
     QCOMPARE(int(srv.requestCount()), logoutRequests);
 
     // The bounds were stored by the close itself.
@@ -402,7 +404,7 @@ void TstWindowHandling::secondCloseWhileClosingIsIgnored()
     int confirmCalls = 0;
     CloseFlowHooks hooks;
     hooks.context = [&] { return &view; };
-    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+    hooks.confirm = [&](QWidget *, QString) -> QCoro::Task<bool> {
         ++confirmCalls;
         co_await QCoro::sleepFor(150ms);
         co_return true;
@@ -433,7 +435,7 @@ void TstWindowHandling::cancelThenCloseAsksAgain()
     int confirmCalls = 0;
     CloseFlowHooks hooks;
     hooks.context = [&] { return &view; };
-    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+    hooks.confirm = [&](QWidget *, QString) -> QCoro::Task<bool> {
         const bool a = answers.value(confirmCalls++, false);
         co_await QCoro::sleepFor(10ms);
         co_return a;
@@ -467,7 +469,7 @@ void TstWindowHandling::failedDestroyExits()
         view.show();
         CloseFlowHooks hooks;
         hooks.context = [&]() -> QWidget * { return viaFade ? &view : nullptr; };
-        hooks.confirm = [](QWidget *) -> QCoro::Task<bool> { co_return true; };
+        hooks.confirm = [](QWidget *, QString) -> QCoro::Task<bool> { co_return true; };
         hooks.showLogoutDialog = [](QWidget *) {};
         AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
         // One line each: the prefix and the error right after it.
@@ -502,11 +504,6 @@ void TstWindowHandling::confirmDialog()
     QFETCH(bool, waitForEntrance);
     QFETCH(bool, pokeFirst);
     QFETCH(bool, expected);
-    TestEnv env;
-    signIn(*env.prefs);
-    ThemeController theme(*env.prefs);
-    AppServices services(*env.prefs, &theme, closedPortUrl(), QStringLiteral("t"));
-    AppServices::setCurrent(&services);
     auto window = std::make_unique<QWidget>();
     window->resize(900, 700);
     window->show();
@@ -514,7 +511,9 @@ void TstWindowHandling::confirmDialog()
 
     std::optional<bool> answer;
     QWidget *context = window.get();
-    auto ask = [&]() -> QCoro::Task<void> { answer = co_await GlobalWindowHandler::showConfirmDialog(context); };
+    auto ask = [&]() -> QCoro::Task<void> {
+        answer = co_await GlobalWindowHandler::showConfirmDialog(context, QStringLiteral("Ana Anić"));
+    };
     QCoro::Task<void> running = ask();
 
     auto *overlay = window->findChild<NeuModalOverlay *>();
@@ -556,7 +555,6 @@ void TstWindowHandling::confirmDialog()
     QTRY_VERIFY(answer.has_value());
     QCOMPARE(*answer, expected);
     window.reset();
-    AppServices::setCurrent(nullptr);
 }
 
 // The real window: a maximised start keeps the saved normal bounds underneath,
@@ -631,7 +629,7 @@ void TstWindowHandling::realWindowCloseButton()
     int asked = 0;
     CloseFlowHooks hooks;
     hooks.context = [&] { return &window; };
-    hooks.confirm = [&](QWidget *) -> QCoro::Task<bool> {
+    hooks.confirm = [&](QWidget *, QString) -> QCoro::Task<bool> {
         ++asked;
         co_return confirm;
     };
@@ -674,10 +672,6 @@ void TstWindowHandling::realWindowCloseButton()
 // it nor Escape takes it away.
 void TstWindowHandling::logoutDialogStays()
 {
-    TestEnv env;
-    ThemeController theme(*env.prefs);
-    AppServices services(*env.prefs, &theme, closedPortUrl(), QStringLiteral("t"));
-    AppServices::setCurrent(&services);
     QWidget window;
     window.resize(800, 600);
     window.show();
@@ -693,7 +687,6 @@ void TstWindowHandling::logoutDialogStays()
     QTest::qWait(100);
     QCOMPARE(window.findChild<NeuModalOverlay *>(), overlay);
     QVERIFY(overlay->isVisible() && !overlay->isFinished());
-    AppServices::setCurrent(nullptr);
 }
 
 QTEST_MAIN(TstWindowHandling)

@@ -13,9 +13,9 @@
 #include "features/primke/data/primke_api.h"
 #include "features/sales/data/sales_api.h"
 #include "features/wholesale/data/wholesale_api.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "ponude/data/doc_parse_api.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "servisni_obrazac/data/servis_api.h"
 
 namespace {

@@ -28,8 +28,9 @@ class WholesaleApi;
 // then the eleven services of buildProviders, then the feature APIs that the
 // main screen's feature screens are built with; each is built on its first
 // request and kept until the registry goes away. The one owner of every
-// service and the only global of the program: screens reach it through
-// AppServices::current().
+// service: only the application root reads it through AppServices::current();
+// screens and dialogs take what they use in their constructors, handed out by
+// the screen table (src/screen_table.cpp).
 class AppServices
 {
 public:
@@ -38,7 +39,8 @@ public:
     AppServices(const AppServices &) = delete;
     AppServices &operator=(const AppServices &) = delete;
 
-    // The registry installed by start-up (or by a test), nullptr otherwise.
+    // The registry installed by start-up (or by a test), nullptr otherwise;
+    // read by the application root only (scripts/check-registry).
     static AppServices *current();
     static void setCurrent(AppServices *registry);
 

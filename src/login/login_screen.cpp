@@ -1,6 +1,5 @@
 #include "login/login_screen.h"
 
-#include "app/di.h"
 #include "app/root/home_navigator.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -14,6 +13,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "app/widgets/tesmor_soft_background.h"
+#include "core/company/company_logo_loader.h"
 #include "db/auth_service.h"
 #include "support_dialog.h"
 #include "login/caps_lock.h"
@@ -187,7 +187,9 @@ private:
 
 } // namespace
 
-LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
+LoginScreen::LoginScreen(AuthService &auth, SupportApi &supportApi, CompanyProfileStore &profile,
+                         UpdateServices updates, QWidget *parent)
+    : QWidget(parent), m_auth(auth), m_supportApi(supportApi), m_profile(profile), m_updates(std::move(updates))
 {
     setObjectName(QStringLiteral("LoginScreen"));
     setFocusPolicy(Qt::StrongFocus);
@@ -370,7 +372,7 @@ QSize LoginScreen::logoBoxFor(int w)
 QCoro::Task<void> LoginScreen::_loadCompanyLogo()
 {
     QPointer<LoginScreen> self(this);
-    const QByteArray bytes = co_await CompanyLogoView::loadFromRegistry();
+    const QByteArray bytes = co_await loadCompanyLogo(m_profile);
     if (!self || bytes.isEmpty())
         co_return;
     m_logo->setMaxBox(logoBoxFor(width()));
@@ -479,10 +481,7 @@ QCoro::Task<void> LoginScreen::_login()
     bool signedIn = false;
     bool refocusPassword = false;
     try {
-        AppServices *s = AppServices::current();
-        if (!s)
-            throw std::runtime_error("no services");
-        const auto user = co_await s->authService().login(tesmor::trim(m_user->text()), tesmor::trim(m_pass->text()));
+        const auto user = co_await m_auth.login(tesmor::trim(m_user->text()), tesmor::trim(m_pass->text()));
         if (!self)
             co_return;
         if (!user) {
@@ -613,12 +612,9 @@ void LoginScreen::paintEvent(QPaintEvent *)
 
 QCoro::Task<void> LoginScreen::_openSupport()
 {
-    AppServices *services = AppServices::current();
-    if (!services)
-        co_return;
     // Nobody is signed in yet: the dialog offers a fixed name to start from.
     try {
-        co_await SupportDialog::open(services->supportApi(), QPointer<QWidget>(this),
+        co_await SupportDialog::open(m_supportApi, m_updates, QPointer<QWidget>(this),
                                      ShellSettings::loginSupportUserName());
     } catch (const std::exception &e) {
         qDebug().noquote() << "support dialog:" << e.what();

@@ -1,15 +1,20 @@
 #pragma once
+#include "app_version_check.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
+class AuthService;
 class CompanyLogoView;
+class CompanyProfileStore;
 class LoginButton;
 class QPushButton;
 class QLabel;
 class QUrl;
 class QScrollArea;
 class QVBoxLayout;
+class SupportApi;
 class TesmorNeuPasswordField;
 class TesmorNeuTextField;
 
@@ -20,7 +25,10 @@ class LoginScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit LoginScreen(QWidget *parent = nullptr);
+    // Signs in through `auth`; the logo comes from `profile`, the support
+    // dialog sends through `supportApi` and checks the version with `updates`.
+    LoginScreen(AuthService &auth, SupportApi &supportApi, CompanyProfileStore &profile, UpdateServices updates,
+                QWidget *parent = nullptr);
 
     // ---- State, readable by tests.
     bool isBusy() const { return m_busy; }
@@ -73,6 +81,10 @@ private:
     bool anyFieldFocused() const;
     void rereadCapsLock();
 
+    AuthService &m_auth;
+    SupportApi &m_supportApi;
+    CompanyProfileStore &m_profile;
+    UpdateServices m_updates;
     bool m_busy = false;
     QString m_message;
     bool m_capsOn = false;

@@ -2,7 +2,7 @@
 #include "app/di.h"
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "support/test_env.h"
 
 #include <QFile>

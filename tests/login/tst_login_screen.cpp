@@ -61,7 +61,7 @@ struct LoginFixture
         app = std::make_unique<TesmorApp>(theme.get());
         TesmorMaterialTheme::install(dark);
         app->resize(window);
-        login = new LoginScreen;
+        login = createLoginScreen(*services);
         app->setHome(login);
         app->show();
     }
@@ -100,7 +100,7 @@ private slots:
     void pressOutsideFieldsDropsFocus();
     void busyWhileTheServerThinks();
     void blankPasswordIsSentEmpty();
-    void missingServicesShowLoginError();
+    void unreachableServerEndsTheLogin();
     void supportLinkOpensSupportDialog();
     void resetDialogAsksForUserName();
     void screenshots();
@@ -320,18 +320,21 @@ void TstLoginScreen::blankPasswordIsSentEmpty()
     QCOMPARE(f.login->message(), QStringLiteral("Neispravno korisničko ime ili lozinka"));
 }
 
-void TstLoginScreen::missingServicesShowLoginError()
+// A server that cannot be reached ends the login as a refusal: not signed
+// in, the form usable again.
+void TstLoginScreen::unreachableServerEndsTheLogin()
 {
     LoginFixture f;
-    AppServices::setCurrent(nullptr);
+    f.server.stop();
     f.login->userField()->setText(QStringLiteral("ana"));
     f.login->passwordField()->setText(QStringLiteral("tajna"));
     await(f.login->_login());
-    QCOMPARE(f.login->message(), QStringLiteral("Greška pri prijavi"));
+    QCOMPARE(f.login->message(), QStringLiteral("Neispravno korisničko ime ili lozinka"));
     QVERIFY(!f.login->isBusy());
     QVERIFY(!f.login->busyShield());
     QVERIFY(f.login->loginButton()->isActive());
-    AppServices::setCurrent(f.services.get());
+    QVERIFY(!f.env.prefs->contains(QStringLiteral("user_id")));
+    QCOMPARE(f.app->home(), static_cast<QWidget *>(f.login));
 }
 
 void TstLoginScreen::supportLinkOpensSupportDialog()

@@ -43,7 +43,7 @@ private slots:
             TesmorApp app(&theme);
             TesmorMaterialTheme::install(false);
             app.resize(1280, 860);
-            auto *login = new LoginScreen;
+            auto *login = createLoginScreen(services);
             app.setHome(login);
             app.show();
             QVERIFY(QTest::qWaitForWindowExposed(&app));

@@ -2,7 +2,7 @@
 // the seeded year, saving a day, the change it announces, validation and the
 // administrator-only wipe.
 #include "features/daily_sales/data/daily_sales_api.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "core/realtime/cdc_realtime_client.h"
 #include "support/demo_db.h"
@@ -12,7 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using daily_sales::yyyyMmDd;
+using tesmor::yyyyMmDd;
 
 class TstServerDailySales : public QObject
 {

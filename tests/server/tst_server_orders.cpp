@@ -2,7 +2,7 @@
 // administration use them: a sent draft with its mail in the outbox, the
 // attachment upload, the administration for admins and managers only, and
 // the supplier inquiry.
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"

@@ -2,7 +2,7 @@
 // offers and settings, creating an offer with its number and totals,
 // updating items, the catalogue, purchase e-mails and goods returns, and
 // refusals of bad input.
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"

@@ -1,7 +1,7 @@
 // The stand-in server's stock endpoints as the stock overview uses them: the
 // seeded figures, search, filters, sort and paging, the KPIs, and the
 // re-computation job whose remaining count falls to zero.
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"

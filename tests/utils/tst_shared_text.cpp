@@ -1,5 +1,5 @@
 #include "features/primke/data/primke_file_parser.h"
-#include "features/sales/models/data/sales_file_parser.h"
+#include "features/sales/data/sales_file_parser.h"
 #include "utils/packed_optional.h"
 #include "utils/shared_text.h"
 

@@ -1,5 +1,7 @@
 #include "app/root/tesmor_app.h"
+#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/neu_overlay.h"
 #include "glavni.h"
@@ -18,6 +20,7 @@ TesmorApp::TesmorApp(ThemeController *theme, QWidget *parent) : QMainWindow(pare
 {
     g_app = this;
     setNeuOverlayMainWindow(this);
+    TesmorNeuTheme::setController(m_theme);
     setWindowTitle(QStringLiteral("Tesmor"));
     setLocale(QLocale(QLocale::Croatian, QLocale::Croatia));
     if (m_theme)
@@ -31,6 +34,8 @@ TesmorApp::~TesmorApp()
     // address of a window that no longer exists.
     if (g_app == this)
         g_app = nullptr;
+    if (TesmorNeuTheme::controller() == m_theme)
+        TesmorNeuTheme::setController(nullptr);
 }
 
 TesmorApp *TesmorApp::instance() { return g_app; }
@@ -55,16 +60,18 @@ bool TesmorApp::replaceHome(QWidget *from, QWidget *to)
 
 void TesmorApp::showMainScreen(QWidget *from)
 {
-    if (!from || m_home != from)
+    AppServices *services = AppServices::current();
+    if (!from || m_home != from || !services)
         return;
-    setHome(new LoginTransition(new MainScreen, size()));
+    setHome(new LoginTransition(new MainScreen(*services), size()));
 }
 
 void TesmorApp::showLoginScreen(QWidget *from)
 {
-    if (!from || m_home != from)
+    AppServices *services = AppServices::current();
+    if (!from || m_home != from || !services)
         return;
-    setHome(new LoginScreen);
+    setHome(createLoginScreen(*services));
 }
 
 void TesmorApp::applyTheme()
@@ -72,9 +79,15 @@ void TesmorApp::applyTheme()
     TesmorMaterialTheme::install(m_theme && m_theme->isDarkEffective());
 }
 
-QWidget *createHomeScreen(bool loggedIn)
+QWidget *createHomeScreen(AppServices &services, bool loggedIn)
 {
     if (loggedIn)
-        return new MainScreen;
-    return new LoginScreen;
+        return new MainScreen(services);
+    return createLoginScreen(services);
+}
+
+LoginScreen *createLoginScreen(AppServices &services)
+{
+    return new LoginScreen(services.authService(), services.supportApi(), services.companyProfileStore(),
+                           UpdateServices::of(services));
 }

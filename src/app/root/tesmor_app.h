@@ -4,10 +4,14 @@
 #include <QMainWindow>
 #include <QPointer>
 
+class AppServices;
+class LoginScreen;
 class ThemeController;
 
 // The application root: the one main window titled "Tesmor" whose central
-// widget is the current home screen (main screen or login screen).
+// widget is the current home screen (main screen or login screen). It builds
+// the home screens over the installed registry (AppServices::current()) and
+// installs the theme controller the design system paints with.
 class TesmorApp : public QMainWindow, public HomeNavigator
 {
     Q_OBJECT
@@ -34,4 +38,6 @@ private:
 };
 
 // The first screen: the main screen for a signed-in user, else the login screen.
-QWidget *createHomeScreen(bool loggedIn);
+QWidget *createHomeScreen(AppServices &services, bool loggedIn);
+// The login screen over the registry's services.
+LoginScreen *createLoginScreen(AppServices &services);

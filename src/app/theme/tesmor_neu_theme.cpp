@@ -1,5 +1,4 @@
 #include "app/theme/tesmor_neu_theme.h"
-#include "app/di.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/theme/theme_controller.h"
 
@@ -118,12 +117,13 @@ NeuThemeData TesmorNeuTheme::darkFrom(const NeuParams &p)
     return t;
 }
 
-ThemeController *TesmorNeuTheme::controller()
-{
-    if (AppServices *r = AppServices::current())
-        return r->themeController();
-    return nullptr;
-}
+namespace {
+ThemeController *g_controller = nullptr;
+} // namespace
+
+ThemeController *TesmorNeuTheme::controller() { return g_controller; }
+
+void TesmorNeuTheme::setController(ThemeController *controller) { g_controller = controller; }
 
 NeuThemeData TesmorNeuTheme::of(const QWidget *w)
 {

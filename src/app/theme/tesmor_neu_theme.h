@@ -52,9 +52,11 @@ public:
     static NeuThemeData darkFrom(const NeuParams &p);
 
     // The theme in force for a view: dark or light as the active scheme is,
-    // built from the registered controller (defaults without one).
+    // built from the installed controller (defaults without one).
     static NeuThemeData of(const QWidget *w);
 
-    // The registry's controller, nullptr when none is registered.
+    // The controller the design system paints with: installed by the
+    // application root (and by tests), nullptr when none is.
     static ThemeController *controller();
+    static void setController(ThemeController *controller);
 };

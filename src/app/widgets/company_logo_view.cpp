@@ -1,8 +1,5 @@
 #include "app/widgets/company_logo_view.h"
 
-#include "app/di.h"
-#include "core/company/company_logo_loader.h"
-
 #include <QPainter>
 #include <QPainterPath>
 
@@ -44,14 +41,6 @@ void CompanyLogoView::setGrowToFit(bool grow)
     m_grow = grow;
     updateGeometry();
     update();
-}
-
-QCoro::Task<QByteArray> CompanyLogoView::loadFromRegistry()
-{
-    AppServices *services = AppServices::current();
-    if (!services)
-        co_return QByteArray();
-    co_return co_await loadCompanyLogo(services->companyProfileStore());
 }
 
 QSize CompanyLogoView::fittedSize(QSize image, QSize box, bool grow)

@@ -1,5 +1,4 @@
 #pragma once
-#include <QCoro/QCoroTask>
 #include <QImage>
 #include <QWidget>
 
@@ -21,10 +20,6 @@ public:
     // Whether a logo smaller than the box is enlarged to fill it (otherwise
     // it keeps its own size and only a larger one is shrunk).
     void setGrowToFit(bool grow);
-
-    // The company's logo through the registry's profile store; empty without
-    // a registry, a logo or on any failure.
-    static QCoro::Task<QByteArray> loadFromRegistry();
 
     // The image's size fitted into the box, keeping its proportions.
     static QSize fittedSize(QSize image, QSize box, bool grow);

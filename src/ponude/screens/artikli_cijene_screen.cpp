@@ -1,6 +1,5 @@
 #include "ponude/screens/artikli_cijene_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
@@ -20,8 +19,7 @@
 #include "ponude/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "ponude/vm/artikli_cijene_vm.h"
 #include "ponude/widgets/catalogue_card_list.h"
@@ -84,17 +82,9 @@ QWidget *centred(QWidget *w)
 }
 } // namespace
 
-ArtikliCijeneScreen::ArtikliCijeneScreen(QWidget *parent)
-    : ArtikliCijeneScreen(AppServices::current()->ponudaApi(),
-                          std::make_unique<StockApi>(AppServices::current()->apiClient()),
-                          AppServices::current()->userActivityLogger(), parent)
-{
-}
-
-ArtikliCijeneScreen::ArtikliCijeneScreen(PonudaApi &api, std::unique_ptr<StockApi> stockApi, UserActivityLogger &logger,
+ArtikliCijeneScreen::ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, UserActivityLogger &logger,
                                          QWidget *parent)
-    : QWidget(parent), m_api(api), m_stockApi(std::move(stockApi)), m_logger(logger),
-      m_vm(new ArtikliCijeneVM(api, *m_stockApi, this))
+    : QWidget(parent), m_api(api), m_logger(logger), m_vm(new ArtikliCijeneVM(api, stockApi, this))
 {
     setObjectName(QStringLiteral("ArtikliCijeneScreen"));
     build();

@@ -28,10 +28,7 @@ class ArtikliCijeneScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The registry's PonudaApi and logger, and a StockApi of its own.
-    explicit ArtikliCijeneScreen(QWidget *parent = nullptr);
-    ArtikliCijeneScreen(PonudaApi &api, std::unique_ptr<StockApi> stockApi, UserActivityLogger &logger,
-                        QWidget *parent = nullptr);
+    ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, UserActivityLogger &logger, QWidget *parent = nullptr);
     ~ArtikliCijeneScreen() override;
 
     void _showAddArtiklDialog();
@@ -63,7 +60,6 @@ private:
     QCoro::Task<void> saveEdit(qint64 id);
 
     PonudaApi &m_api;
-    std::unique_ptr<StockApi> m_stockApi;
     UserActivityLogger &m_logger;
     ArtikliCijeneVM *m_vm;
     NeuField *m_search = nullptr;

@@ -1,6 +1,5 @@
 #include "ponude/screens/dobavljaci_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
@@ -26,7 +25,7 @@
 #include "ponude/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "ponude/vm/dobavljaci_vm.h"
 #include "ponude/widgets/catalogue_card_list.h"
@@ -286,11 +285,6 @@ private:
     QString m_errorText;
 };
 } // namespace
-
-DobavljaciScreen::DobavljaciScreen(QWidget *parent)
-    : DobavljaciScreen(AppServices::current()->ponudaApi(), AppServices::current()->userActivityLogger(), parent)
-{
-}
 
 DobavljaciScreen::DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent)
     : QWidget(parent), m_api(api), m_logger(logger), m_vm(new DobavljaciVM(api, this))

@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/dobavljac.h"
+#include "core/offers/dobavljac.h"
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>
@@ -25,7 +25,6 @@ class DobavljaciScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit DobavljaciScreen(QWidget *parent = nullptr);
     DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent = nullptr);
     ~DobavljaciScreen() override;
 

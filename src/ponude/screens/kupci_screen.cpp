@@ -1,6 +1,5 @@
 #include "ponude/screens/kupci_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
@@ -20,7 +19,7 @@
 #include "ponude/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "ponude/vm/kupci_vm.h"
 #include "ponude/widgets/catalogue_card_list.h"
@@ -80,11 +79,6 @@ QWidget *kupciEmptyState()
     return host;
 }
 } // namespace
-
-KupciScreen::KupciScreen(QWidget *parent)
-    : KupciScreen(AppServices::current()->ponudaApi(), AppServices::current()->userActivityLogger(), parent)
-{
-}
 
 KupciScreen::KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent)
     : QWidget(parent), m_api(api), m_logger(logger), m_vm(new KupciVM(api, this))

@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/kupac.h"
+#include "core/offers/kupac.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -23,8 +23,6 @@ class KupciScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The registry's PonudaApi and UserActivityLogger.
-    explicit KupciScreen(QWidget *parent = nullptr);
     KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent = nullptr);
     ~KupciScreen() override;
 

@@ -1,6 +1,5 @@
 #include "ponude/screens/nova_ponuda_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -19,8 +18,8 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/type_ahead_field.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/models/round2.h"
+#include "core/offers/ponuda_api.h"
+#include "core/offers/round2.h"
 #include "ponude/widgets/neu_ponuda_animated_table.h"
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
@@ -227,17 +226,19 @@ using namespace nova_ponuda;
 
 namespace {
 
-NovaPonudaServices registryServices()
+// The platform's folder dialog and viewer where the caller gave none.
+NovaPonudaServices withPlatformDefaults(NovaPonudaServices services)
 {
-    AppServices *s = AppServices::current();
-    FolderChooser chooser = [](QString title) -> QCoro::Task<std::optional<QString>> {
-        const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
-        if (dir.isEmpty())
-            co_return std::nullopt;
-        co_return dir;
-    };
-    return NovaPonudaServices{s->ponudaApi(), s->preferences(), s->userActivityLogger(), s->companyProfileStore(),
-                              chooser, &openWithDefaultApp, QString()};
+    if (!services.chooser)
+        services.chooser = [](QString title) -> QCoro::Task<std::optional<QString>> {
+            const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
+            if (dir.isEmpty())
+                co_return std::nullopt;
+            co_return dir;
+        };
+    if (!services.opener)
+        services.opener = &openWithDefaultApp;
+    return services;
 }
 
 const char *const kItemLabels[8] = {"Količina", "Nabavna (€)", "Rabat (%)", "Marža (%)",
@@ -267,13 +268,11 @@ void setIfChanged(NeuField *f, const QString &t)
 
 } // namespace
 
-NovaPonudaScreen::NovaPonudaScreen(QWidget *parent) : NovaPonudaScreen(registryServices(), parent) {}
-
 NovaPonudaScreen::NovaPonudaScreen(NovaPonudaServices services, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("NovaPonudaScreen"));
     UserActivityLogger *logger = &services.logger;
-    m_state = new NovaPonudaScreenState(std::move(services), this, this);
+    m_state = new NovaPonudaScreenState(withPlatformDefaults(std::move(services)), this, this);
     build();
     connect(m_state, &SafeChangeNotifier::changed, this, &NovaPonudaScreen::sync);
     sync();

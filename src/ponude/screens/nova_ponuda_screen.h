@@ -30,9 +30,9 @@ class NovaPonudaScreen : public QWidget, private NovaPonudaUi
 {
     Q_OBJECT
 public:
-    // Takes its services from the application's registry.
-    explicit NovaPonudaScreen(QWidget *parent = nullptr);
-    NovaPonudaScreen(NovaPonudaServices services, QWidget *parent = nullptr);
+    // An empty folder chooser or opener in `services` is the platform's
+    // folder dialog or viewer.
+    explicit NovaPonudaScreen(NovaPonudaServices services, QWidget *parent = nullptr);
     ~NovaPonudaScreen() override;
 
     NovaPonudaScreenState *state() const { return m_state; }

@@ -1,6 +1,5 @@
 #include "ponude/screens/ponuda_settings_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
@@ -22,7 +21,7 @@
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/vm/company_profile_vm.h"
 #include "ponude/widgets/header_preview.h"
 #include "ponude/widgets/width_switch.h"
@@ -139,12 +138,6 @@ QWidget *pair(QWidget *a, QWidget *b)
 }
 
 } // namespace
-
-PonudaSettingsScreen::PonudaSettingsScreen(QWidget *parent)
-    : PonudaSettingsScreen(AppServices::current()->companyProfileApi(), AppServices::current()->companyProfileStore(),
-                           AppServices::current()->ponudaApi(), AppServices::current()->preferences(), parent)
-{
-}
 
 PonudaSettingsScreen::PonudaSettingsScreen(CompanyProfileApi &profileApi, CompanyProfileStore &store,
                                            PonudaApi &ponudaApi, Preferences &prefs, QWidget *parent)

@@ -28,7 +28,6 @@ public:
     // Answers the chosen image's path, or an empty text.
     using LogoChooser = std::function<QString(QWidget *parent)>;
 
-    explicit PonudaSettingsScreen(QWidget *parent = nullptr);
     PonudaSettingsScreen(CompanyProfileApi &profileApi, CompanyProfileStore &store, PonudaApi &ponudaApi,
                          Preferences &prefs, QWidget *parent = nullptr);
     ~PonudaSettingsScreen() override;

@@ -1,6 +1,5 @@
 #include "ponude/screens/ponude_dashboard.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -18,9 +17,9 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/api/api_exception.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/widgets/ponude_ui_bits.h"
-#include "ponude/models/round2.h"
+#include "core/offers/round2.h"
 #include "ponude/vm/ponude_dashboard_vm.h"
 #include "ponude/widgets/ponude_month_chart.h"
 #include "utils/coro_utils.h"
@@ -75,13 +74,11 @@ QWidget *titledCard(const QString &icon, const QString &title, QWidget *body)
 }
 } // namespace
 
-PonudeDashboard::PonudeDashboard(QWidget *parent) : QWidget(parent)
+PonudeDashboard::PonudeDashboard(PonudaApi &api, Preferences &prefs, CompanyProfileStore &profile, QWidget *parent)
+    : QWidget(parent), m_api(api), m_prefs(prefs), m_profile(profile)
 {
     setObjectName(QStringLiteral("PonudeDashboard"));
-    AppServices *services = AppServices::current();
-    Q_ASSERT(services);
-    m_api = &services->ponudaApi();
-    m_vm = new PonudeDashboardVM(*m_api, QDate::currentDate(), this);
+    m_vm = new PonudeDashboardVM(m_api, QDate::currentDate(), this);
     QPointer<PonudeDashboard> self(this);
     m_vm->setErrorHandler([self](const QString &m) {
         if (self)
@@ -326,7 +323,8 @@ QCoro::Task<void> PonudeDashboard::_otvoriPDF(Ponuda offer)
     QString failure;
     bool failed = false;
     try {
-        co_await ponude::openPonudaPdfFrom(this, *m_api, m_pdfHooks, std::move(offer), true, QString());
+        co_await ponude::openPonudaPdfFrom(this, m_api, m_profile, m_prefs, m_pdfHooks, std::move(offer), true,
+                                           QString());
     } catch (const std::exception &e) {
         failure = exceptionText(e);
         failed = true;

@@ -2,17 +2,19 @@
 // "Ponude - nadzorna ploča": the offers of a chosen year in figures (all and
 // accepted), the accepted value per month as a bar or line chart, the top
 // customers, and the six newest offers of any year, each opening its PDF.
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 #include "ponude/widgets/ponuda_pdf_ui.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QWidget>
 
+class CompanyProfileStore;
 class NeuDropdown;
 class NeuIconAction;
 class PonudaApi;
 class PonudeDashboardVM;
+class Preferences;
 class PonudeMonthChart;
 class QStackedLayout;
 class QVBoxLayout;
@@ -22,7 +24,8 @@ class PonudeDashboard : public QWidget
 {
     Q_OBJECT
 public:
-    explicit PonudeDashboard(QWidget *parent = nullptr);
+    // `prefs` and `profile` serve the offers' PDFs.
+    PonudeDashboard(PonudaApi &api, Preferences &prefs, CompanyProfileStore &profile, QWidget *parent = nullptr);
     ~PonudeDashboard() override;
 
     PonudeDashboardVM *vm() const { return m_vm; }
@@ -47,7 +50,9 @@ private:
     void rebuild();
     void snack(const QString &message);
 
-    PonudaApi *m_api = nullptr;
+    PonudaApi &m_api;
+    Preferences &m_prefs;
+    CompanyProfileStore &m_profile;
     PonudeDashboardVM *m_vm = nullptr;
     ponude::PdfUiHooks m_pdfHooks;
     NeuDropdown *m_year = nullptr;

@@ -1,6 +1,5 @@
 #include "ponude/screens/pregled_ponuda_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -25,7 +24,7 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/widgets/ponude_ui_bits.h"
 #include "ponude/screens/pregled_stavki_screen.h"
 #include "utils/coro_utils.h"
@@ -104,11 +103,12 @@ QMenu *styledMenu(QWidget *owner, const QString &name)
 // ---------------------------------------------------------------------------
 // The screen
 
-PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, QWidget *parent) : QWidget(parent), m_api(api)
+PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, UserActivityLogger &logger, Preferences &prefs,
+                                         CompanyProfileStore &profile, QWidget *parent)
+    : QWidget(parent), m_api(api), m_prefs(prefs), m_profile(profile)
 {
     setObjectName(QStringLiteral("PregledPonudaScreen"));
-    AppServices *services = AppServices::current();
-    m_vm = new PregledPonudaVM(api, services ? &services->userActivityLogger() : nullptr, this, this);
+    m_vm = new PregledPonudaVM(api, &logger, this, this);
     QPointer<PregledPonudaScreen> self(this);
 
     m_sortButton = new NeuIconAction(QStringLiteral("sort"), QStringLiteral("Sortiraj"), [self] {
@@ -220,12 +220,8 @@ PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, QWidget *parent) : QWid
     });
     rebuild();
     tesmor::fireAndForget(m_vm->fetchPonude(), "offer list first load");
-    if (services) {
-        UserActivityLogger &logger = services->userActivityLogger();
-        tesmor::fireAndForget(
-            logger.access(PregledPonudaVM::kModule, QStringLiteral("Otvoren ekran PregledPonudaScreen")),
-            "offer list opened");
-    }
+    tesmor::fireAndForget(logger.access(PregledPonudaVM::kModule, QStringLiteral("Otvoren ekran PregledPonudaScreen")),
+                          "offer list opened");
 }
 
 PregledPonudaScreen::~PregledPonudaScreen()
@@ -462,7 +458,7 @@ QCoro::Task<void> PregledPonudaScreen::_prikaziDetaljePonude(Ponuda offer)
     if (!stack)
         co_return;
     const std::optional<QString> creator = loaded->createdByName;
-    auto *details = new PregledStavkiScreen(std::move(*loaded), creator);
+    auto *details = new PregledStavkiScreen(m_api, m_prefs, m_profile, std::move(*loaded), creator);
     details->setPdfHooks(m_pdfHooks);
     details->onSaved = [self] {
         if (self)
@@ -478,7 +474,7 @@ QCoro::Task<void> PregledPonudaScreen::_otvoriPDF(Ponuda offer)
     bool failed = false;
     try {
         const QString autor = offer.createdByName.value_or(QString());
-        co_await ponude::openPonudaPdfFrom(this, m_api, m_pdfHooks, std::move(offer), true, autor);
+        co_await ponude::openPonudaPdfFrom(this, m_api, m_profile, m_prefs, m_pdfHooks, std::move(offer), true, autor);
     } catch (const std::exception &e) {
         failure = exceptionText(e);
         failed = true;

@@ -12,20 +12,25 @@
 #include <QPointer>
 #include <QWidget>
 
+class CompanyProfileStore;
 class NeuField;
 class NeuIconAction;
 class PonudaApi;
+class Preferences;
 class QGridLayout;
 class QMenu;
 class QStackedLayout;
 class QVBoxLayout;
 class TesmorMetricChip;
+class UserActivityLogger;
 
 class PregledPonudaScreen : public QWidget, private PregledPonudaUi
 {
     Q_OBJECT
 public:
-    explicit PregledPonudaScreen(PonudaApi &api, QWidget *parent = nullptr);
+    // `prefs` and `profile` serve the PDFs and the details it opens.
+    PregledPonudaScreen(PonudaApi &api, UserActivityLogger &logger, Preferences &prefs, CompanyProfileStore &profile,
+                        QWidget *parent = nullptr);
     ~PregledPonudaScreen() override;
 
     PregledPonudaVM *vm() const { return m_vm; }
@@ -67,6 +72,8 @@ private:
     void refreshPeriodPill();
 
     PonudaApi &m_api;
+    Preferences &m_prefs;
+    CompanyProfileStore &m_profile;
     PregledPonudaVM *m_vm = nullptr;
     ponude::PdfUiHooks m_pdfHooks;
     NeuField *m_customer = nullptr;

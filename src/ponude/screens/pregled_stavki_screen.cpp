@@ -1,6 +1,5 @@
 #include "ponude/screens/pregled_stavki_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -22,8 +21,8 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/models/round2.h"
+#include "core/offers/ponuda_api.h"
+#include "core/offers/round2.h"
 #include "ponude/utils/ponude_edit_code.h"
 #include "ponude/widgets/ponude_ui_bits.h"
 #include "ponude/widgets/stavka_editor_dialog.h"
@@ -58,22 +57,17 @@ QString money(double v) { return priceFormat(v) + QStringLiteral(" €"); }
 // ---------------------------------------------------------------------------
 // The screen
 
-PregledStavkiScreen::PregledStavkiScreen(Ponuda offer, std::optional<QString> creatorName, QWidget *parent)
-    : QWidget(parent), m_offer(std::move(offer)), m_creatorName(std::move(creatorName)),
-      m_editCode(loadPonudeEditCode())
+PregledStavkiScreen::PregledStavkiScreen(PonudaApi &api, Preferences &prefs, CompanyProfileStore &profile,
+                                         Ponuda offer, std::optional<QString> creatorName, QWidget *parent)
+    : QWidget(parent), m_api(api), m_prefs(prefs), m_profile(profile), m_offer(std::move(offer)),
+      m_creatorName(std::move(creatorName)), m_editCode(loadPonudeEditCode()),
+      // The role was stored at sign-in; until it is known the code is asked.
+      m_role(editRoleFrom(prefs.getString(QStringLiteral("role")))), m_calc(loadMarginCalcPrefs(prefs))
 {
     setObjectName(QStringLiteral("PregledStavkiScreen"));
-    AppServices *services = AppServices::current();
-    if (services) {
-        m_api = &services->ponudaApi();
-        // The role was stored at sign-in; until it is known the code is asked.
-        m_role = editRoleFrom(services->preferences().getString(QStringLiteral("role")));
-        m_calc = loadMarginCalcPrefs(services->preferences());
-    }
     m_offer.napomena = tesmor::trim(m_offer.napomena.value_or(QString()));
     build();
-    if (m_api)
-        tesmor::fireAndForget(_loadMinimalnaMarza(), "offer details minimum margin");
+    tesmor::fireAndForget(_loadMinimalnaMarza(), "offer details minimum margin");
 }
 
 PregledStavkiScreen::~PregledStavkiScreen()
@@ -96,7 +90,7 @@ QCoro::Task<void> PregledStavkiScreen::_loadMinimalnaMarza()
 {
     QPointer<PregledStavkiScreen> self(this);
     try {
-        const double m = co_await m_api->fetchMinimalnaMarza();
+        const double m = co_await m_api.fetchMinimalnaMarza();
         if (!self)
             co_return;
         m_minimum = m;
@@ -462,7 +456,7 @@ QCoro::Task<void> PregledStavkiScreen::_spremiPromjene()
         showSnack(QStringLiteral("Ne možete spremiti – RUC ili marža su negativni!"), true);
         co_return;
     }
-    if (m_saving || !m_api)
+    if (m_saving)
         co_return;
     QPointer<PregledStavkiScreen> self(this);
     m_saving = true;
@@ -470,7 +464,7 @@ QCoro::Task<void> PregledStavkiScreen::_spremiPromjene()
     QString failure;
     bool failed = false;
     try {
-        co_await m_api->updateStavke(m_offer);
+        co_await m_api.updateStavke(m_offer);
     } catch (const std::exception &e) {
         failure = exceptionText(e);
         failed = true;
@@ -501,13 +495,12 @@ QCoro::Task<void> PregledStavkiScreen::_openPdf()
         co_await _spremiPromjene();
         co_return;
     }
-    if (!m_api)
-        co_return;
     QPointer<PregledStavkiScreen> self(this);
     QString failure;
     bool failed = false;
     try {
-        co_await openPonudaPdfFrom(this, *m_api, m_pdfHooks, m_offer, false, pdfAuthor(m_offer, m_creatorName));
+        co_await openPonudaPdfFrom(this, m_api, m_profile, m_prefs, m_pdfHooks, m_offer, false,
+                                   pdfAuthor(m_offer, m_creatorName));
     } catch (const std::exception &e) {
         failure = exceptionText(e);
         failed = true;
@@ -530,8 +523,7 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
         if (!self)
             return;
         self->m_calc = t;
-        if (AppServices *s = AppServices::current())
-            saveMarginCalcPrefs(s->preferences(), t);
+        saveMarginCalcPrefs(self->m_prefs, t);
     };
     auto *overlay = new NeuModalOverlay(neuOverlayHost(this), dialog, QColor(0, 0, 0, 150), 1120, 24, true);
     QPointer<NeuModalOverlay> op(overlay);

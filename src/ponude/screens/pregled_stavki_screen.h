@@ -3,7 +3,7 @@
 // unlocked (an admin or a manager at once, anyone else with the editing
 // code); unlocked, the validity, the note and every item's numbers and note
 // are edited in place or in the item dialog and saved in one request.
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 #include "ponude/vm/pregled_stavki_logic.h"
 #include "ponude/vm/stavka_dialog_logic.h"
 #include "ponude/widgets/ponuda_pdf_ui.h"
@@ -16,11 +16,13 @@
 #include <functional>
 #include <optional>
 
+class CompanyProfileStore;
 class NeuField;
 class NeuIconAction;
 class NeuModalOverlay;
 class NeuPrimaryButton;
 class PonudaApi;
+class Preferences;
 class QScrollArea;
 class QVBoxLayout;
 class StavkaEditorDialog;
@@ -30,8 +32,10 @@ class PregledStavkiScreen : public QWidget
     Q_OBJECT
 public:
     // `offer` carries its items; `creatorName` is the author as the list
-    // knows it, used for the PDF only when the offer has none.
-    PregledStavkiScreen(Ponuda offer, std::optional<QString> creatorName, QWidget *parent = nullptr);
+    // knows it, used for the PDF only when the offer has none. `prefs` give
+    // the signed-in role, the calculator's inputs and the PDF folder.
+    PregledStavkiScreen(PonudaApi &api, Preferences &prefs, CompanyProfileStore &profile, Ponuda offer,
+                        std::optional<QString> creatorName, QWidget *parent = nullptr);
     ~PregledStavkiScreen() override;
 
     void setPdfHooks(ponude::PdfUiHooks hooks) { m_pdfHooks = std::move(hooks); }
@@ -78,7 +82,9 @@ private:
     void showSnack(const QString &message, bool isError = false);
     void unlock(const QString &message);
 
-    PonudaApi *m_api = nullptr;
+    PonudaApi &m_api;
+    Preferences &m_prefs;
+    CompanyProfileStore &m_profile;
     Ponuda m_offer;
     std::optional<QString> m_creatorName;
     std::optional<QString> m_editCode;

@@ -1,9 +1,9 @@
 #include "ponude/utils/catalogue_rules.h"
 
 #include "core/pdf/company_header.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
-#include "ponude/data/ponuda_api.h"
+#include "utils/hr_format.h"
+#include "core/stock/stock_models.h"
+#include "core/offers/ponuda_api.h"
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
@@ -306,7 +306,7 @@ double typedNumber(const QString &text, double fallback)
 
 std::optional<qint64> templateId(const Json &row) { return tj::intFromText(tj::at(row, "id")); }
 
-QString formatNumber(double v) { return daily_sales::formatMoneyHr(v); }
+QString formatNumber(double v) { return tesmor::formatMoneyHr(v); }
 
 QString numberOrDash(const Json &v)
 {

@@ -4,8 +4,8 @@
 // sort orders, keys, texts, paging, typed numbers, save bodies and the
 // header preview's lines.
 #include "core/company/company_profile.h"
-#include "ponude/models/dobavljac.h"
-#include "ponude/models/kupac.h"
+#include "core/offers/dobavljac.h"
+#include "core/offers/kupac.h"
 #include "utils/json_utils.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #include "ponude/utils/ponuda_item_tooltip.h"
 
-#include "ponude/models/ponuda_stavka.h"
-#include "ponude/models/round2.h"
+#include "core/offers/ponuda_stavka.h"
+#include "core/offers/round2.h"
 
 #include <QStringList>
 

@@ -5,7 +5,7 @@
 #include "core/imports/import_worker.h"
 #include "core/pdf/company_header.h"
 #include "core/pdf/pdf417.h"
-#include "ponude/models/round2.h"
+#include "core/offers/round2.h"
 #include "utils/text_utils.h"
 
 #include <QBuffer>

@@ -6,8 +6,8 @@
 #include "core/company/company_profile.h"
 #include "core/fonts/fonts.h"
 #include "core/pdf/pdf_document.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda_api.h"
+#include "core/offers/ponuda.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "ponude/utils/ponuda_pdf_flow.h"
 
 #include "core/company/company_profile_store.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/utils/ponuda_pdf.h"
 
 #include <stdexcept>

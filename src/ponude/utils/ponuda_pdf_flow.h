@@ -4,7 +4,7 @@
 // (when the offer came from a list), the offer settings, the company profile
 // and its logo, the document, then the file opened with the default viewer.
 #include "core/files/folder_resolver.h"
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

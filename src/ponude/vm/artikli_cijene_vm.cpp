@@ -1,9 +1,9 @@
 #include "ponude/vm/artikli_cijene_vm.h"
 
 #include "core/api/api_exception.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/stock/stock_api.h"
+#include "core/stock/stock_models.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "utils/text_utils.h"
 

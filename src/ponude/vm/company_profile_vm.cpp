@@ -4,7 +4,7 @@
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "utils/text_utils.h"
 
 #include <QFile>

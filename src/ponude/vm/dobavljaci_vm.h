@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/dobavljac.h"
+#include "core/offers/dobavljac.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "ponude/vm/debounced_list_vm.h"
 

@@ -1,7 +1,7 @@
 #include "ponude/vm/kupci_vm.h"
 
 #include "core/api/api_exception.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "utils/coro_utils.h"
 
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/kupac.h"
+#include "core/offers/kupac.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "ponude/vm/debounced_list_vm.h"
 

@@ -6,9 +6,9 @@
 // in its widgets and reports the user's edits to it.
 #include "core/api/state/safe_change_notifier.h"
 #include "core/files/folder_resolver.h"
-#include "ponude/models/kupac.h"
+#include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
-#include "ponude/models/ponuda_stavka.h"
+#include "core/offers/ponuda_stavka.h"
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>

@@ -1,8 +1,8 @@
 #include "ponude/vm/ponude_dashboard_vm.h"
 
 #include "core/api/api_exception.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/models/round2.h"
+#include "core/offers/ponuda_api.h"
+#include "core/offers/round2.h"
 #include "utils/coro_utils.h"
 #include "utils/reader_error.h"
 

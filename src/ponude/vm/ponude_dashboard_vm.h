@@ -3,8 +3,8 @@
 // year's summary, the accepted value and count per month, the top customers
 // and the six newest offers of any year, loaded in one go.
 #include "core/api/state/safe_change_notifier.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda_api.h"
+#include "core/offers/ponuda.h"
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>

@@ -2,8 +2,8 @@
 
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/models/round2.h"
+#include "core/offers/ponuda_api.h"
+#include "core/offers/round2.h"
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 

@@ -5,7 +5,7 @@
 // server answers; the deletion after a question; the items loaded for the
 // details. The screen shows this state and forwards the user's actions.
 #include "core/api/state/safe_change_notifier.h"
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

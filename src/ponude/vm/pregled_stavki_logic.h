@@ -2,7 +2,7 @@
 // The rules of the offer details screen that need no widget: who unlocks
 // editing and how, what a typed cell or validity means, when an item counts
 // as negative, the three totals and the save button's label.
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 
 #include <QHash>
 #include <QList>

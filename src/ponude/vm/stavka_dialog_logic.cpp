@@ -3,7 +3,7 @@
 #include "ponude/utils/margin_calc_prefs.h"
 
 #include "core/preferences.h"
-#include "ponude/models/round2.h"
+#include "core/offers/round2.h"
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 

@@ -3,7 +3,7 @@
 // edits, what a typed number does, the save button's state, and the MPC
 // calculator with its four stored inputs.
 #include "ponude/models/margin_calculator.h"
-#include "ponude/models/ponuda_stavka.h"
+#include "core/offers/ponuda_stavka.h"
 
 #include <QString>
 #include <optional>

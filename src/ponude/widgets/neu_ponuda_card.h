@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 
 #include <QPoint>
 #include <QStringList>

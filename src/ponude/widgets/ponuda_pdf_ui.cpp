@@ -1,21 +1,16 @@
 #include "ponude/widgets/ponuda_pdf_ui.h"
 
-#include "app/di.h"
 #include "core/preferences.h"
 #include "ponude/utils/ponuda_pdf_flow.h"
 
 #include <QFileDialog>
 #include <QPointer>
-#include <stdexcept>
 
 namespace ponude {
 
-QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, PdfUiHooks hooks, Ponuda offer, bool loadItems,
-                                    QString autor)
+QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProfileStore &profile, Preferences &prefs,
+                                    PdfUiHooks hooks, Ponuda offer, bool loadItems, QString autor)
 {
-    AppServices *services = AppServices::current();
-    if (!services)
-        throw std::runtime_error("Servisi aplikacije nisu dostupni.");
     QPointer<QWidget> self(screen);
     FolderChooser chooser = hooks.chooser;
     if (!chooser)
@@ -24,8 +19,8 @@ QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, PdfUiHooks 
             co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
         };
     FileOpener opener = hooks.opener ? hooks.opener : FileOpener(&openWithDefaultApp);
-    FolderResolver folders(services->preferences(), chooser);
-    PonudaPdfServices pdf{api, services->companyProfileStore(), folders, opener};
+    FolderResolver folders(prefs, chooser);
+    PonudaPdfServices pdf{api, profile, folders, opener};
     std::function<bool()> stillShown = [self] { return !self.isNull(); };
     co_await writeAndOpenPonudaPdf(pdf, std::move(offer), loadItems, std::move(autor), stillShown);
 }

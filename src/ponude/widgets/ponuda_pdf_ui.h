@@ -1,17 +1,19 @@
 #pragma once
 // What the offer screens need to write and open an offer's PDF in the
-// application: the registry's offers API and company profile store, a
-// folder question over the screen and the system's viewer. Tests replace
-// the question and the viewer.
+// application: the offers API, the company profile store, the preferences
+// (the PDF folder), a folder question over the screen and the system's
+// viewer. Tests replace the question and the viewer.
 #include "core/files/folder_resolver.h"
-#include "ponude/models/ponuda.h"
+#include "core/offers/ponuda.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
 #include <optional>
 
+class CompanyProfileStore;
 class PonudaApi;
+class Preferences;
 class QWidget;
 
 namespace ponude {
@@ -24,7 +26,7 @@ struct PdfUiHooks
 
 // Runs ponude::writeAndOpenPonudaPdf for `screen`: it stops silently once the
 // screen is gone, and throws every failure for the caller's own message.
-QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, PdfUiHooks hooks, Ponuda offer, bool loadItems,
-                                    QString autor);
+QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProfileStore &profile, Preferences &prefs,
+                                    PdfUiHooks hooks, Ponuda offer, bool loadItems, QString autor);
 
 } // namespace ponude

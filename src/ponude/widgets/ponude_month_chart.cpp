@@ -1,7 +1,7 @@
 #include "ponude/widgets/ponude_month_chart.h"
 
 #include "app/theme/tesmor_tokens.h"
-#include "ponude/models/round2.h"
+#include "core/offers/round2.h"
 #include "utils/chart_axis.h"
 
 #include <QPainter>

@@ -4,7 +4,7 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/neu_icon_action.h"
-#include "ponude/models/round2.h"
+#include "core/offers/round2.h"
 #include "ponude/vm/pregled_stavki_logic.h"
 
 #include <QEvent>

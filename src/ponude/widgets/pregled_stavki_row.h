@@ -1,5 +1,5 @@
 #pragma once
-#include "ponude/models/ponuda_stavka.h"
+#include "core/offers/ponuda_stavka.h"
 
 #include <QString>
 #include <QWidget>

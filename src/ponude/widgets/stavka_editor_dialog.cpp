@@ -13,7 +13,7 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
-#include "ponude/models/round2.h"
+#include "core/offers/round2.h"
 
 #include <QBoxLayout>
 #include <QFrame>

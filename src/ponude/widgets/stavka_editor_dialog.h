@@ -3,7 +3,7 @@
 // name, quantity, prices, margins, customer's discount, VAT and note, the
 // derived prices as they change, and the MPC calculator. "Spremi stavku"
 // answers true; the caller then puts the copy in the item's place.
-#include "ponude/models/ponuda_stavka.h"
+#include "core/offers/ponuda_stavka.h"
 #include "ponude/vm/stavka_dialog_logic.h"
 
 #include <QList>

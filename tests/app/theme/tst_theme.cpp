@@ -1,4 +1,3 @@
-#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -21,23 +20,20 @@ struct Mode
     ~Mode() { TesmorMaterialTheme::install(false); }
 };
 
-// A registry with a controller loaded from the given stored values.
+// A controller loaded from the given stored values, installed for painting.
 struct Registered
 {
     TestEnv env;
     std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<AppServices> services;
     explicit Registered(std::function<void(Preferences &)> store = {})
     {
         if (store)
             store(*env.prefs);
         theme = std::make_unique<ThemeController>(*env.prefs);
         await(theme->load());
-        services = std::make_unique<AppServices>(*env.prefs, theme.get(), QStringLiteral("http://127.0.0.1:1"),
-                                                 QStringLiteral("t"));
-        AppServices::setCurrent(services.get());
+        TesmorNeuTheme::setController(theme.get());
     }
-    ~Registered() { AppServices::setCurrent(nullptr); }
+    ~Registered() { TesmorNeuTheme::setController(nullptr); }
 };
 } // namespace
 

@@ -1,4 +1,3 @@
-#include "app/di.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -54,17 +53,14 @@ struct Registered
 {
     TestEnv env;
     std::unique_ptr<ThemeController> theme;
-    std::unique_ptr<AppServices> services;
     explicit Registered(double depth = 6.0)
     {
         env.prefs->setDouble("neu_depth", depth);
         theme = std::make_unique<ThemeController>(*env.prefs);
         await(theme->load());
-        services = std::make_unique<AppServices>(*env.prefs, theme.get(), QStringLiteral("http://127.0.0.1:1"),
-                                                 QStringLiteral("t"));
-        AppServices::setCurrent(services.get());
+        TesmorNeuTheme::setController(theme.get());
     }
-    ~Registered() { AppServices::setCurrent(nullptr); }
+    ~Registered() { TesmorNeuTheme::setController(nullptr); }
 };
 
 // A shown window on the page background that hosts controls and overlays.

@@ -2,7 +2,7 @@
 // shop's time zone so that the daylight-saving weeks are real.
 #include "features/daily_sales/models/period_range.h"
 #include "features/daily_sales/models/daily_sales_record.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/utils/kpi_trend_ranges.h"
 
 #include <QCoreApplication>
@@ -10,6 +10,7 @@
 #include <ctime>
 
 using namespace daily_sales;
+using namespace tesmor;
 Q_DECLARE_METATYPE(ReportPeriod)
 
 namespace {
@@ -253,7 +254,7 @@ private slots:
     {
         QFETCH(QString, in);
         QFETCH(double, out);
-        QCOMPARE(daily_sales::parseMoneyLoose(in), out);
+        QCOMPARE(tesmor::parseMoneyLoose(in), out);
     }
 
     void formatNumbers_data()

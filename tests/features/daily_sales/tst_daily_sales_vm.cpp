@@ -3,7 +3,7 @@
 // recipients, the report e-mail and disposal.
 #include "core/realtime/cdc_realtime_client.h"
 #include "features/daily_sales/utils/daily_report_workbook.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "support/test_env.h"
 
@@ -19,7 +19,7 @@
 #include <zip.h>
 
 using namespace std::chrono_literals;
-using daily_sales::yyyyMmDd;
+using tesmor::yyyyMmDd;
 
 namespace {
 
@@ -293,7 +293,7 @@ private slots:
         QCOMPARE(vm->dailyTotals().day.total, 1244.5);
         QCOMPARE(vm->dailyTotals().secondShift.total, 0.0);
         QCOMPARE(vm->formTotals().total, 1244.5);
-        QVERIFY(vm->availableMonths().contains(daily_sales::yyyyMm(t)));
+        QVERIFY(vm->availableMonths().contains(tesmor::yyyyMm(t)));
         QCOMPARE(vm->availableYears().first(), t.year());
         QVERIFY(!vm->periodStats().fromLabel.isEmpty());
         QVERIFY(vm->_realtime() != nullptr);
@@ -690,7 +690,7 @@ private slots:
         vm->setSelectedMonth(QStringLiteral("2099-01"));
         vm->setSelectedYear(2099);
         await(vm->refresh());
-        QCOMPARE(vm->selectedMonth(), daily_sales::yyyyMm(QDate::currentDate()));
+        QCOMPARE(vm->selectedMonth(), tesmor::yyyyMm(QDate::currentDate()));
         QCOMPARE(vm->selectedYear(), QDate::currentDate().year());
         QSignalSpy spy(vm.get(), &SafeChangeNotifier::changed);
         vm->setDataSource(DataSource::manual);

@@ -3,7 +3,7 @@
 // year deletion, and the cached summary and documents with their fingerprint.
 #include "features/primke/data/primke_api.h"
 #include "features/primke/vm/primke_import_vm.h"
-#include "features/sales/data/cache_manager.h"
+#include "core/files/sales_cache_manager.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/primke_fixtures.h"
 #include "support/test_env.h"

@@ -1,8 +1,8 @@
 // The retail charts' pure rules: y bounds and steps, axis and tooltip texts,
 // the metrics on offer and drawn, bottom labels, the article summary and the
 // quantity text. Expected values are worked by hand.
-#include "features/sales/models/sale_models.h"
-#include "features/sales/utils/sales_chart_math.h"
+#include "core/sales/sale_models.h"
+#include "core/sales/sales_chart_math.h"
 #include "features/sales/utils/sales_format.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "features/sales/models/data/sales_file_parser.h"
+#include "features/sales/data/sales_file_parser.h"
 #include "utils/xlsx_reader.h"
 #include "support/xlsx_fixtures.h"
 

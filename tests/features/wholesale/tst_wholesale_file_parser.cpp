@@ -1,4 +1,4 @@
-#include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "features/wholesale/data/wholesale_file_parser.h"
 #include "support/xlsx_fixtures.h"
 
 #include <QTest>

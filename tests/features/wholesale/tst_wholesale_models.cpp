@@ -1,4 +1,4 @@
-#include "features/wholesale/data/wholesale_models.h"
+#include "features/wholesale/models/wholesale_models.h"
 #include "support/round_trip.h"
 
 #include <QTest>

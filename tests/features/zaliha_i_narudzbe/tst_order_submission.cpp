@@ -4,7 +4,7 @@
 // number texts of the order files.
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/order_files.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "features/zaliha_i_narudzbe/vm/order_submission.h"

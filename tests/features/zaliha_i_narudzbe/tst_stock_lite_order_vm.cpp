@@ -2,7 +2,7 @@
 // their reset, the debounced search, the selection as pages and filters
 // change, paging, overlapping fetches, and the two ways of adding the
 // selection to the shared draft.
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "support/manual_one_shot_timer.h"

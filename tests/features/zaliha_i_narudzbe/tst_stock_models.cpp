@@ -1,5 +1,5 @@
 #include "core/api/api_exception.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/stock_calc.h"
 #include "features/zaliha_i_narudzbe/utils/stock_palette.h"
 #include "support/round_trip.h"

@@ -1,7 +1,7 @@
 // The orders administration against a stand-in server: statuses, supplier
 // groups, dates, quantity edits, status changes, deletion, a refused change,
 // overlapping selections, and the four exports with their folder.
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
 #include "features/zaliha_i_narudzbe/utils/order_files.h"

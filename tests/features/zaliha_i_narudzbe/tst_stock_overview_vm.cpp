@@ -1,4 +1,4 @@
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"

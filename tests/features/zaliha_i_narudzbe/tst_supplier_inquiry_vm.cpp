@@ -2,7 +2,7 @@
 // the preferences, the Reply-To list, the stored and the typed addresses,
 // the request as sent and a refused send.
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/vm/supplier_inquiry_vm.h"
 #include "support/test_env.h"
 

@@ -1,11 +1,11 @@
 // Offer arithmetic: cent rounding on the double, the item's derived prices,
 // its change handlers and the reverse calculation, the Croatian number
 // texts, the margin calculator and the offer-row readers.
-#include "ponude/models/dobavljac.h"
-#include "ponude/models/kupac.h"
+#include "core/offers/dobavljac.h"
+#include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
-#include "ponude/models/ponuda.h"
-#include "ponude/models/round2.h"
+#include "core/offers/ponuda.h"
+#include "core/offers/round2.h"
 
 #include <QTest>
 #include <cmath>

@@ -15,8 +15,8 @@
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "db/user_activity_logger.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/stock/stock_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/screens/artikli_cijene_screen.h"
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
@@ -49,6 +49,7 @@ struct Fixture
     std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
     PonudaApi api{*client, *env.prefs};
     UserActivityLogger logger{*client, *env.prefs};
+    StockApi stock{*client};
     CompanyProfileApi profileApi{*client};
     CompanyProfileStore store{profileApi, *env.prefs};
     QTemporaryDir cache;
@@ -378,7 +379,7 @@ private slots:
         f.answer("/artikl_create.php", Json{{"ok", true}, {"data", Json{{"id", 7}}}});
         f.answer("/artikl_update.php", Json{{"ok", true}});
         f.answers_("/artikl_price_add.php", {{Json{{"error", "x"}}, 500}, {Json{{"ok", true}}, 200}});
-        ArtikliCijeneScreen screen(f.api, std::make_unique<StockApi>(*f.client), f.logger);
+        ArtikliCijeneScreen screen(f.api, f.stock, f.logger);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QCOMPARE(screen.vm()->selectedTab(), 1);
@@ -411,7 +412,7 @@ private slots:
                  Json{{"ok", true}, {"data", Json::array({Json{{"id", "x"}, {"sifra", "A"}, {"naziv", "Bez id"}}})}});
         Json items = Json::array({Json{{"sku", "B"}, {"naziv", "Roba"}}});
         f.answer("/stock_list.php", Json{{"ok", true}, {"data", Json{{"items", items}, {"total", 26}}}});
-        ArtikliCijeneScreen screen(f.api, std::make_unique<StockApi>(*f.client), f.logger);
+        ArtikliCijeneScreen screen(f.api, f.stock, f.logger);
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QCOMPARE(screen.pagerText(), QString::fromUtf8("Stranica 1 / 2 • Ukupno 26"));

@@ -14,7 +14,7 @@
 #include "core/company/company_profile_store.h"
 #include "core/fonts/fonts.h"
 #include "db/user_activity_logger.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "ponude/utils/ponuda_item_tooltip.h"
 #include "ponude/utils/ponuda_pdf.h"

@@ -5,6 +5,7 @@
 // whose first load fails.
 #include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
@@ -16,8 +17,8 @@
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "core/company/company_profile_store.h"
 #include "ponude/utils/margin_calc_prefs.h"
-#include "ponude/data/ponuda_api.h"
-#include "ponude/models/round2.h"
+#include "core/offers/ponuda_api.h"
+#include "core/offers/round2.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "ponude/screens/ponude_dashboard.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
@@ -128,16 +129,32 @@ struct Fixture
         });
         theme = std::make_unique<ThemeController>(*env.prefs);
         services = std::make_unique<AppServices>(*env.prefs, theme.get(), server.baseUrl(), QStringLiteral("test-token"));
-        AppServices::setCurrent(services.get());
+        TesmorNeuTheme::setController(theme.get()); // as the application root does
         services->companyProfileStore().setCacheFolder(env.dir.filePath(QStringLiteral("cache")));
         TesmorMaterialTheme::install(false);
     }
     ~Fixture()
     {
         window.reset();
-        AppServices::setCurrent(nullptr);
+        TesmorNeuTheme::setController(nullptr);
         services.reset();
         server.stop();
+    }
+
+    // The offer screens as the application builds them.
+    PregledPonudaScreen *offerList()
+    {
+        return new PregledPonudaScreen(services->ponudaApi(), services->userActivityLogger(), *env.prefs,
+                                       services->companyProfileStore());
+    }
+    PregledStavkiScreen *details(Ponuda offer, std::optional<QString> creator)
+    {
+        return new PregledStavkiScreen(services->ponudaApi(), *env.prefs, services->companyProfileStore(),
+                                       std::move(offer), std::move(creator));
+    }
+    PonudeDashboard *dashboard()
+    {
+        return new PonudeDashboard(services->ponudaApi(), *env.prefs, services->companyProfileStore());
     }
 
     // `root` at the bottom of a page stack in a shown window.
@@ -235,7 +252,7 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QString, message);
         Fixture f(role);
-        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        auto *screen = f.details(offerWithItem(), std::nullopt);
         screen->setEditCode(kCode);
         f.show(screen);
         QVERIFY(!screen->unlocked());
@@ -271,7 +288,7 @@ private slots:
     void withoutACodeOnlyRolesUnlock()
     {
         Fixture f(QStringLiteral("korisnik"));
-        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        auto *screen = f.details(offerWithItem(), std::nullopt);
         screen->setEditCode(std::nullopt);
         f.show(screen);
         click(screen->lockButton());
@@ -303,7 +320,7 @@ private slots:
         QFETCH(double, kolicina);
         QFETCH(int, days);
         Fixture f(QStringLiteral("admin"));
-        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        auto *screen = f.details(offerWithItem(), std::nullopt);
         f.show(screen);
         click(screen->lockButton());
         QTRY_VERIFY(screen->unlocked());
@@ -320,7 +337,7 @@ private slots:
     void aNegativeMarginBlocksSaveAndPdf()
     {
         Fixture f(QStringLiteral("admin"));
-        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        auto *screen = f.details(offerWithItem(), std::nullopt);
         f.show(screen);
         click(screen->lockButton());
         QTRY_VERIFY(screen->unlocked());
@@ -345,7 +362,7 @@ private slots:
         QFETCH(QString, marza);
         QFETCH(QString, label);
         Fixture f(QStringLiteral("admin"));
-        auto *screen = new PregledStavkiScreen(offerWithItem(), std::nullopt);
+        auto *screen = f.details(offerWithItem(), std::nullopt);
         f.show(screen, QSize(1400, 1200));
         QTRY_COMPARE(screen->minimalnaMarza(), 15.0);
         click(screen->lockButton());
@@ -395,7 +412,7 @@ private slots:
         hooks.chooser = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         auto *root = new QWidget;
         PageStack *stack = f.show(root);
-        auto *screen = new PregledStavkiScreen(offerWithItem(), QStringLiteral("Ana Anić"));
+        auto *screen = f.details(offerWithItem(), QStringLiteral("Ana Anić"));
         screen->setPdfHooks(hooks);
         stack->push(screen);
         click(screen->pdfButton());
@@ -415,8 +432,7 @@ private slots:
     void savingReloadsTheListAndGoingBackDoesNot()
     {
         Fixture f(QStringLiteral("admin"));
-        PonudaApi ownApi(f.services->apiClient(), *f.env.prefs);
-        auto *list = new PregledPonudaScreen(ownApi);
+        auto *list = f.offerList();
         PageStack *stack = f.show(list);
         QTRY_COMPARE(list->cards().size(), 2);
         QTRY_COMPARE(list->contentIndex(), 2);
@@ -453,8 +469,7 @@ private slots:
     {
         Fixture f(QStringLiteral("korisnik"));
         f.refuseStatus = true;
-        PonudaApi ownApi(f.services->apiClient(), *f.env.prefs);
-        auto *list = new PregledPonudaScreen(ownApi);
+        auto *list = f.offerList();
         f.show(list);
         QTRY_COMPARE(list->cards().size(), 2);
         QCOMPARE(list->cards().first()->statusIcon(), QStringLiteral("verified"));
@@ -478,8 +493,7 @@ private slots:
     void narrowFilterBarTakesThreeRows()
     {
         Fixture f{QString()};
-        PonudaApi ownApi(f.services->apiClient(), *f.env.prefs);
-        auto *list = new PregledPonudaScreen(ownApi);
+        auto *list = f.offerList();
         f.show(list, QSize(800, 700));
         QTRY_VERIFY(!list->filterBarInOneRow());
         const auto top = [list](QWidget *w) { return w->mapTo(list, QPoint()).y(); };
@@ -494,7 +508,7 @@ private slots:
     {
         Fixture f{QString()};
         f.textInMonths = true;
-        auto *dash = new PonudeDashboard;
+        auto *dash = f.dashboard();
         f.show(dash);
         QTRY_VERIFY(!dash->vm()->loading());
         QTRY_VERIFY(f.snack().startsWith(QStringLiteral("Greška pri dohvaćanju dashboarda: ")));

@@ -2,7 +2,7 @@
 // de-duplication of the roll-up page, error texts, paging, typed numbers,
 // price-history points, sort orders, the purchase e-mails list, the profile
 // save body, the header preview's lines and viewport, and the settings.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "ponude/utils/catalogue_rules.h"
 
 #include <QFloat16>

@@ -4,7 +4,7 @@
 // written path. Real HTTP to the in-process server, the real document.
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/utils/ponuda_pdf.h"
 #include "ponude/utils/ponuda_pdf_flow.h"
 #include "support/failure_of.h"

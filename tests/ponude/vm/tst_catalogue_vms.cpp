@@ -4,8 +4,8 @@
 // the company profile's loads, saves, roles and logo upload.
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/stock/stock_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/vm/artikli_cijene_vm.h"
 #include "ponude/vm/company_profile_vm.h"
 #include "ponude/vm/dobavljaci_vm.h"

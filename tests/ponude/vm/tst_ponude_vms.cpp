@@ -5,7 +5,7 @@
 // newest offers and overlapping years. Real HTTP to the in-process server.
 #include "db/user_activity_logger.h"
 #include "ponude/utils/margin_calc_prefs.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 #include "ponude/vm/ponude_dashboard_vm.h"
 #include "ponude/vm/pregled_ponuda_vm.h"
 #include "ponude/vm/pregled_stavki_logic.h"

@@ -1,7 +1,7 @@
 #include "features/daily_sales/models/period_range.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
-using daily_sales::makeDate;
+using tesmor::makeDate;
 
 PeriodRange PeriodRange::fromPeriod(ReportPeriod period, const QString &selectedMonth, int selectedYear,
                               const QDateTime &now)

@@ -1,12 +1,10 @@
 #include "features/daily_sales/screens/daily_sales_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
-#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "app/widgets/neu_error_strip.h"
 #include "utils/coro_utils.h"
 
@@ -19,20 +17,8 @@ using tesmor::withAlpha;
 
 // ---------------------------------------------------------------- screen
 
-DailySalesScreen::DailySalesScreen(StockApi &stockApi, QWidget *parent) : QWidget(parent), m_stockApi(stockApi)
-{
-    AppServices *services = AppServices::current();
-    Q_ASSERT(services);
-    build(services->dailySalesApi());
-}
-
-DailySalesScreen::DailySalesScreen(DailySalesApi &api, StockApi &stockApi, QWidget *parent)
-    : QWidget(parent), m_stockApi(stockApi)
-{
-    build(api);
-}
-
-void DailySalesScreen::build(DailySalesApi &api)
+DailySalesScreen::DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent)
+    : QWidget(parent), m_ordersPage(std::move(ordersPage))
 {
     setObjectName(QStringLiteral("DailySalesScreen"));
     m_vm = new DailySalesVM(api, this);
@@ -59,12 +45,15 @@ void DailySalesScreen::openOrders()
         m_pages->setCurrentWidget(m_orders);
         return;
     }
+    if (!m_ordersPage)
+        return;
     QPointer<DailySalesScreen> self(this);
-    auto *orders = new StockLiteOrderScreen(m_stockApi, false, false);
-    orders->setOnBack([self] {
+    QWidget *orders = m_ordersPage([self] {
         if (self)
             self->closeOrders();
     });
+    if (!orders)
+        return;
     m_orders = orders;
     m_pages->addWidget(m_orders);
     m_pages->setCurrentWidget(m_orders);

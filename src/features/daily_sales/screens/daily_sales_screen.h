@@ -1,25 +1,27 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class DailySalesApi;
-class StockApi;
 class DailySalesVM;
 class DailySalesView;
 class DsText;
 class QStackedLayout;
 
-// The daily sales screen, opened by default. It makes its view model from the
-// registry's DailySalesApi, starts its first load at once and disposes it
+// The daily sales screen, opened by default. It makes its view model over
+// the given DailySalesApi, starts its first load at once and disposes it
 // when the screen goes away. The orders button opens the quick order screen
 // over it; that screen's back button returns here.
 class DailySalesScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The registry's DailySalesApi; `stockApi` serves the quick order screen.
-    explicit DailySalesScreen(StockApi &stockApi, QWidget *parent = nullptr);
-    DailySalesScreen(DailySalesApi &api, StockApi &stockApi, QWidget *parent = nullptr);
+    // The quick order screen belongs to another feature: the shell makes it.
+    // The page it returns calls `onBack` when the user leaves it.
+    using OrdersPageFactory = std::function<QWidget *(std::function<void()> onBack)>;
+
+    DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersPage, QWidget *parent = nullptr);
     ~DailySalesScreen() override;
 
     DailySalesVM *viewModel() const { return m_vm; }
@@ -29,8 +31,7 @@ public:
     void closeOrders();
 
 private:
-    void build(DailySalesApi &api);
-    StockApi &m_stockApi;
+    OrdersPageFactory m_ordersPage;
     DailySalesVM *m_vm = nullptr;
     DailySalesView *m_view = nullptr;
     QStackedLayout *m_pages = nullptr;

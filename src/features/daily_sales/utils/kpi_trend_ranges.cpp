@@ -1,9 +1,11 @@
 #include "features/daily_sales/utils/kpi_trend_ranges.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
 #include <algorithm>
 
 namespace daily_sales {
+
+using tesmor::makeDate;
 
 QDate endOfMonth(const QDate &d) { return makeDate(d.year(), d.month() + 1, 0); }
 

@@ -1,6 +1,6 @@
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/utils/daily_report_workbook.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/vm/period_stats_calculator.h"
 #include "core/api/api_client.h"
 #include "core/realtime/cdc_realtime_client.h"
@@ -17,11 +17,15 @@
 #include <QTemporaryDir>
 
 using namespace daily_sales;
+using tesmor::normalizeMoneyToStorage;
+using tesmor::parseMoneyLoose;
+using tesmor::parseYyyyMmDd;
+using tesmor::utcStamp;
+using tesmor::yyyyMm;
+using tesmor::yyyyMmDd;
 
 namespace {
 const QString kTopic = QStringLiteral("daily_sales");
-
-QString errorText(const std::exception &e) { return exceptionText(e); }
 } // namespace
 
 DailySalesVM::DailySalesVM(DailySalesApi &api, QObject *parent) : SafeChangeNotifier(parent), m_api(api)
@@ -58,49 +62,14 @@ QCoro::Task<void> DailySalesVM::init()
     _startRealtime();
 }
 
-QCoro::Task<void> DailySalesVM::runOperation(QString errorPrefix, std::function<QCoro::Task<void>()> body,
-                                             std::function<void()> onFailure, std::function<void()> atEnd)
-{
-    QPointer<DailySalesVM> self(this);
-    m_error.reset();
-    m_busy = true;
-    safeNotify();
-    try {
-        QCoro::Task<void> running = body();
-        co_await running;
-    } catch (const std::exception &e) {
-        if (self && !isDisposed()) {
-            m_error = errorPrefix + errorText(e);
-            if (onFailure)
-                onFailure();
-        }
-    }
-    if (!self || isDisposed())
-        co_return;
-    if (atEnd)
-        atEnd();
-    m_busy = false;
-    safeNotify();
-}
-
 QCoro::Task<void> DailySalesVM::refresh(bool initial)
 {
-    QPointer<DailySalesVM> self(this);
-    const quint64 generation = ++m_refreshGeneration;
-    // A newer refresh owns the data; this one only ends its busy state.
-    auto current = [self, generation] { return self && self->m_refreshGeneration == generation; };
     if (initial)
         m_loading = true;
-    auto load = [this, current]() -> QCoro::Task<void> {
-        try {
-            QCoro::Task<void> steps = loadEverything(current);
-            co_await steps;
-        } catch (...) {
-            if (current())
-                throw; // the failure of a superseded load is nobody's concern
-        }
-    };
-    QCoro::Task<void> op = runOperation(QStringLiteral("Greška pri učitavanju: "), load, {}, [this] { m_loading = false; });
+    // A newer refresh owns the data; this one only ends its busy state.
+    auto load = [this](VmOperations::Current current) { return loadEverything(std::move(current)); };
+    QCoro::Task<void> op = m_ops.runLoad(fullLoad, QStringLiteral("Greška pri učitavanju: "), load,
+                                         {.atEnd = [this] { m_loading = false; }});
     co_await op;
 }
 
@@ -318,34 +287,26 @@ QCoro::Task<void> DailySalesVM::prevDay()
 
 QCoro::Task<void> DailySalesVM::_reloadForDate()
 {
-    QPointer<DailySalesVM> self(this);
-    const quint64 generation = ++m_dayGeneration;
-    auto current = [self, generation] { return self && self->m_dayGeneration == generation; };
-    auto load = [this, current]() -> QCoro::Task<void> {
-        try {
-            const QString key = dateKey();
-            QCoro::Task<void> visitorsLoad = loadVisitors(current);
-            co_await visitorsLoad;
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
+        const QString key = dateKey();
+        QCoro::Task<void> visitorsLoad = loadVisitors(current);
+        co_await visitorsLoad;
+        if (!current())
+            co_return;
+        // A day outside the loaded window has no record in memory even when the
+        // server holds one: read it, so that the form never shows zeros that a
+        // save would write over the real figures.
+        const std::optional<QDate> day = parseYyyyMmDd(key);
+        if (day && !insideWindow(*day)) {
+            const QList<DailySalesRecord> dayRecords = co_await m_api.getDailySalesDay(key);
             if (!current())
                 co_return;
-            // A day outside the loaded window has no record in memory even when the
-            // server holds one: read it, so that the form never shows zeros that a
-            // save would write over the real figures.
-            const std::optional<QDate> day = parseYyyyMmDd(key);
-            if (day && !insideWindow(*day)) {
-                const QList<DailySalesRecord> dayRecords = co_await m_api.getDailySalesDay(key);
-                if (!current())
-                    co_return;
-                replaceRecordsOfDate(key, dayRecords);
-            }
-            _recomputeForSelectedDate();
-            _loadForm();
-        } catch (...) {
-            if (current())
-                throw;
+            replaceRecordsOfDate(key, dayRecords);
         }
+        _recomputeForSelectedDate();
+        _loadForm();
     };
-    QCoro::Task<void> op = runOperation(QStringLiteral("Greška: "), load);
+    QCoro::Task<void> op = m_ops.runLoad(dayLoad, QStringLiteral("Greška: "), load);
     co_await op;
 }
 
@@ -453,8 +414,8 @@ QCoro::Task<void> DailySalesVM::saveCurrent()
         _recomputeAvailableFilters();
         _recomputePeriodStats();
     };
-    QCoro::Task<void> op = runOperation(QStringLiteral("Greška pri spremanju: "), save,
-                                        [this] { m_saveState = SaveState::error; });
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri spremanju: "), save,
+                                     {.onFailure = [this] { m_saveState = SaveState::error; }});
     co_await op;
     if (!self || isDisposed())
         co_return;
@@ -512,7 +473,7 @@ QCoro::Task<QString> DailySalesVM::_buildDailySalesXlsxFile(DailySalesRecord rec
 QCoro::Task<void> DailySalesVM::sendEmailReport()
 {
     if (m_recipients.isEmpty()) {
-        m_error = QStringLiteral("Nema email adresa za slanje.");
+        m_ops.setError(QStringLiteral("Nema email adresa za slanje."));
         safeNotify();
         co_return;
     }
@@ -529,7 +490,7 @@ QCoro::Task<void> DailySalesVM::sendEmailReport()
         co_await m_api.sendDailySalesEmailWithAttachment(path, attachmentName, key, to);
         QFile::remove(path);
     };
-    QCoro::Task<void> op = runOperation(QStringLiteral("Greška pri slanju: "), send);
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri slanju: "), send);
     co_await op;
 }
 
@@ -622,7 +583,7 @@ QCoro::Task<void> DailySalesVM::_changeRecipient(QString email, bool add)
         if (add)
             m_recipientText.clear();
     };
-    QCoro::Task<void> op = runOperation(QStringLiteral("Greška (email): "), change);
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška (email): "), change);
     co_await op;
 }
 
@@ -632,7 +593,7 @@ QCoro::Task<void> DailySalesVM::_mutateVisitors(VisitorPart part, qint64 delta)
         m_visitors = m_visitors.copyWithDelta(part, delta);
         co_await m_api.setVisitors(dateKey(), m_visitors);
     };
-    QCoro::Task<void> op = runOperation(QStringLiteral("Greška (posjetitelji): "), store);
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška (posjetitelji): "), store);
     co_await op;
 }
 
@@ -662,7 +623,7 @@ QCoro::Task<void> DailySalesVM::resetVisitors(ConfirmFn confirm)
         m_visitors = Visitors{};
         co_await m_api.setVisitors(dateKey(), m_visitors);
     };
-    QCoro::Task<void> op = runOperation(QStringLiteral("Greška (reset): "), store);
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška (reset): "), store);
     co_await op;
 }
 

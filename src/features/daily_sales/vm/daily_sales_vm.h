@@ -3,6 +3,7 @@
 // an 800-day window of server data, the entry form of the selected day, the
 // report of the chosen period, and reloads driven by the change feed.
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "features/daily_sales/data/daily_sales_api.h"
 #include "features/daily_sales/models/daily_sales_form.h"
 #include "features/daily_sales/models/daily_sales_record.h"
@@ -40,8 +41,8 @@ public:
     // ---- State read by the screens.
     DailySalesApi &api() const { return m_api; }
     bool loading() const { return m_loading; }
-    bool busy() const { return m_busy; }
-    const std::optional<QString> &error() const { return m_error; }
+    bool busy() const { return m_ops.busy(); }
+    const std::optional<QString> &error() const { return m_ops.error(); }
     DailySalesTab tab() const { return m_tab; }
     QDateTime selectedDate() const { return m_selectedDate; }
     const std::optional<DailySalesRecord> &record() const { return m_record; }
@@ -140,12 +141,6 @@ signals:
     void realtimeReloadFinished(bool ok);
 
 private:
-    // One user-visible operation: clears the error, marks busy and notifies;
-    // runs `body`; a failure becomes `errorPrefix` and the error's text; at the
-    // end (unless the view model is gone or disposed) `atEnd`, not busy, and notify.
-    // `body` checks its own QPointer after each await and may return early.
-    QCoro::Task<void> runOperation(QString errorPrefix, std::function<QCoro::Task<void>()> body,
-                                   std::function<void()> onFailure = {}, std::function<void()> atEnd = {});
     // The steps of a full load; `current` tells whether this load is still the newest.
     QCoro::Task<void> loadEverything(std::function<bool()> current);
     // The visitors of the selected day.
@@ -163,8 +158,7 @@ private:
 
     DailySalesApi &m_api;
     bool m_loading = true;
-    bool m_busy = false;
-    std::optional<QString> m_error;
+    VmOperations m_ops{*this};
     DailySalesTab m_tab = DailySalesTab::unos;
     QDateTime m_selectedDate;
     std::optional<DailySalesRecord> m_record;
@@ -188,10 +182,9 @@ private:
     QList<int> m_availableYears;
     bool m_stale = false;
     bool m_reloadInFlight = false;
-    // Each full load and each day load takes the next number of its kind; an
-    // answer of a load that is no longer the newest of its kind is dropped.
-    quint64 m_refreshGeneration = 0;
-    quint64 m_dayGeneration = 0;
+    // The kinds of load of m_ops: a full load and a day load each drop only
+    // the answers of their own kind that a newer one superseded.
+    enum LoadKind { fullLoad, dayLoad };
 
     std::chrono::milliseconds m_saveIdleDelay{2000};
     std::chrono::milliseconds m_reloadThrottle{800};

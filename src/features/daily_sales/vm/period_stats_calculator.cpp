@@ -1,5 +1,5 @@
 #include "features/daily_sales/vm/period_stats_calculator.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/utils/kpi_trend_ranges.h"
 
 #include <algorithm>
@@ -7,6 +7,8 @@
 #include <set>
 
 using namespace daily_sales;
+using tesmor::makeDate;
+using tesmor::parseYyyyMmDd;
 
 namespace {
 const QString kDash = QStringLiteral(" \u2013 ");

@@ -1,6 +1,6 @@
 #include "features/dashboard/utils/dashboard_format.h"
 
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
 
@@ -106,10 +106,10 @@ QString fmtUtcToHr(const QString &text)
 QString moneyWhole(double euro)
 {
     const qint64 whole = std::isfinite(euro) ? tesmor::roundHalfAway(euro).value_or(0) : 0;
-    return daily_sales::formatIntHr(whole) + QStringLiteral("\u00A0\u20AC");
+    return tesmor::formatIntHr(whole) + QStringLiteral("\u00A0\u20AC");
 }
 
-QString count(qint64 n) { return daily_sales::formatIntHr(n); }
+QString count(qint64 n) { return tesmor::formatIntHr(n); }
 
 SyncDot syncDot(const std::optional<DashboardOverview> &overview)
 {

@@ -3,7 +3,7 @@
 #include "core/api/api_exception.h"
 #include "features/dashboard/data/dashboard_api.h"
 #include "features/dashboard/utils/dashboard_format.h"
-#include "ponude/data/ponuda_api.h"
+#include "core/offers/ponuda_api.h"
 
 #include <QPointer>
 

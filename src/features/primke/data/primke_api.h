@@ -1,7 +1,7 @@
 #pragma once
 #include "features/primke/models/primka_line_row.h"
 #include "features/primke/models/primke_models.h"
-#include "features/sales/data/chunked_upload.h"
+#include "core/imports/chunked_upload.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "features/primke/utils/primke_view_logic.h"
 
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
 #include <QDate>
@@ -52,7 +52,7 @@ std::optional<int> yearFromImport(const PrimkeImport &imp)
     return std::nullopt;
 }
 
-QString hrInt(qint64 n) { return daily_sales::formatIntHr(n); }
+QString hrInt(qint64 n) { return tesmor::formatIntHr(n); }
 
 QString hrNumber(double x)
 {
@@ -61,7 +61,7 @@ QString hrNumber(double x)
     const double r = std::round(std::fabs(x) * 1000.0) / 1000.0;
     const auto whole = qint64(std::floor(r));
     const int frac = int(std::llround((r - double(whole)) * 1000.0));
-    QString out = daily_sales::formatIntHr(whole);
+    QString out = tesmor::formatIntHr(whole);
     if (frac > 0) {
         QString f = QString::number(frac).rightJustified(3, u'0');
         while (f.endsWith(u'0'))
@@ -71,7 +71,7 @@ QString hrNumber(double x)
     return (x < 0 && r > 0 ? QStringLiteral("-") : QString()) + out;
 }
 
-QString hrEur(double x) { return daily_sales::formatMoneyHrEur(std::isfinite(x) ? x : 0.0); }
+QString hrEur(double x) { return tesmor::formatMoneyHrEur(std::isfinite(x) ? x : 0.0); }
 
 QString normQ(const QString &text) { return tesmor::trim(text).toLower(); }
 

@@ -7,7 +7,7 @@
 #include "features/primke/data/primke_error.h"
 #include "features/primke/data/primke_file_parser.h"
 #include "features/primke/utils/primke_view_logic.h"
-#include "features/sales/data/cache_manager.h"
+#include "core/files/sales_cache_manager.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/sha256.h"

@@ -1,8 +1,8 @@
 #include "features/sales/data/sales_api.h"
-#include "features/sales/data/sale_chunk_writer.h"
+#include "core/sales/sale_chunk_writer.h"
 
 #include "core/api/api_client.h"
-#include "features/sales/data/sales_api_exception.h"
+#include "core/sales/sales_api_exception.h"
 
 #include <memory>
 
@@ -44,20 +44,6 @@ QCoro::Task<std::vector<TopProduct>> SalesApi::fetchTop(QString from, QString to
     co_return objectsOf<std::vector<TopProduct>>(payloadList(answer), &TopProduct::fromJson);
 }
 
-PagedSales SalesApi::_pagedFrom(const Json &answer, qint64 page, qint64 pageSize, const QString &sortBy,
-                                const QString &sortDir)
-{
-    const Json o = asMap(payload(answer));
-    PagedSales p;
-    p.items = objectsOf<std::vector<SaleRecord>>(at(o, "items"), &SaleRecord::fromJson);
-    p.page = intFromText(at(o, "page")).value_or(page);
-    p.pageSize = intFromText(at(o, "pageSize")).value_or(pageSize);
-    p.total = intFromText(at(o, "total")).value_or(0);
-    p.sortBy = textOpt(at(o, "sortBy")).value_or(sortBy);
-    p.sortDir = textOpt(at(o, "sortDir")).value_or(sortDir);
-    return p;
-}
-
 QCoro::Task<PagedSales> SalesApi::fetchList(QString from, QString to, QString q, qint64 page, qint64 pageSize,
                                             QString sortBy, QString sortDir, bool exportAll)
 {
@@ -66,7 +52,7 @@ QCoro::Task<PagedSales> SalesApi::fetchList(QString from, QString to, QString q,
     if (exportAll)
         query.emplace_back(QStringLiteral("export"), QStringLiteral("1"));
     const Json answer = co_await m_api.getJson(QStringLiteral("/sales_list.php"), std::move(query));
-    co_return _pagedFrom(answer, page, pageSize, sortBy, sortDir);
+    co_return PagedSales::fromAnswer(answer, page, pageSize, sortBy, sortDir);
 }
 
 QCoro::Task<std::vector<SalesImport>> SalesApi::fetchImports()
@@ -111,7 +97,7 @@ QCoro::Task<PagedSales> SalesApi::fetchProductLines(QString sku, QString from, Q
                                                 {"sortBy", sortBy},
                                                 {"sortDir", sortDir}};
     const Json answer = co_await m_api.getJson(QStringLiteral("/sales_product_lines.php"), query);
-    co_return _pagedFrom(answer, page, pageSize, sortBy, sortDir);
+    co_return PagedSales::fromAnswer(answer, page, pageSize, sortBy, sortDir);
 }
 
 QCoro::Task<void> SalesApi::deleteImport(qint64 importId)
@@ -126,15 +112,6 @@ QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename)
     const Json answer = co_await m_api.postJson(QStringLiteral("/sales_import_start.php"), body);
     acceptedOrThrow(answer);
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
-}
-
-Json SalesApi::_chunkBody(const QString &filename, qint64 importId, std::span<const SaleRecord> records)
-{
-    Json lines = Json::array();
-    lines.get_ref<Json::array_t &>().reserve(records.size());
-    for (const SaleRecord &r : records)
-        lines.push_back(r.toJson());
-    return Json{{"import_id", importId}, {"filename", s(filename)}, {"records", std::move(lines)}};
 }
 
 QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records)

@@ -1,7 +1,7 @@
 #pragma once
-#include "features/sales/data/chunked_upload.h"
+#include "core/imports/chunked_upload.h"
 #include "features/sales/models/daily_sales_schedule.h"
-#include "features/sales/models/sale_models.h"
+#include "core/sales/sale_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -50,11 +50,6 @@ public:
 
     // 600 ms × k before retry k; tests replace it.
     void setRetryPause(chunked_upload::RetryPause pause) { m_retryPause = std::move(pause); }
-
-    // The body of one chunk: "import_id" as a number, "filename", "records".
-    static Json _chunkBody(const QString &filename, qint64 importId, std::span<const SaleRecord> records);
-    static PagedSales _pagedFrom(const Json &answer, qint64 page, qint64 pageSize, const QString &sortBy,
-                                 const QString &sortDir);
 
 private:
     ApiClient &m_api;

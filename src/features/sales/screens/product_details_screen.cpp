@@ -16,7 +16,7 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_soft_background.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/sales/utils/sales_format.h"
 #include "features/sales/vm/product_details_vm.h"
 #include "features/sales/widgets/product_lines_table.h"
@@ -270,19 +270,19 @@ void ProductDetailsScreen::sync()
         items << TesmorKpiItem{.title = QStringLiteral("Ukupno prodano"),
                                .value = sales_format::qtyHr(s->totalQty) + QLatin1Char(' ') + vm.unit(),
                                .icon = QStringLiteral("shopping_bag"), .color = TesmorTokens::shift1(this)}
-              << TesmorKpiItem{.title = QStringLiteral("Prihod"), .value = daily_sales::formatMoneyHrEur(s->revenue),
+              << TesmorKpiItem{.title = QStringLiteral("Prihod"), .value = tesmor::formatMoneyHrEur(s->revenue),
                                .icon = QStringLiteral("euro"), .color = TesmorTokens::shift1(this)}
-              << TesmorKpiItem{.title = QStringLiteral("Nabava"), .value = daily_sales::formatMoneyHrEur(s->cost),
+              << TesmorKpiItem{.title = QStringLiteral("Nabava"), .value = tesmor::formatMoneyHrEur(s->cost),
                                .icon = QStringLiteral("shopping_cart_checkout"), .color = TesmorTokens::base(this)}
-              << TesmorKpiItem{.title = QStringLiteral("Zarada"), .value = daily_sales::formatMoneyHrEur(s->profit),
+              << TesmorKpiItem{.title = QStringLiteral("Zarada"), .value = tesmor::formatMoneyHrEur(s->profit),
                                .icon = QStringLiteral("payments"), .color = TesmorTokens::profit(this)};
         if (s->avgCostUnit)
             items << TesmorKpiItem{.title = QStringLiteral("Prosj. nabavna/jed"),
-                                   .value = daily_sales::formatMoneyHrEur(*s->avgCostUnit),
+                                   .value = tesmor::formatMoneyHrEur(*s->avgCostUnit),
                                    .icon = QStringLiteral("trending_down"), .color = TesmorTokens::vat(this)};
         if (s->avgMpc)
             items << TesmorKpiItem{.title = QStringLiteral("Prosj. MPC/jed"),
-                                   .value = daily_sales::formatMoneyHrEur(*s->avgMpc),
+                                   .value = tesmor::formatMoneyHrEur(*s->avgMpc),
                                    .icon = QStringLiteral("trending_up"), .color = TesmorTokens::cost(this)};
     } else {
         items << TesmorKpiItem{.title = QStringLiteral("Šifra"), .value = vm.sku(), .icon = QStringLiteral("tag"),

@@ -1,6 +1,5 @@
 #include "features/sales/screens/sales_analysis_screen.h"
 
-#include "app/di.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -25,14 +24,14 @@
 #include "app/widgets/tesmor_skeleton_card.h"
 #include "features/sales/data/sales_api.h"
 #include "features/sales/screens/product_details_screen.h"
-#include "features/sales/utils/sales_table_logic.h"
+#include "core/sales/sales_table_logic.h"
 #include "features/sales/vm/sales_analysis_vm.h"
-#include "features/sales/widgets/sales_chart_card.h"
-#include "features/sales/widgets/analysis_widgets.h"
-#include "features/sales/widgets/period_banner.h"
-#include "features/sales/widgets/sales_import_card.h"
+#include "app/widgets/analysis/sales_chart_card.h"
+#include "app/widgets/analysis/analysis_widgets.h"
+#include "app/widgets/analysis/period_banner.h"
+#include "app/widgets/analysis/sales_import_card.h"
 #include "features/sales/widgets/sales_table.h"
-#include "features/sales/widgets/top_card.h"
+#include "app/widgets/analysis/top_card.h"
 #include "utils/coro_utils.h"
 
 #include <QBoxLayout>
@@ -75,9 +74,8 @@ const PresetChip kChips[] = {
 
 } // namespace
 
-SalesAnalysisScreen::SalesAnalysisScreen(SalesApi &api, QWidget *parent)
-    : SalesAnalysisScreen(api, AppServices::current() ? &AppServices::current()->preferences() : nullptr, QString(),
-                          true, parent)
+SalesAnalysisScreen::SalesAnalysisScreen(SalesApi &api, Preferences &prefs, QWidget *parent)
+    : SalesAnalysisScreen(api, &prefs, QString(), true, parent)
 {
 }
 

@@ -34,10 +34,9 @@ class SalesAnalysisScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit SalesAnalysisScreen(SalesApi &api, QWidget *parent = nullptr);
-    // `prefs` and `cacheFolder` replace the registry's preferences and the
-    // default cache folder (tests); `startLoad` false leaves the first load
-    // to the caller.
+    SalesAnalysisScreen(SalesApi &api, Preferences &prefs, QWidget *parent = nullptr);
+    // `cacheFolder` replaces the default cache folder (tests); `startLoad`
+    // false leaves the first load to the caller.
     SalesAnalysisScreen(SalesApi &api, Preferences *prefs, const QString &cacheFolder, bool startLoad,
                         QWidget *parent = nullptr);
     ~SalesAnalysisScreen() override;

@@ -1,6 +1,6 @@
 #include "features/sales/utils/sales_format.h"
 
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
 #include <cmath>
 
@@ -14,7 +14,7 @@ QString qtyHr(double v)
     const double milli = std::round(std::abs(v) * 1000);
     const double whole = std::floor(milli / 1000);
     int frac = int(milli - whole * 1000);
-    QString text = daily_sales::formatIntHr(qint64(whole));
+    QString text = tesmor::formatIntHr(qint64(whole));
     if (frac > 0) {
         QString digits = QString::number(frac).rightJustified(3, QLatin1Char('0'));
         while (digits.endsWith(QLatin1Char('0')))

@@ -1,10 +1,10 @@
 #include "features/sales/vm/product_details_vm.h"
 
 #include "core/api/api_exception.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/sales/data/sales_api.h"
 #include "features/sales/utils/sales_format.h"
-#include "features/sales/utils/sales_table_logic.h"
+#include "core/sales/sales_table_logic.h"
 
 #include <QPointer>
 #include <exception>
@@ -55,8 +55,8 @@ ProductDetailsVM::ProductDetailsVM(SalesApi &api, QString sku, std::optional<QSt
 {
 }
 
-QString ProductDetailsVM::from() const { return daily_sales::yyyyMmDd(m_range.start.date()); }
-QString ProductDetailsVM::to() const { return daily_sales::yyyyMmDd(m_range.end.date()); }
+QString ProductDetailsVM::from() const { return tesmor::yyyyMmDd(m_range.start.date()); }
+QString ProductDetailsVM::to() const { return tesmor::yyyyMmDd(m_range.end.date()); }
 
 QString ProductDetailsVM::title() const { return m_name && !m_name->isEmpty() ? *m_name : m_sku; }
 
@@ -110,7 +110,7 @@ QString ProductDetailsVM::fmt(ProductChartMetric metric, double value) const
 {
     if (metric == ProductChartMetric::qty)
         return sales_format::qtyHr(value) + QLatin1Char(' ') + unit();
-    return daily_sales::formatMoneyHrEur(value);
+    return tesmor::formatMoneyHrEur(value);
 }
 
 double ProductDetailsVM::lineProfit(const SaleRecord &line)
@@ -124,9 +124,9 @@ QString ProductDetailsVM::cellText(const SaleRecord &line, int column)
     case 0: return sales_table::hrDate(line.date);
     case 1: return QString::number(line.docNo);
     case 2: return sales_format::qtyHr(line.quantity);
-    case 3: return daily_sales::formatMoneyHrEur(line.revenue.value_or(0));
-    case 4: return daily_sales::formatMoneyHrEur(line.costTotal.value_or(0));
-    case 5: return daily_sales::formatMoneyHrEur(lineProfit(line));
+    case 3: return tesmor::formatMoneyHrEur(line.revenue.value_or(0));
+    case 4: return tesmor::formatMoneyHrEur(line.costTotal.value_or(0));
+    case 5: return tesmor::formatMoneyHrEur(lineProfit(line));
     default: return QString();
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
-#include "features/sales/models/sale_models.h"
-#include "features/sales/ui/utils/enums.h"
+#include "core/sales/sale_models.h"
+#include "core/sales/sales_enums.h"
 #include "utils/date_range.h"
 
 #include <QCoro/QCoroTask>

@@ -2,8 +2,8 @@
 
 #include "core/api/api_exception.h"
 #include "features/sales/data/sales_api.h"
-#include "features/sales/models/data/sales_file_parser.h"
-#include "features/sales/utils/sales_table_logic.h"
+#include "features/sales/data/sales_file_parser.h"
+#include "core/sales/sales_table_logic.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
@@ -390,31 +390,7 @@ QCoro::Task<void> SalesAnalysisVM::changeSort(QString key, QString direction)
 
 // ---- Period.
 
-tesmor::DateRange SalesAnalysisVM::makeQuick(QuickRange r, const QDateTime &now)
-{
-    // Calendar days, never 86,400-second steps: a week that crosses a clock
-    // change must still start on its Monday.
-    const QDate today = now.date();
-    const QDate monday = today.addDays(-(today.dayOfWeek() - 1));
-    const QDate firstOfMonth(today.year(), today.month(), 1);
-    switch (r) {
-    case QuickRange::thisWeek:
-        return {monday.startOfDay(), now};
-    case QuickRange::lastWeek:
-        return {monday.addDays(-7).startOfDay(), monday.addDays(6).addDays(-7).startOfDay()};
-    case QuickRange::thisMonth:
-        return {firstOfMonth.startOfDay(), now};
-    case QuickRange::lastMonth: {
-        const QDate first = firstOfMonth.addMonths(-1);
-        return {first.startOfDay(), firstOfMonth.addDays(-1).startOfDay()};
-    }
-    case QuickRange::thisYear:
-        return {QDate(today.year(), 1, 1).startOfDay(), now};
-    case QuickRange::lastYear:
-        return {QDate(today.year() - 1, 1, 1).startOfDay(), QDate(today.year() - 1, 12, 31).startOfDay()};
-    }
-    return {now, now};
-}
+tesmor::DateRange SalesAnalysisVM::makeQuick(QuickRange r, const QDateTime &now) { return quickRangeOf(r, now); }
 
 QCoro::Task<void> SalesAnalysisVM::choosePreset(ActiveRangeFilter filter, tesmor::DateRange range)
 {

@@ -5,9 +5,9 @@
 // export, and the state of an import (the import flow itself is shared).
 #include "core/api/state/safe_change_notifier.h"
 #include "core/imports/import_pipeline.h"
-#include "features/sales/data/cache_manager.h"
-#include "features/sales/models/sale_models.h"
-#include "features/sales/ui/utils/enums.h"
+#include "core/files/sales_cache_manager.h"
+#include "core/sales/sale_models.h"
+#include "core/sales/sales_enums.h"
 #include "utils/date_range.h"
 #include "utils/excel_export_helper.h"
 

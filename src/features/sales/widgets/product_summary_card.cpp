@@ -5,9 +5,9 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/tesmor_metric_chip.h"
-#include "features/sales/utils/sales_chart_math.h"
+#include "core/sales/sales_chart_math.h"
 #include "features/sales/vm/product_details_vm.h"
-#include "features/sales/widgets/chip_row.h"
+#include "app/widgets/analysis/chip_row.h"
 #include "features/sales/widgets/product_trend_card.h"
 
 #include <QEvent>

@@ -4,10 +4,10 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/tesmor_metric_chip.h"
-#include "features/sales/utils/sales_chart_math.h"
+#include "core/sales/sales_chart_math.h"
 #include "features/sales/vm/product_details_vm.h"
-#include "features/sales/widgets/chip_row.h"
-#include "features/sales/widgets/sales_line_chart.h"
+#include "app/widgets/analysis/chip_row.h"
+#include "app/widgets/charts/sales_line_chart.h"
 
 #include <QEvent>
 #include <QScrollArea>

@@ -1,5 +1,5 @@
 #pragma once
-#include "features/sales/ui/utils/enums.h"
+#include "core/sales/sales_enums.h"
 
 #include <QColor>
 #include <QList>

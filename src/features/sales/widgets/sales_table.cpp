@@ -8,8 +8,8 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_tap_surface.h"
-#include "features/sales/utils/sales_table_logic.h"
-#include "features/sales/widgets/analysis_widgets.h"
+#include "core/sales/sales_table_logic.h"
+#include "app/widgets/analysis/analysis_widgets.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

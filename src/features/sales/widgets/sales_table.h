@@ -1,5 +1,5 @@
 #pragma once
-#include "features/sales/models/sale_models.h"
+#include "core/sales/sale_models.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "features/wholesale/data/wholesale_api.h"
 
 #include "core/api/api_client.h"
-#include "features/sales/data/sales_api.h"
-#include "features/sales/data/sales_api_exception.h"
+#include "core/sales/sale_chunk_writer.h"
+#include "core/sales/sales_api_exception.h"
 
 #include <memory>
 
@@ -102,7 +102,7 @@ QCoro::Task<PagedSales> WholesaleApi::fetchList(QString from, QString to, QStrin
                     {"page", "1"},         {"pageSize", num(kExportPageSize)},
                     {"sortBy", sortBy},    {"sortDir", sortDir}, {"export", "1"}};
     const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_list.php"), query);
-    co_return SalesApi::_pagedFrom(answer, 1, kExportPageSize, sortBy, sortDir);
+    co_return PagedSales::fromAnswer(answer, 1, kExportPageSize, sortBy, sortDir);
 }
 
 QCoro::Task<std::vector<SalesImport>> WholesaleApi::fetchImports()
@@ -170,7 +170,7 @@ QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filena
 QCoro::Task<qint64> WholesaleApi::uploadWholesaleChunk(QString filename, qint64 importId,
                                                        std::span<const SaleRecord> records)
 {
-    Json body = SalesApi::_chunkBody(filename, importId, records);
+    Json body = sale_chunk::body(filename, importId, records);
     const Json answer = co_await m_api.postJson(QStringLiteral("/wholesale_upsert_lines.php"), std::move(body));
     acceptedOrThrow(answer);
     co_return intFromText(at(asMap(payload(answer)), "inserted")).value_or(0);

@@ -1,7 +1,7 @@
 #pragma once
-#include "features/sales/data/chunked_upload.h"
-#include "features/sales/models/sale_models.h"
-#include "features/wholesale/data/wholesale_models.h"
+#include "core/imports/chunked_upload.h"
+#include "core/sales/sale_models.h"
+#include "features/wholesale/models/wholesale_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

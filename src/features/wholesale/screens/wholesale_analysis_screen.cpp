@@ -1,15 +1,14 @@
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 
-#include "features/sales/widgets/sales_chart_card.h"
+#include "app/widgets/analysis/sales_chart_card.h"
 
-#include "app/di.h"
 #include "app/widgets/neu_upload_overlay.h"
 #include "core/preferences.h"
-#include "features/sales/utils/sales_table_logic.h"
-#include "features/sales/widgets/analysis_widgets.h"
-#include "features/sales/widgets/period_banner.h"
-#include "features/sales/widgets/sales_import_card.h"
-#include "features/sales/widgets/top_card.h"
+#include "core/sales/sales_table_logic.h"
+#include "app/widgets/analysis/analysis_widgets.h"
+#include "app/widgets/analysis/period_banner.h"
+#include "app/widgets/analysis/sales_import_card.h"
+#include "app/widgets/analysis/top_card.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -95,18 +94,17 @@ private:
 
 } // namespace
 
-WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, QWidget *parent)
-    : WholesaleAnalysisScreen(api, nullptr, parent)
+WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, Preferences &prefs, QWidget *parent)
+    : WholesaleAnalysisScreen(api,
+                              std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(), nullptr,
+                                                                    WholesaleAnalysisVM::Clock(), &prefs),
+                              parent)
 {
 }
 
 WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_ptr<WholesaleAnalysisVM> vm,
                                                  QWidget *parent)
-    : QWidget(parent), m_api(api),
-      m_vm(vm ? std::move(vm)
-              : std::make_unique<WholesaleAnalysisVM>(
-                    api, SalesCacheManager(), nullptr, WholesaleAnalysisVM::Clock(),
-                    AppServices::current() ? &AppServices::current()->preferences() : nullptr))
+    : QWidget(parent), m_api(api), m_vm(std::move(vm))
 {
     QPointer<WholesaleAnalysisScreen> self(this);
     auto run = [self](auto member, const char *what) {

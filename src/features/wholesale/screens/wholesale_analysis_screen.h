@@ -1,5 +1,5 @@
 #pragma once
-#include "features/wholesale/data/wholesale_models.h"
+#include "features/wholesale/models/wholesale_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -9,6 +9,7 @@ class DsText;
 class DsWrap;
 class NeuUploadOverlay;
 class PeriodBanner;
+class Preferences;
 class QBoxLayout;
 class SalesImportCard;
 class TopCard;
@@ -32,7 +33,7 @@ class WholesaleAnalysisScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WholesaleAnalysisScreen(WholesaleApi &api, QWidget *parent = nullptr);
+    WholesaleAnalysisScreen(WholesaleApi &api, Preferences &prefs, QWidget *parent = nullptr);
     // `vm` replaces the state the screen makes itself (tests).
     WholesaleAnalysisScreen(WholesaleApi &api, std::unique_ptr<WholesaleAnalysisVM> vm, QWidget *parent = nullptr);
     ~WholesaleAnalysisScreen() override;

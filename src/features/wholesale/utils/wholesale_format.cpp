@@ -1,8 +1,7 @@
 #include "features/wholesale/utils/wholesale_format.h"
 
-#include "features/daily_sales/utils/daily_sales_utils.h"
-#include "features/sales/vm/sales_analysis_vm.h"
-#include "features/sales/utils/sales_table_logic.h"
+#include "utils/hr_format.h"
+#include "core/sales/sales_table_logic.h"
 #include "utils/text_utils.h"
 
 #include <QDate>
@@ -23,7 +22,7 @@ QString pct(double value)
     return QString::number(tenths / 10.0, 'f', 1) + QLatin1Char('%');
 }
 
-QString money(double amount) { return daily_sales::formatMoneyHrEur(amount); }
+QString money(double amount) { return tesmor::formatMoneyHrEur(amount); }
 
 QString quantity(double value)
 {
@@ -32,7 +31,7 @@ QString quantity(double value)
     const double thousandths = std::round(std::abs(value) * 1000.0);
     const qint64 whole = qint64(thousandths / 1000.0);
     const qint64 frac = qint64(thousandths) - whole * 1000;
-    QString text = daily_sales::formatIntHr(whole);
+    QString text = tesmor::formatIntHr(whole);
     if (frac > 0) {
         QString digits = QString::number(frac).rightJustified(3, QLatin1Char('0'));
         while (digits.endsWith(QLatin1Char('0')))
@@ -213,7 +212,7 @@ QString deleteQuestion(const WholesaleExclusionRule &rule)
            matchLabel(rule.matchType) + QStringLiteral(" | \"") + rule.pattern + QLatin1Char('"');
 }
 
-DateRange quickRange(QuickRange r, const QDateTime &now) { return SalesAnalysisVM::makeQuick(r, now); }
+DateRange quickRange(QuickRange r, const QDateTime &now) { return quickRangeOf(r, now); }
 
 QString isoDate(const QDateTime &moment) { return moment.date().toString(QStringLiteral("yyyy-MM-dd")); }
 

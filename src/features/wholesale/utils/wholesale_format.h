@@ -3,9 +3,9 @@
 // tested headless: figure formats, the customer and document headings, the
 // export rows, the rule editor's reading of its inputs, the import settings
 // and the quick periods.
-#include "features/sales/models/sale_models.h"
-#include "features/sales/ui/utils/enums.h"
-#include "features/wholesale/data/wholesale_models.h"
+#include "core/sales/sale_models.h"
+#include "core/sales/sales_enums.h"
+#include "features/wholesale/models/wholesale_models.h"
 #include "utils/date_range.h"
 #include "utils/excel_export_helper.h"
 

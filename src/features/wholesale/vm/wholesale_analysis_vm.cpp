@@ -2,7 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "features/wholesale/data/wholesale_api.h"
-#include "features/wholesale/models/data/wholesale_file_parser.h"
+#include "features/wholesale/data/wholesale_file_parser.h"
 #include "utils/coro_utils.h"
 #include "utils/log_utils.h"
 #include "utils/qt_one_shot_timer.h"

@@ -11,7 +11,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
-#include "features/sales/utils/sales_table_logic.h"
+#include "core/sales/sales_table_logic.h"
 #include "features/wholesale/utils/wholesale_format.h"
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
 #include "features/wholesale/widgets/wholesale_ui.h"

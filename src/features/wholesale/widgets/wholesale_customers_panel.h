@@ -1,5 +1,5 @@
 #pragma once
-#include "features/wholesale/data/wholesale_models.h"
+#include "features/wholesale/models/wholesale_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

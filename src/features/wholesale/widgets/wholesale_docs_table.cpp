@@ -9,7 +9,7 @@
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_tap_surface.h"
-#include "features/sales/utils/sales_table_logic.h"
+#include "core/sales/sales_table_logic.h"
 #include "features/wholesale/utils/wholesale_format.h"
 #include "features/wholesale/widgets/wholesale_ui.h"
 

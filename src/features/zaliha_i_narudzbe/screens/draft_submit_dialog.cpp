@@ -1,5 +1,4 @@
 #include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
-#include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -14,7 +13,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "core/api/api_exception.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "utils/coro_utils.h"
 
 #include <QHBoxLayout>
@@ -68,12 +67,6 @@ ColorFn errorColor()
 }
 
 } // namespace
-
-UserActivityLogger *registryActivityLogger()
-{
-    AppServices *services = AppServices::current();
-    return services ? &services->userActivityLogger() : nullptr;
-}
 
 void showStockSnack(const QWidget *context, const QString &message, StockSnackKind kind, int durationMs)
 {

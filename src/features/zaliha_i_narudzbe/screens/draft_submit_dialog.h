@@ -11,7 +11,6 @@
 
 class QWidget;
 class StockApi;
-class UserActivityLogger;
 
 // "Narudžba": keep the draft ("Spremi skicu") or send it ("Pošalji") to the
 // chosen recipients, loaded when the dialog opens; none when closed.
@@ -19,6 +18,3 @@ QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidge
 
 // A stock screen's snackbar in the design system's look.
 void showStockSnack(const QWidget *context, const QString &message, StockSnackKind kind, int durationMs);
-
-// The registry's activity log, or none outside the application (tests).
-UserActivityLogger *registryActivityLogger();

@@ -1,5 +1,4 @@
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
-#include "app/di.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_color.h"
@@ -202,22 +201,9 @@ QWidget *cardWith(QWidget *inner, const QString &name)
     return card;
 }
 
-Preferences &registryPrefs()
-{
-    Q_ASSERT(AppServices::current());
-    return AppServices::current()->preferences();
-}
-
 } // namespace
 
-StockLiteOrderScreen::StockLiteOrderScreen(StockApi &api, bool onlyCriticalA, bool onlyNeedReorder, QWidget *parent)
-    : QWidget(parent)
-{
-    m_vm = new StockLiteOrderVM(api, registryPrefs(), onlyCriticalA, onlyNeedReorder, nullptr, nullptr, this);
-    build(api, registryPrefs(), true);
-}
-
-StockLiteOrderScreen::StockLiteOrderScreen(StockApi &api, bool onlyCriticalA, bool onlyNeedReorder, Preferences &prefs,
+StockLiteOrderScreen::StockLiteOrderScreen(StockApi &api, Preferences &prefs, bool onlyCriticalA, bool onlyNeedReorder,
                                            bool startLoading, QWidget *parent)
     : QWidget(parent)
 {

@@ -31,11 +31,9 @@ class StockLiteOrderScreen : public QWidget
 {
     Q_OBJECT
 public:
-    StockLiteOrderScreen(StockApi &api, bool onlyCriticalA = false, bool onlyNeedReorder = false,
-                         QWidget *parent = nullptr);
-    // Tests give their own preferences and start the first load themselves.
-    StockLiteOrderScreen(StockApi &api, bool onlyCriticalA, bool onlyNeedReorder, Preferences &prefs,
-                         bool startLoading, QWidget *parent = nullptr);
+    // Tests start the first load themselves.
+    StockLiteOrderScreen(StockApi &api, Preferences &prefs, bool onlyCriticalA = false, bool onlyNeedReorder = false,
+                         bool startLoading = true, QWidget *parent = nullptr);
     ~StockLiteOrderScreen() override;
 
     // What the back button does; without one it goes back on the page stack.

@@ -1,5 +1,4 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
-#include "app/di.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_color.h"
@@ -182,18 +181,7 @@ QCoro::Task<bool> confirmDelete(QPointer<QWidget> context, qint64 orderId)
     co_return answer.value_or(false);
 }
 
-Preferences &registryPrefs()
-{
-    Q_ASSERT(AppServices::current());
-    return AppServices::current()->preferences();
-}
-
 } // namespace
-
-StockOrdersAdminScreen::StockOrdersAdminScreen(StockApi &api, QWidget *parent) : QWidget(parent)
-{
-    build(api, registryPrefs(), true);
-}
 
 StockOrdersAdminScreen::StockOrdersAdminScreen(StockApi &api, Preferences &prefs, bool startLoading, QWidget *parent)
     : QWidget(parent)

@@ -17,9 +17,8 @@ class StockOrdersAdminScreen : public QWidget
 {
     Q_OBJECT
 public:
-    explicit StockOrdersAdminScreen(StockApi &api, QWidget *parent = nullptr);
-    // Tests give their own preferences and start the first load themselves.
-    StockOrdersAdminScreen(StockApi &api, Preferences &prefs, bool startLoading, QWidget *parent = nullptr);
+    // Tests start the first load themselves.
+    StockOrdersAdminScreen(StockApi &api, Preferences &prefs, bool startLoading = true, QWidget *parent = nullptr);
     ~StockOrdersAdminScreen() override;
 
     StockOrdersAdminVM &vm() const { return *m_vm; }

@@ -3,7 +3,7 @@
 // per supplier, with editable quantities, copy to the clipboard, XLSX and CSV
 // export, clear and send. It never changes the draft itself: every change
 // goes back through a callback and the screen hands in the new draft.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/draft_exporter.h"
 
 #include <QHash>

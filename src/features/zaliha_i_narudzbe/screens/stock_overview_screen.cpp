@@ -1,5 +1,4 @@
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
-#include "app/di.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
@@ -13,7 +12,7 @@
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
 #include "features/zaliha_i_narudzbe/screens/force_rollup_dialog.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
@@ -34,27 +33,17 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 
-namespace {
-
-Preferences &prefsOr(Preferences *p)
-{
-    return p ? *p : AppServices::current()->preferences();
-}
-
-} // namespace
-
-StockOverviewScreen::StockOverviewScreen(StockApi &api, int initialTab, Preferences *prefs, QWidget *parent,
-                                         bool startLoading)
-    : QWidget(parent), m_vm(new StockOverviewVM(api, prefsOr(prefs), nullptr, nullptr, this))
+StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, UserActivityLogger *activityLog,
+                                         int initialTab, QWidget *parent, bool startLoading)
+    : QWidget(parent), m_vm(new StockOverviewVM(api, prefs, nullptr, nullptr, this))
 {
     setObjectName(QStringLiteral("StockOverviewScreen"));
-    Preferences &store = prefsOr(prefs);
     m_vm->setSnackHandler([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
     // "Pošalji / Spremi" of the draft tab: the shared submission, with the
     // activity-log entry and the unit column in the attachments.
     auto submission = std::make_shared<OrderSubmission>(
-        api, store, m_vm->orderDraft(),
-        OrderSubmission::Options{.columns = order_files::Columns::withUnit, .logger = registryActivityLogger()});
+        api, prefs, m_vm->orderDraft(),
+        OrderSubmission::Options{.columns = order_files::Columns::withUnit, .logger = activityLog});
     submission->setPicker([this, &api] { return pickDraftSubmitAction(this, api); });
     submission->setSnack([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
     m_vm->setSubmitDraftHandler([submission](StockOverviewVM &vm) {
@@ -107,7 +96,7 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, int initialTab, Preferen
                                    .removeLine = [this](const QString &sku) { m_vm->removeDraftLine(sku); },
                                    .updateQty = [this](const QString &sku, qint64 q) { m_vm->updateDraftQty(sku, q); },
                                    .submit = [this] { tesmor::fireAndForget(m_vm->submitDraft(), "stock submit"); }},
-                                  store);
+                                  prefs);
 
     m_overview->installEventFilter(this);
     m_tabs = new QStackedWidget;

@@ -22,14 +22,15 @@ class QScrollArea;
 class QStackedWidget;
 class QBoxLayout;
 class Preferences;
+class UserActivityLogger;
 
 class StockOverviewScreen : public QWidget
 {
     Q_OBJECT
 public:
-    // The preferences default to the registry's.
-    StockOverviewScreen(StockApi &api, int initialTab, Preferences *prefs = nullptr, QWidget *parent = nullptr,
-                        bool startLoading = true);
+    // A sent order is written to `activityLog` when one is given.
+    StockOverviewScreen(StockApi &api, Preferences &prefs, UserActivityLogger *activityLog, int initialTab = 0,
+                        QWidget *parent = nullptr, bool startLoading = true);
     ~StockOverviewScreen() override;
 
     StockOverviewVM &vm() const { return *m_vm; }

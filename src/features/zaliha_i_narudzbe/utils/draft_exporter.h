@@ -2,7 +2,7 @@
 // Saves the order draft as an XLSX or CSV file in the folder the user keeps
 // for order files ("stock_orders_export_dir"), asking for one when it is not
 // set or no longer exists, and opens the file.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
 #include "utils/excel_export_helper.h"
 

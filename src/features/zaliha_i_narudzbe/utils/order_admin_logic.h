@@ -2,7 +2,7 @@
 // What the orders administration computes from submitted orders: the status
 // vocabulary, the supplier groups of an order's lines, the audit texts and
 // the dates as shown.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
 #include "core/files/atomic_write.h"
-#include "features/zaliha_i_narudzbe/data/stock_api_exception.h"
+#include "core/stock/stock_api_exception.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_files.h"
 #include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"

@@ -3,7 +3,7 @@
 // afterwards, or one file per supplier group, into the folder kept in
 // "order_export_dir_v1" (asked for when it is not set or has gone).
 #include "core/files/folder_resolver.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>

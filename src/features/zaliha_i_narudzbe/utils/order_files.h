@@ -2,7 +2,7 @@
 // The order files: the e-mail attachments of a sent draft and the exports of
 // a submitted order. Both are one sheet "Narudzba" of text cells or a ";"
 // separated CSV; their columns differ.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // Display texts derived from a stock row: why it needs attention, the value
 // of its suggested quantity, dates in the display form.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
 #include <cmath>
 
@@ -11,7 +11,7 @@ QString qty(double v)
         return QStringLiteral("-");
     const double rounded = std::round(v * 1000.0) / 1000.0;
     const double whole = std::trunc(rounded);
-    QString out = daily_sales::formatIntHr(qint64(std::fabs(whole)));
+    QString out = tesmor::formatIntHr(qint64(std::fabs(whole)));
     const qint64 frac = qint64(std::llround(std::fabs(rounded - whole) * 1000.0));
     if (frac > 0) {
         QString digits = QString::number(frac).rightJustified(3, u'0');
@@ -24,7 +24,7 @@ QString qty(double v)
     return out;
 }
 
-QString money(double v) { return daily_sales::formatMoneyHrEur(std::isfinite(v) ? v : 0.0); }
+QString money(double v) { return tesmor::formatMoneyHrEur(std::isfinite(v) ? v : 0.0); }
 
 QString plainInt(qint64 v) { return QString::number(v); }
 

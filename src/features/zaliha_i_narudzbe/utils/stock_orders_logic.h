@@ -1,7 +1,7 @@
 #pragma once
 // What the order draft tab computes from the draft: totals, the supplier
 // cards, the clipboard text, the exported rows and their CSV form.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 
 #include <QByteArray>

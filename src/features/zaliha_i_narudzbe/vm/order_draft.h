@@ -3,7 +3,7 @@
 // screen share: its lines in the order they were added and its status, kept
 // in the preference "order_draft_v1" after every change. Each screen reads it
 // when it opens, so the screen that wrote last wins.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QList>
 #include <QString>

@@ -6,7 +6,7 @@
 // after a failed XLSX, a CSV attachment. The attachments are written into a
 // private temporary folder that goes when the submission ends.
 #include "core/api/state/safe_change_notifier.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/order_files.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
 

@@ -1,6 +1,6 @@
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "core/api/api_exception.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"

@@ -4,7 +4,7 @@
 // of the loaded page, the two ways of adding the selection to the shared
 // order draft, and the draft's submission. The screen only shows this state.
 #include "core/api/state/safe_change_notifier.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "features/zaliha_i_narudzbe/vm/order_submission.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"

@@ -1,7 +1,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
 

@@ -6,7 +6,7 @@
 // a folder).
 #include "core/api/state/safe_change_notifier.h"
 #include "core/files/folder_resolver.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
 
 #include <QCoro/QCoroTask>

@@ -1,7 +1,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "utils/coro_utils.h"
 #include "utils/json_utils.h"
@@ -15,6 +15,11 @@
 #include <cmath>
 
 namespace json = tesmor::json;
+
+namespace {
+// The one kind of load: a full refresh and a list load supersede each other.
+constexpr int kListLoad = 0;
+} // namespace
 
 StockOverviewVM::StockOverviewVM(StockApi &api, Preferences &prefs, std::unique_ptr<OneShotTimer> debounce,
                                  std::unique_ptr<OneShotTimer> pollTimer, QObject *parent)
@@ -83,64 +88,56 @@ QCoro::Task<void> StockOverviewVM::bootstrap()
 
 QCoro::Task<void> StockOverviewVM::refreshAll()
 {
-    QPointer<StockOverviewVM> self(this);
-    ++m_busy;
-    m_error.reset();
-    const quint64 id = ++m_reqId;
-    safeNotify();
-    // Both requests go out at once; each is awaited, so neither is left running.
-    QCoro::Task<StockKpis> kpisTask = m_api.fetchKpis();
-    QCoro::Task<StockPage> pageTask =
-        m_api.fetchStockList(m_page, m_pageSize, m_q, m_sortBy, sortDir(), listFilters());
-    std::optional<StockKpis> kpis;
-    std::optional<StockPage> page;
-    QString failure;
-    try {
-        kpis = co_await kpisTask;
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
-    try {
-        page = co_await pageTask;
-    } catch (const std::exception &e) {
-        if (failure.isEmpty())
-            failure = exceptionText(e);
-    }
-    if (!self || !alive())
-        co_return;
-    if (id == m_reqId) {
-        if (failure.isEmpty()) {
-            m_kpis = std::move(kpis);
-            m_stockPage = std::move(page);
-        } else {
-            m_error = failure;
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
+        // Both requests go out at once; each is awaited, so neither is left running.
+        QCoro::Task<StockKpis> kpisTask = m_api.fetchKpis();
+        QCoro::Task<StockPage> pageTask =
+            m_api.fetchStockList(m_page, m_pageSize, m_q, m_sortBy, sortDir(), listFilters());
+        std::optional<StockKpis> kpis;
+        std::optional<StockPage> page;
+        std::exception_ptr failure;
+        try {
+            kpis = co_await kpisTask;
+        } catch (const std::exception &) {
+            failure = std::current_exception();
         }
-    }
-    // The refresh that raised the busy flag lowers it, even when a newer list
+        try {
+            page = co_await pageTask;
+        } catch (const std::exception &) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!current())
+            co_return;
+        m_kpis = std::move(kpis);
+        m_stockPage = std::move(page);
+    };
+    // The refresh that raised the busy state ends it, even when a newer list
     // load took over the answer: otherwise every action would stay disabled.
-    --m_busy;
-    safeNotify();
+    QCoro::Task<void> op = m_ops.runLoad(kListLoad, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> StockOverviewVM::fetchList(bool resetTableScroll)
 {
-    QPointer<StockOverviewVM> self(this);
-    m_error.reset();
-    const quint64 id = ++m_reqId;
+    m_ops.setError(std::nullopt);
+    const VmOperations::Current current = m_ops.startLoad(kListLoad);
     safeNotify();
     try {
         QCoro::Task<StockPage> request =
             m_api.fetchStockList(m_page, m_pageSize, m_q, m_sortBy, sortDir(), listFilters());
         StockPage page = co_await request;
-        if (!self || !alive() || id != m_reqId)
+        if (!current())
             co_return;
         m_stockPage = std::move(page);
         safeNotify();
         if (resetTableScroll && m_scrollTop)
             m_scrollTop();
     } catch (const std::exception &e) {
-        if (self && alive() && id == m_reqId) {
-            m_error = exceptionText(e);
+        if (current()) {
+            m_ops.setError(exceptionText(e));
             safeNotify();
         }
     }
@@ -148,7 +145,7 @@ QCoro::Task<void> StockOverviewVM::fetchList(bool resetTableScroll)
 
 void StockOverviewVM::clearError()
 {
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     safeNotify();
 }
 
@@ -498,11 +495,8 @@ QCoro::Task<void> StockOverviewVM::forceRollup()
     const bool confirmed = co_await asking;
     if (!confirmed || !self || !alive())
         co_return;
-    ++m_busy;
-    m_error.reset();
     m_rollupHidden = false;
-    safeNotify();
-    try {
+    auto run = [this, self]() -> QCoro::Task<void> {
         QCoro::Task<Json> request = m_api.forceSync();
         const Json answer = co_await request;
         if (!self || !alive())
@@ -517,14 +511,9 @@ QCoro::Task<void> StockOverviewVM::forceRollup()
                                QStringLiteral(" artikala za osvježavanje (rollup).")
                          : QStringLiteral("Nema artikala za osvježavanje."),
               StockSnackKind::info, 2000);
-    } catch (const std::exception &e) {
-        if (self && alive())
-            m_error = exceptionText(e);
-    }
-    if (!self || !alive())
-        co_return;
-    --m_busy;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.run(QString(), run);
+    co_await op;
 }
 
 void StockOverviewVM::hideRollupBanner()
@@ -677,50 +666,50 @@ QCoro::Task<void> StockOverviewVM::exportToExcel()
     if (loading())
         co_return;
     QPointer<StockOverviewVM> self(this);
-    ++m_busy;
-    safeNotify();
-    try {
-        // The four advanced filters (reorder, urgent, demand, cover) do not
-        // narrow the export.
-        StockListFilters f;
-        f.onlySuggested = m_onlySuggested;
-        f.onlyLowStock = m_onlyLowStock;
-        f.onlyOutOfStock = m_onlyOutOfStock;
-        f.priority = m_priority;
-        f.classAbc = m_classAbc;
-        f.onlyManageStock = m_onlyManageStock;
-        f.supplierId = m_supplierId;
-        ExcelExportHelper::Rows out;
-        for (int page = 1;; ++page) {
-            QCoro::Task<StockPage> request = m_api.fetchStockList(page, kExportPageSize, m_q, m_sortBy, sortDir(), f);
-            const StockPage answer = co_await request;
-            if (!self || !alive())
-                co_return;
-            if (answer.items.isEmpty())
-                break;
-            for (const StockRow &r : answer.items)
-                out << exportRow(r);
-            if (out.size() >= answer.total)
-                break;
+    // Its failures go to a snackbar, not to the error line.
+    auto run = [this, self]() -> QCoro::Task<void> {
+        try {
+            // The four advanced filters (reorder, urgent, demand, cover) do not
+            // narrow the export.
+            StockListFilters f;
+            f.onlySuggested = m_onlySuggested;
+            f.onlyLowStock = m_onlyLowStock;
+            f.onlyOutOfStock = m_onlyOutOfStock;
+            f.priority = m_priority;
+            f.classAbc = m_classAbc;
+            f.onlyManageStock = m_onlyManageStock;
+            f.supplierId = m_supplierId;
+            ExcelExportHelper::Rows out;
+            for (int page = 1;; ++page) {
+                QCoro::Task<StockPage> request =
+                    m_api.fetchStockList(page, kExportPageSize, m_q, m_sortBy, sortDir(), f);
+                const StockPage answer = co_await request;
+                if (!self || !alive())
+                    co_return;
+                if (answer.items.isEmpty())
+                    break;
+                for (const StockRow &r : answer.items)
+                    out << exportRow(r);
+                if (out.size() >= answer.total)
+                    break;
+            }
+            if (out.isEmpty()) {
+                snack(QStringLiteral("Nema podataka za export."), StockSnackKind::warning);
+            } else {
+                const QString fileName =
+                    QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                    QStringLiteral(".xlsx");
+                QCoro::Task<ExcelExportHelper::Saved> saving =
+                    ExcelExportHelper::saveAndOpenExcel(fileName, exportHeaders(), std::move(out), m_opener);
+                const ExcelExportHelper::Saved saved = co_await saving;
+                if (self && alive() && !saved.opened)
+                    snack(QStringLiteral("Datoteka je spremljena: ") + saved.path, StockSnackKind::info, 5000);
+            }
+        } catch (const std::exception &e) {
+            if (self && alive())
+                snack(QStringLiteral("Greška pri exportu: ") + exceptionText(e), StockSnackKind::error);
         }
-        if (out.isEmpty()) {
-            snack(QStringLiteral("Nema podataka za export."), StockSnackKind::warning);
-        } else {
-            const QString fileName =
-                QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
-                QStringLiteral(".xlsx");
-            QCoro::Task<ExcelExportHelper::Saved> saving =
-                ExcelExportHelper::saveAndOpenExcel(fileName, exportHeaders(), std::move(out), m_opener);
-            const ExcelExportHelper::Saved saved = co_await saving;
-            if (self && alive() && !saved.opened)
-                snack(QStringLiteral("Datoteka je spremljena: ") + saved.path, StockSnackKind::info, 5000);
-        }
-    } catch (const std::exception &e) {
-        if (self && alive())
-            snack(QStringLiteral("Greška pri exportu: ") + exceptionText(e), StockSnackKind::error);
-    }
-    if (!self || !alive())
-        co_return;
-    --m_busy;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.run(QString(), run);
+    co_await op;
 }

@@ -4,7 +4,8 @@
 // the server's re-computation job; the local order draft; the stock export.
 // The screen only shows this state and forwards the user's actions.
 #include "core/api/state/safe_change_notifier.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/api/state/vm_operations.h"
+#include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
 #include "utils/excel_export_helper.h"
@@ -130,8 +131,8 @@ public:
     static QVariantList exportRow(const StockRow &row);
 
     // ---- State.
-    bool loading() const { return m_busy > 0; }
-    std::optional<QString> error() const { return m_error; }
+    bool loading() const { return m_ops.busy(); }
+    std::optional<QString> error() const { return m_ops.error(); }
     void clearError();
     const std::optional<StockKpis> &kpis() const { return m_kpis; }
     const std::optional<StockPage> &stockPage() const { return m_stockPage; }
@@ -208,8 +209,8 @@ private:
     SubmitDraftFn m_submitDraft;
 
     QString m_searchText;
-    int m_busy = 0; // refreshes, exports and forced runs in flight
-    std::optional<QString> m_error;
+    // Refreshes, exports and forced runs; list loads drop superseded answers.
+    VmOperations m_ops{*this};
     std::optional<StockKpis> m_kpis;
     std::optional<StockPage> m_stockPage;
     QString m_q;
@@ -233,7 +234,6 @@ private:
     std::optional<qint64> m_rollupStartRemaining;
     bool m_rollupPolling = false;
     bool m_rollupHidden = false;
-    quint64 m_reqId = 0;
     bool m_onlyReorder = false;
     bool m_onlyUrgent = false;
     bool m_onlyAutoEnabled = false;

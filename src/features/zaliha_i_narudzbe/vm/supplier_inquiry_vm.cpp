@@ -1,7 +1,7 @@
 #include "features/zaliha_i_narudzbe/vm/supplier_inquiry_vm.h"
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "utils/text_utils.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 // footer choices, prefilled from the settings' preferences, read anew at
 // each opening) and the sending; the server writes the mail.
 #include "core/api/state/safe_change_notifier.h"
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>

@@ -2,7 +2,7 @@
 // The state of the server's re-computation job while it runs or fails: a
 // title, a subtitle, a progress bar against the run's first remaining count,
 // and the buttons "Provjeri" and "Sakrij".
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QWidget>
 #include <functional>

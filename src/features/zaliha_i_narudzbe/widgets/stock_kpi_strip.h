@@ -1,7 +1,7 @@
 #pragma once
 // "Sažetak": five stock figures; and "Treba dopunu": the lines to reorder per
 // class and the cost estimate.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QWidget>
 

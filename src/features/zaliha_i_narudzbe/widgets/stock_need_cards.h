@@ -1,6 +1,6 @@
 #pragma once
 // "Treba dopunu": the lines to reorder per class A to E and the cost estimate.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QWidget>
 

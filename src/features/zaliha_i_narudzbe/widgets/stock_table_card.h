@@ -4,7 +4,7 @@
 // row buttons that put the line into the order draft, an empty state, a help
 // dialog and a footer. It keeps no business state: the screen passes rows,
 // sort, selection and the loading flag, and gets the user's actions back.
-#include "features/zaliha_i_narudzbe/models/stock_models.h"
+#include "core/stock/stock_models.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

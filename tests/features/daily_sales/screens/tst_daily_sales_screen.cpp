@@ -8,18 +8,16 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
-#include "app/di.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "features/daily_sales/data/daily_sales_api.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
-#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
 #include "features/daily_sales/screens/daily_sales_tabs.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_text.h"
@@ -58,7 +56,7 @@
 #include <zip.h>
 
 using namespace std::chrono_literals;
-using daily_sales::yyyyMmDd;
+using tesmor::yyyyMmDd;
 
 namespace {
 
@@ -301,9 +299,19 @@ class TstDailySalesScreen : public QObject
     DailySalesVM *vm() const { return screen->viewModel(); }
     UnosProdajeCard *salesCard() const { return screen->view()->unosTab()->cards().sales; }
 
+    // The quick order screen as the application builds it for this screen.
+    DailySalesScreen::OrdersPageFactory ordersPage()
+    {
+        return [this](std::function<void()> onBack) -> QWidget * {
+            auto *page = new StockLiteOrderScreen(*stockApi, *env->prefs);
+            page->setOnBack(std::move(onBack));
+            return page;
+        };
+    }
+
     void openScreen(QSize size = QSize(1300, 1000))
     {
-        screen = std::make_unique<DailySalesScreen>(*api, *stockApi);
+        screen = std::make_unique<DailySalesScreen>(*api, ordersPage());
         screen->resize(size);
         screen->show();
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
@@ -353,7 +361,7 @@ private slots:
     void firstFrameShowsEntryWithOverlay()
     {
         backend->upsertSleepMs = 0;
-        screen = std::make_unique<DailySalesScreen>(*api, *stockApi);
+        screen = std::make_unique<DailySalesScreen>(*api, ordersPage());
         screen->resize(1300, 900);
         screen->show();
         QVERIFY(vm()->loading());
@@ -496,7 +504,7 @@ private slots:
         }
         QVERIFY(!cell->lineEdit()->isReadOnly());
         QVERIFY(screen->view()->unosTab()->cards().summary->totalText().startsWith(
-            daily_sales::formatMoneyHr(vm()->dailyTotals().day.total)));
+            tesmor::formatMoneyHr(vm()->dailyTotals().day.total)));
         QTRY_VERIFY_WITH_TIMEOUT(!salesCard()->statusPill()->isVisible(), 3000);
         save(screen.get(), QStringLiteral("daily_unos_light.png"));
     }
@@ -596,7 +604,7 @@ private slots:
         DailyTable *table = reports->dailyTable();
         // This week: the Monday record only.
         QCOMPARE(table->model()->dayCount(), 1);
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1000 + 200 + 50 + 300));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(1000 + 200 + 50 + 300));
 
         ReportFilterBar *bar = reports->filterBar();
         auto choose = [](NeuDropdown *d, const QString &label) {
@@ -608,16 +616,16 @@ private slots:
         QCOMPARE(vm()->reportPeriod(), ReportPeriod::all);
         QCOMPARE(table->model()->dayCount(), 2);
         QCOMPARE(table->footerText(), QStringLiteral("Redaka: 2"));
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(1550 + 500));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(1550 + 500));
 
         choose(bar->employeeDropdown(), QStringLiteral("Melvira"));
         QCOMPARE(vm()->employeeFilter(), EmployeeFilter::melvira);
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(200));
-        QCOMPARE(kpi->tiles()[2]->value(), daily_sales::formatMoneyHrEur(0));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(200));
+        QCOMPARE(kpi->tiles()[2]->value(), tesmor::formatMoneyHrEur(0));
 
         choose(bar->sourceDropdown(), QStringLiteral("Sustav (QMR + VP)"));
         QCOMPARE(vm()->dataSource(), DataSource::qmr);
-        QCOMPARE(kpi->tiles()[0]->value(), daily_sales::formatMoneyHrEur(0));
+        QCOMPARE(kpi->tiles()[0]->value(), tesmor::formatMoneyHrEur(0));
         QVERIFY(table->showsEmptyState());
 
         // The month pill appears only for the chosen-month period.
@@ -732,22 +740,22 @@ private slots:
 
     void ordersPageOpensAndReturns()
     {
-        // The quick order screen keeps its draft in the registry's preferences.
-        AppServices registry(*env->prefs, nullptr, server->baseUrl(), QStringLiteral("test-token"));
-        AppServices::setCurrent(&registry);
         openScreen();
         clickButton(screen->view()->header()->ordersButton());
         QTRY_VERIFY(screen->ordersPage() && screen->ordersPage()->isVisible());
         auto *lite = qobject_cast<StockLiteOrderScreen *>(screen->ordersPage());
         QVERIFY(lite);
-        QVERIFY(!lite->vm().onlyCriticalA() && !lite->vm().onlyReorder() && !lite->vm().onlyUrgent());
         QWidget *back = lite->appBar()->backButton();
         QVERIFY(back);
         clickCentre(back);
         QTRY_VERIFY(screen->view()->isVisible());
         QTRY_VERIFY(!screen->ordersPage());
+        // A second press opens a new page, with the same way back.
+        clickButton(screen->view()->header()->ordersButton());
+        QTRY_VERIFY(screen->ordersPage() && screen->ordersPage()->isVisible());
+        clickCentre(qobject_cast<StockLiteOrderScreen *>(screen->ordersPage())->appBar()->backButton());
+        QTRY_VERIFY(!screen->ordersPage());
         screen.reset();
-        AppServices::setCurrent(nullptr);
     }
 
     void wheelOverMarginScrollsReports()

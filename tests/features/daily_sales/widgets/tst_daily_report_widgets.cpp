@@ -16,7 +16,7 @@
 #include "features/daily_sales/widgets/reports/daily_table.h"
 #include "features/daily_sales/widgets/reports/daily_table_model.h"
 #include "features/daily_sales/widgets/reports/kpi_strip.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/widgets/daily_chart_checks.h"
 
 #include <QDir>
@@ -475,7 +475,7 @@ private slots:
         QCOMPARE(strip.tiles()[2]->chips().size(), 0); // no base either way
         QCOMPARE(strip.tiles()[3]->chips().size(), 1);
         QCOMPARE(strip.tiles()[4]->chips().size(), 0);
-        QCOMPARE(strip.tiles()[3]->value(), daily_sales::formatIntHr(s.visitors));
+        QCOMPARE(strip.tiles()[3]->value(), tesmor::formatIntHr(s.visitors));
         QCOMPARE(strip.tiles()[0]->size(), QSize(280, 96));
     }
 

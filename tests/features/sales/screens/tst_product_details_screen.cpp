@@ -19,7 +19,7 @@
 #include "features/sales/widgets/product_lines_table.h"
 #include "features/sales/widgets/product_summary_card.h"
 #include "features/sales/widgets/product_trend_card.h"
-#include "features/sales/widgets/sales_line_chart.h"
+#include "app/widgets/charts/sales_line_chart.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"

@@ -9,7 +9,7 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
@@ -88,7 +88,7 @@ private slots:
         TestEnv env;
         auto client = env.client(b.server.baseUrl());
         StockApi api(*client);
-        StockLiteOrderScreen screen(api, false, false, *env.prefs, true);
+        StockLiteOrderScreen screen(api, *env.prefs, false, false, true);
         screen.resize(1300, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -140,7 +140,7 @@ private slots:
         stack.resize(1300, 900);
         stack.show();
         QVERIFY(QTest::qWaitForWindowExposed(&stack));
-        auto *lite = new StockLiteOrderScreen(api, true, true, *env.prefs, true);
+        auto *lite = new StockLiteOrderScreen(api, *env.prefs, true, true, true);
         stack.push(lite);
         QTRY_COMPARE(lite->rowCards().size(), 4);
         QCOMPARE(lite->vm().classAbc(), std::optional<QString>(QStringLiteral("A")));

@@ -4,7 +4,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "core/preferences.h"
-#include "features/zaliha_i_narudzbe/data/stock_api.h"
+#include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/rollup_banner.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"

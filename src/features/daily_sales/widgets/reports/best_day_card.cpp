@@ -3,7 +3,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
@@ -57,7 +57,7 @@ BestDayCard::BestDayCard(QWidget *parent) : QWidget(parent)
 
 QString BestDayCard::fmtDate(const QString &date)
 {
-    const std::optional<QDate> d = daily_sales::parseYyyyMmDd(date);
+    const std::optional<QDate> d = tesmor::parseYyyyMmDd(date);
     if (!d)
         return date;
     return QLocale(QLocale::Croatian, QLocale::Croatia).toString(*d, QStringLiteral("dddd, dd. MMMM yyyy."));
@@ -66,7 +66,7 @@ QString BestDayCard::fmtDate(const QString &date)
 void BestDayCard::setBestDay(const BestDay &day)
 {
     m_date->setText(fmtDate(day.date));
-    m_amount->setText(daily_sales::formatMoneyHrEur(day.amount));
+    m_amount->setText(tesmor::formatMoneyHrEur(day.amount));
 }
 
 QString BestDayCard::dateText() const { return m_date->text(); }

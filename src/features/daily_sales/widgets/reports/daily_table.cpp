@@ -5,7 +5,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
@@ -215,7 +215,7 @@ QString DailyTable::footerText() const { return m_count->text(); }
 
 void DailyTable::updateFooter()
 {
-    m_count->setText(QStringLiteral("Redaka: ") + daily_sales::formatIntHr(m_model->dayCount()));
+    m_count->setText(QStringLiteral("Redaka: ") + tesmor::formatIntHr(m_model->dayCount()));
     m_toTop->setEnabled(m_model->dayCount() > 0);
 }
 

@@ -1,6 +1,6 @@
 #include "features/daily_sales/widgets/reports/daily_table_model.h"
 
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
 #include <QDate>
 
@@ -35,7 +35,7 @@ QString DailyTableModel::dateLabel(const QString &date)
     const int y = parts[0].toInt(&ok[0]), m = parts[1].toInt(&ok[1]), d = parts[2].toInt(&ok[2]);
     if (!ok[0] || !ok[1] || !ok[2])
         return date;
-    const QDate day = daily_sales::makeDate(y, m, d);
+    const QDate day = tesmor::makeDate(y, m, d);
     if (!day.isValid())
         return date;
     static const QLocale hr(QLocale::Croatian, QLocale::Croatia);
@@ -46,13 +46,13 @@ QString DailyTableModel::cellText(const DailyUi &d, int column)
 {
     switch (column) {
     case 0: return dateLabel(d.date);
-    case 1: return daily_sales::formatMoneyHrEur(d.mp);
-    case 2: return daily_sales::formatMoneyHrEur(d.vp);
-    case 3: return daily_sales::formatMoneyHrEur(d.total);
-    case 4: return daily_sales::formatMoneyHrEur(d.rosvikaTotal);
-    case 5: return daily_sales::formatMoneyHrEur(d.melviraTotal);
-    case 6: return daily_sales::formatMoneyHrEur(d.webTotal);
-    case 7: return daily_sales::formatIntHr(d.visitors);
+    case 1: return tesmor::formatMoneyHrEur(d.mp);
+    case 2: return tesmor::formatMoneyHrEur(d.vp);
+    case 3: return tesmor::formatMoneyHrEur(d.total);
+    case 4: return tesmor::formatMoneyHrEur(d.rosvikaTotal);
+    case 5: return tesmor::formatMoneyHrEur(d.melviraTotal);
+    case 6: return tesmor::formatMoneyHrEur(d.webTotal);
+    case 7: return tesmor::formatIntHr(d.visitors);
     default: return QString();
     }
 }

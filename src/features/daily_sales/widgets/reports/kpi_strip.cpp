@@ -4,7 +4,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "app/widgets/ds_wrap.h"
 #include "features/daily_sales/widgets/reports/charts/chart_scale.h"
 #include "app/widgets/neu_surface.h"
@@ -180,9 +180,9 @@ KpiStrip::KpiStrip(int tileWidth, int tileHeight, QWidget *parent) : QWidget(par
 
 void KpiStrip::setStats(const PeriodStats &s)
 {
-    m_tiles[0]->setValue(daily_sales::formatMoneyHrEur(s.total), &s.totalTrend);
-    m_tiles[1]->setValue(daily_sales::formatMoneyHrEur(s.mp), &s.mpTrend);
-    m_tiles[2]->setValue(daily_sales::formatMoneyHrEur(s.vp), &s.vpTrend);
-    m_tiles[3]->setValue(daily_sales::formatIntHr(s.visitors), &s.visitorsTrend);
-    m_tiles[4]->setValue(daily_sales::formatMoneyHrEur(s.averagePerActiveDay), nullptr);
+    m_tiles[0]->setValue(tesmor::formatMoneyHrEur(s.total), &s.totalTrend);
+    m_tiles[1]->setValue(tesmor::formatMoneyHrEur(s.mp), &s.mpTrend);
+    m_tiles[2]->setValue(tesmor::formatMoneyHrEur(s.vp), &s.vpTrend);
+    m_tiles[3]->setValue(tesmor::formatIntHr(s.visitors), &s.visitorsTrend);
+    m_tiles[4]->setValue(tesmor::formatMoneyHrEur(s.averagePerActiveDay), nullptr);
 }

@@ -2,7 +2,7 @@
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_surfaces.h"
@@ -49,10 +49,10 @@ DailySummaryCard::DailySummaryCard(DailySalesVM *vm, QWidget *parent) : QWidget(
 void DailySummaryCard::sync()
 {
     const ShiftTotals day = m_vm ? m_vm->dailyTotals().day : ShiftTotals{};
-    m_total->setText(daily_sales::formatMoneyHr(day.total) + QStringLiteral(" €"));
-    m_mp->set(QStringLiteral("MP: ") + daily_sales::formatMoneyHr(day.mp) + QStringLiteral(" €"),
+    m_total->setText(tesmor::formatMoneyHr(day.total) + QStringLiteral(" €"));
+    m_mp->set(QStringLiteral("MP: ") + tesmor::formatMoneyHr(day.mp) + QStringLiteral(" €"),
               QStringLiteral("storefront"), [](const QWidget *w) { return TesmorTokens::shift1(w); });
-    m_vp->set(QStringLiteral("VP: ") + daily_sales::formatMoneyHr(day.vp) + QStringLiteral(" €"),
+    m_vp->set(QStringLiteral("VP: ") + tesmor::formatMoneyHr(day.vp) + QStringLiteral(" €"),
               QStringLiteral("business"), [](const QWidget *w) { return TesmorTokens::shift2(w); });
 }
 

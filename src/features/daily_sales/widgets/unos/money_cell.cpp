@@ -3,7 +3,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "app/widgets/ds_surfaces.h"
 #include "utils/text_utils.h"
 
@@ -54,7 +54,7 @@ QString MoneyCell::prettyFromStorage(const QString &value)
     double v = t.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         v = 0;
-    return daily_sales::formatMoneyHr(v);
+    return tesmor::formatMoneyHr(v);
 }
 
 void MoneyCell::setTextProgrammatically(const QString &t)
@@ -71,7 +71,7 @@ void MoneyCell::commitCurrentText()
             m_onCommit(QString());
         return;
     }
-    const QString normalized = daily_sales::normalizeMoneyToStorage(current);
+    const QString normalized = tesmor::normalizeMoneyToStorage(current);
     // The callback may rebuild the card around this cell: keep a guard.
     QPointer<MoneyCell> self(this);
     if (m_onCommit)

@@ -4,7 +4,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_surfaces.h"
@@ -224,11 +224,11 @@ void UnosProdajeCard::setParams(const Params &p)
     }
     for (auto &[e, label] : m_rowTotals) {
         const double sum = p.form.asDouble(e, SalesType::maloprodaja) + p.form.asDouble(e, SalesType::veleprodaja);
-        label->setText(daily_sales::formatMoneyHr(sum) + QStringLiteral(" €"));
+        label->setText(tesmor::formatMoneyHr(sum) + QStringLiteral(" €"));
     }
-    m_sub[0]->setText(daily_sales::formatMoneyHr(p.formTotals.mp) + QStringLiteral(" €"));
-    m_sub[1]->setText(daily_sales::formatMoneyHr(p.formTotals.vp) + QStringLiteral(" €"));
-    m_sub[2]->setText(daily_sales::formatMoneyHr(p.formTotals.total) + QStringLiteral(" €"));
+    m_sub[0]->setText(tesmor::formatMoneyHr(p.formTotals.mp) + QStringLiteral(" €"));
+    m_sub[1]->setText(tesmor::formatMoneyHr(p.formTotals.vp) + QStringLiteral(" €"));
+    m_sub[2]->setText(tesmor::formatMoneyHr(p.formTotals.total) + QStringLiteral(" €"));
 
     switch (p.saveState) {
     case SaveState::idle:

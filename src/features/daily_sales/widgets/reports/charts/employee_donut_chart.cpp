@@ -1,7 +1,7 @@
 #include "features/daily_sales/widgets/reports/charts/employee_donut_chart.h"
 
 #include "app/theme/tesmor_tokens.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
 EmployeeDonutChart::EmployeeDonutChart(QWidget *parent) : ShareChartBase(42, 60, parent) {}
 
@@ -16,7 +16,7 @@ QList<ShareChartBase::Slice> EmployeeDonutChart::slices() const
     for (const auto &[name, value] : entries) {
         if (!(value > 0))
             continue;
-        out << Slice{name + QStringLiteral(": ") + daily_sales::formatMoneyHrEur(value), value, palette[out.size()]};
+        out << Slice{name + QStringLiteral(": ") + tesmor::formatMoneyHrEur(value), value, palette[out.size()]};
     }
     return out;
 }

@@ -1,16 +1,16 @@
 #include "features/daily_sales/widgets/reports/charts/mp_vp_pie_chart.h"
 
 #include "app/theme/tesmor_tokens.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 
 MpVpPieChart::MpVpPieChart(QWidget *parent) : ShareChartBase(36, 62, parent) {}
 
 QList<ShareChartBase::Slice> MpVpPieChart::slices() const
 {
     return {
-        {QStringLiteral("Maloprodaja: ") + daily_sales::formatMoneyHrEur(m_stats.mp), m_stats.mp,
+        {QStringLiteral("Maloprodaja: ") + tesmor::formatMoneyHrEur(m_stats.mp), m_stats.mp,
          TesmorTokens::shift1(this)},
-        {QStringLiteral("Veleprodaja: ") + daily_sales::formatMoneyHrEur(m_stats.vp), m_stats.vp,
+        {QStringLiteral("Veleprodaja: ") + tesmor::formatMoneyHrEur(m_stats.vp), m_stats.vp,
          TesmorTokens::shift2(this)},
     };
 }

@@ -2,7 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/widgets/reports/charts/chart_scale.h"
 
 #include <QPainter>
@@ -46,12 +46,12 @@ double PeriodComparisonChartBase::previous(const PeriodComparisonSegment &s) con
 
 QString PeriodComparisonChartBase::valueText(double v) const
 {
-    return m_visitors ? daily_sales::formatIntHr(std::llround(v)) : daily_sales::formatMoneyHrEur(v);
+    return m_visitors ? tesmor::formatIntHr(std::llround(v)) : tesmor::formatMoneyHrEur(v);
 }
 
 QString PeriodComparisonChartBase::axisText(double v) const
 {
-    return m_visitors ? daily_sales::formatIntHr(std::llround(v)) : daily_charts::shortMoney(v);
+    return m_visitors ? tesmor::formatIntHr(std::llround(v)) : daily_charts::shortMoney(v);
 }
 
 QColor PeriodComparisonChartBase::currentColor() const

@@ -2,7 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/widgets/reports/charts/chart_scale.h"
 
 #include <QPainter>
@@ -80,10 +80,10 @@ QList<ChartTipLine> SalesBarChart::tooltipFor(int index) const
     const QColor c1 = TesmorTokens::shift1(this), c2 = TesmorTokens::shift2(this);
     return {
         {{daily_charts::hrFullDate(d.date), textColor(180), 600, 12}},
-        {{daily_sales::formatMoneyHrEur(sum), textColor(235), 700, 14}},
-        {{QStringLiteral("MP: ") + daily_sales::formatMoneyHrEur(d.mp), c1, 600, 12.5},
+        {{tesmor::formatMoneyHrEur(sum), textColor(235), 700, 14}},
+        {{QStringLiteral("MP: ") + tesmor::formatMoneyHrEur(d.mp), c1, 600, 12.5},
          {QStringLiteral(" (") + daily_charts::fixed(mpShare, 1) + QStringLiteral("%)"), textColor(160), 500, 11.5}},
-        {{QStringLiteral("VP: ") + daily_sales::formatMoneyHrEur(d.vp), c2, 600, 12.5},
+        {{QStringLiteral("VP: ") + tesmor::formatMoneyHrEur(d.vp), c2, 600, 12.5},
          {QStringLiteral(" (") + daily_charts::fixed(vpShare, 1) + QStringLiteral("%)"), textColor(160), 500, 11.5}},
     };
 }

@@ -2,7 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
-#include "features/daily_sales/utils/daily_sales_utils.h"
+#include "utils/hr_format.h"
 #include "features/daily_sales/widgets/reports/charts/chart_scale.h"
 
 #include <QPainter>
@@ -118,9 +118,9 @@ QList<ChartTipLine> TrendLineChart::tooltipFor(int index) const
     const DailyUi &d = m_stats.daily[index];
     return {
         {{daily_charts::hrFullDate(d.date), textColor(180), 600, 12}},
-        {{daily_sales::formatMoneyHrEur(d.total), TesmorTokens::profit(this), 700, 13}},
+        {{tesmor::formatMoneyHrEur(d.total), TesmorTokens::profit(this), 700, 13}},
         {{QStringLiteral("Posjetitelji: "), textColor(160), 500, 12},
-         {daily_sales::formatIntHr(d.visitors), TesmorTokens::vat(this), 700, 12.5}},
+         {tesmor::formatIntHr(d.visitors), TesmorTokens::vat(this), 700, 12.5}},
     };
 }
 

@@ -1,0 +1,353 @@
+#include "app/widgets/analysis/sales_import_card.h"
+
+#include "core/sales/sale_models.h"
+
+#include "app/theme/tesmor_neu_plus.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/icon_tile.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_primary_button.h"
+#include "app/widgets/analysis/analysis_widgets.h"
+#include "utils/coro_utils.h"
+#include "utils/text_utils.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *badge(const QString &icon, const QString &text, std::function<QColor(const QWidget *)> colour)
+{
+    auto *content = new QWidget;
+    auto *h = new QHBoxLayout(content);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(4);
+    h->addWidget(new DsIcon(icon, 14, colour));
+    h->addWidget(new DsText(text, 12, 600, colour));
+    return dsSurface(content, QMargins(8, 3, 8, 3), [colour](const QWidget *w) {
+        const QColor c = colour(w);
+        return dsStyle(w, 0, 0.65, 0.25, 999, TesmorTokens::tint(w, c, 20, 16), QColor(c.red(), c.green(), c.blue(), 90));
+    });
+}
+
+// The upload row's light tint while files are dragged over it; the pointer
+// passes through.
+class DragTint : public QWidget
+{
+public:
+    explicit DragTint(QWidget *parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor c = analysis_ui::secondary(this);
+        c.setAlpha(22);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 14, 14);
+    }
+};
+
+} // namespace
+
+SalesImportCard::SalesImportCard(Params p, QWidget *parent) : QWidget(parent), m_p(std::move(p))
+{
+    new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void SalesImportCard::setParams(Params p)
+{
+    m_p = std::move(p);
+    rebuild();
+}
+
+bool SalesImportCard::isRealImport(const Tile &t) { return !tesmor::trim(t.name).isEmpty() && t.id > 0; }
+
+QList<SalesImportCard::Tile> SalesImportCard::realImports() const
+{
+    QList<Tile> out;
+    for (const Tile &t : m_p.items)
+        if (isRealImport(t))
+            out.append(t);
+    return out;
+}
+
+QString SalesImportCard::counterText() const
+{
+    const qsizetype real = realImports().size();
+    if (real == 0)
+        return QString();
+    return QStringLiteral("%1/%2").arg(std::min<qsizetype>(real, kMaxTiles)).arg(real);
+}
+
+QCoro::Task<void> SalesImportCard::confirmDelete(Tile t)
+{
+    QPointer<SalesImportCard> self(this);
+    if (!m_p.confirmDelete || !m_p.onDelete)
+        co_return;
+    const QString message = QString::fromUtf8("Želite li izbrisati import:\n") + t.name +
+                            QString::fromUtf8("\n\nOvo briše i sve stavke iz tog importa.");
+    QCoro::Task<bool> asking = m_p.confirmDelete(QStringLiteral("Brisanje importa"), message);
+    const bool yes = co_await std::move(asking);
+    if (!self || !yes)
+        co_return;
+    auto onDelete = m_p.onDelete; // the card may be rebuilt while it runs
+    QCoro::Task<void> deleting = onDelete(t.id);
+    co_await std::move(deleting);
+}
+
+QWidget *SalesImportCard::tile(const Tile &t)
+{
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(6);
+    auto *first = new QHBoxLayout;
+    first->setSpacing(6);
+    first->addWidget(new DsIcon(QStringLiteral("description"), 16, onSurface(190, 170)));
+    auto *name = new DsText(t.name, 13.5, 600, onSurface(235, 230));
+    name->setMaxLines(1);
+    first->addWidget(name, 1);
+    if (t.id > 0) {
+        auto *del = new NeuIconAction(QStringLiteral("delete_outline"), QStringLiteral("Obriši import"),
+                                      [this, t] { tesmor::fireAndForget(confirmDelete(t), "import delete"); }, 30);
+        m_deleteButtons << del;
+        first->addWidget(del);
+    }
+    col->addLayout(first);
+    if (t.periodFrom && t.periodTo) {
+        auto fmt = [this](const QString &s) { return m_p.formatDate ? m_p.formatDate(s) : s; };
+        auto *period = new DsText(fmt(*t.periodFrom) + QString::fromUtf8(" \u2013 ") + fmt(*t.periodTo), 12, 500,
+                                  onSurface(180, 170));
+        period->setMaxLines(1);
+        col->addWidget(period);
+    }
+    col->addStretch(1);
+    auto *badges = new QHBoxLayout;
+    badges->setSpacing(6);
+    badges->addWidget(badge(QStringLiteral("calendar_today"), QStringLiteral("%1 d").arg(t.workingDays),
+                            [](const QWidget *w) { return analysis_ui::secondary(w); }));
+    badges->addWidget(badge(QStringLiteral("list"), QStringLiteral("%1 lin").arg(t.lineCount),
+                            [](const QWidget *w) { return TesmorTokens::shift1(w); }));
+    badges->addWidget(badge(QStringLiteral("inventory_2"), QStringLiteral("%1 art").arg(t.uniqueArticles),
+                            [](const QWidget *w) { return TesmorTokens::shift2(w); }));
+    badges->addStretch(1);
+    col->addLayout(badges);
+    auto *frame = TesmorNeuPlus::frame(body, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);
+    frame->setFixedSize(300, 104);
+    return frame;
+}
+
+void SalesImportCard::restyleUploadRow()
+{
+    if (!m_uploadRow)
+        return;
+    if (auto *s = qobject_cast<NeuSurface *>(m_uploadRow)) {
+        const NeuState state = m_p.uploading ? NeuState::flat : m_dragOver ? NeuState::inset : NeuState::raised;
+        s->setNeuStyle(TesmorNeuPlus::style(this, state, 14));
+    }
+    m_rowTitle->setText(m_dragOver ? QString::fromUtf8("Pusti datoteku za uvoz\u2026") : m_p.title);
+    m_rowHint->setText(m_dragOver ? m_p.supportedFormats : m_p.hint);
+    if (auto *tint = m_uploadRow->findChild<QWidget *>(QStringLiteral("dragTint"))) {
+        tint->setGeometry(m_uploadRow->rect());
+        tint->setVisible(m_dragOver);
+        tint->raise();
+    }
+}
+
+void SalesImportCard::rebuild()
+{
+    clearLayout(layout());
+    m_deleteButtons.clear();
+    m_tileCount = 0;
+    auto *col = static_cast<QVBoxLayout *>(layout());
+    col->setSpacing(12);
+
+    // Header: icon, title, spinner while the history loads, refresh.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(10);
+    header->addWidget(new IconTile(QStringLiteral("upload_file"), TesmorTokens::iconBrandOrange(this)));
+    auto *title = new DsText(m_p.title, 16, 600, onSurface(235, 230));
+    title->setMaxLines(1);
+    header->addWidget(title, 1);
+    if (m_p.importsLoading)
+        header->addWidget(new analysis_ui::Spinner(16, 2, analysis_ui::secondaryFn()));
+    std::function<void()> refresh;
+    if (!m_p.busy)
+        refresh = m_p.onRefresh;
+    m_refresh = new NeuIconAction(QStringLiteral("refresh"), QString::fromUtf8("Osvježi"), refresh, 38);
+    header->addWidget(m_refresh);
+    col->addLayout(header);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setStyleSheet(QStringLiteral("color: rgba(127,127,127,40);"));
+    col->addWidget(divider);
+
+    // Upload row.
+    auto *rowBody = new QWidget;
+    auto *row = new QHBoxLayout(rowBody);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto *icon = new DsIcon(m_dragOver ? QStringLiteral("download") : QStringLiteral("description"), 18,
+                            analysis_ui::secondaryFn());
+    const bool drag = m_dragOver;
+    auto *iconBox = dsSurface(icon, QMargins(8, 8, 8, 8), [drag](const QWidget *w) {
+        const QColor c = analysis_ui::secondary(w);
+        return dsStyle(w, 0, 0.65, 0.25, 10, TesmorTokens::tint(w, c, drag ? 40 : 16, drag ? 32 : 12),
+                       QColor(c.red(), c.green(), c.blue(), drag ? 200 : 90));
+    });
+    iconBox->setFixedSize(34, 34);
+    row->addWidget(iconBox);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_rowTitle = new DsText(m_p.title, 13.5, 600, onSurface(235, 230));
+    m_rowHint = new DsText(m_p.hint, 12, 500, onSurface(170, 160));
+    m_rowTitle->setMaxLines(1);
+    m_rowHint->setMaxLines(1);
+    texts->addWidget(m_rowTitle);
+    texts->addWidget(m_rowHint);
+    row->addLayout(texts, 1);
+    const bool dropsAllowed = !m_p.busy && !m_p.uploading;
+    m_quick = nullptr;
+    if (dropsAllowed && m_p.onQuickImport) {
+        TesmorPrimaryButton::Params qp;
+        qp.label = m_p.quickImportLabel;
+        qp.icon = QStringLiteral("folder_open");
+        qp.variant = TesmorButtonVariant::glass;
+        qp.tooltip = QStringLiteral("Direktno učitavanje iz spremljenog foldera i naziva datoteke");
+        qp.onPressed = m_p.onQuickImport;
+        qp.color = analysis_ui::secondary(this);
+        m_quick = new TesmorPrimaryButton(qp);
+        row->addWidget(m_quick);
+    }
+    TesmorPrimaryButton::Params pp;
+    pp.label = m_p.uploading ? QString::fromUtf8("Učitavam\u2026") : QStringLiteral("Odaberi datoteku");
+    pp.tooltip = m_p.uploading ? QStringLiteral("Učitavanje u tijeku") : QStringLiteral("Otvori file picker");
+    pp.icon = QStringLiteral("upload_file");
+    pp.loading = m_p.uploading;
+    pp.variant = TesmorButtonVariant::tonal;
+    if (!m_p.uploading)
+        pp.onPressed = m_p.onPickFile;
+    m_pick = new TesmorPrimaryButton(pp);
+    row->addWidget(m_pick);
+    auto *rowFrame = TesmorNeuPlus::frame(rowBody, this, QMargins(12, 10, 12, 10), NeuState::raised, 14);
+    m_uploadRow = rowFrame;
+    m_uploadRow->setAcceptDrops(true);
+    m_uploadRow->installEventFilter(this);
+    auto *tint = new DragTint(m_uploadRow);
+    tint->setObjectName(QStringLiteral("dragTint"));
+    tint->hide();
+    col->addWidget(rowFrame);
+    restyleUploadRow();
+
+    // History.
+    const QList<Tile> real = realImports();
+    if (!real.isEmpty()) {
+        auto *heading = new QHBoxLayout;
+        heading->addWidget(new DsText(QStringLiteral("Uvezeni dokumenti"), 13.5, 600, onSurface(220, 210)), 1);
+        heading->addWidget(new DsText(counterText(), 12.5, 600, onSurface(170, 160)));
+        col->addLayout(heading);
+        auto *strip = new QWidget;
+        auto *h = new QHBoxLayout(strip);
+        h->setContentsMargins(4, 4, 4, 4);
+        h->setSpacing(10);
+        for (const Tile &t : real.mid(0, kMaxTiles)) {
+            h->addWidget(tile(t));
+            ++m_tileCount;
+        }
+        h->addStretch(1);
+        auto *scroll = new QScrollArea;
+        scroll->setWidget(strip);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFixedHeight(112 + 16);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+        scroll->viewport()->setAutoFillBackground(false);
+        strip->setAutoFillBackground(false);
+        col->addWidget(scroll);
+    }
+}
+
+bool SalesImportCard::eventFilter(QObject *o, QEvent *e)
+{
+    if (o != m_uploadRow)
+        return QWidget::eventFilter(o, e);
+    switch (e->type()) {
+    case QEvent::Resize:
+        restyleUploadRow();
+        break;
+    case QEvent::DragEnter: {
+        auto *ev = static_cast<QDragEnterEvent *>(e);
+        if (!ev->mimeData()->hasUrls())
+            return false;
+        ev->acceptProposedAction();
+        if (!m_dragOver && !m_p.uploading) {
+            m_dragOver = true;
+            restyleUploadRow();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        m_dragOver = false;
+        restyleUploadRow();
+        return true;
+    case QEvent::Drop: {
+        auto *ev = static_cast<QDropEvent *>(e);
+        m_dragOver = false;
+        restyleUploadRow();
+        if (m_p.uploading)
+            return true;
+        QStringList paths;
+        for (const QUrl &u : ev->mimeData()->urls()) {
+            const QString p = u.toLocalFile();
+            if (!p.isEmpty())
+                paths << p;
+        }
+        ev->acceptProposedAction();
+        if (paths.isEmpty())
+            return true;
+        if (m_p.onDroppedPaths && !m_p.busy) {
+            auto onDropped = m_p.onDroppedPaths;
+            tesmor::fireAndForget(onDropped(paths), "import drop");
+        } else if (m_p.onPickFile) {
+            m_p.onPickFile();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+namespace analysis_ui {
+
+QList<SalesImportCard::Tile> importTiles(const std::vector<SalesImport> &imports)
+{
+    const SalesImportCard::Accessors<SalesImport> acc{
+        [](const SalesImport &i) { return i.id; },          [](const SalesImport &i) { return i.docName; },
+        [](const SalesImport &i) { return i.periodFrom; },  [](const SalesImport &i) { return i.periodTo; },
+        [](const SalesImport &i) { return i.workingDays; }, [](const SalesImport &i) { return i.lineCount; },
+        [](const SalesImport &i) { return i.uniqueSkus; }};
+    return SalesImportCard::tilesOf(imports, acc);
+}
+
+} // namespace analysis_ui

@@ -1,0 +1,172 @@
+#pragma once
+// Client of every offers and catalogue endpoint: offers and their items, the
+// accepted flag, the offer settings and summaries, articles with prices,
+// customers, recipients, suppliers, purchase e-mails and goods returns.
+// Holds nothing but the shared ApiClient and the preferences it reads the
+// signed-in user from.
+#include "core/api/api_exception.h"
+#include "core/offers/dobavljac.h"
+#include "core/offers/kupac.h"
+#include "core/offers/ponuda.h"
+#include "utils/json_utils.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class ApiClient;
+class Preferences;
+
+// An error raised by the offers client itself; reads "Exception: " + message.
+class PonudaApiException : public TesmorException
+{
+public:
+    explicit PonudaApiException(QString message) : TesmorException(std::move(message)) {}
+    QString toString() const override { return QStringLiteral("Exception: ") + m_message; }
+};
+
+// Ordered setting name -> text.
+using SettingsMap = std::vector<std::pair<QString, QString>>;
+
+struct PonudeFilter
+{
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    bool samoPrihvacene = false;
+    QString searchDobavljac;
+    QString searchKupac;
+    QString sortBy;
+};
+
+// The optional supplier values of a new offer.
+struct PonudaSupplierRef
+{
+    std::optional<qint64> dobavljacId;
+    QString dobavljacMjesto;
+    QString dobavljacOib;
+    QString dobavljacSource;
+    std::optional<qint64> primkeSupplierId;
+};
+
+struct PonudeDashboardSummary
+{
+    qint64 ukupnoPonuda = 0;
+    qint64 ukupnoPrihvacene = 0;
+    double ukupnaVrijednost = 0;
+    double ukupniRuc = 0;
+    double ukupnaVrijednostPrihvacene = 0;
+    double ukupniRucPrihvacene = 0;
+};
+
+struct PonudeMonthSummary
+{
+    qint64 totalCount = 0;
+    double totalSum = 0;
+    qint64 acceptedCount = 0;
+    double acceptedSum = 0;
+    QString from;
+    QString to;
+};
+
+class PonudaApi
+{
+public:
+    PonudaApi(ApiClient &api, Preferences &prefs) : m_api(api), m_prefs(prefs) {}
+    ApiClient &api() const { return m_api; }
+
+    // ---- Offers, items, status, settings and summaries.
+    QCoro::Task<QList<Ponuda>> fetchPonudeFiltered(PonudeFilter filter = {});
+    QCoro::Task<QList<PonudaStavka>> fetchStavkeZaPonudu(qint64 ponudaId);
+    QCoro::Task<Json> createPonuda(int daniValjanja, QDate datum, QString dobavljac, QString kupac,
+                                   std::optional<QString> napomena, QList<PonudaStavka> stavke, QString vezaDokument,
+                                   PonudaSupplierRef supplier = {});
+    // Stores the new id and number into `ponuda`; answers the id.
+    QCoro::Task<qint64> insertPonuda(Ponuda &ponuda, PonudaSupplierRef supplier = {});
+    QCoro::Task<void> updateStavke(Ponuda ponuda);
+    QCoro::Task<void> updatePonudaStatus(qint64 id, bool prihvacena);
+    QCoro::Task<void> deletePonuda(qint64 id);
+    QCoro::Task<SettingsMap> fetchSafeSettings();
+    QCoro::Task<double> fetchMinimalnaMarza();
+    QCoro::Task<void> saveMultipleSettings(SettingsMap settings);
+    QCoro::Task<PonudeDashboardSummary> fetchDashboardSummary(int year);
+    QCoro::Task<QList<Json>> fetchPrihvacenePoMjesecima(int year);
+    QCoro::Task<QList<std::pair<QString, double>>> fetchTopKupciPrihvacene(int year);
+    // The current calendar month of `today` (the local date when not given).
+    QCoro::Task<PonudeMonthSummary> fetchPrihvaceneOvajMjesec(std::optional<QDate> today = std::nullopt);
+
+    // ---- Customers and offer recipients.
+    QCoro::Task<QList<Kupac>> fetchKupci(QString search);
+    QCoro::Task<qint64> createKupac(QString adresa, QString naziv, QString oib);
+    QCoro::Task<void> updateKupac(QString adresa, qint64 id, QString naziv, QString oib);
+    QCoro::Task<void> deleteKupac(qint64 id);
+    QCoro::Task<QList<Kupac>> searchPrimatelji(QString search);
+    QCoro::Task<qint64> insertPrimatelj(Json fields);
+
+    // ---- Suppliers.
+    QCoro::Task<QList<Dobavljac>> fetchDobavljaci(QString search);
+    QCoro::Task<QList<Dobavljac>> searchDobavljaci(QString search, int limit = 10);
+    QCoro::Task<qint64> insertDobavljac(QString adresa, QString email, QString kontakt, QString naziv,
+                                        QString telefon);
+    QCoro::Task<void> updateDobavljac(QString adresa, QString email, qint64 id, QString kontakt, QString naziv,
+                                      QString telefon);
+    QCoro::Task<void> deleteDobavljac(qint64 id);
+    QCoro::Task<qint64> ensureDobavljacExists(QString naziv);
+    QCoro::Task<QList<Json>> searchPrimkeSuppliers(QString search, int limit);
+    QCoro::Task<QList<Json>> searchDobavljaciCombined(QString search);
+
+    // ---- Purchase e-mail addresses of goods-receipt suppliers.
+    QCoro::Task<QStringList> fetchPrimkeSupplierEmails(QString oib);
+    QCoro::Task<void> addPrimkeSupplierEmail(QString email, QString oib);
+    QCoro::Task<void> removePrimkeSupplierEmail(QString email, QString oib);
+
+    // ---- Articles, prices and suggestions.
+    QCoro::Task<QList<Json>> fetchArtikliSaCijenama(QString search);
+    QCoro::Task<qint64> insertArtikl(QString naziv, QString sifra);
+    QCoro::Task<void> updateArtikl(qint64 id, QString naziv, QString sifra);
+    QCoro::Task<void> deleteArtikl(qint64 id);
+    QCoro::Task<void> insertArtiklCijena(qint64 artiklId, double kupcevRabat, double marza, double mpc, double nabavna,
+                                         double pdv, double rabat, double vpc);
+    QCoro::Task<QList<Json>> fetchPovijestCijena(qint64 artiklId);
+    QCoro::Task<QList<Json>> searchArtikli(QString mode, QString search);
+    QCoro::Task<QList<Json>> searchSkuRollupArtikli(QString mode, QString search);
+    QCoro::Task<QList<Json>> searchArtikliCombined(QString mode, QString search);
+    QCoro::Task<QList<Json>> searchStavkeByNazivCombined(QString search);
+    QCoro::Task<QList<Json>> searchStavkeBySifraCombined(QString search);
+
+    // ---- Goods returns.
+    QCoro::Task<QList<Json>> fetchPovratiRobe(std::optional<QDate> from, QString q, std::optional<QDate> to);
+    QCoro::Task<QList<Json>> fetchStavkeZaPovrat(qint64 id);
+    QCoro::Task<Json> insertPovratRobe(QDate datum, qint64 dobavljacId, QString napomena, QList<Json> stavke);
+    QCoro::Task<void> deletePovratRobe(qint64 id);
+
+    // ---- The rules, public so tests can reach them.
+    // The item JSON of 8.103, keys in order; `update` picks the update form.
+    static Json stavkaJson(const PonudaStavka &s, bool update);
+    static PonudaStavka stavkaFromJson(const Json &row);
+    // "sku:CODE" or "naziv:normalised name".
+    static QString articleKey(const Json &row);
+    // "oib:OIB" or "naziv:normalised name".
+    static QString supplierKey(const Json &row);
+    // Lower case, runs of white space as one blank, trimmed.
+    static QString normalizedName(const QString &name);
+    // "data" as a list of objects: missing or null gives none; another kind,
+    // or an element that is no object, fails the call.
+    static QList<Json> dataList(const Json &answer);
+    // The answer's "data"."id" as an integer text, else the call fails.
+    static qint64 newId(const Json &answer);
+    // A write the server refused ("ok" false) fails with its "error", else
+    // its "message", else "Greška (<method>)".
+    static void throwIfRefused(const Json &answer, const char *method);
+    // The three calls whose success needs "ok" to be true.
+    static void requireOk(const Json &answer, const char *method);
+
+private:
+    qint64 userId() const;
+
+    ApiClient &m_api;
+    Preferences &m_prefs;
+};

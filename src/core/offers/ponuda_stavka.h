@@ -1,0 +1,81 @@
+#pragma once
+#include "core/offers/text_controller.h"
+
+#include <QString>
+#include <optional>
+
+// One offer item: the stored values, the derived prices and the change
+// handlers that keep margin, earnings and selling price in step. Percentages
+// are percent numbers applied as p / 100; every product is evaluated in the
+// order written (the build forbids fused multiply-add, so no cent moves).
+class PonudaStavka
+{
+public:
+    struct Values
+    {
+        std::optional<qint64> id;
+        double kolicina = 1;
+        double kupcevRabat = 0;
+        double marza = 10;
+        double nabavna = 0;
+        QString napomena;
+        double pdv = 25;
+        double rabat = 0;
+        double ruc = 0; // stored as given, not recomputed from marza
+    };
+
+    PonudaStavka(QString naziv, QString sifra) : PonudaStavka(std::move(naziv), std::move(sifra), Values{}) {}
+    PonudaStavka(QString naziv, QString sifra, Values v);
+
+    std::optional<qint64> id;
+    QString sifra;
+    QString naziv;
+    double nabavna = 0;
+    double kolicina = 1;
+    double rabat = 0;
+    double pdv = 25;
+    double marza = 10;
+    double ruc = 0;
+    double kupcevRabat = 0;
+    QString napomena;
+
+    TextController nazivController;
+    TextController sifraController;
+    TextController nabavnaController;
+    TextController kolicinaController;
+    TextController rabatController;
+    TextController pdvController;
+    TextController marzaController;
+    TextController rucController;
+    TextController kupcevRabatController;
+    TextController mpcController;
+
+    // ---- Derived values (nothing stored).
+    // nabavna × (1 − rabat/100): the net purchase price per piece.
+    double neto() const;
+    // The customer discount as the prices use it: 0 when NaN or negative.
+    double kr() const;
+    double vpcRaw() const;
+    double mpc() const;
+    double iznos() const;
+    double ukupno() const;
+    // Uses kupcevRabat as stored: a negative discount counts as a surcharge.
+    double rucPoKomadu() const;
+    double rucUkupno() const;
+
+    // ---- Change handlers: each stores its value and refreshes only the
+    // other fields it names, never the one being typed into.
+    void onNabavnaChanged(double v);
+    void onRabatChanged(double v);
+    void onMarzaChanged(double v);
+    void onRucChanged(double v);
+    void onPdvChanged(double v);
+    void onKupcevRabatChanged(double v);
+    void onKolicinaChanged(double v);
+    // Reverse calculation from a typed selling price with VAT.
+    void onMpcChanged(double m);
+
+private:
+    void recomputeRucFromMarza();
+    void refreshMpc();
+};

@@ -1,0 +1,244 @@
+#include "features/wholesale/data/wholesale_file_parser.h"
+#include "core/imports/import_cell_readers.h"
+#include "core/imports/import_worker.h"
+#include "utils/csv_reader.h"
+#include "utils/text_utils.h"
+
+#include <QStringList>
+#include <cmath>
+
+using namespace tesmor;
+using imports::trimView;
+
+namespace {
+
+struct Columns
+{
+    int customerCode = -1, customerName = -1, docNo = -1, date = -1, sku = -1, name = -1, opis = -1,
+        qty = -1, price = -1, discount = -1, net = -1;
+    bool complete() const { return customerCode >= 0 && docNo >= 0 && date >= 0 && sku >= 0 && qty >= 0; }
+};
+
+template <typename Find>
+Columns findColumns(Find find)
+{
+    Columns c;
+    c.customerCode = find({u"SIFRA", u"SIFRA_KUPCA", u"ŠIFRA", u"KUPAC_SIFRA"});
+    c.customerName = find({u"NAZIV_KUPCA", u"KUPAC", u"NAZIV"});
+    c.docNo = find({u"BROJ", u"DOC_NO"});
+    c.date = find({u"DATUM", u"DOC_DATE"});
+    c.sku = find({u"SIFRA_ROBE", u"SIFRA_RO", u"ŠIFRA_ROBE", u"SKU"});
+    c.name = find({u"NAZIV_ROBE", u"NAZIV_ROBE_USLUGE", u"NAZIV_RO", u"ARTIKL"});
+    c.opis = find({u"OPIS"});
+    c.qty = find({u"KOLICINA", u"KOLIČINA"});
+    c.price = find({u"CIJENA", u"MPC"});
+    c.discount = find({u"IZNOS_RABATA", u"IZNOS_R", u"RABAT_IZNOS"});
+    c.net = find({u"IZNOS_BEZ_PDV", u"IZNOS_BE", u"IZNOS"});
+    return c;
+}
+
+QString upper(QStringView v) { return v.toString().toUpper(); }
+
+// The texts that repeat from line to line, kept once.
+struct Texts
+{
+    imports::TextPool codes, docs, skus, names, dates;
+};
+
+// The line's values once read from either format; false drops the line.
+struct Line
+{
+    SharedText date, customerCode, docText, sku, customerName, productName, opis;
+    double qty = 0;
+    std::optional<double> price;
+    double discount = 0;
+    std::optional<double> net;
+    std::optional<qint64> docNo; // the number of docText, when known already
+};
+
+bool emitLine(Line &l, std::vector<SaleRecord> &out)
+{
+    // The net amount of a line without one: price times quantity, plus the
+    // discount with the sign the file gives it.
+    const double net = l.net ? *l.net : l.price.value_or(0) * l.qty + l.discount;
+    if (!std::isfinite(net))
+        return false; // an absurd line must not reach the server as inf
+    SaleRecord &r = out.emplace_back(); // filled in place: a record is large
+    r.date = std::move(l.date);
+    r.docNo = l.docNo ? *l.docNo : imports::parseIntSmart(l.docText.str());
+    r.docNoLabel = l.docText;
+    r.sku = std::move(l.sku);
+    r.productName = l.productName.isEmpty() ? r.sku : std::move(l.productName);
+    r.customerCode = l.customerCode;
+    r.customerName = l.customerName.isEmpty() ? l.customerCode : std::move(l.customerName);
+    if (!l.opis.isEmpty())
+        r.opis = std::move(l.opis);
+    r.quantity = l.qty;
+    r.mpc = l.price;
+    r.revenue = net;
+    r.baseAmount = net;
+    r.discountAmount = l.discount;
+    return true;
+}
+
+} // namespace
+
+std::vector<SaleRecord> WholesaleFileParser::parseFileSync(const QByteArray &bytes, const QString &name)
+{
+    if (imports::isWorkbook(bytes, name))
+        return parseExcel(bytes);
+    return parseCsv(bytes);
+}
+
+namespace {
+
+// `input`: the bytes, or the file read in blocks.
+template <typename Input>
+std::vector<SaleRecord> readCsv(const Input &input)
+{
+    std::vector<SaleRecord> out;
+    csv::ExportReader file(input, csv::detectDelimiter, true);
+    if (!file.next())
+        return out;
+    QStringList header;
+    for (QStringView h : file.cells())
+        header << trimView(h).toString().toUpper();
+    const Columns c = findColumns([&](std::initializer_list<const char16_t *> names) {
+        for (const char16_t *n : names)
+            if (const int i = int(header.indexOf(QString::fromUtf16(n))); i >= 0)
+                return i;
+        return -1;
+    });
+    if (!c.complete())
+        return out;
+    imports::reserveRecords(out, size_t(file.lineCount()));
+    Texts texts;
+    // The lines up to `stop` (the shape of a part of imports::readInParts).
+    auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
+        // What a line's fields become, kept by their bytes: a delivery note
+        // repeats its customer, number and date on every line.
+        struct Doc
+        {
+            const SharedText *text;
+            qint64 number;
+        };
+        imports::FieldMemo<const SharedText *> codes, skus, customerNames, productNames, opis;
+        imports::FieldMemo<Doc> docs;
+        imports::FieldMemo<std::optional<SharedText>> dates{1};
+        auto pooled = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
+            return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t)); });
+        };
+        auto pooledUpper = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
+            return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t), upper); });
+        };
+        while (part.nextRawBefore(stop)) {
+            Line l;
+            const std::optional<SharedText> date = dates.get(part, c.date, [&](QStringView t) {
+                const auto d = imports::normalizeDate(trimView(t));
+                return d ? std::optional<SharedText>(texts.dates.get(*d)) : std::nullopt;
+            });
+            if (!date)
+                continue;
+            l.date = *date;
+            l.customerCode = pooledUpper(codes, texts.codes, c.customerCode);
+            if (l.customerCode.isEmpty())
+                continue;
+            const Doc doc = docs.get(part, c.docNo, [&](QStringView t) {
+                const SharedText &text = texts.docs.get(trimView(t));
+                return Doc{&text, imports::parseIntSmart(text.str())};
+            });
+            l.docText = *doc.text;
+            if (l.docText.isEmpty())
+                continue;
+            l.docNo = doc.number;
+            l.sku = pooledUpper(skus, texts.skus, c.sku);
+            if (l.sku.isEmpty())
+                continue;
+            l.qty = imports::fieldNum(part, c.qty);
+            if (l.qty == 0)
+                continue;
+            l.price = imports::fieldNumber(part, c.price);
+            if (const auto d = imports::fieldNumber(part, c.discount))
+                l.discount = *d;
+            l.net = imports::fieldNumber(part, c.net);
+            l.customerName = pooled(customerNames, texts.names, c.customerName);
+            l.productName = pooled(productNames, texts.names, c.name);
+            l.opis = pooled(opis, texts.names, c.opis);
+            emitLine(l, records);
+        }
+    };
+    readPart(file, file.stopAtEnd(), out);
+    return out;
+}
+
+} // namespace
+
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
+{
+    return readCsv(bytes);
+}
+
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const csv::ExportFile &file)
+{
+    return readCsv(file);
+}
+
+std::vector<SaleRecord> WholesaleFileParser::parseFileAt(const QString &path, const QString &name)
+{
+    return imports::parseFileAt<SaleRecord>(path, name, &imports::isWorkbook, &parseExcel, &parseCsv);
+}
+
+std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
+{
+    std::vector<SaleRecord> out;
+    Columns c;
+    Texts texts;
+    imports::DateCellPool dates;
+    imports::readFirstSheet(
+        bytes,
+        [&](const imports::SheetHeader &h) {
+            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
+            c = findColumns([&](std::initializer_list<const char16_t *> names) { return h.find(names); });
+            return c.complete();
+        },
+        [&](const XlsxRow &row) {
+            if (row.isEmpty())
+                return;
+            auto text = [&](imports::TextPool &pool, int col) {
+                const auto t = imports::readText(row, col);
+                return t ? pool.get(*t) : SharedText();
+            };
+            Line l;
+            const SharedText *date = dates.get(row, c.date);
+            if (!date)
+                return;
+            l.date = *date;
+            l.customerCode = text(texts.codes, c.customerCode);
+            if (l.customerCode.isEmpty())
+                return;
+            l.docText = text(texts.docs, c.docNo);
+            if (l.docText.isEmpty())
+                return;
+            const auto sku = imports::readText(row, c.sku);
+            l.sku = sku ? texts.skus.get(*sku, upper) : SharedText();
+            if (l.sku.isEmpty())
+                return;
+            l.qty = imports::readNum(row, c.qty).value_or(0);
+            if (l.qty == 0)
+                return;
+            l.price = imports::readNum(row, c.price);
+            l.discount = imports::readNum(row, c.discount).value_or(0);
+            l.net = imports::readNum(row, c.net);
+            l.customerName = text(texts.names, c.customerName);
+            l.productName = text(texts.names, c.name);
+            l.opis = text(texts.names, c.opis);
+            emitLine(l, out);
+        });
+    return out;
+}
+
+QCoro::Task<std::vector<SaleRecord>> WholesaleFileParserIsolate::parse(QByteArray bytes, QString name)
+{
+    return imports::runInWorker<std::vector<SaleRecord>>(
+        [bytes = std::move(bytes), name = std::move(name)] { return WholesaleFileParser::parseFileSync(bytes, name); });
+}

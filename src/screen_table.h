@@ -1,0 +1,25 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <functional>
+
+class AppServices;
+class QWidget;
+
+// The one place where a rail key becomes its screen: one row per screen key
+// of the rail, each with a small factory that builds the screen with the
+// APIs and services it takes, from the registry. A feature that is not part
+// of the program yet has a row whose factory makes a FeaturePlaceholderScreen
+// with the entry's title; its own screen replaces that factory when it lands.
+struct ScreenRow
+{
+    QString key;
+    std::function<QWidget *(AppServices &services)> make;
+};
+
+// Every row, in the rail's order.
+const QList<ScreenRow> &screenTable();
+
+// The screen of a resolved rail key (rail::resolveScreenKey); an unknown key
+// gives the daily takings, as the rail resolves it.
+QWidget *makeScreen(const QString &key, AppServices &services);

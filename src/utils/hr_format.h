@@ -1,0 +1,45 @@
+#pragma once
+// Date keys and Croatian money and number texts.
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace tesmor {
+
+// A calendar date from any year, month and day numbers, rolled over like a
+// calendar: month 0 is December of the year before, month 13 January of the
+// next, day 0 the last day of the month before. Invalid only outside QDate's range.
+QDate makeDate(qint64 year, qint64 month, qint64 day);
+
+// "yyyy-MM-dd" of the local date (year padded to four digits).
+QString yyyyMmDd(const QDate &d);
+QString yyyyMmDd(const QDateTime &moment);
+// "yyyy-MM".
+QString yyyyMm(const QDate &d);
+QString yyyyMm(const QDateTime &moment);
+// Three decimal parts split at "-", rolled over by the calendar (2025-02-30
+// is March 2); none unless there are exactly three parts that all read.
+std::optional<QDate> parseYyyyMmDd(QStringView text);
+// The same local date at 23:59:59.999.
+QDateTime endOfDayInclusive(const QDateTime &moment);
+
+// A committed money cell: a number text with a point and two decimals, or
+// the empty text when it does not read. A lone "." followed by other than two
+// digits is a Croatian thousands separator: "12.5" is 125.00, "12.50" 12.50.
+QString normalizeMoneyToStorage(const QString &text);
+// The live reading while typing: "12.5" is 12.5, "1.234,5" 1234.5; 0 when it
+// does not read.
+double parseMoneyLoose(const QString &text);
+
+// Croatian number texts: 1.234.567 and 1.234,50 € (no-break space before €).
+QString formatIntHr(qint64 n);
+QString formatMoneyHrEur(double x);
+// The amount part of formatMoneyHrEur without the symbol: 1.234,50.
+QString formatMoneyHr(double x);
+
+// The save time of a record: UTC yyyy-MM-ddTHH:mm:ssZ.
+QString utcStamp(const QDateTime &moment);
+
+} // namespace tesmor

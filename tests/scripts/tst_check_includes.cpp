@@ -1,0 +1,152 @@
+// The include check run by scripts/test, on a small tree of its own: the
+// project's real folder rules (cmake/layers.txt, cmake/features.txt) over a
+// few planted files, one table row a plant.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+// The checkout this test was built from: the compiler ran in the build
+// folder, so a relative __FILE__ is relative to it.
+QString sourceRoot()
+{
+    const QString self = QDir(QStringLiteral(TESMOR_BINARY_DIR)).absoluteFilePath(QStringLiteral(__FILE__));
+    return QFileInfo(self).dir().absoluteFilePath(QStringLiteral("../.."));
+}
+
+void writeFile(const QString &root, const QString &rel, const QByteArray &text)
+{
+    const QString path = QDir(root).filePath(rel);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray including(const QStringList &targets)
+{
+    QByteArray text = "#pragma once\n";
+    for (const QString &t : targets)
+        text += "#include \"" + t.toUtf8() + "\"\n";
+    return text;
+}
+
+} // namespace
+
+class TstCheckIncludes : public QObject
+{
+    Q_OBJECT
+
+    struct Run
+    {
+        int exitCode = -1;
+        QString output;
+    };
+
+    Run check(const QString &root)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("python3"), {QDir(sourceRoot()).filePath(QStringLiteral("scripts/check-includes")), root});
+        if (!p.waitForFinished(60000))
+            return {};
+        return {p.exitCode(), QString::fromUtf8(p.readAll())};
+    }
+
+    // Two features, a shared folder, the shell and the registry, all in order.
+    void writeBaseTree(const QString &root)
+    {
+        QVERIFY(QDir(root).mkpath(QStringLiteral("cmake")));
+        for (const QString rules : {QStringLiteral("cmake/layers.txt"), QStringLiteral("cmake/features.txt")})
+            QVERIFY(QFile::copy(QDir(sourceRoot()).filePath(rules), QDir(root).filePath(rules)));
+        writeFile(root, QStringLiteral("src/core/shared/money.h"), including({}));
+        writeFile(root, QStringLiteral("src/features/alpha/models/record.h"), including({"core/shared/money.h"}));
+        writeFile(root, QStringLiteral("src/features/alpha/vm/alpha_vm.h"),
+                  including({"features/alpha/models/record.h", "core/shared/money.h"}));
+        writeFile(root, QStringLiteral("src/features/beta/data/beta_api.h"), including({}));
+        writeFile(root, QStringLiteral("src/ponude/screens/offers_screen.h"), including({"core/shared/money.h"}));
+        writeFile(root, QStringLiteral("src/glavni.cpp"),
+                  including({"features/alpha/vm/alpha_vm.h", "features/beta/data/beta_api.h",
+                             "ponude/screens/offers_screen.h"}));
+        writeFile(root, QStringLiteral("src/app/di.cpp"), including({"features/beta/data/beta_api.h"}));
+    }
+
+private slots:
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("includes");
+        // Empty when the check passes; else what its message must name.
+        QTest::addColumn<QStringList>("named");
+
+        const QStringList passes;
+        QTest::newRow("nothing planted") << QStringLiteral("src/core/shared/other.h") << QStringList{} << passes;
+        QTest::newRow("feature into another feature")
+            << QStringLiteral("src/features/alpha/vm/alpha_vm.cpp")
+            << QStringList{"features/alpha/vm/alpha_vm.h", "features/beta/data/beta_api.h"}
+            << QStringList{"src/features/alpha/vm/alpha_vm.cpp", "src/features/beta/data/beta_api.h"};
+        QTest::newRow("relative path into another feature")
+            << QStringLiteral("src/features/alpha/vm/alpha_vm.cpp") << QStringList{"../../beta/data/beta_api.h"}
+            << QStringList{"src/features/alpha/vm/alpha_vm.cpp", "src/features/beta/data/beta_api.h"};
+        QTest::newRow("offers into a feature under features/")
+            << QStringLiteral("src/ponude/screens/offers_screen.cpp")
+            << QStringList{"features/alpha/models/record.h"}
+            << QStringList{"src/ponude/screens/offers_screen.cpp", "src/features/alpha/models/record.h"};
+        QTest::newRow("a listed feature still to come")
+            << QStringLiteral("src/naljepnice/screens/label_screen.cpp") << QStringList{"ponude/screens/offers_screen.h"}
+            << QStringList{"src/naljepnice/screens/label_screen.cpp", "src/ponude/screens/offers_screen.h"};
+        QTest::newRow("shared code up into a feature")
+            << QStringLiteral("src/core/shared/format.cpp") << QStringList{"features/alpha/models/record.h"}
+            << QStringList{"src/core/shared/format.cpp", "src/features/alpha/models/record.h"};
+        QTest::newRow("design system up into a feature")
+            << QStringLiteral("src/app/widgets/card.cpp") << QStringList{"features/beta/data/beta_api.h"}
+            << QStringList{"src/app/widgets/card.cpp", "src/features/beta/data/beta_api.h"};
+        QTest::newRow("the application root builds screens")
+            << QStringLiteral("src/app/root/screen_table.cpp") << QStringList{"features/alpha/vm/alpha_vm.h"} << passes;
+        QTest::newRow("a feature into shared code and itself")
+            << QStringLiteral("src/features/beta/screens/beta_screen.cpp")
+            << QStringList{"features/beta/data/beta_api.h", "core/shared/money.h"} << passes;
+        QTest::newRow("a parser under models")
+            << QStringLiteral("src/features/alpha/models/data/parser.h") << QStringList{}
+            << QStringList{"src/features/alpha/models/data/parser.h"};
+        QTest::newRow("an odd folder")
+            << QStringLiteral("src/features/alpha/ui/utils/enums.h") << QStringList{}
+            << QStringList{"src/features/alpha/ui/utils/enums.h"};
+        QTest::newRow("a file at a feature's top")
+            << QStringLiteral("src/ponude/offers.h") << QStringList{} << QStringList{"src/ponude/offers.h"};
+        QTest::newRow("a tab's widgets grouped")
+            << QStringLiteral("src/features/alpha/widgets/reports/chart.h") << QStringList{} << passes;
+    }
+    void plantedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, includes);
+        QFETCH(QStringList, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeBaseTree(dir.path());
+        writeFile(dir.path(), file, including(includes));
+
+        const Run run = check(dir.path());
+        if (named.isEmpty()) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+            return;
+        }
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+        // One line names the planted file and, for an include, its target.
+        const QStringList lines = run.output.split(QLatin1Char('\n'));
+        const bool oneLineNamesAll = std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+            return std::all_of(named.begin(), named.end(), [&](const QString &n) { return line.contains(n); });
+        });
+        QVERIFY2(oneLineNamesAll, qPrintable(run.output));
+        QVERIFY2(run.output.contains(QStringLiteral("1 problem(s)")), qPrintable(run.output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCheckIncludes)
+#include "tst_check_includes.moc"
