@@ -15,3 +15,15 @@ template <typename T> QString failureOf(QCoro::Task<T> &&task)
         co_return QString();
     }(std::move(task)));
 }
+
+// The ApiException a task raised, for its status and body; one with the
+// message "none" when it succeeded.
+template <typename T> ApiException apiFailureOf(QCoro::Task<T> &&task)
+{
+    try {
+        await(std::move(task));
+    } catch (const ApiException &e) {
+        return e;
+    }
+    return ApiException(QStringLiteral("none"));
+}

@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 #include "core/api/cookie_client.h"
+#include "support/failure_of.h"
 #include "support/test_env.h"
 
 #include <QTemporaryFile>
@@ -7,18 +8,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-// Runs a request and returns the exception it raised (or a copy with "none").
-template <typename F> ApiException failureOf(F &&call)
-{
-    try {
-        await(call());
-    } catch (const ApiException &e) {
-        return e;
-    }
-    return ApiException(QStringLiteral("none"));
-}
-} // namespace
 
 class TstApiClient : public QObject
 {
@@ -163,7 +152,7 @@ private slots:
             QCOMPARE(QString::fromStdString(got.dump()), expectedOk);
             return;
         }
-        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/x.php")); });
+        const ApiException e = apiFailureOf(client->getJson(QStringLiteral("/x.php")));
         QCOMPARE(e.toString(), expectedText);
         if (status == 401) {
             try {
@@ -185,7 +174,7 @@ private slots:
         });
         TestEnv env;
         auto client = env.client(srv.baseUrl());
-        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/h.php")); });
+        const ApiException e = apiFailureOf(client->getJson(QStringLiteral("/h.php")));
         QVERIFY(e.message().startsWith(QStringLiteral("Ne mogu parsirati JSON: ")));
         const QString tail = e.message().section(QStringLiteral(" | body="), 1);
         QCOMPARE(tail.size(), 801);
@@ -241,13 +230,13 @@ private slots:
         TestEnv env;
         auto client = env.client(srv.baseUrl());
         client->setTimeout(200ms);
-        ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/slow.php"), {{QStringLiteral("a"), QStringLiteral("1")}}); });
+        ApiException e = apiFailureOf(client->getJson(QStringLiteral("/slow.php"), {{QStringLiteral("a"), QStringLiteral("1")}}));
         QCOMPARE(e.message(), QStringLiteral("GET timeout"));
         QCOMPARE(e.statusCode(), std::optional<int>(0));
         QCOMPARE(*e.body(), srv.baseUrl() + QStringLiteral("/slow.php?a=1"));
-        e = failureOf([&] { return client->getJson(QStringLiteral("/trickle.php")); });
+        e = apiFailureOf(client->getJson(QStringLiteral("/trickle.php")));
         QCOMPARE(e.message(), QStringLiteral("GET timeout"));
-        e = failureOf([&] { return client->postForm(QStringLiteral("/slow.php"), {}); });
+        e = apiFailureOf(client->postForm(QStringLiteral("/slow.php"), {}));
         QCOMPARE(e.message(), QStringLiteral("POST form timeout"));
     }
 
@@ -260,11 +249,11 @@ private slots:
         }
         TestEnv env;
         auto client = env.client(QStringLiteral("http://127.0.0.1:%1/public").arg(port));
-        ApiException e = failureOf([&] { return client->postJson(QStringLiteral("/a.php"), Json::object()); });
+        ApiException e = apiFailureOf(client->postJson(QStringLiteral("/a.php"), Json::object()));
         QCOMPARE(e.message(), QStringLiteral("POST network error"));
         QCOMPARE(e.statusCode(), std::optional<int>(0));
         QVERIFY(e.body() && !e.body()->isEmpty());
-        e = failureOf([&] { return client->deleteJson(QStringLiteral("/a.php"), Json::object()); });
+        e = apiFailureOf(client->deleteJson(QStringLiteral("/a.php"), Json::object()));
         QCOMPARE(e.message(), QStringLiteral("DELETE network error"));
     }
 
@@ -279,7 +268,7 @@ private slots:
         });
         TestEnv env;
         auto client = env.client(srv.baseUrl());
-        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/cut.php")); });
+        const ApiException e = apiFailureOf(client->getJson(QStringLiteral("/cut.php")));
         QCOMPARE(e.message(), QStringLiteral("GET client error"));
         QCOMPARE(e.statusCode(), std::optional<int>(0));
     }
@@ -288,7 +277,7 @@ private slots:
     {
         TestEnv env;
         auto client = env.client(QStringLiteral("http://shop.example.com/public"));
-        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/a.php")); });
+        const ApiException e = apiFailureOf(client->getJson(QStringLiteral("/a.php")));
         QCOMPARE(e.message(), QStringLiteral("GET client error"));
         QVERIFY(isLoopbackHost(QStringLiteral("localhost")));
         QVERIFY(isLoopbackHost(QStringLiteral("127.0.0.2")));
@@ -300,7 +289,7 @@ private slots:
     {
         TestEnv env;
         auto client = env.client(QString());
-        const ApiException e = failureOf([&] { return client->getJson(QStringLiteral("/a.php")); });
+        const ApiException e = apiFailureOf(client->getJson(QStringLiteral("/a.php")));
         QCOMPARE(e.statusCode(), std::optional<int>(0));
         QVERIFY(e.message().startsWith(QStringLiteral("GET ")));
     }
@@ -383,9 +372,9 @@ private slots:
         TestEnv env;
         auto client = env.client(srv.baseUrl());
         client->setTimeout(200ms);
-        ApiException e = failureOf([&] { return client->postMultipart(QStringLiteral("/slow.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}); });
+        ApiException e = apiFailureOf(client->postMultipart(QStringLiteral("/slow.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}));
         QCOMPARE(e.message(), QStringLiteral("POST multipart timeout"));
-        e = failureOf([&] { return client->postMultipart(QStringLiteral("/bad.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}); });
+        e = apiFailureOf(client->postMultipart(QStringLiteral("/bad.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}));
         QCOMPARE(e.message(), QStringLiteral("POST /public/bad.php HTTP error"));
         // Callers read the whole body as JSON to find the server's error code.
         QCOMPARE(*e.body(), QStringLiteral("{\"ok\":false,\"code\":\"E_SIZE\"}"));

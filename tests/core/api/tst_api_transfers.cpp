@@ -5,6 +5,7 @@
 #include "core/api/api_stream.h"
 #include "core/api/api_transport.h"
 #include "core/api/cookie_client.h"
+#include "support/failure_of.h"
 #include "support/test_env.h"
 
 #include <QBuffer>
@@ -159,16 +160,6 @@ struct Progress
     qint64 received;
     qint64 total;
 };
-
-template <typename T> ApiException apiFailureOf(QCoro::Task<T> &&task)
-{
-    try {
-        await(std::move(task));
-    } catch (const ApiException &e) {
-        return e;
-    }
-    return ApiException(QStringLiteral("none"));
-}
 
 int freePort()
 {
