@@ -5,6 +5,7 @@
 #include "core/sales/sale_chunk_writer.h"
 #include "features/sales/data/sales_api.h"
 
+#include "support/sale_fixtures.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -27,19 +28,8 @@ std::vector<SaleRecord> chunkOfLines()
         r.docNoLabel = QStringLiteral("R-%1").arg(r.docNo);
         r.sku = QStringLiteral("%1").arg(10000 + i % 300);
         r.productName = QStringLiteral("Utičnica šuko Žarko bijela %1").arg(i % 300);
-        r.jmj = QStringLiteral("KOM");
         r.quantity = 1 + i % 4;
-        r.mpc = 12.49;
-        r.revenue = r.quantity * 12.49;
-        r.costUnit = 7.74;
-        r.costTotal = r.quantity * 7.74;
-        r.baseAmount = *r.revenue / 1.25;
-        r.vatAmount = *r.revenue - *r.baseAmount;
-        r.vatRate = 25;
-        r.marginAmount = *r.baseAmount - *r.costTotal;
-        r.profitAmount = r.marginAmount;
-        r.discountPercent = 0.0;
-        r.discountAmount = 0.0;
+        fillTillAmounts(r);
     }
     return rows;
 }
@@ -121,6 +111,8 @@ struct InstantServer
         });
         // Answers go out at once, not after the client's delayed acknowledgement.
         http.set_tcp_nodelay(true);
+        // One connection carries the whole upload, as on the stand-in server.
+        http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
         http.set_socket_options([](int sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);

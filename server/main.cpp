@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     HttpServer http;
     http.set_tcp_nodelay(true);
     http.new_task_queue = [] { return new ConnectionThreads(1024); };
-    http.set_keep_alive_max_count(1000);
+    http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
     // A sender that pauses longer than this inside a request loses the connection.
     http.set_read_timeout(2, 0);
     http.set_write_timeout(5, 0);

@@ -92,14 +92,8 @@ TESMOR_ROUTES(daily_sales)
     )sql");
     // The wholesale analysis reads its day series here too (its imports keep
     // this table), so a day also carries its quantity and money figures.
-    {
-        std::vector<std::string> have;
-        for (const auto &c : ctx.db.query("PRAGMA table_info(wholesale_daily)"))
-            have.push_back(c.at("name").get<std::string>());
-        for (const char *col : {"quantity", "profit", "margin", "vat", "base", "cost"})
-            if (std::find(have.begin(), have.end(), col) == have.end())
-                ctx.db.exec(std::string("ALTER TABLE wholesale_daily ADD COLUMN ") + col + " REAL");
-    }
+    for (const char *col : {"quantity", "profit", "margin", "vat", "base", "cost"})
+        addColumnIfMissing(ctx.db, "wholesale_daily", col, "REAL");
 
     auto rangeOf = [](const httplib::Request &req, httplib::Response &res, std::string &from, std::string &to) {
         from = param(req, "from");

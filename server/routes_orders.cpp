@@ -112,15 +112,6 @@ std::string orderMailText(Db &db, long long orderId)
     return out.str();
 }
 
-// Adds a column that an older demo database lacks.
-void addColumn(Db &db, const std::string &table, const std::string &column, const std::string &decl)
-{
-    for (const auto &c : db.query("SELECT name FROM pragma_table_info(?)", {table}))
-        if (c["name"] == column)
-            return;
-    db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + " " + decl);
-}
-
 } // namespace
 
 TESMOR_ROUTES(orders)
@@ -148,10 +139,10 @@ TESMOR_ROUTES(orders)
             attachment_name TEXT, attachment BLOB, attachment_size INTEGER,
             sent_by_user_id INTEGER, created_at TEXT NOT NULL);
     )sql");
-    addColumn(ctx.db, "purchase_orders", "note", "TEXT");
-    addColumn(ctx.db, "purchase_orders", "created_by_user_id", "INTEGER");
-    addColumn(ctx.db, "purchase_orders", "last_modified_by_user_id", "INTEGER");
-    addColumn(ctx.db, "purchase_orders", "last_modified_at", "TEXT");
+    addColumnIfMissing(ctx.db, "purchase_orders", "note", "TEXT");
+    addColumnIfMissing(ctx.db, "purchase_orders", "created_by_user_id", "INTEGER");
+    addColumnIfMissing(ctx.db, "purchase_orders", "last_modified_by_user_id", "INTEGER");
+    addColumnIfMissing(ctx.db, "purchase_orders", "last_modified_at", "TEXT");
 
     // Count of orders in a status, optionally only those submitted after
     // "since" (a local ISO date-time). Order figures are for administrators

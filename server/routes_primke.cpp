@@ -3,21 +3,22 @@
 // supplier's articles, soft deletion of a year and the data fingerprint.
 //
 //   primke_files(id, filename, sha256, source, note, imported_by,
-//                imported_at, complete)            one uploaded file
+//                imported_at, complete, session_key,
+//                last_seen_at)                      one uploaded file
 //   primke_lines(id, file_id, doc_no, doc_date, supplier_id, sku, naziv,
 //                jmj, kolicina, nabavna, mpc, line_value, deleted_at)
+//   primke_lines_staged(...)                        rows of an unfinished upload
 //   primke_state(revision)                          moves with every change
 //
 // Suppliers are the shared `suppliers` rows of the catalogue; a receipt from
 // a supplier the catalogue does not know adds it there.
-#include "server.h"
+#include "import_routes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
 #include <random>
-#include <regex>
 
 namespace {
 
@@ -63,13 +64,12 @@ std::string likeOf(const std::string &q)
 constexpr const char *kValue = "COALESCE(l.line_value, l.kolicina * l.nabavna)";
 constexpr const char *kLive = "l.deleted_at IS NULL";
 
-void bumpRevision(Db &db) { db.run("UPDATE primke_state SET revision = revision + 1 WHERE id = 1"); }
+constexpr const char *kState = "primke_state";
 
 std::string fingerprint(Db &db)
 {
-    const auto rev = db.one("SELECT revision FROM primke_state WHERE id = 1");
     const auto lines = db.one("SELECT COUNT(*) AS n FROM primke_lines l WHERE l.deleted_at IS NULL");
-    return "p" + std::to_string(rev ? rev->at("revision").get<long long>() : 0) + "-" +
+    return "p" + std::to_string(imports::revisionOf(db, kState)) + "-" +
            std::to_string(lines ? lines->at("n").get<long long>() : 0);
 }
 
@@ -115,6 +115,112 @@ Json supplierJson(const Db::Row &r)
     return Json{{"id", r.at("id")}, {"naziv", r.at("name")}, {"mjesto", r.at("place")}, {"oib", r.at("oib")}};
 }
 
+// The digests of the chunks an upload has taken are kept under this kind.
+constexpr const char *kChunkKind = "primke";
+// An unfinished upload that sent nothing for this long, or nothing since the
+// server started, is given up when the same file is started again: the
+// client waits two minutes for an answer, and a restart ended every request.
+constexpr const char *kUploadIdle = "-180 seconds";
+
+// The UTC time with milliseconds ("yyyy-MM-dd HH:mm:ss.zzz"), which sorts
+// as text against SQLite's datetime().
+std::string utcNowMillis()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, ".%03d", int(ms));
+    return utcNowText("%Y-%m-%d %H:%M:%S") + buf;
+}
+
+// One uploaded row as it waits for the rest of its file.
+struct StagedRow
+{
+    long long docNo = 0;
+    std::string date, supplier, sku;
+    std::optional<std::string> oib, place, naziv, jmj;
+    double kolicina = 0, nabavna = 0, mpc = 0;
+    std::optional<double> lineValue;
+};
+
+// The rows of a chunk that can be stored: a row without a document number,
+// a real date, a supplier or an article is not taken.
+std::vector<StagedRow> stagedRowsOf(const Json &rows)
+{
+    std::vector<StagedRow> out;
+    out.reserve(rows.size());
+    for (const Json &row : rows) {
+        const auto docNo = wholeIn(member(row, "doc_no"), 0, 1'000'000'000'000LL);
+        auto date = textOf(row, "doc_date", 10);
+        auto supplier = textOf(row, "supplier", 200);
+        auto sku = textOf(row, "sku", 100);
+        if (!docNo || !date || !isDate(*date) || !supplier || !sku)
+            continue;
+        const Json &lv = member(row, "line_value");
+        out.push_back(StagedRow{*docNo, std::move(*date), std::move(*supplier), std::move(*sku),
+                                textOf(row, "supplier_oib", 20), textOf(row, "supplier_mjesto", 100),
+                                textOf(row, "naziv"), textOf(row, "jmj", 20), finiteOf(row, "kolicina"),
+                                finiteOf(row, "nabavna"), finiteOf(row, "mpc"),
+                                lv.is_number() && std::isfinite(lv.get<double>()) ? std::optional(lv.get<double>())
+                                                                                  : std::nullopt});
+    }
+    return out;
+}
+
+void bindOptional(Db::Statement &st, int index, const std::optional<std::string> &text)
+{
+    if (text)
+        st.bind(index, std::string_view(*text));
+    else
+        st.bindNull(index);
+}
+
+// An unfinished upload given up: its waiting rows, chunk digests and file
+// row. An upload left unfinished by a server that stored rows as they came
+// keeps its row, marked complete, until the file's next import replaces
+// its receipts.
+void dropUpload(Db &db, long long fileId)
+{
+    db.run("DELETE FROM primke_lines_staged WHERE file_id = ?", {fileId});
+    imports::forgetChunks(db, kChunkKind, fileId);
+    if (db.one("SELECT 1 AS stored FROM primke_lines WHERE file_id = ? LIMIT 1", {fileId}))
+        db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
+    else
+        db.run("DELETE FROM primke_files WHERE id = ?", {fileId});
+}
+
+// The last chunk is in: the file's rows get their suppliers and replace the
+// receipts of the file's earlier imports, all in the caller's transaction.
+void completeUpload(Db &db, long long fileId, const Json &digest)
+{
+    std::map<std::string, long long> known;
+    // In the order the suppliers first appear, as the rows came.
+    for (const auto &s : db.query("SELECT supplier, supplier_oib, supplier_mjesto, MIN(id) AS first "
+                                  "FROM primke_lines_staged WHERE file_id = ? "
+                                  "GROUP BY supplier, supplier_oib ORDER BY first",
+                                  {fileId})) {
+        const auto text = [&](const char *k) {
+            return s.at(k).is_string() ? std::optional(s.at(k).get<std::string>()) : std::nullopt;
+        };
+        const long long id = supplierFor(db, *text("supplier"), text("supplier_oib"), text("supplier_mjesto"), known);
+        db.run("UPDATE primke_lines_staged SET supplier_id = ? WHERE file_id = ? AND supplier = ? AND "
+               "supplier_oib IS ?",
+               {id, fileId, s.at("supplier"), s.at("supplier_oib")});
+    }
+    db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND file_id IN "
+           "(SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?)",
+           {utcNowText("%Y-%m-%d %H:%M:%S"), digest, fileId});
+    db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, "
+           "mpc, line_value) SELECT file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, mpc, "
+           "line_value FROM primke_lines_staged WHERE file_id = ? ORDER BY id",
+           {fileId});
+    db.run("DELETE FROM primke_lines_staged WHERE file_id = ?", {fileId});
+    db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
+    for (const auto &older : db.query("SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?", {digest, fileId}))
+        imports::forgetChunks(db, kChunkKind, older.at("id").get<long long>());
+    imports::bumpRevision(db, kState);
+}
+
 } // namespace
 
 TESMOR_ROUTES(primke)
@@ -147,9 +253,18 @@ TESMOR_ROUTES(primke)
         CREATE INDEX IF NOT EXISTS primke_lines_doc ON primke_lines(doc_no, doc_date, supplier_id);
         CREATE INDEX IF NOT EXISTS primke_lines_supplier ON primke_lines(supplier_id, sku);
         CREATE INDEX IF NOT EXISTS primke_lines_file ON primke_lines(file_id);
-        CREATE TABLE IF NOT EXISTS primke_state(id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL);
-        INSERT OR IGNORE INTO primke_state(id, revision) VALUES(1, 0);
+        CREATE TABLE IF NOT EXISTS primke_lines_staged(
+            id INTEGER PRIMARY KEY, file_id INTEGER NOT NULL, doc_no INTEGER NOT NULL, doc_date TEXT NOT NULL,
+            supplier TEXT NOT NULL, supplier_oib TEXT, supplier_mjesto TEXT, supplier_id INTEGER,
+            sku TEXT NOT NULL, naziv TEXT, jmj TEXT, kolicina REAL NOT NULL, nabavna REAL NOT NULL,
+            mpc REAL NOT NULL, line_value REAL);
+        CREATE INDEX IF NOT EXISTS primke_lines_staged_file ON primke_lines_staged(file_id, supplier);
     )sql");
+    // Which session sends an unfinished upload, and when it last sent a chunk.
+    addColumnIfMissing(ctx.db, "primke_files", "session_key", "TEXT");
+    addColumnIfMissing(ctx.db, "primke_files", "last_seen_at", "TEXT");
+    imports::createStateTable(ctx.db, kState);
+    imports::createChunkTable(ctx.db);
     Db &db = ctx.db;
 
     ctx.route("GET", "/primke_meta.php", [&db](const httplib::Request &, httplib::Response &res) {
@@ -360,84 +475,113 @@ TESMOR_ROUTES(primke)
         const int n = db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND doc_date >= ? AND "
                              "doc_date <= ?",
                              {utcNowText("%Y-%m-%d %H:%M:%S"), y + "-01-01", y + "-12-31"});
-        bumpRevision(db);
+        imports::bumpRevision(db, kState);
         tx.commit();
         sendOk(res, Json{{"year", *year}, {"deleted", n}});
     });
 
+    // A file's chunks carry its name and digest and whether they are its
+    // first or last, but no id of the upload: the signed-in session ties them
+    // to their upload. The rows wait in the staging table until the last
+    // chunk moves them in and takes out the earlier receipts of the same file.
     ctx.route(
         "POST", "/primke_upload_chunk.php",
-        [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        [&ctx, &db, started = utcNowMillis()](const httplib::Request &req, httplib::Response &res) {
+            const std::string arrived = utcNowMillis();
             const Json body = requestJson(req);
             const Json &file = member(body, "file");
             const Json &chunk = member(body, "chunk");
             const Json &rows = member(body, "rows");
-            static const std::regex sha(R"(^[0-9a-f]{64}$)");
             const auto filename = textOf(file, "filename", 255);
             const Json &digest = member(file, "sha256");
             const Json &first = member(chunk, "is_first");
             const Json &last = member(chunk, "is_last");
-            if (!filename || !digest.is_string() || !std::regex_match(digest.get<std::string>(), sha) ||
-                !first.is_boolean() || !last.is_boolean() || !rows.is_array() || rows.size() > 5000)
+            if (!filename || !imports::isSha256Hex(digest) || !first.is_boolean() || !last.is_boolean() ||
+                !rows.is_array() || rows.size() > 5000)
                 return sendError(res, 400, "Neispravan zahtjev (file, chunk, rows)");
+            const std::vector<StagedRow> staged = stagedRowsOf(rows);
+            const std::string chunkDigest = imports::sha256Hex(req.body);
+            const std::string sessionKey = imports::sha256Hex(ServerContext::sessionId(req));
             const auto session = ctx.session(req);
-            Db::Transaction tx(db);
-            long long fileId = 0;
-            if (first.get<bool>()) {
-                // The same file again replaces its earlier receipts, so nothing counts twice.
-                db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND file_id IN "
-                       "(SELECT id FROM primke_files WHERE sha256 = ?)",
-                       {utcNowText("%Y-%m-%d %H:%M:%S"), digest});
-                fileId = db.insert("INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at) "
-                                   "VALUES(?, ?, ?, ?, ?, ?)",
-                                   {*filename, digest, textOf(file, "source", 40).value_or("manual"),
-                                    textOf(file, "note").has_value() ? Json(*textOf(file, "note")) : Json(),
-                                    session ? Json(session->username) : Json(),
-                                    utcNowText("%Y-%m-%d %H:%M:%S")});
-            } else {
-                const auto open = db.one("SELECT id FROM primke_files WHERE filename = ? AND sha256 = ? AND "
-                                         "complete = 0 ORDER BY id DESC LIMIT 1",
-                                         {*filename, digest});
-                if (!open)
-                    return sendError(res, 409, "Uvoz nije započet (nedostaje prvi dio).");
-                fileId = open->at("id").get<long long>();
-            }
-            std::map<std::string, long long> suppliers;
-            long long processed = 0;
-            std::string minDate, maxDate;
-            for (const Json &row : rows) {
-                const auto docNo = wholeIn(member(row, "doc_no"), 0, 1'000'000'000'000LL);
-                const auto date = textOf(row, "doc_date", 10);
-                const auto supplier = textOf(row, "supplier", 200);
-                const auto sku = textOf(row, "sku", 100);
-                if (!docNo || !date || !isDate(*date) || !supplier || !sku)
-                    continue;
-                const long long supplierId =
-                    supplierFor(db, *supplier, textOf(row, "supplier_oib", 20), textOf(row, "supplier_mjesto", 100),
-                                suppliers);
-                const Json &lv = member(row, "line_value");
-                const auto naziv = textOf(row, "naziv");
-                const auto jmj = textOf(row, "jmj", 20);
-                db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, "
-                       "nabavna, mpc, line_value) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       {fileId, *docNo, *date, supplierId, *sku, naziv ? Json(*naziv) : Json(),
-                        jmj ? Json(*jmj) : Json(), finiteOf(row, "kolicina"), finiteOf(row, "nabavna"),
-                        finiteOf(row, "mpc"),
-                        lv.is_number() && std::isfinite(lv.get<double>()) ? Json(lv.get<double>()) : Json()});
-                ++processed;
-                if (minDate.empty() || *date < minDate)
-                    minDate = *date;
-                if (maxDate.empty() || *date > maxDate)
-                    maxDate = *date;
-            }
-            if (last.get<bool>())
-                db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
-            bumpRevision(db);
-            tx.commit();
-            sendTop(res, Json{{"file_id", fileId},
-                              {"processed", processed},
-                              {"min_date", minDate.empty() ? Json() : Json(minDate)},
-                              {"max_date", maxDate.empty() ? Json() : Json(maxDate)}});
+            const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
+                const std::vector<Json> upload{digest, *filename, sessionKey};
+                auto open = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND filename = ? "
+                                   "AND session_key = ? ORDER BY id DESC LIMIT 1",
+                                   upload);
+                const auto again = [&](const std::optional<Db::Row> &f) -> std::optional<Json> {
+                    return f ? imports::answerOfChunk(db, kChunkKind, f->at("id").get<long long>(), chunkDigest)
+                             : std::nullopt;
+                };
+                if (auto answer = again(open))
+                    return {200, {}, std::move(*answer)};
+                if (first.get<bool>()) {
+                    // One upload of a file at a time: another one still sending is
+                    // left alone; one silent for longer than a client waits is dropped.
+                    const auto busy = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND "
+                                             "last_seen_at >= datetime(?, ?) AND last_seen_at > ?",
+                                             {digest, arrived, kUploadIdle, started});
+                    if (busy)
+                        return {409, "Ova datoteka se već učitava. Pokušajte ponovno kad taj uvoz završi.", {}};
+                    for (const auto &stale : db.query("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ?",
+                                                      {digest}))
+                        dropUpload(db, stale.at("id").get<long long>());
+                    const long long id = db.insert(
+                        "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
+                        "session_key, last_seen_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
+                        {*filename, digest, textOf(file, "source", 40).value_or("manual"),
+                         textOf(file, "note").has_value() ? Json(*textOf(file, "note")) : Json(),
+                         session ? Json(session->username) : Json(), arrived.substr(0, 19), sessionKey, arrived});
+                    open = Db::Row{{"id", id}};
+                } else if (!open) {
+                    // The last chunk sent again after it completed the file.
+                    if (auto answer = again(db.one("SELECT id FROM primke_files WHERE complete = 1 AND sha256 = ? "
+                                                   "AND filename = ? AND session_key = ? ORDER BY id DESC LIMIT 1",
+                                                   upload)))
+                        return {200, {}, std::move(*answer)};
+                    return {409, "Uvoz nije započet (nedostaje prvi dio).", {}};
+                }
+                const long long fileId = open->at("id").get<long long>();
+                Db::Statement &insert = db.prepared(
+                    "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "
+                    "supplier_mjesto, sku, naziv, jmj, kolicina, nabavna, mpc, line_value) "
+                    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                std::string minDate, maxDate;
+                for (const StagedRow &r : staged) {
+                    insert.bind(1, fileId);
+                    insert.bind(2, r.docNo);
+                    insert.bind(3, std::string_view(r.date));
+                    insert.bind(4, std::string_view(r.supplier));
+                    bindOptional(insert, 5, r.oib);
+                    bindOptional(insert, 6, r.place);
+                    insert.bind(7, std::string_view(r.sku));
+                    bindOptional(insert, 8, r.naziv);
+                    bindOptional(insert, 9, r.jmj);
+                    insert.bind(10, r.kolicina);
+                    insert.bind(11, r.nabavna);
+                    insert.bind(12, r.mpc);
+                    if (r.lineValue)
+                        insert.bind(13, *r.lineValue);
+                    else
+                        insert.bindNull(13);
+                    insert.run();
+                    if (minDate.empty() || r.date < minDate)
+                        minDate = r.date;
+                    if (maxDate.empty() || r.date > maxDate)
+                        maxDate = r.date;
+                }
+                db.run("UPDATE primke_files SET last_seen_at = ? WHERE id = ?", {arrived, fileId});
+                if (last.get<bool>())
+                    completeUpload(db, fileId, digest);
+                const Json answer{{"file_id", fileId},
+                                  {"processed", staged.size()},
+                                  {"min_date", minDate.empty() ? Json() : Json(minDate)},
+                                  {"max_date", maxDate.empty() ? Json() : Json(maxDate)}};
+                imports::rememberChunk(db, kChunkKind, fileId, chunkDigest, answer);
+                return {200, {}, answer};
+            });
+            if (outcome.status != 200)
+                return sendError(res, outcome.status, outcome.error);
+            sendTop(res, outcome.data);
         },
         true, 16u * 1024 * 1024);
 }

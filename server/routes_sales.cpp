@@ -1,7 +1,7 @@
-// Retail sales: the chunked import (start, lines, finalize), the analysis
-// queries over the stored till lines, import history and deletion, the data
-// fingerprint, and the daily report schedule.
-#include "server.h"
+// Retail sales: the analysis queries over the stored till lines, the
+// import of those lines (the shared line import, import_routes.h) and the
+// daily report schedule.
+#include "import_routes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,73 +15,33 @@ namespace {
 
 using namespace std::chrono;
 
-std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
+using imports::lineColumnList;
+using imports::recordOf;
+using imports::rangeOf;
 
-// The line columns and the record members they carry, in the record's order.
-struct LineColumn
+// The till lines' import: a line without a real date or an article cannot
+// be analysed and is skipped; the record's defaults fill what a line lacks.
+const imports::LineImport &retailImport()
 {
-    const char *column;
-    const char *member;
-    enum Kind { Text, Int, Real } kind;
-};
-constexpr LineColumn kLineColumns[] = {
-    {"date", "date", LineColumn::Text},
-    {"doc_no", "docNo", LineColumn::Int},
-    {"doc_no_label", "docNoLabel", LineColumn::Text},
-    {"sku", "sku", LineColumn::Text},
-    {"product_name", "productName", LineColumn::Text},
-    {"customer_code", "customerCode", LineColumn::Text},
-    {"customer_name", "customerName", LineColumn::Text},
-    {"opis", "opis", LineColumn::Text},
-    {"jmj", "jmj", LineColumn::Text},
-    {"quantity", "quantity", LineColumn::Real},
-    {"mpc", "mpc", LineColumn::Real},
-    {"revenue", "revenue", LineColumn::Real},
-    {"cost_unit", "costUnit", LineColumn::Real},
-    {"cost_total", "costTotal", LineColumn::Real},
-    {"base_amount", "baseAmount", LineColumn::Real},
-    {"vat_amount", "vatAmount", LineColumn::Real},
-    {"vat_rate", "vatRate", LineColumn::Int},
-    {"margin_amount", "marginAmount", LineColumn::Real},
-    {"profit_amount", "profitAmount", LineColumn::Real},
-    {"discount_percent", "discountPercent", LineColumn::Real},
-    {"discount_amount", "discountAmount", LineColumn::Real},
-};
-
-std::string lineColumnList()
-{
-    std::string s;
-    for (const auto &c : kLineColumns)
-        s += std::string(s.empty() ? "" : ", ") + c.column;
-    return s;
-}
-
-// A record member as a value to bind: texts as texts, finite numbers only.
-Json boundValue(const Json &v, LineColumn::Kind kind)
-{
-    if (v.is_null())
-        return nullptr;
-    switch (kind) {
-    case LineColumn::Text:
-        return v.is_string() ? v : v.is_number() ? Json(v.dump()) : Json();
-    case LineColumn::Int:
-        return wholeIn(v, -1'000'000'000'000LL, 1'000'000'000'000LL).value_or(0);
-    case LineColumn::Real:
-        if (v.is_number() && std::isfinite(v.get<double>()))
-            return v.get<double>();
-        return nullptr;
-    }
-    return nullptr;
-}
-
-Json recordOf(const Db::Row &r)
-{
-    Json o = Json::object();
-    for (const auto &c : kLineColumns)
-        o[c.member] = r.contains(c.column) ? r.at(c.column) : Json();
-    if (o["quantity"].is_null())
-        o["quantity"] = 0.0;
-    return o;
+    static const imports::LineImport kind = [] {
+        using namespace imports;
+        LineImport k;
+        k.name = "sales";
+        k.fingerprintLetter = "r";
+        k.indexSql = "CREATE INDEX IF NOT EXISTS sales_lines_date ON sales_lines(date); "
+                     "CREATE INDEX IF NOT EXISTS sales_lines_sku ON sales_lines(sku, date); "
+                     "CREATE INDEX IF NOT EXISTS sales_lines_import ON sales_lines(import_id);";
+        k.accept = [](LineValues &v) {
+            if (!v[kDate].isText() || !isDate(v[kDate].text) || !v[kSku].isText() || v[kSku].text.empty())
+                return false;
+            fillRecordDefaults(v);
+            if (v[kProductName].isNull())
+                v[kProductName].setText("");
+            return true;
+        };
+        return k;
+    }();
+    return kind;
 }
 
 // Sortable columns of the line tables; anything else sorts by date.
@@ -109,56 +69,11 @@ std::string metricExpr(const std::string &metric)
     return it == metrics.end() ? metrics.at("quantity") : it->second;
 }
 
-// Every change of the stored lines moves the fingerprint.
-void bumpRevision(Db &db)
+// A range of dates, of one article's lines when `sku` is set.
+struct Range : imports::DateRange
 {
-    db.run("UPDATE sales_state SET revision = revision + 1 WHERE id = 1");
-}
-
-void deleteImportRows(Db &db, long long id)
-{
-    db.run("DELETE FROM sales_lines WHERE import_id = ?", {id});
-    db.run("DELETE FROM sales_imports WHERE id = ?", {id});
-}
-
-// Fills the import's summary from its lines; answers the stats object.
-Json finalizeStats(Db &db, long long id)
-{
-    const auto s = db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
-                          "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
-                          "COALESCE(SUM(quantity), 0) AS total_qty, COUNT(DISTINCT doc_no) AS doc_count "
-                          "FROM sales_lines WHERE import_id = ?",
-                          {id});
-    db.run("UPDATE sales_imports SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, "
-           "unique_skus = ?, total_qty = ?, doc_count = ? WHERE id = ?",
-           {s->at("period_from"), s->at("period_to"), s->at("line_count"), s->at("working_days"),
-            s->at("unique_skus"), s->at("total_qty"), s->at("doc_count"), id});
-    return *s;
-}
-
-// `work` as one transaction: rolled back when it throws.
-template <typename F> auto inTransaction(Db &db, F work)
-{
-    Db::Transaction tx(db);
-    auto result = work();
-    tx.commit();
-    return result;
-}
-
-struct Range
-{
-    std::string from, to;
-    std::string sku; // for one article's queries
+    std::string sku;
 };
-std::optional<Range> rangeOf(const httplib::Request &req, httplib::Response &res)
-{
-    Range r{param(req, "from"), param(req, "to"), {}};
-    if (!isDate(r.from) || !isDate(r.to)) {
-        sendError(res, 400, "Neispravan raspon datuma");
-        return std::nullopt;
-    }
-    return r;
-}
 
 // The article and range of one article's queries; answers 400 when unusable.
 std::optional<Range> articleRangeOf(const httplib::Request &req, httplib::Response &res)
@@ -168,10 +83,10 @@ std::optional<Range> articleRangeOf(const httplib::Request &req, httplib::Respon
         sendError(res, 400, "Neispravna šifra artikla");
         return std::nullopt;
     }
-    auto range = rangeOf(req, res);
-    if (range)
-        range->sku = sku;
-    return range;
+    const auto dates = imports::rangeOf(req, res);
+    if (!dates)
+        return std::nullopt;
+    return Range{*dates, sku};
 }
 
 // One page of lines, optionally of one article and filtered by a search text.
@@ -229,27 +144,8 @@ std::optional<Json> textArray(const Json &v, const std::regex &each, size_t maxC
 
 TESMOR_ROUTES(sales)
 {
+    imports::installLineImport(ctx, retailImport());
     ctx.db.exec(R"sql(
-        CREATE TABLE IF NOT EXISTS sales_imports(
-            id INTEGER PRIMARY KEY AUTOINCREMENT, doc_name TEXT NOT NULL, doc_sha256 TEXT,
-            uploaded_at_utc TEXT NOT NULL, period_from TEXT, period_to TEXT,
-            working_days INTEGER NOT NULL DEFAULT 0, line_count INTEGER NOT NULL DEFAULT 0,
-            unique_skus INTEGER NOT NULL DEFAULT 0, total_qty REAL NOT NULL DEFAULT 0,
-            doc_count INTEGER NOT NULL DEFAULT 0, note TEXT);
-        CREATE INDEX IF NOT EXISTS sales_imports_sha ON sales_imports(doc_sha256);
-        CREATE TABLE IF NOT EXISTS sales_lines(
-            id INTEGER PRIMARY KEY AUTOINCREMENT, import_id INTEGER NOT NULL,
-            date TEXT NOT NULL, doc_no INTEGER NOT NULL DEFAULT 0, doc_no_label TEXT, sku TEXT NOT NULL,
-            product_name TEXT NOT NULL DEFAULT '', customer_code TEXT, customer_name TEXT, opis TEXT,
-            jmj TEXT NOT NULL DEFAULT 'KOM', quantity REAL NOT NULL DEFAULT 0, mpc REAL, revenue REAL,
-            cost_unit REAL, cost_total REAL, base_amount REAL, vat_amount REAL, vat_rate INTEGER,
-            margin_amount REAL, profit_amount REAL, discount_percent REAL, discount_amount REAL,
-            uploaded_at_utc TEXT NOT NULL);
-        CREATE INDEX IF NOT EXISTS sales_lines_date ON sales_lines(date);
-        CREATE INDEX IF NOT EXISTS sales_lines_sku ON sales_lines(sku, date);
-        CREATE INDEX IF NOT EXISTS sales_lines_import ON sales_lines(import_id);
-        CREATE TABLE IF NOT EXISTS sales_state(id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL);
-        INSERT OR IGNORE INTO sales_state(id, revision) VALUES(1, 0);
         CREATE TABLE IF NOT EXISTS daily_sales_schedule(
             id INTEGER PRIMARY KEY, name TEXT NOT NULL, is_active INTEGER NOT NULL DEFAULT 1,
             timezone TEXT NOT NULL DEFAULT 'Europe/Zagreb', days_mask INTEGER NOT NULL DEFAULT 127,
@@ -259,134 +155,6 @@ TESMOR_ROUTES(sales)
             updated_at TEXT NOT NULL DEFAULT (datetime('now')));
     )sql");
     Db &db = ctx.db;
-
-    // ---- the import protocol
-    ctx.route("POST", "/sales_import_start.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const Json body = requestJson(req);
-        static const std::regex sha(R"(^[0-9a-f]{64}$)");
-        const Json &name = body.is_object() && body.contains("filename") ? body["filename"] : Json();
-        const Json &digest = body.is_object() && body.contains("file_sha256") ? body["file_sha256"] : Json();
-        if (!name.is_string() || name.get<std::string>().empty() || name.get<std::string>().size() > 255 ||
-            !digest.is_string() || !std::regex_match(digest.get<std::string>(), sha))
-            return sendError(res, 400, "Neispravan zahtjev (filename, file_sha256)");
-        // The same file again replaces its earlier import, so no figure counts twice.
-        const long long id = inTransaction(db, [&] {
-            for (const auto &old : db.query("SELECT id FROM sales_imports WHERE doc_sha256 = ?", {digest}))
-                deleteImportRows(db, old.at("id").get<long long>());
-            const long long newId = db.insert(
-                "INSERT INTO sales_imports(doc_name, doc_sha256, uploaded_at_utc) VALUES(?, ?, ?)",
-                {name, digest, utcNow()});
-            bumpRevision(db);
-            return newId;
-        });
-        sendOk(res, Json{{"import_id", id}});
-    });
-
-    ctx.route("POST", "/sales_upsert_lines.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const Json body = requestJson(req);
-        const auto id = body.is_object() && body.contains("import_id") ? wholeIn(body["import_id"], 1, 1LL << 53)
-                                                                       : std::nullopt;
-        const Json &records = body.is_object() && body.contains("records") ? body["records"] : Json();
-        if (!id || !records.is_array())
-            return sendError(res, 400, "Neispravan zahtjev (import_id, records)");
-        if (records.size() > 5000)
-            return sendError(res, 413, "Previše redaka u jednom dijelu");
-        std::string sql = "INSERT INTO sales_lines(import_id, uploaded_at_utc, " + lineColumnList() + ") VALUES(?, ?";
-        for (size_t i = 0; i < std::size(kLineColumns); ++i)
-            sql += ", ?";
-        sql += ")";
-        const std::string now = utcNow();
-        const auto inserted = inTransaction(db, [&]() -> std::optional<long long> {
-            if (!db.one("SELECT id FROM sales_imports WHERE id = ?", {*id}))
-                return std::nullopt;
-            long long n = 0;
-            for (const Json &r : records) {
-                // A line without a real date or an article cannot be analysed: skipped.
-                if (!r.is_object() || !r.contains("date") || !r["date"].is_string() ||
-                    !isDate(r["date"].get<std::string>()) || !r.contains("sku") || !r["sku"].is_string() ||
-                    r["sku"].get<std::string>().empty())
-                    continue;
-                std::vector<Json> args{*id, now};
-                for (const auto &c : kLineColumns)
-                    args.push_back(boundValue(r.contains(c.member) ? r[c.member] : Json(), c.kind));
-                if (args[2 + 9].is_null()) // quantity
-                    args[2 + 9] = 0.0;
-                if (args[2 + 8].is_null()) // jmj
-                    args[2 + 8] = "KOM";
-                if (args[2 + 4].is_null()) // product name
-                    args[2 + 4] = "";
-                n += db.run(sql, args);
-            }
-            if (n > 0)
-                bumpRevision(db);
-            return n;
-        });
-        if (!inserted)
-            return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"inserted", *inserted}});
-    });
-
-    ctx.route("GET", "/sales_import_finalize.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const auto id = wholeIn(param(req, "import_id"), 1, 1LL << 53);
-        if (!id)
-            return sendError(res, 400, "Neispravan import_id");
-        const auto stats = inTransaction(db, [&]() -> std::optional<Json> {
-            if (!db.one("SELECT id FROM sales_imports WHERE id = ?", {*id}))
-                return std::nullopt;
-            Json s = finalizeStats(db, *id);
-            bumpRevision(db);
-            return s;
-        });
-        if (!stats)
-            return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"stats", *stats}});
-    });
-
-    // ---- history, deletion, fingerprint
-    ctx.route("GET", "/sales_import_list.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
-        Json items = Json::array();
-        for (auto &r : db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, period_to, "
-                                "working_days, line_count, unique_skus, total_qty, doc_count, note "
-                                "FROM sales_imports ORDER BY id DESC LIMIT ?",
-                                {limit}))
-            items.push_back(r);
-        sendOk(res, Json{{"items", std::move(items)}});
-    });
-
-    ctx.route("DELETE", "/sales_import_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const Json body = requestJson(req);
-        const auto id = body.is_object() && body.contains("import_id") ? wholeIn(body["import_id"], 1, 1LL << 53)
-                                                                       : std::nullopt;
-        if (!id)
-            return sendError(res, 400, "Neispravan import_id");
-        const bool found = inTransaction(db, [&] {
-            if (!db.one("SELECT id FROM sales_imports WHERE id = ?", {*id}))
-                return false;
-            deleteImportRows(db, *id);
-            bumpRevision(db);
-            return true;
-        });
-        if (!found)
-            return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"deleted", *id}});
-    });
-
-    ctx.route("GET", "/sales_meta.php", [&db](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(db.mutex());
-        const auto i = db.one("SELECT COALESCE(MAX(id), 0) AS max_id, COALESCE(MAX(uploaded_at_utc), '') AS at "
-                              "FROM sales_imports");
-        const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM sales_lines");
-        const auto rev = db.one("SELECT revision FROM sales_state WHERE id = 1");
-        const std::string fingerprint = "r" + std::to_string(rev->at("revision").get<long long>()) + "-i" +
-                                        std::to_string(i->at("max_id").get<long long>()) + "-n" +
-                                        std::to_string(l->at("n").get<long long>());
-        sendOk(res, Json{{"max_import_id", i->at("max_id")},
-                         {"max_import_uploaded_at_utc", i->at("at")},
-                         {"max_line_uploaded_at_utc", l->at("at")},
-                         {"total_lines", l->at("n")},
-                         {"fingerprint", fingerprint}});
-    });
 
     // ---- analysis
     ctx.route("GET", "/sales_stats.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -445,7 +213,7 @@ TESMOR_ROUTES(sales)
         if (!range)
             return;
         const bool exportAll = param(req, "export") == "1";
-        sendOk(res, linePage(db, req, *range, exportAll ? 50000 : 500, 10));
+        sendOk(res, linePage(db, req, Range{*range, {}}, exportAll ? 50000 : 500, 10));
     });
 
     // ---- one article
@@ -592,7 +360,7 @@ TESMOR_SEED(sales, 30)
                 }
             }
         }
-        finalizeStats(db, importId);
+        imports::summarize(db, retailImport(), importId);
         monthStart = next;
     }
     db.run("INSERT OR IGNORE INTO daily_sales_schedule(id, name, is_active, times_json, recipients_json, "

@@ -1,11 +1,11 @@
-// Wholesale delivery notes: the chunked import (start, lines, finalize) with
-// the exclusion rules applied to every imported line, the analysis queries
-// (statistics, top articles, documents, customers, details, export list),
-// import history and deletion, the data fingerprint and the rules themselves.
+// Wholesale delivery notes: the import of their lines (the shared line
+// import, import_routes.h) with the exclusion rules applied to every imported
+// line, the analysis queries (statistics, top articles, documents, customers,
+// details, export list) and the rules themselves.
 // The day series lives in `wholesale_daily` (routes_daily_sales.cpp), which
 // every import and deletion here rewrites for its days, so the daily takings
 // screen and the wholesale analysis show the same figures.
-#include "server.h"
+#include "import_routes.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,74 +28,6 @@ const Json &member(const Json &body, const char *key)
 }
 
 double money(double v) { return std::round(v * 100.0) / 100.0; }
-
-// The stored line columns and the record members they carry.
-struct LineColumn
-{
-    const char *column;
-    const char *member;
-    enum Kind { Text, Int, Real } kind;
-};
-constexpr LineColumn kLineColumns[] = {
-    {"date", "date", LineColumn::Text},
-    {"doc_no", "docNo", LineColumn::Int},
-    {"doc_no_label", "docNoLabel", LineColumn::Text},
-    {"sku", "sku", LineColumn::Text},
-    {"product_name", "productName", LineColumn::Text},
-    {"customer_code", "customerCode", LineColumn::Text},
-    {"customer_name", "customerName", LineColumn::Text},
-    {"opis", "opis", LineColumn::Text},
-    {"jmj", "jmj", LineColumn::Text},
-    {"quantity", "quantity", LineColumn::Real},
-    {"mpc", "mpc", LineColumn::Real},
-    {"revenue", "revenue", LineColumn::Real},
-    {"cost_unit", "costUnit", LineColumn::Real},
-    {"cost_total", "costTotal", LineColumn::Real},
-    {"base_amount", "baseAmount", LineColumn::Real},
-    {"vat_amount", "vatAmount", LineColumn::Real},
-    {"vat_rate", "vatRate", LineColumn::Int},
-    {"margin_amount", "marginAmount", LineColumn::Real},
-    {"profit_amount", "profitAmount", LineColumn::Real},
-    {"discount_percent", "discountPercent", LineColumn::Real},
-    {"discount_amount", "discountAmount", LineColumn::Real},
-};
-constexpr size_t kDateCol = 0, kDocNoCol = 1, kLabelCol = 2, kSkuCol = 3, kNameCol = 4, kCustCodeCol = 5,
-                 kCustNameCol = 6, kJmjCol = 8, kQtyCol = 9;
-
-std::string lineColumnList()
-{
-    std::string s;
-    for (const auto &c : kLineColumns)
-        s += std::string(s.empty() ? "" : ", ") + c.column;
-    return s;
-}
-
-Json boundValue(const Json &v, LineColumn::Kind kind)
-{
-    if (v.is_null())
-        return nullptr;
-    switch (kind) {
-    case LineColumn::Text:
-        return v.is_string() ? v : v.is_number() ? Json(v.dump()) : Json();
-    case LineColumn::Int:
-        return wholeIn(v, -1'000'000'000'000LL, 1'000'000'000'000LL).value_or(0);
-    case LineColumn::Real:
-        if (v.is_number() && std::isfinite(v.get<double>()))
-            return v.get<double>();
-        return nullptr;
-    }
-    return nullptr;
-}
-
-Json recordOf(const Db::Row &r)
-{
-    Json o = Json::object();
-    for (const auto &c : kLineColumns)
-        o[c.member] = r.contains(c.column) ? r.at(c.column) : Json();
-    if (o["quantity"].is_null())
-        o["quantity"] = 0.0;
-    return o;
-}
 
 // The line field a rule looks at, by its code. A code outside this table is
 // refused; the column name never comes from the request.
@@ -120,9 +52,10 @@ std::optional<std::string> likeOf(const std::string &matchType, const std::strin
     return std::nullopt;
 }
 
-// Marks the lines of `importId` from id `firstLineId` on that an active rule
-// matches (letter case ignored for ASCII); answers how many it marked.
-long long applyRules(Db &db, long long importId, long long firstLineId)
+// Marks the lines of `importId` in `table` (the stored or the staged lines)
+// from id `firstLineId` on that an active rule matches (letter case ignored
+// for ASCII); answers how many it marked.
+long long applyRules(Db &db, const std::string &table, long long importId, long long firstLineId)
 {
     long long marked = 0;
     for (const auto &rule : db.query("SELECT id, field_name, match_type, pattern FROM wholesale_exclusion_rules "
@@ -131,7 +64,7 @@ long long applyRules(Db &db, long long importId, long long firstLineId)
         const auto like = likeOf(rule.at("match_type").get<std::string>(), rule.at("pattern").get<std::string>());
         if (column == ruleColumns().end() || !like)
             continue;
-        marked += db.run("UPDATE wholesale_lines SET excluded = 1, excluded_rule_id = ? WHERE import_id = ? AND "
+        marked += db.run("UPDATE " + table + " SET excluded = 1, excluded_rule_id = ? WHERE import_id = ? AND "
                          "id >= ? AND excluded = 0 AND lower(COALESCE(" +
                              column->second + ", '')) LIKE lower(?) ESCAPE '\\'",
                          {rule.at("id"), importId, firstLineId, *like});
@@ -142,13 +75,13 @@ long long applyRules(Db &db, long long importId, long long firstLineId)
 // Lines come without a cost: the catalogue's purchase price gives it, and an
 // article the catalogue does not know is costed at three quarters of its
 // net amount.
-void fillCosts(Db &db, long long importId, long long firstLineId)
+void fillCosts(Db &db, const std::string &table, long long importId, long long firstLineId)
 {
-    db.run("UPDATE wholesale_lines SET cost_total = ROUND(COALESCE(quantity * (SELECT purchase_price FROM articles "
-           "WHERE articles.sku = wholesale_lines.sku), COALESCE(revenue, 0) * 0.75), 2) "
+    db.run("UPDATE " + table + " SET cost_total = ROUND(COALESCE(quantity * (SELECT purchase_price FROM articles "
+           "WHERE articles.sku = " + table + ".sku), COALESCE(revenue, 0) * 0.75), 2) "
            "WHERE import_id = ? AND id >= ? AND cost_total IS NULL",
            {importId, firstLineId});
-    db.run("UPDATE wholesale_lines SET profit_amount = ROUND(COALESCE(revenue, 0) - cost_total, 2), "
+    db.run("UPDATE " + table + " SET profit_amount = ROUND(COALESCE(revenue, 0) - cost_total, 2), "
            "margin_amount = ROUND(COALESCE(revenue, 0) - cost_total, 2) "
            "WHERE import_id = ? AND id >= ? AND profit_amount IS NULL",
            {importId, firstLineId});
@@ -174,55 +107,52 @@ void rewriteDaily(Db &db, const Json &from, const Json &to)
            {from, to});
 }
 
-void bumpRevision(Db &db) { db.run("UPDATE wholesale_state SET revision = revision + 1 WHERE id = 1"); }
-
-void deleteImportRows(Db &db, long long id)
+// The delivery notes' import: a line without a real date, an article or a
+// customer cannot be analysed and is skipped. Lines are costed and the
+// exclusion rules applied as each chunk comes, so a chunk answers the lines
+// it keeps; the days of `wholesale_daily` follow every finalize and deletion.
+const imports::LineImport &wholesaleImport()
 {
-    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM wholesale_lines WHERE import_id = ?", {id});
-    db.run("DELETE FROM wholesale_lines WHERE import_id = ?", {id});
-    db.run("DELETE FROM wholesale_imports WHERE id = ?", {id});
-    rewriteDaily(db, period->at("f"), period->at("t"));
+    static const imports::LineImport kind = [] {
+        using namespace imports;
+        LineImport k;
+        k.name = "wholesale";
+        k.fingerprintLetter = "w";
+        k.columnDecls = {{kDocNoLabel, "TEXT NOT NULL"}};
+        k.extraColumns = {{"excluded", "INTEGER NOT NULL DEFAULT 0"}, {"excluded_rule_id", "INTEGER"}};
+        k.indexSql = "CREATE INDEX IF NOT EXISTS wholesale_lines_date ON wholesale_lines(date, doc_no_label); "
+                     "CREATE INDEX IF NOT EXISTS wholesale_lines_customer ON wholesale_lines(customer_code, date); "
+                     "CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_lines(import_id);";
+        k.keptLines = "excluded = 0";
+        k.docCount = "COUNT(DISTINCT date || '|' || doc_no_label)";
+        k.accept = [](LineValues &v) {
+            const auto filled = [](const LineValue &x) { return x.isText() && !x.text.empty(); };
+            if (!v[kDate].isText() || !isDate(v[kDate].text) || !filled(v[kSku]) || !filled(v[kCustomerCode]))
+                return false;
+            fillRecordDefaults(v);
+            if (!filled(v[kDocNoLabel]))
+                v[kDocNoLabel].setText(std::to_string(v[kDocNo].whole));
+            if (v[kProductName].isNull())
+                v[kProductName] = v[kSku];
+            if (v[kCustomerName].isNull())
+                v[kCustomerName] = v[kCustomerCode];
+            return true;
+        };
+        k.afterChunk = [](Db &db, const std::string &table, long long importId, long long firstId) {
+            fillCosts(db, table, importId, firstId);
+            return applyRules(db, table, importId, firstId);
+        };
+        k.afterChange = rewriteDaily;
+        return k;
+    }();
+    return kind;
 }
 
-// Fills the import's summary from its kept lines and rewrites its days;
-// answers the stats object.
-Json finalizeStats(Db &db, long long id)
-{
-    const auto s = db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
-                          "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
-                          "COALESCE(SUM(quantity), 0) AS total_qty, COUNT(DISTINCT date || '|' || doc_no_label) "
-                          "AS doc_count FROM wholesale_lines WHERE import_id = ? AND excluded = 0",
-                          {id});
-    db.run("UPDATE wholesale_imports SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, "
-           "unique_skus = ?, total_qty = ?, doc_count = ? WHERE id = ?",
-           {s->at("period_from"), s->at("period_to"), s->at("line_count"), s->at("working_days"),
-            s->at("unique_skus"), s->at("total_qty"), s->at("doc_count"), id});
-    const auto all = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM wholesale_lines WHERE import_id = ?", {id});
-    rewriteDaily(db, all->at("f"), all->at("t"));
-    return *s;
-}
-
-template <typename F> auto inTransaction(Db &db, F work)
-{
-    Db::Transaction tx(db);
-    auto result = work();
-    tx.commit();
-    return result;
-}
-
-struct Range
-{
-    std::string from, to;
-};
-std::optional<Range> rangeOf(const httplib::Request &req, httplib::Response &res)
-{
-    Range r{param(req, "from"), param(req, "to")};
-    if (!isDate(r.from) || !isDate(r.to)) {
-        sendError(res, 400, "Neispravan raspon datuma");
-        return std::nullopt;
-    }
-    return r;
-}
+using imports::inTransaction;
+using imports::lineColumnList;
+using imports::rangeOf;
+using imports::recordOf;
+using Range = imports::DateRange;
 
 // The kept lines of a period, narrowed by a search over the document label
 // and the customer: the WHERE part and its values.
@@ -342,27 +272,8 @@ std::vector<CustomerAcc> customersOf(Db &db, const Filter &f)
 
 TESMOR_ROUTES(wholesale)
 {
+    imports::installLineImport(ctx, wholesaleImport());
     ctx.db.exec(R"sql(
-        CREATE TABLE IF NOT EXISTS wholesale_imports(
-            id INTEGER PRIMARY KEY AUTOINCREMENT, doc_name TEXT NOT NULL, doc_sha256 TEXT,
-            uploaded_at_utc TEXT NOT NULL, period_from TEXT, period_to TEXT,
-            working_days INTEGER NOT NULL DEFAULT 0, line_count INTEGER NOT NULL DEFAULT 0,
-            unique_skus INTEGER NOT NULL DEFAULT 0, total_qty REAL NOT NULL DEFAULT 0,
-            doc_count INTEGER NOT NULL DEFAULT 0, note TEXT);
-        CREATE INDEX IF NOT EXISTS wholesale_imports_sha ON wholesale_imports(doc_sha256);
-        CREATE TABLE IF NOT EXISTS wholesale_lines(
-            id INTEGER PRIMARY KEY AUTOINCREMENT, import_id INTEGER NOT NULL,
-            date TEXT NOT NULL, doc_no INTEGER NOT NULL DEFAULT 0, doc_no_label TEXT NOT NULL, sku TEXT NOT NULL,
-            product_name TEXT NOT NULL DEFAULT '', customer_code TEXT, customer_name TEXT, opis TEXT,
-            jmj TEXT NOT NULL DEFAULT 'KOM', quantity REAL NOT NULL DEFAULT 0, mpc REAL, revenue REAL,
-            cost_unit REAL, cost_total REAL, base_amount REAL, vat_amount REAL, vat_rate INTEGER,
-            margin_amount REAL, profit_amount REAL, discount_percent REAL, discount_amount REAL,
-            excluded INTEGER NOT NULL DEFAULT 0, excluded_rule_id INTEGER, uploaded_at_utc TEXT NOT NULL);
-        CREATE INDEX IF NOT EXISTS wholesale_lines_date ON wholesale_lines(date, doc_no_label);
-        CREATE INDEX IF NOT EXISTS wholesale_lines_customer ON wholesale_lines(customer_code, date);
-        CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_lines(import_id);
-        CREATE TABLE IF NOT EXISTS wholesale_state(id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL);
-        INSERT OR IGNORE INTO wholesale_state(id, revision) VALUES(1, 0);
         CREATE TABLE IF NOT EXISTS wholesale_exclusion_rules(
             id INTEGER PRIMARY KEY AUTOINCREMENT, active INTEGER NOT NULL DEFAULT 1,
             field_name TEXT NOT NULL, match_type TEXT NOT NULL, pattern TEXT NOT NULL,
@@ -370,140 +281,6 @@ TESMOR_ROUTES(wholesale)
             created_at TEXT NOT NULL, updated_at TEXT NOT NULL);
     )sql");
     Db &db = ctx.db;
-
-    // ---- the import protocol
-    ctx.route("POST", "/wholesale_import_start.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const Json body = requestJson(req);
-        static const std::regex sha(R"(^[0-9a-f]{64}$)");
-        const Json &name = member(body, "filename");
-        const Json &digest = member(body, "file_sha256");
-        if (!name.is_string() || name.get<std::string>().empty() || name.get<std::string>().size() > 255 ||
-            !digest.is_string() || !std::regex_match(digest.get<std::string>(), sha))
-            return sendError(res, 400, "Neispravan zahtjev (filename, file_sha256)");
-        // The same file again replaces its earlier import, so no figure counts twice.
-        const long long id = inTransaction(db, [&] {
-            for (const auto &old : db.query("SELECT id FROM wholesale_imports WHERE doc_sha256 = ?", {digest}))
-                deleteImportRows(db, old.at("id").get<long long>());
-            const long long newId =
-                db.insert("INSERT INTO wholesale_imports(doc_name, doc_sha256, uploaded_at_utc) VALUES(?, ?, ?)",
-                          {name, digest, utcNow()});
-            bumpRevision(db);
-            return newId;
-        });
-        sendOk(res, Json{{"import_id", id}});
-    });
-
-    ctx.route("POST", "/wholesale_upsert_lines.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const Json body = requestJson(req);
-        const auto id = wholeIn(member(body, "import_id"), 1, 1LL << 53);
-        const Json &records = member(body, "records");
-        if (!id || !records.is_array())
-            return sendError(res, 400, "Neispravan zahtjev (import_id, records)");
-        if (records.size() > 5000)
-            return sendError(res, 413, "Previše redaka u jednom dijelu");
-        std::string sql =
-            "INSERT INTO wholesale_lines(import_id, uploaded_at_utc, " + lineColumnList() + ") VALUES(?, ?";
-        for (size_t i = 0; i < std::size(kLineColumns); ++i)
-            sql += ", ?";
-        sql += ")";
-        const std::string now = utcNow();
-        const auto kept = inTransaction(db, [&]() -> std::optional<long long> {
-            if (!db.one("SELECT id FROM wholesale_imports WHERE id = ?", {*id}))
-                return std::nullopt;
-            long long firstLine = 0, n = 0;
-            for (const Json &r : records) {
-                std::vector<Json> args{*id, now};
-                for (const auto &c : kLineColumns)
-                    args.push_back(boundValue(member(r, c.member), c.kind));
-                Json &date = args[2 + kDateCol];
-                // A line without a real date, an article or a customer cannot be analysed: skipped.
-                if (!r.is_object() || !date.is_string() || !isDate(date.get<std::string>()) ||
-                    !args[2 + kSkuCol].is_string() || args[2 + kSkuCol].get<std::string>().empty() ||
-                    !args[2 + kCustCodeCol].is_string() || args[2 + kCustCodeCol].get<std::string>().empty())
-                    continue;
-                if (args[2 + kLabelCol].is_null() || args[2 + kLabelCol] == "")
-                    args[2 + kLabelCol] = std::to_string(args[2 + kDocNoCol].get<long long>());
-                if (args[2 + kQtyCol].is_null())
-                    args[2 + kQtyCol] = 0.0;
-                if (args[2 + kJmjCol].is_null())
-                    args[2 + kJmjCol] = "KOM";
-                if (args[2 + kNameCol].is_null())
-                    args[2 + kNameCol] = args[2 + kSkuCol];
-                if (args[2 + kCustNameCol].is_null())
-                    args[2 + kCustNameCol] = args[2 + kCustCodeCol];
-                const long long lineId = db.insert(sql, args);
-                if (!firstLine)
-                    firstLine = lineId;
-                ++n;
-            }
-            if (n == 0)
-                return 0LL;
-            fillCosts(db, *id, firstLine);
-            n -= applyRules(db, *id, firstLine);
-            bumpRevision(db);
-            return n;
-        });
-        if (!kept)
-            return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"inserted", *kept}});
-    });
-
-    ctx.route("GET", "/wholesale_import_finalize.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const auto id = wholeIn(param(req, "import_id"), 1, 1LL << 53);
-        if (!id)
-            return sendError(res, 400, "Neispravan import_id");
-        const auto stats = inTransaction(db, [&]() -> std::optional<Json> {
-            if (!db.one("SELECT id FROM wholesale_imports WHERE id = ?", {*id}))
-                return std::nullopt;
-            Json s = finalizeStats(db, *id);
-            bumpRevision(db);
-            return s;
-        });
-        if (!stats)
-            return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"stats", *stats}});
-    });
-
-    // ---- history, deletion, fingerprint
-    ctx.route("GET", "/wholesale_import_list.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
-        sendOk(res, Json{{"items", db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
-                                            "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
-                                            "note FROM wholesale_imports ORDER BY id DESC LIMIT ?",
-                                            {limit})}});
-    });
-
-    ctx.route("DELETE", "/wholesale_import_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const auto id = wholeIn(member(requestJson(req), "import_id"), 1, 1LL << 53);
-        if (!id)
-            return sendError(res, 400, "Neispravan import_id");
-        const bool found = inTransaction(db, [&] {
-            if (!db.one("SELECT id FROM wholesale_imports WHERE id = ?", {*id}))
-                return false;
-            deleteImportRows(db, *id);
-            bumpRevision(db);
-            return true;
-        });
-        if (!found)
-            return sendError(res, 404, "Import ne postoji");
-        sendOk(res, Json{{"deleted", *id}});
-    });
-
-    ctx.route("GET", "/wholesale_meta.php", [&db](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(db.mutex());
-        const auto i = db.one("SELECT COALESCE(MAX(id), 0) AS max_id, COALESCE(MAX(uploaded_at_utc), '') AS at "
-                              "FROM wholesale_imports");
-        const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM wholesale_lines");
-        const auto rev = db.one("SELECT revision FROM wholesale_state WHERE id = 1");
-        const std::string fingerprint = "w" + std::to_string(rev->at("revision").get<long long>()) + "-i" +
-                                        std::to_string(i->at("max_id").get<long long>()) + "-n" +
-                                        std::to_string(l->at("n").get<long long>());
-        sendOk(res, Json{{"max_import_id", i->at("max_id")},
-                         {"max_import_uploaded_at_utc", i->at("at")},
-                         {"max_line_uploaded_at_utc", l->at("at")},
-                         {"total_lines", l->at("n")},
-                         {"fingerprint", fingerprint}});
-    });
 
     // ---- analysis
     ctx.route("GET", "/wholesale_stats.php", [&db](const httplib::Request &req, httplib::Response &res) {
@@ -909,10 +686,10 @@ TESMOR_SEED(wholesale, 40)
             }
         }
         if (firstLine) {
-            fillCosts(db, importId, firstLine);
-            applyRules(db, importId, firstLine);
+            fillCosts(db, "wholesale_lines", importId, firstLine);
+            applyRules(db, "wholesale_lines", importId, firstLine);
         }
-        finalizeStats(db, importId);
+        imports::summarize(db, wholesaleImport(), importId);
         monthStart = next;
     }
     // Every wholesale day now comes from the delivery notes.

@@ -20,10 +20,72 @@ Db::Db(const std::string &path)
 {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
         throw std::runtime_error("cannot open database " + path);
-    exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;");
+    // A page cache of 64 MB and reads through a memory map: with SQLite's
+    // default of 2 MB an import of a few hundred thousand lines spent most of
+    // its time copying pages in and out of the kernel.
+    exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;");
 }
 
-Db::~Db() { sqlite3_close(m_db); }
+Db::~Db()
+{
+    m_prepared.clear(); // finalized before the connection closes
+    sqlite3_close(m_db);
+}
+
+Db::Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db)
+{
+    check(sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr));
+}
+
+Db::Statement::~Statement() { sqlite3_finalize(m_stmt); }
+
+void Db::Statement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
+}
+
+void Db::Statement::bindNull(int index) { check(sqlite3_bind_null(m_stmt, index)); }
+void Db::Statement::bind(int index, long long value) { check(sqlite3_bind_int64(m_stmt, index, value)); }
+void Db::Statement::bind(int index, double value) { check(sqlite3_bind_double(m_stmt, index, value)); }
+void Db::Statement::bind(int index, std::string_view text)
+{
+    check(sqlite3_bind_text64(m_stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+int Db::Statement::run()
+{
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    // Reset before throwing too: the statement stays usable for the next request.
+    const int code = sqlite3_extended_errcode(m_db);
+    const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(m_db);
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    if (rc != SQLITE_DONE)
+        throw DbError(error, code);
+    return sqlite3_changes(m_db);
+}
+
+long long Db::Statement::lastId() const { return sqlite3_last_insert_rowid(m_db); }
+
+Db::Statement &Db::prepared(const std::string &sql)
+{
+    std::lock_guard lock(m_mutex);
+    auto &slot = m_prepared[sql];
+    if (!slot)
+        slot = std::make_unique<Statement>(m_db, sql);
+    return *slot;
+}
+
+void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl)
+{
+    for (const auto &c : db.query("SELECT name FROM pragma_table_info(?)", {table}))
+        if (c.at("name") == column)
+            return;
+    db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + " " + decl);
+}
 
 void Db::exec(const std::string &sql)
 {
@@ -219,13 +281,22 @@ std::string utcNowText(const char *format)
 
 bool isDate(const std::string &s)
 {
-    static const std::regex re(R"(^\d{4}-\d{2}-\d{2}$)");
-    if (!std::regex_match(s, re))
+    // Checked by hand: an import checks one date per line, and a regular
+    // expression costs more than the rest of the line's reading.
+    const auto digit = [&s](size_t i) { return s[i] >= '0' && s[i] <= '9'; };
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-')
         return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!digit(i))
+            return false;
+    const auto number = [&s](size_t at, size_t n) {
+        unsigned v = 0;
+        for (size_t i = at; i < at + n; ++i)
+            v = v * 10 + unsigned(s[i] - '0');
+        return v;
+    };
     using namespace std::chrono;
-    const year_month_day d{year{std::stoi(s.substr(0, 4))}, month{unsigned(std::stoi(s.substr(5, 2)))},
-                           day{unsigned(std::stoi(s.substr(8, 2)))}};
-    return d.ok();
+    return year_month_day{year{int(number(0, 4))}, month{number(5, 2)}, day{number(8, 2)}}.ok();
 }
 
 std::string dateText(const std::chrono::year_month_day &d)

@@ -9,10 +9,12 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -44,6 +46,35 @@ public:
     long long insert(const std::string &sql, const std::vector<Json> &params = {});
     std::recursive_mutex &mutex() { return m_mutex; }
 
+    // A statement kept prepared for the connection's life, for one that a
+    // request runs once per row (the lines of an import chunk), where
+    // preparing it again for every row costs more than running it. Use it
+    // only while holding the connection (inside a Transaction); a text bound
+    // must live until run().
+    class Statement
+    {
+    public:
+        Statement(sqlite3 *db, const std::string &sql);
+        ~Statement();
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        void bindNull(int index);
+        void bind(int index, long long value);
+        void bind(int index, double value);
+        void bind(int index, std::string_view text);
+        // Runs it to its end and readies it for the next values; answers
+        // the number of changed rows.
+        int run();
+        // The id of the row the last run() inserted.
+        long long lastId() const;
+
+    private:
+        void check(int rc) const;
+        sqlite3 *m_db;
+        sqlite3_stmt *m_stmt = nullptr;
+    };
+    Statement &prepared(const std::string &sql);
+
     // One write request as one transaction: holds the connection, commits in
     // commit(), rolls back when left without it (an error, an early answer).
     class Transaction
@@ -64,7 +95,11 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     std::recursive_mutex m_mutex;
+    std::map<std::string, std::unique_ptr<Statement>> m_prepared;
 };
+
+// Adds a column that an older database of the demo lacks.
+void addColumnIfMissing(Db &db, const std::string &table, const std::string &column, const std::string &decl);
 
 struct ServerConfig
 {

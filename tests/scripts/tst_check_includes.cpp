@@ -1,32 +1,13 @@
 // The include check run by scripts/test, on a small tree of its own: the
 // project's real folder rules (cmake/layers.txt, cmake/features.txt) over a
 // few planted files, one table row a plant.
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
+#include "support/planted_tree.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 
 namespace {
-
-// The checkout this test was built from: the compiler ran in the build
-// folder, so a relative __FILE__ is relative to it.
-QString sourceRoot()
-{
-    const QString self = QDir(QStringLiteral(TESMOR_BINARY_DIR)).absoluteFilePath(QStringLiteral(__FILE__));
-    return QFileInfo(self).dir().absoluteFilePath(QStringLiteral("../.."));
-}
-
-void writeFile(const QString &root, const QString &rel, const QByteArray &text)
-{
-    const QString path = QDir(root).filePath(rel);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 QByteArray including(const QStringList &targets)
 {
@@ -42,21 +23,7 @@ class TstCheckIncludes : public QObject
 {
     Q_OBJECT
 
-    struct Run
-    {
-        int exitCode = -1;
-        QString output;
-    };
-
-    Run check(const QString &root)
-    {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral("python3"), {QDir(sourceRoot()).filePath(QStringLiteral("scripts/check-includes")), root});
-        if (!p.waitForFinished(60000))
-            return {};
-        return {p.exitCode(), QString::fromUtf8(p.readAll())};
-    }
+    ScriptRun check(const QString &root) { return runCheck(QStringLiteral("check-includes"), root); }
 
     // Two features, a shared folder, the shell and the registry, all in order.
     void writeBaseTree(const QString &root)
@@ -132,7 +99,7 @@ private slots:
         writeBaseTree(dir.path());
         writeFile(dir.path(), file, including(includes));
 
-        const Run run = check(dir.path());
+        const ScriptRun run = check(dir.path());
         if (named.isEmpty()) {
             QVERIFY2(run.exitCode == 0, qPrintable(run.output));
             return;

@@ -3,6 +3,7 @@
 // row, wrong input is refused with nothing written, no internal error text
 // leaks, handed-out URLs never come from the request, sign-ins are throttled.
 #include "features/daily_sales/data/daily_sales_api.h"
+#include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/test_env.h"
@@ -15,23 +16,7 @@
 
 namespace {
 
-struct Answer
-{
-    int status = 0;
-    Json body;
-};
-
-Answer answerOf(const httplib::Result &res)
-{
-    if (!res)
-        return {};
-    Answer a{res->status, Json()};
-    try {
-        a.body = Json::parse(res->body);
-    } catch (...) {
-    }
-    return a;
-}
+using Answer = DemoAnswer;
 
 Answer postJson(httplib::Client &c, const std::string &path, const Json &body)
 {

@@ -47,6 +47,9 @@ TestServer::TestServer()
     });
     // Without it, small answers wait for the peer's delayed ACK (tens of ms each).
     m_server.set_tcp_nodelay(true);
+    // A connection carries as many requests as on the stand-in server (the
+    // library's default closes it after five).
+    m_server.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     // stop() is a no-op until the accept loop runs, so wait for it: otherwise a

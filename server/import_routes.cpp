@@ -1,0 +1,688 @@
+#include "import_routes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <openssl/sha.h>
+
+namespace imports {
+
+namespace {
+
+std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
+
+const Json &member(const Json &o, const char *key)
+{
+    static const Json null;
+    if (!o.is_object())
+        return null;
+    const auto it = o.find(key);
+    return it == o.end() ? null : *it;
+}
+
+// The rules of an import's state: an import is "open" while its chunks
+// arrive, "done" once finalized (only these are seen), and "superseded" when
+// a later start of the same file took its place.
+constexpr const char *kOpen = "open";
+constexpr const char *kDone = "done";
+constexpr const char *kSuperseded = "superseded";
+
+// An import left open or superseded this long ago is dropped with its staged
+// lines when the next import starts.
+constexpr const char *kAbandonedAfter = "-1 day";
+
+} // namespace
+
+// ---- small things
+
+void Outcome::send(httplib::Response &res) const
+{
+    if (status == 200)
+        sendOk(res, data);
+    else
+        sendError(res, status, error);
+}
+
+void createStateTable(Db &db, const std::string &stateTable)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS " + stateTable +
+            "(id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL); INSERT OR IGNORE INTO " + stateTable +
+            "(id, revision) VALUES(1, 0);");
+}
+
+void bumpRevision(Db &db, const std::string &stateTable)
+{
+    db.run("UPDATE " + stateTable + " SET revision = revision + 1 WHERE id = 1");
+}
+
+long long revisionOf(Db &db, const std::string &stateTable)
+{
+    const auto row = db.one("SELECT revision FROM " + stateTable + " WHERE id = 1");
+    return row ? row->at("revision").get<long long>() : 0;
+}
+
+std::optional<DateRange> rangeOf(const httplib::Request &req, httplib::Response &res)
+{
+    DateRange r{param(req, "from"), param(req, "to")};
+    if (!isDate(r.from) || !isDate(r.to)) {
+        sendError(res, 400, "Neispravan raspon datuma");
+        return std::nullopt;
+    }
+    return r;
+}
+
+bool isSha256Hex(const Json &v)
+{
+    if (!v.is_string())
+        return false;
+    const std::string &s = v.get_ref<const std::string &>();
+    return s.size() == 64 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string sha256Hex(std::string_view bytes)
+{
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), md);
+    static const char *hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * sizeof md);
+    for (unsigned char c : md) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+// ---- chunks sent again
+
+void createChunkTable(Db &db)
+{
+    db.exec("CREATE TABLE IF NOT EXISTS import_chunks(kind TEXT NOT NULL, import_id INTEGER NOT NULL, "
+            "digest TEXT NOT NULL, answer TEXT NOT NULL, PRIMARY KEY(kind, import_id, digest)) WITHOUT ROWID");
+}
+
+std::optional<Json> answerOfChunk(Db &db, const std::string &kind, long long importId, const std::string &digest)
+{
+    const auto row = db.one("SELECT answer FROM import_chunks WHERE kind = ? AND import_id = ? AND digest = ?",
+                            {kind, importId, digest});
+    if (!row)
+        return std::nullopt;
+    return Json::parse(row->at("answer").get<std::string>());
+}
+
+void rememberChunk(Db &db, const std::string &kind, long long importId, const std::string &digest,
+                   const Json &answer)
+{
+    db.run("INSERT INTO import_chunks(kind, import_id, digest, answer) VALUES(?, ?, ?, ?)",
+           {kind, importId, digest, answer.dump()});
+}
+
+void forgetChunks(Db &db, const std::string &kind, long long importId)
+{
+    db.run("DELETE FROM import_chunks WHERE kind = ? AND import_id = ?", {kind, importId});
+}
+
+// ---- the line record
+
+const std::array<LineColumn, kLineFieldCount> kLineColumns{{
+    {"date", "date", LineColumn::Text, "TEXT NOT NULL"},
+    {"doc_no", "docNo", LineColumn::Int, "INTEGER NOT NULL DEFAULT 0"},
+    {"doc_no_label", "docNoLabel", LineColumn::Text, "TEXT"},
+    {"sku", "sku", LineColumn::Text, "TEXT NOT NULL"},
+    {"product_name", "productName", LineColumn::Text, "TEXT NOT NULL DEFAULT ''"},
+    {"customer_code", "customerCode", LineColumn::Text, "TEXT"},
+    {"customer_name", "customerName", LineColumn::Text, "TEXT"},
+    {"opis", "opis", LineColumn::Text, "TEXT"},
+    {"jmj", "jmj", LineColumn::Text, "TEXT NOT NULL DEFAULT 'KOM'"},
+    {"quantity", "quantity", LineColumn::Real, "REAL NOT NULL DEFAULT 0"},
+    {"mpc", "mpc", LineColumn::Real, "REAL"},
+    {"revenue", "revenue", LineColumn::Real, "REAL"},
+    {"cost_unit", "costUnit", LineColumn::Real, "REAL"},
+    {"cost_total", "costTotal", LineColumn::Real, "REAL"},
+    {"base_amount", "baseAmount", LineColumn::Real, "REAL"},
+    {"vat_amount", "vatAmount", LineColumn::Real, "REAL"},
+    {"vat_rate", "vatRate", LineColumn::Int, "INTEGER"},
+    {"margin_amount", "marginAmount", LineColumn::Real, "REAL"},
+    {"profit_amount", "profitAmount", LineColumn::Real, "REAL"},
+    {"discount_percent", "discountPercent", LineColumn::Real, "REAL"},
+    {"discount_amount", "discountAmount", LineColumn::Real, "REAL"},
+}};
+
+std::string lineColumnList()
+{
+    std::string s;
+    for (const auto &c : kLineColumns)
+        s += std::string(s.empty() ? "" : ", ") + c.column;
+    return s;
+}
+
+Json recordOf(const Db::Row &r)
+{
+    Json o = Json::object();
+    for (const auto &c : kLineColumns)
+        o[c.member] = r.contains(c.column) ? r.at(c.column) : Json();
+    if (o["quantity"].is_null())
+        o["quantity"] = 0.0;
+    return o;
+}
+
+void fillRecordDefaults(LineValues &line)
+{
+    if (line[kDocNo].isNull())
+        line[kDocNo].setWhole(0);
+    if (line[kQuantity].isNull())
+        line[kQuantity].setReal(0.0);
+    if (line[kJmj].isNull())
+        line[kJmj].setText("KOM");
+}
+
+namespace {
+
+// A record member read by its column's rule: texts as texts (a number as
+// its JSON text), whole numbers within ±10^12 (another number or a text of
+// one gives 0), finite reals; anything else is absent.
+void readValue(const Json &v, LineColumn::Kind kind, LineValue &out)
+{
+    out.kind = LineValue::Null;
+    if (v.is_null())
+        return;
+    switch (kind) {
+    case LineColumn::Text:
+        if (v.is_string())
+            out.setText(v.get<std::string>());
+        else if (v.is_number())
+            out.setText(v.dump());
+        return;
+    case LineColumn::Int: {
+        constexpr long long kLimit = 1'000'000'000'000LL;
+        if (v.is_number_unsigned()) {
+            const auto n = v.get<unsigned long long>();
+            out.setWhole(n <= (unsigned long long)kLimit ? (long long)n : 0);
+        } else if (v.is_number_integer()) {
+            const long long n = v.get<long long>();
+            out.setWhole(n >= -kLimit && n <= kLimit ? n : 0);
+        } else {
+            out.setWhole(wholeIn(v, -kLimit, kLimit).value_or(0));
+        }
+        return;
+    }
+    case LineColumn::Real:
+        if (v.is_number() && std::isfinite(v.get<double>()))
+            out.setReal(v.get<double>());
+        return;
+    }
+}
+
+void bindValue(Db::Statement &st, int index, const LineValue &v)
+{
+    switch (v.kind) {
+    case LineValue::Null: st.bindNull(index); break;
+    case LineValue::Whole: st.bind(index, v.whole); break;
+    case LineValue::Real: st.bind(index, v.real); break;
+    case LineValue::Text: st.bind(index, std::string_view(v.text)); break;
+    }
+}
+
+// A chunk's request body: its import and the lines it carries.
+struct Chunk
+{
+    std::optional<long long> importId;
+    bool hasRecords = false;
+    size_t records = 0;
+    std::vector<LineValues> lines; // the lines the kind accepts, in order
+    long long skipped = 0;
+};
+
+// Reads a chunk's body as it is parsed, without building its JSON tree:
+// 2,000 lines of 21 members would otherwise cost more to build and free than
+// to store. Each member is read by readValue's rule (the common cases by
+// hand, the same way).
+class ChunkReader
+{
+public:
+    ChunkReader(Chunk &out, const LineImport &kind, size_t maxRecords) : m_out(out), m_kind(kind), m_max(maxRecords) {}
+
+    bool null() { return scalar(Json()); }
+    bool boolean(bool v) { return scalar(Json(v)); }
+    bool number_integer(Json::number_integer_t v) { return wholeNumber(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return wholeNumber(v); }
+    bool number_float(Json::number_float_t v, const std::string &)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Real) {
+            field->kind = LineValue::Null;
+            if (std::isfinite(v))
+                field->setReal(v);
+            return true;
+        }
+        return scalar(Json(v));
+    }
+    bool string(std::string &v)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Text) {
+            field->setText(std::move(v));
+            return true;
+        }
+        return scalar(Json(std::move(v)));
+    }
+    bool binary(Json::binary_t &) { return scalar(Json()); }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool key(std::string &k)
+    {
+        m_key = std::move(k);
+        if (m_depth == 3) {
+            // Members come in the record's order: try the next one first.
+            const size_t next = m_field + 1 < kLineFieldCount ? m_field + 1 : 0;
+            m_field = kLineFieldCount;
+            for (size_t i = 0; i < kLineFieldCount; ++i) {
+                const size_t f = (next + i) % kLineFieldCount;
+                if (m_key == kLineColumns[f].member) {
+                    m_field = f;
+                    break;
+                }
+            }
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &)
+    {
+        m_out = Chunk(); // no JSON: neither an import nor records
+        return false;
+    }
+
+private:
+    template <typename N> bool wholeNumber(N v)
+    {
+        if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
+            if (kLineColumns[m_field].kind == LineColumn::Real)
+                field->setReal(double(v));
+            else
+                readValue(Json(v), LineColumn::Int, *field);
+            return true;
+        }
+        return scalar(Json(v));
+    }
+    // The line member whose value comes next, when it is a member of a kept line.
+    LineValue *currentField()
+    {
+        if (m_depth != 3 || m_skip || m_field >= kLineFieldCount || !m_inLine)
+            return nullptr;
+        return &m_out.lines.back()[m_field];
+    }
+    bool scalar(const Json &v)
+    {
+        if (m_skip)
+            return true;
+        if (m_depth == 1 && m_key == "import_id")
+            m_out.importId = wholeIn(v, 1, 1LL << 53);
+        else if (m_depth == 1 && m_key == "records")
+            m_out.hasRecords = false;
+        else if (m_depth == 2 && m_inRecords)
+            ++m_out.records, ++m_out.skipped; // not a line object
+        else if (LineValue *field = currentField())
+            readValue(v, kLineColumns[m_field].kind, *field);
+        return true;
+    }
+    bool open(bool object)
+    {
+        if (m_skip) {
+            ++m_skip;
+            return true;
+        }
+        if (m_depth == 0) {
+            if (!object)
+                m_skip = 1; // a body that is no object carries nothing
+            m_depth = 1;
+            return true;
+        }
+        if (m_depth == 1 && m_key == "records" && !object) {
+            m_out.hasRecords = true;
+            m_out.records = 0;
+            m_out.skipped = 0;
+            m_out.lines.clear();
+            m_out.lines.reserve(std::min<size_t>(m_max, 2000));
+            m_inRecords = true;
+            m_depth = 2;
+            return true;
+        }
+        if (m_depth == 1 && m_key == "import_id") {
+            m_out.importId.reset();
+        } else if (m_depth == 1 && m_key == "records") {
+            m_out.hasRecords = false;
+        } else if (m_depth == 2 && m_inRecords) {
+            ++m_out.records;
+            if (object && m_out.records <= m_max) {
+                m_out.lines.emplace_back();
+                m_inLine = true;
+                m_field = kLineFieldCount;
+                m_depth = 3;
+                return true;
+            }
+            ++m_out.skipped;
+        } else if (LineValue *field = currentField()) {
+            // An object or a list where a member's value belongs.
+            readValue(object ? Json::object() : Json::array(), kLineColumns[m_field].kind, *field);
+        }
+        m_skip = 1;
+        return true;
+    }
+    bool close()
+    {
+        if (m_skip) {
+            --m_skip;
+            return true;
+        }
+        if (m_depth == 3) {
+            if (!m_kind.accept(m_out.lines.back())) {
+                m_out.lines.pop_back();
+                ++m_out.skipped;
+            }
+            m_inLine = false;
+            m_depth = 2;
+        } else if (m_depth == 2) {
+            m_inRecords = false;
+            m_depth = 1;
+        } else {
+            m_depth = 0;
+        }
+        return true;
+    }
+
+    Chunk &m_out;
+    const LineImport &m_kind;
+    const size_t m_max;
+    // 1: the body's members, 2: the records, 3: one record's members.
+    int m_depth = 0;
+    // The depth within a value that is passed over (0: none).
+    int m_skip = 0;
+    bool m_inRecords = false, m_inLine = false;
+    std::string m_key;
+    size_t m_field = kLineFieldCount;
+};
+
+Chunk readChunk(const std::string &body, const LineImport &kind, size_t maxRecords)
+{
+    Chunk c;
+    ChunkReader reader(c, kind, maxRecords);
+    if (!Json::sax_parse(body, &reader))
+        return Chunk();
+    return c;
+}
+
+std::string stagedInsertSql(const LineImport &kind)
+{
+    std::string sql = "INSERT INTO " + kind.staged() + "(import_id, uploaded_at_utc, " + lineColumnList() +
+                      ") VALUES(?, ?";
+    for (size_t i = 0; i < kLineFieldCount; ++i)
+        sql += ", ?";
+    return sql + ")";
+}
+
+// The lines of one import moved from the staging table into the lines the
+// analysis reads, in the order they came.
+void moveStagedLines(Db &db, const LineImport &kind, long long importId)
+{
+    std::string columns = "import_id, " + lineColumnList();
+    for (const auto &[name, decl] : kind.extraColumns)
+        columns += ", " + name;
+    columns += ", uploaded_at_utc";
+    db.run("INSERT INTO " + kind.lines() + "(" + columns + ") SELECT " + columns + " FROM " + kind.staged() +
+               " WHERE import_id = ? ORDER BY id",
+           {importId});
+    db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {importId});
+}
+
+// Takes a stored import out with its lines.
+void deleteImport(Db &db, const LineImport &kind, long long id)
+{
+    const auto period =
+        db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lines() + " WHERE import_id = ?", {id});
+    db.run("DELETE FROM " + kind.lines() + " WHERE import_id = ?", {id});
+    db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {id});
+    if (kind.afterChange)
+        kind.afterChange(db, period->at("f"), period->at("t"));
+}
+
+// Drops what unfinished imports left: those superseded or abandoned, with
+// their staged lines and chunk digests.
+void dropUnfinished(Db &db, const LineImport &kind, const std::string &condition, const std::vector<Json> &args)
+{
+    const auto rows = db.query("SELECT id FROM " + kind.imports() + " WHERE state <> '" + kDone + "' AND " + condition,
+                               args);
+    for (const auto &r : rows) {
+        const long long id = r.at("id").get<long long>();
+        db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {id});
+        forgetChunks(db, kind.name, id);
+    }
+}
+
+// The stats object of a finished import, as its finalize answers it.
+Json storedStats(Db &db, const LineImport &kind, long long id)
+{
+    return *db.one("SELECT period_from, period_to, line_count, working_days, unique_skus, total_qty, doc_count, "
+                   "skipped_lines FROM " + kind.imports() + " WHERE id = ?",
+                   {id});
+}
+
+// What a request about one unfinished import answers when that import is
+// not there to take it: nullopt when it is open.
+struct Refusal
+{
+    int status;
+    const char *error;
+};
+std::optional<Refusal> refusalFor(const std::optional<Db::Row> &import)
+{
+    if (!import)
+        return Refusal{404, "Import ne postoji"};
+    const std::string state = import->at("state").get<std::string>();
+    if (state == kSuperseded)
+        return Refusal{409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta."};
+    if (state == kDone)
+        return Refusal{409, "Uvoz je već završen."};
+    return std::nullopt;
+}
+
+std::string tableSql(const LineImport &kind, const std::string &table, bool staged)
+{
+    std::string sql = "CREATE TABLE IF NOT EXISTS " + table + "(id INTEGER PRIMARY KEY" +
+                      (staged ? "" : " AUTOINCREMENT") + ", import_id INTEGER NOT NULL";
+    for (size_t i = 0; i < kLineFieldCount; ++i) {
+        std::string decl = kLineColumns[i].decl;
+        for (const auto &[field, own] : kind.columnDecls)
+            if (field == i)
+                decl = own;
+        // Staged lines are checked when they are moved in.
+        if (staged)
+            decl = decl.substr(0, decl.find(' '));
+        sql += std::string(", ") + kLineColumns[i].column + " " + decl;
+    }
+    for (const auto &[name, decl] : kind.extraColumns)
+        sql += ", " + name + " " + decl;
+    return sql + ", uploaded_at_utc TEXT NOT NULL)";
+}
+
+} // namespace
+
+Json summarize(Db &db, const LineImport &kind, long long id)
+{
+    const auto s = db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
+                          "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
+                          "COALESCE(SUM(quantity), 0) AS total_qty, " +
+                              kind.docCount + " AS doc_count FROM " + kind.lines() + " WHERE import_id = ? AND " +
+                              kind.keptLines,
+                          {id});
+    db.run("UPDATE " + kind.imports() +
+               " SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, unique_skus = ?, "
+               "total_qty = ?, doc_count = ? WHERE id = ?",
+           {s->at("period_from"), s->at("period_to"), s->at("line_count"), s->at("working_days"),
+            s->at("unique_skus"), s->at("total_qty"), s->at("doc_count"), id});
+    if (kind.afterChange) {
+        const auto all =
+            db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lines() + " WHERE import_id = ?", {id});
+        kind.afterChange(db, all->at("f"), all->at("t"));
+    }
+    return storedStats(db, kind, id);
+}
+
+void installLineImport(ServerContext &ctx, const LineImport &kind)
+{
+    Db &db = ctx.db;
+    db.exec("CREATE TABLE IF NOT EXISTS " + kind.imports() +
+            "(id INTEGER PRIMARY KEY AUTOINCREMENT, doc_name TEXT NOT NULL, doc_sha256 TEXT, "
+            "uploaded_at_utc TEXT NOT NULL, period_from TEXT, period_to TEXT, "
+            "working_days INTEGER NOT NULL DEFAULT 0, line_count INTEGER NOT NULL DEFAULT 0, "
+            "unique_skus INTEGER NOT NULL DEFAULT 0, total_qty REAL NOT NULL DEFAULT 0, "
+            "doc_count INTEGER NOT NULL DEFAULT 0, note TEXT); "
+            "CREATE INDEX IF NOT EXISTS " + kind.imports() + "_sha ON " + kind.imports() + "(doc_sha256); " +
+            tableSql(kind, kind.lines(), false) + "; " + tableSql(kind, kind.staged(), true) + "; " + kind.indexSql);
+    // The staging table has no index of its own: it holds only the lines of
+    // imports under way, read whole and in the order they came, and an index
+    // would cost every line twice more (stored, then deleted).
+    // Imports written before imports were staged were all finished.
+    addColumnIfMissing(db, kind.imports(), "state", "TEXT NOT NULL DEFAULT 'done'");
+    addColumnIfMissing(db, kind.imports(), "skipped_lines", "INTEGER NOT NULL DEFAULT 0");
+    createStateTable(db, kind.state());
+    createChunkTable(db);
+    const std::string prefix = "/" + kind.name;
+
+    ctx.route("POST", prefix + "_import_start.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const Json &name = member(body, "filename");
+        const Json &digest = member(body, "file_sha256");
+        if (!name.is_string() || name.get<std::string>().empty() || name.get<std::string>().size() > 255 ||
+            !isSha256Hex(digest))
+            return sendError(res, 400, "Neispravan zahtjev (filename, file_sha256)");
+        // A start of a file whose import still runs takes its place: the
+        // earlier upload's next chunk or finalize is refused. Nothing seen
+        // changes until this import is finalized.
+        const long long id = inTransaction(db, [&] {
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state = ? AND doc_sha256 = ?",
+                   {kSuperseded, kOpen, digest});
+            dropUnfinished(db, kind, "doc_sha256 = ?", {digest});
+            const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
+            dropUnfinished(db, kind, "uploaded_at_utc < datetime(?, ?)", abandoned);
+            db.run("DELETE FROM " + kind.imports() + " WHERE state <> '" + kDone +
+                       "' AND uploaded_at_utc < datetime(?, ?)",
+                   abandoned);
+            return db.insert("INSERT INTO " + kind.imports() +
+                                 "(doc_name, doc_sha256, uploaded_at_utc, state) VALUES(?, ?, ?, ?)",
+                             {name, digest, utcNow(), kOpen});
+        });
+        sendOk(res, Json{{"import_id", id}});
+    });
+
+    const std::string insertSql = stagedInsertSql(kind);
+    ctx.route("POST", prefix + "_upsert_lines.php", [&db, kind, insertSql](const httplib::Request &req,
+                                                                          httplib::Response &res) {
+        constexpr size_t kMaxRecords = 5000;
+        // Read and checked before the connection is taken.
+        const Chunk chunk = readChunk(req.body, kind, kMaxRecords);
+        if (!chunk.importId || !chunk.hasRecords)
+            return sendError(res, 400, "Neispravan zahtjev (import_id, records)");
+        if (chunk.records > kMaxRecords)
+            return sendError(res, 413, "Previše redaka u jednom dijelu");
+        const long long id = *chunk.importId;
+        const std::string digest = sha256Hex(req.body);
+        const std::string now = utcNow();
+        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+            if (const auto refusal = refusalFor(db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {id})))
+                return {refusal->status, refusal->error, {}};
+            if (auto again = answerOfChunk(db, kind.name, id, digest))
+                return {200, {}, std::move(*again)};
+            Db::Statement &insert = db.prepared(insertSql);
+            long long firstId = 0;
+            for (const LineValues &line : chunk.lines) {
+                insert.bind(1, id);
+                insert.bind(2, std::string_view(now));
+                for (size_t i = 0; i < kLineFieldCount; ++i)
+                    bindValue(insert, int(i + 3), line[i]);
+                insert.run();
+                if (!firstId)
+                    firstId = insert.lastId();
+            }
+            long long kept = (long long)chunk.lines.size();
+            if (firstId && kind.afterChunk)
+                kept -= kind.afterChunk(db, kind.staged(), id, firstId);
+            if (chunk.skipped)
+                db.run("UPDATE " + kind.imports() + " SET skipped_lines = skipped_lines + ? WHERE id = ?",
+                       {chunk.skipped, id});
+            const Json answer{{"inserted", kept}, {"skipped", chunk.skipped}};
+            rememberChunk(db, kind.name, id, digest, answer);
+            return {200, {}, answer};
+        });
+        outcome.send(res);
+    }, true, 16u * 1024 * 1024);
+
+    ctx.route("GET", prefix + "_import_finalize.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
+        const auto id = wholeIn(param(req, "import_id"), 1, 1LL << 53);
+        if (!id)
+            return sendError(res, 400, "Neispravan import_id");
+        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+            const auto import = db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
+            // Finalizing again answers what the first finalize did.
+            if (import && import->at("state") == kDone)
+                return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
+            if (const auto refusal = refusalFor(import))
+                return {refusal->status, refusal->error, {}};
+            // The earlier import of the same file goes now, with the new
+            // one's lines coming in: one transaction, so never both or neither.
+            for (const auto &old : db.query("SELECT id FROM " + kind.imports() +
+                                                " WHERE doc_sha256 = ? AND state = ? AND id <> ?",
+                                            {import->at("doc_sha256"), kDone, *id}))
+                deleteImport(db, kind, old.at("id").get<long long>());
+            moveStagedLines(db, kind, *id);
+            forgetChunks(db, kind.name, *id);
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDone, *id});
+            Json stats = summarize(db, kind, *id);
+            bumpRevision(db, kind.state());
+            return {200, {}, Json{{"stats", std::move(stats)}}};
+        });
+        outcome.send(res);
+    });
+
+    ctx.route("GET", prefix + "_import_list.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
+        const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
+        sendOk(res, Json{{"items", db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
+                                            "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
+                                            "note FROM " + kind.imports() + " WHERE state = ? ORDER BY id DESC LIMIT ?",
+                                            {kDone, limit})}});
+    });
+
+    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind](const httplib::Request &req,
+                                                                   httplib::Response &res) {
+        const auto id = wholeIn(member(requestJson(req), "import_id"), 1, 1LL << 53);
+        if (!id)
+            return sendError(res, 400, "Neispravan import_id");
+        const bool found = inTransaction(db, [&] {
+            if (!db.one("SELECT id FROM " + kind.imports() + " WHERE id = ? AND state = ?", {*id, kDone}))
+                return false;
+            deleteImport(db, kind, *id);
+            bumpRevision(db, kind.state());
+            return true;
+        });
+        if (!found)
+            return sendError(res, 404, "Import ne postoji");
+        sendOk(res, Json{{"deleted", *id}});
+    });
+
+    ctx.route("GET", prefix + "_meta.php", [&db, kind](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(db.mutex());
+        const auto i = db.one("SELECT COALESCE(MAX(id), 0) AS max_id, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " +
+                                  kind.imports() + " WHERE state = ?",
+                              {kDone});
+        const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " + kind.lines());
+        const std::string fingerprint = kind.fingerprintLetter + std::to_string(revisionOf(db, kind.state())) + "-i" +
+                                        std::to_string(i->at("max_id").get<long long>()) + "-n" +
+                                        std::to_string(l->at("n").get<long long>());
+        sendOk(res, Json{{"max_import_id", i->at("max_id")},
+                         {"max_import_uploaded_at_utc", i->at("at")},
+                         {"max_line_uploaded_at_utc", l->at("at")},
+                         {"total_lines", l->at("n")},
+                         {"fingerprint", fingerprint}});
+    });
+}
+
+} // namespace imports

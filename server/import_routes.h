@@ -1,0 +1,171 @@
+#pragma once
+// What the chunked imports share: the retail and the wholesale import (start,
+// chunks, finalize, history, deletion and the data fingerprint, one set of
+// routes per kind), and the pieces the goods receipts' chunks use too.
+//
+// An import is seen only once it is whole. Its chunks go into a staging
+// table; its finalize moves them into the lines the analysis reads and, in
+// the same transaction, takes out the earlier import of the same file. So a
+// server stopped at any point leaves either the earlier import or the new
+// one, never a part. A chunk sent again (the client retries a chunk whose
+// answer it did not get) is known by the digest of its body and answered as
+// the first time, without storing its lines twice.
+#include "server.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace imports {
+
+// ---- small things every import uses
+
+// `work` as one transaction: rolled back when it throws.
+template <typename F> auto inTransaction(Db &db, F work)
+{
+    Db::Transaction tx(db);
+    auto result = work();
+    tx.commit();
+    return result;
+}
+
+// Every change of what an analysis shows moves the data fingerprint, kept as
+// a revision in `stateTable` (one row, id 1).
+void createStateTable(Db &db, const std::string &stateTable);
+void bumpRevision(Db &db, const std::string &stateTable);
+long long revisionOf(Db &db, const std::string &stateTable);
+
+// What a request answers, decided inside its transaction and sent after it.
+struct Outcome
+{
+    int status = 200;
+    std::string error;
+    Json data;
+    // The envelope: "ok" with the data, or the error.
+    void send(httplib::Response &res) const;
+};
+
+// The "from" and "to" dates of an analysis request; answers 400 without them.
+struct DateRange
+{
+    std::string from, to;
+};
+std::optional<DateRange> rangeOf(const httplib::Request &req, httplib::Response &res);
+
+// A SHA-256 written as 64 lower-case hexadecimal digits (a file's digest as
+// the client sends it).
+bool isSha256Hex(const Json &v);
+std::string sha256Hex(std::string_view bytes);
+
+// ---- chunks sent again
+
+// The chunks an unfinished import has taken, by the digest of their request
+// body, with the answer each got. A chunk that comes again is answered from
+// here; the digests go once the import is finished or dropped.
+void createChunkTable(Db &db);
+std::optional<Json> answerOfChunk(Db &db, const std::string &kind, long long importId, const std::string &digest);
+void rememberChunk(Db &db, const std::string &kind, long long importId, const std::string &digest,
+                   const Json &answer);
+void forgetChunks(Db &db, const std::string &kind, long long importId);
+
+// ---- the line record of the retail and wholesale imports
+
+// A stored line column, the member of the client's sale record it carries,
+// how that member is read, and its declaration in the lines table.
+struct LineColumn
+{
+    const char *column;
+    const char *member;
+    enum Kind { Text, Int, Real } kind;
+    const char *decl;
+};
+enum LineField : size_t {
+    kDate, kDocNo, kDocNoLabel, kSku, kProductName, kCustomerCode, kCustomerName, kOpis, kJmj, kQuantity,
+    kMpc, kRevenue, kCostUnit, kCostTotal, kBaseAmount, kVatAmount, kVatRate, kMarginAmount, kProfitAmount,
+    kDiscountPercent, kDiscountAmount, kLineFieldCount
+};
+extern const std::array<LineColumn, kLineFieldCount> kLineColumns;
+// "date, doc_no, ..." in the record's order.
+std::string lineColumnList();
+// A stored line as the client's record (all 21 members).
+Json recordOf(const Db::Row &row);
+
+// One member's value as bound: absent (null), a whole number, a real or a text.
+struct LineValue
+{
+    enum Kind : unsigned char { Null, Whole, Real, Text } kind = Null;
+    long long whole = 0;
+    double real = 0;
+    std::string text;
+
+    bool isNull() const { return kind == Null; }
+    bool isText() const { return kind == Text; }
+    void setText(std::string t)
+    {
+        kind = Text;
+        text = std::move(t);
+    }
+    void setWhole(long long v)
+    {
+        kind = Whole;
+        whole = v;
+    }
+    void setReal(double v)
+    {
+        kind = Real;
+        real = v;
+    }
+};
+using LineValues = std::array<LineValue, kLineFieldCount>;
+// What the client's record reads for an absent member: document number 0,
+// quantity 0, unit "KOM".
+void fillRecordDefaults(LineValues &line);
+
+// ---- the retail and the wholesale import
+
+// One kind of line import. Its tables are <name>_imports, <name>_lines (what
+// the analysis reads), <name>_lines_staged and <name>_state; its routes
+// /<name>_import_start.php, /<name>_upsert_lines.php,
+// /<name>_import_finalize.php, /<name>_import_list.php,
+// /<name>_import_delete.php and /<name>_meta.php.
+struct LineImport
+{
+    std::string name;
+    // The fingerprint's first letter.
+    std::string fingerprintLetter;
+    // Declarations that override a record column's (the wholesale label is required).
+    std::vector<std::pair<LineField, std::string>> columnDecls;
+    // Columns of the kind's own after the record's, as "name DECLARATION".
+    std::vector<std::pair<std::string, std::string>> extraColumns;
+    // Its indexes on the lines table (SQL run after the tables exist).
+    std::string indexSql;
+    // The lines an import's summary counts (an SQL condition) and how it
+    // counts documents.
+    std::string keptLines = "1";
+    std::string docCount = "COUNT(DISTINCT doc_no)";
+    // Fills a line's defaults; false when the line cannot be analysed and is
+    // skipped (counted in the chunk's answer and the import's summary).
+    std::function<bool(LineValues &)> accept;
+    // Run on the staged lines of one chunk (from staged id `firstId` on)
+    // after they are stored; answers how many of them the kind leaves out.
+    std::function<long long(Db &, const std::string &table, long long importId, long long firstId)> afterChunk;
+    // Run after the stored lines of the dates [from, to] changed (an import
+    // finalized or deleted).
+    std::function<void(Db &, const Json &from, const Json &to)> afterChange;
+
+    std::string imports() const { return name + "_imports"; }
+    std::string lines() const { return name + "_lines"; }
+    std::string staged() const { return name + "_lines_staged"; }
+    std::string state() const { return name + "_state"; }
+};
+
+// Creates the kind's tables (adding what an older database lacks) and
+// registers its import routes.
+void installLineImport(ServerContext &ctx, const LineImport &kind);
+// Fills a stored import's summary from its lines; answers the stats object.
+// The seeds call it for the imports they write.
+Json summarize(Db &db, const LineImport &kind, long long importId);
+
+} // namespace imports

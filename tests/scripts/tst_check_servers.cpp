@@ -1,0 +1,77 @@
+// The HTTP server check run by scripts/test, on a small tree of its own: a
+// test server that keeps connections as tesmor-server does and the shared
+// import routes pass; a plant that breaks either rule is named.
+#include "support/planted_tree.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstCheckServers : public QObject
+{
+    Q_OBJECT
+
+    static void writeBaseTree(const QString &root)
+    {
+        writeFile(root, QStringLiteral("tests/support/test_server.h"),
+                  "#pragma once\nclass TestServer\n{\n    httplib::Server m_server;\n};\n");
+        writeFile(root, QStringLiteral("tests/support/test_server.cpp"),
+                  "TestServer::TestServer() { m_server.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS); }\n");
+        writeFile(root, QStringLiteral("server/import_routes.cpp"),
+                  "void install() { route(prefix + \"_import_start.php\"); route(prefix + \"_upsert_lines.php\"); }\n");
+        writeFile(root, QStringLiteral("server/routes_sales.cpp"), "void sales() { route(\"/sales_stats.php\"); }\n");
+    }
+
+private slots:
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        // Empty when the check passes; else what its message must name.
+        QTest::addColumn<QString>("named");
+
+        QTest::newRow("nothing planted") << QStringLiteral("bench/bench_x.cpp") << QStringLiteral("int x;\n")
+                                         << QString();
+        QTest::newRow("a bench's own server, kept as tesmor-server's")
+            << QStringLiteral("bench/bench_upload.cpp")
+            << QStringLiteral("httplib::Server http;\nvoid f() { http.set_keep_alive_max_count("
+                              "TESMOR_KEEP_ALIVE_MAX_REQUESTS); }\n")
+            << QString();
+        QTest::newRow("a bench's own server with the library's limit")
+            << QStringLiteral("bench/bench_upload.cpp") << QStringLiteral("httplib::Server http;\n")
+            << QStringLiteral("bench/bench_upload.cpp");
+        QTest::newRow("a test's server with another limit")
+            << QStringLiteral("tests/features/tst_x.cpp")
+            << QStringLiteral("void f() { httplib::Server server; server.set_keep_alive_max_count(5); }\n")
+            << QStringLiteral("tests/features/tst_x.cpp");
+        QTest::newRow("an import route of its own")
+            << QStringLiteral("server/routes_offers.cpp")
+            << QStringLiteral("void f() { route(\"/offers_upsert_lines.php\"); }\n")
+            << QStringLiteral("server/routes_offers.cpp:1");
+        QTest::newRow("the finalize written again")
+            << QStringLiteral("server/routes_sales.cpp")
+            << QStringLiteral("void sales() {\n    route(\"/sales_import_finalize.php\");\n}\n")
+            << QStringLiteral("server/routes_sales.cpp:2");
+    }
+    void plantedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeBaseTree(dir.path());
+        writeFile(dir.path(), file, text.toUtf8());
+
+        const ScriptRun run = runCheck(QStringLiteral("check-servers"), dir.path());
+        if (named.isEmpty()) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+            return;
+        }
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+        QVERIFY2(run.output.contains(named + QLatin1Char(':')), qPrintable(run.output));
+    }
+
+};
+
+QTEST_GUILESS_MAIN(TstCheckServers)
+#include "tst_check_servers.moc"

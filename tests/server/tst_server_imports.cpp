@@ -1,0 +1,518 @@
+// Whole imports on the stand-in server, for the retail, the wholesale and
+// the goods-receipt import alike: a server killed in the middle of importing
+// a file again still shows its earlier import and nothing of the new one; a
+// chunk sent twice stores its lines once; two starts of one file end in one
+// import; a line that cannot be analysed is skipped and counted, not fatal.
+// Plain HTTP, as the client would send it, for the retries and races the
+// client cannot be made to send.
+#include "support/demo_answer.h"
+#include "support/demo_db.h"
+#include "support/demo_server.h"
+
+// QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
+// included: the type must be complete.
+#include <QFloat16>
+#include <QRandomGenerator>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+using Answer = DemoAnswer;
+
+Answer post(httplib::Client &c, const std::string &path, const std::string &body)
+{
+    return answerOf(c.Post(("/public" + path).c_str(), body, "application/json"));
+}
+
+Answer get(httplib::Client &c, const std::string &path)
+{
+    return answerOf(c.Get(("/public" + path).c_str()));
+}
+
+std::string sha(char c) { return std::string(64, c); }
+
+// ---- the retail and the wholesale import
+
+// `count` lines of `year`, each of quantity 1 and revenue 2.5, from `first` on.
+Json linesOf(int year, int first, int count)
+{
+    Json lines = Json::array();
+    for (int i = first; i < first + count; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + i % 12, 1 + i % 28);
+        lines.push_back(Json{{"date", date},
+                             {"docNo", 1 + i / 4},
+                             {"docNoLabel", "D-" + std::to_string(1 + i / 4)},
+                             {"sku", "T-" + std::to_string(i % 50)},
+                             {"productName", "Kabel Ž " + std::to_string(i % 50)},
+                             {"customerCode", "K" + std::to_string(i % 7)},
+                             {"customerName", "Kupac d.o.o."},
+                             {"quantity", 1.0},
+                             {"revenue", 2.5},
+                             {"baseAmount", 2.0}});
+    }
+    return lines;
+}
+
+std::string chunkBody(long long importId, const Json &records)
+{
+    return Json{{"import_id", importId}, {"filename", "promet.csv"}, {"records", records}}.dump();
+}
+
+// One import of a line file through `kind`'s routes: start, the chunks,
+// finalize. Answers the import's id, or 0 when a request failed.
+long long importLines(httplib::Client &c, const std::string &kind, const std::string &digest,
+                      const std::vector<Json> &chunks)
+{
+    const Answer start =
+        post(c, "/" + kind + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
+    if (start.status != 200)
+        return 0;
+    const long long id = start.body["data"]["import_id"].get<long long>();
+    for (const Json &records : chunks)
+        if (post(c, "/" + kind + "_upsert_lines.php", chunkBody(id, records)).status != 200)
+            return 0;
+    return get(c, "/" + kind + "_import_finalize.php?import_id=" + std::to_string(id)).status == 200 ? id : 0;
+}
+
+// The finished imports of `digest` as the import list shows them.
+std::vector<Json> listed(httplib::Client &c, const std::string &kind, const std::string &digest)
+{
+    std::vector<Json> out;
+    const Answer list = get(c, "/" + kind + "_import_list.php?limit=500");
+    for (const Json &i : list.body["data"]["items"])
+        if (i["doc_sha256"] == digest)
+            out.push_back(i);
+    return out;
+}
+
+Json statsOf(httplib::Client &c, const std::string &kind, int year)
+{
+    const std::string y = std::to_string(year);
+    return get(c, "/" + kind + "_stats.php?from=" + y + "-01-01&to=" + y + "-12-31").body["data"]["stats"];
+}
+
+// ---- goods receipts
+
+Json receiptRowsOf(int year, int first, int count)
+{
+    Json rows = Json::array();
+    for (int i = first; i < first + count; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + i % 12, 1 + i % 28);
+        rows.push_back(Json{{"doc_no", 1 + i / 10},
+                            {"doc_date", date},
+                            {"supplier", "Dobavljač " + std::to_string(i % 3) + " d.o.o."},
+                            {"supplier_oib", nullptr},
+                            {"supplier_mjesto", "Zagreb"},
+                            {"sku", "P-" + std::to_string(i % 40)},
+                            {"naziv", "Artikl"},
+                            {"jmj", "KOM"},
+                            {"kolicina", 2.0},
+                            {"nabavna", 1.5},
+                            {"mpc", 3.0},
+                            {"line_value", nullptr}});
+    }
+    return rows;
+}
+
+std::string receiptChunk(const std::string &digest, bool first, bool last, const Json &rows)
+{
+    return Json{{"file",
+                 {{"filename", "primka.xls"}, {"sha256", digest}, {"source", "manual"}, {"note", nullptr},
+                  {"imported_by", nullptr}}},
+                {"chunk", {{"is_first", first}, {"is_last", last}}},
+                {"rows", rows}}
+        .dump();
+}
+
+bool importReceipts(httplib::Client &c, const std::string &digest, const std::vector<Json> &chunks)
+{
+    for (size_t i = 0; i < chunks.size(); ++i)
+        if (post(c, "/primke_upload_chunk.php", receiptChunk(digest, i == 0, i + 1 == chunks.size(), chunks[i]))
+                .status != 200)
+            return false;
+    return true;
+}
+
+// The listed imports of the receipts file `digest`.
+std::vector<Json> listedReceipts(httplib::Client &c, const std::string &digest)
+{
+    std::vector<Json> out;
+    const Answer list = get(c, "/primke_imports.php?limit=500");
+    for (const Json &i : list.body["data"])
+        if (i["sha256"] == digest)
+            out.push_back(i);
+    return out;
+}
+
+// The session cookie of `user`, signed in once.
+std::string cookieOf(DemoServer &server, const char *user)
+{
+    auto c = server.http();
+    const std::string body = std::string(R"({"username":")") + user + R"(","password":"demo-pass"})";
+    const auto res = c->Post("/public/auth/login.php", body, "application/json");
+    const std::string cookie = res ? res->get_header_value("Set-Cookie") : std::string();
+    return cookie.substr(0, cookie.find(';'));
+}
+
+// A client of `server` (as it runs now) that sends `cookie`.
+std::unique_ptr<httplib::Client> withCookie(DemoServer &server, const std::string &cookie)
+{
+    auto c = server.http();
+    c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+    return c;
+}
+
+} // namespace
+
+class TstServerImports : public QObject
+{
+    Q_OBJECT
+    DemoServer m_server;
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanupTestCase() { m_server.stop(); }
+
+    void chunkSentTwiceStoresItsLinesOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("retail") << QStringLiteral("sales");
+        QTest::newRow("wholesale") << QStringLiteral("wholesale");
+    }
+    // The answer of a chunk was lost and the client sends it again, right
+    // away or (its first try stuck on the server) after the next chunk.
+    void chunkSentTwiceStoresItsLinesOnce()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString();
+        const int year = 2041;
+        auto c = m_server.http("manager");
+        const Answer start =
+            post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", sha('1')}}.dump());
+        QCOMPARE(start.status, 200);
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        const std::string a = chunkBody(id, linesOf(year, 0, 300)), b = chunkBody(id, linesOf(year, 300, 200));
+        const Answer first = post(*c, "/" + k + "_upsert_lines.php", a);
+        QCOMPARE(first.status, 200);
+        QCOMPARE(first.body["data"]["inserted"], Json(300));
+        QCOMPARE(post(*c, "/" + k + "_upsert_lines.php", a).body, first.body);
+        QCOMPARE(post(*c, "/" + k + "_upsert_lines.php", b).body["data"]["inserted"], Json(200));
+        QCOMPARE(post(*c, "/" + k + "_upsert_lines.php", a).body, first.body);
+
+        const Answer done = get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+        QCOMPARE(done.status, 200);
+        QCOMPARE(done.body["data"]["stats"]["line_count"], Json(500));
+        // Finalizing again answers the same; a chunk after it is refused.
+        QCOMPARE(get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id)).body, done.body);
+        QCOMPARE(post(*c, "/" + k + "_upsert_lines.php", b).status, 409);
+        QCOMPARE(statsOf(*c, k, year)["totalQuantity"], Json(500.0));
+        QCOMPARE(listed(*c, k, sha('1')).size(), size_t(1));
+    }
+
+    void receiptChunkSentTwiceStoresItsRowsOnce()
+    {
+        auto c = m_server.http("manager");
+        const std::string digest = sha('2');
+        const long long before = get(*c, "/primke_stats.php").body["data"]["total_stavke"].get<long long>();
+        const Json rows = receiptRowsOf(2042, 0, 90);
+        const std::string first = receiptChunk(digest, true, false, Json(rows.begin(), rows.begin() + 30));
+        const std::string middle = receiptChunk(digest, false, false, Json(rows.begin() + 30, rows.begin() + 60));
+        const std::string last = receiptChunk(digest, false, true, Json(rows.begin() + 60, rows.end()));
+        const Answer one = post(*c, "/primke_upload_chunk.php", first);
+        QCOMPARE(one.status, 200);
+        QCOMPARE(post(*c, "/primke_upload_chunk.php", first).body, one.body);
+        // Nothing is seen before the last chunk is in.
+        QCOMPARE(listedReceipts(*c, digest).size(), size_t(0));
+        QCOMPARE(get(*c, "/primke_stats.php").body["data"]["total_stavke"], Json(before));
+        const Answer two = post(*c, "/primke_upload_chunk.php", middle);
+        QCOMPARE(post(*c, "/primke_upload_chunk.php", middle).body, two.body);
+        QCOMPARE(post(*c, "/primke_upload_chunk.php", first).body, one.body);
+        const Answer three = post(*c, "/primke_upload_chunk.php", last);
+        QCOMPARE(three.status, 200);
+        QCOMPARE(three.body["processed"], Json(30));
+        // The last chunk again, after it completed the file.
+        QCOMPARE(post(*c, "/primke_upload_chunk.php", last).body, three.body);
+
+        const auto imports = listedReceipts(*c, digest);
+        QCOMPARE(imports.size(), size_t(1));
+        QCOMPARE(imports[0]["stavke_count"], Json(90));
+        QCOMPARE(get(*c, "/primke_stats.php").body["data"]["total_stavke"], Json(before + 90));
+    }
+
+    void secondStartOfOneFileMakesOneImport_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("retail") << QStringLiteral("sales");
+        QTest::newRow("wholesale") << QStringLiteral("wholesale");
+    }
+    // The later start takes the place of the earlier one, whose next chunk
+    // and finalize are refused; the file is imported once.
+    void secondStartOfOneFileMakesOneImport()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString();
+        const int year = 2043;
+        auto one = m_server.http("manager");
+        auto two = m_server.http("admin");
+        const std::string startBody = Json{{"filename", "promet.csv"}, {"file_sha256", sha('3')}}.dump();
+        const auto started = [&](httplib::Client &c) {
+            return post(c, "/" + k + "_import_start.php", startBody).body["data"]["import_id"].get<long long>();
+        };
+        const long long first = started(*one);
+        QCOMPARE(post(*one, "/" + k + "_upsert_lines.php", chunkBody(first, linesOf(year, 0, 100))).status, 200);
+        const long long second = started(*two);
+        QVERIFY(second != first);
+
+        const Answer late = post(*one, "/" + k + "_upsert_lines.php", chunkBody(first, linesOf(year, 100, 100)));
+        QCOMPARE(late.status, 409);
+        QVERIFY(late.body["error"].get<std::string>().find("ponovno") != std::string::npos);
+        QCOMPARE(post(*two, "/" + k + "_upsert_lines.php", chunkBody(second, linesOf(year, 0, 150))).status, 200);
+        QCOMPARE(get(*two, "/" + k + "_import_finalize.php?import_id=" + std::to_string(second)).status, 200);
+        QCOMPARE(get(*one, "/" + k + "_import_finalize.php?import_id=" + std::to_string(first)).status, 409);
+
+        const auto imports = listed(*one, k, sha('3'));
+        QCOMPARE(imports.size(), size_t(1));
+        QCOMPARE(imports[0]["id"], Json(second));
+        QCOMPARE(imports[0]["line_count"], Json(150));
+        QCOMPARE(statsOf(*one, k, year)["totalQuantity"], Json(150.0));
+    }
+
+    // Receipt chunks name no upload: while one upload of a file runs, a
+    // second start of it is refused; an upload left silent since the server
+    // restarted, or for longer than a client waits, gives way to a new one,
+    // and its own later chunks are refused.
+    void secondStartOfOneReceiptsFile()
+    {
+        const std::string digest = sha('4');
+        const Json rows = receiptRowsOf(2044, 0, 40);
+        const Json firstHalf(rows.begin(), rows.begin() + 20), secondHalf(rows.begin() + 20, rows.end());
+        {
+            auto one = m_server.http("manager");
+            auto two = m_server.http("admin");
+            QCOMPARE(post(*one, "/primke_upload_chunk.php", receiptChunk(digest, true, false, firstHalf)).status, 200);
+            const Answer refused = post(*two, "/primke_upload_chunk.php", receiptChunk(digest, true, false, firstHalf));
+            QCOMPARE(refused.status, 409);
+            QVERIFY(refused.body["error"].get<std::string>().find("već učitava") != std::string::npos);
+            QCOMPARE(post(*one, "/primke_upload_chunk.php", receiptChunk(digest, false, true, secondHalf)).status, 200);
+            QCOMPARE(listedReceipts(*one, digest).size(), size_t(1));
+        }
+
+        // The silent upload's client keeps its session across the silence.
+        const std::string cookie = cookieOf(m_server, "manager");
+        struct Silence
+        {
+            const char *name;
+            std::function<void(DemoServer &)> pass;
+        };
+        const std::vector<Silence> silences{
+            {"server restarted",
+             [](DemoServer &s) {
+                 s.stop();
+                 QVERIFY(s.start());
+             }},
+            {"three minutes without a chunk", [](DemoServer &s) {
+                 sqlite3 *db = nullptr;
+                 QCOMPARE(sqlite3_open(s.dbPath().toUtf8().constData(), &db), SQLITE_OK);
+                 sqlite3_busy_timeout(db, 10000);
+                 QCOMPARE(sqlite3_exec(db,
+                                       "UPDATE primke_files SET last_seen_at = datetime(last_seen_at, '-181 seconds') "
+                                       "WHERE complete = 0",
+                                       nullptr, nullptr, nullptr),
+                          SQLITE_OK);
+                 sqlite3_close(db);
+             }}};
+        for (const Silence &silence : silences) {
+            QCOMPARE(post(*withCookie(m_server, cookie), "/primke_upload_chunk.php",
+                          receiptChunk(digest, true, false, firstHalf))
+                         .status,
+                     200);
+            silence.pass(m_server);
+            auto two = m_server.http("admin");
+            QVERIFY2(importReceipts(*two, digest, {firstHalf, secondHalf}), silence.name);
+            QCOMPARE(post(*withCookie(m_server, cookie), "/primke_upload_chunk.php",
+                          receiptChunk(digest, false, true, secondHalf))
+                         .status,
+                     409);
+            const auto imports = listedReceipts(*two, digest);
+            QCOMPARE(imports.size(), size_t(1));
+            QCOMPARE(imports[0]["stavke_count"], Json(40));
+            QCOMPARE(imports[0]["imported_by"], Json("admin"));
+        }
+    }
+
+    // A database where an earlier server stored an unfinished upload's rows
+    // as they came: importing that file again replaces them.
+    void receiptsLeftUnfinishedByAnEarlierServer()
+    {
+        const std::string digest = sha('7');
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(m_server.dbPath().toUtf8().constData(), &db), SQLITE_OK);
+            sqlite3_busy_timeout(db, 10000);
+            const std::string sql =
+                "INSERT INTO primke_files(filename, sha256, imported_at, complete) VALUES('primka.xls', '" + digest +
+                "', '2020-01-01 08:00:00', 0); INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, "
+                "kolicina, nabavna, mpc) VALUES(last_insert_rowid(), 1, '2047-01-02', 1, 'OLD', 1, 1, 1);";
+            QCOMPARE(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        auto c = m_server.http("manager");
+        const Json rows = receiptRowsOf(2047, 0, 30);
+        const std::vector<Json> chunks{Json(rows.begin(), rows.begin() + 10), Json(rows.begin() + 10, rows.end())};
+        QVERIFY(importReceipts(*c, digest, chunks));
+        const auto imports = listedReceipts(*c, digest);
+        QCOMPARE(imports.size(), size_t(1));
+        QCOMPARE(imports[0]["stavke_count"], Json(30));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM primke_lines WHERE sku = 'OLD' AND deleted_at IS NULL"), 0LL);
+    }
+
+    void linesThatCannotBeAnalysedAreSkippedAndCounted_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("line"); // merged over a good line
+        QTest::addColumn<bool>("kept");
+        const auto row = [](const char *name, const char *kind, Json line, bool kept) {
+            QTest::newRow(name) << QString::fromLatin1(kind) << QString::fromStdString(line.dump()) << kept;
+        };
+        for (const char *kind : {"sales", "wholesale"}) {
+            const std::string k = kind;
+            row((k + ": no document number").c_str(), kind, Json{{"docNo", nullptr}}, true);
+            row((k + ": document number as text").c_str(), kind, Json{{"docNo", "17"}}, true);
+            row((k + ": a revenue that is no number").c_str(), kind, Json{{"revenue", "x"}}, true);
+            row((k + ": no date").c_str(), kind, Json{{"date", nullptr}}, false);
+            row((k + ": not a real date").c_str(), kind, Json{{"date", "2045-02-30"}}, false);
+            row((k + ": no article").c_str(), kind, Json{{"sku", ""}}, false);
+            row((k + ": not an object").c_str(), kind, Json(nullptr), false);
+        }
+        row("wholesale: no customer", "wholesale", Json{{"customerCode", nullptr}}, false);
+    }
+    void linesThatCannotBeAnalysedAreSkippedAndCounted()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, line);
+        QFETCH(bool, kept);
+        const std::string k = kind.toStdString();
+        auto c = m_server.http("manager");
+        Json records = linesOf(2045, 0, 3);
+        const Json change = Json::parse(line.toStdString());
+        if (change.is_null())
+            records[1] = 7;
+        else
+            records[1].update(change);
+        const Answer start =
+            post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", sha('5')}}.dump());
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        const Answer chunk = post(*c, "/" + k + "_upsert_lines.php", chunkBody(id, records));
+        QCOMPARE(chunk.status, 200);
+        QCOMPARE(chunk.body["data"]["inserted"], Json(kept ? 3 : 2));
+        QCOMPARE(chunk.body["data"]["skipped"], Json(kept ? 0 : 1));
+        const Answer done = get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+        QCOMPARE(done.body["data"]["stats"]["line_count"], Json(kept ? 3 : 2));
+        QCOMPARE(done.body["data"]["stats"]["skipped_lines"], Json(kept ? 0 : 1));
+        const Json stats = statsOf(*c, k, 2045);
+        QCOMPARE(stats["totalQuantity"], Json(kept ? 3.0 : 2.0));
+        QVERIFY(stats["totalRevenue"].is_number());
+    }
+
+    // A chunk of 2,000 lines with long texts is larger than a JSON request
+    // otherwise may be; it is taken whole.
+    void fullChunkOfLongLinesIsTaken()
+    {
+        auto c = m_server.http("manager");
+        Json records = linesOf(2046, 0, 2000);
+        for (Json &r : records)
+            r["productName"] = std::string(600, 'x') + " Žarulja";
+        const std::string body = chunkBody(1, records);
+        QVERIFY(body.size() > 1024 * 1024);
+        QVERIFY(importLines(*c, "sales", sha('6'), {records}) > 0);
+        QCOMPARE(statsOf(*c, "sales", 2046)["totalQuantity"], Json(2000.0));
+    }
+
+    // The server killed (SIGKILL) at a random point while all three kinds
+    // import their file again and again, five times. After each restart
+    // every file shows exactly its one earlier import, with its figures;
+    // nothing of an unfinished import is counted.
+    void killDuringImportsLeavesWholeImports()
+    {
+        DemoServer server;
+        QVERIFY(server.start());
+        constexpr int kLines = 3000, kChunk = 1000;
+        const std::string retail = sha('a'), wholesale = sha('b'), receipts = sha('c');
+        std::vector<Json> retailChunks, wholesaleChunks, receiptChunks;
+        for (int i = 0; i < kLines; i += kChunk) {
+            retailChunks.push_back(linesOf(2051, i, kChunk));
+            wholesaleChunks.push_back(linesOf(2052, i, kChunk));
+            receiptChunks.push_back(receiptRowsOf(2053, i, kChunk));
+        }
+        long long receiptsBefore = 0;
+        {
+            auto c = server.http("manager");
+            receiptsBefore = get(*c, "/primke_stats.php").body["data"]["total_stavke"].get<long long>();
+            QVERIFY(importLines(*c, "sales", retail, retailChunks));
+            QVERIFY(importLines(*c, "wholesale", wholesale, wholesaleChunks));
+            QVERIFY(importReceipts(*c, receipts, receiptChunks));
+        }
+        QRandomGenerator rng(20261215);
+        std::atomic<int> finished{0};
+        for (int round = 0; round < 5; ++round) {
+            auto a = server.http("manager"), b = server.http("manager"), r = server.http("manager");
+            QVERIFY(a && b && r);
+            std::vector<std::thread> threads;
+            threads.emplace_back([&] {
+                while (importLines(*a, "sales", retail, retailChunks))
+                    ++finished;
+            });
+            threads.emplace_back([&] {
+                while (importLines(*b, "wholesale", wholesale, wholesaleChunks))
+                    ++finished;
+            });
+            threads.emplace_back([&] {
+                while (importReceipts(*r, receipts, receiptChunks))
+                    ++finished;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(rng.bounded(150, 900)));
+            server.stop();
+            for (auto &t : threads)
+                t.join();
+
+            QVERIFY(server.start());
+            {
+                DemoDb db(server.dbPath().toStdString());
+                QCOMPARE(db.text("PRAGMA integrity_check"), std::string("ok"));
+                QCOMPARE(db.number("SELECT COUNT(*) FROM sales_lines WHERE date LIKE '2051-%'"), (long long)kLines);
+                QCOMPARE(db.number("SELECT ROUND(SUM(revenue), 2) FROM wholesale_daily WHERE date LIKE '2052-%'"),
+                         (long long)(kLines * 2.5));
+            }
+            auto c = server.http("manager");
+            for (const auto &[kind, digest, year] :
+                 {std::tuple{"sales", retail, 2051}, std::tuple{"wholesale", wholesale, 2052}}) {
+                const auto imports = listed(*c, kind, digest);
+                QCOMPARE(imports.size(), size_t(1));
+                QCOMPARE(imports[0]["line_count"], Json(kLines));
+                QCOMPARE(statsOf(*c, kind, year)["totalQuantity"], Json(double(kLines)));
+            }
+            const auto imports = listedReceipts(*c, receipts);
+            QCOMPARE(imports.size(), size_t(1));
+            QCOMPARE(imports[0]["stavke_count"], Json(kLines));
+            QCOMPARE(get(*c, "/primke_stats.php").body["data"]["total_stavke"], Json(receiptsBefore + kLines));
+            qInfo("round %d: %d imports finished so far", round + 1, finished.load());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerImports)
+#include "tst_server_imports.moc"
