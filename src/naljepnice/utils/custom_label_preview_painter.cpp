@@ -1,6 +1,7 @@
 #include "naljepnice/utils/custom_label_preview_painter.h"
 
 #include "naljepnice/utils/sheet_geometry.h"
+#include "naljepnice/utils/sheet_painting.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -15,15 +16,6 @@ namespace {
 
 constexpr double kDefaultSize = 8;
 constexpr int kDefaultWeight = 400;
-
-QFont fontAt(QFont f, double px, int weight, const QPaintDevice *device)
-{
-    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 72;
-    f.setPointSizeF(std::max(px, 0.01) * 72.0 / dpi);
-    f.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
-}
 
 } // namespace
 
@@ -92,18 +84,11 @@ void CustomLabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setRenderHint(QPainter::TextAntialiasing);
-    QPen gridPen(Qt::black, gridStrokeWidth(gridOption));
-    gridPen.setJoinStyle(Qt::MiterJoin);
-
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     QList<double> heights;
     for (int i = 0; i < cells; ++i) {
         const QRectF rect = grid.cell(i);
-        if (gridOption != GridOption::noGrid) {
-            canvas.setPen(gridPen);
-            canvas.setBrush(Qt::NoBrush);
-            canvas.drawRect(rect);
-        }
+        naljepnice::strokeCell(canvas, rect, gridOption);
         if (i >= pageLabels.size() || pageLabels[i].isEmpty())
             continue;
         const QList<_SpanInfo> spans = spansOf(pageLabels[i]);
@@ -113,7 +98,7 @@ void CustomLabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
         layouts.clear();
         heights.clear();
         for (const _SpanInfo &span : spans) {
-            auto layout = std::make_unique<QTextLayout>(span.text, fontAt(baseFont, span.size, span.weight, device),
+            auto layout = std::make_unique<QTextLayout>(span.text, naljepnice::pageFont(baseFont, span.size, span.weight, device),
                                                         const_cast<QPaintDevice *>(device));
             QTextOption option(span.alignment);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -1,6 +1,7 @@
 #include "naljepnice/utils/label_preview_painter.h"
 
 #include "naljepnice/utils/sheet_geometry.h"
+#include "naljepnice/utils/sheet_painting.h"
 #include "utils/hr_format.h"
 #include "utils/number_text.h"
 
@@ -16,20 +17,6 @@ namespace {
 
 constexpr double kDefaultSize = 8;
 constexpr int kDefaultWeight = 400;
-
-// A font whose size is `px` pixels of the device's logical coordinates
-// (page pixels): the pixel size of a QFont is whole, a label's is not, so it
-// goes as points at the device's logical resolution.
-QFont fontAt(const QString &family, double px, int weight, const QPaintDevice *device)
-{
-    QFont f(family);
-    const int dpi = device && device->logicalDpiY() > 0 ? device->logicalDpiY() : 72;
-    f.setPointSizeF(std::max(px, 0.01) * 72.0 / dpi);
-    f.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
-    // Unhinted, so that a page lays out alike on screen and in a print raster.
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
-}
 
 } // namespace
 
@@ -79,14 +66,11 @@ void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setRenderHint(QPainter::TextAntialiasing);
-    QPen gridPen(Qt::black, gridStrokeWidth(gridOption));
-    gridPen.setJoinStyle(Qt::MiterJoin);
-
     // One font per column for the whole page; the layouts are made anew.
     QList<QFont> fonts;
     for (const QString &key : selectedColumns)
-        fonts.push_back(fontAt(fontFamily, fontSizePerColumn.value(key, kDefaultSize),
-                               fontWeightPerColumn.value(key, kDefaultWeight), device));
+        fonts.push_back(naljepnice::pageFont(QFont(fontFamily), fontSizePerColumn.value(key, kDefaultSize),
+                                             fontWeightPerColumn.value(key, kDefaultWeight), device));
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
@@ -94,11 +78,7 @@ void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
     QList<int> lineCounts;
     for (int i = 0; i < perPage; ++i) {
         const QRectF rect = grid.cell(i);
-        if (gridOption != GridOption::noGrid) {
-            canvas.setPen(gridPen);
-            canvas.setBrush(Qt::NoBrush);
-            canvas.drawRect(rect);
-        }
+        naljepnice::strokeCell(canvas, rect, gridOption);
         if (i >= pageLabels.size() || !pageLabels[i])
             continue;
         const LabelItem &item = *pageLabels[i];

@@ -1,17 +1,16 @@
 #include "naljepnice/vm/custom_label_preview_state.h"
 
 #include "core/fonts/fonts.h"
-#include "core/imports/import_worker.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "naljepnice/utils/sheet_geometry.h"
 #include "naljepnice/utils/sheet_printing.h"
 #include "naljepnice/vm/sheet_maker_ui.h"
+#include "naljepnice/vm/sheet_print_job.h"
 #include "utils/coro_utils.h"
 
 #include <QDebug>
 #include <QGuiApplication>
-#include <QPagedPaintDevice>
 #include <QPointer>
 #include <QTimer>
 #include <memory>
@@ -348,6 +347,7 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
 {
     auto body = [this]() -> QCoro::Task<void> {
         QPointer<CustomLabelPreviewScreenState> self(this);
+        // What outlives the screen: the print goes on if it closes meanwhile.
         UserActivityLogger *logger = &m_services.logger;
         Preferences *prefs = &m_services.prefs;
         SheetMakerUi *ui = m_ui;
@@ -361,35 +361,31 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
             if (!self || isDisposed())
                 co_return;
         }
+        if (!ui)
+            co_return;
         _ensurePages();
         // The print's own copy: edits made while it runs do not reach it.
         QList<CustomLabelPreviewPainter> pages;
         for (int i = 0; i < m_pages.size(); ++i)
             pages.push_back(_previewPageCard(i));
-        if (pages.isEmpty() || !ui)
-            co_return;
         const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), 1);
         const QString mode = m_inputMode == LabelInputMode::multipleRows ? QStringLiteral("po redovima")
                                                                           : QString::fromUtf8("višeredni");
-
-        QCoro::Task<std::shared_ptr<QPagedPaintDevice>> asking = ui->openPrintDialog(int(pages.size()));
-        const std::shared_ptr<QPagedPaintDevice> device = co_await std::move(asking);
-        if (!device)
-            co_return; // cancelled: nothing printed, so nothing logged or counted
-        std::function<void()> render = [device, pages] {
-            naljepnice::printPages(*device, int(pages.size()), naljepnice::kDeclarationPixelRatio,
-                                   [&pages](QPainter &p, int i) { pages[i].paintPageArea(p); });
-        };
-        QCoro::Task<void> rendering = tesmor::imports::runInWorker(std::move(render));
-        co_await std::move(rendering);
-
-        const QString details = QString::fromUtf8("Način unosa: %1, broj stranica: %2, broj deklaracija: %3")
-                                    .arg(mode)
-                                    .arg(pages.size())
-                                    .arg(placed.labels);
-        QCoro::Task<void> logging = logger->export_(QStringLiteral("Deklaracije"), QStringLiteral("Ispis deklaracija"),
-                                                    details, QStringLiteral("deklaracija"));
-        co_await std::move(logging);
+        SheetPrintJob job;
+        job.pageCount = int(pages.size());
+        job.pixelRatio = naljepnice::kDeclarationPixelRatio;
+        job.paintPage = [pages](QPainter &p, int i) { pages[i].paintPageArea(p); };
+        job.auditModule = QStringLiteral("Deklaracije");
+        job.auditAction = QStringLiteral("Ispis deklaracija");
+        job.auditDetails = QString::fromUtf8("Način unosa: %1, broj stranica: %2, broj deklaracija: %3")
+                               .arg(mode)
+                               .arg(pages.size())
+                               .arg(placed.labels);
+        job.auditDocumentType = QStringLiteral("deklaracija");
+        QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
+        const bool printed = co_await std::move(printing);
+        if (!printed)
+            co_return;
         const qint64 stored = prefs->getInt(kSkipCountKey).value_or(0);
         prefs->setInt(kSkipCountKey, std::max<qint64>(stored, 0) + placed.labels);
     };

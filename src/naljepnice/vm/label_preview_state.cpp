@@ -16,6 +16,7 @@
 #include "naljepnice/utils/sheet_printing.h"
 #include "naljepnice/vm/label_import_dialog_state.h"
 #include "naljepnice/vm/label_maker_ui.h"
+#include "naljepnice/vm/sheet_print_job.h"
 #include "utils/coro_utils.h"
 #include "utils/log_utils.h"
 #include "utils/newest_only.h"
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPagedPaintDevice>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTimer>
@@ -694,33 +694,26 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
             if (!self || isDisposed())
                 co_return;
         }
+        if (!ui)
+            co_return;
         // The print's own copy: edits made while it runs do not reach it.
         QList<LabelPreviewPainter> pages;
         for (int i = 0; i < m_pages.size(); ++i)
             pages.push_back(_previewPageCard(i));
-        if (pages.isEmpty() || !ui)
-            co_return;
         const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), m_items.size());
-
-        QCoro::Task<std::shared_ptr<QPagedPaintDevice>> asking = ui->openPrintDialog(int(pages.size()));
-        const std::shared_ptr<QPagedPaintDevice> device = co_await std::move(asking);
-        if (!device)
-            co_return; // cancelled: nothing printed, so nothing logged or counted
-        const double ratio = naljepnice::labelPixelRatio(int(pages.size()));
-        std::function<void()> render = [device, pages, ratio] {
-            naljepnice::printPages(*device, int(pages.size()), ratio,
-                                   [&pages](QPainter &p, int i) { pages[i].paintPageArea(p); });
-        };
-        QCoro::Task<void> rendering = tesmor::imports::runInWorker(std::move(render));
-        co_await std::move(rendering);
-
-        const QString details = QStringLiteral("Broj stranica: %1, Ukupno naljepnica: %2")
-                                    .arg(pages.size())
-                                    .arg(placed.labels);
-        QCoro::Task<void> logging = logger->export_(QStringLiteral("Naljepnice"), QStringLiteral("Ispis naljepnica"),
-                                                    details, QStringLiteral("naljepnice"));
-        co_await std::move(logging);
-        prefs->setInt(kSkipCountKey, placed.used());
+        SheetPrintJob job;
+        job.pageCount = int(pages.size());
+        job.pixelRatio = naljepnice::labelPixelRatio(job.pageCount);
+        job.paintPage = [pages](QPainter &p, int i) { pages[i].paintPageArea(p); };
+        job.auditModule = QStringLiteral("Naljepnice");
+        job.auditAction = QStringLiteral("Ispis naljepnica");
+        job.auditDetails =
+            QStringLiteral("Broj stranica: %1, Ukupno naljepnica: %2").arg(pages.size()).arg(placed.labels);
+        job.auditDocumentType = QStringLiteral("naljepnice");
+        QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
+        const bool printed = co_await std::move(printing);
+        if (printed)
+            prefs->setInt(kSkipCountKey, placed.used());
     };
     const auto failed = [this] {
         if (m_ui)
