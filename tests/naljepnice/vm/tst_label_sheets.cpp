@@ -288,6 +288,71 @@ private slots:
         QCOMPARE(sheetGrid(d._previewPageCard(0).labelWidth, 300, 0, 0).labelsPerPage(), 0);
     }
 
+    void labelTypesLoadAndSelect_data()
+    {
+        QTest::addColumn<QStringList>("stored");      // "customLabelTypes"
+        QTest::addColumn<QString>("savedName");       // "selectedLabelTypeName", "-" for none
+        QTest::addColumn<QString>("pickedBefore");    // a type picked before the load, "-" for none
+        QTest::addColumn<QString>("selected");        // name and width after the load
+        QTest::addColumn<int>("customCount");
+        const QString polica = CustomLabelType(QStringLiteral("Polica"), 40.5, 20, 0, 5).toJsonText();
+        const QString fake22 = CustomLabelType(QStringLiteral("F-22"), 10, 10, 0, 0).toJsonText();
+        QTest::newRow("first run: F-01") << QStringList{} << "-" << "-" << "F-01 38" << 0;
+        QTest::newRow("saved custom type") << QStringList{polica} << "Polica" << "-" << "Polica 40.5" << 1;
+        QTest::newRow("saved name gone: F-01") << QStringList{polica} << "Nestala" << "-" << "F-01 38" << 1;
+        QTest::newRow("built-in wins by name") << QStringList{fake22} << "F-22" << "-" << "F-22 52.5" << 1;
+        QTest::newRow("no saved name keeps the pick") << QStringList{polica} << "-" << "F-22" << "F-22 52.5" << 1;
+        QTest::newRow("saved name replaces the pick") << QStringList{polica} << "Polica" << "F-22" << "Polica 40.5" << 1;
+        QTest::newRow("one broken entry: nothing changes")
+            << QStringList{polica, QStringLiteral("{\"name\":1}")} << "Polica" << "F-22" << "F-22 52.5" << 0;
+    }
+    void labelTypesLoadAndSelect()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(QString, savedName);
+        QFETCH(QString, pickedBefore);
+        QFETCH(QString, selected);
+        QFETCH(int, customCount);
+        Makers m;
+        m.env.prefs->setStringList(QStringLiteral("customLabelTypes"), stored);
+        if (savedName != QLatin1String("-"))
+            m.env.prefs->setString(QStringLiteral("selectedLabelTypeName"), savedName);
+        if (pickedBefore == QLatin1String("F-22"))
+            m.labels.selectLabelType(CustomLabelType::f22());
+        await(m.labels._loadCustomLabelTypes());
+        QVERIFY(m.labels.selectedLabelType().has_value() || pickedBefore == QLatin1String("-"));
+        const QString got = m.labels.selectedLabelType()
+                                ? m.labels.selectedLabelType()->name() + u' ' +
+                                      QString::number(m.labels.selectedLabelType()->width())
+                                : QStringLiteral("none");
+        QCOMPARE(got, selected);
+        QCOMPARE(m.labels.customLabelTypes().size(), customCount);
+        QCOMPARE(QString::number(m.labels.labelWidth()), selected.section(u' ', 1));
+        QCOMPARE(m.labels.allLabelTypes().size(), 2 + customCount);
+    }
+
+    void declarationTypesKeepTheirSelection()
+    {
+        Makers m;
+        CustomLabelPreviewScreenState &d = m.declarations;
+        await(d._loadCustomLabelTypes()); // nothing stored: F-01 is chosen
+        QCOMPARE(d.selectedLabelType(), std::optional<CustomLabelType>(CustomLabelType::f01()));
+        const CustomLabelType polica(QStringLiteral("Polica"), 40.5, 20, 0, 5);
+        m.env.prefs->setStringList(QStringLiteral("customLabelTypes"), {polica.toJsonText()});
+        await(d._loadCustomLabelTypes());
+        d.selectLabelType(polica);
+        // The type is deleted in the type screen: the selection and its sizes stay.
+        m.env.prefs->setStringList(QStringLiteral("customLabelTypes"), {});
+        await(d._loadCustomLabelTypes());
+        QVERIFY(d.customLabelTypes().isEmpty());
+        QCOMPARE(d.selectedLabelType(), std::optional<CustomLabelType>(polica));
+        QCOMPARE(d._previewPageCard(0).labelWidth, 40.5);
+        // A broken entry changes nothing.
+        m.env.prefs->setStringList(QStringLiteral("customLabelTypes"), {polica.toJsonText(), QStringLiteral("[")});
+        await(d._loadCustomLabelTypes());
+        QVERIFY(d.customLabelTypes().isEmpty());
+    }
+
     void hugeCountsStopAtTheCap()
     {
         Makers m;

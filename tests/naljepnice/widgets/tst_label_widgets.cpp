@@ -2,6 +2,7 @@
 // with its suggestions, the price override dialog, the import dialog and a
 // page card.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dialog.h"
@@ -23,6 +24,7 @@
 #include "naljepnice/widgets/sheet_page_card.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
+#include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -259,6 +261,48 @@ private slots:
         f.click(dialog->cancelButton());
         await(std::move(running));
         QVERIFY(!f.env.prefs->contains(LabelPreviewScreenState::kInputModeKey)); // nothing applied or stored
+    }
+
+    void dialogsReadInTheDarkAndNarrow()
+    {
+        TesmorMaterialTheme::install(true);
+        Fixture f;
+        f.window.resize(700, 800);
+        QApplication::processEvents();
+        QList<LabelItem> rows;
+        for (int i = 0; i < 8; ++i)
+            rows << LabelItem{QStringLiteral("D%1").arg(i), QStringLiteral("Dugi naziv uvezenog artikla broj %1").arg(i),
+                              QStringLiteral("kom"), 3, naljepnice::_importItemId({}, i)};
+        LabelImportDialogState state(rows, ImportIdSet({rows[0].importId}), {}, {});
+        auto running = showLabelImportDialog(&f.window, state);
+        LabelImportDialog *dialog = currentLabelImportDialog();
+        QVERIFY(dialog);
+        QApplication::processEvents();
+        // The card keeps 10 pixels from the window's edges.
+        const QRect card(dialog->parentWidget()->mapTo(&f.window, QPoint(0, 0)), dialog->parentWidget()->size());
+        QVERIFY2(card.left() >= 10 && card.right() <= 690, qPrintable(QStringLiteral("%1..%2").arg(card.left()).arg(card.right())));
+        QVERIFY(dialog->applyButton()->isVisible());
+        saveTestShot(&f.window, QStringLiteral("label_import_dialog_dark_narrow"));
+        // Row titles are readable on both kinds of row.
+        QListView *list = dialog->list();
+        const QImage shot = list->viewport()->grab().toImage();
+        for (int row : {0, 1}) {
+            const QRect r = list->visualRect(dialog->model()->index(row));
+            const QColor background = shot.pixelColor(r.right() - 30, r.center().y());
+            QVERIFY2(contrastRatio(TesmorTokens::text(list), background) >= 4.5, qPrintable(background.name()));
+        }
+        f.click(dialog->cancelButton());
+        QCOMPARE(await(std::move(running)), false);
+
+        f.state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 12.5, {}});
+        auto asking = f.state._showPriceOverrideDialog(f.state.items().first());
+        QApplication::processEvents();
+        saveTestShot(&f.window, QStringLiteral("label_price_override_dark_narrow"));
+        QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
+        QTest::keyClick(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), Qt::Key_Return);
+        await(std::move(asking)); // Enter saves the price shown
+        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12.5);
+        TesmorMaterialTheme::install(false);
     }
 
     void pageCardShowsThePage()
