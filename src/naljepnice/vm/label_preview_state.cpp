@@ -129,6 +129,21 @@ QCoro::Task<void> LabelPreviewScreenState::_loadFonts()
     co_return;
 }
 
+int LabelPreviewScreenState::_fontWeightToInt(int weight)
+{
+    switch (weight) {
+    case 300:
+    case 400:
+    case 500:
+    case 600:
+    case 700:
+    case 900:
+        return weight;
+    default:
+        return 400;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Label types and geometry
 
@@ -607,6 +622,11 @@ QString LabelPreviewScreenState::_importItemId(const LabelItem &row, int positio
     return naljepnice::_importItemId(row, position);
 }
 
+QList<LabelItem> LabelPreviewScreenState::_parseImportedRows(const QString &fileName, const QByteArray &bytes)
+{
+    return naljepnice::_parseImportedRows(fileName, bytes);
+}
+
 QCoro::Task<void> LabelPreviewScreenState::_showImportSelectionDialog()
 {
     if (!m_ui)
@@ -664,7 +684,7 @@ QCoro::Task<QList<LabelItem>> LabelPreviewScreenState::_pickImportedRows()
     } else {
         bytes = readWhole(*path);
     }
-    std::function<QList<LabelItem>()> parse = [bytes, name] { return naljepnice::_parseImportedRows(name, bytes); };
+    std::function<QList<LabelItem>()> parse = [bytes, name] { return _parseImportedRows(name, bytes); };
     QCoro::Task<QList<LabelItem>> parsing = tesmor::imports::runInWorker<QList<LabelItem>>(std::move(parse));
     QList<LabelItem> rows = co_await std::move(parsing);
     if (rows.isEmpty())

@@ -56,6 +56,8 @@ public:
     QCoro::Task<void> _loadSettings();
     QCoro::Task<void> _saveSettings();
     QCoro::Task<void> _loadFonts();
+    // 300, 400, 500, 600, 700 and 900 as they are; any other weight as 400.
+    static int _fontWeightToInt(int weight);
 
     // ---- Label types and geometry.
     QList<CustomLabelType> allLabelTypes() const;
@@ -160,6 +162,8 @@ public:
     QCoro::Task<QList<LabelItem>> _loadImportedItemsFromStorage();
     static QList<LabelItem> _decodeImportedItemsFromPrefs(const QStringList &entries);
     static QString _importItemId(const LabelItem &row, int position);
+    // The rows of a label file's bytes (pure; see naljepnice/data/label_import_parser.h).
+    static QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes);
 
     // ---- Printing.
     QCoro::Task<void> _captureAllPagesAndPrint();

@@ -353,6 +353,31 @@ private slots:
         QVERIFY(d.customLabelTypes().isEmpty());
     }
 
+    void weightsAndAlignmentsAsStored_data()
+    {
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<int>("labels");
+        QTest::addColumn<int>("declarations");
+        QTest::newRow("300") << 300 << 300 << 300;
+        QTest::newRow("500") << 500 << 500 << 500;
+        QTest::newRow("600") << 600 << 600 << 600;
+        QTest::newRow("700") << 700 << 700 << 400;
+        QTest::newRow("800") << 800 << 400 << 400;
+        QTest::newRow("900") << 900 << 900 << 400;
+        QTest::newRow("100") << 100 << 400 << 400;
+    }
+    void weightsAndAlignmentsAsStored()
+    {
+        QFETCH(int, weight);
+        QFETCH(int, labels);
+        QFETCH(int, declarations);
+        QCOMPARE(LabelPreviewScreenState::_fontWeightToInt(weight), labels);
+        QCOMPARE(CustomLabelPreviewScreenState::_fontWeightToInt(weight), declarations);
+        QCOMPARE(CustomLabelPreviewScreenState::stringToTextAlign(QStringLiteral("start")), Qt::Alignment(Qt::AlignLeft));
+        QCOMPARE(CustomLabelPreviewScreenState::stringToTextAlign(QStringLiteral("end")), Qt::Alignment(Qt::AlignRight));
+        QCOMPARE(CustomLabelPreviewScreenState::stringToTextAlign(QStringLiteral("left")), Qt::Alignment(Qt::AlignHCenter));
+    }
+
     void hugeCountsStopAtTheCap()
     {
         Makers m;

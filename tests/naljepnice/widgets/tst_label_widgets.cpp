@@ -9,6 +9,7 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/type_ahead_field.h"
 #include "core/fonts/fonts.h"
@@ -21,6 +22,7 @@
 #include "naljepnice/widgets/label_import_dialog.h"
 #include "naljepnice/widgets/label_search_field.h"
 #include "naljepnice/widgets/price_override_dialog.h"
+#include "naljepnice/widgets/sheet_maker_widget_ui.h"
 #include "naljepnice/widgets/sheet_page_card.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
@@ -303,6 +305,26 @@ private slots:
         await(std::move(asking)); // Enter saves the price shown
         QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12.5);
         TesmorMaterialTheme::install(false);
+    }
+
+    void snacksOfTheStateShowOnTheScreen()
+    {
+        Fixture f;
+        bool editorOpened = false;
+        SheetMakerWidgetUi ui(&f.window, [&editorOpened]() -> QCoro::Task<void> {
+            editorOpened = true;
+            co_return;
+        });
+        LabelPreviewScreenState state{LabelMakerServices{f.api, *f.env.prefs, f.logger, f.cacheDir.path()}, &ui};
+        state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 1, {}});
+        state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 1, {}});
+        QApplication::processEvents();
+        auto *bar = f.window.findChild<NeuSnackBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->message(), QString::fromUtf8("Artikal je već dodan."));
+        QVERIFY(bar->type() == NeuSnackType::warning);
+        await(state._openLabelTypeEditor());
+        QVERIFY(editorOpened);
     }
 
     void pageCardShowsThePage()
