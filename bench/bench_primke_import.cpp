@@ -2,10 +2,11 @@
 // screen does it, against a loopback server: read, hash and parse in a
 // worker, then 50 chunks of 2,000 rows. Reported: the total time, the longest
 // stall of the UI thread (target: under 50 ms) and the client's cost of one
-// 2,000-row chunk, building and writing its body (target: under 3 ms).
+// 2,000-row chunk, writing its body (target: under 3 ms).
 #include "core/api/api_client.h"
 #include "core/preferences.h"
 #include "features/primke/data/primke_api.h"
+#include "features/primke/data/primke_file_parser.h"
 #include "features/primke/vm/primke_import_vm.h"
 #include "core/files/sales_cache_manager.h"
 #include "support/primke_fixtures.h"
@@ -19,45 +20,45 @@
 
 namespace {
 
+// One chunk of lines as the parser reads them from the accounting system's
+// export: texts shared through the parser's pools, Croatian letters,
+// suppliers without an OIB or a place.
 std::vector<PrimkaLineRow> chunkRows()
 {
-    std::vector<PrimkaLineRow> rows(2000);
-    for (int i = 0; i < 2000; ++i) {
-        PrimkaLineRow &r = rows[size_t(i)];
-        r.docNo = 100 + i / 10;
-        r.docDate = QStringLiteral("2024-03-05");
-        r.supplier = QStringLiteral("Čvor elektro d.o.o.");
-        r.supplierOib = QStringLiteral("12345678901");
-        r.supplierMjesto = QStringLiteral("Čakovec");
-        r.sku = QStringLiteral("A-%1").arg(i);
-        r.naziv = QStringLiteral("Utičnica šuko bijela");
-        r.jmj = QStringLiteral("kom");
-        r.kolicina = 1 + i % 20;
-        r.nabavna = 12.49;
-        r.mpc = 24.98;
-    }
+    std::vector<PrimkaLineRow> rows = PrimkeFileParserIsolate::parseSync(fixtures::primkeCsv1250(2000),
+                                                                          QStringLiteral("primke.csv"));
+    if (rows.size() != 2000)
+        qFatal("the receipts fixture gave %zu rows", rows.size());
     return rows;
 }
 
+// What an upload does: the chunk's text written straight from the rows.
 void BM_EncodePrimkeChunk(benchmark::State &state)
 {
     const std::vector<PrimkaLineRow> rows = chunkRows();
     const QString sha(64, u'a');
+    size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray body = tesmor::json::dump(PrimkeApi::_chunkBody(QStringLiteral("primke.xlsx"), sha, true,
-                                                                          false, rows));
+        const QByteArray body = PrimkeApi::_chunkText(QStringLiteral("primke.csv"), sha, true, false, rows);
+        bytes = size_t(body.size());
         benchmark::DoNotOptimize(body.constData());
     }
+    state.counters["bytes"] = double(bytes);
 }
 BENCHMARK(BM_EncodePrimkeChunk)->Unit(benchmark::kMillisecond);
 
-struct SilentUi : PrimkeImportUi
+// The same chunk through a JSON tree of the rows, as it was sent before, for comparison.
+void BM_EncodePrimkeChunkTree(benchmark::State &state)
 {
-    QCoro::Task<QStringList> pickFiles(QString) override { co_return QStringList(); }
-    QCoro::Task<void> info(QString, QString, Notice) override { co_return; }
-    QCoro::Task<bool> confirm(QString, QString, QString) override { co_return false; }
-    void snack(QString, bool, int) override {}
-};
+    const std::vector<PrimkaLineRow> rows = chunkRows();
+    const QString sha(64, u'a');
+    for (auto _ : state) {
+        const QByteArray body =
+            tesmor::json::dump(PrimkeApi::_chunkBody(QStringLiteral("primke.csv"), sha, true, false, rows));
+        benchmark::DoNotOptimize(body.constData());
+    }
+}
+BENCHMARK(BM_EncodePrimkeChunkTree)->Unit(benchmark::kMillisecond);
 
 void BM_ImportPrimke100k(benchmark::State &state)
 {
@@ -80,11 +81,10 @@ void BM_ImportPrimke100k(benchmark::State &state)
     TestEnv env;
     auto client = env.client(server.baseUrl());
     PrimkeApi api(*client);
-    SilentUi ui;
     auto cache = std::make_shared<SalesCacheManager>(dir.filePath(QStringLiteral("cache")));
     double worstStall = 0, total = 0;
     for (auto _ : state) {
-        PrimkeImportVM vm(api, *env.prefs, ui, cache);
+        PrimkeImportVM vm(api, *env.prefs, cache);
         // The UI thread's pulse: any gap between ticks is a stall.
         QElapsedTimer pulse;
         pulse.start();
@@ -99,7 +99,7 @@ void BM_ImportPrimke100k(benchmark::State &state)
         tick.start();
         QElapsedTimer t;
         t.start();
-        await(vm.uploadOne(QStringLiteral("primke_100000.xlsx"), path));
+        await(vm.importFlow().uploadOne(QStringLiteral("primke_100000.xlsx"), path));
         total = double(t.elapsed());
         worstStall = std::max(worstStall, double(stall));
         if (vm.error())

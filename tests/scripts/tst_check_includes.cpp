@@ -32,6 +32,7 @@ class TstCheckIncludes : public QObject
         for (const QString rules : {QStringLiteral("cmake/layers.txt"), QStringLiteral("cmake/features.txt")})
             QVERIFY(QFile::copy(QDir(sourceRoot()).filePath(rules), QDir(root).filePath(rules)));
         writeFile(root, QStringLiteral("src/core/shared/money.h"), including({}));
+        writeFile(root, QStringLiteral("src/core/imports/private_workbook.h"), including({}));
         writeFile(root, QStringLiteral("src/features/alpha/models/record.h"), including({"core/shared/money.h"}));
         writeFile(root, QStringLiteral("src/features/alpha/vm/alpha_vm.h"),
                   including({"features/alpha/models/record.h", "core/shared/money.h"}));
@@ -88,6 +89,13 @@ private slots:
             << QStringLiteral("src/ponude/offers.h") << QStringList{} << QStringList{"src/ponude/offers.h"};
         QTest::newRow("a tab's widgets grouped")
             << QStringLiteral("src/features/alpha/widgets/reports/chart.h") << QStringList{} << passes;
+        QTest::newRow("a feature's own import flow")
+            << QStringLiteral("src/features/alpha/vm/alpha_import.cpp")
+            << QStringList{"core/imports/private_workbook.h"}
+            << QStringList{"src/features/alpha/vm/alpha_import.cpp", "src/core/imports/private_workbook.h"};
+        QTest::newRow("the import flow converts workbooks")
+            << QStringLiteral("src/core/imports/import_pipeline.cpp") << QStringList{"core/imports/private_workbook.h"}
+            << passes;
     }
     void plantedFiles()
     {

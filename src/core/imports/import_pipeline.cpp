@@ -7,9 +7,10 @@
 #include "utils/sha256.h"
 #include "utils/text_utils.h"
 
+#include <QDateTime>
 #include <QDebug>
-#include <algorithm>
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,36 +20,37 @@ namespace {
 
 const char *const kNoData = "Datoteka nema dostupne podatke (ni path ni bytes).";
 
-QByteArray readWhole(const QString &path, const QString &missingPrefix)
+QByteArray readWhole(const QString &path, const QString &missing)
 {
     QFile f(path);
     if (!QFileInfo(path).isFile())
-        throw ImportError(missingPrefix + path);
+        throw ImportError(missing);
     if (!f.open(QIODevice::ReadOnly))
         throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
     return tesmor::imports::readFileBytes(f);
 }
 
 PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, const QString &)> &parse,
-                          const QByteArray &bytes, const QString &fileName)
+                          const QByteArray &bytes, const QString &fileName, const QString &noRows)
 {
     if (bytes.isEmpty())
         throw ImportError(QString::fromUtf8("Datoteka je prazna."));
     PreparedFile out;
     out.rows = parse(bytes, fileName);
     if (out.rows.count == 0)
-        throw ImportError(QString::fromUtf8("Datoteka je prazna ili format nije prepoznat."));
+        throw ImportError(noRows);
     out.sha256 = sha256Hex(bytes);
     return out;
 }
 
 // parseAndHash() of a file parsed from its path: the same checks and texts.
 PreparedFile parseAndHashFile(const std::function<ParsedRows(const QString &, const QString &)> &parse,
-                              const QString &path, const QString &missingPrefix, const QString &fileName)
+                              const QString &path, const QString &missing, const QString &fileName,
+                              const QString &noRows)
 {
     QFile f(path);
     if (!QFileInfo(path).isFile())
-        throw ImportError(missingPrefix + path);
+        throw ImportError(missing);
     if (!f.open(QIODevice::ReadOnly))
         throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
     if (f.size() == 0)
@@ -56,7 +58,7 @@ PreparedFile parseAndHashFile(const std::function<ParsedRows(const QString &, co
     PreparedFile out;
     out.rows = parse(path, fileName);
     if (out.rows.count == 0)
-        throw ImportError(QString::fromUtf8("Datoteka je prazna ili format nije prepoznat."));
+        throw ImportError(noRows);
     std::optional<QString> hash = sha256Hex(f);
     if (!hash)
         throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
@@ -69,6 +71,54 @@ bool isXls(const QString &name) { return name.toLower().endsWith(QStringLiteral(
 void logConverter(const QString &line) { qDebug().noquote() << "[XLS->XLSX]" << line; }
 
 } // namespace
+
+ImportTexts ImportTexts::analysis(const QString &ellipsis)
+{
+    const auto dots = [ellipsis](const char *utf8) { return QString::fromUtf8(utf8) + ellipsis; };
+    ImportTexts t;
+    t.reading = dots("Učitavam datoteku");
+    t.quickReading = QString::fromUtf8("Učitavam datoteku");
+    t.copyingLegacy = dots("Kopiram XLS u temp");
+    t.readingFile = dots("Čitam datoteku");
+    t.readingConverted = dots("Čitam XLSX");
+    t.uploading = dots("Upload na server");
+    t.conversionStep = [dots](ConversionStatus status, const QString &converterText) {
+        if (status == ConversionStatus::completed)
+            return dots("Konverzija gotova. Nastavljam");
+        if (!converterText.isEmpty())
+            return converterText;
+        switch (status) {
+        case ConversionStatus::checking:
+            return dots("Provjeravam datoteku");
+        case ConversionStatus::staging:
+            return dots("Kopiram u privremenu lokaciju");
+        case ConversionStatus::converting:
+            return dots("Excel konvertira");
+        case ConversionStatus::finalizing:
+            return dots("Prebacujem rezultat");
+        case ConversionStatus::cleanup:
+            return dots("Čistim privremene datoteke");
+        case ConversionStatus::failed:
+            return QString::fromUtf8("Greška pri konverziji.");
+        case ConversionStatus::skipped:
+            return QString::fromUtf8("Preskačem konverziju (XLSX već postoji).");
+        case ConversionStatus::completed:
+            break;
+        }
+        return converterText;
+    };
+    t.missing = [](const QString &path) { return QString::fromUtf8("Datoteka ne postoji: ") + path; };
+    t.convertedMissing = [](const QString &path) {
+        return QString::fromUtf8("Konvertirana datoteka ne postoji: ") + path;
+    };
+    t.noRows = QString::fromUtf8("Datoteka je prazna ili format nije prepoznat.");
+    t.success = [](const ImportOutcome &outcome, qsizetype parsedRows) {
+        return QString::fromUtf8("Uspješno učitano: %1 zapisa (linije: %2)")
+            .arg(outcome.inserted)
+            .arg(outcome.lineCount.value_or(parsedRows));
+    };
+    return t;
+}
 
 void ProgressImportHost::importBegin(const QString &prepText)
 {
@@ -134,33 +184,6 @@ bool ImportFlow::acceptedEnding(const QString &path)
            lower.endsWith(QStringLiteral(".xls"));
 }
 
-QString ImportFlow::_mapConvStatus(ConversionStatus status, const QString &converterText) const
-{
-    if (status == ConversionStatus::completed)
-        return dots("Konverzija gotova. Nastavljam");
-    if (!converterText.isEmpty())
-        return converterText;
-    switch (status) {
-    case ConversionStatus::checking:
-        return dots("Provjeravam datoteku");
-    case ConversionStatus::staging:
-        return dots("Kopiram u privremenu lokaciju");
-    case ConversionStatus::converting:
-        return dots("Excel konvertira");
-    case ConversionStatus::finalizing:
-        return dots("Prebacujem rezultat");
-    case ConversionStatus::cleanup:
-        return dots("Čistim privremene datoteke");
-    case ConversionStatus::failed:
-        return QString::fromUtf8("Greška pri konverziji.");
-    case ConversionStatus::skipped:
-        return QString::fromUtf8("Preskačem konverziju (XLSX već postoji).");
-    case ConversionStatus::completed:
-        break;
-    }
-    return converterText;
-}
-
 void ImportFlow::setPrep(int percent, const QString &text)
 {
     if (!alive())
@@ -173,29 +196,26 @@ XlsXlsxConverter::ProgressFn ImportFlow::conversionProgress()
     QPointer<ImportFlow> self(this);
     return [self](int percent, const QString &text, ConversionStatus status) {
         if (self)
-            self->setPrep(percent, self->_mapConvStatus(status, text));
+            self->setPrep(percent, self->m_config.texts.conversionStep(status, text));
     };
 }
 
-QCoro::Task<PreparedFile> ImportFlow::prepare(std::function<ParsedRows(const QByteArray &, const QString &)> parse,
-                                              std::function<ParsedRows(const QString &, const QString &)> parseFile,
-                                              QString path, QString missingPrefix, QString fileName)
+QCoro::Task<PreparedFile> ImportFlow::prepare(QString path, QString missing, QString fileName) const
 {
-    std::function<PreparedFile()> job = [parse = std::move(parse), parseFile = std::move(parseFile), path,
-                                         missingPrefix, fileName]() {
+    std::function<PreparedFile()> job = [parse = m_config.parse, parseFile = m_config.parseFile, path, missing,
+                                         fileName, noRows = m_config.texts.noRows]() {
         if (parseFile)
-            return parseAndHashFile(parseFile, path, missingPrefix, fileName);
-        return parseAndHash(parse, readWhole(path, missingPrefix), fileName);
+            return parseAndHashFile(parseFile, path, missing, fileName, noRows);
+        return parseAndHash(parse, readWhole(path, missing), fileName, noRows);
     };
     QCoro::Task<PreparedFile> work = tesmor::imports::runInWorker<PreparedFile>(std::move(job));
     co_return co_await std::move(work);
 }
 
-QCoro::Task<PreparedFile> ImportFlow::prepareBytes(
-    std::function<ParsedRows(const QByteArray &, const QString &)> parse, QByteArray bytes, QString fileName)
+QCoro::Task<PreparedFile> ImportFlow::prepareBytes(QByteArray bytes, QString fileName) const
 {
-    std::function<PreparedFile()> job = [parse = std::move(parse), bytes, fileName]() {
-        return parseAndHash(parse, bytes, fileName);
+    std::function<PreparedFile()> job = [parse = m_config.parse, bytes, fileName, noRows = m_config.texts.noRows]() {
+        return parseAndHash(parse, bytes, fileName, noRows);
     };
     QCoro::Task<PreparedFile> work = tesmor::imports::runInWorker<PreparedFile>(std::move(job));
     co_return co_await std::move(work);
@@ -204,33 +224,33 @@ QCoro::Task<PreparedFile> ImportFlow::prepareBytes(
 QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source source)
 {
     QPointer<ImportFlow> self(this);
-    const QString missing = QString::fromUtf8("Datoteka ne postoji: ");
-    const QString convertedMissing = QString::fromUtf8("Konvertirana datoteka ne postoji: ");
+    const ImportTexts &texts = m_config.texts;
 
-    if (entry == ImportEntry::dropped) {
-        if (source.path.isEmpty())
-            throw ImportError(QString::fromUtf8(kNoData));
+    if (likeADrop(entry) && !source.path.isEmpty()) {
         if (isXls(source.path)) {
             // Converted in a private folder of its own: nothing is written
             // beside the user's file or left in the shared temporary folder.
-            setPrep(10, dots("Kopiram XLS u temp"));
-            const QString copyName = QStringLiteral("tesmor_%1_%2")
-                                         .arg(QDateTime::currentMSecsSinceEpoch())
-                                         .arg(QFileInfo(source.path).fileName());
+            setPrep(10, texts.copyingLegacy);
+            const QString copyName = m_config.legacyCopyPrefix + QStringLiteral("%1_%2")
+                                                                    .arg(QDateTime::currentMSecsSinceEpoch())
+                                                                    .arg(QFileInfo(source.path).fileName());
             QCoro::Task<PrivateWorkbook> converting =
                 convertInPrivateFolder(source.path, copyName, logConverter, conversionProgress());
             PrivateWorkbook book = co_await std::move(converting);
             if (!self)
                 co_return PreparedFile{};
-            setPrep(92, dots("Čitam XLSX"));
-            QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, book.xlsxPath, convertedMissing, source.fileName);
+            setPrep(92, texts.readingConverted);
+            QCoro::Task<PreparedFile> reading =
+                prepare(book.xlsxPath, texts.convertedMissing(book.xlsxPath), source.fileName);
             PreparedFile prepared = co_await std::move(reading);
             co_return prepared; // the private folder goes with `book`
         }
-        setPrep(20, dots("Čitam datoteku"));
-        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, source.path, missing, source.fileName);
+        setPrep(20, texts.readingFile);
+        QCoro::Task<PreparedFile> reading = prepare(source.path, texts.missing(source.path), source.fileName);
         co_return co_await std::move(reading);
     }
+    if (entry == ImportEntry::dropped)
+        throw ImportError(QString::fromUtf8(kNoData));
 
     if (source.path.isEmpty()) {
         if (entry == ImportEntry::quick)
@@ -239,7 +259,7 @@ QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source so
             throw ImportError(QString::fromUtf8(kNoData));
         if (isXls(source.fileName))
             throw ImportError(QString::fromUtf8("XLS nije podržan na mobilnim uređajima. Koristi .xlsx ili .csv."));
-        QCoro::Task<PreparedFile> parsing = prepareBytes(m_config.parse, *source.bytes, source.fileName);
+        QCoro::Task<PreparedFile> parsing = prepareBytes(*source.bytes, source.fileName);
         co_return co_await std::move(parsing);
     }
     if (isXls(source.path)) {
@@ -250,25 +270,26 @@ QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source so
         const ConversionResult converted = co_await std::move(converting);
         if (!self)
             co_return PreparedFile{};
-        QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, converted.path, convertedMissing, source.fileName);
+        QCoro::Task<PreparedFile> reading =
+            prepare(converted.path, texts.convertedMissing(converted.path), source.fileName);
         co_return co_await std::move(reading);
     }
-    QCoro::Task<PreparedFile> reading = prepare(m_config.parse, m_config.parseFile, source.path, missing, source.fileName);
+    QCoro::Task<PreparedFile> reading = prepare(source.path, texts.missing(source.path), source.fileName);
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
 {
     QPointer<ImportFlow> self(this);
-    m_host.importBegin(entry == ImportEntry::quick ? QString::fromUtf8("Učitavam datoteku")
-                                                   : dots("Učitavam datoteku"));
+    const ImportTexts &texts = m_config.texts;
+    m_host.importBegin(entry == ImportEntry::quick ? texts.quickReading : texts.reading);
     try {
         QCoro::Task<PreparedFile> preparing = prepareSource(entry, source);
         PreparedFile prepared = co_await std::move(preparing);
         if (!self)
             co_return;
-        if (entry == ImportEntry::dropped)
-            m_host.importSetUploadProgress(0.0, dots("Upload na server"));
+        if (likeADrop(entry))
+            m_host.importSetUploadProgress(0.0, texts.uploading);
         const qsizetype parsedCount = prepared.rows.count;
         // Only whole multiples of 5 % are shown: a large file would
         // otherwise repaint the overlay for every chunk.
@@ -299,17 +320,14 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         if (!self)
             co_return;
         if (m_ui.snack)
-            m_ui.snack(QString::fromUtf8("Uspješno učitano: %1 zapisa (linije: %2)")
-                           .arg(outcome.inserted)
-                           .arg(outcome.lineCount.value_or(parsedCount)),
-                       false, 3000);
+            m_ui.snack(texts.success(outcome, parsedCount), false, texts.successSnackMs);
     } catch (const std::exception &e) {
         const QString text = exceptionText(e);
         qWarning().noquote() << "UPLOAD ERROR:" << text;
         if (self) {
             m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
             if (m_ui.snack)
-                m_ui.snack(QString::fromUtf8("Greška: ") + text, true, 5000);
+                m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
         }
     }
     if (self)
@@ -319,18 +337,36 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
 QCoro::Task<void> ImportFlow::upload()
 {
     QPointer<ImportFlow> self(this);
-    if (m_host.importUploading() || !m_ui.pickFile)
+    if (m_host.importUploading())
         co_return;
     const QString startFolder = folderSetting().value_or(QString());
-    QCoro::Task<std::optional<ImportUi::Picked>> picking = m_ui.pickFile(startFolder);
-    const std::optional<ImportUi::Picked> picked = co_await std::move(picking);
-    if (!self || !picked || m_host.importUploading())
-        co_return;
-    Source source{picked->name, picked->path, std::nullopt};
-    if (picked->path.isEmpty())
-        source.bytes = picked->bytes;
-    QCoro::Task<void> running = run(ImportEntry::chooser, std::move(source));
-    co_await std::move(running);
+    QList<ImportUi::Picked> picked;
+    if (m_config.severalFiles) {
+        if (!m_ui.pickFiles)
+            co_return;
+        QCoro::Task<QList<ImportUi::Picked>> picking = m_ui.pickFiles(startFolder);
+        picked = co_await std::move(picking);
+    } else {
+        if (!m_ui.pickFile)
+            co_return;
+        QCoro::Task<std::optional<ImportUi::Picked>> picking = m_ui.pickFile(startFolder);
+        const std::optional<ImportUi::Picked> one = co_await std::move(picking);
+        if (one)
+            picked << *one;
+    }
+    // The chosen files one after another; one that finds an import running
+    // is left out.
+    for (const ImportUi::Picked &p : picked) {
+        if (!self)
+            co_return;
+        if (m_host.importUploading())
+            continue;
+        Source source{p.name, p.path, std::nullopt};
+        if (p.path.isEmpty())
+            source.bytes = p.bytes;
+        QCoro::Task<void> running = run(ImportEntry::chooser, std::move(source));
+        co_await std::move(running);
+    }
 }
 
 QCoro::Task<void> ImportFlow::quickImportFromDefault()
@@ -384,7 +420,7 @@ QCoro::Task<void> ImportFlow::uploadFromPath(QString path)
 QCoro::Task<void> ImportFlow::uploadDroppedPaths(QStringList paths)
 {
     QPointer<ImportFlow> self(this);
-    if (m_host.importLoading() || m_host.importUploading() || paths.isEmpty())
+    if ((!m_config.dropsDuringLoads && m_host.importLoading()) || m_host.importUploading() || paths.isEmpty())
         co_return;
     QStringList kept;
     for (const QString &p : paths)

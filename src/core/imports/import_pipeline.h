@@ -62,6 +62,31 @@ struct ImportOutcome
 // text, how a legacy workbook is read and which reload follows.
 enum class ImportEntry { chooser, quick, dropped };
 
+// What an import shows and says besides the quick import's dialogs.
+struct ImportTexts
+{
+    QString reading;          // the first text of an import ("Učitavam datoteku…")
+    QString quickReading;     // the same for the quick import
+    QString copyingLegacy;    // a legacy workbook copied to its private folder, 10 %
+    QString readingFile;      // a file read from its path, 20 %
+    QString readingConverted; // the converted workbook read, 92 %
+    QString uploading;        // once the rows are read, at 0 % of the upload
+    // A conversion step from the converter's status and its own text.
+    std::function<QString(ConversionStatus status, const QString &converterText)> conversionStep;
+    // The failures the flow raises itself, "Exception: " before them.
+    std::function<QString(const QString &path)> missing;
+    std::function<QString(const QString &path)> convertedMissing;
+    QString noRows;
+    // The success snack bar, from the upload's outcome and the parsed row count.
+    std::function<QString(const ImportOutcome &outcome, qsizetype parsedRows)> success;
+    int successSnackMs = 3000;
+    int errorSnackMs = 5000;
+
+    // The retail and wholesale screens' texts, their progress texts ending
+    // with `ellipsis` ("…" or "...").
+    static ImportTexts analysis(const QString &ellipsis = QStringLiteral("\u2026"));
+};
+
 struct ImportConfig
 {
     // Preference keys, the first one that holds a non-blank value wins.
@@ -70,8 +95,20 @@ struct ImportConfig
     // "Nije odabran folder za uvoz …", "Nije upisan naziv datoteke za uvoz …".
     QString folderMissingText;
     QString filenameMissingText;
-    // Ends the progress texts ("Učitavam datoteku…").
-    QString ellipsis = QStringLiteral("\u2026");
+    ImportTexts texts = ImportTexts::analysis();
+    // The chooser takes several files, imported one after another.
+    bool severalFiles = false;
+    // Files from the chooser and the settings are prepared as dropped ones
+    // are: a legacy workbook converted in a private folder, the reading and
+    // upload steps shown. Otherwise a chosen legacy workbook is converted
+    // once beside itself and reused.
+    bool everyFileLikeADrop = false;
+    // Dropped files wait for no forced reload: only a running import holds
+    // them back (each file is then left out, silently).
+    bool dropsDuringLoads = false;
+    // The private copy of a legacy workbook is named prefix, the time in
+    // milliseconds, "_" and the file's name.
+    QString legacyCopyPrefix = QStringLiteral("tesmor_");
     // Runs on a worker thread: no state of the caller may be touched.
     std::function<ParsedRows(const QByteArray &bytes, const QString &fileName)> parse;
     // The same parse of the file at a path, reading a text export in blocks
@@ -96,6 +133,9 @@ struct ImportUi
     enum class Kind { warning, destructive };
     // Nothing chosen: none.
     std::function<QCoro::Task<std::optional<Picked>>(QString startFolder)> pickFile;
+    // The chooser of an import that takes several files (in the chooser's
+    // order; nothing chosen: empty).
+    std::function<QCoro::Task<QList<Picked>>(QString startFolder)> pickFiles;
     std::function<QCoro::Task<void>(QString title, QString message, Kind kind)> info;
     std::function<QCoro::Task<bool>(QString title, QString message, QString confirmLabel)> confirm;
     std::function<void(QString text, bool isError, int milliseconds)> snack;
@@ -199,16 +239,11 @@ public:
 
     // ---- Pieces, public for tests.
     static bool acceptedEnding(const QString &path);
-    // The text a conversion step shows.
-    QString _mapConvStatus(ConversionStatus status, const QString &converterText) const;
-    // Reads `path` (missing: `missingPrefix` + path), then parses and hashes,
-    // all off the UI thread: with `parseFile` the file is parsed from its
-    // path and hashed as it is read once more, else read whole first.
-    static QCoro::Task<PreparedFile> prepare(std::function<ParsedRows(const QByteArray &, const QString &)> parse,
-                                             std::function<ParsedRows(const QString &, const QString &)> parseFile,
-                                             QString path, QString missingPrefix, QString fileName);
-    static QCoro::Task<PreparedFile> prepareBytes(
-        std::function<ParsedRows(const QByteArray &, const QString &)> parse, QByteArray bytes, QString fileName);
+    // Reads `path` (missing: the `missing` text), then parses and hashes, all
+    // off the UI thread: with `parseFile` the file is parsed from its path
+    // and hashed as it is read once more, else read whole first.
+    QCoro::Task<PreparedFile> prepare(QString path, QString missing, QString fileName) const;
+    QCoro::Task<PreparedFile> prepareBytes(QByteArray bytes, QString fileName) const;
 
 private:
     struct Source
@@ -219,11 +254,15 @@ private:
     };
     QCoro::Task<void> run(ImportEntry entry, Source source);
     QCoro::Task<PreparedFile> prepareSource(ImportEntry entry, Source source);
+    // Whether an import by this way is prepared as a dropped file is.
+    bool likeADrop(ImportEntry entry) const
+    {
+        return entry == ImportEntry::dropped || m_config.everyFileLikeADrop;
+    }
     void setPrep(int percent, const QString &text);
     XlsXlsxConverter::ProgressFn conversionProgress();
     bool alive() const { return !m_hostObject.isNull(); }
     std::optional<QString> setting(const QStringList &keys) const;
-    QString dots(const char *utf8) const { return QString::fromUtf8(utf8) + m_config.ellipsis; }
 
     ImportHost &m_host;
     QPointer<QObject> m_hostObject;

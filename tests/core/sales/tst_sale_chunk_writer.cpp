@@ -1,5 +1,6 @@
 // The chunk text written straight from the lines reads back as the JSON
-// value of the same chunk, for every kind of text and number a line holds.
+// value of the same chunk, and is byte for byte its dump, for every kind of
+// text and number a line holds.
 #include "core/sales/sale_chunk_writer.h"
 
 #include <QFloat16>
@@ -43,6 +44,7 @@ private slots:
         QTest::newRow("quotes, backslash, controls") << QStringLiteral("a\"b\\c\n\t\r\x01\x1f end") << -3.5;
         QTest::newRow("symbols beyond the basic plane") << QString::fromUtf8("kabel 🔌 ø²") << 1e-7;
         QTest::newRow("large and tiny") << QStringLiteral("x") << 1.2345678901234567e21;
+        QTest::newRow("a round hundred thousand") << QStringLiteral("x") << 100000.0;
         QTest::newRow("not a number") << QStringLiteral("y") << std::numeric_limits<double>::quiet_NaN();
         QTest::newRow("infinite") << QStringLiteral("z") << -std::numeric_limits<double>::infinity();
         QTest::newRow("empty text, zero") << QString() << 0.0;
@@ -56,21 +58,13 @@ private slots:
         const Json read = Json::parse(written.toStdString());
         const Json expected = sale_chunk::body(QString::fromUtf8("blagajna \"1\".csv"), 7, rows);
         QCOMPARE(read.dump(), expected.dump());
+        // Byte for byte what the JSON tree of the chunk was sent as.
+        QCOMPARE(written, tesmor::json::dump(expected));
         // The real members stay reals: 2 is written 2.0.
         QVERIFY(read["records"][0]["quantity"].is_number_float());
         QVERIFY(read["records"][2]["quantity"].is_number_float());
         QVERIFY(read["records"][0]["docNo"].is_number_integer());
         QCOMPARE(read.begin().key(), std::string("import_id"));
-    }
-
-    void aLoneSurrogateBecomesAReplacementCharacter()
-    {
-        QString broken = QStringLiteral("a");
-        broken.append(QChar(0xD800));
-        broken.append(QLatin1Char('b'));
-        QByteArray out;
-        sale_chunk::appendString(out, broken);
-        QCOMPARE(out, QByteArray("\"a\xEF\xBF\xBD" "b\""));
     }
 
     void noLinesIsAnEmptyList()

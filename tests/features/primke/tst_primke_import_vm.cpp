@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -99,7 +101,9 @@ struct FakePrimke
     }
 };
 
-struct FakeUi : PrimkeImportUi
+// The screen's side of the import flow, answering with canned replies and
+// recording what it was asked to show.
+struct FakeUi
 {
     QStringList picked;
     QString pickedFrom;
@@ -108,24 +112,28 @@ struct FakeUi : PrimkeImportUi
     QStringList confirms;
     QStringList snacks; // "ok|text" or "error|text|ms"
 
-    QCoro::Task<QStringList> pickFiles(QString startFolder) override
+    imports::ImportUi ui()
     {
-        pickedFrom = startFolder;
-        co_return QStringList(picked);
-    }
-    QCoro::Task<void> info(QString title, QString text, Notice type) override
-    {
-        notices << title + u'|' + text + (type == Notice::warning ? "|warning" : "|destructive");
-        co_return;
-    }
-    QCoro::Task<bool> confirm(QString title, QString text, QString label) override
-    {
-        confirms << title + u'|' + text + u'|' + label;
-        co_return bool(confirmAnswer);
-    }
-    void snack(QString text, bool success, int ms) override
-    {
-        snacks << (success ? QStringLiteral("ok|") : QStringLiteral("error|")) + text + u'|' + QString::number(ms);
+        imports::ImportUi out;
+        out.pickFiles = [this](QString startFolder) -> QCoro::Task<QList<imports::ImportUi::Picked>> {
+            pickedFrom = startFolder;
+            QList<imports::ImportUi::Picked> files;
+            for (const QString &path : picked)
+                files << imports::ImportUi::Picked{QFileInfo(path).fileName(), path, {}};
+            co_return files;
+        };
+        out.info = [this](QString title, QString text, imports::ImportUi::Kind type) -> QCoro::Task<void> {
+            notices << title + u'|' + text + (type == imports::ImportUi::Kind::warning ? "|warning" : "|destructive");
+            co_return;
+        };
+        out.confirm = [this](QString title, QString text, QString label) -> QCoro::Task<bool> {
+            confirms << title + u'|' + text + u'|' + label;
+            co_return bool(confirmAnswer);
+        };
+        out.snack = [this](QString text, bool isError, int ms) {
+            snacks << (isError ? QStringLiteral("error|") : QStringLiteral("ok|")) + text + u'|' + QString::number(ms);
+        };
+        return out;
     }
 };
 
@@ -146,7 +154,8 @@ struct Fixture
     Fixture() { makeVm(); }
     void makeVm()
     {
-        vm = std::make_unique<PrimkeImportVM>(api, *env.prefs, ui, cache);
+        vm = std::make_unique<PrimkeImportVM>(api, *env.prefs, cache);
+        vm->importFlow().setUi(ui.ui());
         auto d = std::make_unique<ManualOneShotTimer>();
         auto s = std::make_unique<ManualOneShotTimer>();
         docsTimer = d.get();
@@ -162,6 +171,20 @@ struct Fixture
         return path;
     }
     QStringList cacheFiles() const { return QDir(cache->folder()).entryList({"primke-*.json"}, QDir::Files); }
+};
+
+// A latch the server's handlers wait on until the test opens it.
+struct Gate
+{
+    std::promise<void> latch;
+    std::shared_future<void> opened = latch.get_future().share();
+    bool isOpen = false;
+    void open()
+    {
+        if (!std::exchange(isOpen, true))
+            latch.set_value();
+    }
+    ~Gate() { open(); }
 };
 
 // Waits (without a clock) until `done` holds, letting the event loop run.
@@ -180,12 +203,12 @@ private slots:
     void dropsKeepOnlyImportFiles()
     {
         Fixture f;
-        await(f.vm->uploadDroppedPaths({f.files.filePath("a.txt")}));
+        await(f.vm->importFlow().uploadDroppedPaths({f.files.filePath("a.txt")}));
         QCOMPARE(f.vm->error(), std::optional<QString>("Podržane su samo datoteke: .xlsx, .csv, .xls (Windows)."));
         QCOMPARE(f.fake.server.requestCount(), size_t(0));
 
         const QString csv = f.write("PRIMKE.CSV", fixtures::primkeCsv1250(30));
-        await(f.vm->uploadDroppedPaths({f.files.filePath("b.txt"), csv}));
+        await(f.vm->importFlow().uploadDroppedPaths({f.files.filePath("b.txt"), csv}));
         QCOMPARE(f.vm->error(), std::nullopt);
         QCOMPARE(f.fake.chunkBodies.size(), size_t(1));
         QCOMPARE(f.fake.chunkBodies[0]["file"]["filename"], Json("PRIMKE.CSV"));
@@ -215,7 +238,7 @@ private slots:
                     privateCopy = it.next();
             }
         });
-        await(f.vm->uploadOne("primka.xls", path));
+        await(f.vm->importFlow().uploadOne("primka.xls", path));
         QCOMPARE(f.vm->error(), std::nullopt);
         QVERIFY2(prep.size() >= 4, qPrintable(QStringList([&] { QStringList l; for (auto &p : prep) l << QString::number(p.first) + ' ' + p.second; return l; }()).join(", ")));
         QCOMPARE(prep.first(), (QPair<int, QString>{0, "Učitavam datoteku…"}));
@@ -249,7 +272,7 @@ private slots:
             if (f.vm->uploadProgress() && (shown.isEmpty() || shown.last() != *f.vm->uploadProgress()))
                 shown << *f.vm->uploadProgress();
         });
-        await(f.vm->uploadOne("primke.xlsx", path));
+        await(f.vm->importFlow().uploadOne("primke.xlsx", path));
         QCOMPARE(f.fake.chunkBodies.size(), size_t(3)); // 1/3, 2/3, 1
         QCOMPARE(shown, (QList<double>{0.0, 1.0}));
         QCOMPARE(f.vm->uploadProgress(), std::nullopt);
@@ -265,14 +288,14 @@ private slots:
         QStringList filesAtReload{"never asked"};
         f.fake.onImports = [&] { filesAtReload = f.cacheFiles(); };
         await(f.cache->save("primke|v1|summary|q=", Json::object()));
-        await(f.vm->uploadOne("p.csv", path));
+        await(f.vm->importFlow().uploadOne("p.csv", path));
         QCOMPARE(f.ui.snacks, QStringList{"ok|Uspješno učitano: 1.234 linija (02.01.2024. – 30.12.2024.)|3000"});
         QCOMPARE(filesAtReload, QStringList{});
         QCOMPARE(f.vm->stats()->totalPrimke, qint64(12));
         QVERIFY(!f.vm->loading());
 
         f.fake.chunkDates = Json{{"min_date", "2024-01-02"}};
-        await(f.vm->uploadOne("p.csv", path));
+        await(f.vm->importFlow().uploadOne("p.csv", path));
         QCOMPARE(f.ui.snacks.last(), QStringLiteral("ok|Uspješno učitano: 1.234 linija|3000"));
     }
 
@@ -300,7 +323,7 @@ private slots:
         const QString path = bytes == "-" ? f.files.filePath(name) : f.write(name, bytes);
         if (!refusal.isEmpty())
             f.fake.chunkRefusal = Json::parse(refusal.toStdString());
-        await(f.vm->uploadOne(name, path));
+        await(f.vm->importFlow().uploadOne(name, path));
         QVERIFY(f.vm->error());
         QVERIFY2(error == u"*" || *f.vm->error() == "Greška pri učitavanju: " + error, qPrintable(*f.vm->error()));
         QCOMPARE(f.ui.snacks.size(), 1);
@@ -316,13 +339,38 @@ private slots:
         f.fake.chunkDelayMs = 300;
         const QString a = f.write("a.csv", fixtures::primkeCsv1250(5));
         const QString b = f.write("b.csv", fixtures::primkeCsv1250(6));
-        auto first = f.vm->uploadOne("a.csv", a);
+        auto first = f.vm->importFlow().uploadOne("a.csv", a);
         QVERIFY(settle([&] { return f.fake.server.requestCount() > 0; }));
-        await(f.vm->uploadDroppedPaths({b})); // ignored, silently
+        await(f.vm->importFlow().uploadDroppedPaths({b})); // ignored, silently
         QVERIFY(f.vm->uploading());
         await(std::move(first));
         QCOMPARE(f.fake.chunkBodies.size(), size_t(1));
         QCOMPARE(f.ui.snacks.size(), 1);
+    }
+
+    // A forced reload holds back the quick import but not a drop: the files
+    // are imported while the reload still waits for the server.
+    void aDropDuringAForcedReloadIsImported()
+    {
+        Fixture f;
+        Gate gate; // opened before the server goes, should the test stop early
+        f.fake.onImports = [&gate] { gate.opened.wait(); };
+        const QString csv = f.write("p.csv", fixtures::primkeCsv1250(4));
+        auto reloading = f.vm->refreshAllWithCache(true);
+        QVERIFY(settle([&] { return f.fake.count("primke_imports.php") == 1; }));
+        QVERIFY(f.vm->loading());
+        await(f.vm->importFlow().quickImportFromDefault());
+        QCOMPARE(f.ui.notices, QStringList{}); // not even the missing folder's notice
+
+        auto dropping = f.vm->importFlow().uploadDroppedPaths({csv});
+        QVERIFY(settle([&] { return f.fake.count("primke_upload_chunk.php") == 1; }));
+        QVERIFY(f.vm->loading());
+        gate.open();
+        await(std::move(dropping));
+        await(std::move(reloading));
+        QCOMPARE(f.ui.snacks, QStringList{"ok|Uspješno učitano: 4 linija (02.01.2024. – 30.12.2024.)|3000"});
+        QVERIFY(!f.vm->loading());
+        QVERIFY(!f.vm->uploading());
     }
 
     void closingMidImportShowsNothing()
@@ -330,7 +378,7 @@ private slots:
         Fixture f;
         f.fake.chunkDelayMs = 300;
         const QString a = f.write("a.csv", fixtures::primkeCsv1250(5));
-        auto running = f.vm->uploadOne("a.csv", a);
+        auto running = f.vm->importFlow().uploadOne("a.csv", a);
         QVERIFY(settle([&] { return f.fake.server.requestCount() > 0; }));
         f.vm->dispose();
         f.vm.reset();
@@ -347,18 +395,18 @@ private slots:
         const QString a = f.write("a.csv", fixtures::primkeCsv1250(2));
         const QString b = f.write("b.xlsx", fixtures::primkeXlsx(3));
         f.ui.picked = {a, b};
-        await(f.vm->upload());
+        await(f.vm->importFlow().upload());
         QCOMPARE(f.ui.pickedFrom, f.files.path());
         QCOMPARE(f.fake.chunkBodies.size(), size_t(2));
         QCOMPARE(f.fake.chunkBodies[1]["file"]["filename"], Json("b.xlsx"));
 
         // Quick import: each missing setting has its notice, and nothing is read.
         f.env.prefs->setString("primke_import_folder", "");
-        await(f.vm->quickImportFromDefault());
+        await(f.vm->importFlow().quickImportFromDefault());
         f.env.prefs->setString("primke_import_folder", f.files.path());
-        await(f.vm->quickImportFromDefault());
+        await(f.vm->importFlow().quickImportFromDefault());
         f.env.prefs->setString("primke_import_filename", "nema.csv");
-        await(f.vm->quickImportFromDefault());
+        await(f.vm->importFlow().quickImportFromDefault());
         const QString missing = QDir(f.files.path()).filePath("nema.csv");
         QCOMPARE(f.ui.notices,
                  (QStringList{"Nema foldera|Nije odabran folder za uvoz primki. Postavi u Postavkama.|warning",
@@ -366,12 +414,12 @@ private slots:
                               "Datoteka nije pronađena|Ne postoji datoteka:\n" + missing + "|destructive"}));
         f.env.prefs->setString("primke_import_filename", " a.csv ");
         f.ui.confirmAnswer = false;
-        await(f.vm->quickImportFromDefault());
+        await(f.vm->importFlow().quickImportFromDefault());
         QCOMPARE(f.ui.confirms, QStringList{"Potvrda uvoza|Učitat ću datoteku:\na.csv\n\nFolder:\n" + f.files.path() +
                                             "|Uvezi"});
         QCOMPARE(f.fake.chunkBodies.size(), size_t(2));
         f.ui.confirmAnswer = true;
-        await(f.vm->quickImportFromDefault());
+        await(f.vm->importFlow().quickImportFromDefault());
         QCOMPARE(f.fake.chunkBodies.size(), size_t(3));
         QCOMPARE(f.fake.chunkBodies[2]["file"]["filename"], Json("a.csv"));
     }
@@ -381,14 +429,14 @@ private slots:
         Fixture f;
         await(f.vm->refreshAllWithCache(false));
         f.fake.server.clearRequests();
-        await(f.vm->deleteYear(3));
+        await(f.vm->importFlow().deleteImport(3));
         const auto reqs = f.fake.server.requests();
         QCOMPARE(reqs.at(0).path, std::string("/public/primke_year_delete.php"));
         QCOMPARE(Json::parse(reqs[0].body), Json::parse(R"({"year":2024})"));
         QCOMPARE(f.fake.count("primke_imports.php"), 1);
         // An unknown id deletes nothing and shows nothing.
         f.fake.server.clearRequests();
-        await(f.vm->deleteYear(77));
+        await(f.vm->importFlow().deleteImport(77));
         QCOMPARE(f.fake.server.requestCount(), size_t(0));
         QCOMPARE(f.vm->error(), std::nullopt);
     }

@@ -2,7 +2,9 @@
 // chunk, progress, retries at once, the ok rule and the folding of the
 // server's figures.
 #include "features/primke/data/primke_api.h"
+#include "features/primke/data/primke_file_parser.h"
 #include "support/failure_of.h"
+#include "support/primke_fixtures.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -63,6 +65,39 @@ struct ChunkServer
         return out;
     }
 };
+
+// Lines with every kind of value a member can hold: texts to escape, letters
+// of two, three and four bytes, numbers the JSON library spells out or writes
+// with an exponent, absent optional members.
+std::vector<PrimkaLineRow> edgeRows()
+{
+    const QList<double> numbers{0.0, -0.0, 2.0, 12.49, 0.1 + 0.2, 100000.0, 1e15, 1e16, 1e21, 0.0001, 1e-7, -3.5};
+    const QStringList texts{QString(), QStringLiteral("a\"b\\c\n\t\r") + QChar(1) + QChar(0x1F),
+                            QString::fromUtf8("Čvor elektro d.o.o. ŠĐČĆŽ šđčćž"), QString::fromUtf8("ø² € – 🔌")};
+    std::vector<PrimkaLineRow> out;
+    for (int i = 0; i < numbers.size(); ++i) {
+        PrimkaLineRow r;
+        r.docNo = i % 2 ? -i : qint64(1) << 53;
+        r.docDate = QStringLiteral("2024-03-05");
+        r.supplier = texts[i % texts.size()];
+        if (i % 3)
+            r.supplierOib = texts[(i + 1) % texts.size()];
+        if (i % 4)
+            r.supplierMjesto = texts[(i + 2) % texts.size()];
+        r.sku = texts[(i + 3) % texts.size()];
+        if (i % 2)
+            r.naziv = texts[(i + 1) % texts.size()];
+        if (i % 5)
+            r.jmj = QStringLiteral("kom");
+        r.kolicina = numbers[i];
+        r.nabavna = numbers[(i + 1) % numbers.size()];
+        r.mpc = numbers[(i + 2) % numbers.size()];
+        if (i % 3 != 1)
+            r.lineValue = numbers[(i + 3) % numbers.size()];
+        out.push_back(r);
+    }
+    return out;
+}
 
 struct Run
 {
@@ -141,6 +176,44 @@ private slots:
                                          R"("jmj":null,"kolicina":2.0,"nabavna":1.25,"mpc":0.0,"line_value":null})"));
         QCOMPARE(run.result.processed, qint64(rows));
         QCOMPARE(run.result.fileId, qint64(5));
+    }
+
+    // What goes on the wire is byte for byte the dump of the chunk's JSON
+    // value, the body the receipts were sent as before they were written
+    // straight from the rows.
+    void chunksAreTheDumpOfTheirValue_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a parsed CSV export of 2,500 lines") << "csv";
+        QTest::newRow("a parsed workbook") << "xlsx";
+        QTest::newRow("every kind of value") << "edge";
+    }
+    void chunksAreTheDumpOfTheirValue()
+    {
+        QFETCH(QString, kind);
+        std::vector<PrimkaLineRow> rows;
+        if (kind == u"csv")
+            rows = PrimkeFileParserIsolate::parseSync(fixtures::primkeCsv1250(2500), QStringLiteral("p.csv"));
+        else if (kind == u"xlsx")
+            rows = PrimkeFileParserIsolate::parseSync(fixtures::primkeXlsx(300), QStringLiteral("p.xlsx"));
+        else
+            rows = edgeRows();
+        QVERIFY(!rows.empty());
+        const std::vector<PrimkaLineRow> sent = rows;
+        const QString name = QString::fromUtf8("primke \"2024\" Čakovec.csv");
+        const QString sha(64, u'f');
+        await(api->uploadPrimkeBatched(sha, name, {}, std::move(rows)));
+        const auto reqs = s.server.requests();
+        const size_t chunks = (sent.size() + 1999) / 2000;
+        QCOMPARE(reqs.size(), chunks);
+        for (size_t i = 0; i < chunks; ++i) {
+            const size_t begin = i * 2000;
+            const auto slice = std::span<const PrimkaLineRow>(sent).subspan(begin, std::min<size_t>(2000, sent.size() - begin));
+            const QByteArray before =
+                tesmor::json::dump(PrimkeApi::_chunkBody(name, sha, i == 0, i + 1 == chunks, slice));
+            QCOMPARE(QByteArray::fromStdString(reqs[i].body), before);
+            QCOMPARE(QByteArray::fromStdString(reqs[i].headers.find("Content-Type")->second), QByteArray("application/json"));
+        }
     }
 
     void noRowsSendsNothing()

@@ -1,6 +1,7 @@
 // WholesaleApi over real HTTP: how answers are unwrapped, what each call
 // sends, the chunked upload on the wholesale paths, and the rule changes
 // that fail on a refusal.
+#include "core/sales/sale_chunk_writer.h"
 #include "features/wholesale/data/wholesale_api.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
@@ -260,8 +261,13 @@ private slots:
                  (Json{{"filename", "otpremnice.csv"}, {"file_sha256", std::string(64, 'c')}}));
         const int sizes[] = {2000, 2000, 1};
         int firstDoc = 1;
+        const std::vector<SaleRecord> sent = lines(4001);
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(reqs[i + 1].path, "/public/wholesale_upsert_lines.php");
+            // Byte for byte the dump of the chunk's JSON value, as it was always sent.
+            const auto slice = std::span<const SaleRecord>(sent).subspan(size_t(firstDoc - 1), size_t(sizes[i]));
+            QCOMPARE(QByteArray::fromStdString(reqs[i + 1].body),
+                     tesmor::json::dump(sale_chunk::body(QStringLiteral("otpremnice.csv"), 7, slice)));
             const Json body = Json::parse(reqs[i + 1].body);
             QCOMPARE(body["import_id"], Json(7));
             QCOMPARE(body["filename"], Json("otpremnice.csv"));

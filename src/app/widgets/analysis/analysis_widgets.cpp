@@ -196,18 +196,28 @@ void arrangeChartAndTop(QBoxLayout *pair, QWidget *chart, QWidget *top, int widt
     }
 }
 
-imports::ImportUi importUi(QWidget *screen, QString chooserFilter)
+imports::ImportUi importUi(QWidget *screen, QString chooserFilter, QString chooserTitle)
 {
     QPointer<QWidget> self(screen);
     imports::ImportUi ui;
-    ui.pickFile = [self, chooserFilter](QString startFolder) -> QCoro::Task<std::optional<imports::ImportUi::Picked>> {
+    ui.pickFile = [self, chooserFilter,
+                   chooserTitle](QString startFolder) -> QCoro::Task<std::optional<imports::ImportUi::Picked>> {
         if (!self)
             co_return std::nullopt;
-        const QString path =
-            QFileDialog::getOpenFileName(self, QStringLiteral("Odaberi datoteku"), startFolder, chooserFilter);
+        const QString path = QFileDialog::getOpenFileName(self, chooserTitle, startFolder, chooserFilter);
         if (path.isEmpty())
             co_return std::nullopt;
         co_return imports::ImportUi::Picked{QFileInfo(path).fileName(), path, {}};
+    };
+    ui.pickFiles = [self, chooserFilter,
+                    chooserTitle](QString startFolder) -> QCoro::Task<QList<imports::ImportUi::Picked>> {
+        QList<imports::ImportUi::Picked> picked;
+        if (!self)
+            co_return picked;
+        const QStringList paths = QFileDialog::getOpenFileNames(self, chooserTitle, startFolder, chooserFilter);
+        for (const QString &path : paths)
+            picked << imports::ImportUi::Picked{QFileInfo(path).fileName(), path, {}};
+        co_return picked;
     };
     ui.info = [self](QString title, QString message, imports::ImportUi::Kind kind) -> QCoro::Task<void> {
         if (!self)

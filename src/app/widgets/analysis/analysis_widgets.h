@@ -98,7 +98,10 @@ QStringList droppedPaths(const QMimeData *data);
 void arrangeChartAndTop(QBoxLayout *pair, QWidget *chart, QWidget *top, int widthClass);
 
 // The import flow's dialogs, chooser and snack bars over `screen`; the
-// chooser offers `chooserFilter` ("Prodaja (*.csv *.xls *.xlsx)").
-imports::ImportUi importUi(QWidget *screen, QString chooserFilter);
+// chooser, titled `chooserTitle`, offers `chooserFilter` ("Prodaja (*.csv
+// *.xls *.xlsx)") and takes one file or, for an import that asks for
+// several, several.
+imports::ImportUi importUi(QWidget *screen, QString chooserFilter,
+                           QString chooserTitle = QStringLiteral("Odaberi datoteku"));
 
 } // namespace analysis_ui

@@ -1,6 +1,7 @@
 #include "features/primke/data/primke_api.h"
 
 #include "core/api/api_client.h"
+#include "core/imports/chunk_text.h"
 #include "features/primke/data/primke_error.h"
 
 #include <QDebug>
@@ -144,6 +145,56 @@ Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool 
     return body;
 }
 
+QByteArray PrimkeApi::_chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
+                                 std::span<const PrimkaLineRow> rows)
+{
+    using namespace chunk_text;
+    QByteArray out;
+    out.reserve(qsizetype(256 + rows.size() * 300));
+    out.append("{\"file\":{\"filename\":");
+    appendString(out, filename);
+    out.append(",\"sha256\":");
+    appendString(out, sha256);
+    out.append(",\"source\":\"manual\",\"note\":null,\"imported_by\":null},\"chunk\":{\"is_first\":");
+    appendBool(out, isFirst);
+    out.append(",\"is_last\":");
+    appendBool(out, isLast);
+    out.append("},\"rows\":[");
+    bool first = true;
+    for (const PrimkaLineRow &r : rows) {
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append("{\"doc_no\":");
+        appendInt(out, r.docNo);
+        out.append(",\"doc_date\":");
+        appendString(out, r.docDate);
+        out.append(",\"supplier\":");
+        appendString(out, r.supplier);
+        out.append(",\"supplier_oib\":");
+        appendString(out, r.supplierOib);
+        out.append(",\"supplier_mjesto\":");
+        appendString(out, r.supplierMjesto);
+        out.append(",\"sku\":");
+        appendString(out, r.sku);
+        out.append(",\"naziv\":");
+        appendString(out, r.naziv);
+        out.append(",\"jmj\":");
+        appendString(out, r.jmj);
+        out.append(",\"kolicina\":");
+        appendReal(out, r.kolicina);
+        out.append(",\"nabavna\":");
+        appendReal(out, r.nabavna);
+        out.append(",\"mpc\":");
+        appendReal(out, r.mpc);
+        out.append(",\"line_value\":");
+        appendReal(out, r.lineValue);
+        out.append('}');
+    }
+    out.append("]}");
+    return out;
+}
+
 std::optional<QString> PrimkeApi::_foldMin(const std::optional<QString> &running, const std::optional<QString> &chunk)
 {
     if (isEmptyDate(running))
@@ -175,9 +226,10 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     auto folded = std::make_shared<PrimkeUploadResult>();
     chunked_upload::SendChunk send = [this, all, total, folded, fileSha256,
                                       filename](qsizetype begin, qsizetype end) -> QCoro::Task<qint64> {
-        const Json body = _chunkBody(filename, fileSha256, begin == 0, end >= total,
+        QByteArray body = _chunkText(filename, fileSha256, begin == 0, end >= total,
                                      std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin));
-        const Json answer = co_await m_api.postJson(QStringLiteral("/primke_upload_chunk.php"), body);
+        QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body));
+        const Json answer = co_await std::move(posting);
         const Json &ok = at(answer, "ok");
         if (!(ok.is_boolean() && ok.get<bool>())) {
             const Json &err = at(answer, "error");

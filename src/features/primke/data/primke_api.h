@@ -3,6 +3,7 @@
 #include "features/primke/models/primke_models.h"
 #include "core/imports/chunked_upload.h"
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <span>
@@ -40,7 +41,11 @@ public:
     static constexpr qint64 kDocsPageSize = 20;
     static constexpr qint64 kSupplierSkusPageSize = 40;
 
-    // The body of one chunk: "file", "chunk" ("is_first", "is_last"), "rows".
+    // The body of one chunk: "file", "chunk" ("is_first", "is_last"), "rows",
+    // written as JSON text straight from the rows; byte for byte the dump of
+    // `_chunkBody`, the same chunk as a JSON value.
+    static QByteArray _chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
+                                 std::span<const PrimkaLineRow> rows);
     static Json _chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
                            std::span<const PrimkaLineRow> rows);
     // The running earliest/latest date folded with a chunk's (empty: absent or "").

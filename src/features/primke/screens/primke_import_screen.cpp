@@ -3,15 +3,14 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/analysis/analysis_widgets.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
-#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_progress_indeterminate.h"
-#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/neu_upload_overlay.h"
@@ -31,7 +30,6 @@
 #include "utils/text_utils.h"
 
 #include <QDragEnterEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMimeData>
@@ -39,55 +37,13 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedLayout>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <map>
-
-// The user's side of the view model's questions: the system's file chooser,
-// the design system's dialogs and snackbars.
-class PrimkeImportScreen::Ui : public PrimkeImportUi
-{
-public:
-    explicit Ui(QWidget *screen) : m_screen(screen) {}
-    QCoro::Task<QStringList> pickFiles(QString startFolder) override
-    {
-        co_return QFileDialog::getOpenFileNames(m_screen, QStringLiteral("Odaberi datoteke primki"), startFolder,
-                                                QStringLiteral("Primke (*.xls *.xlsx *.csv)"));
-    }
-    QCoro::Task<void> info(QString title, QString text, Notice type) override
-    {
-        co_await showNeuInfoDialog(m_screen, title, text,
-                                   type == Notice::warning ? NeuDialogType::warning : NeuDialogType::destructive);
-    }
-    QCoro::Task<bool> confirm(QString title, QString text, QString label) override
-    {
-        const auto answer = co_await showNeuConfirmDialog(m_screen, title, text, label);
-        co_return answer.value_or(false);
-    }
-    void snack(QString text, bool success, int ms) override
-    {
-        if (m_screen)
-            showNeuSnackBar(m_screen, text, success ? NeuSnackType::success : NeuSnackType::error, ms);
-    }
-
-private:
-    QPointer<QWidget> m_screen;
-};
 
 namespace {
 
 ColorFn bodyText() { return [](const QWidget *w) { return primke_ui::textColor(w); }; }
 ColorFn mutedText() { return [](const QWidget *w) { return primke_ui::textColor(w, true); }; }
-
-QStringList droppedPaths(const QMimeData *m)
-{
-    QStringList out;
-    if (m)
-        for (const QUrl &u : m->urls())
-            if (const QString p = u.toLocalFile(); !p.isEmpty())
-                out << p;
-    return out;
-}
 
 // The accent wash with a sunk plate in its centre while files hover over the body.
 class DragHint : public QWidget
@@ -161,10 +117,12 @@ private:
 } // namespace
 
 PrimkeImportScreen::PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidget *parent)
-    : QWidget(parent), m_api(api), m_ui(std::make_unique<Ui>(this))
+    : QWidget(parent), m_api(api)
 {
     setObjectName(QStringLiteral("PrimkeImportScreen"));
-    m_vm = new PrimkeImportVM(api, prefs, *m_ui, nullptr, this);
+    m_vm = new PrimkeImportVM(api, prefs, nullptr, this);
+    m_vm->importFlow().setUi(analysis_ui::importUi(this, QStringLiteral("Primke (*.xls *.xlsx *.csv)"),
+                                                   QStringLiteral("Odaberi datoteke primki")));
     QPointer<PrimkeImportScreen> self(this);
     auto run = [self](auto make, const char *what) {
         if (self)
@@ -323,12 +281,16 @@ void PrimkeImportScreen::sync()
     in.busy = vm->busy();
     in.uploading = vm->uploading();
     in.onRefresh = [run] { run([](PrimkeImportVM *v) { return v->refreshAllWithCache(true); }, "primke: refresh"); };
-    in.onPickFile = [run] { run([](PrimkeImportVM *v) { return v->upload(); }, "primke: pick"); };
+    in.onPickFile = [run] { run([](PrimkeImportVM *v) { return v->importFlow().upload(); }, "primke: pick"); };
     in.onDropPaths = [run](QStringList paths) {
-        run([paths](PrimkeImportVM *v) { return v->uploadDroppedPaths(paths); }, "primke: row drop");
+        run([paths](PrimkeImportVM *v) { return v->importFlow().uploadDroppedPaths(paths); }, "primke: row drop");
     };
-    in.onDeleteYear = [run](qint64 id) { run([id](PrimkeImportVM *v) { return v->deleteYear(id); }, "primke: delete year"); };
-    in.onQuickImport = [run] { run([](PrimkeImportVM *v) { return v->quickImportFromDefault(); }, "primke: quick"); };
+    in.onDeleteYear = [run](qint64 id) {
+        run([id](PrimkeImportVM *v) { return v->importFlow().deleteImport(id); }, "primke: delete year");
+    };
+    in.onQuickImport = [run] {
+        run([](PrimkeImportVM *v) { return v->importFlow().quickImportFromDefault(); }, "primke: quick");
+    };
     m_card->setInputs(std::move(in));
 
     const PrimkeStats st = vm->stats().value_or(PrimkeStats{});
@@ -529,5 +491,5 @@ void PrimkeImportScreen::dragLeaveEvent(QDragLeaveEvent *) { m_vm->dragLeft(); }
 void PrimkeImportScreen::dropEvent(QDropEvent *e)
 {
     e->acceptProposedAction();
-    m_vm->dropped(droppedPaths(e->mimeData()));
+    m_vm->dropped(analysis_ui::droppedPaths(e->mimeData()));
 }

@@ -1,6 +1,5 @@
 #pragma once
 #include <QWidget>
-#include <memory>
 
 class NeuField;
 class NeuUploadOverlay;
@@ -35,9 +34,6 @@ public:
     QString supplierCountText() const;
     QWidget *errorStrip() const { return m_errorHost; }
 
-    // The tests' file chooser; null: the system's.
-    class Ui;
-
 protected:
     void dragEnterEvent(QDragEnterEvent *e) override;
     void dragLeaveEvent(QDragLeaveEvent *e) override;
@@ -53,7 +49,6 @@ private:
     void openDoc(qint64 docNo, const QString &date, qint64 supplierId);
 
     PrimkeApi &m_api;
-    std::unique_ptr<Ui> m_ui;
     PrimkeImportVM *m_vm;
     QWidget *m_body;
     QWidget *m_column;

@@ -1,8 +1,5 @@
 #include "features/primke/vm/primke_import_vm.h"
 
-#include "core/imports/import_worker.h"
-#include "core/imports/private_workbook.h"
-#include "core/preferences.h"
 #include "features/primke/data/primke_api.h"
 #include "features/primke/data/primke_error.h"
 #include "features/primke/data/primke_file_parser.h"
@@ -10,23 +7,15 @@
 #include "core/files/sales_cache_manager.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
-#include "utils/sha256.h"
 #include "utils/text_utils.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QPointer>
-#include <cmath>
 
 using namespace tesmor::json;
 
 namespace {
-
-const QString kPrimkeFolderKey = QStringLiteral("primke_import_folder");
-const QString kPrimkeFileKey = QStringLiteral("primke_import_filename");
 
 QString errorText(const std::exception &e) { return exceptionText(e); }
 
@@ -40,35 +29,92 @@ Json listJson(const auto &rows)
     return out;
 }
 
-// What the import reads: the file's bytes and their digest.
-struct FileBytes
+QCoro::Task<imports::ImportOutcome> uploadReceipts(PrimkeApi *api, std::shared_ptr<SalesCacheManager> cache,
+                                                   QString sha, QString name, std::function<void(double)> progress,
+                                                   std::vector<PrimkaLineRow> rows)
 {
-    QByteArray bytes;
-    QString digest;
-};
+    QCoro::Task<PrimkeUploadResult> uploading = api->uploadPrimkeBatched(sha, name, progress, std::move(rows));
+    const PrimkeUploadResult r = co_await std::move(uploading);
+    // What the cache held predates these rows, whether or not the screen is still shown.
+    QCoro::Task<void> clearing = cache->clearByPrefix(QStringLiteral("primke"));
+    co_await std::move(clearing);
+    co_return imports::ImportOutcome{r.processed, r.minDate, r.maxDate, std::nullopt};
+}
 
-QCoro::Task<FileBytes> readInWorker(QString path)
+QCoro::Task<void> deleteReceiptsYear(PrimkeApi *api, std::shared_ptr<SalesCacheManager> cache, int year)
 {
-    std::function<FileBytes()> work = [path] {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw PrimkeError(QStringLiteral("Ne mogu otvoriti datoteku: ") + f.errorString());
-        FileBytes out;
-        out.bytes = f.readAll();
-        out.digest = sha256Hex(out.bytes);
-        return out;
-    };
-    return tesmor::imports::runInWorker<FileBytes>(std::move(work));
+    QCoro::Task<void> deleting = api->deleteYear(year);
+    co_await std::move(deleting);
+    QCoro::Task<void> clearing = cache->clearByPrefix(QStringLiteral("primke"));
+    co_await std::move(clearing);
 }
 
 } // namespace
 
-PrimkeImportVM::PrimkeImportVM(PrimkeApi &api, Preferences &prefs, PrimkeImportUi &ui,
-                               std::shared_ptr<SalesCacheManager> cache, QObject *parent)
-    : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_ui(ui),
+PrimkeImportVM::PrimkeImportVM(PrimkeApi &api, Preferences &prefs, std::shared_ptr<SalesCacheManager> cache,
+                               QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api),
       m_cache(cache ? std::move(cache) : std::make_shared<SalesCacheManager>())
 {
     setTimers(std::make_unique<QtOneShotTimer>(), std::make_unique<QtOneShotTimer>());
+    m_importFlow = new imports::ImportFlow(*this, this, &prefs, importConfig(), this);
+}
+
+imports::ImportConfig PrimkeImportVM::importConfig()
+{
+    imports::ImportConfig c;
+    c.folderKeys = {QStringLiteral("primke_import_folder")};
+    c.filenameKeys = {QStringLiteral("primke_import_filename")};
+    c.folderMissingText = QStringLiteral("Nije odabran folder za uvoz primki. Postavi u Postavkama.");
+    c.filenameMissingText = QStringLiteral("Nije upisan naziv datoteke za uvoz primki. Postavi u Postavkama.");
+    c.severalFiles = true;
+    c.everyFileLikeADrop = true;
+    c.dropsDuringLoads = true;
+    c.legacyCopyPrefix = QStringLiteral("primke_");
+
+    imports::ImportTexts &t = c.texts;
+    t.reading = t.quickReading = QStringLiteral("Učitavam datoteku…");
+    t.copyingLegacy = QStringLiteral("Kopiram XLS u privremenu lokaciju…");
+    t.readingFile = QStringLiteral("Čitam datoteku…");
+    t.readingConverted = QStringLiteral("Čitam XLSX…");
+    t.uploading = QStringLiteral("Upload na server…");
+    t.conversionStep = [](ConversionStatus, const QString &converterText) {
+        return converterText.isEmpty() ? QStringLiteral("Excel konvertira…") : converterText;
+    };
+    t.missing = [](const QString &) { return QStringLiteral("Datoteka ne postoji."); };
+    t.convertedMissing = [](const QString &) { return QStringLiteral("Konvertirana datoteka ne postoji."); };
+    t.noRows = QStringLiteral("Nema valjanih redova (format nije prepoznat ili datoteka prazna).");
+    t.success = [](const imports::ImportOutcome &outcome, qsizetype) {
+        QString msg = QStringLiteral("Uspješno učitano: ") + primke::hrInt(outcome.inserted) + QStringLiteral(" linija");
+        if (outcome.periodFrom && outcome.periodTo)
+            msg += QStringLiteral(" (") + primke::hrDate(outcome.periodFrom) + QStringLiteral(" – ") +
+                   primke::hrDate(outcome.periodTo) + u')';
+        return msg;
+    };
+    t.errorSnackMs = 6000;
+
+    c.parse = [](const QByteArray &bytes, const QString &name) {
+        return imports::holdRows(PrimkeFileParserIsolate::parseSync(bytes, name));
+    };
+    // The tasks hold everything they need: the flow may go before they end.
+    PrimkeApi *api = &m_api;
+    std::shared_ptr<SalesCacheManager> cache = m_cache;
+    c.upload = [api, cache](QString sha, QString name, std::function<void(double)> progress,
+                            imports::ParsedRows rows) {
+        return uploadReceipts(api, cache, std::move(sha), std::move(name), std::move(progress),
+                              imports::takeRows<PrimkaLineRow>(rows));
+    };
+    // Receipts are deleted a year at a time: the year of the import's period.
+    c.deleteImport = [this, api, cache](qint64 importId) {
+        std::optional<int> year;
+        for (const auto &imp : m_imports)
+            if (imp.id == importId)
+                year = primke::yearFromImport(imp);
+        if (!year)
+            throw PrimkeError(QStringLiteral("Ne mogu odrediti godinu za import."));
+        return deleteReceiptsYear(api, cache, *year);
+    };
+    return c;
 }
 
 PrimkeImportVM::~PrimkeImportVM() = default;
@@ -103,28 +149,19 @@ bool PrimkeImportVM::docsHasNext() const { return m_docsPage < docsPageCount(); 
 
 QString PrimkeImportVM::overlayMessage() const
 {
-    if (m_uploadProgress)
+    if (uploadProgress())
         return QStringLiteral("Upload na server…");
-    return m_prepText.value_or(QStringLiteral("Pripremam…"));
+    return prepText().value_or(QStringLiteral("Pripremam…"));
 }
 
 std::optional<double> PrimkeImportVM::overlayProgress() const
 {
-    return m_uploadProgress ? m_uploadProgress : m_prepProgress;
+    return uploadProgress() ? uploadProgress() : prepProgress();
 }
 
 void PrimkeImportVM::clearError()
 {
     m_error.reset();
-    safeNotify();
-}
-
-void PrimkeImportVM::setPrep(int percent, const QString &text)
-{
-    if (gone())
-        return;
-    m_prepProgress = std::clamp(percent, 0, 100) / 100.0;
-    m_prepText = text;
     safeNotify();
 }
 
@@ -349,7 +386,7 @@ void PrimkeImportVM::onDocsSearchChanged(const QString &text)
 void PrimkeImportVM::onSupplierSearchChanged(const QString &text)
 {
     m_supplierSearch = text;
-    if (m_uploading)
+    if (uploading())
         return;
     m_supplierDebounce->stop();
     m_supplierDebounce->start(120);
@@ -380,195 +417,25 @@ void PrimkeImportVM::dropped(const QStringList &paths)
     for (const QString &p : paths)
         if (!p.isEmpty())
             kept << p;
-    tesmor::fireAndForget(uploadDroppedPaths(kept), "primke: dropped files");
+    tesmor::fireAndForget(m_importFlow->uploadDroppedPaths(kept), "primke: dropped files");
 }
 
-QCoro::Task<void> PrimkeImportVM::upload()
-{
-    QPointer<PrimkeImportVM> self(this);
-    const QString folder = tesmor::trim(m_prefs.getString(kPrimkeFolderKey).value_or(QString()));
-    const QStringList files = co_await m_ui.pickFiles(folder);
-    for (const QString &path : files) {
-        if (!self || self->isDisposed())
-            co_return;
-        co_await self->uploadOne(QFileInfo(path).fileName(), path);
-    }
-}
+// ---------------------------------------------------------------- the import flow's host
 
-QCoro::Task<void> PrimkeImportVM::quickImportFromDefault()
+void PrimkeImportVM::importSetError(const QString &text)
 {
-    if (m_loading || m_uploading)
-        co_return;
-    QPointer<PrimkeImportVM> self(this);
-    PrimkeImportUi &ui = m_ui;
-    const QString folder = tesmor::trim(m_prefs.getString(kPrimkeFolderKey).value_or(QString()));
-    const QString name = tesmor::trim(m_prefs.getString(kPrimkeFileKey).value_or(QString()));
-    if (folder.isEmpty()) {
-        co_await ui.info(QStringLiteral("Nema foldera"),
-                         QStringLiteral("Nije odabran folder za uvoz primki. Postavi u Postavkama."),
-                         PrimkeImportUi::Notice::warning);
-        co_return;
-    }
-    if (name.isEmpty()) {
-        co_await ui.info(QStringLiteral("Nema naziva datoteke"),
-                         QStringLiteral("Nije upisan naziv datoteke za uvoz primki. Postavi u Postavkama."),
-                         PrimkeImportUi::Notice::warning);
-        co_return;
-    }
-    const QString path = QDir(folder).filePath(name);
-    if (!QFileInfo(path).isFile()) {
-        co_await ui.info(QStringLiteral("Datoteka nije pronađena"), QStringLiteral("Ne postoji datoteka:\n") + path,
-                         PrimkeImportUi::Notice::destructive);
-        co_return;
-    }
-    const bool ok = co_await ui.confirm(QStringLiteral("Potvrda uvoza"),
-                                        QStringLiteral("Učitat ću datoteku:\n") + name + QStringLiteral("\n\nFolder:\n") +
-                                            folder,
-                                        QStringLiteral("Uvezi"));
-    if (!ok || !self || self->isDisposed())
-        co_return;
-    co_await self->uploadOne(QFileInfo(path).fileName(), path);
-}
-
-QCoro::Task<void> PrimkeImportVM::uploadDroppedPaths(QStringList paths)
-{
-    if (paths.isEmpty())
-        co_return;
-    QStringList kept;
-    for (const QString &p : paths) {
-        const QString ext = QFileInfo(p).suffix().toLower();
-        if (ext == u"xls" || ext == u"xlsx" || ext == u"csv")
-            kept << p;
-    }
-    if (kept.isEmpty()) {
-        if (!gone()) {
-            m_error = QStringLiteral("Podržane su samo datoteke: .xlsx, .csv, .xls (Windows).");
-            safeNotify();
-        }
-        co_return;
-    }
-    QPointer<PrimkeImportVM> self(this);
-    for (const QString &path : kept) {
-        co_await self->uploadOne(QFileInfo(path).fileName(), path);
-        if (!self || self->isDisposed())
-            co_return;
-    }
-}
-
-QCoro::Task<QString> PrimkeImportVM::resolvePath(QString path, std::shared_ptr<void> &keepAlive)
-{
-    QPointer<PrimkeImportVM> self(this);
-    if (QFileInfo(path).suffix().toLower() == u"xls") {
-        setPrep(10, QStringLiteral("Kopiram XLS u privremenu lokaciju…"));
-        // The copy and its workbook live in a private folder that goes with
-        // the import, never beside the user's file or in the shared /tmp.
-        const QString copyName = QStringLiteral("primke_%1_%2")
-                                     .arg(QDateTime::currentMSecsSinceEpoch())
-                                     .arg(QFileInfo(path).fileName());
-        auto log = [](const QString &line) { qDebug().noquote() << QStringLiteral("[XLS->XLSX] ") + line; };
-        auto progress = [self](int percent, const QString &text, ConversionStatus) {
-            if (self)
-                self->setPrep(percent, text.isEmpty() ? QStringLiteral("Excel konvertira…") : text);
-        };
-        auto book = std::make_shared<imports::PrivateWorkbook>(
-            co_await imports::convertInPrivateFolder(path, copyName, log, progress));
-        keepAlive = book;
-        if (self)
-            self->setPrep(92, QStringLiteral("Čitam XLSX…"));
-        if (!QFileInfo(book->xlsxPath).isFile())
-            throw PrimkeError(QStringLiteral("Konvertirana datoteka ne postoji."));
-        co_return QString(book->xlsxPath);
-    }
-    setPrep(20, QStringLiteral("Čitam datoteku…"));
-    if (!QFileInfo(path).isFile())
-        throw PrimkeError(QStringLiteral("Datoteka ne postoji."));
-    co_return QString(path);
-}
-
-QCoro::Task<void> PrimkeImportVM::uploadOne(QString name, QString path)
-{
-    if (m_uploading)
-        co_return;
-    QPointer<PrimkeImportVM> self(this);
-    const auto alive = [self] { return self && !self->isDisposed(); };
-    std::shared_ptr<SalesCacheManager> cache = m_cache;
-    PrimkeApi &api = m_api;
-    PrimkeImportUi &ui = m_ui;
-    m_uploading = true;
-    m_error.reset();
-    m_uploadProgress.reset();
-    m_prepProgress = 0;
-    m_prepText = QStringLiteral("Učitavam datoteku…");
+    if (gone())
+        return;
+    m_error = text;
     safeNotify();
-    try {
-        std::shared_ptr<void> workbook; // the private folder of a converted .xls
-        const QString readPath = co_await resolvePath(path, workbook);
-        const FileBytes file = co_await readInWorker(readPath);
-        if (file.bytes.isEmpty())
-            throw PrimkeError(QStringLiteral("Datoteka je prazna."));
-        std::vector<PrimkaLineRow> rows = co_await PrimkeFileParserIsolate::parse(file.bytes, name);
-        workbook.reset();
-        if (rows.empty())
-            throw PrimkeError(QStringLiteral("Nema valjanih redova (format nije prepoznat ili datoteka prazna)."));
-        if (alive()) {
-            self->m_uploadProgress = 0;
-            self->m_prepText = QStringLiteral("Upload na server…");
-            self->safeNotify();
-        }
-        auto onProgress = [self](double f) {
-            if (!self || self->isDisposed())
-                return;
-            // Only whole multiples of 5 % are shown, so the overlay moves in calm steps.
-            if (int(std::trunc(f * 100.0)) % 5 == 0) {
-                self->m_uploadProgress = f;
-                self->safeNotify();
-            }
-        };
-        const PrimkeUploadResult result =
-            co_await api.uploadPrimkeBatched(file.digest, name, onProgress, std::move(rows));
-        co_await cache->clearByPrefix(QStringLiteral("primke"));
-        if (alive())
-            co_await self->refreshAllWithCache(true);
-        if (alive()) {
-            QString msg = QStringLiteral("Uspješno učitano: ") + primke::hrInt(result.processed) +
-                          QStringLiteral(" linija");
-            if (result.minDate && result.maxDate)
-                msg += QStringLiteral(" (") + primke::hrDate(result.minDate) + QStringLiteral(" – ") +
-                       primke::hrDate(result.maxDate) + u')';
-            ui.snack(msg, true, 3000);
-        }
-    } catch (const std::exception &e) {
-        const QString text = errorText(e);
-        qDebug().noquote() << QStringLiteral("PRIMKE UPLOAD ERROR: ") + text;
-        if (alive()) {
-            self->m_error = QStringLiteral("Greška pri učitavanju: ") + text;
-            ui.snack(QStringLiteral("Greška: ") + text, false, 6000);
-        }
-    }
-    if (alive()) {
-        self->m_uploading = false;
-        self->m_uploadProgress.reset();
-        self->safeNotify();
-    }
 }
 
-QCoro::Task<void> PrimkeImportVM::deleteYear(qint64 importId)
+QCoro::Task<void> PrimkeImportVM::importReload(imports::ImportEntry)
 {
-    QPointer<PrimkeImportVM> self(this);
-    std::shared_ptr<SalesCacheManager> cache = m_cache;
-    PrimkeApi &api = m_api;
-    try {
-        std::optional<int> year;
-        for (const auto &imp : m_imports)
-            if (imp.id == importId)
-                year = primke::yearFromImport(imp);
-        if (!year)
-            throw PrimkeError(QStringLiteral("Ne mogu odrediti godinu za import."));
-        co_await api.deleteYear(*year);
-        co_await cache->clearByPrefix(QStringLiteral("primke"));
-        if (self && !self->isDisposed())
-            co_await self->refreshAllWithCache(true);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("PRIMKE YEAR DELETE ERROR: ") + errorText(e);
-    }
+    if (gone())
+        co_return;
+    QCoro::Task<void> reloading = refreshAllWithCache(true);
+    co_await std::move(reloading);
 }
+
+QCoro::Task<void> PrimkeImportVM::importRefreshHistory() { co_return; }

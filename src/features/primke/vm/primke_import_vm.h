@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/imports/import_pipeline.h"
 #include "features/primke/models/primke_models.h"
 
 #include <QCoro/QCoroTask>
@@ -15,33 +16,18 @@ class PrimkeApi;
 class Preferences;
 class SalesCacheManager;
 
-// What the receipts screen asks of the user; the screen answers with its
-// dialogs, tests with canned answers.
-class PrimkeImportUi
-{
-public:
-    enum class Notice { warning, destructive };
-    virtual ~PrimkeImportUi() = default;
-    // The chosen files (full paths, in the chooser's order); empty when cancelled.
-    virtual QCoro::Task<QStringList> pickFiles(QString startFolder) = 0;
-    virtual QCoro::Task<void> info(QString title, QString text, Notice type) = 0;
-    // True only for an explicit confirmation.
-    virtual QCoro::Task<bool> confirm(QString title, QString text, QString confirmLabel) = 0;
-    virtual void snack(QString text, bool success, int durationMs) = 0;
-};
-
-// The state of the goods-receipts screen: imports of receipt files, the
-// summary (imports, suppliers, totals) and one page of documents, both kept in
-// the analysis cache and refetched only when the server's fingerprint moved.
-// "The screen is gone" is dispose(): running work then ends without touching
-// the state.
-class PrimkeImportVM : public SafeChangeNotifier
+// The state of the goods-receipts screen: imports of receipt files (through
+// the shared import flow), the summary (imports, suppliers, totals) and one
+// page of documents, both kept in the analysis cache and refetched only when
+// the server's fingerprint moved. "The screen is gone" is dispose(): running
+// work then ends without touching the state.
+class PrimkeImportVM : public SafeChangeNotifier, public imports::ProgressImportHost
 {
     Q_OBJECT
 public:
     // `cache` null: the shared cache folder.
-    PrimkeImportVM(PrimkeApi &api, Preferences &prefs, PrimkeImportUi &ui,
-                   std::shared_ptr<SalesCacheManager> cache = nullptr, QObject *parent = nullptr);
+    PrimkeImportVM(PrimkeApi &api, Preferences &prefs, std::shared_ptr<SalesCacheManager> cache = nullptr,
+                   QObject *parent = nullptr);
     ~PrimkeImportVM() override;
     void dispose() override;
 
@@ -53,9 +39,7 @@ public:
 
     // ---- state
     bool loading() const { return m_loading; }
-    bool uploading() const { return m_uploading; }
-    bool busy() const { return m_loading || m_uploading; }
-    std::optional<double> uploadProgress() const { return m_uploadProgress; }
+    bool busy() const { return m_loading || uploading(); }
     const std::optional<QString> &error() const { return m_error; }
     const std::vector<PrimkeSupplier> &allSuppliers() const { return m_allSuppliers; }
     const std::vector<PrimkeSupplier> &filteredSuppliers() const { return m_filteredSuppliers; }
@@ -73,8 +57,6 @@ public:
     const QString &supplierSearch() const { return m_supplierSearch; }
     bool dragging() const { return m_dragging; }
     const std::optional<QString> &dragText() const { return m_dragText; }
-    std::optional<double> prepProgress() const { return m_prepProgress; }
-    const std::optional<QString> &prepText() const { return m_prepText; }
     // The overlay's message and progress while importing.
     QString overlayMessage() const;
     std::optional<double> overlayProgress() const;
@@ -82,12 +64,10 @@ public:
     // ---- operations
     QCoro::Task<void> refreshAllWithCache(bool force);
     QCoro::Task<void> loadDocs(bool resetPage);
-    QCoro::Task<void> upload();
-    QCoro::Task<void> quickImportFromDefault();
-    QCoro::Task<void> uploadDroppedPaths(QStringList paths);
-    QCoro::Task<void> uploadOne(QString name, QString path);
-    // The year of the import with that id; failures go to the debug console only.
-    QCoro::Task<void> deleteYear(qint64 importId);
+    // The chooser (several files), the quick import, dropped files and the
+    // deletion of an import's year (`deleteImport` with the import's id;
+    // failures go to the debug console only).
+    imports::ImportFlow &importFlow() const { return *m_importFlow; }
     void previousPage();
     void nextPage();
     void clearError();
@@ -100,24 +80,28 @@ public:
     void dragLeft();
     void dropped(const QStringList &paths);
 
+    // ---- the import flow's host
+    bool importLoading() const override { return m_loading; }
+    void importSetError(const QString &text) override;
+    // The summary holds no period and the imports come with it.
+    void importShowPeriod(std::optional<QDate>, std::optional<QDate>) override {}
+    QCoro::Task<void> importReload(imports::ImportEntry entry) override;
+    QCoro::Task<void> importRefreshHistory() override;
+
 private:
     bool gone() const { return isDisposed(); }
-    void setPrep(int percent, const QString &text);
     void applySummary(const Json &entry, const QString &q);
-    // The file to read: the picked one, or for a legacy .xls the workbook
-    // converted in a private folder that `keepAlive` holds.
-    QCoro::Task<QString> resolvePath(QString path, std::shared_ptr<void> &keepAlive);
+    imports::ImportConfig importConfig();
+    void importChanged() override { safeNotify(); }
+    void importBegan() override { m_error.reset(); }
 
     PrimkeApi &m_api;
-    Preferences &m_prefs;
-    PrimkeImportUi &m_ui;
     std::shared_ptr<SalesCacheManager> m_cache;
+    imports::ImportFlow *m_importFlow = nullptr;
     std::unique_ptr<OneShotTimer> m_docsDebounce;
     std::unique_ptr<OneShotTimer> m_supplierDebounce;
 
     bool m_loading = false;
-    bool m_uploading = false;
-    std::optional<double> m_uploadProgress;
     std::optional<QString> m_error;
     std::vector<PrimkeSupplier> m_allSuppliers;
     std::vector<PrimkeSupplier> m_filteredSuppliers;
@@ -133,8 +117,6 @@ private:
     QString m_supplierSearch;
     bool m_dragging = false;
     std::optional<QString> m_dragText;
-    std::optional<double> m_prepProgress;
-    std::optional<QString> m_prepText;
 
     // A search that arrived while a page loaded runs when that load ends.
     bool m_docsSearchPending = false;

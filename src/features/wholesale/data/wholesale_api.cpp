@@ -170,8 +170,9 @@ QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filena
 QCoro::Task<qint64> WholesaleApi::uploadWholesaleChunk(QString filename, qint64 importId,
                                                        std::span<const SaleRecord> records)
 {
-    Json body = sale_chunk::body(filename, importId, records);
-    const Json answer = co_await m_api.postJson(QStringLiteral("/wholesale_upsert_lines.php"), std::move(body));
+    QByteArray body = sale_chunk::write(filename, importId, records);
+    QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/wholesale_upsert_lines.php"), std::move(body));
+    const Json answer = co_await std::move(posting);
     acceptedOrThrow(answer);
     co_return intFromText(at(asMap(payload(answer)), "inserted")).value_or(0);
 }

@@ -625,7 +625,7 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
     c.filenameKeys = {QStringLiteral("wholesale_import_filename"), QStringLiteral("sales_import_filename")};
     c.folderMissingText = QString::fromUtf8("Nije odabran folder za uvoz veleprodaje. Postavi u Postavkama.");
     c.filenameMissingText = QString::fromUtf8("Nije upisan naziv datoteke za uvoz veleprodaje. Postavi u Postavkama.");
-    c.ellipsis = QStringLiteral("...");
+    c.texts = imports::ImportTexts::analysis(QStringLiteral("..."));
     c.parse = [](const QByteArray &bytes, const QString &name) {
         return imports::holdRows(WholesaleFileParser::parseFileSync(bytes, name));
     };
