@@ -5,7 +5,7 @@
 #include "core/fonts/fonts.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
-#include "core/imports/private_workbook.h"
+#include "core/imports/import_pipeline.h"
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -675,11 +675,8 @@ QCoro::Task<QList<LabelItem>> LabelPreviewScreenState::_pickImportedRows()
         // Converted in a private folder of our own, never beside the user's file.
         const QString copyName = info.completeBaseName() + QStringLiteral(".xls");
         XlsXlsxConverter::LogFn log = [](const QString &line) { qDebug().noquote() << "[XLS->XLSX][labels]" << line; };
-        QCoro::Task<imports::PrivateWorkbook> converting = imports::convertInPrivateFolder(*path, copyName, log);
-        const imports::PrivateWorkbook workbook = co_await std::move(converting);
-        if (!QFileInfo(workbook.xlsxPath).isFile())
-            throw LabelImportError(QStringLiteral("Konvertirana datoteka ne postoji: ") + workbook.xlsxPath);
-        bytes = readWhole(workbook.xlsxPath);
+        QCoro::Task<QByteArray> converting = imports::readLegacyWorkbook(*path, copyName, log);
+        bytes = co_await std::move(converting);
         name = info.completeBaseName() + QStringLiteral(".xlsx");
     } else {
         bytes = readWhole(*path);
