@@ -6,13 +6,17 @@
 //   bench_import_parsers --generate=DIR           writes the generated files to DIR (also realistic
 //                                                 till exports: CR LF, Croatian letters, 8/18 columns,
 //                                                 three encodings; wholesale and goods-receipt files;
-//                                                 a month of delivery notes for the demo server)
+//                                                 a month of delivery notes for the demo server; retail,
+//                                                 wholesale and goods-receipt workbooks written as streaming
+//                                                 exporters write them, with shared and with inline texts;
+//                                                 the retail export as a 50,000-row legacy .xls)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
 //                        [--parts=N]            (sales CSV) read whole, then in N parts on N threads
 //                                                 (bench/compare_peers.py times it beside other readers)
 // Google Benchmark flags (--benchmark_filter=..., --benchmark_repetitions=...) pass through.
 #include "core/imports/import_cell_readers.h"
 #include "features/primke/data/primke_file_parser.h"
+#include "support/biff8_writer.h"
 #include "support/primke_fixtures.h"
 #include "features/sales/data/sales_file_parser.h"
 #include "features/wholesale/data/wholesale_file_parser.h"
@@ -33,6 +37,7 @@
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <map>
 #include <string>
 
 namespace {
@@ -244,6 +249,99 @@ QByteArray generatedXlsx(int rows)
     return f.readAll();
 }
 
+// Workbook rows of the retail till export (18 columns) and of the wholesale
+// export: the values of tillCsv and wholesaleCsv, numbers as numbers, dates
+// as dates, now and then an ampersand, angle brackets or a line break in a
+// name, so that a workbook written with inline texts holds entity and
+// character references.
+void tillRow(int r, QVariantList &c)
+{
+    if (r == 0) {
+        for (const char *h : {"BROJ", "DATUM", "ŠIFRA", "NAZIV", "JMJ", "KOLIČINA", "MPC", "UKUPNO", "NABCIJENA", "NAB_VRIJ",
+                              "PDV_", "PDV1", "OSNOVICA", "IZNOS_MARZE", "ZARADA", "POPUST_", "POPUST", "BLAGAJNA"})
+            c << QString::fromUtf8(h);
+        return;
+    }
+    const int i = r - 1;
+    const int qty = 1 + i % 7;
+    const qint64 cents = 99 + (i * 37) % 90000, cost = cents * 6 / 10, base = cents * qty * 100 / 125;
+    QString name = QString::fromUtf8(kTillNames[i % 8]);
+    if (i % 13 == 0)
+        name += QStringLiteral(" <rezano> & pakirano");
+    c << 100000 + i / 3 << QDate(2024, 1 + (i / 42000) % 12, 1 + (i / 1500) % 28)
+      << QStringLiteral("%1-%2").arg(QLatin1String(kSkus[i % 8])).arg(i % 5000)
+      << QStringLiteral("%1 %2").arg(name).arg(i % 5000) << (i % 11 == 0 ? QStringLiteral("m") : QStringLiteral("kom"))
+      << qty << cents / 100.0 << cents * qty / 100.0 << cost / 100.0 << cost * qty / 100.0 << 25
+      << (cents * qty - base) / 100.0 << base / 100.0 << (base - cost * qty) / 100.0 << (base - cost * qty) / 100.0 << 0
+      << 0.0 << 1 + i % 3;
+}
+
+void wholesaleRow(int r, QVariantList &c)
+{
+    if (r == 0) {
+        for (const char *h : {"SIFRA", "NAZIV_KUPCA", "BROJ", "DATUM", "SIFRA_ROBE", "NAZIV_ROBE", "OPIS", "KOLIČINA",
+                              "CIJENA", "IZNOS_RABATA", "IZNOS_BEZ_PDV"})
+            c << QString::fromUtf8(h);
+        return;
+    }
+    const int i = r - 1;
+    const int qty = 1 + i % 40;
+    const qint64 cents = 99 + (i * 37) % 90000;
+    c << QStringLiteral("K%1").arg(i % 300) << QStringLiteral("Elektro Čakovec d.o.o. %1").arg(i % 300)
+      << QStringLiteral("VP-%1").arg(20000 + i / 12) << QDate(2024, 1 + (i / 20000) % 12, 1 + (i / 700) % 28)
+      << QStringLiteral("%1-%2").arg(QLatin1String(kSkus[i % 8])).arg(i % 5000)
+      << QString::fromUtf8(kTillNames[i % 8]).remove(u';')
+      << (i % 17 == 0 ? QStringLiteral("usluga montaže\r\nrasvjete & razvoda") : QVariant())
+      << qty << cents / 100.0 << 0.0 << cents * qty / 100.0;
+}
+
+// The retail till export as a legacy .xls (BIFF8), as an office suite
+// saves it: the rows of tillRow on a first sheet (texts in the shared-string
+// table, whole numbers packed as MULRK runs, money "#,##0.00", dates
+// "dd.mm.yyyy"), a sheet of daily totals and a sheet of notes.
+QByteArray tillXls(int rows)
+{
+    Biff8Writer w;
+    w.setPackNumbers(true);
+    const int sales = w.addSheet(QStringLiteral("Promet"));
+    const int days = w.addSheet(QStringLiteral("Sažetak po danima"));
+    const int notes = w.addSheet(QStringLiteral("Napomene"));
+    QVariantList c;
+    std::map<QDate, std::pair<double, int>> perDay;
+    for (int r = 0; r <= rows; ++r) {
+        c.clear();
+        tillRow(r, c);
+        for (int col = 0; col < c.size(); ++col) {
+            const QVariant &v = c[col];
+            switch (v.typeId()) {
+            case QMetaType::QString: w.setText(sales, r, col, v.toString()); break;
+            case QMetaType::QDate: w.setDate(sales, r, col, v.toDate(), Biff8Writer::DateStyle::CustomDate); break;
+            case QMetaType::Int: w.setNumber(sales, r, col, v.toInt()); break;
+            default: w.setMoney(sales, r, col, v.toDouble());
+            }
+        }
+        if (r > 0) {
+            auto &day = perDay[c[1].toDate()];
+            day.first += c[7].toDouble();
+            ++day.second;
+        }
+    }
+    w.setText(days, 0, 0, QStringLiteral("Datum"));
+    w.setText(days, 0, 1, QStringLiteral("Broj stavki"));
+    w.setText(days, 0, 2, QStringLiteral("Ukupno (€)"));
+    int r = 1;
+    for (const auto &[day, total] : perDay) {
+        w.setDate(days, r, 0, day, Biff8Writer::DateStyle::BuiltinDate);
+        w.setNumber(days, r, 1, total.second);
+        w.setMoney(days, r, 2, total.first, Biff8Writer::MoneyStyle::Currency);
+        ++r;
+    }
+    w.setText(notes, 0, 0, QStringLiteral("Izvoz prometa blagajni; iznosi s PDV-om, količine u jedinici mjere artikla."));
+    w.setText(notes, 1, 0, QStringLiteral("Izradio: Đurđica Šimić, Čakovec"));
+    w.setDateTime(notes, 2, 0, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 0)));
+    return w.build();
+}
+
 // Resident set now and at its peak (kB), from /proc.
 qint64 procStatus(const char *key)
 {
@@ -360,6 +458,21 @@ int main(int argc, char **argv)
                 QFile f(dir.filePath(QString::fromLatin1(name)));
                 return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
             };
+            // The same rows twice, as exporters that stream write them: texts
+            // in a shared-string table and inline (NAME_shared_ROWS.xlsx,
+            // NAME_inline_ROWS.xlsx); both must read to the same records.
+            auto streamed = [&](const char *name, int rows, void (*row)(int, QVariantList &)) {
+                for (const auto texts : {fixtures::TextCells::Shared, fixtures::TextCells::Inline}) {
+                    const QString file = QStringLiteral("%1_%2_%3.xlsx")
+                                             .arg(QLatin1String(name),
+                                                  texts == fixtures::TextCells::Shared ? QStringLiteral("shared")
+                                                                                       : QStringLiteral("inline"))
+                                             .arg(rows);
+                    if (!fixtures::writeStreamedWorkbookFile(dir.filePath(file), rows + 1, row, texts))
+                        return false;
+                }
+                return true;
+            };
             const bool ok = write("promet_500000.csv", generatedCsv(500'000))
                 && write("till8_utf8_500000.csv", tillCsv(500'000, 8, Encoding::Utf8))
                 && write("till8_bom_500000.csv", tillCsv(500'000, 8, Encoding::Utf8Bom))
@@ -374,7 +487,10 @@ int main(int argc, char **argv)
                 && write("primke_cp1250_2000.csv", fixtures::primkeCsv1250(2000))
                 && write("primke_2000.xlsx", fixtures::primkeXlsx(2000))
                 && write("primke_2000.xls", fixtures::primkeXls(2000))
-                && fixtures::writePrimkeXlsx(dir.filePath(QStringLiteral("primke_100000.xlsx")), 100'000);
+                && fixtures::writePrimkeXlsx(dir.filePath(QStringLiteral("primke_100000.xlsx")), 100'000)
+                && streamed("till18", 200'000, &tillRow) && streamed("vp", 200'000, &wholesaleRow)
+                && streamed("primke", 100'000, &fixtures::primkeRow)
+                && write("till18_50000.xls", tillXls(50'000));
             return ok ? 0 : 1;
         }
         else if (a.startsWith(QLatin1String("--parse="))) {

@@ -1,6 +1,9 @@
 // Converts a legacy .xls to .xlsx the way an import does and reports rows per
 // second. Without arguments a 50,000-row export is generated; pass
 // --xls=/path/to/file.xls to measure a real one.
+//   bench_xls_convert --convert=IN.xls [--out=OUT.xlsx]
+//                                      one conversion in a fresh process: prints the rows, the
+//                                      cells and the milliseconds (bench/compare_peers.py)
 #include "core/convert/xls_to_xlsx.h"
 
 #include "support/biff8_writer.h"
@@ -8,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -61,6 +66,28 @@ BENCHMARK(BM_XlsToXlsx)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2
 
 int main(int argc, char **argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        if (!a.startsWith(QLatin1String("--convert=")))
+            continue;
+        QElapsedTimer t;
+        t.start();
+        QString out;
+        for (int j = 1; j < argc; ++j)
+            if (const QString o = QString::fromLocal8Bit(argv[j]); o.startsWith(QLatin1String("--out=")))
+                out = o.mid(6);
+        QTemporaryDir work;
+        if (out.isEmpty())
+            out = QDir(work.path()).filePath(QStringLiteral("out.xlsx"));
+        const XlsConversionOutcome res = XlsXlsxConverter::convertFile(a.mid(10), out);
+        if (!res.ok) {
+            std::fprintf(stderr, "%s\n", qPrintable(res.error));
+            return 1;
+        }
+        std::printf("%lld %lld %lld\n", static_cast<long long>(res.rows), static_cast<long long>(res.cells),
+                    static_cast<long long>(t.elapsed()));
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir work;
     QString given;

@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -209,7 +210,7 @@ QString mb(qint64 bytes) { return QString::number(bytes / (1024 * 1024)); }
 QString decodeEscapes(const std::string &s)
 {
     QString out = QString::fromUtf8(s.data(), qsizetype(s.size()));
-    if (!out.contains(QLatin1String("_x")))
+    if (s.find("_x") == std::string::npos)
         return out;
     QString res;
     res.reserve(out.size());
@@ -846,29 +847,7 @@ struct SheetHandler : XmlHandler
                         t = atts[i + 1];
                 }
             }
-            col = nextCol;
-            if (r) {
-                int c = 0;
-                const char *p = r;
-                for (; *p >= 'A' && *p <= 'Z' && c <= kMaxColumns; ++p)
-                    c = c * 26 + (*p - 'A' + 1);
-                if (p != r && c <= kMaxColumns)
-                    col = c - 1;
-                else if (p != r)
-                    return fail(QStringLiteral("XLSX datoteka je oštećena: neispravna adresa ćelije %1.").arg(QString::fromUtf8(r)));
-            }
-            if (col >= kMaxColumns)
-                return fail(QStringLiteral("XLSX datoteka je oštećena: previše stupaca u retku %1.").arg(row.index + 1));
-            nextCol = col + 1;
-            style = st ? styleIndex(st) : 0;
-            type = !t                    ? 'n'
-                 : is(t, "s")            ? 's'
-                 : is(t, "inlineStr")    ? 'i'
-                 : is(t, "str")          ? 'S'
-                 : t[0] && !t[1]         ? t[0]
-                                         : 'n';
-            hasValue = hasFormula = false;
-            buf.clear();
+            startCell(r, st, t);
         } else if (one(name, 'v')) {
             inV = true;
             buf.clear();
@@ -890,25 +869,58 @@ struct SheetHandler : XmlHandler
                 row.declaredRows = std::clamp(std::atoi(p), 0, kMaxRows);
             }
         } else if (name[0] == 'r' && is(name, "row")) {
-            int r = nextRowIndex;
-            if (const char *ra = attr(atts, "r")) {
-                const long v = std::atol(ra);
-                if (v < 1 || v > kMaxRows)
-                    return fail(QStringLiteral("XLSX datoteka je oštećena: neispravan broj retka %1.").arg(QString::fromUtf8(ra)));
-                r = std::max(int(v - 1), nextRowIndex); // rows never go backwards
-            }
-            // Rows the file leaves out are handed out as empty rows.
-            row.cells.clear();
-            while (nextRowIndex < r) {
-                row.index = nextRowIndex++;
-                if (!deliver(row))
-                    return;
-            }
-            row.index = r;
-            nextRowIndex = r + 1;
-            nextCol = 0;
-            inRow = true;
+            startRow(attr(atts, "r"));
         }
+    }
+
+    // A <c> with its r, s and t attributes (null when absent).
+    void startCell(const char *r, const char *st, const char *t)
+    {
+        col = nextCol;
+        if (r) {
+            int c = 0;
+            const char *p = r;
+            for (; *p >= 'A' && *p <= 'Z' && c <= kMaxColumns; ++p)
+                c = c * 26 + (*p - 'A' + 1);
+            if (p != r && c <= kMaxColumns)
+                col = c - 1;
+            else if (p != r)
+                return fail(QStringLiteral("XLSX datoteka je oštećena: neispravna adresa ćelije %1.").arg(QString::fromUtf8(r)));
+        }
+        if (col >= kMaxColumns)
+            return fail(QStringLiteral("XLSX datoteka je oštećena: previše stupaca u retku %1.").arg(row.index + 1));
+        nextCol = col + 1;
+        style = st ? styleIndex(st) : 0;
+        type = !t || !t[0]                                                  ? 'n'
+             : !t[1]                                                        ? t[0] // s, n, b, e, d
+             : t[0] == 'i' && std::strcmp(t + 1, "nlineStr") == 0          ? 'i'
+             : t[0] == 's' && t[1] == 't' && t[2] == 'r' && t[3] == 0      ? 'S'
+                                                                            : 'n';
+        hasValue = hasFormula = false;
+        buf.clear();
+    }
+
+    // A <row> with its r attribute (null when absent).
+    void startRow(const char *ra)
+    {
+        int r = nextRowIndex;
+        if (ra) {
+            const long v = std::atol(ra);
+            if (v < 1 || v > kMaxRows)
+                return fail(QStringLiteral("XLSX datoteka je oštećena: neispravan broj retka %1.").arg(QString::fromUtf8(ra)));
+            r = std::max(int(v - 1), nextRowIndex); // rows never go backwards
+        }
+        // Rows the file leaves out are handed out as empty rows.
+        row.cells.clear();
+        while (nextRowIndex < r) {
+            row.index = nextRowIndex++;
+            if (!deliver(row))
+                return;
+        }
+        row.index = r;
+        nextRowIndex = r + 1;
+        nextCol = 0;
+        inRow = true;
     }
 
     void chars(const char *s, int len) override
@@ -1111,11 +1123,12 @@ struct SheetHandler : XmlHandler
 // A worksheet's <sheetData> read without the general XML parser: rows of
 // cells holding values, formulas and plain inline strings, which is what
 // spreadsheet programs write. It makes the handler's calls that expat would
-// make. Anything else (another element, a namespace prefix, a comment, an
-// entity other than the five predefined ones, a character reference, a CR in
-// a value, a byte that is not well-formed UTF-8, broken markup) makes it
-// give up: the caller then reads the part through expat, which also reports
-// every error with its line.
+// make, character and entity references and line ends read as XML reads
+// them. Anything else (another element, a namespace prefix, a comment, an
+// entity other than the five predefined ones, a reference to a character XML
+// refuses, a byte that is not well-formed UTF-8, broken markup) makes it give
+// up: the caller then reads the part through expat, which also reports every
+// error with its line.
 class SheetScanner
 {
 public:
@@ -1177,11 +1190,23 @@ private:
         return true;
     }
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    static bool isNameChar(char c)
-    {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ':'
-            || c == '.' || c == '-';
-    }
+    // Byte classes, one lookup per byte of markup.
+    enum : quint8 { kNameChar = 1, kPlainValue = 2, kPlainText = 4 };
+    static constexpr std::array<quint8, 256> kClasses = [] {
+        std::array<quint8, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const bool name = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'
+                           || c == ':' || c == '.' || c == '-';
+            // what an attribute value may hold without expat: not normalised,
+            // escaped or outside ASCII (the quotes end it)
+            const bool plain = c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != '"' && c != '\'';
+            // what character data may hold without a second look
+            const bool text = (c >= 0x20 && c < 0x80 && c != '<' && c != '&' && c != ']') || c == '\t' || c == '\n';
+            t[size_t(c)] = quint8((name ? kNameChar : 0) | (plain ? kPlainValue : 0) | (text ? kPlainText : 0));
+        }
+        return t;
+    }();
+    static bool isNameChar(char c) { return kClasses[static_cast<unsigned char>(c)] & kNameChar; }
     static constexpr ptrdiff_t kMaxText = 1 << 20;
     static constexpr ptrdiff_t kMaxTag = 4096;
 
@@ -1190,7 +1215,10 @@ private:
     Result text(const char *&p, const char *e)
     {
         const char *q = p;
+        bool special = false; // a reference or a CR: handed out piece by piece
         for (;;) {
+            while (q < e && (kClasses[static_cast<unsigned char>(*q)] & kPlainText))
+                ++q;
             if (q - p > kMaxText)
                 return Result::GiveUp;
             if (q >= e)
@@ -1198,25 +1226,25 @@ private:
             const auto c = static_cast<unsigned char>(*q);
             if (c == '<')
                 break;
-            if (c < 0x20) {
-                if (c != '\t' && c != '\n')
-                    return Result::GiveUp; // CR (read as a line end by XML) or a control character
+            if (c == '\r') {
+                special = true;
                 ++q;
+            } else if (c < 0x20) {
+                return Result::GiveUp; // a control character
             } else if (c == '&') {
-                if (e - q < 6 && !std::memchr(q, ';', size_t(e - q)))
+                Reference ref;
+                const int len = reference(q, e, ref);
+                if (len < 0)
                     return Result::NeedMore;
-                char ch;
-                const int len = entity(q, e, ch);
                 if (len == 0)
                     return Result::GiveUp;
+                special = true;
                 q += len;
             } else if (c == ']') {
                 if (e - q < 3)
                     return Result::NeedMore;
                 if (q[1] == ']' && q[2] == '>')
                     return Result::GiveUp;
-                ++q;
-            } else if (c < 0x80) {
                 ++q;
             } else {
                 const int len = utf8Length(q, e);
@@ -1227,18 +1255,31 @@ private:
                 q += len;
             }
         }
-        // hand it out between the entities
+        if (!special) {
+            if (q > p)
+                m_h.chars(p, int(q - p));
+            p = q;
+            return Result::Done;
+        }
+        // Hand it out between the references and line ends: a reference
+        // stands for its character, a CR LF or a lone CR for one LF (as XML
+        // reads line ends; a CR written as a reference stays a CR).
         const char *run = p;
         for (const char *i = p; i < q;) {
-            if (*i != '&') {
+            if (*i != '&' && *i != '\r') {
                 ++i;
                 continue;
             }
             if (i > run)
                 m_h.chars(run, int(i - run));
-            char ch;
-            i += entity(i, q, ch);
-            m_h.chars(&ch, 1);
+            if (*i == '\r') {
+                m_h.chars("\n", 1);
+                i += i + 1 < q && i[1] == '\n' ? 2 : 1;
+            } else {
+                Reference ref;
+                i += reference(i, q, ref);
+                m_h.chars(ref.utf8, ref.size);
+            }
             run = i;
         }
         if (q > run)
@@ -1247,9 +1288,17 @@ private:
         return Result::Done;
     }
 
-    // One of the five predefined entities at `q`: its length and character,
-    // or 0.
-    static int entity(const char *q, const char *e, char &ch)
+    // The character a reference stands for, in UTF-8.
+    struct Reference
+    {
+        char utf8[4];
+        int size = 0;
+    };
+    // The reference at `q` (one of the five predefined entities, or a
+    // character reference "&#269;" / "&#x10D;" to a character XML allows):
+    // its length, 0 when it is none of them (expat then says what is wrong),
+    // -1 when the buffer ends before it does.
+    static int reference(const char *q, const char *e, Reference &out)
     {
         static const struct
         {
@@ -1257,12 +1306,63 @@ private:
             int len;
             char ch;
         } kEntities[] = {{"&lt;", 4, '<'}, {"&gt;", 4, '>'}, {"&amp;", 5, '&'}, {"&quot;", 6, '"'}, {"&apos;", 6, '\''}};
-        for (const auto &en : kEntities)
-            if (e - q >= en.len && std::memcmp(q, en.text, size_t(en.len)) == 0) {
-                ch = en.ch;
-                return en.len;
-            }
-        return 0;
+        constexpr ptrdiff_t kLongest = 12; // "&#x0010FFFF;": longer ones (leading zeros) are left to expat
+        const char *semi = static_cast<const char *>(std::memchr(q, ';', size_t(std::min(e - q, kLongest))));
+        if (!semi)
+            return e - q < kLongest ? -1 : 0;
+        const int len = int(semi - q) + 1;
+        if (q[1] != '#') {
+            for (const auto &en : kEntities)
+                if (len == en.len && std::memcmp(q, en.text, size_t(en.len)) == 0) {
+                    out.utf8[0] = en.ch;
+                    out.size = 1;
+                    return len;
+                }
+            return 0;
+        }
+        const bool hex = q[2] == 'x';
+        const char *d = q + (hex ? 3 : 2);
+        if (d == semi)
+            return 0;
+        char32_t cp = 0;
+        for (; d < semi; ++d) {
+            const char ch = *d;
+            int v;
+            if (ch >= '0' && ch <= '9')
+                v = ch - '0';
+            else if (hex && ch >= 'a' && ch <= 'f')
+                v = ch - 'a' + 10;
+            else if (hex && ch >= 'A' && ch <= 'F')
+                v = ch - 'A' + 10;
+            else
+                return 0;
+            cp = cp * (hex ? 16 : 10) + char32_t(v); // at most 9 digits: no overflow
+        }
+        const bool allowed = cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF)
+                          || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+        if (!allowed)
+            return 0;
+        auto *u = reinterpret_cast<unsigned char *>(out.utf8);
+        if (cp < 0x80) {
+            u[0] = static_cast<unsigned char>(cp);
+            out.size = 1;
+        } else if (cp < 0x800) {
+            u[0] = static_cast<unsigned char>(0xC0 | (cp >> 6));
+            u[1] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            out.size = 2;
+        } else if (cp < 0x10000) {
+            u[0] = static_cast<unsigned char>(0xE0 | (cp >> 12));
+            u[1] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            u[2] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            out.size = 3;
+        } else {
+            u[0] = static_cast<unsigned char>(0xF0 | (cp >> 18));
+            u[1] = static_cast<unsigned char>(0x80 | ((cp >> 12) & 0x3F));
+            u[2] = static_cast<unsigned char>(0x80 | ((cp >> 6) & 0x3F));
+            u[3] = static_cast<unsigned char>(0x80 | (cp & 0x3F));
+            out.size = 4;
+        }
+        return len;
     }
 
     // The length of the well-formed UTF-8 sequence at `q`, 0 when it is not
@@ -1335,10 +1435,15 @@ private:
         else
             return Result::GiveUp;
 
-        // attributes: name="value", each after white space
-        m_arena.clear();
-        size_t offsets[2 * kMaxAttributes];
-        size_t nameLengths[kMaxAttributes];
+        // attributes: name="value", each after white space; read in place
+        struct Attribute
+        {
+            const char *name;
+            size_t nameLength;
+            const char *value;
+            size_t valueLength;
+        };
+        Attribute attrs[kMaxAttributes];
         int count = 0;
         bool selfClosing = false;
         for (;;) {
@@ -1383,33 +1488,68 @@ private:
             if (quote != '"' && quote != '\'')
                 return Result::GiveUp;
             const char *value = ++q;
-            while (q < e && *q != quote) {
+            while (q < e && (kClasses[static_cast<unsigned char>(*q)] & kPlainValue))
+                ++q;
+            if (q >= e)
+                return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
+            if (*q != quote) {
                 const auto c = static_cast<unsigned char>(*q);
                 if (c < 0x20 || c >= 0x80 || c == '<' || c == '&')
                     return Result::GiveUp; // left to expat: normalised, escaped or not ASCII
-                ++q;
+                // the other quote, inside the value
+                while (q < e && *q != quote) {
+                    const auto d = static_cast<unsigned char>(*q);
+                    if (d < 0x20 || d >= 0x80 || d == '<' || d == '&')
+                        return Result::GiveUp;
+                    ++q;
+                }
+                if (q >= e)
+                    return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
             }
-            if (q >= e)
-                return q - p > kMaxTag ? Result::GiveUp : Result::NeedMore;
-            for (int i = 0; i < count; ++i) {
-                const char *other = m_arena.data() + offsets[2 * i];
-                if (nameLengths[i] == anLen && std::memcmp(other, an, anLen) == 0)
+            for (int i = 0; i < count; ++i)
+                if (attrs[i].nameLength == anLen && sameChars(attrs[i].name, an, anLen))
                     return Result::GiveUp; // a repeated attribute is an XML error
-            }
-            nameLengths[count] = anLen;
-            offsets[2 * count] = m_arena.size();
-            m_arena.append(an, anLen).push_back('\0');
-            offsets[2 * count + 1] = m_arena.size();
-            m_arena.append(value, size_t(q - value)).push_back('\0');
-            ++count;
+            attrs[count++] = {an, anLen, value, size_t(q - value)};
             ++q; // the closing quote
         }
-        const char *atts[2 * kMaxAttributes + 1];
-        for (int i = 0; i < 2 * count; ++i)
-            atts[i] = m_arena.data() + offsets[i];
-        atts[2 * count] = nullptr;
+        // The handler takes C strings: the values it reads, or every
+        // attribute for the rare element that has others, copied with their
+        // terminators into a buffer of the scanner's.
+        char texts[kMaxTag + 2 * kMaxAttributes];
+        size_t used = 0;
+        auto copy = [&](const char *from, size_t len) -> const char * {
+            if (used + len + 1 > sizeof texts)
+                return nullptr;
+            char *to = texts + used;
+            std::memcpy(to, from, len);
+            to[len] = '\0';
+            used += len + 1;
+            return to;
+        };
         const char *elName = nameOf(el);
-        m_h.start(elName, atts);
+        if (el == Cell) {
+            // r, s and t, as the handler's start() takes them
+            const char *r = nullptr, *st = nullptr, *t = nullptr;
+            for (int i = 0; i < count; ++i) {
+                const Attribute &a = attrs[i];
+                if (a.nameLength != 1)
+                    continue;
+                const char **slot = a.name[0] == 'r' ? &r : a.name[0] == 's' ? &st : a.name[0] == 't' ? &t : nullptr;
+                if (slot && !(*slot = copy(a.value, a.valueLength)))
+                    return Result::GiveUp;
+            }
+            m_h.startCell(r, st, t);
+        } else {
+            const char *atts[2 * kMaxAttributes + 1];
+            for (int i = 0; i < count; ++i) {
+                atts[2 * i] = copy(attrs[i].name, attrs[i].nameLength);
+                atts[2 * i + 1] = copy(attrs[i].value, attrs[i].valueLength);
+                if (!atts[2 * i] || !atts[2 * i + 1])
+                    return Result::GiveUp;
+            }
+            atts[2 * count] = nullptr;
+            m_h.start(elName, atts);
+        }
         if (m_h.stopped)
             return Result::Stopped;
         if (selfClosing) {
@@ -1428,7 +1568,6 @@ private:
     Element m_stack[4] = {};
     int m_depth = 0;
     bool m_atEnd = false;
-    std::string m_arena;
 };
 
 } // namespace

@@ -140,9 +140,12 @@ bool asRk(double v, quint32 &rk)
 
 // ---------------------------------------------------------------------------
 // Compound file: 512-byte sectors, one stream "Workbook". Streams below 4096
-// bytes live in the mini stream, as the container format requires.
+// bytes live in the mini stream, as the container format requires. The
+// header lists the first 109 FAT sectors; DIFAT sectors list the rest (a
+// workbook stream of more than about 7 MB).
 
-constexpr quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kNoStream = 0xFFFFFFFF;
+constexpr quint32 kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD, kDifSect = 0xFFFFFFFC,
+                  kNoStream = 0xFFFFFFFF;
 constexpr int kSector = 512, kMini = 64, kCutoff = 4096;
 
 QByteArray dirEntry(const QString &name, quint8 type, quint32 child, quint32 start, quint32 size)
@@ -180,15 +183,16 @@ QByteArray compoundFile(const QByteArray &stream)
     const int miniFatSectors = mini ? 1 : 0; // 128 entries cover the 4 KiB mini stream
     const int dirSectors = 1;
     int fatSectors = 1;
-    while ((dataSectors + miniFatSectors + dirSectors + fatSectors) > fatSectors * 128)
+    const auto difatFor = [](int fat) { return fat > 109 ? (fat - 109 + 126) / 127 : 0; };
+    while ((dataSectors + miniFatSectors + dirSectors + fatSectors + difatFor(fatSectors)) > fatSectors * 128)
         ++fatSectors;
-    if (fatSectors > 109)
-        throw std::logic_error("workbook too large for this writer");
+    const int difatSectors = difatFor(fatSectors);
 
     const quint32 miniFatStart = quint32(dataSectors);
     const quint32 dirStart = quint32(dataSectors + miniFatSectors);
     const quint32 fatStart = dirStart + dirSectors;
-    const int total = int(fatStart) + fatSectors;
+    const quint32 difatStart = fatStart + quint32(fatSectors);
+    const int total = int(difatStart) + difatSectors;
 
     std::vector<quint32> fat(size_t(fatSectors) * 128, kFree);
     for (int i = 0; i < dataSectors; ++i)
@@ -198,6 +202,8 @@ QByteArray compoundFile(const QByteArray &stream)
     fat[dirStart] = kEnd;
     for (int i = 0; i < fatSectors; ++i)
         fat[fatStart + i] = kFatSect;
+    for (int i = 0; i < difatSectors; ++i)
+        fat[difatStart + i] = kDifSect;
 
     Buf h;
     h.bytes(QByteArray::fromHex("D0CF11E0A1B11AE1"));
@@ -215,8 +221,8 @@ QByteArray compoundFile(const QByteArray &stream)
     h.u32(kCutoff);
     h.u32(mini ? miniFatStart : kEnd);
     h.u32(quint32(miniFatSectors));
-    h.u32(kEnd); // no DIFAT sectors
-    h.u32(0);
+    h.u32(difatSectors > 0 ? difatStart : kEnd);
+    h.u32(quint32(difatSectors));
     for (int i = 0; i < 109; ++i)
         h.u32(i < fatSectors ? fatStart + quint32(i) : kFree);
 
@@ -240,6 +246,15 @@ QByteArray compoundFile(const QByteArray &stream)
     for (quint32 v : fat)
         f.u32(v);
     file.append(f.b);
+    Buf difat;
+    for (int i = 0; i < difatSectors; ++i) {
+        for (int k = 0; k < 127; ++k) {
+            const int listed = 109 + i * 127 + k;
+            difat.u32(listed < fatSectors ? fatStart + quint32(listed) : kFree);
+        }
+        difat.u32(i + 1 < difatSectors ? difatStart + quint32(i + 1) : kEnd);
+    }
+    file.append(difat.b);
     Q_ASSERT(file.size() == kSector + total * kSector);
     return file;
 }

@@ -50,20 +50,23 @@ QByteArray primkeCsv1250(int rows)
     return cp1250(out);
 }
 
+void primkeRow(int r, QVariantList &c)
+{
+    if (r == 0) {
+        for (const QString &h : kHeader)
+            c << h;
+        return;
+    }
+    const int i = r - 1;
+    c << 100 + i / 10 << dayOf(i) << primkeSupplier(i) << QString::fromUtf8(kPlaces[i % 7])
+      << QString::number(12345678900LL + i % 7) << QStringLiteral("A-%1").arg(i % 997)
+      << QString::fromUtf8(kArticles[i % 6]) << (i % 5 == 0 ? QStringLiteral("m") : QStringLiteral("kom"))
+      << 1 + i % 20 << cents(i) / 100.0 << cents(i) * 2 / 100.0;
+}
+
 bool writePrimkeXlsx(const QString &path, int rows)
 {
-    return writeWorkbookFile(path, rows + 1, [](int r, QVariantList &c) {
-        if (r == 0) {
-            for (const QString &h : kHeader)
-                c << h;
-            return;
-        }
-        const int i = r - 1;
-        c << 100 + i / 10 << dayOf(i) << primkeSupplier(i) << QString::fromUtf8(kPlaces[i % 7])
-          << QString::number(12345678900LL + i % 7) << QStringLiteral("A-%1").arg(i % 997)
-          << QString::fromUtf8(kArticles[i % 6]) << (i % 5 == 0 ? QStringLiteral("m") : QStringLiteral("kom"))
-          << 1 + i % 20 << cents(i) / 100.0 << cents(i) * 2 / 100.0;
-    });
+    return writeWorkbookFile(path, rows + 1, &primkeRow);
 }
 
 QByteArray primkeXlsx(int rows)

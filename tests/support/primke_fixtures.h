@@ -4,10 +4,13 @@
 // Row i is document 100 + i / 10 of supplier i % 7 on a day of 2024.
 #include <QByteArray>
 #include <QString>
+#include <QVariantList>
 
 namespace fixtures {
 
 QByteArray primkeCsv1250(int rows);
+// Workbook row r (0: the header) as the workbook writers take it.
+void primkeRow(int r, QVariantList &cells);
 // Written to `path` (libxlsxwriter writes files only); true on success.
 bool writePrimkeXlsx(const QString &path, int rows);
 QByteArray primkeXlsx(int rows);

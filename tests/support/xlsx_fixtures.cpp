@@ -1,7 +1,10 @@
 #include "xlsx_fixtures.h"
 
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <string>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -175,6 +178,193 @@ QByteArray writtenWorkbook(const QList<QVariantList> &rows, const QString &sheet
     QFile f(path);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+namespace {
+
+// Character data with &, < and > as entity references; with `references`
+// every letter outside ASCII as a numeric character reference.
+void appendEscaped(std::string &out, const QString &text, bool references)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (!references) {
+        for (const char ch : utf8) {
+            switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += ch;
+            }
+        }
+        return;
+    }
+    for (const char32_t cp : text.toUcs4()) {
+        switch (cp) {
+        case U'&': out += "&amp;"; break;
+        case U'<': out += "&lt;"; break;
+        case U'>': out += "&gt;"; break;
+        default:
+            if (cp < 0x80) {
+                out += char(cp);
+            } else {
+                char ref[16];
+                out.append(ref, size_t(std::snprintf(ref, sizeof ref, "&#%u;", unsigned(cp))));
+            }
+        }
+    }
+}
+
+std::string columnName(int c)
+{
+    std::string name;
+    for (++c; c > 0; c = (c - 1) / 26)
+        name.insert(name.begin(), char('A' + (c - 1) % 26));
+    return name;
+}
+
+// cellXfs: 0 General, 1 date, 2 whole number, 3 other numbers, 4 text
+constexpr char kStreamedStyles[] =
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"dd\\.mm\\.yyyy\"/></numFmts>"
+    "<fonts count=\"1\"><font><sz val=\"10\"/><name val=\"Arial\"/></font></fonts>"
+    "<fills count=\"1\"><fill><patternFill patternType=\"none\"/></fill></fills>"
+    "<borders count=\"1\"><border/></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"4\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>";
+
+} // namespace
+
+bool writeStreamedWorkbookFile(const QString &path, int rowCount, const std::function<void(int, QVariantList &)> &rowAt,
+                               TextCells texts, const QString &sheetName)
+{
+    std::string rows;
+    QHash<QString, int> sharedIndex;
+    std::string shared;
+    int sharedRefs = 0;
+    int width = 0;
+    QVariantList cells;
+    char num[64];
+    for (int r = 0; r < rowCount; ++r) {
+        cells.clear();
+        rowAt(r, cells);
+        width = std::max(width, int(cells.size()));
+        const std::string rowNo = std::to_string(r + 1);
+        rows += "<row r=\"" + rowNo + "\" spans=\"1:" + std::to_string(cells.size()) + "\">";
+        for (int c = 0; c < cells.size(); ++c) {
+            const QVariant &v = cells[c];
+            if (!v.isValid())
+                continue;
+            rows += "<c r=\"" + columnName(c) + rowNo + '"';
+            switch (v.typeId()) {
+            case QMetaType::QString:
+                if (texts == TextCells::Inline) {
+                    rows += " s=\"4\" t=\"inlineStr\"><is><t";
+                    const QString t = v.toString();
+                    if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
+                        rows += " xml:space=\"preserve\"";
+                    rows += '>';
+                    appendEscaped(rows, t, true);
+                    rows += "</t></is></c>";
+                } else {
+                    const QString t = v.toString();
+                    auto it = sharedIndex.constFind(t);
+                    if (it == sharedIndex.constEnd()) {
+                        it = sharedIndex.insert(t, int(sharedIndex.size()));
+                        shared += "<si><t";
+                        if (!t.isEmpty() && (t.front().isSpace() || t.back().isSpace()))
+                            shared += " xml:space=\"preserve\"";
+                        shared += '>';
+                        appendEscaped(shared, t, false);
+                        shared += "</t></si>";
+                    }
+                    ++sharedRefs;
+                    rows += " s=\"4\" t=\"s\"><v>" + std::to_string(*it) + "</v></c>";
+                }
+                break;
+            case QMetaType::QDate: {
+                lxw_datetime dt = {v.toDate().year(), v.toDate().month(), v.toDate().day(), 0, 0, 0};
+                std::snprintf(num, sizeof num, "%.16G", lxw_datetime_to_excel_datetime(&dt));
+                rows += " s=\"1\" t=\"n\"><v>" + std::string(num) + "</v></c>";
+                break;
+            }
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+                rows += " s=\"2\" t=\"n\"><v>" + std::to_string(v.toLongLong()) + "</v></c>";
+                break;
+            default:
+                std::snprintf(num, sizeof num, "%.16G", v.toDouble());
+                rows += " s=\"3\" t=\"n\"><v>" + std::string(num) + "</v></c>";
+            }
+        }
+        rows += "</row>\r\n";
+    }
+    const QByteArray ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+    const std::string last = columnName(std::max(width, 1) - 1) + std::to_string(std::max(rowCount, 1));
+    std::string cols = "<cols>";
+    for (int c = 0; c < width; ++c)
+        cols += "<col min=\"" + std::to_string(c + 1) + "\" max=\"" + std::to_string(c + 1)
+              + "\" width=\"14.7109375\" customWidth=\"1\"/>";
+    cols += "</cols>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<worksheet " + ns.toStdString()
+                           + "><dimension ref=\"A1:" + last + "\"/><sheetViews><sheetView workbookViewId=\"0\">"
+                             "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+                             "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"12.75\"/>"
+                           + cols + "<sheetData>\r\n";
+    QByteArray sheet;
+    sheet.reserve(qsizetype(head.size() + rows.size() + 64));
+    sheet.append(head.data(), qsizetype(head.size()));
+    sheet.append(rows.data(), qsizetype(rows.size()));
+    std::string().swap(rows);
+    sheet += "</sheetData><pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" "
+             "footer=\"0.5\"/></worksheet>";
+
+    const QByteArray relNs = "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"";
+    const QByteArray relType = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    const QByteArray xmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+    QByteArray rels = xmlHead + "<Relationships " + relNs + "><Relationship Id=\"rId1\" Type=\"" + relType
+                    + "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" Type=\"" + relType
+                    + "styles\" Target=\"styles.xml\"/>";
+    if (texts == TextCells::Shared)
+        rels += "<Relationship Id=\"rId3\" Type=\"" + relType + "sharedStrings\" Target=\"sharedStrings.xml\"/>";
+    rels += "</Relationships>";
+    QList<QPair<QString, QByteArray>> entries{
+        {QStringLiteral("[Content_Types].xml"),
+         xmlHead + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                   "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                   "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                   "<Override PartName=\"/xl/workbook.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                   "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                   "<Override PartName=\"/xl/styles.xml\" "
+                   "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+                   + (texts == TextCells::Shared
+                          ? QByteArray("<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"application/"
+                                       "vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>")
+                          : QByteArray())
+                   + "</Types>"},
+        {QStringLiteral("_rels/.rels"), xmlHead + "<Relationships " + relNs + "><Relationship Id=\"rId1\" Type=\"" + relType
+                                            + "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {QStringLiteral("xl/workbook.xml"),
+         xmlHead + "<workbook " + ns + "><sheets><sheet name=\"" + sheetName.toHtmlEscaped().toUtf8()
+             + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), rels},
+        {QStringLiteral("xl/styles.xml"), xmlHead + "<styleSheet " + ns + ">" + kStreamedStyles + "</styleSheet>"},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), sheet},
+    };
+    sheet.clear();
+    if (texts == TextCells::Shared)
+        entries.append({QStringLiteral("xl/sharedStrings.xml"),
+                        xmlHead + "<sst " + ns + " count=\"" + QByteArray::number(sharedRefs) + "\" uniqueCount=\""
+                            + QByteArray::number(sharedIndex.size()) + "\">" + QByteArray::fromStdString(shared)
+                            + "</sst>"});
+    const QByteArray zip = zipOf(entries);
+    QFile f(path);
+    return !zip.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(zip) == zip.size();
 }
 
 } // namespace fixtures

@@ -41,6 +41,25 @@ bool writeWorkbookFile(const QString &path, int rowCount,
                        const std::function<void(int row, QVariantList &cells)> &rowAt,
                        const QString &sheetName = QStringLiteral("List1"), bool constantMemory = false);
 
+// How a streamed workbook keeps its texts.
+enum class TextCells {
+    Shared, // a shared-string table (t="s")
+    Inline, // in the cell (t="inlineStr"), letters outside ASCII as character references
+};
+
+// Writes rows to `path` the way exporters that stream their sheets write
+// them: a dimension and column widths before the rows, CR LF after each row,
+// every cell with its reference, every number with an explicit t="n" and a
+// style index (dates "dd.mm.yyyy", whole numbers "0", other numbers
+// "#,##0.00", texts a style of their own); texts escaped with entity
+// references, and inline texts with numeric character references for letters
+// outside ASCII ("Vodi&#269;"). Cell values: QString, int, qint64, double,
+// QDate; an invalid QVariant leaves the cell out. Numbers are written as the
+// libxlsxwriter workbooks above write them, so both read back alike.
+bool writeStreamedWorkbookFile(const QString &path, int rowCount,
+                               const std::function<void(int row, QVariantList &cells)> &rowAt, TextCells texts,
+                               const QString &sheetName = QStringLiteral("List1"));
+
 } // namespace fixtures
 
 Q_DECLARE_METATYPE(fixtures::Formula)

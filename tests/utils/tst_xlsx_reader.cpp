@@ -51,7 +51,7 @@ QByteArray bigSheet(int rows, int markupAfter = 0)
     QByteArray sheet;
     for (int i = 1; i <= rows; ++i) {
         const QByteArray n = QByteArray::number(i);
-        sheet += "<row r=\"" + n + "\" spans=\"1:3\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Čep &amp; " + n
+        sheet += "<row r=\"" + n + "\" spans=\"1:3\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>Čep &amp; &#269;&#x10D;\r\n" + n
                + "</t></is></c><c r=\"B" + n + "\" s=\"0\"><v>" + n + ".5</v></c><c r=\"C" + n
                + "\"><f>B" + n + "*2</f><v>" + QByteArray::number(2 * i + 1) + "</v></c></row>";
         if (i == markupAfter)
@@ -279,9 +279,27 @@ private slots:
         QTest::newRow("character reference")
             << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&#269;&#x107;</t></is></c></row>")
             << QStringList{"0:A=čć"};
+        QTest::newRow("references to letters, beyond the first plane, in capitals and with zeros")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Vodi&#269; &#x1F4A1;</t></is></c>"
+                          "<c r=\"B1\" t=\"inlineStr\"><is><t>&#x10C;&#x0107;&#0000382;&#65;</t></is></c></row>")
+            << QStringList{"0:A=Vodič \U0001F4A1,B=ČćžA"};
+        QTest::newRow("reference longer than the scanner reads")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>&#x00000000010C;</t></is></c></row>")
+            << QStringList{"0:A=Č"};
         QTest::newRow("CR LF inside a value reads as LF")
             << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\r\nb</t></is></c></row>")
             << QStringList{"0:A=a\nb"};
+        QTest::newRow("lone CR reads as LF, a referenced CR stays")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\rb\r\r\nc&#13;&#10;d</t></is></c></row>")
+            << QStringList{"0:A=a\nb\n\nc\r\nd"};
+        QTest::newRow("references in a value and a formula")
+            << QByteArray("<row r=\"1\"><c r=\"A1\" t=\"str\"><f>&quot;&#269;&quot;</f><v>&#269;&#x0107;</v></c>"
+                          "<c r=\"B1\" s=\"0\" t=\"n\"><v>&#49;2.5</v></c></row>")
+            << QStringList{"0:A=čć,B=12.5"};
+        QTest::newRow("explicit number type and style indices")
+            << QByteArray("<row r=\"1\" spans=\"1:3\"><c r=\"A1\" s=\"0\" t=\"n\"><v>7</v></c>"
+                          "<c r=\"B1\" s=\"00\" t=\"n\"><v>-2.25</v></c><c r=\"C1\" t=\"n\"/></row>")
+            << QStringList{"0:A=7,B=-2.25"};
         QTest::newRow("comment after a row") << two + "<!-- x --><row r=\"2\"><c r=\"B2\"><v>2</v></c></row>"
                                              << QStringList{"0:A=1", "1:,B=2"};
         QTest::newRow("rich inline string after a row")
@@ -342,7 +360,7 @@ private slots:
         r.readSheet(0, [&](const XlsxRow &row) {
             const int i = ++seen;
             if (row.index != i - 1 || row.cells.size() != 3
-                || row.cells[0].text != QStringLiteral("Čep & %1").arg(i)
+                || row.cells[0].text != QStringLiteral("Čep & čč\n%1").arg(i)
                 || row.cells[1].number != i + 0.5 || row.cells[2].integer != 2 * i + 1) {
                 qWarning() << "row" << row.index << row.cells.size();
                 return false;
@@ -359,6 +377,13 @@ private slots:
         QTest::newRow("unclosed value") << rows + "<row r=\"3\"><c r=\"A3\"><v>3</c></row>";
         QTest::newRow("undefined entity") << rows + "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>&nbsp;</t></is></c></row>";
         QTest::newRow("control character") << rows + "<row r=\"3\"><c r=\"A3\"><v>\x01</v></c></row>";
+        QTest::newRow("reference with a capital X") << rows + "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>&#X10C;</t></is></c></row>";
+        QTest::newRow("reference to NUL") << rows + "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>&#0;</t></is></c></row>";
+        QTest::newRow("reference to a surrogate") << rows + "<row r=\"3\"><c r=\"A3\"><v>&#xD800;</v></c></row>";
+        QTest::newRow("reference beyond Unicode") << rows + "<row r=\"3\"><c r=\"A3\"><v>&#x110000;</v></c></row>";
+        QTest::newRow("reference to U+FFFE") << rows + "<row r=\"3\"><c r=\"A3\"><v>&#65534;</v></c></row>";
+        QTest::newRow("reference without digits") << rows + "<row r=\"3\"><c r=\"A3\"><v>&#;</v></c></row>";
+        QTest::newRow("reference with a letter") << rows + "<row r=\"3\"><c r=\"A3\"><v>&#12a;</v></c></row>";
         QTest::newRow("bad UTF-8") << rows + "<row r=\"3\"><c r=\"A3\"><v>\xC3\x28</v></c></row>";
         QTest::newRow("repeated attribute") << rows + "<row r=\"3\"><c r=\"A3\" r=\"B3\"><v>3</v></c></row>";
         QTest::newRow("broken markup after the rows") << rows + "</sheetData><bad attr><sheetData>";

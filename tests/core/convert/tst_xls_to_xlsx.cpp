@@ -123,8 +123,10 @@ void buildFixture(Biff8Writer &w, int extraRows, std::vector<std::pair<QString, 
     text(s1, e1, 0, 0, QStringLiteral("Šifra"));
     text(s1, e1, 0, 1, QStringLiteral("Opis"));
     for (int i = 0; i < extraRows; ++i) {
-        num(s1, e1, i + 1, 0, 100000 + i);
-        text(s1, e1, i + 1, 1, QStringLiteral("Utičnica šuko %1 – bijela, žičana").arg(i));
+        // a sheet holds 65,536 rows: more go into the next two columns
+        const int row = i % 60'000 + 1, col = i / 60'000 * 2;
+        num(s1, e1, row, col, 100000 + i);
+        text(s1, e1, row, col + 1, QStringLiteral("Utičnica šuko %1 – bijela, žičana").arg(i));
     }
     expected.emplace_back(QStringLiteral("Šifre žarulja"), e1);
 }
@@ -140,6 +142,8 @@ private slots:
         QTest::addColumn<int>("extraRows");
         QTest::newRow("small workbook") << 0;
         QTest::newRow("shared strings over several records") << 2500;
+        // more FAT sectors than the header lists: the rest come from DIFAT sectors
+        QTest::newRow("workbook stream of more than 7 MB") << 80'000;
     }
 
     void roundTrip()
@@ -152,6 +156,8 @@ private slots:
         const QString xls = dir.filePath(QStringLiteral("Prodaja 2024.xls"));
         QVERIFY(w.save(xls));
         const QByteArray original = readAll(xls);
+        if (extraRows >= 80'000)
+            QVERIFY(original.size() > 109 * 128 * 512);
 
         Recorder rec;
         const ConversionResult res =
