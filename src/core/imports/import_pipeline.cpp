@@ -468,4 +468,18 @@ QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)
     co_await std::move(history);
 }
 
+QCoro::Task<QByteArray> readLegacyWorkbook(QString xlsPath, QString copyName, XlsXlsxConverter::LogFn log)
+{
+    QCoro::Task<PrivateWorkbook> converting = convertInPrivateFolder(xlsPath, copyName, std::move(log));
+    const PrivateWorkbook book = co_await std::move(converting);
+    QFile file(book.xlsxPath);
+    bool ok = false;
+    QByteArray bytes;
+    if (QFileInfo(book.xlsxPath).isFile() && file.open(QIODevice::ReadOnly))
+        bytes = tesmor::imports::readFileBytes(file, &ok);
+    if (!ok)
+        throw ImportError(QString::fromUtf8("Konvertirana datoteka ne postoji: ") + book.xlsxPath);
+    co_return bytes; // the private folder goes with `book`
+}
+
 } // namespace imports

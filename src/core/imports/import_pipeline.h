@@ -271,4 +271,12 @@ private:
     ImportUi m_ui;
 };
 
+// A legacy workbook (.xls) converted in a private folder of its own (the
+// copy named `copyName` there) and read whole, for an import that reads a
+// file's bytes without the flow (the label maker's): the converted
+// workbook's bytes; the folder is gone when this answers. Raises the
+// converter's errors, and ImportError "Konvertirana datoteka ne postoji: "
+// and the path when the converter names no file that can be read.
+QCoro::Task<QByteArray> readLegacyWorkbook(QString xlsPath, QString copyName, XlsXlsxConverter::LogFn log);
+
 } // namespace imports

@@ -1,3 +1,4 @@
+#include "core/imports/import_pipeline.h"
 #include "core/imports/private_workbook.h"
 #include "support/biff8_writer.h"
 #include "support/xlsx_test_reader.h"
@@ -85,6 +86,32 @@ private slots:
             missing = true;
         }
         QVERIFY(missing);
+    }
+
+    void aLegacyWorkbookIsReadWithoutTrace()
+    {
+        QTemporaryDir userFolder;
+        Biff8Writer book;
+        const int sheet = book.addSheet(QStringLiteral("Cjenik"));
+        book.setText(sheet, 0, 0, QStringLiteral("SIFRA"));
+        book.setNumber(sheet, 1, 0, 4711);
+        const QString chosen = userFolder.filePath(QStringLiteral("Cjenik.XLS"));
+        QVERIFY(book.save(chosen));
+        const int before = QDir::temp().entryList({QStringLiteral("tesmor-import-*")}, QDir::Dirs).size();
+        const QByteArray bytes = tesmor::blockingWait(
+            imports::readLegacyWorkbook(chosen, QStringLiteral("Cjenik.xls"), [](const QString &) {}));
+        QVERIFY(bytes.startsWith("PK"));
+        const QString copy = QDir::temp().filePath(QStringLiteral("readback.xlsx"));
+        QFile out(copy);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        const XlsxTestBook read = readXlsxForTest(copy);
+        QFile::remove(copy);
+        QVERIFY2(read.error.isEmpty(), qPrintable(read.error));
+        QCOMPARE(read.sheets.at(0).at(1, 0)->number, 4711.0);
+        QCOMPARE(QDir::temp().entryList({QStringLiteral("tesmor-import-*")}, QDir::Dirs).size(), before);
+        QCOMPARE(QDir(userFolder.path()).entryList(QDir::Files), QStringList{QStringLiteral("Cjenik.XLS")});
     }
 };
 

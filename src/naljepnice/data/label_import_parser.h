@@ -1,0 +1,50 @@
+#pragma once
+// Rows of a label file: one label item per usable line of a delimited text
+// (.csv, .tsv, .txt) or per usable row of every suitable sheet of a workbook,
+// the columns found by their header texts. Pure: reads only its arguments.
+#include "naljepnice/models/label_item.h"
+#include "utils/xlsx_reader.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace naljepnice {
+
+// A workbook when `imports::isWorkbook` says so, else text. Throws the
+// workbook reader's error for a damaged workbook.
+QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes);
+QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes);
+QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes);
+
+// The label files' delimiter, from the first line: the tab when it is at
+// least as frequent as the semicolon and the comma (a line with none of the
+// three included), else the semicolon when it is at least as frequent as the
+// comma, else the comma. The same rule as the sales exports'.
+QChar _detectImportDelimiter(QStringView firstLine);
+
+// Trimmed, lower-cased, š č ć ž đ without their marks, runs of white space
+// and dashes to one "_", no "_" at either end: "CIJENA S PDV-OM" gives
+// "cijena_s_pdv_om".
+QString _normalizeImportHeader(const QString &header);
+// Normalised header text -> column; empty texts are left out, a later
+// column wins over an earlier one of the same text.
+using ImportHeaderMap = QHash<QString, int>;
+// The first alias (normalised) that the header holds.
+std::optional<int> _findImportHeader(const ImportHeaderMap &headers, const QStringList &aliases);
+
+// A text field trimmed; a missing one "".
+QString _csvCellToString(const QStringView *field);
+// A workbook cell's text: dates as yyyy-MM-dd, integers without ".0",
+// reals in their shortest form, texts trimmed, times as HH:mm:ss.
+QString _excelCellToString(const tesmor::XlsxCell *cell);
+
+// A raw row (raw row key -> cell text) at `position` as an imported row.
+using ImportRawRow = QHash<QString, QString>;
+LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position);
+
+} // namespace naljepnice

@@ -1,0 +1,64 @@
+#pragma once
+#include "naljepnice/models/grid_options.h"
+#include "naljepnice/models/label_item.h"
+
+#include <QHash>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+// Draws one page of shelf labels onto any painter, in page pixels from the
+// page area's top-left corner: the grid of every cell and, in each filled
+// cell, one centred text block per chosen column. A plain value: the preview
+// card and the printout paint the same snapshot, and a print keeps the one
+// it took even while the user goes on editing.
+struct LabelPreviewPainter
+{
+    LabelPage pageLabels;
+    QStringList selectedColumns;
+    QHash<QString, double> fontSizePerColumn; // page pixels; a missing key is 8
+    QHash<QString, int> fontWeightPerColumn;  // 100..900; a missing key is 400
+    double horizontalMargin = 10;             // mm
+    double verticalMargin = 10;               // mm
+    double labelWidth = 38;                   // mm
+    double labelHeight = 21.2;                // mm
+    QStringList priceKeys{QStringLiteral("mpc"), QStringLiteral("MPC"), QStringLiteral("CIJENA"),
+                          QStringLiteral("CIJENA_S_PDV_OM")};
+    QString currencySuffix = QStringLiteral("EUR");
+    GridOption gridOption = GridOption::thinGrid;
+    double lineSpacing = 0.7;
+    double verticalOffset = 2; // mm; positive moves the text down
+    QString fontFamily = QStringLiteral("Kanit");
+
+    // The grid and the cells' texts; `size` is not consulted.
+    void paint(QPainter &canvas, QSizeF size = {}) const;
+    // What a page card shows and a print rasterises: the page's white fill
+    // (alpha 250) with corners of radius 10 and a faint 1-pixel border, then
+    // paint().
+    void paintPageArea(QPainter &canvas) const;
+
+    // A price column's text: a number (a decimal comma allowed) in the
+    // Croatian money format and the currency ("1.234,50 EUR"); any other
+    // text unchanged.
+    QString formatPrice(const QString &text) const;
+
+    // Where one cell's lines go: every text block's top edge and height.
+    // Each line box is exactly size x lineSpacing high, and each block is
+    // followed by a gap of its height x lineSpacing.
+    struct Block
+    {
+        QString text;
+        double size = 8;
+        int weight = 400;
+        int lines = 1;  // after wrapping to the cell's width
+        double top = 0; // page pixels
+        double height = 0;
+    };
+    // The blocks of `cell` inside `cellRect`; `lineCounts` gives each block's
+    // number of lines (1 each when empty).
+    QList<Block> placeBlocks(const LabelItem &cell, const QRectF &cellRect, const QList<int> &lineCounts = {}) const;
+};

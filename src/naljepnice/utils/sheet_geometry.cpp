@@ -1,0 +1,93 @@
+#include "naljepnice/utils/sheet_geometry.h"
+
+#include "naljepnice/models/custom_label_type.h"
+#include "utils/number_text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace naljepnice {
+
+namespace {
+
+// floor(room / size) with a tolerance for the last bit of a division that
+// is exact on paper; a size of 0 or a non-finite quotient fits nothing, and
+// the count stays inside int.
+int fitCount(double room, double size)
+{
+    const double q = room / size;
+    if (!std::isfinite(q))
+        return 0;
+    const double f = std::floor(q + 1e-9);
+    if (f >= double(INT_MAX))
+        return INT_MAX;
+    if (f <= double(INT_MIN))
+        return INT_MIN;
+    return int(f);
+}
+
+} // namespace
+
+int SheetGrid::labelsPerPage() const
+{
+    if (columns <= 0 || rows <= 0)
+        return 0;
+    const qint64 n = qint64(columns) * qint64(rows);
+    return n > INT_MAX ? INT_MAX : int(n);
+}
+
+QRectF SheetGrid::cell(int index) const
+{
+    if (columns <= 0)
+        return {};
+    const int column = index % columns;
+    const int row = index / columns;
+    const double x = (column * labelWidth + horizontalMargin) * kPxPerMm;
+    const double y = (row * labelHeight + verticalMargin) * kPxPerMm;
+    return {x, y, cellWidthPx(), cellHeightPx()};
+}
+
+SheetGrid sheetGrid(double labelWidth, double labelHeight, double horizontalMargin, double verticalMargin)
+{
+    SheetGrid g;
+    g.labelWidth = labelWidth;
+    g.labelHeight = labelHeight;
+    g.horizontalMargin = horizontalMargin;
+    g.verticalMargin = verticalMargin;
+    g.columns = fitCount(kPageWidthMm - 2 * horizontalMargin, labelWidth);
+    g.rows = fitCount(kPageHeightMm - 2 * verticalMargin, labelHeight);
+    return g;
+}
+
+SheetGrid sheetGrid(const CustomLabelType &type)
+{
+    return sheetGrid(type.width(), type.height(), type.horizontalMargin(), type.verticalMargin());
+}
+
+int wholeCount(const QString &text, int fallback)
+{
+    const std::optional<qint64> v = tesmor::parseInteger(QStringView(text));
+    if (!v)
+        return fallback;
+    if (*v > INT_MAX)
+        return INT_MAX;
+    if (*v < INT_MIN)
+        return INT_MIN;
+    return int(*v);
+}
+
+} // namespace naljepnice
+
+namespace naljepnice {
+
+PlacedCells placedCells(int skip, int repeat, qsizetype items)
+{
+    PlacedCells p;
+    p.skipped = std::clamp(skip, 0, kMaxSheetCells);
+    const qint64 wanted = qint64(std::max(repeat, 0)) * qint64(std::max<qsizetype>(items, 0));
+    p.labels = int(std::min<qint64>(wanted, kMaxSheetCells - p.skipped));
+    return p;
+}
+
+} // namespace naljepnice

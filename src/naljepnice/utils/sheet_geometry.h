@@ -1,0 +1,69 @@
+#pragma once
+#include <QRectF>
+#include <QtGlobal>
+
+class CustomLabelType;
+
+// The A4 label sheet both makers lay out, in millimetres and in page pixels
+// (2.83 pixels to the millimetre: the preview's scale, which prints as one
+// millimetre on paper because the page image fills the A4 page).
+namespace naljepnice {
+
+constexpr double kPxPerMm = 2.83;
+constexpr double kPageWidthMm = 210;
+constexpr double kPageHeightMm = 297;
+constexpr double kPageWidthPx = kPageWidthMm * kPxPerMm;   // 594.3
+constexpr double kPageHeightPx = kPageHeightMm * kPxPerMm; // 840.51
+
+// The longest label sequence a maker builds (skipped cells included), so a
+// repeat or skip count typed with a few digits too many cannot exhaust the
+// memory: over a thousand sheets of the smallest built-in type.
+constexpr int kMaxSheetCells = 100000;
+
+// The grid of one label type on the sheet. The grid is anchored at the
+// top-left margins; what is left at the right and bottom stays blank.
+struct SheetGrid
+{
+    double labelWidth = 0;       // mm
+    double labelHeight = 0;      // mm
+    double horizontalMargin = 0; // mm
+    double verticalMargin = 0;   // mm
+    // floor((210 - 2 x margin) / width) and the same down the sheet; zero or
+    // negative when a label does not fit between the margins.
+    int columns = 0;
+    int rows = 0;
+
+    // columns x rows, or 0 when either is 0 or less.
+    int labelsPerPage() const;
+    // Cell `index` (0-based, row by row, left to right) in page pixels.
+    QRectF cell(int index) const;
+    double cellWidthPx() const { return labelWidth * kPxPerMm; }
+    double cellHeightPx() const { return labelHeight * kPxPerMm; }
+};
+
+// The counts are floored with a tolerance of 1e-9: (297 - 2 x 15.15) / 38.1
+// is 7 on paper but 6.9999999999999991 in binary, and a plain floor would
+// lose a whole row of labels to that last bit.
+SheetGrid sheetGrid(double labelWidth, double labelHeight, double horizontalMargin, double verticalMargin);
+SheetGrid sheetGrid(const CustomLabelType &type);
+
+// A count read from a field: an optional sign and decimal digits, blanks
+// around them ignored; anything else gives `fallback`.
+int wholeCount(const QString &text, int fallback);
+
+} // namespace naljepnice
+
+namespace naljepnice {
+
+// What a label sequence places: the empty cells skipped before the first
+// label and the labels, `repeat` per item. A negative count places nothing,
+// and both stop at kMaxSheetCells together.
+struct PlacedCells
+{
+    int skipped = 0;
+    int labels = 0;
+    int used() const { return skipped + labels; }
+};
+PlacedCells placedCells(int skip, int repeat, qsizetype items);
+
+} // namespace naljepnice

@@ -1,0 +1,398 @@
+#include "naljepnice/vm/custom_label_preview_state.h"
+
+#include "core/fonts/fonts.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "naljepnice/utils/sheet_geometry.h"
+#include "naljepnice/utils/sheet_printing.h"
+#include "naljepnice/vm/sheet_maker_ui.h"
+#include "naljepnice/vm/sheet_print_job.h"
+#include "utils/coro_utils.h"
+
+#include <QDebug>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <memory>
+
+namespace {
+
+const QString kCustomTypesKey = QStringLiteral("customLabelTypes");
+const QString kSkipCountKey = QStringLiteral("skipCount");
+const QString kMultilineKey = QStringLiteral("multiline");
+
+} // namespace
+
+CustomLabelPreviewScreenState::CustomLabelPreviewScreenState(DeclarationMakerServices services, SheetMakerUi *ui,
+                                                             QObject *parent)
+    : SafeChangeNotifier(parent), m_services(services), m_ui(ui)
+{
+    for (int i = 1; i <= 8; ++i) {
+        const QString key = QStringLiteral("row%1").arg(i);
+        m_rowKeys.push_back(key);
+        m_rowTexts.insert(key, QString());
+        m_fontSizePerRow.insert(key, 8);
+        m_fontWeightPerRow.insert(key, 400);
+        m_horizontalAlignmentPerRow.insert(key, Qt::AlignHCenter);
+    }
+}
+
+CustomLabelPreviewScreenState::~CustomLabelPreviewScreenState() = default;
+
+// ---------------------------------------------------------------------------
+// Start and settings
+
+void CustomLabelPreviewScreenState::initState()
+{
+    UserActivityLogger *logger = &m_services.logger;
+    QTimer::singleShot(0, this, [this, logger] {
+        if (!isDisposed())
+            tesmor::fireAndForget(logger->access(QStringLiteral("Deklaracije"),
+                                                 QStringLiteral("Otvoren ekran DeklaracijeScreen")),
+                                  "declarations: access entry");
+    });
+    QTimer::singleShot(0, this, [this] {
+        auto chain = [](QPointer<CustomLabelPreviewScreenState> self) -> QCoro::Task<void> {
+            QCoro::Task<void> types = self->_loadCustomLabelTypes();
+            co_await std::move(types);
+            if (!self || self->isDisposed())
+                co_return;
+            QCoro::Task<void> fonts = self->_loadFonts();
+            co_await std::move(fonts);
+            if (!self || self->isDisposed())
+                co_return;
+            QCoro::Task<void> settings = self->_loadSettings();
+            co_await std::move(settings);
+            if (!self || self->isDisposed())
+                co_return;
+            self->_bindControllerListeners();
+            self->_markDirty();
+        };
+        tesmor::fireAndForget(chain(this), "declarations: start");
+    });
+}
+
+QCoro::Task<void> CustomLabelPreviewScreenState::_loadCustomLabelTypes()
+{
+    const std::optional<QStringList> stored = m_services.prefs.getStringList(kCustomTypesKey);
+    if (stored) {
+        try {
+            m_customLabelTypes = naljepnice::decodeLabelTypes(*stored);
+        } catch (const LabelTypeError &e) {
+            // The types and the selection stay as they were.
+            qDebug() << "declarations: stored label types do not read:" << e.message();
+            co_return;
+        }
+    }
+    if (!m_selectedLabelType)
+        m_selectedLabelType = allLabelTypes().first();
+    _markDirty();
+}
+
+QCoro::Task<void> CustomLabelPreviewScreenState::_loadFonts()
+{
+    tesmor::ensureFonts();
+    m_labelFont = QFont(QStringLiteral("Kanit"));
+    co_return;
+}
+
+QCoro::Task<void> CustomLabelPreviewScreenState::_loadSettings()
+{
+    _markDirty();
+    co_return;
+}
+
+QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
+{
+    // The print raises what this stores.
+    m_services.prefs.setInt(kSkipCountKey, skipCount());
+    co_return;
+}
+
+void CustomLabelPreviewScreenState::_bindControllerListeners()
+{
+    // The setters of the texts and counts mark the pages out of date themselves.
+}
+
+int CustomLabelPreviewScreenState::_fontWeightToInt(int weight)
+{
+    switch (weight) {
+    case 300:
+    case 500:
+    case 600:
+        return weight;
+    default:
+        return 400;
+    }
+}
+
+Qt::Alignment CustomLabelPreviewScreenState::stringToTextAlign(const QString &text)
+{
+    if (text == u"start")
+        return Qt::AlignLeft;
+    if (text == u"end")
+        return Qt::AlignRight;
+    return Qt::AlignHCenter;
+}
+
+// ---------------------------------------------------------------------------
+// Label types
+
+QList<CustomLabelType> CustomLabelPreviewScreenState::allLabelTypes() const
+{
+    return naljepnice::allLabelTypes(m_customLabelTypes);
+}
+
+void CustomLabelPreviewScreenState::selectLabelType(const CustomLabelType &type)
+{
+    m_selectedLabelType = type;
+    _markDirty();
+}
+
+CustomLabelType CustomLabelPreviewScreenState::effectiveType() const
+{
+    return m_selectedLabelType ? *m_selectedLabelType : CustomLabelType::f01();
+}
+
+// ---------------------------------------------------------------------------
+// Pages
+
+int CustomLabelPreviewScreenState::_calculateLabelsPerPage() const
+{
+    return std::max(1, naljepnice::sheetGrid(effectiveType()).labelsPerPage());
+}
+
+int CustomLabelPreviewScreenState::repeatCount() const { return naljepnice::wholeCount(m_repeatText, 1); }
+int CustomLabelPreviewScreenState::skipCount() const { return naljepnice::wholeCount(m_skipText, 0); }
+
+DeclarationMap CustomLabelPreviewScreenState::declaration() const
+{
+    DeclarationMap map;
+    if (m_inputMode == LabelInputMode::multipleRows) {
+        for (const QString &key : m_rowKeys)
+            map.insert(key, m_rowTexts.value(key));
+    } else {
+        map.insert(kMultilineKey, m_multilineText);
+    }
+    return map;
+}
+
+QList<DeclarationMap> CustomLabelPreviewScreenState::_generateAllLabels() const
+{
+    const int perPage = _calculateLabelsPerPage();
+    const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), 1);
+    QList<DeclarationMap> sequence;
+    sequence.reserve(std::max(placed.used(), perPage));
+    for (int i = 0; i < placed.skipped; ++i)
+        sequence.push_back(DeclarationMap());
+    const DeclarationMap map = declaration(); // shared by every cell
+    for (int i = 0; i < placed.labels; ++i)
+        sequence.push_back(map);
+    while (sequence.size() < perPage)
+        sequence.push_back(DeclarationMap());
+    return sequence;
+}
+
+void CustomLabelPreviewScreenState::_ensurePages()
+{
+    if (!m_isDirty)
+        return;
+    const QList<DeclarationMap> sequence = _generateAllLabels();
+    const int perPage = _calculateLabelsPerPage();
+    m_pages.clear();
+    m_pageKeys.clear();
+    for (qsizetype at = 0; at < sequence.size(); at += perPage) {
+        DeclarationPage run = sequence.mid(at, perPage);
+        // A run of skipped positions and filler alone is no page.
+        const bool filled = std::any_of(run.cbegin(), run.cend(), [](const DeclarationMap &m) { return !m.isEmpty(); });
+        if (filled) {
+            m_pages.push_back(std::move(run));
+            m_pageKeys.push_back(++m_nextPageKey);
+        }
+    }
+    m_isDirty = false;
+}
+
+int CustomLabelPreviewScreenState::_calculateRemainingLabels() const
+{
+    const qint64 remaining = qint64(_calculateLabelsPerPage()) - skipCount();
+    return int(std::clamp<qint64>(remaining, 0, INT_MAX));
+}
+
+void CustomLabelPreviewScreenState::_markDirty()
+{
+    m_isDirty = true;
+    safeNotify();
+}
+
+CustomLabelPreviewPainter CustomLabelPreviewScreenState::_previewPageCard(int index) const
+{
+    const CustomLabelType type = effectiveType();
+    CustomLabelPreviewPainter p;
+    p.pageLabels = m_pages.value(index);
+    p.inputMode = m_inputMode;
+    if (m_inputMode == LabelInputMode::multipleRows) {
+        p.rowKeys = m_rowKeys;
+        p.fontSizePerRow = m_fontSizePerRow;
+        p.fontWeightPerRow = m_fontWeightPerRow;
+        p.horizontalAlignmentPerRow = m_horizontalAlignmentPerRow;
+    } else {
+        p.rowKeys = QStringList{kMultilineKey};
+        p.fontSizePerRow = {{kMultilineKey, m_multilineFontSize}};
+        p.fontWeightPerRow = {{kMultilineKey, m_multilineFontWeight}};
+        p.horizontalAlignmentPerRow = {{kMultilineKey, m_multilineAlignment}};
+    }
+    p.horizontalMargin = type.horizontalMargin();
+    p.verticalMargin = type.verticalMargin();
+    p.labelWidth = type.width();
+    p.labelHeight = type.height();
+    p.gridOption = m_gridOption;
+    p.lineSpacing = m_lineSpacing;
+    p.verticalOffset = m_verticalOffset;
+    p.baseFont = QGuiApplication::font();
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// The declaration and its settings
+
+void CustomLabelPreviewScreenState::setInputMode(LabelInputMode mode)
+{
+    m_inputMode = mode;
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setRowText(const QString &rowKey, const QString &text)
+{
+    m_rowTexts.insert(rowKey, text);
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setRowFontSize(const QString &rowKey, double size)
+{
+    m_fontSizePerRow.insert(rowKey, size);
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setRowFontWeight(const QString &rowKey, int weight)
+{
+    m_fontWeightPerRow.insert(rowKey, weight);
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setRowAlignment(const QString &rowKey, Qt::Alignment alignment)
+{
+    m_horizontalAlignmentPerRow.insert(rowKey, alignment);
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setMultilineText(const QString &text)
+{
+    m_multilineText = text;
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setMultilineFontSize(double size)
+{
+    m_multilineFontSize = size; // repaints; the pages stay
+    safeNotify();
+}
+
+void CustomLabelPreviewScreenState::setMultilineFontWeight(int weight)
+{
+    m_multilineFontWeight = weight;
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setMultilineAlignment(Qt::Alignment alignment)
+{
+    m_multilineAlignment = alignment;
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setRepeatText(const QString &text)
+{
+    m_repeatText = text;
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setSkipText(const QString &text)
+{
+    m_skipText = text;
+    _markDirty();
+}
+
+void CustomLabelPreviewScreenState::setLineSpacing(double v)
+{
+    m_lineSpacing = v;
+    safeNotify();
+}
+
+void CustomLabelPreviewScreenState::setVerticalOffset(double v)
+{
+    m_verticalOffset = v;
+    safeNotify();
+}
+
+void CustomLabelPreviewScreenState::setGridOption(GridOption g)
+{
+    m_gridOption = g;
+    _markDirty();
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
+{
+    auto body = [this]() -> QCoro::Task<void> {
+        QPointer<CustomLabelPreviewScreenState> self(this);
+        // What outlives the screen: the print goes on if it closes meanwhile.
+        UserActivityLogger *logger = &m_services.logger;
+        Preferences *prefs = &m_services.prefs;
+        SheetMakerUi *ui = m_ui;
+        QCoro::Task<void> saving = _saveSettings();
+        co_await std::move(saving);
+        if (!self || isDisposed())
+            co_return;
+        if (!m_labelFont) {
+            QCoro::Task<void> fonts = _loadFonts();
+            co_await std::move(fonts);
+            if (!self || isDisposed())
+                co_return;
+        }
+        if (!ui)
+            co_return;
+        _ensurePages();
+        // The print's own copy: edits made while it runs do not reach it.
+        QList<CustomLabelPreviewPainter> pages;
+        for (int i = 0; i < m_pages.size(); ++i)
+            pages.push_back(_previewPageCard(i));
+        const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), 1);
+        const QString mode = m_inputMode == LabelInputMode::multipleRows ? QStringLiteral("po redovima")
+                                                                          : QString::fromUtf8("višeredni");
+        SheetPrintJob job;
+        job.pageCount = int(pages.size());
+        job.pixelRatio = naljepnice::kDeclarationPixelRatio;
+        job.paintPage = [pages](QPainter &p, int i) { pages[i].paintPageArea(p); };
+        job.auditModule = QStringLiteral("Deklaracije");
+        job.auditAction = QStringLiteral("Ispis deklaracija");
+        job.auditDetails = QString::fromUtf8("Način unosa: %1, broj stranica: %2, broj deklaracija: %3")
+                               .arg(mode)
+                               .arg(pages.size())
+                               .arg(placed.labels);
+        job.auditDocumentType = QStringLiteral("deklaracija");
+        QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
+        const bool printed = co_await std::move(printing);
+        if (!printed)
+            co_return;
+        const qint64 stored = prefs->getInt(kSkipCountKey).value_or(0);
+        prefs->setInt(kSkipCountKey, std::max<qint64>(stored, 0) + placed.labels);
+    };
+    const auto failed = [this] {
+        if (m_ui)
+            m_ui->showSnack(m_ops.error().value_or(QString()), LabelSnackKind::error);
+    };
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Ispis nije uspio: "), body, {.onFailure = failed});
+    co_await std::move(op);
+}

@@ -1,0 +1,741 @@
+#include "naljepnice/vm/label_preview_state.h"
+
+#include "core/api/api_exception.h"
+#include "core/files/atomic_write.h"
+#include "core/fonts/fonts.h"
+#include "core/imports/import_cell_readers.h"
+#include "core/imports/import_worker.h"
+#include "core/imports/import_pipeline.h"
+#include "core/offers/ponuda_api.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "naljepnice/data/label_import_parser.h"
+#include "naljepnice/utils/label_items.h"
+#include "naljepnice/utils/label_search.h"
+#include "naljepnice/utils/sheet_geometry.h"
+#include "naljepnice/utils/sheet_printing.h"
+#include "naljepnice/vm/label_import_dialog_state.h"
+#include "naljepnice/vm/label_maker_ui.h"
+#include "naljepnice/vm/sheet_print_job.h"
+#include "utils/coro_utils.h"
+#include "utils/log_utils.h"
+#include "utils/newest_only.h"
+#include "utils/number_text.h"
+#include "utils/text_utils.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+#include <memory>
+
+namespace tj = tesmor::json;
+
+const QString LabelPreviewScreenState::kInputModeKey = QStringLiteral("labels_input_mode_v1");
+const QString LabelPreviewScreenState::kImportItemsKey = QStringLiteral("labels_import_items_v1");
+const QString LabelPreviewScreenState::kImportSelectedKey = QStringLiteral("labels_import_selected_ids_v1");
+const QString LabelPreviewScreenState::kImportCacheName = QStringLiteral("labels_import_items_v2.json");
+
+namespace {
+
+const QString kCustomTypesKey = QStringLiteral("customLabelTypes");
+const QString kSelectedTypeKey = QStringLiteral("selectedLabelTypeName");
+const QString kSkipCountKey = QStringLiteral("skipCount");
+
+// An error this maker raises itself; it reads "Exception: " + message.
+class LabelImportError : public TesmorException
+{
+public:
+    using TesmorException::TesmorException;
+    QString toString() const override { return QStringLiteral("Exception: ") + m_message; }
+};
+
+QByteArray readWhole(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw LabelImportError(QStringLiteral("Ne mogu procitati odabranu datoteku."));
+    bool ok = false;
+    QByteArray bytes = tesmor::imports::readFileBytes(f, &ok);
+    if (!ok)
+        throw LabelImportError(QStringLiteral("Ne mogu procitati odabranu datoteku."));
+    return bytes;
+}
+
+} // namespace
+
+LabelPreviewScreenState::LabelPreviewScreenState(LabelMakerServices services, LabelMakerUi *ui,
+                                                 QList<LabelItem> initialItems, QObject *parent)
+    : SafeChangeNotifier(parent), m_services(std::move(services)), m_ui(ui),
+      m_initialItems(std::move(initialItems))
+{
+}
+
+LabelPreviewScreenState::~LabelPreviewScreenState() = default;
+
+// ---------------------------------------------------------------------------
+// Start and settings
+
+void LabelPreviewScreenState::initState()
+{
+    m_items = m_initialItems;
+    m_searchItems = m_items;
+    tesmor::fireAndForget(_loadFonts(), "labels: fonts");
+    tesmor::fireAndForget(_loadSettings(), "labels: settings");
+    tesmor::fireAndForget(_loadCustomLabelTypes(), "labels: label types");
+    UserActivityLogger *logger = &m_services.logger;
+    QTimer::singleShot(0, this, [this, logger] {
+        if (!isDisposed())
+            tesmor::fireAndForget(logger->access(QStringLiteral("Naljepnice"),
+                                                 QStringLiteral("Otvoren ekran NaljepnicePreviewScreen")),
+                                  "labels: access entry");
+    });
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_loadSettings()
+{
+    QPointer<LabelPreviewScreenState> self(this);
+    QCoro::Task<QList<LabelItem>> loading = _loadImportedItemsFromStorage();
+    const QList<LabelItem> rows = co_await std::move(loading);
+    if (!self || isDisposed())
+        co_return;
+    const Preferences &prefs = m_services.prefs;
+    const QString mode = prefs.getString(kInputModeKey).value_or(QString::fromLatin1(kSearchMode));
+    m_importedItems = rows;
+    m_selectedImportIds = ImportIdSet(prefs.getStringList(kImportSelectedKey).value_or(QStringList()));
+    m_inputMode = mode == QLatin1String(kImportMode) ? QString::fromLatin1(kImportMode)
+                                                      : QString::fromLatin1(kSearchMode);
+    if (_isImportMode() && !m_importedItems.isEmpty() && m_selectedImportIds.isEmpty())
+        chooseAllImportedRows();
+    _syncSelectedDataFromMode();
+    _rebuildPages();
+    safeNotify();
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_saveSettings()
+{
+    QCoro::Task<void> persisting = _persistInputModeAndImportState();
+    co_await std::move(persisting);
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_loadFonts()
+{
+    tesmor::ensureFonts();
+    m_labelFont = QFont(QStringLiteral("Kanit"));
+    safeNotify();
+    co_return;
+}
+
+int LabelPreviewScreenState::_fontWeightToInt(int weight)
+{
+    switch (weight) {
+    case 300:
+    case 400:
+    case 500:
+    case 600:
+    case 700:
+    case 900:
+        return weight;
+    default:
+        return 400;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Label types and geometry
+
+QList<CustomLabelType> LabelPreviewScreenState::allLabelTypes() const
+{
+    return naljepnice::allLabelTypes(m_customLabelTypes);
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_loadCustomLabelTypes()
+{
+    const Preferences &prefs = m_services.prefs;
+    QList<CustomLabelType> decoded;
+    try {
+        decoded = naljepnice::decodeLabelTypes(prefs.getStringList(kCustomTypesKey).value_or(QStringList()));
+    } catch (const LabelTypeError &e) {
+        // One broken entry stops the whole load: the types, the selection and
+        // the geometry stay as they were.
+        qDebug() << "labels: stored label types do not read:" << e.message();
+        co_return;
+    }
+    const std::optional<QString> saved = prefs.getString(kSelectedTypeKey);
+    m_customLabelTypes = decoded;
+    const QList<CustomLabelType> all = allLabelTypes();
+    if (saved) {
+        const CustomLabelType *named = naljepnice::firstNamed(all, *saved);
+        m_selectedLabelType = named ? *named : all.first();
+    } else if (!m_selectedLabelType) {
+        m_selectedLabelType = all.first();
+    }
+    _applyLabelType(*m_selectedLabelType);
+    _rebuildPages();
+    safeNotify();
+}
+
+void LabelPreviewScreenState::_applyLabelType(const CustomLabelType &type)
+{
+    m_labelWidth = type.width();
+    m_labelHeight = type.height();
+    m_horizontalMargin = type.horizontalMargin();
+    m_verticalMargin = type.verticalMargin();
+    _rebuildPages();
+}
+
+void LabelPreviewScreenState::selectLabelType(const CustomLabelType &type)
+{
+    m_selectedLabelType = type;
+    _applyLabelType(type);
+    safeNotify();
+}
+
+int LabelPreviewScreenState::_calculateLabelsPerPage() const
+{
+    return naljepnice::sheetGrid(m_labelWidth, m_labelHeight, m_horizontalMargin, m_verticalMargin).labelsPerPage();
+}
+
+int LabelPreviewScreenState::_calculateRemainingLabels() const
+{
+    const qint64 remaining = qint64(_calculateLabelsPerPage()) - qint64(repeatCount()) * m_items.size();
+    return int(std::clamp<qint64>(remaining, INT_MIN, INT_MAX));
+}
+
+int LabelPreviewScreenState::repeatCount() const { return naljepnice::wholeCount(m_repeatText, 1); }
+int LabelPreviewScreenState::skipCount() const { return naljepnice::wholeCount(m_skipText, 0); }
+
+// ---------------------------------------------------------------------------
+// Pages
+
+QList<LabelCell> LabelPreviewScreenState::_generatePreviewLabels() const
+{
+    const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), m_items.size());
+    const int repeat = std::max(repeatCount(), 0);
+    QList<LabelCell> sequence;
+    sequence.reserve(placed.used());
+    for (int i = 0; i < placed.skipped; ++i)
+        sequence.push_back(std::nullopt);
+    for (const LabelItem &item : m_items) {
+        LabelItem label = item;
+        const QString sku = tesmor::trim(item.sku);
+        if (!sku.isEmpty()) {
+            const auto it = m_priceOverrides.constFind(sku);
+            if (it != m_priceOverrides.constEnd())
+                label.mpc = *it;
+        }
+        for (int r = 0; r < repeat && sequence.size() < placed.used(); ++r)
+            sequence.push_back(label);
+        if (sequence.size() >= placed.used())
+            break;
+    }
+    return sequence;
+}
+
+void LabelPreviewScreenState::_rebuildPages()
+{
+    m_pages.clear();
+    m_pageKeys.clear();
+    const int perPage = _calculateLabelsPerPage();
+    if (perPage <= 0)
+        return; // no label fits on the sheet: no page at all
+    const QList<LabelCell> sequence = _generatePreviewLabels();
+    if (sequence.isEmpty()) {
+        // An empty sheet is still shown.
+        m_pages.push_back(LabelPage(perPage, std::nullopt));
+    } else {
+        for (qsizetype at = 0; at < sequence.size(); at += perPage)
+            m_pages.push_back(sequence.mid(at, perPage));
+    }
+    for (qsizetype i = 0; i < m_pages.size(); ++i)
+        m_pageKeys.push_back(++m_nextPageKey);
+}
+
+LabelPreviewPainter LabelPreviewScreenState::_previewPageCard(int index) const
+{
+    LabelPreviewPainter p;
+    p.pageLabels = m_pages.value(index);
+    p.selectedColumns = m_selectedColumns;
+    p.fontSizePerColumn = m_fontSizePerColumn;
+    p.fontWeightPerColumn = m_fontWeightPerColumn;
+    p.horizontalMargin = m_horizontalMargin;
+    p.verticalMargin = m_verticalMargin;
+    p.labelWidth = m_labelWidth;
+    p.labelHeight = m_labelHeight;
+    p.priceKeys = m_priceKeys;
+    p.currencySuffix = m_currencySuffix;
+    p.gridOption = m_gridOption;
+    p.lineSpacing = m_lineSpacing;
+    p.verticalOffset = m_verticalOffset;
+    return p;
+}
+
+// ---------------------------------------------------------------------------
+// Display settings
+
+void LabelPreviewScreenState::setLineSpacing(double v)
+{
+    m_lineSpacing = v;
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setVerticalOffset(double v)
+{
+    m_verticalOffset = v;
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setSelectedColumns(const QStringList &columns)
+{
+    m_selectedColumns = columns;
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setFontSizeFor(const QString &column, double size)
+{
+    m_fontSizePerColumn.insert(column, size);
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setFontWeightFor(const QString &column, int weight)
+{
+    m_fontWeightPerColumn.insert(column, weight);
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setGridOption(GridOption g)
+{
+    m_gridOption = g;
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setCurrencySuffix(const QString &suffix)
+{
+    m_currencySuffix = suffix;
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setRepeatText(const QString &text)
+{
+    m_repeatText = text;
+    _rebuildPages();
+    safeNotify();
+}
+
+void LabelPreviewScreenState::setSkipText(const QString &text)
+{
+    m_skipText = text;
+    _rebuildPages();
+    safeNotify();
+}
+
+QString LabelPreviewScreenState::_columnLabel(const QString &key)
+{
+    if (key == u"sku")
+        return QString::fromUtf8("Šifra");
+    if (key == u"naziv")
+        return QStringLiteral("Naziv");
+    if (key == u"jmj")
+        return QStringLiteral("JMJ");
+    if (key == u"mpc")
+        return QStringLiteral("MPC");
+    return key;
+}
+
+// ---------------------------------------------------------------------------
+// Items
+
+void LabelPreviewScreenState::setSearchText(const QString &text)
+{
+    m_searchText = text;
+}
+
+void LabelPreviewScreenState::setItems(QList<LabelItem> items)
+{
+    m_items = std::move(items);
+    m_searchItems = _copyItems(m_items);
+    _rebuildPages();
+    safeNotify();
+}
+
+QCoro::Task<std::optional<QList<LabelItem>>> LabelPreviewScreenState::_searchRollup(QString query)
+{
+    // A failure answers an empty list; a superseded query answers nothing.
+    auto answer = std::make_shared<std::optional<QList<LabelItem>>>(QList<LabelItem>());
+    PonudaApi *api = &m_services.api;
+    auto search = [api](QString q) -> QCoro::Task<QList<LabelItem>> {
+        // One after the other, the name search first.
+        const QString byName = QStringLiteral("naziv");
+        const QString byCode = QStringLiteral("sifra");
+        const QList<Json> names = co_await api->searchSkuRollupArtikli(byName, q);
+        const QList<Json> codes = co_await api->searchSkuRollupArtikli(byCode, q);
+        co_return naljepnice::mergeSearchRows(codes, names);
+    };
+    auto body = [this, query, answer, search]() -> QCoro::Task<void> {
+        QCoro::Task<std::optional<QList<LabelItem>>> running =
+            tesmor::newestOnly<LabelItem>(this, query, m_searchGeneration, m_searchResults, search);
+        *answer = co_await std::move(running);
+    };
+    const auto failed = [this] {
+        if (m_ui)
+            m_ui->showSnack(m_ops.error().value_or(QString()), LabelSnackKind::error);
+    };
+    QCoro::Task<void> op = m_ops.run(QString::fromUtf8("Greška pri pretraživanju: "), body, {.onFailure = failed});
+    co_await std::move(op);
+    co_return std::optional<QList<LabelItem>>(*answer);
+}
+
+void LabelPreviewScreenState::_addItem(const LabelItem &item)
+{
+    if (_isImportMode())
+        return;
+    const QString sku = tesmor::trim(item.sku);
+    const QString naziv = tesmor::trim(item.naziv);
+    if (sku.isEmpty() && naziv.isEmpty())
+        return;
+    for (const LabelItem &line : m_items) {
+        const bool same = !sku.isEmpty() ? tesmor::trim(line.sku) == sku : tesmor::trim(line.naziv) == naziv;
+        if (same) {
+            if (m_ui)
+                m_ui->showSnack(QString::fromUtf8("Artikal je već dodan."), LabelSnackKind::warning);
+            return;
+        }
+    }
+    QList<LabelItem> items = m_items;
+    items.push_back(item);
+    m_searchText.clear();
+    setItems(std::move(items));
+}
+
+bool LabelPreviewScreenState::_onSearchSubmitted()
+{
+    if (m_searchResults.isEmpty())
+        return false;
+    _addItem(m_searchResults.first());
+    return true;
+}
+
+void LabelPreviewScreenState::_removeItemAt(int index)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    QList<LabelItem> items = m_items;
+    items.removeAt(index);
+    setItems(std::move(items));
+}
+
+void LabelPreviewScreenState::_onReorder(int from, int to)
+{
+    if (from < 0 || from >= m_items.size())
+        return;
+    if (from < to)
+        --to;
+    to = std::clamp(to, 0, int(m_items.size()) - 1);
+    QList<LabelItem> items = m_items;
+    LabelItem moved = items.takeAt(from);
+    items.insert(to, std::move(moved));
+    setItems(std::move(items));
+}
+
+double LabelPreviewScreenState::_effectiveMpc(const LabelItem &item) const
+{
+    const QString sku = tesmor::trim(item.sku);
+    if (!sku.isEmpty()) {
+        const auto it = m_priceOverrides.constFind(sku);
+        if (it != m_priceOverrides.constEnd())
+            return *it;
+    }
+    return item.mpc;
+}
+
+std::optional<double> LabelPreviewScreenState::parseOverrideInput(const QString &text)
+{
+    QString t = tesmor::trim(text);
+    t.remove(u'.');
+    t.replace(u',', u'.');
+    return tesmor::parseDecimal(QStringView(t));
+}
+
+QString LabelPreviewScreenState::overridePrefill(double value)
+{
+    return QString::number(value, 'f', 2).replace(u'.', u',');
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_showPriceOverrideDialog(LabelItem item)
+{
+    const QString sku = tesmor::trim(item.sku);
+    if (sku.isEmpty()) {
+        if (m_ui)
+            m_ui->showSnack(QString::fromUtf8("Prepravak cijene traži SKU."), LabelSnackKind::warning);
+        co_return;
+    }
+    if (!m_ui)
+        co_return;
+    QPointer<LabelPreviewScreenState> self(this);
+    const QString title = QStringLiteral("Prepisivanje cijene (") + sku + u')';
+    QCoro::Task<PriceOverrideAnswer> asking = m_ui->askPriceOverride(title, overridePrefill(_effectiveMpc(item)));
+    const PriceOverrideAnswer answer = co_await std::move(asking);
+    if (!self || isDisposed())
+        co_return;
+    switch (answer.kind) {
+    case PriceOverrideAnswer::cancel:
+        co_return;
+    case PriceOverrideAnswer::remove:
+        m_priceOverrides.remove(sku);
+        break;
+    case PriceOverrideAnswer::set:
+        m_priceOverrides.insert(sku, answer.value);
+        break;
+    }
+    _rebuildPages();
+    safeNotify();
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_openLabelTypeEditor()
+{
+    if (!m_ui)
+        co_return;
+    QPointer<LabelPreviewScreenState> self(this);
+    QCoro::Task<void> editing = m_ui->openLabelTypeEditor();
+    co_await std::move(editing);
+    if (!self || isDisposed())
+        co_return;
+    QCoro::Task<void> loading = _loadCustomLabelTypes();
+    co_await std::move(loading);
+}
+
+// ---------------------------------------------------------------------------
+// Input modes and the import
+
+bool LabelPreviewScreenState::_isImportMode() const { return m_inputMode == QLatin1String(kImportMode); }
+
+void LabelPreviewScreenState::chooseAllImportedRows()
+{
+    m_selectedImportIds.clear();
+    for (qsizetype i = 0; i < m_importedItems.size(); ++i)
+        m_selectedImportIds.insert(_importItemId(m_importedItems[i], int(i)));
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_switchInputMode(QString mode)
+{
+    if (mode != QLatin1String(kSearchMode) && mode != QLatin1String(kImportMode))
+        co_return;
+    if (mode == m_inputMode)
+        co_return;
+    if (!_isImportMode())
+        m_searchItems = _copyItems(m_items);
+    m_inputMode = mode;
+    if (_isImportMode() && !m_importedItems.isEmpty() && m_selectedImportIds.isEmpty())
+        chooseAllImportedRows();
+    _syncSelectedDataFromMode();
+    _rebuildPages();
+    safeNotify();
+    QCoro::Task<void> persisting = _persistInputModeAndImportState();
+    co_await std::move(persisting);
+}
+
+void LabelPreviewScreenState::_syncSelectedDataFromMode()
+{
+    if (!_isImportMode()) {
+        m_items = _copyItems(m_searchItems);
+        return;
+    }
+    QList<LabelItem> chosen;
+    for (qsizetype i = 0; i < m_importedItems.size(); ++i)
+        if (m_selectedImportIds.contains(_importItemId(m_importedItems[i], int(i))))
+            chosen.push_back(m_importedItems[i]);
+    m_items = std::move(chosen);
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_persistInputModeAndImportState()
+{
+    // The state of this moment: a later switch writes its own.
+    Preferences &prefs = m_services.prefs;
+    const QString mode = m_inputMode;
+    const QList<LabelItem> rows = m_importedItems;
+    const QStringList ids = m_selectedImportIds.toList();
+    prefs.setString(kInputModeKey, mode);
+    QCoro::Task<bool> writing = _persistImportedItemsToStorage();
+    const bool written = co_await std::move(writing);
+    if (written) {
+        prefs.remove(kImportItemsKey);
+    } else {
+        QStringList texts;
+        texts.reserve(rows.size());
+        for (const LabelItem &row : rows)
+            texts.push_back(tj::dumpText(naljepnice::itemToJson(row)));
+        prefs.setStringList(kImportItemsKey, texts);
+    }
+    prefs.setStringList(kImportSelectedKey, ids);
+}
+
+QString LabelPreviewScreenState::_importCacheFile() const
+{
+    const QString folder = m_services.importCacheFolder.isEmpty()
+                               ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                               : m_services.importCacheFolder;
+    return QDir(folder).filePath(kImportCacheName);
+}
+
+QCoro::Task<bool> LabelPreviewScreenState::_persistImportedItemsToStorage()
+{
+    const QString path = _importCacheFile();
+    Json rows = Json::array();
+    for (const LabelItem &row : m_importedItems)
+        rows.push_back(naljepnice::itemToJson(row));
+    try {
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+            throw TesmorException(QStringLiteral("Mapa se ne može stvoriti."));
+        writeFileAtomically(path, tj::dump(rows));
+    } catch (...) {
+        // The rows then go into the preference instead.
+        tesmor::logCaught("labels: import cache file");
+        co_return false;
+    }
+    co_return true;
+}
+
+QCoro::Task<QList<LabelItem>> LabelPreviewScreenState::_loadImportedItemsFromStorage()
+{
+    QFile file(_importCacheFile());
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        if (tesmor::isBlank(QString::fromUtf8(bytes)))
+            co_return QList<LabelItem>();
+        const std::optional<Json> parsed = tj::parse(bytes);
+        if (parsed && parsed->is_array())
+            co_return naljepnice::_decodeImportedItemsList(*parsed);
+    }
+    co_return _decodeImportedItemsFromPrefs(m_services.prefs.getStringList(kImportItemsKey).value_or(QStringList()));
+}
+
+QList<LabelItem> LabelPreviewScreenState::_decodeImportedItemsFromPrefs(const QStringList &entries)
+{
+    return naljepnice::_decodeImportedItemsFromPrefs(entries);
+}
+
+QString LabelPreviewScreenState::_importItemId(const LabelItem &row, int position)
+{
+    return naljepnice::_importItemId(row, position);
+}
+
+QList<LabelItem> LabelPreviewScreenState::_parseImportedRows(const QString &fileName, const QByteArray &bytes)
+{
+    return naljepnice::_parseImportedRows(fileName, bytes);
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_showImportSelectionDialog()
+{
+    if (!m_ui)
+        co_return;
+    QPointer<LabelPreviewScreenState> self(this);
+    LabelImportDialogState::PickRows pick = [self]() -> QCoro::Task<QList<LabelItem>> {
+        if (!self)
+            co_return QList<LabelItem>();
+        QCoro::Task<QList<LabelItem>> picking = self->_pickImportedRows();
+        QList<LabelItem> rows = co_await std::move(picking);
+        co_return rows;
+    };
+    LabelImportDialogState::Snack snack = [self](const QString &text, LabelSnackKind kind) {
+        if (self && self->m_ui && !self->isDisposed())
+            self->m_ui->showSnack(text, kind);
+    };
+    auto dialog = std::make_unique<LabelImportDialogState>(_copyItems(m_importedItems), m_selectedImportIds,
+                                                           std::move(pick), std::move(snack));
+    QCoro::Task<bool> showing = m_ui->showImportSelectionDialog(*dialog);
+    const bool apply = co_await std::move(showing);
+    if (!apply || !self || isDisposed())
+        co_return;
+    m_importedItems = _copyItems(dialog->rows());
+    m_selectedImportIds = dialog->choice();
+    _syncSelectedDataFromMode();
+    _rebuildPages();
+    safeNotify();
+    QCoro::Task<void> persisting = _persistInputModeAndImportState();
+    co_await std::move(persisting);
+}
+
+QCoro::Task<QList<LabelItem>> LabelPreviewScreenState::_pickImportedRows()
+{
+    if (!m_ui)
+        co_return QList<LabelItem>();
+    QCoro::Task<std::optional<QString>> choosing = m_ui->pickImportFile();
+    const std::optional<QString> path = co_await std::move(choosing);
+    // Nothing of this state is touched from here on: the screen may close
+    // while a file is read.
+    if (!path || path->isEmpty())
+        co_return QList<LabelItem>();
+    const QFileInfo info(*path);
+    QString name = info.fileName();
+    QByteArray bytes;
+    if (info.suffix().toLower() == u"xls") {
+        // Converted in a private folder of our own, never beside the user's file.
+        const QString copyName = info.completeBaseName() + QStringLiteral(".xls");
+        XlsXlsxConverter::LogFn log = [](const QString &line) { qDebug().noquote() << "[XLS->XLSX][labels]" << line; };
+        QCoro::Task<QByteArray> converting = imports::readLegacyWorkbook(*path, copyName, log);
+        bytes = co_await std::move(converting);
+        name = info.completeBaseName() + QStringLiteral(".xlsx");
+    } else {
+        bytes = readWhole(*path);
+    }
+    std::function<QList<LabelItem>()> parse = [bytes, name] { return _parseImportedRows(name, bytes); };
+    QCoro::Task<QList<LabelItem>> parsing = tesmor::imports::runInWorker<QList<LabelItem>>(std::move(parse));
+    QList<LabelItem> rows = co_await std::move(parsing);
+    if (rows.isEmpty())
+        throw LabelImportError(QStringLiteral("Nisam nasao valjane retke. Ocekivani stupci su npr. SIFRA_ROBE, "
+                                              "NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA."));
+    co_return rows;
+}
+
+// ---------------------------------------------------------------------------
+// Printing
+
+QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
+{
+    auto body = [this]() -> QCoro::Task<void> {
+        QPointer<LabelPreviewScreenState> self(this);
+        // What outlives the screen: the print goes on if it closes meanwhile.
+        UserActivityLogger *logger = &m_services.logger;
+        Preferences *prefs = &m_services.prefs;
+        LabelMakerUi *ui = m_ui;
+        QCoro::Task<void> saving = _saveSettings();
+        co_await std::move(saving);
+        if (!self || isDisposed())
+            co_return;
+        if (!m_labelFont) {
+            QCoro::Task<void> fonts = _loadFonts();
+            co_await std::move(fonts);
+            if (!self || isDisposed())
+                co_return;
+        }
+        if (!ui)
+            co_return;
+        // The print's own copy: edits made while it runs do not reach it.
+        QList<LabelPreviewPainter> pages;
+        for (int i = 0; i < m_pages.size(); ++i)
+            pages.push_back(_previewPageCard(i));
+        const naljepnice::PlacedCells placed = naljepnice::placedCells(skipCount(), repeatCount(), m_items.size());
+        SheetPrintJob job;
+        job.pageCount = int(pages.size());
+        job.pixelRatio = naljepnice::labelPixelRatio(job.pageCount);
+        job.paintPage = [pages](QPainter &p, int i) { pages[i].paintPageArea(p); };
+        job.auditModule = QStringLiteral("Naljepnice");
+        job.auditAction = QStringLiteral("Ispis naljepnica");
+        job.auditDetails =
+            QStringLiteral("Broj stranica: %1, Ukupno naljepnica: %2").arg(pages.size()).arg(placed.labels);
+        job.auditDocumentType = QStringLiteral("naljepnice");
+        QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
+        const bool printed = co_await std::move(printing);
+        if (printed)
+            prefs->setInt(kSkipCountKey, placed.used());
+    };
+    const auto failed = [this] {
+        if (m_ui)
+            m_ui->showSnack(m_ops.error().value_or(QString()), LabelSnackKind::error);
+    };
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Ispis nije uspio: "), body, {.onFailure = failed});
+    co_await std::move(op);
+}

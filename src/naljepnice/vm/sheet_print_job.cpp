@@ -1,0 +1,32 @@
+#include "naljepnice/vm/sheet_print_job.h"
+
+#include "core/imports/import_worker.h"
+#include "db/user_activity_logger.h"
+#include "naljepnice/utils/sheet_printing.h"
+#include "naljepnice/vm/sheet_maker_ui.h"
+
+#include <QPagedPaintDevice>
+#include <memory>
+
+namespace naljepnice {
+
+QCoro::Task<bool> printSheetJob(SheetMakerUi &ui, UserActivityLogger &logger, SheetPrintJob job)
+{
+    if (job.pageCount <= 0)
+        co_return false;
+    QCoro::Task<std::shared_ptr<QPagedPaintDevice>> asking = ui.openPrintDialog(job.pageCount);
+    const std::shared_ptr<QPagedPaintDevice> device = co_await std::move(asking);
+    if (!device)
+        co_return false; // cancelled: nothing printed, so nothing to log or count
+    std::function<void()> render = [device, count = job.pageCount, ratio = job.pixelRatio, paint = job.paintPage] {
+        printPages(*device, count, ratio, paint);
+    };
+    QCoro::Task<void> rendering = tesmor::imports::runInWorker(std::move(render));
+    co_await std::move(rendering);
+    QCoro::Task<void> logging =
+        logger.export_(job.auditModule, job.auditAction, job.auditDetails, job.auditDocumentType);
+    co_await std::move(logging);
+    co_return true;
+}
+
+} // namespace naljepnice

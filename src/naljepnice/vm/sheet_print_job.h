@@ -1,0 +1,35 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+
+class QPainter;
+class SheetMakerUi;
+class UserActivityLogger;
+
+// One print of a maker's pages, taken as a snapshot before the print dialog
+// opens: what the pages are, how they are rendered and how the print is
+// entered in the audit log.
+struct SheetPrintJob
+{
+    int pageCount = 0;
+    double pixelRatio = 1;
+    // Paints page `index` in page pixels; runs on a worker thread, so it
+    // reads only the snapshot it captured.
+    std::function<void(QPainter &, int index)> paintPage;
+    QString auditModule;
+    QString auditAction;
+    QString auditDetails;
+    QString auditDocumentType;
+};
+
+namespace naljepnice {
+
+// Opens the print dialog (none for a job without pages); once it is
+// accepted, renders every page onto the chosen device on a worker thread and
+// writes the audit entry. True when the pages were printed; false when there
+// was nothing to print or the dialog was cancelled. Uses nothing of the
+// maker's state, which may close meanwhile; throws what rendering throws.
+QCoro::Task<bool> printSheetJob(SheetMakerUi &ui, UserActivityLogger &logger, SheetPrintJob job);
+
+} // namespace naljepnice

@@ -1,0 +1,79 @@
+#include "naljepnice/widgets/sheet_maker_widget_ui.h"
+
+#include "app/widgets/neu_snack_bar.h"
+#include "naljepnice/widgets/label_import_dialog.h"
+#include "naljepnice/widgets/price_override_dialog.h"
+#include "naljepnice/widgets/sheet_print_dialog.h"
+
+#include <QFileDialog>
+#include <QPagedPaintDevice>
+
+namespace {
+
+NeuSnackType snackType(LabelSnackKind kind)
+{
+    switch (kind) {
+    case LabelSnackKind::info:
+        return NeuSnackType::info;
+    case LabelSnackKind::success:
+        return NeuSnackType::success;
+    case LabelSnackKind::warning:
+        return NeuSnackType::warning;
+    case LabelSnackKind::error:
+        return NeuSnackType::error;
+    }
+    return NeuSnackType::info;
+}
+
+} // namespace
+
+SheetMakerWidgetUi::SheetMakerWidgetUi(QWidget *screen, OpenTypeEditor openTypeEditor)
+    : m_screen(screen), m_openTypeEditor(std::move(openTypeEditor))
+{
+}
+
+void SheetMakerWidgetUi::showSnack(const QString &message, LabelSnackKind kind)
+{
+    if (m_screen)
+        showNeuSnackBar(m_screen, message, snackType(kind));
+}
+
+QCoro::Task<std::shared_ptr<QPagedPaintDevice>> SheetMakerWidgetUi::openPrintDialog(int pageCount)
+{
+    QCoro::Task<std::shared_ptr<QPagedPaintDevice>> opening =
+        naljepnice::openSheetPrintDialog(pageCount, naljepnice::systemPrintDialog(m_screen));
+    std::shared_ptr<QPagedPaintDevice> device = co_await std::move(opening);
+    co_return device;
+}
+
+QCoro::Task<void> SheetMakerWidgetUi::openLabelTypeEditor()
+{
+    if (!m_openTypeEditor)
+        co_return;
+    QCoro::Task<void> editing = m_openTypeEditor();
+    co_await std::move(editing);
+}
+
+QCoro::Task<PriceOverrideAnswer> SheetMakerWidgetUi::askPriceOverride(QString title, QString prefill)
+{
+    QCoro::Task<PriceOverrideAnswer> asking = showPriceOverrideDialog(m_screen, title, prefill);
+    PriceOverrideAnswer answer = co_await std::move(asking);
+    co_return answer;
+}
+
+QCoro::Task<bool> SheetMakerWidgetUi::showImportSelectionDialog(LabelImportDialogState &dialog)
+{
+    QCoro::Task<bool> showing = showLabelImportDialog(m_screen, dialog);
+    const bool apply = co_await std::move(showing);
+    co_return apply;
+}
+
+QCoro::Task<std::optional<QString>> SheetMakerWidgetUi::pickImportFile()
+{
+    const QString path = QFileDialog::getOpenFileName(m_screen, QStringLiteral("Uvezi naljepnice (.xls/.xlsx/.csv/.tsv/.txt)"),
+                                                      QString(),
+                                                      QStringLiteral("Naljepnice (*.xlsx *.xls *.csv *.tsv *.txt *.XLSX *.XLS *.CSV *.TSV *.TXT)"));
+    if (path.isEmpty())
+        co_return std::nullopt;
+    co_return std::optional<QString>(path);
+}

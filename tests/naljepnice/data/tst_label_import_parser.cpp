@@ -1,0 +1,263 @@
+// Label files into rows: the delimiter, the header texts, which lines make
+// rows, the cell texts of workbooks, the import ids and the text encoding.
+#include "naljepnice/data/label_import_parser.h"
+#include "naljepnice/utils/label_items.h"
+#include "support/xlsx_fixtures.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+using namespace naljepnice;
+
+namespace {
+
+QByteArray utf8(const char *text) { return QByteArray(text); }
+
+// sku|naziv|jmj|mpc|id of each row.
+QStringList describe(const QList<LabelItem> &rows)
+{
+    QStringList out;
+    for (const LabelItem &r : rows)
+        out << QStringList{r.sku, r.naziv, r.jmj, QString::number(r.mpc), r.importId}.join(u'|');
+    return out;
+}
+
+QStringList skus(const QList<LabelItem> &rows)
+{
+    QStringList out;
+    for (const LabelItem &r : rows)
+        out << r.sku;
+    return out;
+}
+
+} // namespace
+
+class TstLabelImportParser : public QObject
+{
+    Q_OBJECT
+private slots:
+    void delimiterIsJudgedOnTheFirstLine_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one comma one semicolon: semicolon") << "a,b;c" << ";";
+        QTest::newRow("more commas") << "a;b,c,d" << ",";
+        QTest::newRow("none of the three: tab") << "abc" << "\t";
+        QTest::newRow("empty line: tab") << "" << "\t";
+        QTest::newRow("tabs as many as commas") << "SIFRA\tNAZIV, DUGI\tJMJ, X" << "\t";
+        QTest::newRow("tab tie with semicolon") << "a\tb;c" << "\t";
+        QTest::newRow("semicolons only") << "a;b;c" << ";";
+    }
+    void delimiterIsJudgedOnTheFirstLine()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QCOMPARE(QString(_detectImportDelimiter(line)), expected);
+    }
+
+    void headerTextsAreNormalised_data()
+    {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("marks and space") << QString::fromUtf8("Šifra robe") << "sifra_robe";
+        QTest::newRow("dash") << "SIFRA-ROBE" << "sifra_robe";
+        QTest::newRow("blanks around and between") << "  sifra    robe " << "sifra_robe";
+        QTest::newRow("dash and spaces") << "CIJENA S PDV-OM" << "cijena_s_pdv_om";
+        QTest::newRow("dashes at the ends") << " - Naziv - " << "naziv";
+        QTest::newRow("slash stays") << "Naziv robe / usluge" << "naziv_robe_/_usluge";
+        QTest::newRow("all five letters") << QString::fromUtf8("ŠČĆŽĐ ščćžđ") << "scczd_scczd";
+        QTest::newRow("byte-order mark trimmed") << QString::fromUtf8("\xEF\xBB\xBFJMJ") << "jmj";
+    }
+    void headerTextsAreNormalised()
+    {
+        QFETCH(QString, header);
+        QFETCH(QString, expected);
+        QCOMPARE(_normalizeImportHeader(header), expected);
+    }
+
+    void textFilesMakeRowsByTheirHeader_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("expectedSkus");
+        QTest::addColumn<QStringList>("expectedNames");
+        QTest::newRow("usual export, semicolons")
+            << utf8("SIFRA_ROBE;NAZIV_ROBE_USLUGE;JMJ;CIJENA_S_PDV_OM\r\nA1;Kabel;m;1,5\r\nB2;Utikac;kom;3\r\n")
+            << QStringList{"A1", "B2"} << QStringList{"Kabel", "Utikac"};
+        QTest::newRow("aliases and header words") << utf8("Sku,Naziv,Jmj,Nova cijena\nA1,Kabel,m,2\n")
+                                                  << QStringList{"A1"} << QStringList{"Kabel"};
+        QTest::newRow("slash header finds no name")
+            << utf8("SIFRA;Naziv robe/usluge;MPC\nA1;Kabel;2\n") << QStringList{"A1"} << QStringList{""};
+        QTest::newRow("unit alone is not enough") << utf8("JMJ;Opis\nkom;x\n") << QStringList{} << QStringList{};
+        QTest::newRow("price alone: no code or name, no rows") << utf8("MPC\n12\n13\n") << QStringList{}
+                                                                << QStringList{};
+        QTest::newRow("two name columns: the later one") << utf8("SIFRA;Naziv;Naziv\nA1;prvi;drugi\n")
+                                                         << QStringList{"A1"} << QStringList{"drugi"};
+        QTest::newRow("rows without code and name are dropped")
+            << utf8("SIFRA;NAZIV\nA1;Kabel\n;\n  ;  \nB2;\n") << QStringList{"A1", "B2"} << QStringList{"Kabel", ""};
+        QTest::newRow("quoted fields keep delimiters and line ends")
+            << utf8("SIFRA;NAZIV\n\"A;1\";\"Kabel \"\"NYM\"\"\nplavi\"\n") << QStringList{"A;1"}
+            << QStringList{"Kabel \"NYM\"\nplavi"};
+        QTest::newRow("blank text: no rows") << utf8(" \r\n\t ") << QStringList{} << QStringList{};
+    }
+    void textFilesMakeRowsByTheirHeader()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, expectedSkus);
+        QFETCH(QStringList, expectedNames);
+        const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("oznake.csv"), file);
+        QCOMPARE(skus(rows), expectedSkus);
+        QStringList names;
+        for (const LabelItem &r : rows)
+            names << r.naziv;
+        QCOMPARE(names, expectedNames);
+    }
+
+    void pricesAndShortLines()
+    {
+        const QList<LabelItem> rows = _parseImportedRowsFromText(
+            utf8("SIFRA;NAZIV;JMJ;CIJENA\nA1;Kabel;m;12,50\nA2;Cijev;m;1.234,50\nA3;Vijak\nA4;Matica;kom;abc\n"));
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0].mpc, 12.5);
+        QCOMPARE(rows[1].mpc, 0.0); // a thousands point reads as nothing
+        QCOMPARE(rows[2].mpc, 0.0); // the line stops before the price
+        QCOMPARE(rows[2].jmj, QString());
+        QCOMPARE(rows[3].mpc, 0.0);
+    }
+
+    void idsNumberTheKeptRowsWithoutGaps()
+    {
+        const QList<LabelItem> rows =
+            _parseImportedRowsFromText(utf8("SIFRA;NAZIV;JMJ;MPC\nA1;Kabel;m;1.5\n;;;\nB2;Utikac;kom;3\n"));
+        QCOMPARE(describe(rows), (QStringList{"A1|Kabel|m|1.5|imp_917709686_0",
+                                              QStringLiteral("B2|Utikac|kom|3|") + _importItemId(rows[1], 1)}));
+        QVERIFY(rows[1].importId.endsWith(QStringLiteral("_1")));
+    }
+
+    void importIdHashes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("hash");
+        QTest::newRow("abc") << "abc" << quint32(756227931);
+        QTest::newRow("row key") << "A1|Kabel|m|1.5000|0" << quint32(917709686);
+        QTest::newRow("empty text is never 0") << "" << quint32(1);
+    }
+    void importIdHashes()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint32, hash);
+        QCOMPARE(importIdHash(text), hash);
+    }
+
+    void importIdKeepsAStoredOne()
+    {
+        LabelItem row{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 1.5, QStringLiteral(" imp_7_3 ")};
+        QCOMPARE(_importItemId(row, 0), QStringLiteral("imp_7_3"));
+        row.importId = QStringLiteral("   ");
+        QCOMPARE(_importItemId(row, 0), QStringLiteral("imp_917709686_0"));
+    }
+
+    void windows1250TextKeepsCroatianLetters()
+    {
+        QStringEncoder cp1250("windows-1250");
+        QVERIFY(cp1250.isValid());
+        const QString text = QString::fromUtf8("ŠIFRA;NAZIV;JMJ\nČ1;Žarulja šmrk čađa;kom\n");
+        const QByteArray bytes = cp1250(text);
+        QVERIFY(!bytes.isValidUtf8());
+        const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("oznake.txt"), bytes);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].sku, QString::fromUtf8("Č1"));
+        QCOMPARE(rows[0].naziv, QString::fromUtf8("Žarulja šmrk čađa"));
+    }
+
+    void workbookCellsGiveTheirTexts()
+    {
+        const QByteArray book = fixtures::writtenWorkbook({
+            {QStringLiteral("SIFRA_ROBE"), QStringLiteral("NAZIV_ROBE_USLUGE"), QStringLiteral("JMJ"),
+             QStringLiteral("CIJENA")},
+            {12345, QStringLiteral("  Kabel  "), QStringLiteral("m"), 12.5},
+            {QDate(2024, 3, 7), QStringLiteral("Datum u kodu"), QStringLiteral("kom"),
+             QVariant::fromValue(fixtures::Formula{QStringLiteral("2*3.25"), 6.5})},
+            {QStringLiteral("B7"), QVariant::fromValue(fixtures::Formula{QStringLiteral("1+1"), 2}), QVariant(), 12.0},
+        });
+        const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("oznake.xlsx"), book);
+        QCOMPARE(describe(rows).size(), 3);
+        QCOMPARE(rows[0].sku, QStringLiteral("12345")); // no ".0"
+        QCOMPARE(rows[0].naziv, QStringLiteral("Kabel"));
+        QCOMPARE(rows[0].mpc, 12.5);
+        QCOMPARE(rows[1].sku, QStringLiteral("2024-03-07"));
+        QCOMPARE(rows[1].mpc, 6.5);                  // the formula's cached value, not its text
+        QCOMPARE(rows[2].naziv, QStringLiteral("2")); // a formula's cached value as text
+        QCOMPARE(rows[2].jmj, QString());
+        QCOMPARE(rows[2].mpc, 12.0);
+    }
+
+    void excelCellTexts_data()
+    {
+        QTest::addColumn<QByteArray>("cellXml");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("rich text runs") << QByteArray("<c r=\"A2\" t=\"inlineStr\"><is><r><t>Ka</t></r><r><t>bel</t></r></is></c>")
+                                        << "Kabel";
+        QTest::newRow("real written as whole") << QByteArray("<c r=\"A2\"><v>12.0</v></c>") << "12";
+        QTest::newRow("small real in exponent") << QByteArray("<c r=\"A2\"><v>0.0000001</v></c>") << "1e-7";
+        QTest::newRow("huge real in exponent") << QByteArray("<c r=\"A2\"><v>1.5e22</v></c>") << "1.5e+22";
+        QTest::newRow("boolean") << QByteArray("<c r=\"A2\" t=\"b\"><v>1</v></c>") << "true";
+        QTest::newRow("error code") << QByteArray("<c r=\"A2\" t=\"e\"><v>#N/A</v></c>") << "#N/A";
+        QTest::newRow("negative integer") << QByteArray("<c r=\"A2\"><v>-17</v></c>") << "-17";
+    }
+    void excelCellTexts()
+    {
+        QFETCH(QByteArray, cellXml);
+        QFETCH(QString, expected);
+        const QByteArray sheet = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>SIFRA</t></is></c></row>"
+                                 "<row r=\"2\">" + cellXml + "</row>";
+        const QList<LabelItem> rows = _parseImportedRowsFromExcel(fixtures::handWorkbook({{QStringLiteral("S"), sheet}}));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].sku, expected);
+    }
+
+    void workbookSheetsAreReadInOrderWithIdsGoingOn()
+    {
+        auto row = [](int r, const QByteArray &a, const QByteArray &b) {
+            const QByteArray n = QByteArray::number(r);
+            return "<row r=\"" + n + "\"><c r=\"A" + n + "\" t=\"inlineStr\"><is><t>" + a + "</t></is></c><c r=\"B" + n
+                 + "\" t=\"inlineStr\"><is><t>" + b + "</t></is></c></row>";
+        };
+        const QByteArray first = row(1, "SIFRA", "NAZIV") + row(2, "A1", "Kabel") + row(3, "A2", "Cijev");
+        const QByteArray titled = row(1, "Popis artikala", "") + row(2, "SIFRA", "NAZIV") + row(3, "X", "preskoceni");
+        const QByteArray headerOnly = row(1, "SIFRA", "NAZIV");
+        const QByteArray noColumns = row(1, "Opis", "Kolicina") + row(2, "x", "1");
+        const QByteArray last = row(1, "sku", "naziv") + row(2, "B1", "Utikac");
+        const QByteArray book = fixtures::handWorkbook({{QStringLiteral("Prvi"), first},
+                                                        {QStringLiteral("Naslov"), titled},
+                                                        {QStringLiteral("Prazan"), QByteArray()},
+                                                        {QStringLiteral("Zaglavlje"), headerOnly},
+                                                        {QStringLiteral("Bez stupaca"), noColumns},
+                                                        {QStringLiteral("Zadnji"), last}},
+                                                       {}, {}, true);
+        const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("OZNAKE.XLSX"), book);
+        QCOMPARE(skus(rows), (QStringList{"A1", "A2", "B1"}));
+        QVERIFY(rows[2].importId.endsWith(QStringLiteral("_2")));
+    }
+
+    void damagedWorkbookRaisesTheReadersError()
+    {
+        const QByteArray broken = QByteArray("PK\x03\x04", 4) + QByteArray(64, '\x01');
+        try {
+            _parseImportedRows(QStringLiteral("oznake.xlsx"), broken);
+            QFAIL("no error");
+        } catch (const tesmor::XlsxError &e) {
+            QVERIFY(!QString::fromUtf8(e.what()).isEmpty());
+        }
+    }
+
+    void textUnderAWorkbookNameIsReadAsText()
+    {
+        const QList<LabelItem> rows =
+            _parseImportedRows(QStringLiteral("izvoz.xlsx"), utf8("SIFRA;NAZIV\nA1;Kabel\n"));
+        QCOMPARE(skus(rows), QStringList{"A1"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLabelImportParser)
+#include "tst_label_import_parser.moc"

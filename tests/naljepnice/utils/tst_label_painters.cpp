@@ -1,0 +1,323 @@
+// Both painters: where the label lines and declaration lines go, the price
+// text, the text boxes, and what a painted page shows (grid, text inside its
+// cell, nothing outside it).
+#include "core/fonts/fonts.h"
+#include "naljepnice/models/custom_label_type.h"
+#include "naljepnice/utils/custom_label_preview_painter.h"
+#include "naljepnice/utils/label_preview_painter.h"
+#include "naljepnice/utils/sheet_geometry.h"
+#include "naljepnice/utils/sheet_printing.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+#include <cmath>
+
+namespace {
+
+bool near(double a, double b, double eps = 1e-9) { return std::fabs(a - b) < eps; }
+
+LabelItem kabel() { return {QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 12.5, {}}; }
+
+LabelPreviewPainter fourColumns()
+{
+    LabelPreviewPainter p;
+    p.selectedColumns = {QStringLiteral("sku"), QStringLiteral("naziv"), QStringLiteral("jmj"), QStringLiteral("mpc")};
+    return p;
+}
+
+// A page area rendered at scale 1 on white, as a print raster is made.
+template <typename Painter> QImage render(const Painter &p, double ratio = 1)
+{
+    QImage img(naljepnice::pageRasterSize(ratio), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::white);
+    QPainter painter(&img);
+    painter.scale(ratio, ratio);
+    p.paint(painter);
+    return img;
+}
+
+// Dark pixels (text or lines) inside `r` (page pixels, shrunk by `inset`).
+int darkPixels(const QImage &img, const QRectF &r, double inset = 0)
+{
+    const QRect area = r.adjusted(inset, inset, -inset, -inset).toAlignedRect().intersected(img.rect());
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 128)
+                ++n;
+    return n;
+}
+
+void saveShot(const QImage &img, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TESMOR_TEST_OUTPUT");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    img.save(QDir(dir).filePath(name));
+}
+
+} // namespace
+
+class TstLabelPainters : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { tesmor::ensureFonts(); }
+
+    void labelLinesAreSizeTimesSpacingHigh()
+    {
+        const LabelPreviewPainter p = fourColumns();
+        const QRectF cell = naljepnice::sheetGrid(38, 21.2, 10, 10).cell(0);
+        const auto blocks = p.placeBlocks(kabel(), cell);
+        QCOMPARE(blocks.size(), 4);
+        // 5.6 for the line and 3.92 below it: 9.52 a block, 38.08 for four.
+        QVERIFY(near(blocks[0].height, 5.6));
+        QVERIFY(near(blocks[1].top - blocks[0].top, 9.52));
+        QVERIFY(near(blocks[3].top + blocks[3].height * 1.7 - blocks[0].top, 38.08));
+        QVERIFY(near(blocks[0].top - cell.top(), 16.618));
+        // A block that wraps to two lines is twice as high.
+        const auto wrapped = p.placeBlocks(kabel(), cell, {1, 2, 1, 1});
+        QVERIFY(near(wrapped[1].height, 11.2));
+        QVERIFY(near(wrapped[0].top - cell.top(), 16.618 - 11.2 * 1.7 / 2 + 5.6 * 1.7 / 2));
+        // The offset moves the whole block: -10 mm is 28.3 pixels up.
+        LabelPreviewPainter up = p;
+        up.verticalOffset = -10;
+        QVERIFY(near(up.placeBlocks(kabel(), cell)[0].top - blocks[0].top, -(12 * 2.83)));
+    }
+
+    void blocksTakeTheirColumnsStyle()
+    {
+        LabelPreviewPainter p = fourColumns();
+        p.fontSizePerColumn.insert(QStringLiteral("naziv"), 12);
+        p.fontWeightPerColumn.insert(QStringLiteral("mpc"), 700);
+        const auto blocks = p.placeBlocks(kabel(), QRectF(0, 0, 100, 60));
+        QCOMPARE(blocks[1].size, 12.0);
+        QCOMPARE(blocks[0].size, 8.0);
+        QCOMPARE(blocks[3].weight, 700);
+        QCOMPARE(blocks[2].weight, 400);
+        QCOMPARE(blocks[3].text, QStringLiteral("12,50 EUR"));
+        QCOMPARE(blocks[1].text, QStringLiteral("Kabel"));
+    }
+
+    void priceTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("decimal comma") << "12,5" << "EUR" << "12,50 EUR";
+        QTest::newRow("grouping") << "1234.5" << "EUR" << "1.234,50 EUR";
+        QTest::newRow("half a cent") << "0.5" << "EUR" << "0,50 EUR";
+        QTest::newRow("euro sign") << "3" << QString::fromUtf8("€") << QString::fromUtf8("3,00 €");
+        QTest::newRow("negative") << "-1234.5" << "EUR" << "-1.234,50 EUR";
+        QTest::newRow("blanks around") << " 7 " << "EUR" << "7,00 EUR";
+        QTest::newRow("letters unchanged") << "abc" << "EUR" << "abc";
+        QTest::newRow("empty stays empty") << "" << "EUR" << "";
+        QTest::newRow("thousands comma is no number") << "1,234.5" << "EUR" << "1,234.5";
+    }
+    void priceTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, suffix);
+        QFETCH(QString, expected);
+        LabelPreviewPainter p;
+        p.currencySuffix = suffix;
+        QCOMPARE(p.formatPrice(text), expected);
+    }
+
+    void columnTexts()
+    {
+        LabelItem item = kabel();
+        item.mpc = 12;
+        QCOMPARE(item.columnText(u"mpc"), QStringLiteral("12.0"));
+        QCOMPARE(item.columnText(u"sku"), QStringLiteral("A1"));
+        QCOMPARE(item.columnText(u"MPC"), QString());
+    }
+
+    void paintedLabelPage()
+    {
+        LabelPreviewPainter p = fourColumns();
+        p.pageLabels = {kabel(), std::nullopt, kabel()};
+        const naljepnice::SheetGrid grid = naljepnice::sheetGrid(38, 21.2, 10, 10);
+        const QImage img = render(p, 2);
+        saveShot(img, QStringLiteral("label_page.png"));
+        auto scaled = [](QRectF r) { return QRectF(r.topLeft() * 2, r.size() * 2); };
+        QVERIFY(darkPixels(img, scaled(grid.cell(0)), 3) > 40); // text in a filled cell
+        QCOMPARE(darkPixels(img, scaled(grid.cell(1)), 3), 0);  // an empty cell: grid only
+        QVERIFY(darkPixels(img, scaled(grid.cell(64)), -1) > 0); // grid round the last cell
+        // The whole page keeps its grid: 65 cells outlined.
+        QVERIFY(darkPixels(img, QRectF(scaled(grid.cell(64)).topLeft(), QSizeF(4, 4)), -1) > 0);
+
+        LabelPreviewPainter none = p;
+        none.gridOption = GridOption::noGrid;
+        none.pageLabels.clear();
+        QCOMPARE(darkPixels(render(none), QRectF(0, 0, 594, 840)), 0);
+    }
+
+    void textLeavingTheCellIsCutOff()
+    {
+        LabelPreviewPainter p = fourColumns();
+        p.gridOption = GridOption::noGrid;
+        p.verticalOffset = -10;
+        p.pageLabels = {std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, kabel()};
+        const naljepnice::SheetGrid grid = naljepnice::sheetGrid(38, 21.2, 10, 10);
+        const QImage img = render(p, 3);
+        const QRectF cell = grid.cell(5);
+        const QRectF above(cell.left() * 3, (cell.top() - 20) * 3, cell.width() * 3, 20 * 3);
+        QCOMPARE(darkPixels(img, above), 0);
+        QVERIFY(darkPixels(img, QRectF(cell.topLeft() * 3, cell.size() * 3)) > 0);
+    }
+
+    void pageAreaHasTransparentCornersAndAFaintBorder()
+    {
+        LabelPreviewPainter p;
+        QImage img(naljepnice::pageRasterSize(3), QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        {
+            QPainter painter(&img);
+            painter.scale(3, 3);
+            p.paintPageArea(painter);
+        }
+        QCOMPARE(img.size(), QSize(1783, 2522));
+        QCOMPARE(qAlpha(img.pixel(0, 0)), 0);
+        QVERIFY(qAlpha(img.pixel(img.width() / 2, img.height() / 2)) >= 249);
+        const QRgb edge = img.pixel(img.width() / 2, 1);
+        QVERIFY(qAlpha(edge) > 200 && qGray(edge) < 255);
+
+        CustomLabelPreviewPainter d;
+        QImage white(naljepnice::pageRasterSize(1), QImage::Format_ARGB32_Premultiplied);
+        white.fill(Qt::transparent);
+        {
+            QPainter painter(&white);
+            d.paintPageArea(painter);
+        }
+        QCOMPARE(qAlpha(white.pixel(0, 0)), 0);
+        QCOMPARE(white.pixel(297, 1), qRgba(255, 255, 255, 255));
+    }
+
+    void declarationTextBoxes_data()
+    {
+        QTest::addColumn<CustomLabelType>("type");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("width");
+        QTest::newRow("F-01 column 0") << CustomLabelType::f01() << 0 << 33.96 << 96.22;
+        QTest::newRow("F-01 column 4") << CustomLabelType::f01() << 4 << 464.12 << 96.22;
+        QTest::newRow("F-22 column 0") << CustomLabelType::f22() << 0 << 16.98 << 125.935;
+        QTest::newRow("F-22 column 1") << CustomLabelType::f22() << 1 << 154.235 << 137.255;
+        QTest::newRow("F-22 column 2") << CustomLabelType::f22() << 2 << 302.81 << 137.255;
+        QTest::newRow("F-22 column 3") << CustomLabelType::f22() << 3 << 451.385 << 125.935;
+        QTest::newRow("3 mm label") << CustomLabelType(QStringLiteral("u"), 3, 10, 10, 10) << 0 << 33.96 << 0.0;
+    }
+    void declarationTextBoxes()
+    {
+        QFETCH(CustomLabelType, type);
+        QFETCH(int, column);
+        QFETCH(double, left);
+        QFETCH(double, width);
+        CustomLabelPreviewPainter p;
+        p.labelWidth = type.width();
+        p.labelHeight = type.height();
+        p.horizontalMargin = type.horizontalMargin();
+        p.verticalMargin = type.verticalMargin();
+        const QRectF cell = naljepnice::sheetGrid(type).cell(column);
+        const auto box = p.textBox(cell.left());
+        QVERIFY2(near(box.left, left, 1e-9) && near(box.width(), width, 1e-9),
+                 qPrintable(QStringLiteral("%1 %2").arg(box.left, 0, 'f', 6).arg(box.width(), 0, 'f', 6)));
+        if (column == 0 && type == CustomLabelType::f01())
+            QVERIFY(near(box.right, 130.18));
+        if (width == 0.0)
+            QVERIFY(near(box.right, 31.13));
+    }
+
+    void narrowDeclarationStillPaints()
+    {
+        CustomLabelPreviewPainter p;
+        p.labelWidth = 3;
+        p.labelHeight = 10;
+        p.pageLabels = DeclarationPage(20, DeclarationMap{{QStringLiteral("multiline"), QStringLiteral("Deklaracija\nred")}});
+        const QImage img = render(p);
+        QVERIFY(!img.isNull()); // every cell laid out at width 0 without failing
+    }
+
+    void declarationLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("empty line in the middle") << "A\n\nB" << QStringList{"A", "", "B"};
+        QTest::newRow("empty text is one line") << "" << QStringList{""};
+        QTest::newRow("trailing break") << "A\n" << QStringList{"A", ""};
+    }
+    void declarationLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        CustomLabelPreviewPainter p;
+        QStringList got;
+        for (const auto &s : p.spansOf({{QStringLiteral("multiline"), text}}))
+            got << s.text;
+        QCOMPARE(got, lines);
+    }
+
+    void rowsModeMakesEightStyledLines()
+    {
+        CustomLabelPreviewPainter p;
+        p.inputMode = LabelInputMode::multipleRows;
+        p.rowKeys.clear();
+        for (int i = 1; i <= 8; ++i)
+            p.rowKeys << QStringLiteral("row%1").arg(i);
+        p.fontSizePerRow.insert(QStringLiteral("row3"), 12);
+        p.fontWeightPerRow.insert(QStringLiteral("row3"), 600);
+        p.horizontalAlignmentPerRow.insert(QStringLiteral("row3"), Qt::AlignRight);
+        const auto spans = p.spansOf({{QStringLiteral("row1"), QStringLiteral("Prvi")}});
+        QCOMPARE(spans.size(), 8);
+        QCOMPARE(spans[0].text, QStringLiteral("Prvi"));
+        QCOMPARE(spans[2].size, 12.0);
+        QCOMPARE(spans[2].weight, 600);
+        QCOMPARE(spans[2].alignment, Qt::Alignment(Qt::AlignRight));
+        QCOMPARE(spans[7].alignment, Qt::Alignment(Qt::AlignHCenter));
+    }
+
+    void declarationLinesArePlacedByTheEstimate()
+    {
+        CustomLabelPreviewPainter p;
+        const double top = 28.3;
+        // Two lines of size 8 at 0.7: the second starts 2.4 higher than stacked.
+        auto spans = p.spansOf({{QStringLiteral("multiline"), QStringLiteral("A\nB")}});
+        const double h1 = 11, h2 = 12;
+        auto tops = p.lineTops(spans, {h1, h2}, top);
+        const double block = h1 + h2 - 2.4;
+        QVERIFY(near(tops[0], top + (59.996 - block) / 2 + 5.66));
+        QVERIFY(near(tops[1] - tops[0], h1 - 2.4));
+        // Size 12: the block's gap still uses 8, the line advances by 12 x (0.7 - 1).
+        p.fontSizePerRow.insert(QStringLiteral("multiline"), 12);
+        spans = p.spansOf({{QStringLiteral("multiline"), QStringLiteral("A\nB")}});
+        tops = p.lineTops(spans, {h1, h2}, top);
+        QVERIFY(near(tops[0], top + (59.996 - block) / 2 + 5.66));
+        QVERIFY(near(tops[1] - tops[0], h1 - 3.6));
+        // One line: no gap at all.
+        spans = p.spansOf({{QStringLiteral("multiline"), QStringLiteral("A")}});
+        QVERIFY(near(p.lineTops(spans, {h1}, top)[0], top + (59.996 - h1) / 2 + 5.66));
+    }
+
+    void paintedDeclarationRunsOverItsCell()
+    {
+        CustomLabelPreviewPainter p;
+        p.gridOption = GridOption::noGrid;
+        p.verticalOffset = 10;
+        p.fontSizePerRow.insert(QStringLiteral("multiline"), 14);
+        p.pageLabels = {DeclarationMap{{QStringLiteral("multiline"), QStringLiteral("Deklaracija")}}};
+        const QImage img = render(p, 2);
+        saveShot(img, QStringLiteral("declaration_page.png"));
+        const QRectF cell0 = naljepnice::sheetGrid(38, 21.2, 10, 10).cell(0);
+        const QRectF cell5 = naljepnice::sheetGrid(38, 21.2, 10, 10).cell(5);
+        // Moved 28.3 pixels down: it reaches into the cell below, nothing is clipped.
+        QVERIFY(darkPixels(img, QRectF(cell5.topLeft() * 2, cell5.size() * 2)) > 0);
+        QVERIFY(darkPixels(img, QRectF(cell0.topLeft() * 2, cell0.size() * 2)) > 0);
+    }
+};
+
+QTEST_MAIN(TstLabelPainters)
+#include "tst_label_painters.moc"

@@ -1,0 +1,314 @@
+// Printing both makers' sheets into a PDF printer behind a stand-in print
+// dialog: one lossless image per A4 page at the pixel ratio of the page
+// count, no text; the audit entry and the raised skip count after an
+// accepted dialog only; the print's own snapshot; failures shown.
+#include "core/offers/ponuda_api.h"
+#include "db/user_activity_logger.h"
+#include "naljepnice/vm/custom_label_preview_state.h"
+#include "naljepnice/vm/label_import_dialog_state.h"
+#include "naljepnice/vm/label_maker_ui.h"
+#include "naljepnice/vm/label_preview_state.h"
+#include "naljepnice/widgets/sheet_print_dialog.h"
+#include "support/canned_answers.h"
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+
+// The test's print dialog: chooses a PDF file and leaves the printer on
+// another paper with margins, as a user could; accepts or cancels.
+struct PrintingUi : LabelMakerUi
+{
+    QString pdfPath;
+    bool accept = true;
+    int dialogs = 0;
+    std::function<void()> whileOpen;
+    QStringList errors;
+
+    void showSnack(const QString &message, LabelSnackKind kind) override
+    {
+        if (kind == LabelSnackKind::error)
+            errors << message;
+    }
+    QCoro::Task<std::shared_ptr<QPagedPaintDevice>> openPrintDialog(int pageCount) override
+    {
+        ++dialogs;
+        naljepnice::PrintDialogRunner run = [this](QPrinter &p, int) -> QCoro::Task<bool> {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdfPath);
+            p.setFullPage(false);
+            p.setPageSize(QPageSize(QPageSize::Letter));
+            p.setPageOrientation(QPageLayout::Landscape);
+            p.setPageMargins(QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter);
+            if (whileOpen)
+                whileOpen();
+            co_return accept;
+        };
+        QCoro::Task<std::shared_ptr<QPagedPaintDevice>> opening = naljepnice::openSheetPrintDialog(pageCount, run);
+        std::shared_ptr<QPagedPaintDevice> device = co_await std::move(opening);
+        co_return device;
+    }
+    QCoro::Task<void> openLabelTypeEditor() override { co_return; }
+    QCoro::Task<PriceOverrideAnswer> askPriceOverride(QString, QString) override { co_return PriceOverrideAnswer(); }
+    QCoro::Task<bool> showImportSelectionDialog(LabelImportDialogState &) override { co_return false; }
+    QCoro::Task<std::optional<QString>> pickImportFile() override { co_return std::nullopt; }
+};
+
+QString run(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000))
+        return QStringLiteral("(timed out)");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Per page: the sizes of its images ("1783x2522 image", "1783x2522 smask").
+QMap<int, QStringList> imagesByPage(const QString &pdf)
+{
+    QMap<int, QStringList> out;
+    const QStringList lines = run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}).split(u'\n');
+    for (const QString &line : lines.mid(2)) {
+        const QStringList f = line.simplified().split(u' ');
+        if (f.size() < 5)
+            continue;
+        out[f[0].toInt()] << f[3] + u'x' + f[4] + u' ' + f[2];
+    }
+    return out;
+}
+
+QStringList pageSizes(const QString &pdf, int pages)
+{
+    QStringList out;
+    const QString info = run(QStringLiteral("pdfinfo"),
+                             {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QString::number(pages), pdf});
+    static const QRegularExpression size(QStringLiteral("Page\\s+\\d+ size:\\s+(.*)"));
+    for (auto it = size.globalMatch(info); it.hasNext();)
+        out << it.next().captured(1).trimmed();
+    return out;
+}
+
+struct Fixture
+{
+    TestEnv env;
+    QTemporaryDir out;
+    TestServer server;
+    CannedAnswers canned{server};
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    PonudaApi api{*client, *env.prefs};
+    UserActivityLogger logger{*client, *env.prefs};
+    PrintingUi ui;
+    LabelPreviewScreenState labels{LabelMakerServices{api, *env.prefs, logger, out.filePath(QStringLiteral("cache"))},
+                                   &ui};
+    CustomLabelPreviewScreenState declarations{DeclarationMakerServices{*env.prefs, logger}, &ui};
+
+    Fixture()
+    {
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        canned.answer("/logs/create.php", Json{{"ok", true}});
+        ui.pdfPath = out.filePath(QStringLiteral("ispis.pdf"));
+        labels.setSelectedColumns({QStringLiteral("sku"), QStringLiteral("naziv"), QStringLiteral("jmj"),
+                                   QStringLiteral("mpc")});
+    }
+    void items(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            labels._addItem(LabelItem{QStringLiteral("A%1").arg(i), QStringLiteral("Kabel %1").arg(i),
+                                      QStringLiteral("m"), 1.5 + i, {}});
+    }
+    // The audit entries written: "module|action|details|document_type".
+    QStringList audits() const
+    {
+        QStringList outList;
+        for (const RecordedRequest &r : server.requests()) {
+            if (r.path != "/public/logs/create.php")
+                continue;
+            auto v = [&r](const char *k) {
+                const auto it = r.params.find(k);
+                return it == r.params.end() ? QString() : QString::fromStdString(it->second);
+            };
+            outList << QStringList{v("module"), v("action"), v("details"), v("document_type")}.join(u'|');
+        }
+        return outList;
+    }
+};
+
+} // namespace
+
+class TstLabelPrinting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void labelsPrintOneImagePerPage_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("6 pages at 3") << 6 << "1783x2522";
+        QTest::newRow("7 pages at 2.5") << 7 << "1486x2102";
+        QTest::newRow("12 pages at 2.5") << 12 << "1486x2102";
+        QTest::newRow("13 pages at 2") << 13 << "1189x1682";
+    }
+    void labelsPrintOneImagePerPage()
+    {
+        QFETCH(int, pages);
+        QFETCH(QString, size);
+        Fixture f;
+        f.items(1);
+        f.labels.setRepeatText(QString::number(65 * (pages - 1) + 1));
+        QCOMPARE(f.labels.pages().size(), pages);
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(f.ui.errors, QStringList());
+        QCOMPARE(f.ui.dialogs, 1);
+        const QMap<int, QStringList> images = imagesByPage(f.ui.pdfPath);
+        QCOMPARE(images.size(), pages);
+        for (auto it = images.cbegin(); it != images.cend(); ++it)
+            QCOMPARE(it.value(), (QStringList{size + QStringLiteral(" image"), size + QStringLiteral(" smask")}));
+        // A4 on every page, whatever the dialog left in the printer.
+        const QStringList sizes = pageSizes(f.ui.pdfPath, pages);
+        QCOMPARE(sizes.size(), pages);
+        for (const QString &s : sizes)
+            QVERIFY2(s.startsWith(QStringLiteral("595")) && s.endsWith(QStringLiteral("pts (A4)")), qPrintable(s));
+        QCOMPARE(run(QStringLiteral("pdftotext"), {f.ui.pdfPath, QStringLiteral("-")}).trimmed(), QString());
+    }
+
+    void labelPrintIsLoggedAndMovesTheSkipCount()
+    {
+        Fixture f;
+        f.items(3);
+        f.labels.setRepeatText(QStringLiteral("2"));
+        f.labels.setSkipText(QStringLiteral("5"));
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(f.audits(),
+                 QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 6|naljepnice"});
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(11));
+        // Input mode and import state are saved before the print.
+        QCOMPARE(f.env.prefs->getString(LabelPreviewScreenState::kInputModeKey), QStringLiteral("search"));
+    }
+
+    void countsWhatWasPlaced()
+    {
+        Fixture f;
+        f.items(3);
+        f.labels.setRepeatText(QStringLiteral("2"));
+        f.labels.setSkipText(QStringLiteral("-5"));
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(f.audits(),
+                 QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 6|naljepnice"});
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(6)); // not 1
+
+        Fixture g;
+        g.items(2);
+        g.labels.setRepeatText(QStringLiteral("-3"));
+        g.labels.setSkipText(QStringLiteral("4"));
+        await(g.labels._captureAllPagesAndPrint());
+        QCOMPARE(g.env.prefs->getInt(QStringLiteral("skipCount")), qint64(4)); // not -2
+    }
+
+    void emptySheetPrintsItsGridAndLogsNoLabels()
+    {
+        Fixture f;
+        f.labels.setSkipText(QStringLiteral("3"));
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(imagesByPage(f.ui.pdfPath).size(), 1);
+        QCOMPARE(f.audits(),
+                 QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 0|naljepnice"});
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(3));
+    }
+
+    void declarationsPrintAtFiveAndAddTheRepeat()
+    {
+        Fixture f;
+        f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o.\nZemlja podrijetla: EU"));
+        f.declarations.setRepeatText(QStringLiteral("4"));
+        f.declarations.setSkipText(QStringLiteral("10"));
+        f.env.prefs->setInt(QStringLiteral("skipCount"), 3);
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(f.ui.errors, QStringList());
+        const QMap<int, QStringList> images = imagesByPage(f.ui.pdfPath);
+        QCOMPARE(images.size(), 1);
+        QCOMPARE(images.first(), (QStringList{"2972x4203 image", "2972x4203 smask"}));
+        QCOMPARE(f.audits(), QStringList{QString::fromUtf8(
+                                 "Deklaracije|Ispis deklaracija|Način unosa: višeredni, broj stranica: 1, broj "
+                                 "deklaracija: 4|deklaracija")});
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(14)); // the save wrote 10 first
+        QCOMPARE(run(QStringLiteral("pdftotext"), {f.ui.pdfPath, QStringLiteral("-")}).trimmed(), QString());
+    }
+
+    void declarationRowsNameTheirMode()
+    {
+        Fixture f;
+        f.declarations.setInputMode(LabelInputMode::multipleRows);
+        f.declarations.setRowText(QStringLiteral("row1"), QStringLiteral("Red"));
+        f.declarations.setRepeatText(QStringLiteral("70"));
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(imagesByPage(f.ui.pdfPath).size(), 2);
+        QCOMPARE(f.audits(), QStringList{QString::fromUtf8(
+                                 "Deklaracije|Ispis deklaracija|Način unosa: po redovima, broj stranica: 2, broj "
+                                 "deklaracija: 70|deklaracija")});
+    }
+
+    void cancelledDialogLogsAndCountsNothing()
+    {
+        Fixture f;
+        f.ui.accept = false;
+        f.items(2);
+        f.labels.setSkipText(QStringLiteral("5"));
+        await(f.labels._captureAllPagesAndPrint());
+        f.declarations.setSkipText(QStringLiteral("7"));
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(f.ui.dialogs, 2);
+        QVERIFY(f.audits().isEmpty());
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(7)); // what the declaration save wrote
+        QVERIFY(!QFile::exists(f.ui.pdfPath));
+        QCOMPARE(f.ui.errors, QStringList());
+    }
+
+    void noPagesOpensNoDialog()
+    {
+        Fixture f;
+        f.items(1);
+        f.labels.selectLabelType(CustomLabelType(QStringLiteral("Prevelika"), 100, 300, 0, 0));
+        QVERIFY(f.labels.pages().isEmpty());
+        await(f.labels._captureAllPagesAndPrint());
+        f.declarations.setRepeatText(QStringLiteral("0"));
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(f.ui.dialogs, 0);
+        QVERIFY(f.audits().isEmpty());
+    }
+
+    void editsDuringThePrintDoNotReachIt()
+    {
+        Fixture f;
+        f.items(2);
+        f.ui.whileOpen = [&f] {
+            f.labels.setRepeatText(QStringLiteral("100")); // four pages, after the snapshot
+        };
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(imagesByPage(f.ui.pdfPath).size(), 1);
+        QCOMPARE(f.audits(),
+                 QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 2|naljepnice"});
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(2));
+    }
+
+    void failedPrintIsShownAndNothingIsLogged()
+    {
+        Fixture f;
+        f.items(1);
+        f.ui.pdfPath = f.out.filePath(QStringLiteral("nema/mape/ispis.pdf"));
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(f.ui.errors.size(), 1);
+        QVERIFY2(f.ui.errors[0].startsWith(QStringLiteral("Ispis nije uspio: ")), qPrintable(f.ui.errors[0]));
+        QVERIFY(f.audits().isEmpty());
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")).value_or(0), qint64(0));
+    }
+};
+
+QTEST_MAIN(TstLabelPrinting)
+#include "tst_label_printing.moc"

@@ -1,0 +1,354 @@
+// The label maker's own widgets, used as a person would: the search field
+// with its suggestions, the price override dialog, the import dialog and a
+// page card.
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/type_ahead_field.h"
+#include "core/fonts/fonts.h"
+#include "core/offers/ponuda_api.h"
+#include "db/user_activity_logger.h"
+#include "naljepnice/utils/label_items.h"
+#include "naljepnice/vm/label_import_dialog_state.h"
+#include "naljepnice/vm/label_maker_ui.h"
+#include "naljepnice/vm/label_preview_state.h"
+#include "naljepnice/widgets/label_import_dialog.h"
+#include "naljepnice/widgets/label_search_field.h"
+#include "naljepnice/widgets/price_override_dialog.h"
+#include "naljepnice/widgets/sheet_maker_widget_ui.h"
+#include "naljepnice/widgets/sheet_page_card.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/test_env.h"
+#include "support/widgets/colour_checks.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QListView>
+#include <QPagedPaintDevice>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace tj = tesmor::json;
+
+namespace {
+
+// The screen's side, with the real dialogs over `window`.
+struct DialogUi : LabelMakerUi
+{
+    QWidget *window = nullptr;
+    QStringList snacks;
+    void showSnack(const QString &message, LabelSnackKind) override { snacks << message; }
+    QCoro::Task<std::shared_ptr<QPagedPaintDevice>> openPrintDialog(int) override
+    {
+        co_return std::shared_ptr<QPagedPaintDevice>();
+    }
+    QCoro::Task<void> openLabelTypeEditor() override { co_return; }
+    QCoro::Task<PriceOverrideAnswer> askPriceOverride(QString title, QString prefill) override
+    {
+        QCoro::Task<PriceOverrideAnswer> shown = showPriceOverrideDialog(window, title, prefill);
+        PriceOverrideAnswer a = co_await std::move(shown);
+        co_return a;
+    }
+    QCoro::Task<bool> showImportSelectionDialog(LabelImportDialogState &dialog) override
+    {
+        QCoro::Task<bool> shown = showLabelImportDialog(window, dialog);
+        const bool apply = co_await std::move(shown);
+        co_return apply;
+    }
+    QCoro::Task<std::optional<QString>> pickImportFile() override { co_return std::nullopt; }
+};
+
+struct Fixture
+{
+    TestEnv env;
+    QTemporaryDir cacheDir;
+    TestServer server;
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    PonudaApi api{*client, *env.prefs};
+    UserActivityLogger logger{*client, *env.prefs};
+    DialogUi ui;
+    QWidget window;
+    LabelPreviewScreenState state{LabelMakerServices{api, *env.prefs, logger, cacheDir.path()}, &ui};
+
+    Fixture()
+    {
+        window.resize(1100, 800);
+        window.setLayout(new QVBoxLayout);
+        ui.window = &window;
+        setNeuOverlayMainWindow(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    void type(QWidget *editor, const QString &text)
+    {
+        userClickCentre(editor, QRectF(editor->rect()));
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+    }
+    void click(QWidget *w)
+    {
+        userClickCentre(w, QRectF(w->rect()));
+        QApplication::processEvents();
+    }
+    QStringList itemSkus() const
+    {
+        QStringList out;
+        for (const LabelItem &i : state.items())
+            out << i.sku;
+        return out;
+    }
+};
+
+} // namespace
+
+class TstLabelWidgets : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        TesmorMaterialTheme::ensureFonts();
+        TesmorMaterialTheme::install(false);
+        tesmor::ensureFonts();
+    }
+
+    void searchFieldSuggestsAndAdds()
+    {
+        Fixture f;
+        f.server.get("/public/sku_rollup_search.php", [](const httplib::Request &req, httplib::Response &res) {
+            const bool code = req.get_param_value("mode") == "sifra";
+            Json rows = code ? Json::array({Json{{"sku", "K1"}, {"naziv", "Kabel PP"}, {"jmj", ""}, {"mpc", 1234.5}}})
+                             : Json::array({Json{{"sku", "K2"}, {"naziv", "Kabel NYM"}, {"jmj", "m"}, {"mpc", 2}}});
+            TestServer::json(res, Json{{"ok", true}, {"data", rows}});
+        });
+        auto *field = new LabelSearchField(f.state);
+        auto timer = std::make_unique<ManualOneShotTimer>();
+        ManualOneShotTimer *clock = timer.get();
+        field->setDebounceTimer(std::move(timer));
+        auto *column = static_cast<QVBoxLayout *>(f.window.layout());
+        column->addWidget(field);
+        column->addStretch(1); // the field at the top, its list below it
+        QApplication::processEvents();
+        QWidget *editor = field->typeAhead()->field()->editor();
+        f.type(editor, QStringLiteral("kab"));
+        QVERIFY(f.server.requestCount() == 0); // waits for the pause
+        clock->advance(300);
+        QTRY_COMPARE(field->typeAhead()->shows(), QStringLiteral("list"));
+        QCOMPARE(field->typeAhead()->shownTitles(), (QStringList{"K1  Kabel PP", "K2  Kabel NYM"}));
+        saveTestShot(&f.window, QStringLiteral("label_search_list"));
+        userClickCentre(field->typeAhead()->suggestionWidget(1), QRectF(field->typeAhead()->suggestionWidget(1)->rect()));
+        QTRY_COMPARE(f.itemSkus(), QStringList{"K2"});
+        QTRY_COMPARE(field->typeAhead()->text(), QString());
+
+        // Enter adds the first row of the last search.
+        f.type(editor, QStringLiteral("kabel"));
+        clock->advance(300);
+        QTRY_COMPARE(field->typeAhead()->shows(), QStringLiteral("list"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(f.itemSkus(), (QStringList{"K2", "K1"}));
+        QTRY_VERIFY(!field->typeAhead()->listShown());
+    }
+
+    void overrideDialogTakesOnlyAPrice()
+    {
+        Fixture f;
+        f.state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 12.5, {}});
+        auto running = f.state._showPriceOverrideDialog(f.state.items().first());
+        QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
+        QVERIFY(overlay);
+        auto *field = overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("12,50"));
+        saveTestShot(&f.window, QStringLiteral("label_price_override"));
+        f.type(field->editor(), QStringLiteral("abc"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
+        QVERIFY(overlay && !overlay->isFinished()); // stays open, no message
+        f.type(field->editor(), QStringLiteral("1.234,50"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
+        await(std::move(running));
+        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 1234.5);
+
+        // "Makni prepisivanje cijene" removes it; a press outside cancels.
+        auto removing = f.state._showPriceOverrideDialog(f.state.items().first());
+        overlay = neuCurrentDialog();
+        QCOMPARE(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->text(), QStringLiteral("1234,50"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("removeOverride")));
+        await(std::move(removing));
+        QVERIFY(f.state.priceOverrides().isEmpty());
+
+        auto cancelling = f.state._showPriceOverrideDialog(f.state.items().first());
+        overlay = neuCurrentDialog();
+        f.type(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), QStringLiteral("5"));
+        userClick(overlay, QPointF(4, 4));
+        await(std::move(cancelling));
+        QVERIFY(f.state.priceOverrides().isEmpty());
+    }
+
+    void importDialogChoosesRows()
+    {
+        Fixture f;
+        QList<LabelItem> rows;
+        Json stored = Json::array();
+        for (int i = 0; i < 30; ++i) {
+            LabelItem r{QStringLiteral("U%1").arg(i), QStringLiteral("Uvezeni artikl %1").arg(i),
+                        i % 2 ? QStringLiteral("KOM") : QStringLiteral("m"), 2.5 * i, {}};
+            r.importId = naljepnice::_importItemId(r, i);
+            stored.push_back(naljepnice::itemToJson(r));
+            rows << r;
+        }
+        QFile cache(f.state._importCacheFile());
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        cache.write(tj::dump(stored));
+        cache.close();
+        await(f.state._loadSettings());
+
+        auto running = f.state._showImportSelectionDialog();
+        LabelImportDialog *dialog = currentLabelImportDialog();
+        QVERIFY(dialog);
+        QApplication::processEvents();
+        QCOMPARE(dialog->counter()->text(), QString::fromUtf8("Uvezeno: 30  -  Označeno za preview: 30"));
+        QCOMPARE(dialog->model()->rowCount(), 30);
+        QCOMPARE(dialog->model()->index(1).data(LabelImportRowsModel::SubtitleRole).toString(),
+                 QString::fromUtf8("JMJ: KOM  |  MPC: 2,50 €"));
+
+        f.click(dialog->clearAllButton());
+        QCOMPARE(dialog->counter()->text(), QString::fromUtf8("Uvezeno: 30  -  Označeno za preview: 0"));
+        QListView *list = dialog->list();
+        const QRect second = list->visualRect(dialog->model()->index(1));
+        userClick(list->viewport(), QPointF(second.center()));
+        QApplication::processEvents();
+        QCOMPARE(dialog->model()->index(1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+        f.type(dialog->filterField()->editor(), QStringLiteral("kom"));
+        QTRY_COMPARE(dialog->model()->rowCount(), 15);
+        saveTestShot(&f.window, QStringLiteral("label_import_dialog"));
+        const QRect first = list->visualRect(dialog->model()->index(0)); // U1, ticked
+        userClick(list->viewport(), QPointF(first.center()));
+        QApplication::processEvents();
+        const QRect third = list->visualRect(dialog->model()->index(2)); // U5
+        userClick(list->viewport(), QPointF(third.center()));
+        QApplication::processEvents();
+        QCOMPARE(dialog->counter()->text(), QString::fromUtf8("Uvezeno: 30  -  Označeno za preview: 1"));
+        f.click(dialog->applyButton());
+        await(std::move(running));
+        QCOMPARE(f.state.selectedImportIds().toList(), QStringList{rows[5].importId});
+        QCOMPARE(f.env.prefs->getStringList(LabelPreviewScreenState::kImportSelectedKey), QStringList{rows[5].importId});
+    }
+
+    void importDialogWithoutRows()
+    {
+        Fixture f;
+        auto running = f.state._showImportSelectionDialog();
+        LabelImportDialog *dialog = currentLabelImportDialog();
+        QVERIFY(dialog);
+        QApplication::processEvents();
+        QVERIFY(dialog->emptyText()->isVisible());
+        QCOMPARE(dialog->emptyText()->text(), QStringLiteral("Nema uvezenih stavki. Klikni \"Uvezi datoteku\"."));
+        QVERIFY(!dialog->checkAllButton()->isActive());
+        QVERIFY(!dialog->clearAllButton()->isActive());
+        f.click(dialog->cancelButton());
+        await(std::move(running));
+        QVERIFY(!f.env.prefs->contains(LabelPreviewScreenState::kInputModeKey)); // nothing applied or stored
+    }
+
+    void dialogsReadInTheDarkAndNarrow()
+    {
+        TesmorMaterialTheme::install(true);
+        Fixture f;
+        f.window.resize(700, 800);
+        QApplication::processEvents();
+        QList<LabelItem> rows;
+        for (int i = 0; i < 8; ++i)
+            rows << LabelItem{QStringLiteral("D%1").arg(i), QStringLiteral("Dugi naziv uvezenog artikla broj %1").arg(i),
+                              QStringLiteral("kom"), 3, naljepnice::_importItemId({}, i)};
+        LabelImportDialogState state(rows, ImportIdSet({rows[0].importId}), {}, {});
+        auto running = showLabelImportDialog(&f.window, state);
+        LabelImportDialog *dialog = currentLabelImportDialog();
+        QVERIFY(dialog);
+        QApplication::processEvents();
+        // The card keeps 10 pixels from the window's edges.
+        const QRect card(dialog->parentWidget()->mapTo(&f.window, QPoint(0, 0)), dialog->parentWidget()->size());
+        QVERIFY2(card.left() >= 10 && card.right() <= 690, qPrintable(QStringLiteral("%1..%2").arg(card.left()).arg(card.right())));
+        QVERIFY(dialog->applyButton()->isVisible());
+        saveTestShot(&f.window, QStringLiteral("label_import_dialog_dark_narrow"));
+        // Row titles are readable on both kinds of row.
+        QListView *list = dialog->list();
+        const QImage shot = list->viewport()->grab().toImage();
+        for (int row : {0, 1}) {
+            const QRect r = list->visualRect(dialog->model()->index(row));
+            const QColor background = shot.pixelColor(r.right() - 30, r.center().y());
+            QVERIFY2(contrastRatio(TesmorTokens::text(list), background) >= 4.5, qPrintable(background.name()));
+        }
+        f.click(dialog->cancelButton());
+        QCOMPARE(await(std::move(running)), false);
+
+        f.state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 12.5, {}});
+        auto asking = f.state._showPriceOverrideDialog(f.state.items().first());
+        QApplication::processEvents();
+        saveTestShot(&f.window, QStringLiteral("label_price_override_dark_narrow"));
+        QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
+        QTest::keyClick(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), Qt::Key_Return);
+        await(std::move(asking)); // Enter saves the price shown
+        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12.5);
+        TesmorMaterialTheme::install(false);
+    }
+
+    void snacksOfTheStateShowOnTheScreen()
+    {
+        Fixture f;
+        bool editorOpened = false;
+        SheetMakerWidgetUi ui(&f.window, [&editorOpened]() -> QCoro::Task<void> {
+            editorOpened = true;
+            co_return;
+        });
+        LabelPreviewScreenState state{LabelMakerServices{f.api, *f.env.prefs, f.logger, f.cacheDir.path()}, &ui};
+        state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 1, {}});
+        state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 1, {}});
+        QApplication::processEvents();
+        auto *bar = f.window.findChild<NeuSnackBar *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->message(), QString::fromUtf8("Artikal je već dodan."));
+        QVERIFY(bar->type() == NeuSnackType::warning);
+        await(state._openLabelTypeEditor());
+        QVERIFY(editorOpened);
+    }
+
+    void pageCardShowsThePage()
+    {
+        Fixture f;
+        f.state.setSelectedColumns({QStringLiteral("sku"), QStringLiteral("naziv"), QStringLiteral("mpc")});
+        f.state._addItem(LabelItem{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 12.5, {}});
+        auto *page = new SheetPageArea(f.state._previewPageCard(0));
+        QWidget *card = sheetPageCard(page);
+        f.window.layout()->addWidget(card);
+        f.window.resize(700, 1000);
+        QApplication::processEvents();
+        QCOMPARE(page->size(), QSize(595, 841));
+        const QImage shot = page->grab().toImage();
+        saveTestImage(shot, QStringLiteral("label_page_card"));
+        QCOMPARE(qAlpha(shot.pixel(shot.width() / 2, shot.height() - 200)) > 240, true);
+        QCOMPARE(qGray(shot.pixel(shot.width() / 2, shot.height() - 200)) > 240, true); // white page
+        int dark = 0;
+        for (int y = 29; y < 88; ++y)
+            for (int x = 29; x < 135; ++x)
+                dark += qGray(shot.pixel(x, y)) < 128;
+        QVERIFY(dark > 30); // the first label's text
+    }
+};
+
+QTEST_MAIN(TstLabelWidgets)
+#include "tst_label_widgets.moc"
