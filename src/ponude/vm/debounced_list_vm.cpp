@@ -3,7 +3,6 @@
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 
-#include <QPointer>
 
 DebouncedListVM::DebouncedListVM(QObject *parent) : SafeChangeNotifier(parent)
 {
@@ -38,17 +37,26 @@ void DebouncedListVM::onSearchChanged(const QString &text)
     safeNotify();
 }
 
-std::function<bool()> DebouncedListVM::beginLoad()
+QCoro::Task<void> DebouncedListVM::runListLoad(std::function<QCoro::Task<void>(VmOperations::Current)> body)
 {
-    QPointer<DebouncedListVM> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    safeNotify();
-    return [self, generation] { return self && !self->isDisposed() && self->m_generation == generation; };
+    auto load = [this, body = std::move(body)](VmOperations::Current current) -> QCoro::Task<void> {
+        QCoro::Task<void> steps = body(current);
+        co_await steps;
+        if (current())
+            m_answered = true;
+    };
+    VmOperations::Hooks hooks{.onFailure = [this] {
+        m_answered = false;
+        emit loadFailed(m_ops.error().value_or(QString()));
+    }};
+    QCoro::Task<void> op = m_ops.runLoad(0, QString(), load, hooks);
+    co_await op;
 }
 
-void DebouncedListVM::endLoad()
+QCoro::Task<std::optional<QString>> DebouncedListVM::runChange(std::function<QCoro::Task<void>()> send)
 {
-    m_loading = false;
-    safeNotify();
+    QCoro::Task<std::optional<QString>> op =
+        m_changes.attempt(QStringLiteral("Greška: "), std::move(send), {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await op;
+    co_return failure;
 }

@@ -1,17 +1,20 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class OneShotTimer;
 
 // A list loaded from the server for a search text: every change of the
 // search field (a move of the cursor too) restarts a 320 ms delay after which
-// `fetch` runs; closing stops a pending delay. Loads that overlap carry a
-// generation number so that only the newest applies.
+// `fetch` runs; closing stops a pending delay. Of loads that overlap only the
+// newest applies. The list shows loading until a load succeeds: after a
+// failure it stays, with the list it had, and loadFailed says why.
 class DebouncedListVM : public SafeChangeNotifier
 {
     Q_OBJECT
@@ -27,7 +30,7 @@ public:
     void onSearchChanged(const QString &text);
     void setSearch(const QString &text) { m_search = text; }
     const QString &search() const { return m_search; }
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_ops.busy() || !m_answered; }
     bool debouncePending() const;
 
 signals:
@@ -35,17 +38,18 @@ signals:
     void loadFailed(const QString &text);
 
 protected:
-    // Starts a load: loading on (one notification). The check it gives tells,
-    // after each wait, whether this load is still the newest and the model
-    // still there to take its answer.
-    std::function<bool()> beginLoad();
-    // The newest load took its answer: loading off (one notification).
-    void endLoad();
+    // One load of the list: `body` applies its answer only while its check
+    // says it is still the newest load and the model still there.
+    QCoro::Task<void> runListLoad(std::function<QCoro::Task<void>(VmOperations::Current)> body);
+    // A change of one entry (a save, a delete): the failure's text ("Greška: "
+    // and why), nothing once the server took it. The list shows no busy state.
+    QCoro::Task<std::optional<QString>> runChange(std::function<QCoro::Task<void>()> send);
 
     QString m_search;
-    bool m_loading = true;
-    quint64 m_generation = 0;
 
 private:
     std::unique_ptr<OneShotTimer> m_timer;
+    VmOperations m_ops{*this};
+    VmOperations m_changes{*this};
+    bool m_answered = false; // the newest load that ended succeeded
 };

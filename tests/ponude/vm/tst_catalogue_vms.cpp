@@ -10,6 +10,7 @@
 #include "ponude/vm/company_profile_vm.h"
 #include "ponude/vm/dobavljaci_vm.h"
 #include "ponude/vm/kupci_vm.h"
+#include "ponude/vm/purchase_emails_vm.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 
@@ -191,6 +192,37 @@ private slots:
         await(std::move(late));
         QCOMPARE(changed.size(), before);
         QVERIFY(vm.kupci().isEmpty());
+    }
+
+    // The purchase e-mails: a failed read says so in place of the list, a
+    // refused input sends nothing, a failed add says why and ends busy, and a
+    // good add makes the dialog's own list the one shown.
+    void purchaseEmailsSayWhatFailedAndKeepTheirOwnList()
+    {
+        Fixture f;
+        f.answer("/primke_supplier_emails.php", Json{{"error", "x"}}, 500);
+        PurchaseEmailsVM vm(f.api, QStringLiteral("12345"));
+        QVERIFY(vm.loading());
+        await(vm.load());
+        QVERIFY(!vm.loading());
+        QVERIFY(vm.loadError());
+        QVERIFY(vm.emails().isEmpty());
+
+        QVERIFY(!await(vm.add(QStringLiteral(" bez-at "))));
+        QCOMPARE(vm.error(), QStringLiteral("Unesite ispravan e-mail."));
+        QVERIFY(!await(vm.add(QStringLiteral("  "))));
+        QCOMPARE(f.count("/primke_supplier_emails.php"), size_t(1)); // the read only
+
+        QVERIFY(!await(vm.add(QStringLiteral("a@x.hr"))));
+        QVERIFY2(vm.error() && vm.error()->startsWith(QStringLiteral("Greška: ")), qPrintable(vm.error().value_or("")));
+        QVERIFY(!vm.busy());
+        QVERIFY(vm.emails().isEmpty());
+
+        f.answer("/primke_supplier_emails.php", Json{{"ok", true}});
+        QVERIFY(await(vm.add(QStringLiteral(" a@x.hr "))));
+        QVERIFY(!vm.error());
+        QVERIFY(!vm.loadError());
+        QCOMPARE(vm.emails(), QStringList{"a@x.hr"});
     }
 
     void suppliersKeepASortPerSource()

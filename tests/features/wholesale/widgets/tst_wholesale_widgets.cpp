@@ -28,6 +28,12 @@
 
 namespace {
 
+// Busy as while a details dialog loads and is open; awaiting the task ends it.
+QCoro::Task<std::optional<QString>> holdDetailsOpen(WholesaleAnalysisVM &vm)
+{
+    return vm.openDocDetails(WholesaleDoc{}, [](WholesaleDoc, WholesaleDocDetails) -> QCoro::Task<void> { co_return; });
+}
+
 PagedWholesaleDocs docsPage(int page, int total, const char *sortBy = "date", const char *sortDir = "desc")
 {
     PagedWholesaleDocs p;
@@ -242,7 +248,8 @@ private slots:
         QVERIFY(screen.exportButton()->active());
         QVERIFY(static_cast<NeuTapSurface *>(screen.docsTable()->rows().front())->active());
 
-        QVERIFY(state->beginDetails()); // loading, as while a details dialog is open
+        QCoro::Task<std::optional<QString>> details = holdDetailsOpen(*state);
+        QVERIFY(state->loading());
         QVERIFY(!screen.exportButton()->active());
         QVERIFY(!screen.clearCacheButton()->active());
         QVERIFY(screen.rulesButton()->active()); // only an import holds the rules back
@@ -252,7 +259,7 @@ private slots:
         for (QWidget *row : screen.docsTable()->rows())
             QVERIFY(!static_cast<NeuTapSurface *>(row)->active());
         QVERIFY(!screen.docsTable()->nextButton()->active());
-        state->endDetails();
+        (void)await(std::move(details));
         QVERIFY(screen.exportButton()->active());
 
         state->importBegin(QStringLiteral("Učitavam datoteku..."));
