@@ -30,6 +30,7 @@
 #include "ponude/widgets/header_preview.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
+#include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QLineEdit>
@@ -153,6 +154,8 @@ QString lastSnack(QWidget *screen)
 // Opens the row's "Opcije" menu and picks an entry, as a user clicks them.
 void pickFromMenu(CatalogueCardList *list, int row, const QString &value)
 {
+    // A layer that is still fading out (a dialog, the last menu) would take the click.
+    QTRY_VERIFY(viewSettled(list->window()));
     userClickCentre(list->viewport(), list->menuButtonRect(row));
     QTRY_VERIFY(NeuPopupMenu::current());
     NeuPopupMenu *m = NeuPopupMenu::current();
