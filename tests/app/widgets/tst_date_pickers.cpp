@@ -218,7 +218,7 @@ private slots:
                                                             at(2030, 1, 1)));
                 else
                     t1.emplace(showTesmorNeuDatePicker(&win, at(2020, 1, 1), at(2025, 3, 5), at(2030, 1, 1)));
-                QTest::qWait(150);
+                QTRY_VERIFY(tesmorCurrentDatePicker() && viewSettled(&win));
                 auto *card = tesmorCurrentDatePicker();
                 // The card is at most 520 (560) wide, plus its shadow room.
                 QVERIFY(card->width() <= TesmorDatePickerCard::maxWidthFor(range) + 2 * TesmorDatePickerCard::shadowExtent());
@@ -226,7 +226,7 @@ private slots:
                             QStringLiteral("date_picker_%1_%2").arg(range ? "range" : "single", dark ? "dark" : "light"));
                 if (range) {
                     press(card->chooseTile());
-                    QTest::qWait(50);
+                    QTRY_VERIFY(tesmorCurrentRangeCalendar() && viewSettled(&win));
                     shots::save(shots::grab(&win), QStringLiteral("date_range_calendar_%1").arg(dark ? "dark" : "light"));
                     press(tesmorCurrentRangeCalendar()->cancelButton());
                 }

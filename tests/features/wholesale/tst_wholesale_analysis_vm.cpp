@@ -30,7 +30,8 @@ struct Backend
     std::mutex m;
     std::string fingerprint = "fp1";
     int metaStatus = 200;
-    std::atomic<int> slowPage{0}; // this documents page answers late
+    std::atomic<int> slowPage{0}; // this documents page answers once `slowGate` opens
+    Latch slowGate = server.latch();
     std::atomic<int> docsFail{0};
     int uploadedLines = 0;
     Json period = Json{{"period_from", "2025-02-03"}, {"period_to", "2025-02-07"}};
@@ -56,7 +57,7 @@ struct Backend
         server.get("/public/wholesale_docs.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
             const int page = std::stoi(req.get_param_value("page"));
             if (page == slowPage)
-                server.sleepFor(std::chrono::milliseconds(300));
+                slowGate.wait();
             if (docsFail)
                 return TestServer::json(res, Json{{"error", "x"}}, 500);
             ok(res, Json{{"items", Json::array({Json{{"docNoLabel", "VP-" + std::to_string(page)}}})},
@@ -379,7 +380,7 @@ private slots:
         backend->server.clearRequests();
         vm->onSearchTextChanged("  kabel ");
         timer->advance(350);
-        QTest::qWait(50);
+        QTRY_VERIFY(allAnswered(*client));
         QCOMPARE(backend->paths().size(), 0);
         // Clearing applies at once.
         await(vm->clearSearch());
@@ -467,7 +468,9 @@ private slots:
         backend->slowPage = 2;
         auto vm = makeVm();
         auto slow = vm->goPage(2);
+        QTRY_COMPARE(backend->slowGate.held(), 1);
         await(vm->goPage(3));
+        backend->slowGate.open();
         await(std::move(slow));
         QCOMPARE(vm->docsPage()->page, 3);
         QCOMPARE(vm->page(), 3);

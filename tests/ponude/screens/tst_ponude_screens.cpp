@@ -445,7 +445,7 @@ private slots:
         QCOMPARE(details->offer().stavke.size(), 1);
         QTest::keyClick(details, Qt::Key_Escape);
         QTRY_COMPARE(stack->depth(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY(allAnswered(f.services->apiClient()));
         QCOMPARE(f.listRequests.load(), loads);
         QCOMPARE(f.updateRequests.load(), 0);
 
@@ -524,7 +524,7 @@ private slots:
         QVERIFY(dash->vm()->lineChart());
         QVERIFY(dash->chart()->lineChart());
         QCOMPARE(dash->chartToggle()->icon(), QStringLiteral("show_chart"));
-        QTest::qWait(50);
+        QTRY_VERIFY(allAnswered(f.services->apiClient()));
         QCOMPARE(f.server.requestCount(), asked);
 
         f.textInMonths = false;

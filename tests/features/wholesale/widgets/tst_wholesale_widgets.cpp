@@ -67,7 +67,8 @@ QList<NeuSnackBar *> snackBars()
 struct Backend
 {
     TestServer server;
-    std::atomic<int> saveDelayMs{0};
+    std::atomic<bool> holdSave{false}; // a save answers once `saveGate` opens
+    Latch saveGate = server.latch();
     Json saveAnswer = Json{{"ok", true}, {"data", {{"item", {{"id", 1}}}}}};
     Backend()
     {
@@ -90,7 +91,8 @@ struct Backend
                                                     {"match_type", "contains"}, {"pattern", "najam"}}})}});
         });
         server.post("/public/wholesale_exclusion_rules.php", [this](auto &, auto &res) {
-            server.sleepFor(std::chrono::milliseconds(saveDelayMs.load()));
+            if (holdSave)
+                saveGate.wait();
             TestServer::json(res, saveAnswer);
         });
     }
@@ -282,7 +284,7 @@ private slots:
     void rulesDialogHoldsItsButtonsWhileSaving()
     {
         Backend b;
-        b.saveDelayMs = 300;
+        b.holdSave = true;
         TestEnv env;
         auto client = env.client(b.server.baseUrl());
         WholesaleApi api(*client);
@@ -303,6 +305,10 @@ private slots:
         QVERIFY(!dialog->refreshButton()->active());
         for (NeuIconAction *a : dialog->rowButtons())
             QVERIFY(!a->active());
+        QTRY_COMPARE(b.saveGate.held(), 1);
+        QVERIFY(dialog->saving()); // still, while the server holds the answer
+        QVERIFY(!dialog->addButton()->isActive());
+        b.saveGate.open();
         await(std::move(saving));
         QVERIFY(!dialog->saving());
         QVERIFY(dialog->addButton()->isActive());
@@ -310,7 +316,6 @@ private slots:
         QCOMPARE(snackBars().last()->message(), QStringLiteral("Pravilo je spremljeno."));
 
         // Refused: the server's words, no success.
-        b.saveDelayMs = 0;
         b.saveAnswer = Json{{"ok", false}, {"error", "Uzorak već postoji"}};
         await(dialog->saveDraft(draft));
         QCOMPARE(snackBars().last()->message(), QStringLiteral("Ne mogu spremiti pravilo: Exception: Uzorak već postoji"));
