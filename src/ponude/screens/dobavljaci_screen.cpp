@@ -22,7 +22,7 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_segmented_pill.h"
-#include "ponude/widgets/fade_stack.h"
+#include "app/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"

@@ -9,8 +9,8 @@
 class OneShotTimer;
 
 // A list loaded from the server for a search text: every change of the
-// search field (a move of the cursor too) restarts a 320 ms delay after which
-// `fetch` runs; closing stops a pending delay. Loads that overlap carry a
+// search field (a move of the cursor too) restarts a delay (320 ms unless the
+// view model gives its own) after which `fetch` runs; closing stops a pending delay. Loads that overlap carry a
 // generation number so that only the newest applies.
 class DebouncedListVM : public SafeChangeNotifier
 {
@@ -18,7 +18,7 @@ class DebouncedListVM : public SafeChangeNotifier
 public:
     static constexpr int kDebounceMs = 320;
 
-    explicit DebouncedListVM(QObject *parent = nullptr);
+    explicit DebouncedListVM(QObject *parent = nullptr, int debounceMs = kDebounceMs);
     ~DebouncedListVM() override;
     void dispose() override;
     void setTimer(std::unique_ptr<OneShotTimer> t);
@@ -48,4 +48,5 @@ protected:
 
 private:
     std::unique_ptr<OneShotTimer> m_timer;
+    int m_debounceMs;
 };

@@ -1,11 +1,11 @@
-#include "ponude/vm/debounced_list_vm.h"
+#include "core/api/state/debounced_list_vm.h"
 
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 
 #include <QPointer>
 
-DebouncedListVM::DebouncedListVM(QObject *parent) : SafeChangeNotifier(parent)
+DebouncedListVM::DebouncedListVM(QObject *parent, int debounceMs) : SafeChangeNotifier(parent), m_debounceMs(debounceMs)
 {
     setTimer(std::make_unique<QtOneShotTimer>());
 }
@@ -24,7 +24,7 @@ void DebouncedListVM::setTimer(std::unique_ptr<OneShotTimer> t)
     m_timer = std::move(t);
     m_timer->onTimeout([this] {
         if (!isDisposed())
-            tesmor::fireAndForget(fetch(), "catalogue list: search");
+            tesmor::fireAndForget(fetch(), "list: search");
     });
 }
 
@@ -34,7 +34,7 @@ void DebouncedListVM::onSearchChanged(const QString &text)
 {
     m_search = text;
     m_timer->stop();
-    m_timer->start(kDebounceMs);
+    m_timer->start(m_debounceMs);
     safeNotify();
 }
 
