@@ -3,15 +3,10 @@
 // and the save: its checks, one return for two presses, refusals, a stored
 // return kept across a failure of a later step, success, and a save that
 // finishes after its form has closed.
-#include "core/company/company_profile_api.h"
-#include "core/company/company_profile_store.h"
 #include "core/fonts/fonts.h"
-#include "core/offers/ponuda_api.h"
-#include "db/user_activity_logger.h"
 #include "povrat_robe/utils/pdf_povrat_robe.h"
 #include "povrat_robe/vm/povrat_robe_state.h"
-#include "support/canned_answers.h"
-#include "support/test_env.h"
+#include "support/povrat_fixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,31 +59,14 @@ struct Gate
     }
 };
 
-struct Fixture
+struct Fixture : PovratFixture
 {
-    TestEnv env;
-    QTemporaryDir pdfDir;
-    TestServer server;
-    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
-    PonudaApi api{*client, *env.prefs};
-    UserActivityLogger logger{*client, *env.prefs};
-    CompanyProfileApi profileApi{*client};
-    CompanyProfileStore profiles{profileApi, *env.prefs};
-    std::shared_ptr<QStringList> opened = std::make_shared<QStringList>();
-    std::shared_ptr<bool> failWrite = std::make_shared<bool>(false);
     RecordingUi ui;
-    CannedAnswers canned{server};
     std::unique_ptr<PovratRobeState> state;
 
     // `cannedInsert` false: the test registers its own insert handler.
     explicit Fixture(bool cannedInsert = true)
     {
-        env.prefs->setInt(QStringLiteral("user_id"), 7);
-        env.prefs->setString(QStringLiteral("ime_prezime"), QStringLiteral("Ana Anić"));
-        env.prefs->setString(QString::fromLatin1(povrat_robe::kPdfFolderKey), pdfDir.path());
-        canned.answer("/company/profile_get.php",
-                      Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "Tesmor d.o.o."}}}}}});
-        canned.answer("/logs/create.php", Json{{"ok", true}});
         canned.answer("/dobavljaci_ensure.php", Json{{"ok", true}, {"data", Json{{"id", 31}}}});
         if (cannedInsert)
             insertAnswers(Json{{"ok", true}, {"data", Json{{"id", 5}, {"broj_dokumenta", "PR-5/2026"}}}});
@@ -97,17 +75,7 @@ struct Fixture
     void insertAnswers(const Json &body) { canned.answer("/povrat_robe_insert.php", body); }
     std::unique_ptr<PovratRobeState> makeState()
     {
-        auto files = opened;
-        auto fail = failWrite;
-        PovratServices s{api, logger, profiles, *env.prefs, {}, [files](const QString &p) {
-                             files->append(p);
-                             return true;
-                         }};
-        s.pdfOptions.afterBlock = [fail](qint64) {
-            if (*fail)
-                throw TesmorException(QStringLiteral("Disk je pun."));
-        };
-        auto st = std::make_unique<PovratRobeState>(s, &ui);
+        auto st = std::make_unique<PovratRobeState>(services(), &ui);
         st->loadUser();
         return st;
     }
@@ -125,22 +93,7 @@ struct Fixture
         state->setDatum(QDate(2026, 3, 5));
         addItem(QStringLiteral("Kabel"), QStringLiteral("2,5"), QStringLiteral("K-1"));
     }
-    std::vector<RecordedRequest> requestsTo(const std::string &path) const
-    {
-        std::vector<RecordedRequest> out;
-        for (const RecordedRequest &r : server.requests())
-            if (r.path == "/public" + path)
-                out.push_back(r);
-        return out;
-    }
-    int auditCreates() const
-    {
-        int n = 0;
-        for (const RecordedRequest &r : requestsTo("/logs/create.php"))
-            if (r.body.find("action_type=create") != std::string::npos)
-                ++n;
-        return n;
-    }
+    int auditCreates() const { return int(auditLines("create").size()); }
 };
 
 } // namespace
@@ -284,9 +237,8 @@ private slots:
         QCOMPARE(body["napomena"], Json("Oštećeno"));
         QCOMPARE(body["stavke"], Json::parse(R"([{"sifra":"K-1","naziv":"Kabel","kolicina":2.5}])"));
         QCOMPARE(f.auditCreates(), 1);
-        const std::string audit = f.requestsTo("/logs/create.php").back().body;
-        QVERIFY(QByteArray::fromPercentEncoding(QByteArray::fromStdString(audit)).replace('+', ' ').contains(
-            "Dobavljač: Kabel-Trade d.o.o., Broj dok.: PR-5/2026, Stavki: 1, Datum: 05.03.2026"));
+        QVERIFY(f.auditLines("create").first().contains(
+            QStringLiteral("Dobavljač: Kabel-Trade d.o.o., Broj dok.: PR-5/2026, Stavki: 1, Datum: 05.03.2026")));
         QCOMPARE(*f.opened, QStringList{QDir(f.pdfDir.path()).filePath(QStringLiteral("povrat_PR-5-2026.pdf"))});
         QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Povrat robe uspješno spremljen."));
         QCOMPARE(f.ui.snacks.last().kind, PovratSnack::success);

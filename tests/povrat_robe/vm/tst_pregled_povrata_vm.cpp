@@ -2,16 +2,10 @@
 // key, only the newest answer is shown, a failed load keeps the list, the
 // period, the delete (cancelled or confirmed) and printing a stored return
 // again.
-#include "core/company/company_profile_api.h"
-#include "core/company/company_profile_store.h"
 #include "core/fonts/fonts.h"
-#include "core/offers/ponuda_api.h"
-#include "db/user_activity_logger.h"
-#include "povrat_robe/utils/pdf_povrat_robe.h"
 #include "povrat_robe/vm/pregled_povrata_vm.h"
-#include "support/canned_answers.h"
 #include "support/manual_one_shot_timer.h"
-#include "support/test_env.h"
+#include "support/povrat_fixture.h"
 
 #include <poppler-qt6.h>
 
@@ -25,18 +19,8 @@ Json row(int id, const char *broj, const char *datum)
                 {"korisnik", "Ana Anić"}, {"napomena", ""}};
 }
 
-struct Fixture
+struct Fixture : PovratFixture
 {
-    TestEnv env;
-    QTemporaryDir pdfDir;
-    TestServer server;
-    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
-    PonudaApi api{*client, *env.prefs};
-    UserActivityLogger logger{*client, *env.prefs};
-    CompanyProfileApi profileApi{*client};
-    CompanyProfileStore profiles{profileApi, *env.prefs};
-    CannedAnswers canned{server};
-    std::shared_ptr<QStringList> opened = std::make_shared<QStringList>();
     std::shared_ptr<QStringList> errors = std::make_shared<QStringList>();
     std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
     std::shared_ptr<bool> confirmAnswer = std::make_shared<bool>(false);
@@ -45,37 +29,19 @@ struct Fixture
 
     Fixture()
     {
-        env.prefs->setInt(QStringLiteral("user_id"), 7);
-        env.prefs->setString(QString::fromLatin1(povrat_robe::kPdfFolderKey), pdfDir.path());
-        canned.answer("/company/profile_get.php",
-                      Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "Tesmor d.o.o."}}}}}});
-        canned.answer("/logs/create.php", Json{{"ok", true}});
         canned.answer("/povrat_robe_delete.php", Json{{"ok", true}});
         canned.answer("/povrat_robe_items.php",
                       Json{{"ok", true}, {"data", Json::array({Json{{"sifra", "K-1"}, {"naziv", "Kabel"}, {"kolicina", 2}}})}});
-        auto files = opened;
-        PovratServices s{api, logger, profiles, *env.prefs, {}, [files](const QString &p) {
-                             files->append(p);
-                             return true;
-                         }};
         PregledPovrataUi ui;
         ui.confirm = [asked = asked, answer = confirmAnswer](QString title, QString message) -> QCoro::Task<bool> {
             asked->append(title + u'|' + message);
             co_return *answer;
         };
         ui.showError = [errs = errors](QString m) { errs->append(m); };
-        vm = std::make_unique<PregledPovrataVM>(s, ui);
+        vm = std::make_unique<PregledPovrataVM>(services(), ui);
         auto t = std::make_unique<ManualOneShotTimer>();
         timer = t.get();
         vm->setTimer(std::move(t));
-    }
-    std::vector<RecordedRequest> requestsTo(const std::string &path) const
-    {
-        std::vector<RecordedRequest> out;
-        for (const RecordedRequest &r : server.requests())
-            if (r.path == "/public" + path)
-                out.push_back(r);
-        return out;
     }
     QStringList numbers() const
     {
@@ -184,7 +150,6 @@ private slots:
                                                       "Dobavljač: Voltiš d.o.o.\nDatum: 2026-03-05\n\n"
                                                       "Ova radnja je nepovratna.")});
         const auto deletes = f.requestsTo("/povrat_robe_delete.php");
-        const auto logs = f.requestsTo("/logs/create.php");
         const auto loads = f.requestsTo("/povrat_robe_list.php");
         if (!confirmed) {
             QCOMPARE(f.server.requestCount(), size_t(0));
@@ -192,11 +157,9 @@ private slots:
         }
         QCOMPARE(deletes.size(), size_t(1));
         QCOMPARE(Json::parse(deletes[0].body), Json({{"id", 4}}));
-        QCOMPARE(logs.size(), size_t(1));
-        const QByteArray form = QByteArray::fromStdString(logs[0].body).replace('+', ' ');
-        QVERIFY(QByteArray::fromPercentEncoding(form).contains("action_type=delete"));
-        QVERIFY(QByteArray::fromPercentEncoding(form).contains(
-            "Broj dokumenta: PR-4/2026, Dobavljač: Voltiš d.o.o., Datum: 2026-03-05"));
+        const QStringList logs = f.auditLines("delete");
+        QCOMPARE(logs.size(), 1);
+        QVERIFY(logs[0].contains(QStringLiteral("Broj dokumenta: PR-4/2026, Dobavljač: Voltiš d.o.o., Datum: 2026-03-05")));
         QCOMPARE(loads.size(), size_t(1));
         QVERIFY(f.errors->isEmpty());
     }
