@@ -140,8 +140,10 @@ public:
     // Rows for `items`; the row at `animateAt` grows in.
     void show(const QList<PovratStavka> &items, int animateAt = -1)
     {
-        for (StavkaRow *r : m_current)
+        for (StavkaRow *r : m_current) {
+            r->hide();
             r->deleteLater();
+        }
         m_current.clear();
         for (int i = 0; i < items.size(); ++i) {
             auto *row = new StavkaRow(i + 1, items[i], [this, i] {
@@ -644,8 +646,10 @@ void PovratRobeScreen::refreshButtons()
     const QString addKey = canAdd ? QStringLiteral("on") : QStringLiteral("off");
     if (addKey != m_addKey) {
         m_addKey = addKey;
-        if (m_addButton)
+        if (m_addButton) {
+            m_addButton->hide();
             m_addButton->deleteLater();
+        }
         NeuPrimaryButton::Params p;
         p.label = QStringLiteral("Dodaj stavku");
         p.icon = QStringLiteral("add");
@@ -662,8 +666,10 @@ void PovratRobeScreen::refreshButtons()
     const QString saveKey = saving ? QStringLiteral("busy") : QStringLiteral("idle");
     if (saveKey != m_saveKey) {
         m_saveKey = saveKey;
-        if (m_saveButton)
+        if (m_saveButton) {
+            m_saveButton->hide();
             m_saveButton->deleteLater();
+        }
         NeuPrimaryButton::Params p;
         p.label = saving ? QStringLiteral("Spremanje…") : QStringLiteral("Spremi dokument");
         p.icon = QStringLiteral("save");

@@ -252,8 +252,10 @@ void PregledPovrataScreen::mirror()
     const QString period = m_vm->periodText();
     if (!m_pill || period != m_shownPeriod) {
         m_shownPeriod = period;
-        if (m_pill)
+        if (m_pill) {
+            m_pill->hide();
             m_pill->deleteLater();
+        }
         NeuInfoPill::Params p;
         p.rows = {InfoRow{QStringLiteral("Razdoblje"), period, false}};
         p.icon = QStringLiteral("date_range");
@@ -276,8 +278,10 @@ void PregledPovrataScreen::rebuildCards()
         return;
     m_cardKeys = keys;
     for (const auto &c : m_cards)
-        if (c)
+        if (c) {
+            c->hide();
             c->deleteLater();
+        }
     m_cards.clear();
     m_menuButtons.clear();
     QPointer<PregledPovrataScreen> self(this);

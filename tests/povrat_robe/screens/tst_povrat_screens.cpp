@@ -5,6 +5,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/fade_stack.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_primary_button.h"
@@ -153,7 +154,11 @@ private slots:
         QVERIFY(screen.state()->dodajStavku());
         QTRY_VERIFY(screen.showsItemsCard());
         QVERIFY(!screen.showsEmptyText());
-        QApplication::processEvents();
+        QCOMPARE(screen.rowTexts(), (QStringList{QStringLiteral("Kabel PP-Y 3x1,5|Šifra: —|2,50"),
+                                                 QStringLiteral("Utičnica|Šifra: U-7|1.234,00")}));
+        // Both rows have grown in before the picture.
+        QWidget *list = screen.findChild<QWidget *>(QStringLiteral("stavkeList"));
+        QTRY_VERIFY(list->height() > 90);
         saveTestShot(&screen, QStringLiteral("povrat_robe_%1_%2").arg(width).arg(dark ? "dark" : "light"));
         screen.state()->obrisiStavku(1);
         screen.state()->obrisiStavku(0);
@@ -194,7 +199,8 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Izdao: Nepoznato")));
         QVERIFY(!texts.contains(QStringLiteral("Napomena")));
         QCOMPARE(screen.periodPillText(), QStringLiteral("Nije odabrano"));
-        QApplication::processEvents();
+        // The list has faded in before the picture.
+        QTRY_VERIFY(!screen.findChild<FadeStack *>()->currentWidget()->graphicsEffect());
         saveTestShot(&screen, QStringLiteral("pregled_povrata_%1_%2").arg(width).arg(dark ? "dark" : "light"));
 
         QWidget *menuButton = screen.cardMenuButton(0);
