@@ -9,6 +9,7 @@
 #include "server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -52,6 +53,39 @@ std::optional<double> realOf(const Json &body, const char *key, double fallback 
 }
 
 Json nullIfEmpty(const std::string &s) { return s.empty() ? Json() : Json(s); }
+
+// A name compared without case: ASCII, Latin-1 and Latin Extended-A capitals
+// (Č, Ć, Đ, Š, Ž among them) made small. SQLite's lower() folds ASCII only.
+std::string foldedKey(const std::string &s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += char(std::tolower(c));
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+            if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7))
+                cp += 0x20;
+            else if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149 && cp != 0x17F) {
+                // Even/odd pairs, shifted by one between U+0139 and U+0148 and from U+0179 on.
+                const bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || cp >= 0x179;
+                if ((cp % 2 == 1) == oddCapitals)
+                    cp += 1;
+            }
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+            i += 2;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
 
 // The words of a search text; every word must appear in one of the columns.
 std::vector<std::string> wordsOf(const std::string &q)
@@ -626,9 +660,15 @@ TESMOR_ROUTES(ponude)
             return sendError(res, 400, "Naziv je obavezan");
         Db::Transaction tx(db);
         long long id;
-        if (auto r = db.one("SELECT id FROM ponude_dobavljaci WHERE lower(naziv) = lower(?) ORDER BY id LIMIT 1",
-                            {*naziv})) {
-            id = (*r)["id"].get<long long>();
+        std::optional<long long> found;
+        const std::string key = foldedKey(*naziv);
+        for (const auto &r : db.query("SELECT id, naziv FROM ponude_dobavljaci ORDER BY id"))
+            if (r["naziv"].is_string() && foldedKey(r["naziv"].get<std::string>()) == key) {
+                found = r["id"].get<long long>();
+                break;
+            }
+        if (found) {
+            id = *found;
         } else {
             id = db.insert("INSERT INTO ponude_dobavljaci(naziv) VALUES(?)", {*naziv});
             publishChange(db, "dobavljaci", std::to_string(id));
@@ -850,7 +890,8 @@ TESMOR_ROUTES(ponude)
             const auto s = textOf(it, "sifra", 100);
             const auto n = textOf(it, "naziv");
             const auto k = realOf(it, "kolicina");
-            if (!s || !n || !k || (s->empty() && n->empty()))
+            const bool hasQuantity = it.is_object() && it.contains("kolicina") && !it["kolicina"].is_null();
+            if (!s || !n || !k || !hasQuantity || *k <= 0 || (s->empty() && n->empty()))
                 return sendError(res, 400, "Neispravna stavka povrata");
             rows.push_back({*s, *n, *k});
         }
@@ -989,19 +1030,26 @@ TESMOR_SEED(ponude, 40)
         recomputeTotals(db, id);
     }
 
-    // A few goods returns.
-    for (int i = 0; i < 6; ++i) {
-        char datum[16];
-        std::snprintf(datum, sizeof datum, "2026-%02d-%02d", 1 + i, 10 + i);
+    // About twenty goods returns of 1 to 12 items over the last months, numbered per year.
+    const auto today = std::chrono::sys_days(localToday());
+    std::map<int, int> returnsPerYear;
+    const char *reasons[] = {"", "Oštećeno u transportu", "", "Pogrešna isporuka", "", "Reklamacija kupca"};
+    for (int i = 19; i >= 0 && !templates.empty(); --i) {
+        const std::chrono::year_month_day ymd{today - std::chrono::days(i * 9 + pick(5))};
+        const std::string datum = dateText(ymd);
+        const int year = int(ymd.year());
+        const std::string broj = "PR-" + std::to_string(++returnsPerYear[year]) + "/" + std::to_string(year);
         const long long id = db.insert("INSERT INTO povrat_robe(broj_dokumenta, dobavljac_id, datum, napomena, "
                                        "created_by_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)",
-                                       {"PR-" + std::to_string(i + 1) + "/2026", 1 + i % 5, datum,
-                                        i % 2 ? "Oštećeno u transportu" : "", users.empty() ? Json() : users[0]["id"],
-                                        std::string(datum) + " 12:00:00"});
-        for (int s = 0; s < 1 + i % 3 && !templates.empty(); ++s) {
+                                       {broj, 1 + pick(5), datum, reasons[pick(6)],
+                                        users.empty() ? Json() : users[size_t(pick(int(users.size())))]["id"],
+                                        datum + " 12:00:00"});
+        const int count = 1 + pick(12);
+        for (int s = 0; s < count; ++s) {
             const Json &t = templates[size_t(pick(int(templates.size())))];
+            const double kolicina = pick(4) == 0 ? 0.5 * (1 + pick(9)) : double(1 + pick(6));
             db.insert("INSERT INTO povrat_robe_stavke(povrat_id, rb, sifra, naziv, kolicina) VALUES(?, ?, ?, ?, ?)",
-                      {id, s + 1, t["sku"], t["name"], double(1 + pick(4))});
+                      {id, s + 1, t["sku"], t["name"], kolicina});
         }
     }
     db.exec("COMMIT");

@@ -18,6 +18,8 @@
 #include "ponude/screens/ponuda_settings_screen.h"
 #include "ponude/screens/ponude_dashboard.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
+#include "povrat_robe/screens/povrat_robe_screen.h"
+#include "povrat_robe/screens/pregled_povrata_screen.h"
 
 namespace {
 
@@ -32,6 +34,20 @@ QString railLabel(const QString &key)
 
 // A feature whose screen is not part of the program yet, under the name its
 // screen class will have.
+// The goods-return screens' services: the registry's, the platform's folder
+// dialog and viewer.
+PovratServices povratServices(AppServices &s)
+{
+    return PovratServices{.api = s.ponudaApi(),
+                          .logger = s.userActivityLogger(),
+                          .profiles = s.companyProfileStore(),
+                          .prefs = s.preferences(),
+                          .chooser = {},
+                          .opener = {},
+                          .documentsFolder = QString(),
+                          .pdfOptions = {}};
+}
+
 ScreenRow placeholder(const char *key, const char *screenClass)
 {
     const QString k = QString::fromLatin1(key);
@@ -83,8 +99,10 @@ QList<ScreenRow> buildTable()
          }},
         {QStringLiteral("admin_orders"),
          [](AppServices &s) -> QWidget * { return new StockOrdersAdminScreen(s.stockApi(), s.preferences()); }},
-        placeholder("ret_new", "PovratRobeScreen"),
-        placeholder("ret_list", "PregledPovrataScreen"),
+        {QStringLiteral("ret_new"),
+         [](AppServices &s) -> QWidget * { return new PovratRobeScreen(povratServices(s)); }},
+        {QStringLiteral("ret_list"),
+         [](AppServices &s) -> QWidget * { return new PregledPovrataScreen(povratServices(s)); }},
         {QStringLiteral("ponude_main"),
          [](AppServices &s) -> QWidget * {
              return new PonudeDashboard(s.ponudaApi(), s.preferences(), s.companyProfileStore());

@@ -594,8 +594,8 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
     own("user", "primke", "PrimkeImportScreen", "PrimkeApi");
     own("user", "stock", "StockOverviewScreen", "StockApi");
     own("manager", "admin_orders", "StockOrdersAdminScreen", "StockApi");
-    placeholder("user", "ret_new", "PovratRobeScreen", QStringLiteral("Povrat robe"));
-    placeholder("user", "ret_list", "PregledPovrataScreen", QStringLiteral("Pregled povrata"));
+    own("user", "ret_new", "PovratRobeScreen", "PonudaApi");
+    own("user", "ret_list", "PregledPovrataScreen", "PonudaApi");
     own("user", "ponude_main", "PonudeDashboard", "PonudaApi");
     own("user", "ponude_new", "NovaPonudaScreen", "PonudaApi");
     own("user", "ponude_list", "PregledPonudaScreen", "PonudaApi");

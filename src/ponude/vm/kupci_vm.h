@@ -1,7 +1,7 @@
 #pragma once
 #include "core/offers/kupac.h"
 #include "ponude/utils/catalogue_rules.h"
-#include "ponude/vm/debounced_list_vm.h"
+#include "core/api/state/debounced_list_vm.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "ponude/vm/debounced_list_vm.h"
+#include "core/api/state/debounced_list_vm.h"
 
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 
 
-DebouncedListVM::DebouncedListVM(QObject *parent) : SafeChangeNotifier(parent)
+DebouncedListVM::DebouncedListVM(QObject *parent, int debounceMs) : SafeChangeNotifier(parent), m_debounceMs(debounceMs)
 {
     setTimer(std::make_unique<QtOneShotTimer>());
 }
@@ -23,7 +23,7 @@ void DebouncedListVM::setTimer(std::unique_ptr<OneShotTimer> t)
     m_timer = std::move(t);
     m_timer->onTimeout([this] {
         if (!isDisposed())
-            tesmor::fireAndForget(fetch(), "catalogue list: search");
+            tesmor::fireAndForget(fetch(), "list: search");
     });
 }
 
@@ -33,11 +33,12 @@ void DebouncedListVM::onSearchChanged(const QString &text)
 {
     m_search = text;
     m_timer->stop();
-    m_timer->start(kDebounceMs);
+    m_timer->start(m_debounceMs);
     safeNotify();
 }
 
-QCoro::Task<void> DebouncedListVM::runListLoad(std::function<QCoro::Task<void>(VmOperations::Current)> body)
+QCoro::Task<void> DebouncedListVM::runListLoad(std::function<QCoro::Task<void>(VmOperations::Current)> body,
+                                               QString prefix, bool failureEndsLoading)
 {
     auto load = [this, body = std::move(body)](VmOperations::Current current) -> QCoro::Task<void> {
         QCoro::Task<void> steps = body(current);
@@ -45,11 +46,11 @@ QCoro::Task<void> DebouncedListVM::runListLoad(std::function<QCoro::Task<void>(V
         if (current())
             m_answered = true;
     };
-    VmOperations::Hooks hooks{.onFailure = [this] {
-        m_answered = false;
+    VmOperations::Hooks hooks{.onFailure = [this, failureEndsLoading] {
+        m_answered = failureEndsLoading;
         emit loadFailed(m_ops.error().value_or(QString()));
     }};
-    QCoro::Task<void> op = m_ops.runLoad(0, QString(), load, hooks);
+    QCoro::Task<void> op = m_ops.runLoad(0, prefix, load, hooks);
     co_await op;
 }
 
