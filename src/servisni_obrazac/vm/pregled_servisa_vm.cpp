@@ -29,12 +29,13 @@ QCoro::Task<void> PregledServisaVM::start()
 {
     QPointer<PregledServisaVM> self(this);
     m_userId = m_prefs.getInt(QStringLiteral("user_id")).value_or(0);
-    m_started = true;
     if (m_logger) {
         co_await m_logger->access(kModule, QStringLiteral("Otvoren ekran PregledServisDokumenataScreen"));
         if (!self || isDisposed())
             co_return;
     }
+    // The spinner stays until the first fetch has decided what to show.
+    m_started = true;
     co_await fetch();
 }
 
