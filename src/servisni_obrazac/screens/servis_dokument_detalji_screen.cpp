@@ -214,7 +214,12 @@ void ServisDokumentDetaljiScreen::rebuild()
     });
     card->setMaximumWidth(980);
     m_recordPage = card;
-    m_recordBox->addWidget(card, 0, Qt::AlignTop | Qt::AlignHCenter);
+    // As wide as the page allows up to 980 px, centred.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(card, 100);
+    row->addStretch(1);
+    m_recordBox->addLayout(row);
     m_recordBox->addStretch(1);
     m_content->setCurrentIndex(2);
 }
