@@ -20,6 +20,8 @@
 #include "ponude/screens/pregled_ponuda_screen.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
 #include "povrat_robe/screens/pregled_povrata_screen.h"
+#include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
+#include "servisni_obrazac/screens/servis_form_screen.h"
 
 namespace {
 
@@ -132,8 +134,14 @@ QList<ScreenRow> buildTable()
          [](AppServices &s) -> QWidget * { return new DobavljaciScreen(s.ponudaApi(), s.userActivityLogger()); }},
         placeholder("labels", "LabelScreen"),
         placeholder("deklaracije", "CustomLabelPreviewScreen"),
-        placeholder("servisni_obrazac", "ServisFormScreen"),
-        placeholder("pregled_servisa", "PregledServisDokumenataScreen"),
+        {QStringLiteral("servisni_obrazac"),
+         [](AppServices &s) -> QWidget * {
+             return new ServisFormScreen(s.servisApi(), s.preferences(), s.userActivityLogger());
+         }},
+        {QStringLiteral("pregled_servisa"),
+         [](AppServices &s) -> QWidget * {
+             return new PregledServisDokumenataScreen(s.servisApi(), s.preferences(), s.userActivityLogger());
+         }},
         placeholder("settings", "SettingsScreen"),
         {QStringLiteral("settings_ponude"),
          [](AppServices &s) -> QWidget * {

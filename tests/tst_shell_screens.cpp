@@ -604,8 +604,8 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
     own("user", "ponude_suppliers", "DobavljaciScreen", "PonudaApi");
     placeholder("user", "labels", "LabelScreen", QStringLiteral("Izrada naljepnica"));
     placeholder("user", "deklaracije", "CustomLabelPreviewScreen", QStringLiteral("Izrada deklaracija"));
-    placeholder("user", "servisni_obrazac", "ServisFormScreen", QStringLiteral("Servisni obrazac"));
-    placeholder("user", "pregled_servisa", "PregledServisDokumenataScreen", QStringLiteral("Pregled servisa"));
+    own("user", "servisni_obrazac", "ServisFormScreen", "ServisApi");
+    own("user", "pregled_servisa", "PregledServisDokumenataScreen", "ServisApi");
     placeholder("user", "settings", "SettingsScreen", QStringLiteral("Postavke"));
     own("user", "settings_ponude", "PonudaSettingsScreen", "CompanyProfileApi");
     placeholder("admin", "admin_dash", "DashboardTab", QStringLiteral("Dashboard"));
