@@ -124,7 +124,7 @@ QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
     };
     const auto failed = [this] { qDebug() << "label types: add not written:" << m_ops.error().value_or(QString()); };
     QPointer<CustomLabelTypesState> self(this);
-    QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed});
+    QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed, .atEnd = {}});
     co_await std::move(op);
     if (!added || !self || isDisposed())
         co_return false;
@@ -150,7 +150,7 @@ QCoro::Task<void> CustomLabelTypesState::_deleteLabel(int index, CustomLabelType
     };
     const auto failed = [this] { qDebug() << "label types: delete not written:" << m_ops.error().value_or(QString()); };
     QPointer<CustomLabelTypesState> self(this);
-    QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed});
+    QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed, .atEnd = {}});
     co_await std::move(op);
     if (!removed || !self || isDisposed())
         co_return;
