@@ -11,6 +11,8 @@
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
+#include "naljepnice/screens/custom_label_preview_screen.h"
+#include "naljepnice/screens/label_preview_screen.h"
 #include "ponude/screens/artikli_cijene_screen.h"
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
@@ -132,8 +134,15 @@ QList<ScreenRow> buildTable()
          [](AppServices &s) -> QWidget * { return new KupciScreen(s.ponudaApi(), s.userActivityLogger()); }},
         {QStringLiteral("ponude_suppliers"),
          [](AppServices &s) -> QWidget * { return new DobavljaciScreen(s.ponudaApi(), s.userActivityLogger()); }},
-        placeholder("labels", "LabelScreen"),
-        placeholder("deklaracije", "CustomLabelPreviewScreen"),
+        {QStringLiteral("labels"),
+         [](AppServices &s) -> QWidget * {
+             return new LabelPreviewScreen(
+                 LabelMakerServices{s.ponudaApi(), s.preferences(), s.userActivityLogger(), QString()});
+         }},
+        {QStringLiteral("deklaracije"),
+         [](AppServices &s) -> QWidget * {
+             return new CustomLabelPreviewScreen(DeclarationMakerServices{s.preferences(), s.userActivityLogger()});
+         }},
         {QStringLiteral("servisni_obrazac"),
          [](AppServices &s) -> QWidget * {
              return new ServisFormScreen(s.servisApi(), s.preferences(), s.userActivityLogger());

@@ -341,10 +341,10 @@ void TstShellScreens::narrowLayoutKeepsTheShownScreen()
     saveTestShot(shell.app.get(), QStringLiteral("main_drawer_light"));
     await(m->_selectScreen(QStringLiteral("labels"), true));
     QVERIFY(!m->drawerOpen());
-    QCOMPARE(screenName(m), QStringLiteral("LabelScreen"));
+    QCOMPARE(screenName(m), QStringLiteral("LabelPreviewScreen"));
     shell.app->resize(1300, 800);
     QTRY_VERIFY(!m->isNarrow());
-    QCOMPARE(screenName(m), QStringLiteral("LabelScreen"));
+    QCOMPARE(screenName(m), QStringLiteral("LabelPreviewScreen"));
 }
 
 void TstShellScreens::logoutReturnsToLogin()
@@ -602,8 +602,8 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
     own("user", "ponude_items", "ArtikliCijeneScreen", "StockApi");
     own("user", "ponude_customers", "KupciScreen", "PonudaApi");
     own("user", "ponude_suppliers", "DobavljaciScreen", "PonudaApi");
-    placeholder("user", "labels", "LabelScreen", QStringLiteral("Izrada naljepnica"));
-    placeholder("user", "deklaracije", "CustomLabelPreviewScreen", QStringLiteral("Izrada deklaracija"));
+    own("user", "labels", "LabelPreviewScreen", "PonudaApi");
+    own("user", "deklaracije", "CustomLabelPreviewScreen", "");
     own("user", "servisni_obrazac", "ServisFormScreen", "ServisApi");
     own("user", "pregled_servisa", "PregledServisDokumenataScreen", "ServisApi");
     placeholder("user", "settings", "SettingsScreen", QStringLiteral("Postavke"));

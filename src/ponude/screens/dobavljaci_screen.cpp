@@ -31,7 +31,7 @@
 #include "ponude/vm/purchase_emails_vm.h"
 #include "ponude/widgets/catalogue_card_list.h"
 #include "ponude/widgets/catalogue_dialogs.h"
-#include "ponude/widgets/width_switch.h"
+#include "app/widgets/width_switch.h"
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 

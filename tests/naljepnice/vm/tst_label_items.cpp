@@ -336,11 +336,11 @@ private slots:
     void overrideReachesImportedRowsWithTheCode()
     {
         Fixture f;
+        const QList<LabelItem> rows = f.importedRows(3);
+        f.applyImport(rows, {"I1", "I2"}); // loads the stored settings, overrides included
         f.add(QStringLiteral("I1"), QStringLiteral("Trazeni"), 5);
         f.ui.overrideAnswers = {{PriceOverrideAnswer::set, 1}};
         await(f.state->_showPriceOverrideDialog(f.state->items()[0]));
-        const QList<LabelItem> rows = f.importedRows(3);
-        f.applyImport(rows, {"I1", "I2"});
         await(f.state->_switchInputMode(QStringLiteral("import")));
         QCOMPARE(f.itemSkus(), (QStringList{"I1", "I2"}));
         QCOMPARE(f.state->pages().first()[0]->mpc, 1.0);
