@@ -26,8 +26,9 @@ public:
 
     struct Hooks
     {
-        std::function<void()> onFailure; // after the error text is set
-        std::function<void()> atEnd;     // before busy ends, failed or not
+        // Empty by default, so a caller names only the hooks it uses.
+        std::function<void()> onFailure = {}; // after the error text is set
+        std::function<void()> atEnd = {};     // before busy ends, failed or not
     };
 
     explicit VmOperations(SafeChangeNotifier &owner);
