@@ -8,6 +8,16 @@
 
 class SafeChangeNotifier;
 
+// What an operation of VmOperations calls besides its body. Empty by default,
+// so a caller names only the hooks it uses. (At namespace scope: the defaults
+// of a nested struct are not known yet where the class's own default
+// arguments need them.)
+struct VmOperationHooks
+{
+    std::function<void()> onFailure = {}; // after the error text is set
+    std::function<void()> atEnd = {};     // before busy ends, failed or not
+};
+
 // What the user-visible operations of one view model share: busy while any of
 // them runs (a count, so that one ending does not clear the busy state of
 // another still running), the error text of the last failure with its
@@ -24,12 +34,7 @@ public:
     // view model still lives; steps call it after each await.
     using Current = std::function<bool()>;
 
-    struct Hooks
-    {
-        // Empty by default, so a caller names only the hooks it uses.
-        std::function<void()> onFailure = {}; // after the error text is set
-        std::function<void()> atEnd = {};     // before busy ends, failed or not
-    };
+    using Hooks = VmOperationHooks;
 
     explicit VmOperations(SafeChangeNotifier &owner);
 
