@@ -259,25 +259,19 @@ QCoro::Task<Json> ApiClient::getJson(QString path, TextPairs query)
 
 QCoro::Task<Json> ApiClient::postJson(QString path, Json body)
 {
-    Payload payload;
-    payload.body = tesmor::json::dump(body);
-    payload.contentType = "application/json";
+    const Payload payload{tesmor::json::dump(body), "application/json"};
     co_return co_await jsonRequest(Op::Post, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::postJsonText(QString path, QByteArray jsonText)
 {
-    Payload payload;
-    payload.body = std::move(jsonText);
-    payload.contentType = "application/json";
+    const Payload payload{std::move(jsonText), "application/json"};
     co_return co_await jsonRequest(Op::Post, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::deleteJson(QString path, Json body)
 {
-    Payload payload;
-    payload.body = tesmor::json::dump(body);
-    payload.contentType = "application/json";
+    const Payload payload{tesmor::json::dump(body), "application/json"};
     co_return co_await jsonRequest(Op::Delete, _uri(path), payload);
 }
 
@@ -287,17 +281,13 @@ QCoro::Task<Json> ApiClient::postForm(QString path, TextPairs fields)
     for (const auto &[k, v] : fields)
         parts << QString::fromLatin1(QUrl::toPercentEncoding(k)) + QLatin1Char('=') +
                      QString::fromLatin1(QUrl::toPercentEncoding(v));
-    Payload payload;
-    payload.body = parts.join(QLatin1Char('&')).toLatin1();
-    payload.contentType = "application/x-www-form-urlencoded";
+    const Payload payload{parts.join(QLatin1Char('&')).toLatin1(), "application/x-www-form-urlencoded"};
     co_return co_await jsonRequest(Op::Form, _uri(path), payload);
 }
 
 QCoro::Task<Json> ApiClient::postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query)
 {
-    Payload payload;
-    payload.fields = std::move(fields);
-    payload.files = std::move(files);
+    const Payload payload{{}, {}, std::move(fields), std::move(files)};
     co_return co_await jsonRequest(Op::Multipart, _uri(path, query), payload);
 }
 

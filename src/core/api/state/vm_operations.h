@@ -8,16 +8,6 @@
 
 class SafeChangeNotifier;
 
-// What an operation of VmOperations calls besides its body. Empty by default,
-// so a caller names only the hooks it uses. (At namespace scope: the defaults
-// of a nested struct are not known yet where the class's own default
-// arguments need them.)
-struct VmOperationHooks
-{
-    std::function<void()> onFailure = {}; // after the error text is set
-    std::function<void()> atEnd = {};     // before busy ends, failed or not
-};
-
 // What the user-visible operations of one view model share: busy while any of
 // them runs (a count, so that one ending does not clear the busy state of
 // another still running), the error text of the last failure with its
@@ -34,7 +24,11 @@ public:
     // view model still lives; steps call it after each await.
     using Current = std::function<bool()>;
 
-    using Hooks = VmOperationHooks;
+    struct Hooks
+    {
+        std::function<void()> onFailure; // after the error text is set
+        std::function<void()> atEnd;     // before busy ends, failed or not
+    };
 
     explicit VmOperations(SafeChangeNotifier &owner);
 
