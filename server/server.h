@@ -221,4 +221,4 @@ std::vector<std::pair<int, Seeder>> &seeders();
 #define TESMOR_SEED(name, order)                                                                     \
     static void TESMOR_CAT(seed_, name)(Db &, const ServerConfig &);                                  \
     static SeedRegistrar TESMOR_CAT(sreg_, name)(#name, order, TESMOR_CAT(seed_, name));              \
-    static void TESMOR_CAT(seed_, name)(Db & db, const ServerConfig &cfg)
+    static void TESMOR_CAT(seed_, name)(Db & db, [[maybe_unused]] const ServerConfig &cfg)
