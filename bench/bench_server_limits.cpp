@@ -191,9 +191,13 @@ void BM_SlowHeaders(benchmark::State &state)
         const std::string head = "ET /public/company/profile_get.php HTTP/1.1\r\n";
         for (int second = 0; second < 3; ++second) {
             const auto t0 = Clock::now();
-            auto res = client ? client->Get("/public/daily_sales_day.php?date=2026-12-01") : httplib::Result();
+            bool ok = false;
+            if (client) {
+                auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
+                ok = res && res->status == 200;
+            }
             answers.push_back(msSince(t0));
-            if (!res || res->status != 200)
+            if (!ok)
                 ++errors;
             std::this_thread::sleep_for(std::chrono::seconds(1));
             for (auto &c : slow)

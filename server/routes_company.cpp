@@ -76,6 +76,15 @@ TESMOR_ROUTES(company)
             sendError(res, 400, "Neispravan profil");
             return;
         }
+        // Texts the profile screen can show and numbers of its sliders' size;
+        // a list, an object or a huge value is refused, not stored.
+        for (const char *key : kKeys) {
+            const Json v = body.value(key, Json());
+            const bool text = v.is_string() && textOf(body, key, 500).has_value();
+            const bool number = v.is_number() && realOf(body, key, 0, -1e6, 1e6).has_value();
+            if (!(v.is_null() || v.is_boolean() || text || number))
+                return sendBadField(res, key);
+        }
         Json profile = storedProfile(ctx.db);
         for (const char *key : kKeys) // only the known keys; an absent logo_url keeps the stored one
             if (body.contains(key))

@@ -501,6 +501,8 @@ TESMOR_ROUTES(ponude)
         for (auto it = settings.begin(); it != settings.end(); ++it)
             if (it.key().empty() || it.key().size() > 64 || !(it.value().is_string() || it.value().is_null()))
                 return sendError(res, 400, "Neispravne postavke");
+            else if (!textOf(settings, it.key().c_str(), 500))
+                return sendBadField(res, it.key().c_str());
         Db::Transaction tx(db);
         for (auto it = settings.begin(); it != settings.end(); ++it)
             db.run("INSERT INTO ponude_settings(key, value) VALUES(?, ?) "

@@ -48,6 +48,20 @@ Json optionalText(const Json &body, const char *key)
     return v.is_string() && !v.get<std::string>().empty() ? v : Json();
 }
 
+// A version's texts within the lengths the versions screen shows; the first
+// one that is of another kind or too long, nullptr when all read.
+const char *refusedVersionText(const Json &body)
+{
+    static const std::pair<const char *, size_t> limits[] = {{"version", 40},    {"release_notes", 5000},
+                                                             {"instructions", 5000}, {"link", 2000},
+                                                             {"apk_link", 2000}, {"win_sha256", 64},
+                                                             {"apk_sha256", 64}};
+    for (const auto &[key, max] : limits)
+        if (!textOf(body, key, max))
+            return key;
+    return nullptr;
+}
+
 std::vector<Json> versionArgs(const Json &body)
 {
     return {body.value("version", Json("")), optionalText(body, "release_notes"), optionalText(body, "instructions"),
@@ -95,6 +109,8 @@ TESMOR_ROUTES(versions)
             sendError(res, 400, "Verzija je obavezna");
             return;
         }
+        if (const char *refused = refusedVersionText(body))
+            return sendBadField(res, refused);
         const long long id = ctx.db.insert("INSERT INTO app_versions(version, release_notes, instructions, link, "
                                            "apk_link, win_sha256, apk_sha256) VALUES(?,?,?,?,?,?,?)",
                                            versionArgs(body));
@@ -108,6 +124,8 @@ TESMOR_ROUTES(versions)
             sendError(res, 400, "Neispravan zahtjev");
             return;
         }
+        if (const char *refused = refusedVersionText(body))
+            return sendBadField(res, refused);
         auto args = versionArgs(body);
         args.push_back(*id);
         if (!ctx.db.run("UPDATE app_versions SET version = ?, release_notes = ?, instructions = ?, link = ?, "

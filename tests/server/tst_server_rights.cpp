@@ -389,8 +389,8 @@ private slots:
     // each refusal is a Croatian error envelope and changes nothing.
     void recordRightsAndValueLimits()
     {
-        auto korisnik = m_server.http("korisnik"), manager = m_server.http("manager");
-        QVERIFY(korisnik && manager);
+        auto korisnik = m_server.http("korisnik"), manager = m_server.http("manager"), admin = m_server.http("admin");
+        QVERIFY(korisnik && manager && admin);
         const Json item{{"sifra", "K-1"}, {"naziv", "Kabel"}, {"kolicina", 2.0}, {"nabavna", 1.5}, {"mpc", 3.0}};
         auto offerBy = [&](httplib::Client &c) {
             const Json body{{"kupac", "Kupac d.o.o."}, {"datum", "2031-05-05"}, {"stavke", Json::array({item})}};
@@ -447,11 +447,20 @@ private slots:
              Json{{"lines", Json::array({Json{{"sku", "X1"}, {"naziv", std::string(600, 'n')}, {"qty", 1}}})}}, 400},
             {"an order line with a huge cost", korisnik.get(), "POST", "/order_send.php",
              Json{{"lines", Json::array({Json{{"sku", "X1"}, {"unit_cost", 1e300}, {"qty", 1}}})}}, 400},
+            {"a company name too long", manager.get(), "POST", "/company/profile_save.php", Json{{"name", std::string(600, 'T')}}, 400},
+            {"a list as the company's address", manager.get(), "POST", "/company/profile_save.php",
+             Json{{"address", Json::array({"a"})}}, 400},
+            {"an IBAN setting too long", manager.get(), "POST", "/ponude_settings_save.php",
+             Json{{"settings", Json{{"iban", std::string(600, '1')}}}}, 400},
+            {"a version whose link is too long", admin.get(), "POST", "/versions/create.php",
+             Json{{"version", "9.0.0"}, {"link", "http://x/" + std::string(3000, 'a')}}, 400},
         };
         const char *state = "SELECT (SELECT group_concat(id || ':' || prihvacena || ':' || ukupno) FROM ponude) || '/' || "
                             "(SELECT COUNT(*) FROM order_outbox) || '/' || (SELECT COUNT(*) FROM ponude_artikli) || '/' || "
                             "(SELECT COUNT(*) FROM ponude_artikli_cijene) || '/' || (SELECT COUNT(*) FROM povrat_robe) || '/' || "
-                            "(SELECT COUNT(*) FROM purchase_orders) || '/' || (SELECT COUNT(*) FROM ponude)";
+                            "(SELECT COUNT(*) FROM purchase_orders) || '/' || (SELECT COUNT(*) FROM ponude) || '/' || "
+                            "(SELECT data FROM company_profile) || '/' || (SELECT group_concat(value) FROM ponude_settings) || '/' || "
+                            "(SELECT COUNT(*) FROM app_versions)";
         for (const Case &c : cases) {
             const std::string before = db.text(state);
             Answer a;
