@@ -8,10 +8,10 @@
 // - 1,100 connections sending a request head one byte a second, from another
 //   address, while a normal client asks (its answer time; target under 1 s).
 #include "support/demo_server.h"
+#include "support/process_memory.h"
 #include "support/raw_connection.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -38,18 +38,6 @@ double percentile(std::vector<double> v, double p)
         return 0;
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
-// Resident memory of a process in MB, from /proc.
-double residentMb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
 }
 
 // The local date `daysAgo` days before today, yyyy-MM-dd.

@@ -2,10 +2,10 @@
 // streams and slow senders do not starve ordinary requests, and bodies are
 // refused on their headers (no token, too large) before they are read.
 #include "support/demo_server.h"
+#include "support/process_memory.h"
 #include "support/raw_connection.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
 
@@ -19,18 +19,6 @@ std::string streamRequest()
 {
     return "GET /public/realtime_changes.php?topic=daily_sales HTTP/1.1\r\nHost: 127.0.0.1\r\n"
            "Authorization: Bearer srv-token\r\nAccept: text/event-stream\r\n\r\n";
-}
-
-// Resident memory of a process in MB, from /proc.
-double residentMb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
 }
 
 } // namespace
