@@ -314,6 +314,9 @@ TESMOR_ROUTES(stock)
     ctx.route("GET", "/rollup_force.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const long long limit = std::clamp(wholeParam(req, "limit").value_or(20000), 0LL, 1'000'000LL);
         const bool full = param(req, "full") == "1";
+        // Every article at once weighs on everyone's stock figures: managers only.
+        if (full && !requireManager(ctx, req, res))
+            return;
         Db::Transaction tx(ctx.db);
         const int queued = ctx.db.run(
             std::string("UPDATE stock_figures SET dirty = 1 WHERE sku IN (SELECT sku FROM stock_figures WHERE dirty = 0") +
