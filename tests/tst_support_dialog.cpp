@@ -49,7 +49,8 @@ struct Fixture
     {
         if (!closed) {
             qDeleteAll(window.findChildren<NeuModalOverlay *>(Qt::FindDirectChildrenOnly));
-            QTest::qWaitFor([this] { return closed; }, 5000);
+            if (!QTest::qWaitFor([this] { return closed; }, 5000))
+                qWarning("support dialog: its task did not end before the fixture went");
         }
     }
     QCoro::Task<void> start()
