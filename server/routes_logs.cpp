@@ -97,13 +97,13 @@ TESMOR_ROUTES(logs)
         sendOk(res, Json{{"rows", rows}, {"total", (*total)["n"]}, {"limit", limit}, {"offset", offset}});
     });
 
-    ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         const auto rows = ctx.db.query("SELECT id, username, ime_prezime, role, last_login FROM users "
                                        "WHERE active = 1 AND last_login IS NOT NULL ORDER BY last_login DESC LIMIT 10");
         sendOk(res, Json{{"rows", rows}});
     });
 
-    ctx.route("GET", "/logs/stats.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("GET", "/logs/stats.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         auto count = [&](const std::string &sql, const std::vector<Json> &args = {}) {
             const auto r = ctx.db.one(sql, args);
             return r ? (*r)["n"] : Json(0);

@@ -14,11 +14,31 @@ const char *kColumns =
 
 std::string nowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
-std::string textOf(const Json &body, const char *key, size_t limit = 2000)
+// The text members a route stores, with their longest length. A member of
+// another kind or longer is refused before anything is written.
+struct TextLimit
 {
-    const Json v = body.is_object() ? body.value(key, Json()) : Json();
-    return v.is_string() ? v.get<std::string>().substr(0, limit) : std::string();
+    const char *key;
+    size_t maxLen;
+};
+const TextLimit kCreateTexts[] = {{"prodajno_mjesto", 200}, {"datum_predaje", 10}, {"ime", 200},
+                                  {"prezime", 200},         {"email", 254},         {"msisdn", 50},
+                                  {"proizvodjac", 200},     {"model", 200},         {"serijski_broj", 200},
+                                  {"opis_kvara", 20000},    {"napomena", 20000}};
+const TextLimit kPdfTexts[] = {{"pdf_file_name", 500}, {"pdf_rel_path", 4000}, {"pdf_generated_at", 40}};
+
+template <size_t N> bool textsFit(const Json &body, const TextLimit (&limits)[N], httplib::Response &res)
+{
+    for (const TextLimit &l : limits)
+        if (!textOf(body, l.key, l.maxLen)) {
+            sendBadField(res, l.key);
+            return false;
+        }
+    return true;
 }
+
+// A member textsFit has let through.
+std::string text(const Json &body, const char *key) { return textOf(body, key, 20000).value_or(std::string()); }
 
 // 0 or 1 from a number, a boolean or "1"/"0".
 long long flagOf(const Json &body, const char *key)
@@ -61,8 +81,14 @@ std::optional<long long> ownUser(ServerContext &ctx, const httplib::Request &req
 {
     const auto session = ctx.session(req);
     const auto id = wholeIn(named, 1, 1'000'000'000'000LL);
-    if (!session || !id || *id != session->userId) {
+    if (!session) {
         sendError(res, 403, "Nemate ovlasti");
+        return std::nullopt;
+    }
+    if (!id || *id != session->userId) {
+        // Signed in, but naming no one or someone else: the forms are each
+        // user's own.
+        sendError(res, 403, "Servisni obrasci drugog korisnika nisu dostupni");
         return std::nullopt;
     }
     return *id;
@@ -173,7 +199,9 @@ TESMOR_ROUTES(servis)
             return;
         const Json &body = own->first;
         const std::optional<long long> user = own->second;
-        const std::string predaja = textOf(body, "datum_predaje", 10);
+        if (!textsFit(body, kCreateTexts, res))
+            return;
+        const std::string predaja = text(body, "datum_predaje");
         const Json kupnja = body.value("datum_kupnje", Json());
         if (!isDate(predaja) || !(kupnja.is_null() || (kupnja.is_string() && isDate(kupnja.get<std::string>())))) {
             sendError(res, 400, "Neispravan datum");
@@ -185,10 +213,10 @@ TESMOR_ROUTES(servis)
             "serijski_broj, jamstvo, datum_kupnje, opis_kvara, napomena, ostecenja, oprema, jamstveni_list, "
             "created_at, updated_at, created_by_user_id, last_modified_by_user_id) "
             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {textOf(body, "prodajno_mjesto", 200), predaja, textOf(body, "ime", 200), textOf(body, "prezime", 200),
-             textOf(body, "email", 254), textOf(body, "msisdn", 50), textOf(body, "proizvodjac", 200),
-             textOf(body, "model", 200), textOf(body, "serijski_broj", 200), flagOf(body, "jamstvo"), kupnja,
-             textOf(body, "opis_kvara", 20000), textOf(body, "napomena", 20000), setOf(body, "ostecenja"),
+            {text(body, "prodajno_mjesto"), predaja, text(body, "ime"), text(body, "prezime"),
+             text(body, "email"), text(body, "msisdn"), text(body, "proizvodjac"),
+             text(body, "model"), text(body, "serijski_broj"), flagOf(body, "jamstvo"), kupnja,
+             text(body, "opis_kvara"), text(body, "napomena"), setOf(body, "ostecenja"),
              setOf(body, "oprema"), flagOf(body, "jamstveni_list"), now, now, *user, *user});
         sendOk(res, Json{{"id", id}});
     });
@@ -200,12 +228,14 @@ TESMOR_ROUTES(servis)
             return;
         const Json &body = own->first;
         const std::optional<long long> user = own->second;
+        if (!textsFit(body, kPdfTexts, res))
+            return;
         const auto id = formIdOf(body);
         const int changed =
             id ? ctx.db.run("UPDATE servis_forms SET pdf_file_name = ?, pdf_rel_path = ?, pdf_generated_at = ?, "
                             "updated_at = ?, last_modified_by_user_id = ? WHERE id = ? AND created_by_user_id = ?",
-                            {textOf(body, "pdf_file_name", 500), textOf(body, "pdf_rel_path", 4000),
-                             textOf(body, "pdf_generated_at", 40), nowText(), *user, *id, *user})
+                            {text(body, "pdf_file_name"), text(body, "pdf_rel_path"),
+                             text(body, "pdf_generated_at"), nowText(), *user, *id, *user})
                : 0;
         answerOneChanged(res, id, changed);
     });

@@ -56,7 +56,7 @@ std::optional<std::string> roleOfUser(Db &db, long long id)
 
 TESMOR_ROUTES(users)
 {
-    ctx.route("GET", "/users/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("GET", "/users/list.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         const auto rows = ctx.db.query("SELECT id, username, ime_prezime, email, role, created_at, last_login "
                                        "FROM users WHERE active = 1 ORDER BY username");
         sendOk(res, Json{{"rows", rows}});

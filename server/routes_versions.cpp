@@ -99,7 +99,7 @@ TESMOR_ROUTES(versions)
         sendOk(res, row ? *row : Json());
     });
 
-    ctx.route("GET", "/versions/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("GET", "/versions/list.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         sendOk(res, Json{{"rows", ctx.db.query(std::string("SELECT ") + kColumns + " FROM app_versions ORDER BY id DESC")}});
     });
 

@@ -29,6 +29,7 @@
 #include "support/test_env.h"
 #include "support/widgets/user_input.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -206,15 +207,31 @@ Ponuda offerWithItem()
 void click(QWidget *w)
 {
     QVERIFY(w);
-    // A control that was just rebuilt is clicked once it has its place.
-    QTRY_VERIFY(w->isVisible() && w->window()->rect().contains(w->mapTo(w->window(), w->rect().center())));
     // Two clicks in quick succession would make a double click, which a tap ignores: a user pauses.
     static QElapsedTimer last;
     if (last.isValid() && last.elapsed() < QApplication::doubleClickInterval() + 20)
         QTest::qWait(int(QApplication::doubleClickInterval() + 20 - last.elapsed()));
     last.start();
+    // A control that was just rebuilt is clicked once it has its place.
+    QPointer<QWidget> p(w);
+    QTRY_VERIFY(p && p->isVisible() && p->window()->rect().contains(p->mapTo(p->window(), p->rect().center())));
     userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
     QCoreApplication::processEvents();
+}
+
+// A screen's control found by its name when it is clicked: the details screen
+// builds its buttons again whenever its state changes, so a pointer taken
+// before the wait may be gone by the time of the click.
+void clickNamed(QWidget *root, const char *name)
+{
+    QPointer<QWidget> r(root);
+    const auto find = [r, name]() -> QWidget * {
+        return r ? r->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    };
+    // A control that was just rebuilt is clicked once it has its place.
+    QTRY_VERIFY(find() && find()->isVisible() &&
+                find()->window()->rect().contains(find()->mapTo(find()->window(), find()->rect().center())));
+    click(find());
 }
 
 // Replaces the text of a line edit as a user does: select all, then type.
@@ -415,7 +432,7 @@ private slots:
         auto *screen = f.details(offerWithItem(), QStringLiteral("Ana Anić"));
         screen->setPdfHooks(hooks);
         stack->push(screen);
-        click(screen->pdfButton());
+        clickNamed(screen, "pdfButton");
         QTRY_COMPARE(opened->size(), 1);
         QVERIFY(QFileInfo(opened->first()).isFile());
         QCOMPARE(QFileInfo(opened->first()).dir().absolutePath(), QDir(out.path()).absolutePath());
@@ -423,7 +440,7 @@ private slots:
 
         click(screen->lockButton());
         QTRY_VERIFY(screen->unlocked());
-        click(screen->pdfButton());
+        clickNamed(screen, "pdfButton");
         QTRY_COMPARE(stack->depth(), 1);
         QCOMPARE(f.updateRequests.load(), 1);
         QCOMPARE(opened->size(), 1);
