@@ -204,34 +204,44 @@ Ponuda offerWithItem()
     return p;
 }
 
-void click(QWidget *w)
+// Two clicks in quick succession would make a double click, which a tap
+// ignores: a user pauses.
+void pauseBetweenClicks()
 {
-    QVERIFY(w);
-    // Two clicks in quick succession would make a double click, which a tap ignores: a user pauses.
     static QElapsedTimer last;
     if (last.isValid() && last.elapsed() < QApplication::doubleClickInterval() + 20)
         QTest::qWait(int(QApplication::doubleClickInterval() + 20 - last.elapsed()));
     last.start();
-    // A control that was just rebuilt is clicked once it has its place.
-    QPointer<QWidget> p(w);
+}
+
+// Clicks `w` once it has its place (a control that was just rebuilt).
+void clickPlaced(QPointer<QWidget> p)
+{
     QTRY_VERIFY(p && p->isVisible() && p->window()->rect().contains(p->mapTo(p->window(), p->rect().center())));
-    userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
+    userClickCentre(p, QRectF(QPointF(0, 0), QSizeF(p->size())));
     QCoreApplication::processEvents();
 }
 
-// A screen's control found by its name when it is clicked: the details screen
+void click(QWidget *w)
+{
+    QVERIFY(w);
+    QPointer<QWidget> p(w);
+    pauseBetweenClicks();
+    clickPlaced(p);
+}
+
+// A screen's control found by its name after the pause: the details screen
 // builds its buttons again whenever its state changes, so a pointer taken
-// before the wait may be gone by the time of the click.
+// before the pause may be gone by the time of the click.
 void clickNamed(QWidget *root, const char *name)
 {
     QPointer<QWidget> r(root);
+    pauseBetweenClicks();
     const auto find = [r, name]() -> QWidget * {
         return r ? r->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
     };
-    // A control that was just rebuilt is clicked once it has its place.
-    QTRY_VERIFY(find() && find()->isVisible() &&
-                find()->window()->rect().contains(find()->mapTo(find()->window(), find()->rect().center())));
-    click(find());
+    QTRY_VERIFY(find() && find()->isVisible());
+    clickPlaced(find());
 }
 
 // Replaces the text of a line edit as a user does: select all, then type.
