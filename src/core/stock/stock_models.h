@@ -39,6 +39,7 @@ struct StockRow
     bool reorderFlag = false;
     bool urgentFlag = false;
 
+    bool operator==(const StockRow &) const = default;
     static StockRow fromJson(const Json &j);
 };
 

@@ -73,6 +73,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(150);
         setAccessibleName(m_row.sku);
+        setAccessibleDescription(pills().join(QStringLiteral(", ")));
     }
     const StockRow &row() const { return m_row; }
     bool isSelected() const { return m_selected; }
@@ -386,6 +387,7 @@ QWidget *StockLiteOrderScreen::buildSummaryCard()
                                            .color = QColor(0xFFB74D),
                                            .variant = TesmorButtonVariant::tonal});
     reset->setObjectName(QStringLiteral("ResetButton"));
+    m_refreshButton->setObjectName(QStringLiteral("RefreshButton"));
     buttons->addWidget(m_refreshButton);
     buttons->addWidget(reset);
     m_summaryRow->addLayout(buttons);
@@ -552,14 +554,17 @@ void StockLiteOrderScreen::refresh()
 
 void StockLiteOrderScreen::rebuildList()
 {
+    // The cards are built again when a row's figures change too (a refresh
+    // that returns the same SKUs with new stock), not only its SKU.
     const QList<StockRow> rows = m_vm->rows();
-    QString signature = QString::number(quintptr(m_vm->stockPage() ? &*m_vm->stockPage() : nullptr));
+    QString signature;
     for (const StockRow &r : rows)
-        signature += u'|' + r.sku + (m_vm->isSelected(r.sku) ? u'+' : u'-');
+        signature += m_vm->isSelected(r.sku) ? u'+' : u'-';
     signature += m_vm->hasSelection() ? QStringLiteral("#sel") : QString();
-    if (signature == m_listSignature)
+    if (signature == m_listSignature && rows == m_listRows)
         return;
     m_listSignature = signature;
+    m_listRows = rows;
     clearLayout(m_listColumn);
     for (const StockRow &r : rows) {
         const QString sku = r.sku;

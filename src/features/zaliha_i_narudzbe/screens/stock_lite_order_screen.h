@@ -4,6 +4,9 @@
 // lists the stock with its own filters and presets; the selection goes into
 // the shared order draft, which its "Narudžba" tab shows and sends. All
 // state lives in StockLiteOrderVM.
+#include "core/stock/stock_models.h"
+
+#include <QList>
 #include <QWidget>
 #include <functional>
 
@@ -107,6 +110,7 @@ private:
     SelectionStickyBar *m_selection = nullptr;
     StockOrdersTab *m_orders = nullptr;
     QString m_listSignature;
+    QList<StockRow> m_listRows;
     bool m_wide = true;
     bool m_syncing = false;
 };

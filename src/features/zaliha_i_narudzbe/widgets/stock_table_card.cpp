@@ -202,7 +202,16 @@ QStringList twoLines(const QString &text, double width)
 
 void StockTableModel::setRows(QList<StockRow> rows)
 {
-    beginResetModel();
+    // The same SKUs in the same order (a refresh, a re-computation) change only
+    // the figures: the cells repaint and the scroll position stays. Other rows
+    // are a new page and reset the view.
+    bool sameSkus = rows.size() == m_rows.size();
+    for (qsizetype i = 0; sameSkus && i < rows.size(); ++i)
+        sameSkus = rows[i].sku == m_rows[i].sku;
+    if (sameSkus && rows == m_rows)
+        return;
+    if (!sameSkus)
+        beginResetModel();
     m_rows = std::move(rows);
     m_looks.clear();
     m_looks.reserve(m_rows.size());
@@ -239,7 +248,10 @@ void StockTableModel::setRows(QList<StockRow> rows)
         look.reason = stock_table::reasonColor(look.text[17]);
         m_looks << look;
     }
-    endResetModel();
+    if (!sameSkus)
+        endResetModel();
+    else if (!m_rows.isEmpty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void StockTableModel::setSort(const QString &sortBy, bool asc, bool loading)
@@ -855,13 +867,9 @@ void StockTableCard::setState(QList<StockRow> rows, bool loading, const QString 
     m_hasAnyFilter = hasAnyFilter;
     const bool empty = rows.isEmpty();
     const int count = int(rows.size());
-    // A new page resets the model; the same rows (a selection, the busy flag)
-    // only repaint, so the scroll position stays.
-    bool same = count == m_model->rowCount();
-    for (int i = 0; same && i < count; ++i)
-        same = m_model->rowAt(i).sku == rows[i].sku;
-    if (!same)
-        m_model->setRows(std::move(rows));
+    // A new page resets the model; the same rows with new figures repaint in
+    // place, so the scroll position stays.
+    m_model->setRows(std::move(rows));
     m_model->setSelection(std::move(isSelected));
     m_model->setSort(sortBy, sortAsc, loading);
     m_view->horizontalHeader()->setSectionsClickable(!loading);

@@ -21,6 +21,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <atomic>
 #include <QtTest>
 
 namespace {
@@ -126,6 +127,43 @@ private slots:
         const QRect bar(screen.selectionBar()->mapTo(&screen, QPoint(0, 0)), screen.selectionBar()->size());
         QVERIFY(screen.rect().contains(bar));
         saveTestShot(&screen, QStringLiteral("quick_order_narrow"));
+    }
+
+    void quickOrderRefreshShowsNewFigures()
+    {
+        // "Osvježi" returns the same SKUs with new stock and suggestions: the
+        // cards show the new figures.
+        TestServer server;
+        std::atomic<int> stock{5};
+        server.get("/public/stock_list.php", [&](const httplib::Request &, httplib::Response &res) {
+            Json items = Json::array();
+            for (int i = 1; i <= 3; ++i)
+                items.push_back(Json{{"sku", "K" + std::to_string(i)}, {"naziv", "Kabel"}, {"wc_stock", stock.load()},
+                                     {"suggested_qty", stock.load() - 3}});
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data", {{"items", items}, {"page", 1}, {"page_size", 30}, {"total", 3}}}});
+        });
+        server.get("/public/order_list.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"items", Json::array()}}}});
+        });
+        TestEnv env;
+        auto client = env.client(server.baseUrl());
+        StockApi api(*client);
+        StockLiteOrderScreen screen(api, *env.prefs, false, false, true);
+        screen.resize(1300, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.rowCards().size(), 3);
+        QVERIFY(screen.rowCards()[0]->accessibleDescription().contains(QStringLiteral("Zaliha: 5")));
+        stock = 9;
+        auto *refresh = named<TesmorPrimaryButton>(&screen, "RefreshButton");
+        QVERIFY(refresh);
+        QTRY_VERIFY(refresh->isActive());
+        userClickCentre(refresh, refresh->faceRect());
+        QTRY_VERIFY(!screen.rowCards().isEmpty() &&
+                    screen.rowCards()[0]->accessibleDescription().contains(QStringLiteral("Zaliha: 9")));
+        QVERIFY(screen.rowCards()[0]->accessibleDescription().contains(QStringLiteral("Predl.: 6")));
+        QCOMPARE(screen.rowCards().size(), 3);
     }
 
     void quickOrderOnAPageStackGoesBack()

@@ -65,6 +65,7 @@ private slots:
     void columnsAddUpAndHeaderAligns();
     void sortArrowAndHeaderTaps();
     void loadingDisablesAllButTop();
+    void refreshedFiguresReachCellsAndButtons();
     void emptyState_data();
     void emptyState();
     void trendChips_data();
@@ -146,6 +147,52 @@ void TstStockWidgets::loadingDisablesAllButTop()
     f.clickCell(4, 18, QPoint(10 + 36 + 8 + 18, 27));        // second button
     QCOMPARE(f.calls, (QStringList{"select S2 1", "suggested S3", "target S4"}));
     QCOMPARE(f.card.footerText(), QStringLiteral("Redaka: 40"));
+}
+
+void TstStockWidgets::refreshedFiguresReachCellsAndButtons()
+{
+    // A refresh that returns the same SKUs with new figures: the cells and
+    // the row's buttons take the new figures, and the list keeps its place.
+    auto page = [](int stock, int suggested, double cost) {
+        QList<StockRow> out;
+        for (int i = 0; i < 40; ++i)
+            out << StockRow::fromJson(Json{{"sku", "S" + std::to_string(i)}, {"naziv", "Artikl"},
+                                           {"wc_stock", stock}, {"suggested_qty", suggested},
+                                           {"last_nabavna", cost}});
+        return out;
+    };
+    QList<std::pair<qint64, double>> added;
+    StockTableCard card{{.onAddSuggested = [&](const StockRow &r) {
+        added << std::pair{r.suggestedQty.value_or(-1), r.lastNabavna.value_or(-1)};
+    }}};
+    card.resize(1000, 700);
+    card.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&card));
+    card.setState(page(5, 2, 1.25), false, QStringLiteral("priority"), true, {}, false);
+    QApplication::processEvents();
+    StockTableView *v = card.view();
+    v->verticalScrollBar()->setValue(200);
+    const int scrolled = v->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+
+    card.setState(page(9, 7, 2.5), false, QStringLiteral("priority"), true, {}, false);
+    QApplication::processEvents();
+    QCOMPARE(v->verticalScrollBar()->value(), scrolled);
+    StockTableModel *m = card.model();
+    QCOMPARE(m->cellText(10, 7), QStringLiteral("9"));
+    QCOMPARE(m->cellText(10, 12), QStringLiteral("7"));
+    QCOMPARE(m->look(10).text[12], QStringLiteral("7"));
+    v->scrollTo(m->index(10, 18));
+    const QRect cell = v->visualRect(m->index(10, 18));
+    userClick(v->viewport(), QPointF(cell.topLeft() + QPoint(28, 27)));
+    QCOMPARE(added, (QList<std::pair<qint64, double>>{{7, 2.5}}));
+
+    // Other SKUs are a new page.
+    QList<StockRow> other = page(9, 7, 2.5);
+    other[0].sku = QStringLiteral("X");
+    card.setState(other, false, QStringLiteral("priority"), true, {}, false);
+    QApplication::processEvents();
+    QCOMPARE(m->rowAt(0).sku, QStringLiteral("X"));
 }
 
 void TstStockWidgets::emptyState_data()
