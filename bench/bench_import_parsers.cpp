@@ -427,15 +427,15 @@ void measure(benchmark::State &state, const QByteArray &bytes, const QString &na
 
 void runSales(benchmark::State &s, const QByteArray &b, const QString &n)
 {
-    measure(s, b, n, &SalesFileParser::parseFileSync, saleStrings);
+    measure(s, b, n, [](const QByteArray &bytes, const QString &name) { return SalesFileParser::parseFileSync(bytes, name); }, saleStrings);
 }
 void runWholesale(benchmark::State &s, const QByteArray &b, const QString &n)
 {
-    measure(s, b, n, &WholesaleFileParser::parseFileSync, saleStrings);
+    measure(s, b, n, [](const QByteArray &bytes, const QString &name) { return WholesaleFileParser::parseFileSync(bytes, name); }, saleStrings);
 }
 void runPrimke(benchmark::State &s, const QByteArray &b, const QString &n)
 {
-    measure(s, b, n, &PrimkeFileParserIsolate::parseSync, primkaStrings);
+    measure(s, b, n, [](const QByteArray &bytes, const QString &name) { return PrimkeFileParserIsolate::parseSync(bytes, name); }, primkaStrings);
 }
 
 } // namespace

@@ -454,6 +454,18 @@ int SheetHeader::find(std::initializer_list<const char16_t *> names) const
     return -1;
 }
 
+void addBadRows(const SheetRead &read, SkippedRows &into)
+{
+    if (read.badRows == 0)
+        return;
+    SkippedRows bad;
+    bad.count = read.badRows;
+    bad.firstRows = read.firstBadRows;
+    bad.reason = read.firstBadCell;
+    into.add(bad);
+    std::sort(into.firstRows.begin(), into.firstRows.end());
+}
+
 SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,
                          const std::function<void(const XlsxRow &)> &onRow)
 {
@@ -482,6 +494,8 @@ SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const
         } catch (const BadCellError &e) {
             if (read.badRows++ == 0)
                 read.firstBadCell = e.message();
+            if (read.firstBadRows.size() < 5)
+                read.firstBadRows << row.index + 1;
         }
         return true;
     });

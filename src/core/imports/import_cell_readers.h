@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/api_exception.h"
+#include "core/imports/skipped_rows.h"
 #include "utils/csv_reader.h"
 #include "utils/shared_text.h"
 #include "utils/xlsx_reader.h"
@@ -7,6 +8,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <algorithm>
@@ -74,11 +76,10 @@ QByteArray readFileBytes(QFile &file, bool *ok = nullptr);
 // held whole beside the records made of it. `isWorkbook` tells the kind from
 // the file's first 64 KiB and its name. Throws csv::ReadError when the file
 // cannot be read.
-template <typename T>
+template <typename T, typename Workbook, typename Text>
 std::vector<T> parseFileAt(const QString &path, const QString &name,
-                           bool (*isWorkbook)(const QByteArray &head, const QString &name),
-                           std::vector<T> (*workbook)(const QByteArray &bytes),
-                           std::vector<T> (*text)(const csv::ExportFile &file))
+                           bool (*isWorkbook)(const QByteArray &head, const QString &name), Workbook workbook,
+                           Text text)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -395,7 +396,11 @@ struct SheetRead
     bool any = false;        // the sheet had a header row
     int badRows = 0;         // rows skipped for a cell that cannot be read
     QString firstBadCell;    // that cell's error text
+    QList<int> firstBadRows; // the first few of them, numbered as in the sheet (the header is 1)
 };
+// The rows readFirstSheet() left out, added to what an import tells.
+void addBadRows(const SheetRead &read, SkippedRows &into);
+
 SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,
                     const std::function<void(const XlsxRow &)> &onRow);
 

@@ -30,6 +30,14 @@ QByteArray readWhole(const QString &path, const QString &missing)
     return tesmor::imports::readFileBytes(f);
 }
 
+// A result text and, after it, the rows the parser left out, if any.
+QString withSkipped(const QString &text, const SkippedRows &skipped)
+{
+    if (!skipped.any())
+        return text;
+    return text + u' ' + skipped.summary();
+}
+
 PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, const QString &)> &parse,
                           const QByteArray &bytes, const QString &fileName, const QString &noRows)
 {
@@ -38,7 +46,7 @@ PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, con
     PreparedFile out;
     out.rows = parse(bytes, fileName);
     if (out.rows.count == 0)
-        throw ImportError(noRows);
+        throw ImportError(withSkipped(noRows, out.rows.skipped));
     out.sha256 = sha256Hex(bytes);
     return out;
 }
@@ -58,7 +66,7 @@ PreparedFile parseAndHashFile(const std::function<ParsedRows(const QString &, co
     PreparedFile out;
     out.rows = parse(path, fileName);
     if (out.rows.count == 0)
-        throw ImportError(noRows);
+        throw ImportError(withSkipped(noRows, out.rows.skipped));
     std::optional<QString> hash = sha256Hex(f);
     if (!hash)
         throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);
@@ -291,6 +299,7 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         if (likeADrop(entry))
             m_host.importSetUploadProgress(0.0, texts.uploading);
         const qsizetype parsedCount = prepared.rows.count;
+        const SkippedRows skipped = prepared.rows.skipped;
         // Only whole multiples of 5 % are shown: a large file would
         // otherwise repaint the overlay for every chunk.
         std::function<void(double)> progress = [self](double fraction) {
@@ -319,8 +328,10 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         co_await std::move(history);
         if (!self)
             co_return;
+        // Rows left out are told with the success, long enough to be read.
         if (m_ui.snack)
-            m_ui.snack(texts.success(outcome, parsedCount), false, texts.successSnackMs);
+            m_ui.snack(withSkipped(texts.success(outcome, parsedCount), skipped), false,
+                       skipped.any() ? std::max(texts.successSnackMs, texts.errorSnackMs) : texts.successSnackMs);
     } catch (const std::exception &e) {
         const QString text = exceptionText(e);
         qWarning().noquote() << "UPLOAD ERROR:" << text;

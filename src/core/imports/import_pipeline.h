@@ -8,6 +8,7 @@
 // caller, the state it changes from its host (the screen's view model) and
 // the dialogs from the screen.
 #include "core/convert/xls_to_xlsx.h"
+#include "core/imports/skipped_rows.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -26,17 +27,21 @@ class Preferences;
 
 namespace imports {
 
+using SkippedRows = tesmor::imports::SkippedRows;
+
 // The rows a feature's parser produced, held without the flow knowing their
 // type; `count` is what the flow checks and reports.
 struct ParsedRows
 {
     qsizetype count = 0;
     std::any rows; // a std::shared_ptr<std::vector<Row>>
+    SkippedRows skipped; // told with the result
 };
 
-template <typename Row> ParsedRows holdRows(std::vector<Row> rows)
+template <typename Row> ParsedRows holdRows(std::vector<Row> rows, SkippedRows skipped = {})
 {
     ParsedRows out;
+    out.skipped = std::move(skipped);
     out.count = qsizetype(rows.size());
     out.rows = std::make_shared<std::vector<Row>>(std::move(rows));
     return out;

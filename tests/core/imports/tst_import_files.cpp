@@ -35,6 +35,25 @@ size_t parseCount(Parser p, const QByteArray &bytes, const QString &name)
     return 0;
 }
 
+// The records' count and the rows the parser left out.
+std::pair<size_t, tesmor::imports::SkippedRows> parseNoting(Parser p, const QByteArray &bytes, const QString &name)
+{
+    tesmor::imports::SkippedRows skipped;
+    size_t count = 0;
+    switch (p) {
+    case Parser::Sales:
+        count = SalesFileParser::parseFileSync(bytes, name, &skipped).size();
+        break;
+    case Parser::Wholesale:
+        count = WholesaleFileParser::parseFileSync(bytes, name, &skipped).size();
+        break;
+    case Parser::Primke:
+        count = PrimkeFileParserIsolate::parseSync(bytes, name, &skipped).size();
+        break;
+    }
+    return {count, skipped};
+}
+
 QCoro::Task<size_t> parseInWorker(Parser p, QByteArray bytes, QString name)
 {
     switch (p) {
@@ -181,6 +200,77 @@ private slots:
         for (int i = 1; i <= 2000; ++i)
             rows << lineCells(i == 1500 ? "<c><v>1e12</v></c>" : "<c><v>45356</v></c>");
         QCOMPARE(parseCount(Parser(parser), sheetWith(rows), QStringLiteral("promet.xlsx")), size_t(1999));
+    }
+
+    // A line whose date cannot be read is left out, counted and named by its
+    // row in the file (the header is row 1), in a workbook and in a CSV.
+    void skippedRowsAreNamed_data()
+    {
+        QTest::addColumn<int>("parser");
+        QTest::addColumn<bool>("workbook");
+        for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
+            for (bool book : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(p)).arg(book ? "workbook" : "csv")))
+                    << int(p) << book;
+    }
+    void skippedRowsAreNamed()
+    {
+        QFETCH(int, parser);
+        QFETCH(bool, workbook);
+        QByteArray bytes;
+        if (workbook) {
+            QList<QByteArray> rows;
+            for (int i = 2; i <= 10; ++i) // rows 3 and 6 out of range, row 8 not a date
+                rows << lineCells(i == 3 || i == 6 ? "<c><v>1e12</v></c>"
+                                  : i == 8       ? inlineCell("31.02.2024")
+                                                 : "<c><v>45356</v></c>");
+            bytes = sheetWith(rows);
+        } else {
+            bytes = kHeader + "\n";
+            for (int i = 2; i <= 10; ++i)
+                bytes += (i == 3 ? QByteArray(kLine).replace("05.03.2024", "31.02.2024")
+                          : i == 6 ? QByteArray(kLine).replace("05.03.2024", "xx")
+                          : i == 8 ? QByteArray(kLine).replace("05.03.2024", "2024-13-01")
+                                   : kLine) + "\n";
+            bytes += "\n"; // a blank line is no skipped row
+        }
+        const auto [count, skipped] =
+            parseNoting(Parser(parser), bytes, workbook ? QStringLiteral("a.xlsx") : QStringLiteral("a.csv"));
+        QCOMPARE(count, size_t(6));
+        QCOMPARE(skipped.count, 3);
+        QCOMPARE(skipped.firstRows, (QList<int>{3, 6, 8}));
+        QVERIFY(!skipped.reason.isEmpty());
+        QVERIFY(skipped.summary().startsWith(QStringLiteral("Preskočeno redaka: 3 (")));
+        QVERIFY(skipped.summary().contains(QStringLiteral("redci 3, 6, 8)")));
+        // Nothing left out: nothing to tell.
+        const auto [all, none] = parseNoting(Parser(parser), kHeader + "\n" + kLine + "\n", QStringLiteral("a.csv"));
+        QCOMPARE(all, size_t(1));
+        QVERIFY(!none.any());
+        QVERIFY(none.summary().isEmpty());
+    }
+
+    void skippedRowsSummary_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one") << 1 << QList<int>{4} << QStringLiteral("Datum nije ispravan")
+                             << QStringLiteral("Preskočeno redaka: 1 (Datum nije ispravan; redak 4).");
+        QTest::newRow("more than named") << 9 << QList<int>{2, 3, 5, 7, 11, 13} << QStringLiteral("Datum izvan raspona.")
+                                         << QStringLiteral("Preskočeno redaka: 9 (Datum izvan raspona; redci 2, 3, 5, 7, 11 …).");
+        QTest::newRow("numbers unknown") << 2 << QList<int>{0, 0} << QString() << QStringLiteral("Preskočeno redaka: 2.");
+    }
+    void skippedRowsSummary()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, rows);
+        QFETCH(QString, reason);
+        QFETCH(QString, text);
+        tesmor::imports::SkippedRows s;
+        for (int i = 0; i < count; ++i)
+            s.add(i < rows.size() ? rows[i] : 0, i == 0 ? reason : QStringLiteral("drugo"));
+        QCOMPARE(s.summary(), text);
     }
 
     void blankLinesBeforeTheHeader_data()

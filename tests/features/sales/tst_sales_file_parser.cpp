@@ -209,6 +209,44 @@ private slots:
         QVERIFY(!rows[0].baseAmount);
     }
 
+    // A full till export stores its purchase, VAT and margin figures whether
+    // it comes as a workbook or as a CSV: "Zarada" must not depend on the format.
+    void costColumnsAlikeInCsvAndWorkbook()
+    {
+        const QStringList head{"BROJ", "DATUM", "SIFRA", "NAZIV", "JMJ", "KOLICINA", "MPC", "UKUPNO", "NABCIJENA",
+                               "NAB_VRIJ", "PDV1", "OSNOVICA", "PDV_", "IZNOS_MARZE", "ZARADA", "POPUST_", "POPUST"};
+        const QByteArray csv = head.join(u';').toUtf8() + "\n"
+                               "7;05.03.2024;k1;Kabel;m;2;12,50;25,00;8,25;16,50;5,00;20,00;25;3,50;3,50;10;2,50\n"
+                               "8;05.03.2024;k2;Utičnica;kom;1;5;5;;;1;4;13;;;;\n";
+        QVariantList headCells;
+        for (const QString &h : head)
+            headCells << h;
+        const QByteArray book = fixtures::writtenWorkbook(
+            {headCells,
+             {7, QStringLiteral("05.03.2024"), QStringLiteral("k1"), QStringLiteral("Kabel"), QStringLiteral("m"), 2,
+              12.5, 25.0, 8.25, 16.5, 5.0, 20.0, 25, 3.5, 3.5, 10, 2.5},
+             {8, QStringLiteral("05.03.2024"), QStringLiteral("k2"), QStringLiteral("Utičnica"), QStringLiteral("kom"),
+              1, 5, 5, QVariant(), QVariant(), 1, 4, 13}});
+        const auto fromCsv = SalesFileParser::parseFileSync(csv, QStringLiteral("promet.csv"));
+        const auto fromBook = SalesFileParser::parseFileSync(book, QStringLiteral("promet.xlsx"));
+        QCOMPARE(fromCsv.size(), size_t(2));
+        QCOMPARE(fromCsv[0].costUnit, std::optional<double>(8.25));
+        QCOMPARE(fromCsv[0].costTotal, std::optional<double>(16.5));
+        QCOMPARE(fromCsv[0].vatAmount, std::optional<double>(5));
+        QCOMPARE(fromCsv[0].baseAmount, std::optional<double>(20));
+        QCOMPARE(fromCsv[0].vatRate, std::optional<qint64>(25));
+        QCOMPARE(fromCsv[0].marginAmount, std::optional<double>(3.5));
+        QCOMPARE(fromCsv[0].profitAmount, std::optional<double>(3.5));
+        QCOMPARE(fromCsv[0].discountPercent, std::optional<double>(10));
+        QCOMPARE(fromCsv[0].discountAmount, std::optional<double>(2.5));
+        QVERIFY(!fromCsv[1].costUnit && !fromCsv[1].profitAmount);
+        QVERIFY(fromCsv == fromBook);
+        // A short export leaves them empty.
+        const auto shortCsv = SalesFileParser::parseFileSync("DATUM;SIFRA;KOLICINA\n05.03.2024;k1;1\n",
+                                                             QStringLiteral("promet.csv"));
+        QVERIFY(!shortCsv.at(0).costUnit && !shortCsv.at(0).vatRate && !shortCsv.at(0).profitAmount);
+    }
+
     void workbookNeedsReceiptColumn()
     {
         const QByteArray book = fixtures::writtenWorkbook(

@@ -96,9 +96,10 @@ private slots:
              QVariant(), QVariant(), QStringLiteral("Desni")},
             {QStringLiteral("k03"), QVariant(), 7, QDate(2024, 3, 5), QStringLiteral("y"), QVariant(), 0},
         });
+        // The customer code upper-cased as from a CSV ("k01" there gives K01 too).
         QCOMPARE(describeAll(WholesaleFileParser::parseFileSync(book, QStringLiteral("vp.xlsx"))),
-                 (QStringList{"2024-03-05|123|123|k01|k01|AB-1|Kabel|null|2|10.5|20|-1",
-                              "2024-03-05|0|A-15|k02|Desni|X|X|null|1234.5|null|0|0"}));
+                 (QStringList{"2024-03-05|123|123|K01|K01|AB-1|Kabel|null|2|10.5|20|-1",
+                              "2024-03-05|0|A-15|K02|Desni|X|X|null|1234.5|null|0|0"}));
     }
 };
 

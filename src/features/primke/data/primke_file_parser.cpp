@@ -14,7 +14,9 @@ using namespace tesmor;
 
 namespace {
 
-std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
+QString badDate() { return QStringLiteral("Datum nije ispravan"); }
+
+std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, imports::SkippedRows *skipped)
 {
     std::vector<PrimkaLineRow> out;
     // No quoting in these exports: a quote is an ordinary character.
@@ -53,7 +55,9 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
             return f.data && f.isPlainAscii() ? PrimkeFileParserIsolate::csvNumber(f.bytes())
                                               : PrimkeFileParserIsolate::csvNumber(part.text(column));
         };
+        int row = 1; // the header
         while (part.nextRawBefore(stop)) {
+            ++row;
             QVarLengthArray<char, 32> digits;
             const csv::RawField broj = part.field(cBroj);
             if (broj.data && broj.isPlainAscii()) {
@@ -74,8 +78,11 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
             const SharedText date = dates.get(part, cDatum, [&](QStringView raw) {
                 return texts.get(PrimkeFileParserIsolate::csvDateIso(raw));
             });
-            if (date.isEmpty())
+            if (date.isEmpty()) {
+                if (skipped)
+                    skipped->add(row, badDate());
                 continue;
+            }
             PrimkaLineRow r;
             r.docNo = docNo;
             r.docDate = date;
@@ -95,8 +102,9 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes)
     return out;
 }
 
-std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
+std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, imports::SkippedRows *skipped)
 {
+    imports::SkippedRows noDate;
     std::vector<PrimkaLineRow> out;
     int cBroj = -1, cDatum = -1, cSupplier = -1, cMjesto = -1, cOib = -1, cSku = -1, cNaziv = -1,
         cJmj = -1, cQty = -1, cNab = -1, cMpc = -1;
@@ -126,14 +134,16 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
             if (docNo <= 0)
                 return;
             const SharedText *date = dates.get(row, cDatum);
-            if (!date)
-                return;
             const auto supplier = imports::readText(row, cSupplier);
             if (!supplier || supplier->isEmpty())
                 return;
             const auto sku = imports::readText(row, cSku);
             if (!sku || sku->isEmpty())
                 return;
+            if (!date) {
+                noDate.add(row.index + 1, badDate());
+                return;
+            }
             auto optText = [&](int c) {
                 const auto t = imports::readText(row, c);
                 return t ? texts.optional(*t) : OptionalText();
@@ -155,16 +165,21 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes)
     // A sheet whose every line was lost to unreadable cells says why.
     if (out.empty() && read.badRows > 0)
         throw imports::BadCellError(read.firstBadCell);
+    if (skipped) {
+        skipped->add(noDate);
+        imports::addBadRows(read, *skipped);
+    }
     return out;
 }
 
 } // namespace
 
-std::vector<PrimkaLineRow> PrimkeFileParserIsolate::parseSync(const QByteArray &bytes, const QString &name)
+std::vector<PrimkaLineRow> PrimkeFileParserIsolate::parseSync(const QByteArray &bytes, const QString &name,
+                                                          imports::SkippedRows *skipped)
 {
     if (name.toLower().endsWith(QLatin1String(".csv")))
-        return parseCsv(bytes);
-    return parseExcel(bytes);
+        return parseCsv(bytes, skipped);
+    return parseExcel(bytes, skipped);
 }
 
 QCoro::Task<std::vector<PrimkaLineRow>> PrimkeFileParserIsolate::parse(QByteArray bytes, QString name)

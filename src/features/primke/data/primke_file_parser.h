@@ -1,4 +1,5 @@
 #pragma once
+#include "core/imports/skipped_rows.h"
 #include "features/primke/models/primka_line_row.h"
 
 #include <QByteArray>
@@ -21,8 +22,10 @@ public:
 
     // The parse itself, on the calling thread: ".csv" names (any case) are
     // read as CSV, everything else as a workbook. Throws on an unreadable
-    // workbook or a date serial out of range.
-    static std::vector<PrimkaLineRow> parseSync(const QByteArray &bytes, const QString &name);
+    // workbook, or a date serial out of range on every line. A receipt line
+    // whose date cannot be read is left out and noted in `skipped` when given.
+    static std::vector<PrimkaLineRow> parseSync(const QByteArray &bytes, const QString &name,
+                                                tesmor::imports::SkippedRows *skipped = nullptr);
 
     // ---- The shared import normalisers of core/imports/import_cell_readers.h
     // under the names the goods-receipt parser has always given them.

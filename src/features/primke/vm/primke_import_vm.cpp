@@ -97,7 +97,9 @@ imports::ImportConfig PrimkeImportVM::importConfig()
     t.errorSnackMs = 6000;
 
     c.parse = [](const QByteArray &bytes, const QString &name) {
-        return imports::holdRows(PrimkeFileParserIsolate::parseSync(bytes, name));
+        imports::SkippedRows skipped;
+        auto rows = PrimkeFileParserIsolate::parseSync(bytes, name, &skipped);
+        return imports::holdRows(std::move(rows), std::move(skipped));
     };
     // The tasks hold everything they need: the flow may go before they end.
     PrimkeApi *api = &m_api;

@@ -7,6 +7,7 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <cmath>
 
 using namespace tesmor;
 using imports::trimView;
@@ -15,9 +16,15 @@ namespace {
 
 const QString &kom() { return SaleRecord::defaultUnit(); }
 
+QString kBadDate() { return QStringLiteral("Datum nije ispravan"); }
+
 struct CsvColumns
 {
     int docNo = -1, date = -1, sku = -1, name = -1, jmj = -1, qty = -1, mpc = -1, revenue = -1;
+    // The purchase, VAT and margin columns of a full till export, by the
+    // workbook's names, so that a CSV of the same rows stores the same figures.
+    int costUnit = -1, costTotal = -1, vatAmount = -1, baseAmount = -1, vatRate = -1, margin = -1, profit = -1,
+        discountPercent = -1, discountAmount = -1;
 };
 
 int findFirst(const QStringList &header, std::initializer_list<const char16_t *> names)
@@ -46,6 +53,15 @@ CsvColumns csvColumns(const QStringList &header, bool quoted)
         c.mpc = findFirst(header, {u"NOVA_CIJENA", u"MPC", u"CIJENA_S_PDV_OM"});
         c.revenue = findFirst(header, {u"UKUPNO", u"SVEUKUPNO", u"IZNOS", u"IZNOS_S_PDV"});
     }
+    c.costUnit = findFirst(header, {u"NABCIJENA"});
+    c.costTotal = findFirst(header, {u"NAB_VRIJ"});
+    c.vatAmount = findFirst(header, {u"PDV1", u"PDV_IZNOS", u"IZNOS_PDV_A"});
+    c.baseAmount = findFirst(header, {u"OSNOVICA", u"OSNOVICA1"});
+    c.vatRate = findFirst(header, {u"PDV_"});
+    c.margin = findFirst(header, {u"IZNOS_MARZE"});
+    c.profit = findFirst(header, {u"ZARADA"});
+    c.discountPercent = findFirst(header, {u"POPUST_"});
+    c.discountAmount = findFirst(header, {u"POPUST"});
     return c;
 }
 
@@ -68,7 +84,9 @@ public:
 
     static QString upper(QStringView v) { return v.toString().toUpper(); }
 
-    void read(csv::ExportReader &file, std::vector<SaleRecord> &out)
+    // `row`: the line's number in the file (0 when not known), for `skipped`.
+    void read(csv::ExportReader &file, std::vector<SaleRecord> &out, int row = 0,
+              imports::SkippedRows *skipped = nullptr)
     {
         const SharedText *sku = m_skuOf.get(file, m_c.sku, [this](QStringView t) -> const SharedText * {
             t = trimView(t);
@@ -83,8 +101,11 @@ public:
             const auto d = imports::normalizeDate(trimView(t));
             return d ? m_dates.get(*d) : SharedText();
         });
-        if (date.isEmpty())
+        if (date.isEmpty()) {
+            if (skipped)
+                skipped->add(row, kBadDate());
             return;
+        }
 
         SaleRecord &r = out.emplace_back(); // filled in place: a record is large
         r.date = date;
@@ -104,6 +125,19 @@ public:
             r.jmj = *unit;
         r.mpc = imports::fieldNumber(file, m_c.mpc);
         r.revenue = imports::fieldNumber(file, m_c.revenue);
+        if (m_c.costUnit < 0 && m_c.costTotal < 0 && m_c.vatAmount < 0 && m_c.baseAmount < 0 && m_c.vatRate < 0 &&
+            m_c.margin < 0 && m_c.profit < 0 && m_c.discountPercent < 0 && m_c.discountAmount < 0)
+            return; // a short export: nothing more to read
+        r.costUnit = imports::fieldNumber(file, m_c.costUnit);
+        r.costTotal = imports::fieldNumber(file, m_c.costTotal);
+        r.baseAmount = imports::fieldNumber(file, m_c.baseAmount);
+        r.vatAmount = imports::fieldNumber(file, m_c.vatAmount);
+        if (const auto rate = imports::fieldNumber(file, m_c.vatRate))
+            r.vatRate = qint64(std::llround(*rate)); // halves away from zero, as the workbook's cells
+        r.marginAmount = imports::fieldNumber(file, m_c.margin);
+        r.profitAmount = imports::fieldNumber(file, m_c.profit);
+        r.discountPercent = imports::fieldNumber(file, m_c.discountPercent);
+        r.discountAmount = imports::fieldNumber(file, m_c.discountAmount);
     }
 
 private:
@@ -127,23 +161,19 @@ QStringList headerOf(const std::vector<QStringView> &cells)
 
 } // namespace
 
-std::vector<SaleRecord> SalesFileParser::parseFileSync(const QByteArray &bytes, const QString &name)
+std::vector<SaleRecord> SalesFileParser::parseFileSync(const QByteArray &bytes, const QString &name,
+                                                       imports::SkippedRows *skipped)
 {
     if (imports::isWorkbook(bytes, name))
-        return parseExcel(bytes);
-    return parseCsv(bytes);
-}
-
-std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes)
-{
-    return parseCsv(bytes, 1);
+        return parseExcel(bytes, skipped);
+    return parseCsv(bytes, skipped);
 }
 
 namespace {
 
 // `input`: the bytes, or the file read in blocks.
 template <typename Input>
-std::vector<SaleRecord> readCsv(const Input &input, int parts)
+std::vector<SaleRecord> readCsv(const Input &input, int parts, imports::SkippedRows *skipped = nullptr)
 {
     std::vector<SaleRecord> out;
     csv::ExportReader file(input, csv::detectDelimiter, true);
@@ -156,33 +186,46 @@ std::vector<SaleRecord> readCsv(const Input &input, int parts)
         return out;
     imports::reserveRecords(out, size_t(file.lineCount()));
     CsvPools pools;
+    // Line numbers are known only when one reader reads from the top.
+    imports::SkippedRows *noted = parts == 1 ? skipped : nullptr;
     imports::readInParts(file, parts, out, [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
         CsvRowReader reader(cols, pools);
-        while (part.nextRawBefore(stop))
+        int row = 1; // the header
+        while (part.nextRawBefore(stop)) {
+            ++row;
             if (!part.isEmptyLine())
-                reader.read(part, records);
+                reader.read(part, records, row, noted);
+        }
     });
     return out;
 }
 
 } // namespace
 
+std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, imports::SkippedRows *skipped)
+{
+    return readCsv(bytes, 1, skipped);
+}
+
 std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, int parts)
 {
     return readCsv(bytes, parts);
 }
 
-std::vector<SaleRecord> SalesFileParser::parseCsv(const csv::ExportFile &file)
+std::vector<SaleRecord> SalesFileParser::parseCsv(const csv::ExportFile &file, imports::SkippedRows *skipped)
 {
-    return readCsv(file, 1);
+    return readCsv(file, 1, skipped);
 }
 
-std::vector<SaleRecord> SalesFileParser::parseFileAt(const QString &path, const QString &name)
+std::vector<SaleRecord> SalesFileParser::parseFileAt(const QString &path, const QString &name,
+                                                     imports::SkippedRows *skipped)
 {
-    return imports::parseFileAt<SaleRecord>(path, name, &imports::isWorkbook, &parseExcel, &parseCsv);
+    return imports::parseFileAt<SaleRecord>(
+        path, name, &imports::isWorkbook, [skipped](const QByteArray &b) { return parseExcel(b, skipped); },
+        [skipped](const csv::ExportFile &f) { return parseCsv(f, skipped); });
 }
 
-std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
+std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, imports::SkippedRows *skipped)
 {
     std::vector<SaleRecord> out;
     QElapsedTimer timer;
@@ -192,7 +235,8 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
         discountPercent = -1, discountAmount = -1;
     imports::TextPool skus, names, units;
     imports::DateCellPool dates;
-    imports::readFirstSheet(
+    imports::SkippedRows noDate;
+    const imports::SheetRead read = imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
             imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
@@ -229,8 +273,10 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
             if (q == 0)
                 return;
             const SharedText *d = dates.get(row, date);
-            if (!d)
+            if (!d) {
+                noDate.add(row.index + 1, kBadDate());
                 return;
+            }
             SaleRecord &r = out.emplace_back(); // filled in place: a record is large
             r.docNo = no;
             r.sku = skus.get(*code, CsvRowReader::upper);
@@ -253,6 +299,10 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes)
             r.discountPercent = imports::readNum(row, discountPercent);
             r.discountAmount = imports::readNum(row, discountAmount);
         });
+    if (skipped) {
+        skipped->add(noDate);
+        imports::addBadRows(read, *skipped);
+    }
     return out;
 }
 

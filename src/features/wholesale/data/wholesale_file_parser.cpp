@@ -39,6 +39,8 @@ Columns findColumns(Find find)
 
 QString upper(QStringView v) { return v.toString().toUpper(); }
 
+QString badDate() { return QStringLiteral("Datum nije ispravan"); }
+
 // The texts that repeat from line to line, kept once.
 struct Texts
 {
@@ -83,18 +85,19 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
 
 } // namespace
 
-std::vector<SaleRecord> WholesaleFileParser::parseFileSync(const QByteArray &bytes, const QString &name)
+std::vector<SaleRecord> WholesaleFileParser::parseFileSync(const QByteArray &bytes, const QString &name,
+                                                           imports::SkippedRows *skipped)
 {
     if (imports::isWorkbook(bytes, name))
-        return parseExcel(bytes);
-    return parseCsv(bytes);
+        return parseExcel(bytes, skipped);
+    return parseCsv(bytes, skipped);
 }
 
 namespace {
 
 // `input`: the bytes, or the file read in blocks.
 template <typename Input>
-std::vector<SaleRecord> readCsv(const Input &input)
+std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skipped)
 {
     std::vector<SaleRecord> out;
     csv::ExportReader file(input, csv::detectDelimiter, true);
@@ -131,14 +134,19 @@ std::vector<SaleRecord> readCsv(const Input &input)
         auto pooledUpper = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
             return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t), upper); });
         };
+        int row = 1; // the header
         while (part.nextRawBefore(stop)) {
+            ++row;
             Line l;
             const std::optional<SharedText> date = dates.get(part, c.date, [&](QStringView t) {
                 const auto d = imports::normalizeDate(trimView(t));
                 return d ? std::optional<SharedText>(texts.dates.get(*d)) : std::nullopt;
             });
-            if (!date)
+            if (!date) {
+                if (skipped && !trimView(part.text(c.date)).isEmpty())
+                    skipped->add(row, badDate());
                 continue;
+            }
             l.date = *date;
             l.customerCode = pooledUpper(codes, texts.codes, c.customerCode);
             if (l.customerCode.isEmpty())
@@ -173,28 +181,32 @@ std::vector<SaleRecord> readCsv(const Input &input)
 
 } // namespace
 
-std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes)
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes, imports::SkippedRows *skipped)
 {
-    return readCsv(bytes);
+    return readCsv(bytes, skipped);
 }
 
-std::vector<SaleRecord> WholesaleFileParser::parseCsv(const csv::ExportFile &file)
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const csv::ExportFile &file, imports::SkippedRows *skipped)
 {
-    return readCsv(file);
+    return readCsv(file, skipped);
 }
 
-std::vector<SaleRecord> WholesaleFileParser::parseFileAt(const QString &path, const QString &name)
+std::vector<SaleRecord> WholesaleFileParser::parseFileAt(const QString &path, const QString &name,
+                                                         imports::SkippedRows *skipped)
 {
-    return imports::parseFileAt<SaleRecord>(path, name, &imports::isWorkbook, &parseExcel, &parseCsv);
+    return imports::parseFileAt<SaleRecord>(
+        path, name, &imports::isWorkbook, [skipped](const QByteArray &b) { return parseExcel(b, skipped); },
+        [skipped](const csv::ExportFile &f) { return parseCsv(f, skipped); });
 }
 
-std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
+std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes, imports::SkippedRows *skipped)
 {
     std::vector<SaleRecord> out;
     Columns c;
     Texts texts;
     imports::DateCellPool dates;
-    imports::readFirstSheet(
+    imports::SkippedRows noDate;
+    const imports::SheetRead read = imports::readFirstSheet(
         bytes,
         [&](const imports::SheetHeader &h) {
             imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
@@ -210,10 +222,16 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
             };
             Line l;
             const SharedText *date = dates.get(row, c.date);
-            if (!date)
+            if (!date) {
+                if (const auto written = imports::readText(row, c.date); written && !written->isEmpty())
+                    noDate.add(row.index + 1, badDate());
                 return;
+            }
             l.date = *date;
-            l.customerCode = text(texts.codes, c.customerCode);
+            // Upper case as the CSV path has it: one customer keeps one code
+            // whichever format the export came in.
+            const auto code = imports::readText(row, c.customerCode);
+            l.customerCode = code ? texts.codes.get(*code, upper) : SharedText();
             if (l.customerCode.isEmpty())
                 return;
             l.docText = text(texts.docs, c.docNo);
@@ -234,6 +252,10 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes)
             l.opis = text(texts.names, c.opis);
             emitLine(l, out);
         });
+    if (skipped) {
+        skipped->add(noDate);
+        imports::addBadRows(read, *skipped);
+    }
     return out;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/imports/skipped_rows.h"
 #include "core/sales/sale_models.h"
 #include "utils/csv_reader.h"
 
@@ -9,22 +10,26 @@
 
 // Reads an export of wholesale delivery notes (CSV or XLSX) into lines with
 // their customer. A file whose columns are not recognised, or with no usable
-// line, gives an empty list.
+// line, gives an empty list. A line whose date is written but cannot be read
+// is left out and noted in `skipped` when given.
 class WholesaleFileParser
 {
 public:
     WholesaleFileParser() = delete;
 
-    static std::vector<SaleRecord> parseFileSync(const QByteArray &bytes, const QString &name);
-    static std::vector<SaleRecord> parseCsv(const QByteArray &bytes);
+    static std::vector<SaleRecord> parseFileSync(const QByteArray &bytes, const QString &name,
+                                                 tesmor::imports::SkippedRows *skipped = nullptr);
+    static std::vector<SaleRecord> parseCsv(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr);
     // The same records, the file read in blocks.
-    static std::vector<SaleRecord> parseCsv(const tesmor::csv::ExportFile &file);
+    static std::vector<SaleRecord> parseCsv(const tesmor::csv::ExportFile &file,
+                                            tesmor::imports::SkippedRows *skipped = nullptr);
     // The file at `path` (named `name`): a workbook read whole, a CSV export
     // in blocks. Throws tesmor::csv::ReadError when it cannot be read.
-    static std::vector<SaleRecord> parseFileAt(const QString &path, const QString &name);
+    static std::vector<SaleRecord> parseFileAt(const QString &path, const QString &name,
+                                               tesmor::imports::SkippedRows *skipped = nullptr);
     // Throws XlsxError when the workbook cannot be read; a line with a cell
     // that cannot be read is left out.
-    static std::vector<SaleRecord> parseExcel(const QByteArray &bytes);
+    static std::vector<SaleRecord> parseExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr);
 };
 
 class WholesaleFileParserIsolate

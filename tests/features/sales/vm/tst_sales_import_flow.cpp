@@ -123,6 +123,30 @@ private slots:
         QCOMPARE(shown.snacks.size(), 1);
     }
 
+    // A file with a few unreadable dates imports its good rows and says, in
+    // its result, how many were left out, why and where; a file with only
+    // such rows fails with the same words.
+    void skippedRowsAreToldWithTheResult()
+    {
+        const QDir dir(files->path());
+        QByteArray bytes = tillCsv(4);
+        bytes += "1200;31.02.2025;KAB-1;Kabel;kom;1,00;1,50;1,50\n";
+        const QString csv = write(dir, QStringLiteral("promet.csv"), bytes);
+        await(vm->importFlow().uploadDroppedPaths({csv}));
+        QCOMPARE(shown.snacks.size(), 1);
+        QVERIFY2(shown.snacks[0].startsWith(QStringLiteral("ok: Uspješno učitano: 4 zapisa")), qPrintable(shown.snacks[0]));
+        QVERIFY2(shown.snacks[0].endsWith(QStringLiteral(" Preskočeno redaka: 1 (Datum nije ispravan; redak 6).")),
+                 qPrintable(shown.snacks[0]));
+
+        const QString bad = write(dir, QStringLiteral("los.csv"),
+                                  "BROJ;DATUM;SIFRA;KOLICINA\n1;32.01.2025;A;1\n2;00.00.0000;B;1\n");
+        await(vm->importFlow().uploadDroppedPaths({bad}));
+        QCOMPARE(shown.snacks.size(), 2);
+        QVERIFY2(shown.snacks[1].contains(QStringLiteral("Preskočeno redaka: 2 (Datum nije ispravan; redci 2, 3).")),
+                 qPrintable(shown.snacks[1]));
+        QVERIFY(vm->error() && vm->error()->contains(QStringLiteral("Preskočeno redaka: 2")));
+    }
+
     void twoDroppedFilesGoInTheirOrder()
     {
         const QDir dir(files->path());
