@@ -138,6 +138,7 @@ void SalesAnalysisScreen::build()
     m_content->setAutoFillBackground(false);
     outerLayout->addWidget(m_content);
     m_scroll->setWidget(outer);
+    analysis_ui::keepScrollPlace(m_scroll); // a search's reload leaves the list in view
     bodyLayout->addWidget(m_scroll);
 
     m_page = new QVBoxLayout(m_content);
@@ -335,7 +336,7 @@ void SalesAnalysisScreen::rebuildChips()
         std::function<void()> tap;
         if (!busy) {
             const SalesViewMode m = mode;
-            tap = [vm, m] { vm->setViewMode(m); };
+            tap = [vm, m] { tesmor::fireAndForget(vm->setViewMode(m), "sales view mode"); };
         }
         auto *chip = analysis_ui::chip(QString::fromUtf8(look.second), QString::fromUtf8(look.first), tap,
                                        vm->viewMode() == mode, m_viewRow);

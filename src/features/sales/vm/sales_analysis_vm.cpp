@@ -26,10 +26,14 @@ imports::ImportConfig retailImportConfig(SalesApi &api)
     c.folderMissingText = QString::fromUtf8("Nije odabran folder za uvoz prodaje. Postavi u Postavkama.");
     c.filenameMissingText = QString::fromUtf8("Nije upisan naziv datoteke za uvoz prodaje. Postavi u Postavkama.");
     c.parse = [](const QByteArray &bytes, const QString &name) {
-        return imports::holdRows(SalesFileParser::parseFileSync(bytes, name));
+        imports::SkippedRows skipped;
+        auto rows = SalesFileParser::parseFileSync(bytes, name, &skipped);
+        return imports::holdRows(std::move(rows), std::move(skipped));
     };
     c.parseFile = [](const QString &path, const QString &name) {
-        return imports::holdRows(SalesFileParser::parseFileAt(path, name));
+        imports::SkippedRows skipped;
+        auto rows = SalesFileParser::parseFileAt(path, name, &skipped);
+        return imports::holdRows(std::move(rows), std::move(skipped));
     };
     // Plain lambdas handing back the API's own task: nothing the task needs
     // lives in the lambda, which may go before the task ends.
@@ -399,14 +403,22 @@ QCoro::Task<void> SalesAnalysisVM::pickRange(RangePicker picker)
 
 // ---- View.
 
-void SalesAnalysisVM::setViewMode(SalesViewMode mode)
+QCoro::Task<void> SalesAnalysisVM::setViewMode(SalesViewMode mode)
 {
+    const QString shownTop = topMetricForRequest();
     m_viewMode = mode;
     if (mode == SalesViewMode::finance) {
         m_chartMetrics = {FinanceMetric::revenue, FinanceMetric::profit};
         m_topMetric = FinanceMetric::revenue;
     }
+    // The top list holds one measure: pieces shown as euros would read wrong,
+    // so it goes blank and comes again for the measure the view shows.
+    const bool topChanged = topMetricForRequest() != shownTop;
+    if (topChanged)
+        m_top.clear();
     safeNotify();
+    if (topChanged)
+        co_await refreshTopOnly();
 }
 
 QCoro::Task<void> SalesAnalysisVM::setTopMetric(FinanceMetric metric)

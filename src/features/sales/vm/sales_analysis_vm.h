@@ -98,7 +98,8 @@ public:
     static QDateTime firstPickable() { return QDate(2020, 1, 1).startOfDay(); }
 
     // ---- View.
-    void setViewMode(SalesViewMode mode);
+    // Reloads the top list when its measure changes (blank until it comes).
+    QCoro::Task<void> setViewMode(SalesViewMode mode);
     QCoro::Task<void> setTopMetric(FinanceMetric metric);
     void toggleChartMetric(FinanceMetric metric);
     void clearError();

@@ -121,7 +121,7 @@ private slots:
         QVERIFY(card->chart());
         QVERIFY(card->chips().isEmpty()); // the quantity view has no chips
 
-        screen->viewModel()->setViewMode(SalesViewMode::finance);
+        await(screen->viewModel()->setViewMode(SalesViewMode::finance));
         QTRY_VERIFY(!screen->viewModel()->loading());
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

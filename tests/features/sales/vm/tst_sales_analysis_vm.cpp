@@ -229,10 +229,32 @@ private slots:
         }
     }
 
-    void viewSwitchesAskNothingAndTheChartKeepsASeries()
+    // Switching the view asks only for the top list of the measure it shows;
+    // until it comes the list is blank, never the last measure in another unit.
+    void viewSwitchesReloadOnlyTheTopList()
     {
         auto vm = makeVm();
-        vm->setViewMode(SalesViewMode::finance);
+        await(vm->refreshAll());
+        QCOMPARE(vm->top().at(0).name, QStringLiteral("Top quantity"));
+        const size_t before = fake->server.requestCount();
+        auto switching = vm->setViewMode(SalesViewMode::finance);
+        QVERIFY(vm->top().empty());
+        await(std::move(switching));
+        QCOMPARE(fake->server.requestCount(), before + 1);
+        QCOMPARE(fake->requestsTo("/public/sales_top.php").back().params.find("metric")->second, std::string("revenue"));
+        QCOMPARE(vm->top().at(0).name, QStringLiteral("Top revenue"));
+        await(vm->setViewMode(SalesViewMode::finance)); // the same measure: nothing asked
+        QCOMPARE(fake->server.requestCount(), before + 1);
+        await(vm->setViewMode(SalesViewMode::qty));
+        QCOMPARE(vm->top().at(0).name, QStringLiteral("Top quantity"));
+        QCOMPARE(fake->server.requestCount(), before + 2);
+    }
+
+    void chartKeepsASeries()
+    {
+        auto vm = makeVm();
+        await(vm->setViewMode(SalesViewMode::finance));
+        fake->server.clearRequests();
         vm->toggleChartMetric(FinanceMetric::revenue);
         vm->toggleChartMetric(FinanceMetric::profit); // the last one stays
         vm->toggleChartMetric(FinanceMetric::vat);    // not offered
@@ -242,7 +264,7 @@ private slots:
         await(vm->setTopMetric(FinanceMetric::profit));
         QCOMPARE(fake->requestsTo("/public/sales_top.php").at(0).params.find("metric")->second, std::string("profit"));
         QCOMPARE(vm->top().at(0).name, QStringLiteral("Top profit"));
-        vm->setViewMode(SalesViewMode::qty);
+        await(vm->setViewMode(SalesViewMode::qty));
         QCOMPARE(vm->topMetricForRequest(), QStringLiteral("quantity"));
     }
 
