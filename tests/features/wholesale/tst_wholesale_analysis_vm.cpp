@@ -476,6 +476,27 @@ private slots:
         QCOMPARE(vm->page(), 3);
     }
 
+    // A search typed while the screen's first load is under way keeps its
+    // documents and customers when that load ends later.
+    void searchDuringTheFirstLoadStays()
+    {
+        backend->slowPage = 1;
+        auto vm = makeVm();
+        auto first = vm->refreshAllWithCache(false);
+        QTRY_COMPARE(backend->slowGate.held(), 1);
+        vm->onSearchTextChanged("kabel");
+        timer->advance(350);
+        QTRY_VERIFY(vm->customers().size() == 1 && vm->customers().front().customerCode == "Kkabel");
+        QTRY_COMPARE(backend->slowGate.held(), 2);
+        backend->slowGate.open();
+        await(std::move(first));
+        QTRY_VERIFY(allAnswered(*client));
+        QCOMPARE(vm->query(), QStringLiteral("kabel"));
+        QCOMPARE(vm->customers().front().customerCode, QStringLiteral("Kkabel"));
+        QVERIFY(vm->docsPage());
+        QCOMPARE(vm->stats().dateFrom, std::optional<QString>(QStringLiteral("2025-01-02"))); // the rest is shown
+    }
+
     void clearingTheCacheRemovesEveryScreensEntries()
     {
         auto vm = makeVm();

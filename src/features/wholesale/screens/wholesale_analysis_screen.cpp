@@ -38,9 +38,11 @@
 #include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
 #include "features/wholesale/widgets/wholesale_ui.h"
 #include "utils/coro_utils.h"
+#include "utils/hr_format.h"
 
 #include <QDir>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QDragEnterEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -252,6 +254,8 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     page->setAutoFillBackground(false);
     scroll->setWidget(page);
     page->setAutoFillBackground(false);
+    // A search's reload and a closed document's details leave the page where it was.
+    analysis_ui::keepScrollPlace(scroll);
 
     // The body takes drops; the drag and busy layers lie over it.
     m_body = new QWidget;
@@ -392,11 +396,11 @@ void WholesaleAnalysisScreen::render()
     m_kpis->setItems({{.title = QStringLiteral("Ukupno prodano"),
                        .value = wholesale::quantity(s.totalQuantity) + QStringLiteral(" kom"),
                        .icon = QStringLiteral("shopping_bag"), .color = c},
-                      {.title = QStringLiteral("Broj različitih artikala"), .value = QString::number(s.uniqueProducts),
+                      {.title = QStringLiteral("Broj različitih artikala"), .value = tesmor::formatIntHr(s.uniqueProducts),
                        .icon = QStringLiteral("inventory_2"), .color = c},
-                      {.title = QStringLiteral("Broj transakcija"), .value = QString::number(s.transactionCount),
+                      {.title = QStringLiteral("Broj transakcija"), .value = tesmor::formatIntHr(s.transactionCount),
                        .icon = QStringLiteral("sell"), .color = c},
-                      {.title = QStringLiteral("Broj radnih dana"), .value = QString::number(s.dayCount),
+                      {.title = QStringLiteral("Broj radnih dana"), .value = tesmor::formatIntHr(s.dayCount),
                        .icon = QStringLiteral("calendar_today"), .color = c}});
     m_kpis->setLoading(vm.loading());
 
@@ -406,7 +410,7 @@ void WholesaleAnalysisScreen::render()
     m_errorCard->setVisible(bool(vm.error()));
     m_errorText->setText(vm.error().value_or(QString()));
 
-    m_docsCount->setText(vm.docsPage() ? QString::number(vm.docsPage()->total) + QStringLiteral(" dokumenata")
+    m_docsCount->setText(vm.docsPage() ? tesmor::formatIntHr(vm.docsPage()->total) + QStringLiteral(" dokumenata")
                                        : QString());
     m_search->setEnabled(idle);
     WholesaleDocsTable::Callbacks cb;
@@ -617,4 +621,15 @@ QCoro::Task<void> WholesaleAnalysisScreen::openRules()
     if (m_vm->uploading())
         co_return;
     co_await WholesaleExclusionRulesDialog::open(this, m_api);
+}
+
+void WholesaleAnalysisScreen::keyPressEvent(QKeyEvent *e)
+{
+    // The desktop's "pull to refresh", as on the retail analysis: a full
+    // load without the cache.
+    if (e->key() == Qt::Key_F5 && !m_vm->uploading()) {
+        tesmor::fireAndForget(m_vm->refreshAll(), "wholesale: refresh");
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }

@@ -169,13 +169,21 @@ void WholesaleAnalysisVM::applyCustomers(WholesaleCustomersPayload &&p)
     m_wholesaleShare = p.share;
 }
 
-void WholesaleAnalysisVM::applyFull(FullLoad &&loaded)
+WholesaleAnalysisVM::PartsCurrent WholesaleAnalysisVM::startParts()
+{
+    return {m_ops.startLoad(kTopLoad), m_ops.startLoad(kDocsLoad), m_ops.startLoad(kCustomersLoad)};
+}
+
+void WholesaleAnalysisVM::applyFull(FullLoad &&loaded, const PartsCurrent &parts)
 {
     m_stats = loaded.stats;
     m_daily = std::move(loaded.daily);
-    m_top = std::move(loaded.top);
-    m_docsPage = std::move(loaded.docs);
-    applyCustomers(std::move(loaded.customers));
+    if (parts.top())
+        m_top = std::move(loaded.top);
+    if (parts.docs())
+        m_docsPage = std::move(loaded.docs);
+    if (parts.customers())
+        applyCustomers(std::move(loaded.customers));
     m_imports = std::move(loaded.imports);
 }
 
@@ -243,6 +251,7 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
 {
     QPointer<WholesaleAnalysisVM> self(this);
     const VmOperations::Current current = m_ops.startLoad(kFullLoad);
+    const PartsCurrent parts = startParts();
     const QString from = fromText(), to = toText(), key = cacheKey(from, to);
     SalesCacheManager cache = m_cache;
     WholesaleApi &api = m_api;
@@ -269,15 +278,17 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
     if (entry && serverFingerprint && cachedFingerprint && *serverFingerprint == *cachedFingerprint)
         co_return;
 
-    auto load = [this, from, to, cache, key, serverFingerprint](VmOperations::Current loadCurrent) mutable
+    auto load = [this, from, to, cache, key, serverFingerprint, parts](VmOperations::Current loadCurrent) mutable
         -> QCoro::Task<void> {
         auto loading = loadSix(from, to);
         FullLoad loaded = co_await std::move(loading);
         if (!loadCurrent())
             co_return;
-        applyFull(std::move(loaded));
+        applyFull(std::move(loaded), parts);
         safeNotify();
-        co_await cache.save(key, _entryJson(key, serverFingerprint));
+        // A search that took over a part shows other rows than the key names.
+        if (parts.all())
+            co_await cache.save(key, _entryJson(key, serverFingerprint));
     };
     // The first load shows what the cache held and no busy state.
     QCoro::Task<void> op = markLoading ? m_ops.runLoad(kFullLoad, current, QString(), load)
@@ -287,11 +298,12 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
 
 QCoro::Task<void> WholesaleAnalysisVM::refreshAll()
 {
-    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
+    const PartsCurrent parts = startParts();
+    auto load = [this, parts](VmOperations::Current current) -> QCoro::Task<void> {
         auto loading = loadSix(fromText(), toText());
         FullLoad loaded = co_await std::move(loading);
         if (current())
-            applyFull(std::move(loaded));
+            applyFull(std::move(loaded), parts);
     };
     QCoro::Task<void> op = m_ops.runLoad(kFullLoad, QString(), load);
     co_await op;
@@ -599,10 +611,14 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
     c.filenameMissingText = QString::fromUtf8("Nije upisan naziv datoteke za uvoz veleprodaje. Postavi u Postavkama.");
     c.texts = imports::ImportTexts::analysis(QStringLiteral("..."));
     c.parse = [](const QByteArray &bytes, const QString &name) {
-        return imports::holdRows(WholesaleFileParser::parseFileSync(bytes, name));
+        imports::SkippedRows skipped;
+        auto rows = WholesaleFileParser::parseFileSync(bytes, name, &skipped);
+        return imports::holdRows(std::move(rows), std::move(skipped));
     };
     c.parseFile = [](const QString &path, const QString &name) {
-        return imports::holdRows(WholesaleFileParser::parseFileAt(path, name));
+        imports::SkippedRows skipped;
+        auto rows = WholesaleFileParser::parseFileAt(path, name, &skipped);
+        return imports::holdRows(std::move(rows), std::move(skipped));
     };
     // The task holds everything it needs: the lambda may go before it ends.
     WholesaleApi *a = &api;

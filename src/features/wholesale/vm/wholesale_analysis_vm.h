@@ -172,7 +172,15 @@ private:
     void importBegan() override;
     struct FullLoad;
     QCoro::Task<FullLoad> loadSix(QString from, QString to);
-    void applyFull(FullLoad &&loaded);
+    // The parts a later partial load (a search, a metric) has taken over
+    // keep what that load shows.
+    struct PartsCurrent
+    {
+        VmOperations::Current top, docs, customers;
+        bool all() const { return top() && docs() && customers(); }
+    };
+    PartsCurrent startParts();
+    void applyFull(FullLoad &&loaded, const PartsCurrent &parts);
     void applyCustomers(WholesaleCustomersPayload &&p);
     bool shown() const { return !isDisposed(); }
 

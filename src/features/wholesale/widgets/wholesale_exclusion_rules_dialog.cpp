@@ -279,11 +279,11 @@ public:
         auto *drops = new QHBoxLayout;
         drops->setSpacing(10);
         m_field = new NeuDropdown(QStringLiteral("rule"));
-        m_field->setEntries(withUnknown(wholesale::fieldOptions(), m_in.fieldName), m_in.fieldName,
+        m_field->setEntries(entriesOf(wholesale::fieldOptions(), m_in.fieldName), m_in.fieldName,
                             QStringLiteral("rule"));
         m_field->setHandler([this](const QString &v) { m_in.fieldName = v; });
         m_match = new NeuDropdown(QStringLiteral("filter_alt"));
-        m_match->setEntries(withUnknown(wholesale::matchOptions(), m_in.matchType), m_in.matchType,
+        m_match->setEntries(entriesOf(wholesale::matchOptions(), m_in.matchType), m_in.matchType,
                             QStringLiteral("filter_alt"));
         m_match->setHandler([this](const QString &v) { m_in.matchType = v; });
         drops->addWidget(labelled(QStringLiteral("Polje"), m_field), 1);
@@ -336,15 +336,21 @@ public:
     }
 
 private:
-    // A stored code outside the table is offered as it is.
-    static QList<std::pair<QString, QString>> withUnknown(QList<std::pair<QString, QString>> options,
-                                                          const QString &code)
+    // The drop-down's entries from the (code, label) table: (label, code),
+    // so that it shows the label and hands back the code. A stored code
+    // outside the table is offered as it is.
+    static QList<std::pair<QString, QString>> entriesOf(const QList<std::pair<QString, QString>> &options,
+                                                        const QString &code)
     {
-        for (const auto &[c, l] : options)
-            if (c == code)
-                return options;
-        options.append({code, code});
-        return options;
+        QList<std::pair<QString, QString>> entries;
+        bool known = false;
+        for (const auto &[c, label] : options) {
+            entries.append({label, c});
+            known = known || c == code;
+        }
+        if (!known)
+            entries.append({code, code});
+        return entries;
     }
 
     wholesale::RuleInputs m_in;

@@ -1,6 +1,7 @@
 // The wholesale analysis's widgets offscreen: the customers panel's top
 // cards at the width threshold, the documents table's pager and sorting, the
 // screen's controls while busy, and the rules dialog while it saves.
+#include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
@@ -21,7 +22,10 @@
 #include "support/test_env.h"
 #include "support/widgets/user_input.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 #include <atomic>
@@ -279,6 +283,80 @@ private slots:
         state->importEnd();
         QVERIFY(!screen.busyOverlay()->overlayVisible());
         QVERIFY(screen.rulesButton()->active());
+    }
+
+    // F5 loads the whole screen again from the server, as on the retail analysis.
+    void f5RefreshesTheScreen()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        auto vm = std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(cacheDir.filePath("c3")));
+        WholesaleAnalysisVM *state = vm.get();
+        WholesaleAnalysisScreen screen(api, std::move(vm));
+        screen.resize(1200, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(state->docsPage().has_value() && !state->loading());
+        QTRY_VERIFY(allAnswered(*client));
+        b.server.clearRequests();
+        screen.activateWindow();
+        screen.setFocus();
+        QTest::keyClick(&screen, Qt::Key_F5);
+        QTRY_VERIFY(allAnswered(*client) && b.server.requestCount() >= 6);
+        QStringList paths;
+        for (const auto &r : b.server.requests())
+            paths << QString::fromStdString(r.path);
+        for (const char *p : {"stats", "daily", "top", "docs", "customers"})
+            QVERIFY2(paths.contains(QStringLiteral("/public/wholesale_%1.php").arg(QLatin1String(p))), p);
+    }
+
+    // The rule editor shows each drop-down's label, and a pick hands the
+    // server the code ("sku", "starts_with"), never the Croatian label.
+    void ruleEditorSendsTheChosenCodes()
+    {
+        QWidget host;
+        host.resize(1100, 800);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        WholesaleExclusionRule stored;
+        stored.id = 4;
+        stored.fieldName = QStringLiteral("opis");
+        stored.matchType = QStringLiteral("contains");
+        stored.pattern = QStringLiteral("usluga");
+        stored.priority = 100;
+        auto editing = WholesaleExclusionRulesDialog::openEditor(&host, stored);
+        QList<NeuDropdown *> drops;
+        QTRY_VERIFY((drops = host.window()->findChildren<NeuDropdown *>()).size() == 2);
+        QCOMPARE(drops[0]->shownLabel(), QStringLiteral("Opis stavke"));
+        QCOMPARE(drops[1]->shownLabel(), QStringLiteral("Sadrži"));
+        auto pick = [](NeuDropdown *d, const QString &label) {
+            QComboBox *c = d->combo();
+            c->showPopup();
+            QAbstractItemView *view = c->view();
+            QTRY_VERIFY(view->isVisible());
+            const int row = c->findText(label);
+            QVERIFY(row >= 0);
+            const QRect r = view->visualRect(view->model()->index(row, 0));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+            QTRY_VERIFY(!view->isVisible());
+            QCOMPARE(d->shownLabel(), label);
+        };
+        pick(drops[0], QStringLiteral("Šifra artikla"));
+        pick(drops[1], QStringLiteral("Pocinje sa"));
+        NeuPrimaryButton *save = nullptr;
+        for (auto *b : host.window()->findChildren<NeuPrimaryButton *>())
+            if (b->params().label == QStringLiteral("Spremi"))
+                save = b;
+        QVERIFY(save);
+        userClickCentre(save, QRectF(save->rect()));
+        const std::optional<wholesale::RuleDraft> draft = await(std::move(editing));
+        QVERIFY(draft);
+        QCOMPARE(draft->fieldName, QStringLiteral("sku"));
+        QCOMPARE(draft->matchType, QStringLiteral("starts_with"));
+        QCOMPARE(draft->pattern, QStringLiteral("usluga"));
+        QCOMPARE(draft->id, std::optional<qint64>(4));
     }
 
     void rulesDialogHoldsItsButtonsWhileSaving()
