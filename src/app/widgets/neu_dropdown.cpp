@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -73,15 +74,33 @@ private:
     QComboBox *m_combo;
 };
 
+// Takes the wheel only while the user has put the keyboard on it (a click or
+// Tab); otherwise the wheel scrolls the page under it instead of changing the
+// value unseen. The open list scrolls by itself.
+class WheelGuardCombo : public QComboBox
+{
+protected:
+    void wheelEvent(QWheelEvent *e) override
+    {
+        if (!hasFocus()) {
+            e->ignore();
+            return;
+        }
+        QComboBox::wheelEvent(e);
+    }
+};
+
 } // namespace
 
-NeuDropdown::NeuDropdown(const QString &icon, QWidget *parent) : QWidget(parent), m_icon(icon), m_combo(new QComboBox)
+NeuDropdown::NeuDropdown(const QString &icon, QWidget *parent)
+    : QWidget(parent), m_icon(icon), m_combo(new WheelGuardCombo)
 {
     setFixedHeight(50);
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(50, 6, 10, 6);
     lay->addWidget(m_combo);
     m_combo->setFrame(false);
+    m_combo->setFocusPolicy(Qt::StrongFocus); // no focus from the wheel
     m_combo->setFont(TesmorMaterialTheme::font(13, 600));
     m_combo->setMaxVisibleItems(9); // about 360 high
     m_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
