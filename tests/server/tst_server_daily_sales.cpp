@@ -85,7 +85,7 @@ private slots:
         DailySalesVM vm(api);
         await(vm.init());
         QCOMPARE(vm.recipients().size(), 2);
-        await(vm.sendEmailReport());
+        QVERIFY(await(vm.sendEmailReport()));
         QVERIFY2(!vm.error(), qPrintable(vm.error().value_or(QString())));
         DemoDb db(m_server.dbPath().toStdString());
         const std::string key = vm.dateKey().toStdString();

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <memory>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -469,15 +470,18 @@ QCoro::Task<QString> DailySalesVM::_buildDailySalesXlsxFile(DailySalesRecord rec
     co_return path;
 }
 
-QCoro::Task<void> DailySalesVM::sendEmailReport()
+QCoro::Task<bool> DailySalesVM::sendEmailReport()
 {
+    if (m_ops.busy())
+        co_return false;
     if (m_recipients.isEmpty()) {
         m_ops.setError(QStringLiteral("Nema email adresa za slanje."));
         safeNotify();
-        co_return;
+        co_return false;
     }
     QPointer<DailySalesVM> self(this);
-    auto send = [this, self]() -> QCoro::Task<void> {
+    auto sent = std::make_shared<bool>(false);
+    auto send = [this, self, sent]() -> QCoro::Task<void> {
         const QString key = dateKey();
         const DailySalesRecord rec = _reportRecord();
         QCoro::Task<QString> building = _buildDailySalesXlsxFile(rec);
@@ -488,9 +492,11 @@ QCoro::Task<void> DailySalesVM::sendEmailReport()
         const QString attachmentName = QStringLiteral("dnevna_prodaja_") + key + QStringLiteral(".xlsx");
         co_await m_api.sendDailySalesEmailWithAttachment(path, attachmentName, key, to);
         QFile::remove(path);
+        *sent = true;
     };
     QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri slanju: "), send);
     co_await op;
+    co_return *sent;
 }
 
 // ------------------------------------------------------ report selection

@@ -80,7 +80,9 @@ public:
     void onChangeDraft(Employee employee, SalesType salesType, const QString &text);
     void onCommitValue(Employee employee, SalesType salesType, const QString &text);
     QCoro::Task<void> saveCurrent();
-    QCoro::Task<void> sendEmailReport();
+    // True once the server has taken the report; refused while another
+    // operation runs (a second press sends nothing).
+    QCoro::Task<bool> sendEmailReport();
 
     void setReportPeriod(ReportPeriod p);
     void setDataSource(DataSource s);

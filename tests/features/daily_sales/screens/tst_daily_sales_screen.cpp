@@ -64,9 +64,15 @@ namespace {
 class Backend
 {
 public:
-    explicit Backend(TestServer &server) : upsertGate(server.latch()), m_server(server)
+    explicit Backend(TestServer &server) : upsertGate(server.latch()), sendGate(server.latch()), m_server(server)
     {
         auto ok = [](httplib::Response &res, const Json &data) { TestServer::json(res, Json{{"ok", true}, {"data", data}}); };
+        server.post("/public/daily_sales_send_report_upload.php", [this, ok](const httplib::Request &, httplib::Response &res) {
+            if (holdSend)
+                sendGate.wait();
+            ++sends;
+            ok(res, nullptr);
+        });
         server.get("/public/daily_sales_recipients.php", [this, ok](const httplib::Request &, httplib::Response &res) {
             std::lock_guard l(m);
             Json a = Json::array();
@@ -164,6 +170,10 @@ public:
     // While set, the save's answer waits for `upsertGate`.
     std::atomic<bool> holdUpsert{false};
     Latch upsertGate;
+    // While set, the report's upload waits for `sendGate`.
+    std::atomic<bool> holdSend{false};
+    Latch sendGate;
+    std::atomic<int> sends{0};
     std::atomic<bool> stopping{false};
 
 private:
@@ -511,6 +521,32 @@ private slots:
             tesmor::formatMoneyHr(vm()->dailyTotals().day.total)));
         QTRY_VERIFY_WITH_TIMEOUT(!salesCard()->statusPill()->isVisible(), 3000);
         save(screen.get(), QStringLiteral("daily_unos_light.png"));
+    }
+
+    // "Pošalji" stays busy while the report goes out (a second press sends
+    // nothing more) and says when the server has taken it.
+    void sendShowsItsResult()
+    {
+        openScreen();
+        backend->holdSend = true;
+        DsNeuButton *send = salesCard()->sendButton();
+        QTRY_VERIFY(send->isActive());
+        clickButton(send);
+        QTRY_COMPARE(backend->sendGate.held(), 1);
+        QTRY_VERIFY(!salesCard()->sendButton()->isActive());
+        clickButton(salesCard()->sendButton());
+        backend->sendGate.open();
+        QTRY_VERIFY(!vm()->busy());
+        auto told = [] {
+            for (QWidget *w : QApplication::allWidgets())
+                if (auto *bar = qobject_cast<NeuSnackBar *>(w);
+                    bar && bar->isVisible() && bar->message() == QStringLiteral("Izvještaj je poslan."))
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(told());
+        QCOMPARE(backend->sends.load(), 1);
+        QVERIFY(!vm()->error());
     }
 
     void visitorsPlusMinusReset()

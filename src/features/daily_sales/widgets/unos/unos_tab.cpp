@@ -1,6 +1,7 @@
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 
 #include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/widgets/unos/daily_summary_card.h"
@@ -42,6 +43,17 @@ QScrollArea *makeScroll(QWidget *content)
     s->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; } QWidget#UnosContent { background: transparent; }"));
     return s;
 }
+// "Pošalji": the report goes out and, once the server has taken it, the
+// screen says so (a failure shows as the screen's error).
+QCoro::Task<void> sendAndTell(QPointer<DailySalesVM> vm, QPointer<QWidget> where)
+{
+    if (!vm)
+        co_return;
+    const bool sent = co_await vm->sendEmailReport();
+    if (sent && where)
+        showNeuSnackBar(where, QStringLiteral("Izvještaj je poslan."), NeuSnackType::success, 4000);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- stacked
@@ -271,9 +283,9 @@ void UnosTabResponsive::sync()
             if (g)
                 tesmor::fireAndForget(g->saveCurrent(), "daily sales: saveCurrent");
         };
-        p.onSend = [g] {
+        p.onSend = [g, self] {
             if (g)
-                tesmor::fireAndForget(g->sendEmailReport(), "daily sales: sendEmailReport");
+                tesmor::fireAndForget(sendAndTell(g, QPointer<QWidget>(self.data())), "daily sales: sendEmailReport");
         };
     }
     p.onDraft = [g](Employee e, SalesType t, const QString &text) {
