@@ -469,6 +469,9 @@ QCoro::Task<bool> runCard(const QWidget *context, TesmorDatePickerCard *card)
     QObject::connect(card, &TesmorDatePickerCard::answered, overlay, [o = overlay.data()](bool ok) {
         o->finish(ok ? NeuModalOverlay::True : NeuModalOverlay::None);
     });
+    // The keyboard starts on the shown day: arrows move it, Enter confirms.
+    if (QCalendarWidget *cal = card->calendar())
+        cal->setFocus(Qt::OtherFocusReason);
     const int r = co_await neuAwaitOverlay(overlay.data());
     co_return r == NeuModalOverlay::True;
 }

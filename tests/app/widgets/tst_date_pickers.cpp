@@ -91,6 +91,22 @@ private slots:
         QCOMPARE(await(std::move(task)), std::optional<QDateTime>(at(2025, 3, 18)));
     }
 
+    // Opened, the keyboard is on the shown day: Right Right Enter picks two days on.
+    void keyboardStartsOnTheShownDay()
+    {
+        Window w;
+        QVERIFY(w.exposed);
+        auto task = showTesmorNeuDatePicker(&w.win, at(2000, 1, 1), at(2025, 3, 5), at(2100, 1, 1));
+        auto *card = tesmorCurrentDatePicker();
+        QVERIFY(card);
+        QCalendarWidget *cal = card->calendar();
+        QTRY_VERIFY(QApplication::focusWidget() &&
+                    (QApplication::focusWidget() == cal || cal->isAncestorOf(QApplication::focusWidget())));
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return})
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QCOMPARE(await(std::move(task)), std::optional<QDateTime>(at(2025, 3, 7)));
+    }
+
     void everyOtherWayAnswersNothing_data()
     {
         QTest::addColumn<QString>("how");
