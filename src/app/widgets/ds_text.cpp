@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 DsText::DsText(const QString &text, double size, int weight, ColorFn color, QWidget *parent)
@@ -163,8 +164,18 @@ void DsText::paintEvent(QPaintEvent *)
         return;
     }
     if (m_box == Box::padded) {
-        // Qt spaces the padded lines at the font's own line spacing.
-        draw(box, int(m_align) | Qt::TextWordWrap, lines.join(QLatin1Char('\n')));
+        // One line per slot of the height heightForWidth() measured: spaced at
+        // the font's own (taller) line spacing the last lines fell outside.
+        const double slot = paddedLineHeight();
+        double y = box.top();
+        if (!(m_align & Qt::AlignTop))
+            y += std::max(0.0, (box.height() - lines.size() * slot) / 2);
+        const double glyphs = fm.height();
+        for (const QString &l : lines) {
+            draw(QRectF(box.left(), y + (slot - glyphs) / 2, box.width(), glyphs),
+                 int((m_align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), l);
+            y += slot;
+        }
         return;
     }
     double y = m_align & Qt::AlignTop ? 0 : (height() - lines.size() * fm.lineSpacing()) / 2;

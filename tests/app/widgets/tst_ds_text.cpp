@@ -156,6 +156,37 @@ private slots:
         QCOMPARE(padded.shownLines(600), expected);
     }
 
+    // A padded text of several lines, at the height it asks for, paints every
+    // line inside it: the dialogs' messages lost their last line.
+    void everyMeasuredLineIsPainted()
+    {
+        const QString text = QStringLiteral("Želite li izbrisati import:\nQMR_promet_2025_03.csv\n\n"
+                                            "Ovo briše i sve stavke iz tog importa.");
+        DsText t(text, TesmorTextStyle{13.5, 600, QColor(Qt::black), 0, 1.35}, DsText::Box::padded);
+        t.setMaxLines(0);
+        const int width = 420;
+        t.resize(width, t.heightForWidth(width));
+        const QImage img = render(t);
+        // The rows with ink, as bands of text.
+        QList<std::pair<int, int>> bands;
+        for (int y = 0; y < img.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < img.width() && !ink; ++x)
+                ink = qGray(img.pixel(x, y)) < 128;
+            if (!ink)
+                continue;
+            if (!bands.isEmpty() && bands.last().second >= y - 4) // accents stay with their line
+                bands.last().second = y;
+            else
+                bands << std::pair{y, y};
+        }
+        QCOMPARE(bands.size(), 3); // the blank line has no ink
+        // The last line whole: its glyphs reach below the middle of its slot
+        // and stop above the widget's edge.
+        QVERIFY2(bands.last().second < img.height() - 1, qPrintable(QString::number(bands.last().second)));
+        QVERIFY(bands.last().second - bands.last().first >= 8);
+    }
+
     void embossedPaintDiffersFromFlat()
     {
         for (DsText::Box box : {DsText::Box::tight, DsText::Box::padded}) {

@@ -15,7 +15,10 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QUrl>
+#include <memory>
 
 namespace analysis_ui {
 
@@ -239,6 +242,23 @@ imports::ImportUi importUi(QWidget *screen, QString chooserFilter, QString choos
             showNeuSnackBar(self, text, isError ? NeuSnackType::error : NeuSnackType::success, ms);
     };
     return ui;
+}
+
+void keepScrollPlace(QScrollArea *area)
+{
+    QScrollBar *bar = area->verticalScrollBar();
+    auto place = std::make_shared<int>(bar->value());
+    // Every move counts but the drop to the end of a shortened page (the
+    // bar at its new maximum, above the place): that one the page forced.
+    QObject::connect(bar, &QAbstractSlider::valueChanged, bar, [bar, place](int value) {
+        if (value == bar->maximum() && value < *place)
+            return;
+        *place = value;
+    });
+    QObject::connect(bar, &QAbstractSlider::rangeChanged, bar, [bar, place](int, int max) {
+        if (bar->value() != *place && *place <= max)
+            bar->setValue(*place);
+    });
 }
 
 } // namespace analysis_ui

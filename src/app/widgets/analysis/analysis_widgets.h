@@ -14,6 +14,7 @@
 class NeuSurface;
 class QBoxLayout;
 class QMimeData;
+class QScrollArea;
 class TesmorMetricChip;
 
 class NeuUploadOverlay;
@@ -103,5 +104,12 @@ void arrangeChartAndTop(QBoxLayout *pair, QWidget *chart, QWidget *top, int widt
 // several, several.
 imports::ImportUi importUi(QWidget *screen, QString chooserFilter,
                            QString chooserTitle = QStringLiteral("Odaberi datoteku"));
+
+// Keeps the page where the user scrolled it: a reload that shortens the
+// page for a moment (a list replaced by its placeholder, a chart rebuilt)
+// lets the scroll bar drop, and once the page has its height again the
+// bar goes back to the user's place. Any move but that drop (the user's
+// scrolling, a jump the screen makes on purpose) sets the place.
+void keepScrollPlace(QScrollArea *area);
 
 } // namespace analysis_ui

@@ -19,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPainter>
@@ -118,27 +119,36 @@ QWidget *SalesImportCard::tile(const Tile &t)
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(6);
+    col->setSpacing(4);
+    // The name and the period on the left, the delete button beside both:
+    // in the name's row alone the button and its shadow would not fit the
+    // tile's height and the layout would squash it.
+    auto *top = new QGridLayout;
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setHorizontalSpacing(6);
+    top->setVerticalSpacing(6);
     auto *first = new QHBoxLayout;
     first->setSpacing(6);
     first->addWidget(new DsIcon(QStringLiteral("description"), 16, onSurface(190, 170)));
     auto *name = new DsText(t.name, 13.5, 600, onSurface(235, 230));
     name->setMaxLines(1);
     first->addWidget(name, 1);
-    if (t.id > 0) {
-        auto *del = new NeuIconAction(QStringLiteral("delete_outline"), QStringLiteral("Obriši import"),
-                                      [this, t] { tesmor::fireAndForget(confirmDelete(t), "import delete"); }, 30);
-        m_deleteButtons << del;
-        first->addWidget(del);
-    }
-    col->addLayout(first);
+    top->addLayout(first, 0, 0);
     if (t.periodFrom && t.periodTo) {
         auto fmt = [this](const QString &s) { return m_p.formatDate ? m_p.formatDate(s) : s; };
         auto *period = new DsText(fmt(*t.periodFrom) + QString::fromUtf8(" \u2013 ") + fmt(*t.periodTo), 12, 500,
                                   onSurface(180, 170));
         period->setMaxLines(1);
-        col->addWidget(period);
+        top->addWidget(period, 1, 0);
     }
+    if (t.id > 0) {
+        auto *del = new NeuIconAction(QStringLiteral("delete_outline"), QStringLiteral("Obriši import"),
+                                      [this, t] { tesmor::fireAndForget(confirmDelete(t), "import delete"); }, 30);
+        m_deleteButtons << del;
+        top->addWidget(del, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
+    }
+    top->setColumnStretch(0, 1);
+    col->addLayout(top);
     col->addStretch(1);
     auto *badges = new QHBoxLayout;
     badges->setSpacing(6);

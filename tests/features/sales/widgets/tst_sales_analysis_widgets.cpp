@@ -14,6 +14,8 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -57,6 +59,40 @@ class TstSalesAnalysisWidgets : public QObject
     Q_OBJECT
 
 private slots:
+    // A reload that shortens the page for a moment lets the scroll bar
+    // drop; when the page is long again the user is back where they were.
+    // A move of their own (or the screen's) is the new place.
+    void pageKeepsTheUsersPlace()
+    {
+        QScrollArea area;
+        area.resize(600, 400);
+        area.setWidgetResizable(true);
+        auto *content = new QWidget;
+        content->setMinimumHeight(3000);
+        area.setWidget(content);
+        analysis_ui::keepScrollPlace(&area);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QScrollBar *bar = area.verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2000);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd); // as the keys and the wheel do
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        const int place = bar->value();
+        QVERIFY(place > 500);
+        content->setMinimumHeight(600); // the list replaced by its placeholder
+        QTRY_VERIFY(bar->value() < place);
+        content->setMinimumHeight(3000);
+        QTRY_COMPARE(bar->value(), place);
+        // Back at the top on purpose: it stays there through the next reload.
+        bar->setValue(0);
+        content->setMinimumHeight(600);
+        QApplication::processEvents();
+        content->setMinimumHeight(3000);
+        QApplication::processEvents();
+        QTRY_VERIFY(bar->maximum() > 2000);
+        QCOMPARE(bar->value(), 0);
+    }
+
     void importCardShowsAtMostEightTiles_data()
     {
         QTest::addColumn<int>("real");
@@ -158,6 +194,11 @@ private slots:
         card.show();
         QVERIFY(QTest::qWaitForWindowExposed(&card));
         auto *del = static_cast<NeuIconAction *>(card.deleteButtons().at(0));
+        // The button has its whole size inside its tile, not a sliver of it.
+        QTRY_COMPARE(del->size(), del->sizeHint());
+        QVERIFY(del->faceRect().width() >= 30 && del->faceRect().height() >= 30);
+        QWidget *tileFrame = del->parentWidget()->parentWidget();
+        QVERIFY(QRect(QPoint(0, 0), tileFrame->size()).contains(QRect(del->mapTo(tileFrame, QPoint(0, 0)), del->size())));
         userClickCentre(del, del->faceRect());
         QTRY_VERIFY(!asked.isEmpty());
         QCOMPARE(asked, QString::fromUtf8("Brisanje importa|Želite li izbrisati import:\nQMR_promet_1.csv\n\n"
