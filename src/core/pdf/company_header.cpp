@@ -53,13 +53,13 @@ QImage decodeLogo(const std::optional<QByteArray> &bytes)
     QByteArray data = *bytes;
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);
+    // Any picture Qt reads (the profile's chooser and the server take GIF,
+    // WebP and BMP too): the document draws the decoded pixels, whatever
+    // the file's format was.
     QImageReader reader(&buf);
-    const QByteArray format = reader.format().toLower();
-    QImage img;
-    if (format == "png" || format == "jpeg" || format == "jpg")
-        img = reader.read();
+    const QImage img = reader.read();
     if (img.isNull())
-        throw TesmorException(QStringLiteral("Logo tvrtke nije PNG ili JPEG slika koja se može učitati."));
+        throw TesmorException(QStringLiteral("Logo tvrtke nije slika koja se može učitati."));
     return img;
 }
 

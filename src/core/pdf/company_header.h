@@ -24,7 +24,7 @@ int logoSide(const CompanyProfile &p);
 } // namespace company_header
 
 // The company logo for a document: no bytes or empty ones give a null image;
-// bytes that are not a PNG or JPEG image throw TesmorException.
+// bytes that are no picture Qt can read throw TesmorException.
 QImage decodeLogo(const std::optional<QByteArray> &bytes);
 
 // The offer document keeps an empty logo square without a logo; the

@@ -56,6 +56,50 @@ QString generateHub30Data(const QString &iban, const QString &model, const QStri
     return lines.join(u'\n');
 }
 
+QString hub3Model(const QString &setting)
+{
+    const QString t = tesmor::trim(setting).toUpper();
+    auto digits = [](QStringView v) { return v.size() == 2 && v[0].isDigit() && v[1].isDigit(); };
+    if (digits(t))
+        return QStringLiteral("HR") + t;
+    if (t.size() == 4 && t.startsWith(QLatin1String("HR")) && digits(QStringView(t).mid(2)))
+        return t;
+    return QStringLiteral("HR00");
+}
+
+QString hub3Reference(const QString &model, const QString &brojPonude, const QDate &date)
+{
+    if (model == QLatin1String("HR99"))
+        return QString();
+    constexpr int kMaxParts = 4, kMaxPartDigits = 12, kMaxLength = 22;
+    QStringList parts;
+    QString run;
+    for (const QChar c : brojPonude) {
+        if (c >= u'0' && c <= u'9') {
+            run += c;
+        } else if (!run.isEmpty()) {
+            parts << run;
+            run.clear();
+        }
+    }
+    if (!run.isEmpty())
+        parts << run;
+    // The number's first parts run together when the date would make too many.
+    while (parts.size() > kMaxParts - 1) {
+        parts[1] = parts[0] + parts[1];
+        parts.removeFirst();
+    }
+    for (QString &p : parts)
+        if (p.size() > kMaxPartDigits)
+            p = p.right(kMaxPartDigits);
+    if (date.isValid())
+        parts << date.toString(QStringLiteral("ddMMyyyy"));
+    // Too long: the last parts go (the date first), never a part cut in two.
+    while (parts.size() > 1 && parts.join(u'-').size() > kMaxLength)
+        parts.removeLast();
+    return parts.join(u'-').left(kMaxLength);
+}
+
 QString pdfFileName(const QString &brojPonude)
 {
     QString safe = brojPonude;
@@ -85,10 +129,12 @@ PonudaPdfValues ponudaPdfValues(const PonudaPdfInput &in)
     const QString opis = setting(in.settings, "opis_placanja")
                              .value_or(QStringLiteral("Plaćanje po ponudi br. {BROJ}"))
                              .replace(QStringLiteral("{BROJ}"), broj);
-    const QString model = setting(in.settings, "model").value_or(QStringLiteral("00"));
+    // Model and reference in the form the barcode's format requires (banking
+    // applications refuse a model "00" or a reference with "/").
+    const QString model = hub3Model(setting(in.settings, "model").value_or(QStringLiteral("00")));
     const QString primatelj = setting(in.settings, "primatelj").value_or(QString());
     const QString iban = setting(in.settings, "iban").value_or(QString());
-    const QString poziv = broj + u'-' + in.offer.datum.date().toString(QStringLiteral("ddMMyyyy"));
+    const QString poziv = hub3Reference(model, broj, in.offer.datum.date());
     if (!iban.isEmpty() && !primatelj.isEmpty())
         v.hub3 = generateHub30Data(iban, model, opis, poziv, primatelj, v.ukupno);
     return v;

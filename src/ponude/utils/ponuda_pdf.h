@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QDate>
 #include <QString>
 #include <memory>
 #include <optional>
@@ -25,6 +26,16 @@ inline const QString kPdfFolderTitle = QStringLiteral("Odaberite mapu za spreman
 // The fourteen lines of a HUB-3 payment order joined by "\n".
 QString generateHub30Data(const QString &iban, const QString &model, const QString &opis, const QString &poziv,
                           const QString &primatelj, double amount);
+
+// The payment model as the payment-slip barcode requires it: "HR" and two
+// digits. A setting of two digits ("00") gets "HR" before it, "HRnn" stays;
+// anything else (empty, other text) is the usual "HR00".
+QString hub3Model(const QString &setting);
+// The reference for `model`, from the offer number and date: the number's
+// runs of digits and the date as "ddMMyyyy", joined by "-" (16/2026 of
+// 15.12.2026 gives "16-2026-15122026"). At most four parts of at most 12
+// digits, 22 characters in all; "HR99" takes no reference.
+QString hub3Reference(const QString &model, const QString &brojPonude, const QDate &date);
 
 // "ponuda_" + the number with \ / : * ? " < > | made "-" + ".pdf".
 QString pdfFileName(const QString &brojPonude);

@@ -15,9 +15,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace ponude;
@@ -129,16 +133,18 @@ private slots:
         PonudaPdfInput longOnes = offerInput({}, s);
         longOnes.offer.brojPonude = QStringLiteral("1234567890123456/2026"); // reference of 25 characters
         QTest::newRow("recipient cut to 25") << longOnes << 7 << QString(25, u'R');
-        QTest::newRow("reference cut to 22") << longOnes << 12 << "1234567890123456/2026-";
+        // Digits kept (the last twelve of a longer run); the date no longer fits.
+        QTest::newRow("reference within 22") << longOnes << 12 << "567890123456-2026";
         QTest::newRow("description cut to 35, {BROJ} twice")
             << longOnes << 14 << QStringLiteral("1234567890123456/2026 i opet 123456");
         SettingsMap noModel = paymentSettings();
         noModel.erase(noModel.begin() + 2);
-        QTest::newRow("model absent") << offerInput({}, noModel) << 11 << "00";
+        QTest::newRow("model absent") << offerInput({}, noModel) << 11 << "HR00";
         SettingsMap emptyModel = paymentSettings();
         emptyModel[2].second.clear();
-        QTest::newRow("model empty") << offerInput({}, emptyModel) << 11 << "";
-        QTest::newRow("reference") << offerInput({}, paymentSettings()) << 12 << "12/2026-05032026";
+        QTest::newRow("model empty") << offerInput({}, emptyModel) << 11 << "HR00";
+        QTest::newRow("model") << offerInput({}, paymentSettings()) << 11 << "HR00";
+        QTest::newRow("reference") << offerInput({}, paymentSettings()) << 12 << "12-2026-05032026";
         QTest::newRow("description") << offerInput({}, paymentSettings()) << 14 << "Plaćanje po ponudi br. 12/2026";
     }
     void hub3()
@@ -149,6 +155,47 @@ private slots:
         const QStringList lines = hubLines(input);
         QCOMPARE(lines.size(), 14);
         QCOMPARE(lines[line - 1], expected);
+    }
+
+    // The payment-slip barcode's rules for the model ("HR" and two digits)
+    // and, for the model HR00, the reference (digits in at most four parts
+    // joined by "-", each at most 12 digits, at most 22 characters).
+    void hub3ModelAndReferenceFollowTheFormat_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("broj");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("reference");
+        const auto row = [](const char *name, const char *setting, const char *broj, const char *model,
+                            const char *reference) {
+            QTest::newRow(name) << QString::fromUtf8(setting) << QString::fromUtf8(broj) << QString::fromUtf8(model)
+                                << QString::fromUtf8(reference);
+        };
+        row("the usual offer", "00", "16/2026", "HR00", "16-2026-15122026");
+        row("model written whole", "hr00", "16/2026", "HR00", "16-2026-15122026");
+        row("blank model", " ", "16/2026", "HR00", "16-2026-15122026");
+        row("text model", "abc", "16/2026", "HR00", "16-2026-15122026");
+        row("letters in the number", "00", "P-16/2026-A", "HR00", "16-2026-15122026");
+        row("many parts run together", "00", "1/2/3/2026", "HR00", "12-3-2026-15122026");
+        row("no digits in the number", "00", "Ponuda", "HR00", "15122026");
+        row("no reference for HR99", "99", "16/2026", "HR99", "");
+        row("a long number keeps its end", "00", "1234567890123456", "HR00", "567890123456-15122026");
+    }
+    void hub3ModelAndReferenceFollowTheFormat()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, broj);
+        QFETCH(QString, model);
+        QFETCH(QString, reference);
+        const QString m = ponude::hub3Model(setting);
+        QCOMPARE(m, model);
+        QVERIFY(QRegularExpression(QStringLiteral("^HR\\d\\d$")).match(m).hasMatch());
+        const QString r = ponude::hub3Reference(m, broj, QDate(2026, 12, 15));
+        QCOMPARE(r, reference);
+        if (m == QLatin1String("HR00")) {
+            QVERIFY(r.size() <= 22);
+            QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,12}(-\\d{1,12}){0,3}$")).match(r).hasMatch(), qPrintable(r));
+        }
     }
 
     void noBarcodeWithoutPayeeOrIban_data()
@@ -408,7 +455,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("error");
         QTest::newRow("missing font") << 0 << "Font se ne može učitati";
-        QTest::newRow("GIF logo") << 1 << "PNG ili JPEG";
+        QTest::newRow("logo that is no picture") << 1 << "Logo tvrtke nije slika";
         QTest::newRow("page-high note") << 2 << "viši je od stranice";
     }
     void failuresWriteNothing()
@@ -436,6 +483,35 @@ private slots:
         QVERIFY2(got.contains(error), qPrintable(got));
         QVERIFY(chooser.asked->isEmpty());
         QVERIFY(QDir(docs.path()).entryList(QDir::Files).isEmpty());
+    }
+
+    // A logo in any format Qt reads (the profile's chooser and the server
+    // take them) is drawn: the offer's PDF is written with it.
+    void logoOfAnyReadableFormat_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        for (const char *f : {"png", "jpg", "gif", "bmp", "webp"})
+            if (QImageReader::supportedImageFormats().contains(f) && QImageWriter::supportedImageFormats().contains(f))
+                QTest::newRow(f) << QByteArray(f);
+    }
+    void logoOfAnyReadableFormat()
+    {
+        QFETCH(QByteArray, format);
+        QImage logo(120, 60, QImage::Format_RGB32);
+        logo.fill(QColor(0x1E, 0x88, 0xE5));
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        QVERIFY(b.open(QIODevice::WriteOnly));
+        QVERIFY(logo.save(&b, format.constData()));
+        QCOMPARE(pdf::decodeLogo(bytes).size(), QSize(120, 60));
+        TestEnv env;
+        QTemporaryDir docs;
+        env.prefs->setString(QString::fromLatin1(kPdfFolderKey), docs.path());
+        FolderResolver folders(*env.prefs, ScriptedChooser().fn());
+        PonudaPdfInput in = offerInput({itemA()}, paymentSettings());
+        in.logo = bytes;
+        const QString path = await(generatePonudaPDF(in, folders));
+        QVERIFY(QFileInfo(path).size() > 0);
     }
 
     // A demo offer for a person to look at: $TESMOR_TEST_OUTPUT/ponuda_demo.pdf.
