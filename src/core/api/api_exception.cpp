@@ -9,6 +9,14 @@ ApiException::ApiException(QString message, std::optional<int> statusCode, std::
 
 QString ApiException::toString() const
 {
+    // No answer at all (refused, unreachable, cut): said in the user's words
+    // first, the technical detail after it.
+    if (m_statusCode == 0 && m_message.endsWith(QLatin1String(" network error"))) {
+        QString out = QStringLiteral("Poslužitelj nije dostupan. Provjerite mrežu pa osvježite. (") + m_message;
+        if (m_body && !tesmor::isBlank(*m_body))
+            out += QStringLiteral(": ") + *m_body;
+        return out + u')';
+    }
     QString out;
     if (m_statusCode)
         out = QStringLiteral("API %1: ").arg(*m_statusCode);

@@ -254,6 +254,10 @@ private slots:
         QCOMPARE(e.message(), QStringLiteral("POST network error"));
         QCOMPARE(e.statusCode(), std::optional<int>(0));
         QVERIFY(e.body() && !e.body()->isEmpty());
+        // What a screen shows: Croatian first, the detail after it.
+        QVERIFY2(exceptionText(e).startsWith(QStringLiteral("Poslužitelj nije dostupan. Provjerite mrežu pa osvježite. "
+                                                            "(POST network error: ")),
+                 qPrintable(exceptionText(e)));
         e = apiFailureOf(client->deleteJson(QStringLiteral("/a.php"), Json::object()));
         QCOMPARE(e.message(), QStringLiteral("DELETE network error"));
     }

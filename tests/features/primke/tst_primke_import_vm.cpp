@@ -34,12 +34,15 @@ struct FakePrimke
     std::string slowQuery;    // docs for this search answer once `docsGate` opens
     Latch docsGate = server.latch();
     std::function<void()> onImports;
+    int metaStatus = 200; // under `m`
     std::vector<Json> chunkBodies;
 
     FakePrimke()
     {
         server.get("/public/primke_meta.php", [this](const httplib::Request &, httplib::Response &res) {
             std::lock_guard l(m);
+            if (metaStatus != 200)
+                return TestServer::json(res, Json{{"error", "Servis nije dostupan"}}, metaStatus);
             TestServer::json(res, Json{{"ok", true}, {"fingerprint", fingerprint}});
         });
         server.get("/public/primke_imports.php", [this](const httplib::Request &, httplib::Response &res) {
@@ -465,6 +468,31 @@ private slots:
         const auto entry = await(f.cache->load("primke|v1|summary|q="));
         QCOMPARE((*entry)["serverFingerprint"], Json("fp2"));
         QCOMPARE((*entry).begin().key(), std::string("key"));
+    }
+
+    // The server not answering: the cached figures stay and the screen says
+    // they are from the cache; the next refresh that reaches it clears that.
+    void unreachableServerShowsTheCacheAndSaysSo()
+    {
+        Fixture f;
+        await(f.vm->refreshAllWithCache(false));
+        QVERIFY(!f.vm->error());
+        f.makeVm();
+        {
+            std::lock_guard l(f.fake.m);
+            f.fake.metaStatus = 503;
+        }
+        await(f.vm->refreshAllWithCache(false));
+        QCOMPARE(f.vm->allSuppliers().size(), size_t(2));
+        QVERIFY(f.vm->error());
+        QVERIFY2(f.vm->error()->endsWith(QStringLiteral("Prikazani su podaci iz predmemorije.")), qPrintable(*f.vm->error()));
+        {
+            std::lock_guard l(f.fake.m);
+            f.fake.metaStatus = 200;
+            f.fake.fingerprint = "fp-novi";
+        }
+        await(f.vm->refreshAllWithCache(true));
+        QVERIFY(!f.vm->error());
     }
 
     void olderCacheEntriesAndFailedFingerprint()

@@ -219,17 +219,20 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
         cachedFp = text(at(*cached, "serverFingerprint"));
 
     std::optional<QString> fp;
-    bool metaFailed = false;
+    std::optional<QString> metaFailure;
     try {
         fp = (co_await api.fetchMeta()).fingerprint;
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("[PRIMKE META] summary meta error: ") + errorText(e);
-        metaFailed = true;
+        metaFailure = errorText(e);
     }
     if (!alive())
         co_return;
-    if (metaFailed && cached) {
-        // The cached summary stays; the documents still show their cached page.
+    if (metaFailure && cached) {
+        // The cached summary stays, and the screen says why it is not newer;
+        // the documents still show their cached page.
+        self->m_ops.setError(*metaFailure + QStringLiteral(" Prikazani su podaci iz predmemorije."));
+        self->safeNotify();
         if (alive())
             co_await self->loadDocs(true);
         co_return;

@@ -18,6 +18,8 @@ constexpr int kFullLoad = 0;
 constexpr int kListLoad = 1;
 constexpr int kTopLoad = 2;
 
+QString fromCacheNote() { return QStringLiteral(" Prikazani su podaci iz predmemorije."); }
+
 imports::ImportConfig retailImportConfig(SalesApi &api)
 {
     imports::ImportConfig c;
@@ -228,9 +230,15 @@ QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
         QCoro::Task<void> saving = m_cache.save(key, std::move(saved));
         co_await std::move(saving);
     };
+    // A failure with the cache's figures on screen says where they come from.
+    const bool cacheShown = entry.has_value();
+    const VmOperations::Hooks hooks{.onFailure = [this, cacheShown] {
+        if (cacheShown && m_ops.error())
+            m_ops.setError(*m_ops.error() + fromCacheNote());
+    }};
     // The first load shows what the cache held and no busy state.
-    QCoro::Task<void> op = markLoading ? m_ops.runLoad(kFullLoad, current, QString(), load)
-                                       : m_ops.runQuietLoad(current, QString(), load);
+    QCoro::Task<void> op = markLoading ? m_ops.runLoad(kFullLoad, current, QString(), load, hooks)
+                                       : m_ops.runQuietLoad(current, QString(), load, hooks);
     co_await op;
 }
 

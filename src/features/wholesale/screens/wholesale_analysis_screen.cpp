@@ -237,6 +237,11 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
                                  tesmor::fireAndForget(self->m_vm->applyQuery(q), "wholesale search");
                              },
                              .corner = 16});
+    // The × only while there is something to clear.
+    clear->setObjectName(QStringLiteral("clearSearch"));
+    clear->setVisible(false);
+    connect(m_search->lineEdit(), &QLineEdit::textChanged, clear,
+            [clear](const QString &t) { clear->setVisible(!t.isEmpty()); });
     dc->addWidget(m_search);
     m_docs = new WholesaleDocsTable;
     dc->addWidget(m_docs);

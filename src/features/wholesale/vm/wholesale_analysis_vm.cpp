@@ -290,9 +290,15 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
         if (parts.all())
             co_await cache.save(key, _entryJson(key, serverFingerprint));
     };
+    // A failure with the cache's figures on screen says where they come from.
+    const bool cacheShown = entry.has_value();
+    const VmOperations::Hooks hooks{.onFailure = [this, cacheShown] {
+        if (cacheShown && m_ops.error())
+            m_ops.setError(*m_ops.error() + QStringLiteral(" Prikazani su podaci iz predmemorije."));
+    }};
     // The first load shows what the cache held and no busy state.
-    QCoro::Task<void> op = markLoading ? m_ops.runLoad(kFullLoad, current, QString(), load)
-                                       : m_ops.runQuietLoad(current, QString(), load);
+    QCoro::Task<void> op = markLoading ? m_ops.runLoad(kFullLoad, current, QString(), load, hooks)
+                                       : m_ops.runQuietLoad(current, QString(), load, hooks);
     co_await op;
 }
 

@@ -91,6 +91,24 @@ private slots:
         QVERIFY(!second->loading());
     }
 
+    // The server not reachable: the cache's figures stay and the error says,
+    // in Croatian first, that they are the cache's.
+    void anUnreachableServerLeavesTheCacheAndSaysSo()
+    {
+        {
+            auto first = makeVm();
+            await(first->refreshAllWithCache(false));
+        }
+        fake->server.stop();
+        auto second = makeVm();
+        await(second->refreshAllWithCache(false));
+        QCOMPARE(second->stats().totalQuantity, 5.0);
+        QVERIFY(second->error());
+        QVERIFY2(second->error()->startsWith(QStringLiteral("Poslužitelj nije dostupan.")), qPrintable(*second->error()));
+        QVERIFY2(second->error()->endsWith(QStringLiteral("Prikazani su podaci iz predmemorije.")),
+                 qPrintable(*second->error()));
+    }
+
     void aChangedFingerprintLoadsAgain()
     {
         {

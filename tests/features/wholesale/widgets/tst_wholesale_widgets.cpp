@@ -285,7 +285,8 @@ private slots:
         QVERIFY(screen.rulesButton()->active());
     }
 
-    // F5 loads the whole screen again from the server, as on the retail analysis.
+    // F5 loads the whole screen again from the server, as on the retail
+    // analysis; the search's clear button shows only over text.
     void f5RefreshesTheScreen()
     {
         Backend b;
@@ -300,6 +301,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTRY_VERIFY(state->docsPage().has_value() && !state->loading());
         QTRY_VERIFY(allAnswered(*client));
+        // The search's × shows only while there is text to clear.
+        auto *clear = screen.findChild<QWidget *>(QStringLiteral("clearSearch"));
+        QVERIFY(clear);
+        QVERIFY(!clear->isVisible());
+        screen.searchField()->setText(QStringLiteral("kabel"));
+        QVERIFY(clear->isVisible());
+        screen.searchField()->setText(QString());
+        QVERIFY(!clear->isVisible());
+
         b.server.clearRequests();
         screen.activateWindow();
         screen.setFocus();
