@@ -70,6 +70,8 @@ private slots:
             QFAIL("no error");
         } catch (const ApiException &e) {
             QCOMPARE(e.statusCode(), std::optional<int>(403));
+            // What the user reads is the server's sentence, not a status line.
+            QCOMPARE(exceptionText(e), QStringLiteral("Nemate ovlasti: to smiju samo administrator i menadžer"));
         }
     }
 
