@@ -12,6 +12,15 @@ using namespace std::chrono_literals;
 class TstApiClient : public QObject
 {
     Q_OBJECT
+    // "/public/x.php" answers with this status, body and content type.
+    static void answerX(TestServer &srv, int status, const QByteArray &body, const QByteArray &contentType)
+    {
+        srv.get("/public/x.php", [status, body, contentType](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            res.set_content(body.toStdString(), contentType.toStdString());
+        });
+    }
+
 private slots:
     void uri_data()
     {
@@ -141,10 +150,7 @@ private slots:
         QFETCH(QString, expectedText);
         QFETCH(QString, expectedOk);
         TestServer srv;
-        srv.get("/public/x.php", [&](const httplib::Request &, httplib::Response &res) {
-            res.status = status;
-            res.set_content(body.toStdString(), contentType.toStdString());
-        });
+        answerX(srv, status, body, contentType);
         TestEnv env;
         auto client = env.client(srv.baseUrl());
         if (expectedText.isEmpty()) {
@@ -202,10 +208,7 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QString, shown);
         TestServer srv;
-        srv.get("/public/x.php", [&](const httplib::Request &, httplib::Response &res) {
-            res.status = status;
-            res.set_content(body.toStdString(), contentType.toStdString());
-        });
+        answerX(srv, status, body, contentType);
         TestEnv env;
         auto client = env.client(srv.baseUrl());
         QCOMPARE(failureOf(client->getJson(QStringLiteral("/x.php"))), shown);
