@@ -84,7 +84,7 @@ TESMOR_SEED(catalog, 10)
     for (size_t m = 0; m < std::size(makers); ++m)
         for (size_t k = 0; k < std::size(kinds); ++k)
             for (size_t v = 0; v < std::size(variants); ++v, ++n) {
-                char sku[16];
+                char sku[64]; // room for any numbers the format could print
                 std::snprintf(sku, sizeof sku, "%02zu%02zu%zu", m, k, v);
                 const double price = std::round((2.0 + double(rng() % 9000) / 100.0) * 100.0) / 100.0;
                 const double cost = std::round(price * (0.55 + double(rng() % 15) / 100.0) * 100.0) / 100.0;

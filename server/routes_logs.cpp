@@ -67,22 +67,23 @@ TESMOR_ROUTES(logs)
         std::string where = " WHERE 1=1";
         std::vector<Json> args;
         if (const std::string q = param(req, "q"); !q.empty()) {
-            where += " AND (module LIKE ? OR action LIKE ? OR details LIKE ? OR ime_prezime LIKE ?)";
+            where += " AND (module LIKE ? ESCAPE '\\' OR action LIKE ? ESCAPE '\\' OR details LIKE ? ESCAPE '\\' "
+                     "OR ime_prezime LIKE ? ESCAPE '\\')";
             for (int i = 0; i < 4; ++i)
-                args.push_back("%" + q + "%");
+                args.push_back("%" + likeEscaped(q) + "%");
         }
         if (const std::string a = param(req, "action"); !a.empty()) {
-            where += " AND action LIKE ?";
-            args.push_back("%" + a + "%");
+            where += " AND action LIKE ? ESCAPE '\\'";
+            args.push_back("%" + likeEscaped(a) + "%");
         }
         if (const std::string t = param(req, "action_type"); !t.empty()) {
             where += " AND action_type = ?";
             args.push_back(t);
         }
         if (const std::string u = param(req, "user"); !u.empty()) {
-            where += " AND (username LIKE ? OR ime_prezime LIKE ?)";
-            args.push_back("%" + u + "%");
-            args.push_back("%" + u + "%");
+            where += " AND (username LIKE ? ESCAPE '\\' OR ime_prezime LIKE ? ESCAPE '\\')";
+            args.push_back("%" + likeEscaped(u) + "%");
+            args.push_back("%" + likeEscaped(u) + "%");
         }
         const auto total = ctx.db.one("SELECT COUNT(*) AS n FROM activity_logs" + where, args);
         auto pageArgs = args;

@@ -1008,7 +1008,7 @@ TESMOR_SEED(ponude, 40)
         const int year = 2024 + i * 3 / 42;
         const int month = 1 + (i * 7 + pick(3)) % 12;
         const int day = 1 + pick(28);
-        char datum[16];
+        char datum[40]; // room for any int the format could print
         std::snprintf(datum, sizeof datum, "%04d-%02d-%02d", year, month, day);
         const std::string broj = std::to_string(++perYear[year]) + "/" + std::to_string(year);
         const Json uid = users.empty() ? Json() : users[size_t(pick(int(users.size())))]["id"];

@@ -113,7 +113,7 @@ std::string utcNowMillis()
 {
     using namespace std::chrono;
     const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000;
-    char buf[8];
+    char buf[16]; // room for any int the format could print
     std::snprintf(buf, sizeof buf, ".%03d", int(ms));
     return utcNowText("%Y-%m-%d %H:%M:%S") + buf;
 }

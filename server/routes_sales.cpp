@@ -310,7 +310,7 @@ TESMOR_SEED(sales, 30)
             if ((m + k) % 2)
                 continue; // about 150 of the 300 pairings, plus the variants below
             for (int variant = 0; variant < 2; ++variant) {
-                char sku[16];
+                char sku[64]; // room for any numbers the format could print
                 std::snprintf(sku, sizeof sku, "%02zu%02zu%d", m, k, variant);
                 const double price = std::round((2.0 + double(rng() % 9000) / 100.0) * 100.0) / 100.0;
                 articles.push_back({sku, std::string(kinds[k]) + " " + makers[m] + (variant ? " bijeli" : ""),

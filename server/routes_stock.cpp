@@ -365,7 +365,7 @@ TESMOR_SEED(stock, 40)
         const auto price = db.one("SELECT COALESCE(retail_price, 0) AS p FROM articles WHERE sku = ?", {sku})
                                ->at("p")
                                .get<double>();
-        char primka[16], sale[16];
+        char primka[32], sale[32]; // room for any int the format could print
         std::snprintf(primka, sizeof primka, "2025-%02d-%02d", 1 + int(rng() % 12), 1 + int(rng() % 28));
         std::snprintf(sale, sizeof sale, "2026-%02d-%02d", 1 + int(rng() % 11), 1 + int(rng() % 28));
         db.run("INSERT INTO stock_figures(sku, wc_stock, wc_low_stock_amount, manage_stock, sold_qty_30d, "

@@ -414,7 +414,7 @@ bool isDate(const std::string &s)
 
 std::string dateText(const std::chrono::year_month_day &d)
 {
-    char buf[16];
+    char buf[40]; // room for any numbers the format could print
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
     return buf;
 }

@@ -49,7 +49,7 @@ Json linesOf(int year, int first, int count)
 {
     Json lines = Json::array();
     for (int i = first; i < first + count; ++i) {
-        char date[16];
+        char date[40]; // room for any int the format could print
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + i % 12, 1 + i % 28);
         lines.push_back(Json{{"date", date},
                              {"docNo", 1 + i / 4},
@@ -109,7 +109,7 @@ Json receiptRowsOf(int year, int first, int count)
 {
     Json rows = Json::array();
     for (int i = first; i < first + count; ++i) {
-        char date[16];
+        char date[40]; // room for any int the format could print
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + i % 12, 1 + i % 28);
         rows.push_back(Json{{"doc_no", 1 + i / 10},
                             {"doc_date", date},

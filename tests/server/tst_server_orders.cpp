@@ -105,7 +105,7 @@ private slots:
              {failureOf(api.fetchOrderAdminList()), failureOf(api.fetchOrderAdminDetail(1)),
               failureOf(api.updateOrderAdmin(1, 3, std::nullopt, QStringLiteral("x"), QStringLiteral("accepted"))),
               failureOf(api.deleteOrderAdmin(3, 1)), failureOf(api.fetchOrderAdminCount())})
-            QVERIFY2(failure.contains(QStringLiteral("403")), qPrintable(failure));
+            QCOMPARE(failure, QStringLiteral("Nemate ovlasti: to smiju samo administrator i menadžer"));
     }
 
     void managerChangesStatusQuantitiesAndDeletes()

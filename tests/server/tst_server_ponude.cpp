@@ -104,7 +104,7 @@ private slots:
         Ponuda other = second;
         other.stavke = items;
         other.stavke[0].onKolicinaChanged(50);
-        QVERIFY(failureOf(api.updateStavke(other)).contains(QStringLiteral("409")));
+        QCOMPARE(apiFailureOf(api.updateStavke(other)).statusCode(), std::optional<int>(409));
         await(api.deletePonuda(*second.id));
         await(api.deletePonuda(*p.id));
         QVERIFY(await(api.fetchPonudeFiltered(f)).isEmpty());
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(stavke.size(), 1);
         QCOMPARE(stavke[0]["kolicina"], Json(2.5));
         await(api.deletePovratRobe(tesmor::json::toInt(ret["id"])));
-        QVERIFY(failureOf(api.deletePovratRobe(tesmor::json::toInt(ret["id"]))).contains(QStringLiteral("404")));
+        QCOMPARE(apiFailureOf(api.deletePovratRobe(tesmor::json::toInt(ret["id"]))).statusCode(), std::optional<int>(404));
 
         await(api.addPrimkeSupplierEmail(QStringLiteral(" nabava@x.hr "), QStringLiteral("999")));
         QCOMPARE(await(api.fetchPrimkeSupplierEmails(QStringLiteral("999"))), QStringList{QStringLiteral("nabava@x.hr")});

@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(db.column("SELECT COUNT(*) FROM primke_lines WHERE doc_date LIKE '2019-%' AND deleted_at IS NOT NULL")
                      .front(),
                  std::optional<std::string>("2001"));
-        QCOMPARE(failureOf(m_api->deleteYear(0)).left(8), QStringLiteral("API 400:"));
+        QCOMPARE(failureOf(m_api->deleteYear(0)), QStringLiteral("Neispravna godina"));
     }
 
     void tokenIsRequired()

@@ -132,10 +132,10 @@ private slots:
         QVERIFY(afterDelete.fingerprint != afterTwo.fingerprint);
         QCOMPARE(afterDelete.totalLines, before.totalLines);
         QCOMPARE(await(api.fetchStats("2019-03-01", "2019-03-31")).totalQuantity, 0.0);
-        QVERIFY(failureOf(api.deleteImport(imports.front().id)).contains(QStringLiteral("404")));
+        QCOMPARE(apiFailureOf(api.deleteImport(imports.front().id)).statusCode(), std::optional<int>(404));
         // A chunk for an import that does not exist is refused, not counted.
-        QVERIFY(failureOf(api.uploadSalesChunk("x.csv", imports.front().id, rows)).contains(QStringLiteral("404")));
-        QVERIFY(failureOf(api.startImport("not-a-digest", "x.csv")).contains(QStringLiteral("400")));
+        QCOMPARE(apiFailureOf(api.uploadSalesChunk("x.csv", imports.front().id, rows)).statusCode(), std::optional<int>(404));
+        QCOMPARE(apiFailureOf(api.startImport("not-a-digest", "x.csv")).statusCode(), std::optional<int>(400));
     }
 
     void reportSchedule()
@@ -155,8 +155,8 @@ private slots:
         QCOMPARE(stored.times, (QStringList{"07:30", "19:00"}));
         QCOMPARE(stored.recipients, QStringList{"a@b.hr"});
         QCOMPARE(await(api.fetchDailySalesSchedule()), stored);
-        QVERIFY(failureOf(api.updateDailySalesSchedule(changed.copyWith({}, {}, {}, {}, {}, QStringList{"25:00"})))
-                    .contains(QStringLiteral("400")));
+        const DailySalesSchedule badTime = changed.copyWith({}, {}, {}, {}, {}, QStringList{"25:00"});
+        QCOMPARE(apiFailureOf(api.updateDailySalesSchedule(badTime)).statusCode(), std::optional<int>(400));
     }
 };
 

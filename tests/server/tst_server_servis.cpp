@@ -126,7 +126,7 @@ private slots:
         // An unknown id is refused; a known one goes.
         QCOMPARE(failureOf(api.deleteServisForm(999999, me)), QStringLiteral("Exception: Obrazac nije pronađen"));
         await(api.deleteServisForm(ana, me));
-        QVERIFY(failureOf(api.fetchServisForm(ana, me)).contains(QStringLiteral("404")));
+        QCOMPARE(apiFailureOf(api.fetchServisForm(ana, me)).statusCode(), std::optional<int>(404));
         QCOMPARE(failureOf(api.deleteServisForm(ana, me)), QStringLiteral("Exception: Obrazac nije pronađen"));
     }
 
@@ -156,12 +156,14 @@ private slots:
         ServisApi theirs(*otherClient);
         const qint64 theirForm = await(theirs.listServisForms(std::nullopt, QString(), std::nullopt, other)).first().id;
 
-        QVERIFY(failureOf(mine.listServisForms(std::nullopt, QString(), std::nullopt, other)).contains(u"403"));
-        QVERIFY(failureOf(mine.fetchServisForm(theirForm, other)).contains(u"403"));
-        QVERIFY(failureOf(mine.fetchServisForm(theirForm, me)).contains(u"404"));
-        QVERIFY(failureOf(mine.createServisForm(ServisForm().toCreateBody(other))).contains(u"403"));
+        QCOMPARE(apiFailureOf(mine.listServisForms(std::nullopt, QString(), std::nullopt, other)).statusCode(),
+                 std::optional<int>(403));
+        QCOMPARE(apiFailureOf(mine.fetchServisForm(theirForm, other)).statusCode(), std::optional<int>(403));
+        QCOMPARE(apiFailureOf(mine.fetchServisForm(theirForm, me)).statusCode(), std::optional<int>(404));
+        QCOMPARE(apiFailureOf(mine.createServisForm(ServisForm().toCreateBody(other))).statusCode(),
+                 std::optional<int>(403));
         QCOMPARE(failureOf(mine.deleteServisForm(theirForm, me)), QStringLiteral("Exception: Obrazac nije pronađen"));
-        QVERIFY(failureOf(mine.deleteServisForm(theirForm, other)).contains(u"403"));
+        QCOMPARE(apiFailureOf(mine.deleteServisForm(theirForm, other)).statusCode(), std::optional<int>(403));
         await(mine.updateServisPdfMeta(theirForm, QStringLiteral("x.pdf"), QDateTime::currentDateTime(),
                                        QStringLiteral("/x.pdf"), me));
         QVERIFY(await(theirs.fetchServisForm(theirForm, other)).pdfRelPath != std::optional<QString>(QStringLiteral("/x.pdf")));

@@ -60,6 +60,31 @@ private slots:
         QVERIFY(stats["users"].get<qint64>() >= 3);
     }
 
+    // The log search finds what was typed: "%" and "_" are letters, not patterns.
+    void logSearchTakesWildcardsLiterally()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "admin");
+        UserActivityLogger logger(*client, *env.prefs);
+        for (const char *action : {"Popust 50% zbroj", "Popust 500 zbroj", "Šifra A_1 traži", "Šifra AB1 traži"})
+            await(logger.create(QStringLiteral("Pretraga"), QString::fromUtf8(action), QString(), std::nullopt));
+        UserService users(*client);
+        for (const char *typed : {"50%", "A_1"}) {
+            UserLogQuery byText;
+            byText.q = QString::fromUtf8(typed);
+            UserLogQuery byAction;
+            byAction.action = byText.q;
+            for (const UserLogQuery &q : {byText, byAction}) {
+                const UserLogPage page = await(users.fetchUserLogsPage(q));
+                QCOMPARE(page.total, qint64(1));
+                QVERIFY2(page.rows[0].action.contains(byText.q), qPrintable(page.rows[0].action));
+            }
+        }
+        UserLogQuery byUser;
+        byUser.user = QStringLiteral("%");
+        QCOMPARE(await(users.fetchUserLogsPage(byUser)).total, qint64(0));
+    }
+
     void plainUserIsRefusedAdministration()
     {
         TestEnv env;
@@ -70,6 +95,8 @@ private slots:
             QFAIL("no error");
         } catch (const ApiException &e) {
             QCOMPARE(e.statusCode(), std::optional<int>(403));
+            // What the user reads is the server's sentence, not a status line.
+            QCOMPARE(exceptionText(e), QStringLiteral("Nemate ovlasti: to smiju samo administrator i menadžer"));
         }
     }
 

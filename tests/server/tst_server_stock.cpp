@@ -152,7 +152,8 @@ private slots:
         TestEnv env;
         auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
         StockApi api(*client);
-        QVERIFY(failureOf(api.fetchKpis()).contains(QStringLiteral("403")));
+        QCOMPARE(apiFailureOf(api.fetchKpis()).statusCode(), std::optional<int>(403));
+        QCOMPARE(failureOf(api.fetchKpis()), QStringLiteral("Niste prijavljeni"));
     }
 };
 

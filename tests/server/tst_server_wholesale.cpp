@@ -168,7 +168,7 @@ private slots:
         // A rule on a field outside the fixed list is refused.
         const QString refused =
             failureOf(api.saveExclusionRule(std::nullopt, true, "sku) OR 1=1 --", "contains", "x", "r", 1));
-        QVERIFY2(refused.contains("400"), qPrintable(refused));
+        QCOMPARE(refused, QStringLiteral("Neispravno pravilo"));
         QVERIFY(!failureOf(api.saveExclusionRule(std::nullopt, true, "opis", "regex", "x", "r", 1)).isEmpty());
         QCOMPARE(await(api.fetchExclusionRules()).size(), size_t(2));
     }

@@ -33,7 +33,9 @@ public:
         m_process.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
                         QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"), dbPath()} +
                             extraArgs);
-        return m_process.waitForStarted() && m_process.waitForReadyRead(20000); // "listening on ..."
+        // Generous: a new demo database is seeded first, which an instrumented
+        // (sanitizer) build under load takes well over 20 s to do.
+        return m_process.waitForStarted() && m_process.waitForReadyRead(180000); // "listening on ..."
     }
     // Ends the server at once (SIGKILL): nothing is flushed or shut down.
     void stop()

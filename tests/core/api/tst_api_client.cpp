@@ -12,6 +12,15 @@ using namespace std::chrono_literals;
 class TstApiClient : public QObject
 {
     Q_OBJECT
+    // "/public/x.php" answers with this status, body and content type.
+    static void answerX(TestServer &srv, int status, const QByteArray &body, const QByteArray &contentType)
+    {
+        srv.get("/public/x.php", [status, body, contentType](const httplib::Request &, httplib::Response &res) {
+            res.status = status;
+            res.set_content(body.toStdString(), contentType.toStdString());
+        });
+    }
+
 private slots:
     void uri_data()
     {
@@ -141,10 +150,7 @@ private slots:
         QFETCH(QString, expectedText);
         QFETCH(QString, expectedOk);
         TestServer srv;
-        srv.get("/public/x.php", [&](const httplib::Request &, httplib::Response &res) {
-            res.status = status;
-            res.set_content(body.toStdString(), contentType.toStdString());
-        });
+        answerX(srv, status, body, contentType);
         TestEnv env;
         auto client = env.client(srv.baseUrl());
         if (expectedText.isEmpty()) {
@@ -163,6 +169,53 @@ private slots:
             }
             QFAIL("401 must raise UnauthorizedException");
         }
+    }
+
+    // What a user reads of a failed request (exceptionText, the text every
+    // screen shows): the server's reason, never a status line and a raw body.
+    void shownTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("shown");
+        const QByteArray json("application/json; charset=utf-8");
+        QTest::newRow("403 with the server's reason")
+            << 403 << QByteArray(R"({"ok":false,"data":null,"error":"Nemate ovlasti: to smiju samo administrator i menadžer"})") << json
+            << "Nemate ovlasti: to smiju samo administrator i menadžer";
+        QTest::newRow("400 reason with its detail")
+            << 400 << QByteArray(R"({"ok":false,"error":"Neispravna količina","extra":{"detail":"SKU-7"}})") << json
+            << "Neispravna količina • SKU-7";
+        QTest::newRow("message when error is blank")
+            << 409 << QByteArray(R"({"ok":false,"error":" ","message":"Uvoz je zamijenjen"})") << json << "Uvoz je zamijenjen";
+        QTest::newRow("500 is a fault, not a refusal") << 500 << QByteArray(R"({"ok":false,"error":"db down"})") << json
+                                                       << "API 500: GET /public/x.php HTTP error\n{\"ok\":false,\"error\":\"db down\"}";
+        QTest::newRow("401 with a reason") << 401 << QByteArray(R"({"ok":false,"error":"Niste prijavljeni"})") << json
+                                           << "Niste prijavljeni";
+        QTest::newRow("403 without a reason") << 403 << QByteArray(R"({"ok":false})") << json << "Nemate pravo na ovu radnju.";
+        QTest::newRow("403 as a web page") << 403 << QByteArray("<html>Forbidden</html>") << QByteArray("text/html")
+                                           << "Nemate pravo na ovu radnju.";
+        QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray("text/plain")
+                                   << "Niste prijavljeni ili je istekao token.";
+        // Nothing a user could read instead: the full text stays.
+        QTest::newRow("404 with a list") << 404 << QByteArray(R"(["error"])") << json
+                                         << "API 404: GET /public/x.php HTTP error\n[\"error\"]";
+    }
+    void shownTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, shown);
+        TestServer srv;
+        answerX(srv, status, body, contentType);
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        QCOMPARE(failureOf(client->getJson(QStringLiteral("/x.php"))), shown);
+        // The exception itself keeps the status and the whole body for those who read them.
+        const ApiException e = apiFailureOf(client->getJson(QStringLiteral("/x.php")));
+        QCOMPARE(e.statusCode(), std::optional<int>(status));
+        QCOMPARE(e.body(), std::optional<QString>(body.isEmpty() ? QStringLiteral("(empty body)") : QString::fromUtf8(body)));
     }
 
     void htmlPageIsCutAt800()

@@ -39,7 +39,8 @@ struct Backend
     UserActivityLogger logger{*client, *env.prefs};
     std::atomic<int> listRequests{0};
     std::atomic<int> logRequests{0};
-    std::atomic<bool> refuseStatus{false};
+    // 0 stores the status; else the status the refusal comes with.
+    std::atomic<int> refuseStatus{0};
     std::atomic<bool> failList{false};
 
     Backend()
@@ -61,10 +62,14 @@ struct Backend
             TestServer::json(res, Json{{"ok", true}, {"data", rows}});
         });
         server.post("/public/ponude_status.php", [this](const httplib::Request &, httplib::Response &res) {
-            if (refuseStatus)
-                TestServer::json(res, Json{{"ok", false}, {"error", "Ponuda je zaključana."}});
-            else
+            if (refuseStatus == 0) {
                 TestServer::json(res, Json{{"ok", true}});
+            } else if (refuseStatus == 200) {
+                TestServer::json(res, Json{{"ok", false}, {"error", "Ponuda je zaključana."}});
+            } else {
+                TestServer::json(res, Json{{"ok", false}, {"data", nullptr}, {"error", "Nemate ovlasti: ponuda je tuđa"}},
+                                 refuseStatus);
+            }
         });
         server.del("/public/ponude_delete.php", [](const httplib::Request &req, httplib::Response &res) {
             if (TestServer::bodyJson(req).value("id", 0) == 2)
@@ -221,13 +226,17 @@ private slots:
 
     void acceptanceShowsAtOnceAndARefusalRestoresIt_data()
     {
-        QTest::addColumn<bool>("refuse");
-        QTest::newRow("stored") << false;
-        QTest::newRow("refused") << true;
+        QTest::addColumn<int>("refuse");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("stored") << 0 << QString();
+        QTest::newRow("refused in the answer") << 200 << "Ne mogu promijeniti status: Exception: Ponuda je zaključana.";
+        // A refused right reads as the server's sentence, not as a status line and a body.
+        QTest::newRow("refused right") << 403 << "Ne mogu promijeniti status: Nemate ovlasti: ponuda je tuđa";
     }
     void acceptanceShowsAtOnceAndARefusalRestoresIt()
     {
-        QFETCH(bool, refuse);
+        QFETCH(int, refuse);
+        QFETCH(QString, shown);
         Backend b;
         FakeUi ui;
         PregledPonudaVM vm(b.api, &b.logger, &ui);
@@ -241,7 +250,7 @@ private slots:
         await(std::move(task));
         if (refuse) {
             QVERIFY(vm.offers()[1].prihvacena);
-            QCOMPARE(ui.errors, QStringList{QStringLiteral("Ne mogu promijeniti status: Exception: Ponuda je zaključana.")});
+            QCOMPARE(ui.errors, QStringList{shown});
             QCOMPARE(b.logRequests.load(), 0);
             QCOMPARE(b.listRequests.load(), 0);
         } else {
