@@ -1,0 +1,30 @@
+#pragma once
+#include "ponude/utils/doc_parse_rules.h"
+
+#include <QCoro/QCoroTask>
+#include <atomic>
+#include <memory>
+#include <optional>
+
+// Runs the profile test and the item-row scan on a worker thread, so a
+// pattern that backtracks for long never freezes the window. A new run
+// cancels the one before it; a superseded run answers nothing.
+class ProfileTestRunner
+{
+public:
+    ~ProfileTestRunner();
+    QCoro::Task<std::optional<ponude::docparse::ProfileTestResult>> test(ponude::docparse::ProfileTestInput in);
+    QCoro::Task<std::optional<ponude::docparse::AutoScanResult>> scan(ponude::docparse::AutoScanInput in);
+    // Stops the running one (a dialog that closes).
+    void cancel();
+
+private:
+    // Shared with the runs, which may end after the runner is gone.
+    struct State
+    {
+        std::shared_ptr<std::atomic_bool> cancel;
+        quint64 generation = 0;
+    };
+    std::shared_ptr<std::atomic_bool> startRun();
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
