@@ -314,36 +314,6 @@ double strictNumber(const Json &obj, const char *key, double fallback)
     return v.get<double>();
 }
 
-std::optional<QString> strictTextOrNull(const Json &obj, const char *key)
-{
-    const Json &v = at(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        wrongKind(key, "tekst");
-    return QString::fromStdString(v.get_ref<const std::string &>());
-}
-
-const Json *strictObjectOrNull(const Json &obj, const char *key)
-{
-    const Json &v = at(obj, key);
-    if (v.is_null())
-        return nullptr;
-    if (!v.is_object())
-        wrongKind(key, "objekt");
-    return &v;
-}
-
-const Json *strictArrayOrNull(const Json &obj, const char *key)
-{
-    const Json &v = at(obj, key);
-    if (v.is_null())
-        return nullptr;
-    if (!v.is_array())
-        wrongKind(key, "popis");
-    return &v;
-}
-
 std::optional<qint64> strictIntOrNull(const Json &obj, const char *key)
 {
     const Json &v = at(obj, key);
@@ -545,33 +515,6 @@ QString envelopeErrorText(const Json &answer, const QString &fallback)
             message += QStringLiteral(" • ") + detail;
     }
     return message;
-}
-
-} // namespace tesmor::json
-
-namespace tesmor::json {
-
-std::optional<qint64> wholeOrCutDecimalOpt(const Json &v)
-{
-    if (!v.is_string())
-        return v.is_boolean() ? std::nullopt : wholeNumberOpt(v);
-    const QString t = trim(text(v));
-    if (auto whole = parseInteger(t))
-        return whole;
-    if (auto d = parseDecimal(QString(t).replace(u',', u'.')))
-        return cutToInt(*d);
-    return std::nullopt;
-}
-
-std::optional<double> decimalCommaOpt(const Json &v)
-{
-    if (v.is_number()) {
-        const double d = v.get<double>();
-        return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
-    }
-    if (!v.is_string())
-        return std::nullopt;
-    return parseDecimal(trim(text(v)).replace(u',', u'.'));
 }
 
 } // namespace tesmor::json

@@ -108,16 +108,6 @@ double strictNumber(const Json &obj, const char *key, double fallback = 0.0);
 // A JSON integer (3.0 is no integer); nullopt when missing or null.
 std::optional<qint64> strictIntOrNull(const Json &obj, const char *key);
 
-// A text member, or nullopt when it is missing or null; any other kind
-// fails the answer (ReaderError naming the key).
-std::optional<QString> strictTextOrNull(const Json &obj, const char *key);
-// An object member, or nullptr when it is missing or null; any other kind
-// fails the answer.
-const Json *strictObjectOrNull(const Json &obj, const char *key);
-// An array member, or nullptr when it is missing or null; any other kind
-// fails the answer.
-const Json *strictArrayOrNull(const Json &obj, const char *key);
-
 // ---- Picking among synonyms: {"costUnit", "cost_unit"} reads the first key
 // whose value is present and not null.
 const Json &firstOf(const Json &obj, std::initializer_list<const char *> keys);
@@ -243,16 +233,6 @@ inline double decimalNumber(const Json &v, double fallback = 0.0, bool commaAsPo
 {
     return decimalNumberOpt(v, commaAsPoint).value_or(fallback);
 }
-
-// A whole number that also reads a decimal text cut toward zero, with ","
-// as the decimal point: integers as they are, other numbers cut, a text
-// (trimmed) as an integer or else as a decimal ("12.9" and "12,9" give 12).
-// null, booleans, blank and unreadable texts give nullopt.
-std::optional<qint64> wholeOrCutDecimalOpt(const Json &v);
-// A finite number, or a text trimmed (tesmor::trim) with every "," turned
-// into "." and read as a decimal ("0,87" gives 0.87, "1.234,5" nothing).
-// null, booleans and anything unreadable give nullopt.
-std::optional<double> decimalCommaOpt(const Json &v);
 
 // Flags of the stock records: a boolean as it is; a text trimmed and
 // lower-cased is true for "1", "true" and "yes"; a number by its integer

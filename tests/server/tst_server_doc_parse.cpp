@@ -30,11 +30,7 @@ class TstServerDocParse : public QObject
     }
     static QString written(TestEnv &env, const char *name, const QByteArray &bytes)
     {
-        const QString path = env.dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            qFatal("cannot write %s", name);
-        return path;
+        return fixtures::writtenFile(env.dir.path(), QString::fromLatin1(name), bytes);
     }
 
 private slots:

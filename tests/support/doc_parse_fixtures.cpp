@@ -3,6 +3,8 @@
 #include "core/fonts/fonts.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFont>
 #include <QPageSize>
 #include <QPainter>
@@ -74,6 +76,15 @@ QByteArray pdfOfPages(const QList<QStringList> &pages)
         }
     }
     return bytes;
+}
+
+QString writtenFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
 }
 
 QByteArray knownSupplierOfferPdf() { return pdfOfPages({knownSupplierOfferLines()}); }

@@ -16,6 +16,9 @@ QStringList unknownSupplierOfferLines();
 QByteArray pdfOfPages(const QList<QStringList> &pages);
 QByteArray knownSupplierOfferPdf();
 QByteArray unknownSupplierOfferPdf();
+// Writes `bytes` as `name` in `folder` (a failure ends the test program);
+// answers the path.
+QString writtenFile(const QString &folder, const QString &name, const QByteArray &bytes);
 // `pages` pages of the known supplier's item rows, each page headed
 // "Stranica N".
 QByteArray longOfferPdf(int pages);

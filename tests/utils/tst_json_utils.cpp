@@ -1,3 +1,4 @@
+#include "utils/json_strict.h"
 #include "utils/json_utils.h"
 #include "utils/reader_error.h"
 

@@ -1,5 +1,7 @@
 #include "ponude/models/parsed_doc.h"
 
+#include "utils/json_strict.h"
+
 namespace tj = tesmor::json;
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "ponude/data/doc_parse_api.h"
+#include "utils/log_categories.h"
 #include "utils/text_utils.h"
 
 #include <QPointer>
@@ -35,6 +36,7 @@ QCoro::Task<std::optional<QString>> DocParseProfilesVM::save(VendorProfile profi
     DocParseApi &api = m_api;
     const qint64 user = m_userId;
     const Json payload = ponude::docparse::editorPayload(profile, testText);
+    qCDebug(lcDocParse).noquote() << "[doc_parse] save profile payload:" << tesmor::json::dumpText(payload);
     auto body = [&api, payload, user]() -> QCoro::Task<void> { co_await api.upsertVendorProfile(payload, user); };
     QCoro::Task<std::optional<QString>> op = m_saves.attempt(QString::fromUtf8("Greška pri spremanju: "), body);
     std::optional<QString> failure = co_await std::move(op);

@@ -21,34 +21,29 @@ std::shared_ptr<std::atomic_bool> ProfileTestRunner::startRun()
     return m_state->cancel;
 }
 
-QCoro::Task<std::optional<ProfileTestResult>> ProfileTestRunner::test(ProfileTestInput in)
+template <typename T> QCoro::Task<std::optional<T>> ProfileTestRunner::latest(std::function<T(RegexBudget &)> work)
 {
     auto flag = startRun();
-    const auto state = m_state;
+    const auto state = m_state; // the runner may be gone when the worker answers
     const quint64 mine = state->generation;
-    std::function<ProfileTestResult()> run = [in, flag] {
+    // Named first: a temporary inside a co_await expression is destroyed twice by GCC 12.
+    std::function<T()> run = [work = std::move(work), flag] {
         RegexBudget budget(std::chrono::seconds(2), flag);
-        return runProfileTest(in, budget);
+        return work(budget);
     };
-    QCoro::Task<ProfileTestResult> running = tesmor::imports::runInWorker<ProfileTestResult>(std::move(run));
-    ProfileTestResult r = co_await std::move(running);
+    QCoro::Task<T> running = tesmor::imports::runInWorker<T>(std::move(run));
+    T r = co_await std::move(running);
     if (flag->load() || mine != state->generation)
         co_return std::nullopt;
-    co_return r;
+    co_return std::optional<T>(std::move(r));
+}
+
+QCoro::Task<std::optional<ProfileTestResult>> ProfileTestRunner::test(ProfileTestInput in)
+{
+    return latest<ProfileTestResult>([in](RegexBudget &budget) { return runProfileTest(in, budget); });
 }
 
 QCoro::Task<std::optional<AutoScanResult>> ProfileTestRunner::scan(AutoScanInput in)
 {
-    auto flag = startRun();
-    const auto state = m_state;
-    const quint64 mine = state->generation;
-    std::function<AutoScanResult()> run = [in, flag] {
-        RegexBudget budget(std::chrono::seconds(2), flag);
-        return autoScanItemRow(in, budget);
-    };
-    QCoro::Task<AutoScanResult> running = tesmor::imports::runInWorker<AutoScanResult>(std::move(run));
-    AutoScanResult r = co_await std::move(running);
-    if (flag->load() || mine != state->generation)
-        co_return std::nullopt;
-    co_return r;
+    return latest<AutoScanResult>([in](RegexBudget &budget) { return autoScanItemRow(in, budget); });
 }

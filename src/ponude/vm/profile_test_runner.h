@@ -3,12 +3,14 @@
 
 #include <QCoro/QCoroTask>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
 // Runs the profile test and the item-row scan on a worker thread, so a
 // pattern that backtracks for long never freezes the window. A new run
 // cancels the one before it; a superseded run answers nothing.
+class RegexBudget;
 class ProfileTestRunner
 {
 public:
@@ -26,5 +28,7 @@ private:
         quint64 generation = 0;
     };
     std::shared_ptr<std::atomic_bool> startRun();
+    // Runs `work` on a worker with a fresh budget; nothing when superseded.
+    template <typename T> QCoro::Task<std::optional<T>> latest(std::function<T(RegexBudget &)> work);
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

@@ -18,14 +18,9 @@ struct Fixture
     TestEnv env;
     std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
     DocParseApi api{*client};
-    QString pdfPath = env.dir.filePath(QStringLiteral("ponuda dobavljaca.pdf"));
+    QString pdfPath = fixtures::writtenFile(env.dir.path(), QStringLiteral("ponuda dobavljaca.pdf"),
+                                            fixtures::knownSupplierOfferPdf());
 
-    Fixture()
-    {
-        QFile f(pdfPath);
-        if (!f.open(QIODevice::WriteOnly) || f.write(fixtures::knownSupplierOfferPdf()) <= 0)
-            qFatal("cannot write the fixture");
-    }
     // Answers the upload and the text post in turn; the text post's body is kept.
     void answers(int firstStatus, QString firstBody, int secondStatus = 0, QString secondBody = {})
     {
@@ -264,10 +259,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
         TestEnv env;
-        const QString path = env.dir.filePath(QStringLiteral("x.pdf"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
-        file.close();
+        const QString path = fixtures::writtenFile(env.dir.path(), QStringLiteral("x.pdf"), bytes);
         QVERIFY2(failureOf(DocParseApi::extractPdfTextLocally(path)).contains(error),
                  qPrintable(failureOf(DocParseApi::extractPdfTextLocally(path))));
     }

@@ -61,11 +61,7 @@ struct Fixture
     ~Fixture() { vm->dispose(); }
     QString pdf(const char *name)
     {
-        const QString path = env.dir.filePath(QString::fromLatin1(name));
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(fixtures::knownSupplierOfferPdf()) <= 0)
-            qFatal("cannot write");
-        return path;
+        return fixtures::writtenFile(env.dir.path(), QString::fromLatin1(name), fixtures::knownSupplierOfferPdf());
     }
     int requestsTo(const char *path) const
     {
