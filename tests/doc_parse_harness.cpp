@@ -6,6 +6,7 @@
 #include "app/bootstrap.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/theme_controller.h"
+#include "app/root/tesmor_app.h"
 #include "app/widgets/page_stack.h"
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
@@ -22,7 +23,6 @@
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -80,11 +80,9 @@ int main(int argc, char *argv[])
 
     DocParseApi api(client);
     PonudaApi ponude(client, prefs);
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tesmor"));
-    auto *layout = new QVBoxLayout(&window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageStack(new DocParsePreviewScreen(api, ponude, prefs)));
+    // The application's own window: its theme, its dialogs and snack bars.
+    TesmorApp window(&themes);
+    window.setHome(new PageStack(new DocParsePreviewScreen(api, ponude, prefs)));
     window.resize(1400, 900);
     window.show();
     const int rc = app.exec();

@@ -39,7 +39,6 @@ struct BoundedRegex::Compiled
 {
     pcre2_code *code = nullptr;
     pcre2_match_context *context = nullptr;
-    bool utf = true;
     ~Compiled()
     {
         pcre2_match_context_free(context);
@@ -90,11 +89,18 @@ QString BoundedRegex::Match::captured(const QString &subject, int i) const
 std::optional<BoundedRegex::Match> BoundedRegex::match(const QString &subject, RegexBudget &budget,
                                                        qsizetype from) const
 {
+    return matchAt(subject, budget, from, false);
+}
+
+std::optional<BoundedRegex::Match> BoundedRegex::matchAt(const QString &subject, RegexBudget &budget, qsizetype from,
+                                                         bool checked) const
+{
     budget.check();
     std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
         pcre2_match_data_create_from_pattern(m_compiled->code, nullptr), &pcre2_match_data_free);
     const int rc = pcre2_match(m_compiled->code, reinterpret_cast<PCRE2_SPTR16>(subject.utf16()),
-                               PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0, data.get(), m_compiled->context);
+                               PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), checked ? PCRE2_NO_UTF_CHECK : 0,
+                               data.get(), m_compiled->context);
     if (rc == PCRE2_ERROR_NOMATCH)
         return std::nullopt;
     if (rc == PCRE2_ERROR_MATCHLIMIT || rc == PCRE2_ERROR_DEPTHLIMIT || rc == PCRE2_ERROR_HEAPLIMIT
@@ -118,8 +124,10 @@ void BoundedRegex::each(const QString &subject, RegexBudget &budget,
                         const std::function<void(const Match &)> &visit) const
 {
     qsizetype from = 0;
+    bool checked = false;
     while (from <= subject.size()) {
-        const auto m = match(subject, budget, from);
+        const auto m = matchAt(subject, budget, from, checked);
+        checked = true;
         if (!m)
             return;
         visit(*m);

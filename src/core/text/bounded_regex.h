@@ -84,6 +84,9 @@ public:
     QList<Match> all(const QString &subject, RegexBudget &budget) const;
 
 private:
+    // `checked`: the subject's UTF-16 was validated by an earlier call, so
+    // the engine does not read all of it again for each match.
+    std::optional<Match> matchAt(const QString &subject, RegexBudget &budget, qsizetype from, bool checked) const;
     // Walks the matches; `visit` gets each one.
     void each(const QString &subject, RegexBudget &budget, const std::function<void(const Match &)> &visit) const;
 
