@@ -9,7 +9,6 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
-#include "app/widgets/tesmor_screen_shell.h"
 #include "ponude/vm/doc_parse_profiles_vm.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "ponude/widgets/doc_parse_bits.h"
@@ -72,15 +71,7 @@ DocParseProfilesScreen::DocParseProfilesScreen(DocParseApi &api, Preferences &pr
     m_list->setSpacing(12);
     col->addWidget(listHost);
     col->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(page);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new TesmorScreenShell({.appBar = new TesmorNeuAppBar(bar), .body = scroll}));
+    placePage(this, new TesmorNeuAppBar(bar), page);
     connect(m_vm, &DocParseProfilesVM::changed, this, &DocParseProfilesScreen::rebuild);
     rebuild();
     tesmor::fireAndForget(_load(), "vendor profiles: first load");

@@ -8,7 +8,6 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
-#include "app/widgets/tesmor_screen_shell.h"
 #include "ponude/vm/doc_parse_teach_vm.h"
 #include "ponude/widgets/doc_parse_bits.h"
 #include "utils/coro_utils.h"
@@ -17,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace docparse_ui;
@@ -157,15 +155,7 @@ DocParseTeachScreen::DocParseTeachScreen(DocParseApi &api, QString rawText, qint
         col->addWidget(c);
     }
     col->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setWidget(page);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new TesmorScreenShell({.appBar = new TesmorNeuAppBar(bar), .body = scroll}));
+    placePage(this, new TesmorNeuAppBar(bar), page);
     connect(m_vm, &DocParseTeachVM::changed, this, &DocParseTeachScreen::rebuild);
     rebuild();
 }

@@ -6,9 +6,12 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_screen_shell.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace docparse_ui {
@@ -24,6 +27,18 @@ QWidget *card(QVBoxLayout **column)
 }
 
 QWidget *heading(const QString &text, double size) { return new DsText(text, size, 700, onSurface(240, 230)); }
+
+void placePage(QWidget *screen, TesmorNeuAppBar *bar, QWidget *page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new TesmorScreenShell({.appBar = bar, .body = scroll}));
+}
 
 QWidget *kvRow(const QString &label, const std::optional<QString> &value, int labelWidth)
 {

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QVBoxLayout;
+class TesmorNeuAppBar;
 
 // Small pieces the document reader's three screens share.
 namespace docparse_ui {
@@ -14,6 +15,8 @@ namespace docparse_ui {
 // A card holding a column; the column is handed back for its rows.
 QWidget *card(QVBoxLayout **column);
 QWidget *heading(const QString &text, double size = 16);
+// Lays out `screen`: the app bar on top and `page` below it, scrolling.
+void placePage(QWidget *screen, TesmorNeuAppBar *bar, QWidget *page);
 // A label in a box `labelWidth` wide (muted, semi-bold) and the value beside
 // it, "—" when the value is absent or empty.
 QWidget *kvRow(const QString &label, const std::optional<QString> &value, int labelWidth = 150);
