@@ -9,7 +9,8 @@
 //                                                 a month of delivery notes for the demo server; retail,
 //                                                 wholesale and goods-receipt workbooks written as streaming
 //                                                 exporters write them, with shared and with inline texts;
-//                                                 the retail export as a 50,000-row legacy .xls)
+//                                                 the retail export as a 50,000-row legacy .xls; two
+//                                                 supplier offers as PDFs for the document reader)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
 //                        [--parts=N]            (sales CSV) read whole, then in N parts on N threads
 //                                                 (bench/compare_peers.py times it beside other readers)
@@ -17,10 +18,13 @@
 #include "core/imports/import_cell_readers.h"
 #include "features/primke/data/primke_file_parser.h"
 #include "support/biff8_writer.h"
+#include "support/doc_parse_fixtures.h"
 #include "support/primke_fixtures.h"
 #include "features/sales/data/sales_file_parser.h"
 #include "features/wholesale/data/wholesale_file_parser.h"
 #include "utils/sha256.h"
+
+#include <QGuiApplication>
 #include "support/xlsx_fixtures.h"
 
 #include <QDate>
@@ -473,6 +477,10 @@ int main(int argc, char **argv)
                 }
                 return true;
             };
+            // The supplier offers are drawn as PDFs, which needs the fonts.
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication gui(argc, argv);
             const bool ok = write("promet_500000.csv", generatedCsv(500'000))
                 && write("till8_utf8_500000.csv", tillCsv(500'000, 8, Encoding::Utf8))
                 && write("till8_bom_500000.csv", tillCsv(500'000, 8, Encoding::Utf8Bom))
@@ -490,7 +498,11 @@ int main(int argc, char **argv)
                 && fixtures::writePrimkeXlsx(dir.filePath(QStringLiteral("primke_100000.xlsx")), 100'000)
                 && streamed("till18", 200'000, &tillRow) && streamed("vp", 200'000, &wholesaleRow)
                 && streamed("primke", 100'000, &fixtures::primkeRow)
-                && write("till18_50000.xls", tillXls(50'000));
+                && write("till18_50000.xls", tillXls(50'000))
+                // Two supplier offers for the document reader: one the
+                // demo server's profile reads, one it does not know.
+                && write("ponuda_rasvjeta_plus.pdf", fixtures::knownSupplierOfferPdf())
+                && write("ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf());
             return ok ? 0 : 1;
         }
         else if (a.startsWith(QLatin1String("--parse="))) {

@@ -24,6 +24,8 @@ const std::map<std::string, Right> &rights()
         {"GET /company/profile_get.php", Right::Token},
         {"POST /support/send_support_mail.php", Right::Token},
         {"GET /realtime_changes.php", Right::Token},
+        // The document reader's parse: uploads its file with the token alone.
+        {"POST /doc_parse/parse.php", Right::Token},
         // Files handed out by URL.
         {"GET /company/logo/", Right::Public},
         {"GET /versions/installers/", Right::Public},
@@ -100,6 +102,8 @@ const std::map<std::string, Right> &rights()
         {"POST /primatelji_create.php", Right::Session},
         {"POST /kupac_update.php", Right::Session},
         {"POST /kupac_delete.php", Right::Manager},
+        {"GET /doc_parse/list.php", Right::Session},
+        {"POST /doc_parse/upsert.php", Right::Session},
         {"GET /dobavljaci_search1.php", Right::Session},
         {"GET /dobavljaci_search.php", Right::Session},
         {"POST /dobavljaci_create.php", Right::Session},

@@ -1,3 +1,4 @@
+#include "utils/json_strict.h"
 #include "utils/json_utils.h"
 #include "utils/reader_error.h"
 
@@ -256,6 +257,52 @@ private slots:
         QCOMPARE(json::wholeNumber(v, 5), json::wholeNumberOpt(v).value_or(5));
         QCOMPARE(json::flagOne(v), one);
         QCOMPARE(json::flagNonZero(v), nonZero);
+    }
+
+    // The document reader's lenient numbers and strict members ("-" for
+    // nothing; "throws" when the member's kind fails the answer).
+    void docReaders_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("cutInt");  // wholeOrCutDecimalOpt
+        QTest::addColumn<QString>("decimal"); // decimalCommaOpt
+        QTest::addColumn<QString>("text");    // strictTextOrNull of {"k": value}
+        QTest::newRow("int") << "12" << "12" << "12" << "throws";
+        QTest::newRow("real cut") << "-12.9" << "-12" << "-12.9" << "throws";
+        QTest::newRow("text real cut") << "\"12.9\"" << "12" << "12.9" << "12.9";
+        QTest::newRow("text comma real") << "\" 12,9 \"" << "12" << "12.9" << " 12,9 ";
+        QTest::newRow("text comma fraction") << "\"0,87\"" << "0" << "0.87" << "0,87";
+        QTest::newRow("no-break blanks trimmed") << "\"\u00a07\u00a0\"" << "7" << "7" << "\u00a07\u00a0";
+        QTest::newRow("grouped comma") << "\"1.234,5\"" << "-" << "-" << "1.234,5";
+        QTest::newRow("blank text") << "\" \"" << "-" << "-" << " ";
+        QTest::newRow("nan text") << "\"nan\"" << "-" << "-" << "nan";
+        QTest::newRow("true") << "true" << "-" << "-" << "throws";
+        QTest::newRow("null") << "null" << "-" << "-" << "-";
+        QTest::newRow("object") << "{}" << "-" << "-" << "throws";
+    }
+    void docReaders()
+    {
+        QFETCH(QString, json);
+        QFETCH(QString, cutInt);
+        QFETCH(QString, decimal);
+        QFETCH(QString, text);
+        const Json v = *json::parse(json);
+        auto show = [](auto o) { return o ? QString::number(*o) : QStringLiteral("-"); };
+        QCOMPARE(show(json::wholeOrCutDecimalOpt(v)), cutInt);
+        QCOMPARE(show(json::decimalCommaOpt(v)), decimal);
+        const Json obj{{"k", v}};
+        QString got;
+        try {
+            got = json::strictTextOrNull(obj, "k").value_or(QStringLiteral("-"));
+        } catch (const ReaderError &) {
+            got = QStringLiteral("throws");
+        }
+        QCOMPARE(got, text);
+        // Objects and lists: present, missing or null, or a wrong kind.
+        QCOMPARE(json::strictObjectOrNull(Json{{"k", Json::object()}}, "k") != nullptr, true);
+        QCOMPARE(json::strictArrayOrNull(Json::object(), "k"), nullptr);
+        QVERIFY_THROWS_EXCEPTION(ReaderError, json::strictArrayOrNull(Json{{"k", "x"}}, "k"));
+        QVERIFY_THROWS_EXCEPTION(ReaderError, json::strictObjectOrNull(Json{{"k", Json::array()}}, "k"));
     }
 
     // The dashboard's flag: "ok" is a true text, "yes" is not; numbers by

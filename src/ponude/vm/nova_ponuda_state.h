@@ -6,6 +6,7 @@
 // in its widgets and reports the user's edits to it.
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
+#include "ponude/vm/ponuda_snack_kind.h"
 #include "core/files/folder_resolver.h"
 #include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
@@ -26,8 +27,6 @@ class CompanyProfileStore;
 class PonudaApi;
 class Preferences;
 class UserActivityLogger;
-
-enum class PonudaSnackKind { info, success, warning, error };
 
 // What the editor's state asks of its screen; tests answer with a recorder.
 class NovaPonudaUi

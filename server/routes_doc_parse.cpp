@@ -1,0 +1,428 @@
+// Supplier documents: vendor profiles (patterns that read one supplier's
+// documents) and the parse of a document's text by them. This stand-in has no
+// PDF text tool: an uploaded PDF is answered NO_PDFTOTEXT, and the client
+// sends the text it extracted itself.
+//
+//   doc_parse_profiles(id, vendor_key UNIQUE, vendor_name, the patterns,
+//                      enabled 0/1, postprocess_json, created_by_user_id)
+#include "server.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr size_t kMaxDocumentBytes = 20u * 1024 * 1024;
+constexpr size_t kMaxPatternBytes = 4000;
+const char *const kTextKeys[] = {"vendor_key",         "vendor_name",     "detect_regex",
+                                 "doc_type_regex",     "date_regex",      "items_header_regex",
+                                 "items_end_regex",    "ignore_recap_line_regex", "uom_regex",
+                                 "item_row_regex",     "number_regex",    "postprocess_json"};
+
+// A pattern that cannot be run: it does not compile or it hit a limit.
+struct PatternError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// A typed pattern under the same limits as the client's: UTF without
+// Unicode properties (so \b, \w, \d are ASCII), bounded steps and depth.
+class Pattern
+{
+public:
+    Pattern(const std::string &pattern, uint32_t flags, const char *name)
+    {
+        int error = 0;
+        PCRE2_SIZE offset = 0;
+        m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | flags,
+                               &error, &offset, nullptr);
+        if (!m_code) {
+            PCRE2_UCHAR buffer[256];
+            pcre2_get_error_message(error, buffer, sizeof buffer);
+            throw PatternError(std::string(name) + ": " + reinterpret_cast<const char *>(buffer));
+        }
+        m_context = pcre2_match_context_create(nullptr);
+        pcre2_set_match_limit(m_context, 2'000'000);
+        pcre2_set_depth_limit(m_context, 20'000);
+        pcre2_set_heap_limit(m_context, 64 * 1024);
+        m_data = pcre2_match_data_create_from_pattern(m_code, nullptr);
+        m_name = name;
+    }
+    ~Pattern()
+    {
+        pcre2_match_data_free(m_data);
+        pcre2_match_context_free(m_context);
+        pcre2_code_free(m_code);
+    }
+    Pattern(const Pattern &) = delete;
+    Pattern &operator=(const Pattern &) = delete;
+
+    bool find(const std::string &subject)
+    {
+        const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                                   m_data, m_context);
+        if (rc == PCRE2_ERROR_NOMATCH)
+            return false;
+        if (rc < 0)
+            throw PatternError(m_name + ": uzorak je presložen ili neispravan");
+        m_subject = &subject;
+        return true;
+    }
+    // After find(): a group by number or name ("" when it took no part).
+    std::string group(int i) const
+    {
+        const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(m_data);
+        if (uint32_t(i) >= pcre2_get_ovector_count(m_data) || ov[2 * i] == PCRE2_UNSET)
+            return {};
+        return m_subject->substr(ov[2 * i], ov[2 * i + 1] - ov[2 * i]);
+    }
+    std::string named(const char *name) const
+    {
+        const int n = pcre2_substring_number_from_name(m_code, reinterpret_cast<PCRE2_SPTR>(name));
+        return n < 0 ? std::string() : group(n);
+    }
+    int groups() const
+    {
+        uint32_t n = 0;
+        pcre2_pattern_info(m_code, PCRE2_INFO_CAPTURECOUNT, &n);
+        return int(n);
+    }
+
+private:
+    pcre2_code *m_code = nullptr;
+    pcre2_match_context *m_context = nullptr;
+    pcre2_match_data *m_data = nullptr;
+    const std::string *m_subject = nullptr;
+    std::string m_name;
+};
+
+std::string trimmed(const std::string &s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
+}
+
+std::string replaced(std::string s, const std::string &from, const std::string &to)
+{
+    for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+// "1.234,56" and "12" as numbers; null for anything else.
+Json hrNumber(const std::string &text)
+{
+    std::string t;
+    for (char c : trimmed(text))
+        if (c != '.')
+            t += c == ',' ? '.' : c;
+    if (t.empty())
+        return nullptr;
+    char *end = nullptr;
+    const double d = std::strtod(t.c_str(), &end);
+    if (end != t.c_str() + t.size() || !std::isfinite(d))
+        return nullptr;
+    return d;
+}
+
+std::vector<std::string> linesOf(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t nl = text.find('\n', start);
+        const std::string line = trimmed(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (!line.empty())
+            out.push_back(line);
+        if (nl == std::string::npos)
+            break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+Json profileRow(const Json &row)
+{
+    Json p = Json::object();
+    p["id"] = row["id"];
+    for (const char *k : kTextKeys)
+        p[k] = row[k].is_null() ? Json("") : row[k];
+    p["enabled"] = row["enabled"];
+    return p;
+}
+
+// The profile's reading of the text; throws PatternError.
+Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
+{
+    const auto text = [&](const char *k) { return trimmed(profile.value(k, std::string())); };
+    const std::string uom = text("uom_regex").empty() ? "[A-ZČĆŽŠĐ\\.]{2,6}" : text("uom_regex");
+    const std::string num = text("number_regex").empty() ? "(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"
+                                                         : text("number_regex");
+    const std::vector<std::string> lines = linesOf(raw);
+    Json doc = Json::object();
+    Json warnings = Json::array();
+    double confidence = 0.4;
+
+    const auto firstOf = [&](const char *key) -> std::string {
+        if (text(key).empty())
+            return {};
+        Pattern p(text(key), PCRE2_MULTILINE, key);
+        if (!p.find(raw))
+            return {};
+        return p.group(p.groups() >= 1 ? 1 : 0);
+    };
+    const std::string docNo = firstOf("doc_type_regex");
+    std::string date = firstOf("date_regex");
+    if (date.size() == 10 && date[2] == '.' && date[5] == '.')
+        date = date.substr(6, 4) + "-" + date.substr(3, 2) + "-" + date.substr(0, 2);
+    doc["doc_type"] = "ponuda";
+    doc["doc_no"] = docNo.empty() ? Json() : Json(docNo);
+    doc["date"] = date.empty() ? Json() : Json(date);
+    confidence += docNo.empty() ? 0 : 0.15;
+    confidence += date.empty() ? 0 : 0.15;
+    if (docNo.empty())
+        warnings.push_back("Nije pronađen broj dokumenta.");
+    if (date.empty())
+        warnings.push_back("Nije pronađen datum dokumenta.");
+
+    Pattern oib("OIB[:\\s]*(\\d{11})", PCRE2_CASELESS, "oib");
+    Json vendor{{"name", profile.value("vendor_name", std::string())}, {"oib", nullptr}};
+    Json customer{{"name", nullptr}, {"oib", nullptr}};
+    for (const std::string &line : lines) {
+        if (line.rfind("Kupac:", 0) == 0) {
+            const std::string rest = trimmed(line.substr(6));
+            customer["name"] = trimmed(rest.substr(0, rest.find(',')));
+            if (oib.find(line))
+                customer["oib"] = oib.group(1);
+        } else if (vendor["oib"].is_null() && oib.find(line)) {
+            vendor["oib"] = oib.group(1);
+        }
+    }
+    doc["vendor"] = vendor;
+    doc["customer"] = customer;
+
+    const std::string rowText = replaced(replaced(text("item_row_regex"), "{UOM}", uom), "{NUM}", num);
+    Json items = Json::array();
+    double sum = 0;
+    if (!rowText.empty()) {
+        Pattern row(rowText, PCRE2_MULTILINE | PCRE2_DOTALL, "item_row_regex");
+        std::unique_ptr<Pattern> header, end, ignore;
+        if (!text("items_header_regex").empty())
+            header = std::make_unique<Pattern>(text("items_header_regex"), PCRE2_MULTILINE, "items_header_regex");
+        if (!text("items_end_regex").empty())
+            end = std::make_unique<Pattern>(text("items_end_regex"), PCRE2_MULTILINE, "items_end_regex");
+        if (!text("ignore_recap_line_regex").empty())
+            ignore = std::make_unique<Pattern>(text("ignore_recap_line_regex"), PCRE2_MULTILINE,
+                                               "ignore_recap_line_regex");
+        // A header that never matches (a layout that prints more on its line)
+        // leaves the rows to the row pattern alone.
+        bool inItems = !header || !header->find(raw);
+        for (const std::string &line : lines) {
+            if (!inItems) {
+                inItems = header->find(line);
+                continue;
+            }
+            if (end && end->find(line))
+                break;
+            if ((ignore && ignore->find(line)) || !row.find(line))
+                continue;
+            Json item{{"code", row.named("code")}, {"name", trimmed(row.named("name"))}, {"uom", row.named("uom")}};
+            for (const char *k : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent",
+                                  "discount_amount", "line_total"})
+                item[k] = hrNumber(row.named(k));
+            if (item["line_total"].is_number())
+                sum += item["line_total"].get<double>();
+            items.push_back(item);
+        }
+    }
+    doc["items"] = items;
+    if (!items.empty())
+        confidence += 0.2;
+    else
+        warnings.push_back("Nije pronađena nijedna stavka.");
+
+    Json totals{{"vat_base", nullptr}, {"vat_amount", nullptr}, {"grand_total", nullptr}};
+    Pattern base("^Osnovica[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals");
+    Pattern vat("^PDV[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals");
+    Pattern grand("^Ukupno[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals");
+    for (const std::string &line : lines) {
+        if (base.find(line))
+            totals["vat_base"] = hrNumber(replaced(base.group(1), "€", ""));
+        else if (vat.find(line))
+            totals["vat_amount"] = hrNumber(replaced(vat.group(1), "€", ""));
+        else if (grand.find(line))
+            totals["grand_total"] = hrNumber(replaced(grand.group(1), "€", ""));
+    }
+    doc["totals"] = totals;
+    if (totals["vat_base"].is_number() && !items.empty()) {
+        const double b = totals["vat_base"].get<double>();
+        if (std::fabs(b - sum) <= 0.05) {
+            confidence += 0.1;
+        } else {
+            char msg[160];
+            std::snprintf(msg, sizeof msg, "Zbroj stavki (%.2f) ne odgovara osnovici (%.2f).", sum, b);
+            warnings.push_back(msg);
+        }
+    }
+
+    Json answer{{"ok", true},
+                {"vendor_key", profile["vendor_key"]},
+                {"vendor_id", profile["id"]},
+                {"doc", doc},
+                {"confidence", std::round(std::min(confidence, 1.0) * 1000) / 1000},
+                {"warnings", warnings}};
+    if (includeRaw)
+        answer["raw_text"] = raw;
+    return answer;
+}
+
+void answer(httplib::Response &res, int status, const Json &body)
+{
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
+} // namespace
+
+TESMOR_ROUTES(doc_parse)
+{
+    Db &db = ctx.db;
+    db.exec(R"(
+        CREATE TABLE IF NOT EXISTS doc_parse_profiles(
+            id INTEGER PRIMARY KEY,
+            vendor_key TEXT NOT NULL UNIQUE,
+            vendor_name TEXT, detect_regex TEXT, doc_type_regex TEXT, date_regex TEXT,
+            items_header_regex TEXT, items_end_regex TEXT, ignore_recap_line_regex TEXT,
+            enabled INTEGER NOT NULL DEFAULT 1,
+            uom_regex TEXT, item_row_regex TEXT, number_regex TEXT, postprocess_json TEXT,
+            created_by_user_id INTEGER,
+            updated_at TEXT NOT NULL DEFAULT (datetime('now'))))");
+
+    ctx.route("GET", "/doc_parse/list.php", [&db](const httplib::Request &, httplib::Response &res) {
+        Json rows = Json::array();
+        for (const Json &row : db.query("SELECT * FROM doc_parse_profiles ORDER BY vendor_key"))
+            rows.push_back(profileRow(row));
+        sendOk(res, Json{{"rows", rows}});
+    });
+
+    ctx.route("POST", "/doc_parse/upsert.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        if (!body.is_object())
+            return sendError(res, 400, "Neispravan zahtjev");
+        std::vector<Json> values;
+        for (const char *k : kTextKeys) {
+            const auto v = textOf(body, k, kMaxPatternBytes);
+            if (!v)
+                return sendBadField(res, k);
+            values.push_back(*v);
+        }
+        if (values[0].get<std::string>().empty())
+            return sendError(res, 400, "Upiši vendor_key.");
+        const Json &en = body.value("enabled", Json(true));
+        const bool enabled = en.is_boolean() ? en.get<bool>()
+                             : en.is_number() ? en.get<double>() == 1
+                             : en.is_string() ? (en.get<std::string>() == "1" || en.get<std::string>() == "true")
+                                              : true;
+        values.push_back(enabled ? 1 : 0);
+        values.push_back(body.value("created_by_user_id", Json()));
+        const auto id = wholeIn(body.value("id", Json()), 1, 1'000'000'000);
+        Db::Transaction tx(db);
+        long long storedId = 0;
+        if (id) {
+            std::vector<Json> params = values;
+            params.push_back(*id);
+            if (db.run("UPDATE doc_parse_profiles SET vendor_key=?, vendor_name=?, detect_regex=?, doc_type_regex=?, "
+                       "date_regex=?, items_header_regex=?, items_end_regex=?, ignore_recap_line_regex=?, "
+                       "uom_regex=?, item_row_regex=?, number_regex=?, postprocess_json=?, enabled=?, "
+                       "created_by_user_id=COALESCE(created_by_user_id, ?), updated_at=datetime('now') WHERE id=?",
+                       params) != 1)
+                return sendError(res, 404, "Profil ne postoji");
+            storedId = *id;
+        } else {
+            storedId = db.insert(
+                "INSERT INTO doc_parse_profiles(vendor_key, vendor_name, detect_regex, doc_type_regex, date_regex, "
+                "items_header_regex, items_end_regex, ignore_recap_line_regex, uom_regex, item_row_regex, "
+                "number_regex, postprocess_json, enabled, created_by_user_id) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?) "
+                "ON CONFLICT(vendor_key) DO UPDATE SET vendor_name=excluded.vendor_name, "
+                "detect_regex=excluded.detect_regex, doc_type_regex=excluded.doc_type_regex, "
+                "date_regex=excluded.date_regex, items_header_regex=excluded.items_header_regex, "
+                "items_end_regex=excluded.items_end_regex, ignore_recap_line_regex=excluded.ignore_recap_line_regex, "
+                "uom_regex=excluded.uom_regex, item_row_regex=excluded.item_row_regex, "
+                "number_regex=excluded.number_regex, postprocess_json=excluded.postprocess_json, "
+                "enabled=excluded.enabled, updated_at=datetime('now')",
+                values);
+            if (const auto row = db.one("SELECT id FROM doc_parse_profiles WHERE vendor_key = ?", {values[0]}))
+                storedId = (*row)["id"].get<long long>();
+        }
+        tx.commit();
+        sendOk(res, Json{{"id", storedId}});
+    });
+
+    ctx.route("POST", "/doc_parse/parse.php", [&db](const httplib::Request &req, httplib::Response &res) {
+        if (req.is_multipart_form_data())
+            return answer(res, 422, Json{{"ok", false},
+                                         {"code", "NO_PDFTOTEXT"},
+                                         {"error", "Poslužitelj ne može pročitati PDF; pošalji tekst dokumenta."}});
+        const Json body = requestJson(req);
+        if (!body.is_object() || !body.value("raw_text", Json()).is_string())
+            return sendError(res, 400, "Nedostaje raw_text");
+        const std::string raw = body["raw_text"].get<std::string>();
+        const std::string key = trimmed(body.value("vendor_key", Json("")).is_string()
+                                            ? body.value("vendor_key", std::string())
+                                            : param(req, "vendor_key"));
+        const bool includeRaw = body.value("include_raw", Json("")) == Json("1") || param(req, "include_raw") == "1";
+        try {
+            std::optional<Json> chosen;
+            if (!key.empty()) {
+                if (const auto row = db.one("SELECT * FROM doc_parse_profiles WHERE vendor_key = ?", {key}))
+                    chosen = profileRow(*row);
+            } else {
+                for (const Json &row : db.query("SELECT * FROM doc_parse_profiles WHERE enabled = 1 ORDER BY id")) {
+                    const std::string detect = trimmed(row["detect_regex"].is_string()
+                                                           ? row["detect_regex"].get<std::string>()
+                                                           : std::string());
+                    if (detect.empty())
+                        continue;
+                    Pattern p(detect, PCRE2_MULTILINE, "detect_regex");
+                    if (p.find(raw)) {
+                        chosen = profileRow(row);
+                        break;
+                    }
+                }
+            }
+            if (!chosen) {
+                Json refusal{{"ok", false},
+                             {"code", "NO_PROFILE"},
+                             {"error", "Nema odgovarajućeg vendor profila za ovaj dokument."}};
+                if (includeRaw)
+                    refusal["raw_text"] = raw;
+                return answer(res, 404, refusal);
+            }
+            answer(res, 200, parseWith(*chosen, raw, includeRaw));
+        } catch (const PatternError &e) {
+            answer(res, 422, Json{{"ok", false}, {"code", "BAD_PATTERN"}, {"error", "Uzorak profila se ne može primijeniti."},
+                                  {"detail", e.what()}});
+        }
+    }, kMaxDocumentBytes + kMultipartOverhead);
+}
+
+// The demo supplier whose offers the reader knows.
+TESMOR_SEED(doc_parse, 70)
+{
+    db.run("INSERT INTO doc_parse_profiles(vendor_key, vendor_name, detect_regex, doc_type_regex, date_regex, "
+           "items_header_regex, items_end_regex, ignore_recap_line_regex, uom_regex, item_row_regex, number_regex, "
+           "postprocess_json, enabled, created_by_user_id) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,1,1)",
+           {"rasvjeta_plus", "Rasvjeta Plus d.o.o., Ilica 112, 10000 Zagreb", "Rasvjeta Plus d\\.o\\.o\\.",
+            "Ponuda\\s+broj:\\s*(\\d+)", "Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})", "^R\\.\\s*br\\.?",
+            "^(PDV:|Ukupno\\s*€?:)", "", "(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL|kom|kg|l|m)\\b",
+            "(?P<row_no>\\d{1,3})\\s+(?:(?P<code>\\d{3,})\\s+)?(?P<name>.+?)\\s+(?P<uom>{UOM})\\s+(?P<qty>{NUM})"
+            "\\s+(?P<vat_rate>{NUM})\\s+(?P<unit_price>{NUM})\\s+(?P<line_subtotal>{NUM})"
+            "\\s+(?P<discount_percent>{NUM})\\s+(?P<discount_amount>{NUM})\\s+(?P<line_total>{NUM})",
+            "-?(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)", "{\"decimals_seq\":[0,2,2,2,2,2,2]}"});
+}

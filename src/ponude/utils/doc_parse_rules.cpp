@@ -1,0 +1,380 @@
+#include "ponude/utils/doc_parse_rules.h"
+
+#include "core/text/bounded_regex.h"
+#include "utils/hr_format.h"
+#include "utils/number_text.h"
+#include "utils/text_utils.h"
+
+#include <QRegularExpression>
+#include <cmath>
+
+namespace tj = tesmor::json;
+using tesmor::isBlank;
+using tesmor::trim;
+
+namespace ponude::docparse {
+
+namespace {
+const QString kLetters = QString::fromUtf8("A-Za-zČĆŽŠĐčćžšđ");
+
+QString key(const char *k) { return QString::fromLatin1(k); }
+
+// Every match of a fixed or typed pattern replaced by `with`.
+QString replaceEach(const QString &text, const QString &pattern, int options, RegexBudget &budget,
+                    const std::function<QString(const QString &, const BoundedRegex::Match &)> &with)
+{
+    return BoundedRegex(pattern, options).replaceAll(text, budget, with);
+}
+
+QString firstGroupOrWhole(const QString &pattern, const QString &text, RegexBudget &budget)
+{
+    const BoundedRegex re(pattern, BoundedRegex::multiLine);
+    const auto m = re.match(text, budget);
+    if (!m)
+        return QString::fromUtf8("—");
+    return m->captured(text, re.captureCount() >= 1 ? 1 : 0);
+}
+
+Json profilePayload(const VendorProfile &profile, const QString &testText, Json enabled, bool withId)
+{
+    Json body = Json::object();
+    if (withId && profile.idJson)
+        if (auto id = tj::parse(*profile.idJson); id && !id->is_null())
+            body["id"] = *id;
+    const auto put = [&](const char *k) { body[k] = tj::s(trim(profile.text(key(k)))); };
+    for (const char *k : {"vendor_key", "vendor_name", "detect_regex", "doc_type_regex", "date_regex",
+                          "items_header_regex", "items_end_regex", "ignore_recap_line_regex"})
+        put(k);
+    body["enabled"] = std::move(enabled);
+    for (const char *k : {"uom_regex", "item_row_regex", "number_regex"})
+        put(k);
+    const QString pp = trim(profile.text(key("postprocess_json")));
+    const QString sample = trim(testText);
+    body["postprocess_json"] =
+        tj::s(sample.isEmpty() ? pp : mergePostprocessJson(pp, Json{{"test_sample", tj::s(sample)}}));
+    return body;
+}
+} // namespace
+
+QString defaultUnitPattern() { return QString::fromUtf8("[A-ZČĆŽŠĐ\\.]{2,6}"); }
+QString defaultNumberPattern() { return QStringLiteral("(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"); }
+
+QString scannedRowPattern()
+{
+    return QStringLiteral("(?P<row_no>\\d{1,3})\\s+(?:(?P<code>\\d{3,})\\s+)?(?P<name>.+?)\\s+(?P<uom>{UOM})"
+                          "\\s+(?P<qty>{NUM})\\s+(?P<vat_rate>{NUM})\\s+(?P<unit_price>{NUM})"
+                          "\\s+(?P<line_subtotal>{NUM})\\s+(?P<discount_percent>{NUM})"
+                          "\\s+(?P<discount_amount>{NUM})\\s+(?P<line_total>{NUM})");
+}
+
+QString escapeForPattern(const QString &text)
+{
+    static const QString special = QStringLiteral("$()*+.?[\\]^{|}");
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        if (special.contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out;
+}
+
+QString suggestVendorKey(const QString &text)
+{
+    QString k = text.toLower();
+    k.replace(QString::fromUtf8("č"), QStringLiteral("c"))
+        .replace(QString::fromUtf8("ć"), QStringLiteral("c"))
+        .replace(QString::fromUtf8("ž"), QStringLiteral("z"))
+        .replace(QString::fromUtf8("š"), QStringLiteral("s"))
+        .replace(QString::fromUtf8("đ"), QStringLiteral("d"));
+    static const QRegularExpression other(QStringLiteral("[^a-z0-9]+"));
+    static const QRegularExpression runs(QStringLiteral("_+"));
+    static const QRegularExpression ends(QStringLiteral("^_|_$"));
+    k.replace(other, QStringLiteral("_")).replace(runs, QStringLiteral("_")).replace(ends, QString());
+    k = k.left(40);
+    return k.isEmpty() ? QStringLiteral("vendor") : k;
+}
+
+void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sampleLine)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
+    QStringList lines;
+    for (const QString &l : rawText.split(lineBreak))
+        if (const QString t = trim(l); !t.isEmpty())
+            lines << t;
+    auto &f = profile.texts;
+
+    static const QRegularExpression legalForm(QStringLiteral("d\\.o\\.o\\.?"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString vendorLine;
+    for (const QString &l : lines)
+        if (l.contains(legalForm)) {
+            vendorLine = l;
+            break;
+        }
+    if (vendorLine.isEmpty() && !lines.isEmpty())
+        vendorLine = lines.first();
+    if (!vendorLine.isEmpty()) {
+        f[key("vendor_name")] = vendorLine;
+        QString head = trim(vendorLine.section(u',', 0, 0));
+        if (head.isEmpty())
+            head = vendorLine;
+        f[key("detect_regex")] = escapeForPattern(head).left(80);
+        if (trim(f.value(key("vendor_key"))).isEmpty())
+            f[key("vendor_key")] = suggestVendorKey(head);
+    }
+
+    const auto anyLine = [&](const QString &part) {
+        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(part); });
+    };
+    if (anyLine(QStringLiteral("Ponuda broj"))) {
+        f[key("doc_type_regex")] = QStringLiteral("Ponuda\\s+broj:\\s*(\\d+)");
+        f[key("date_regex")] = QStringLiteral("Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})");
+    } else if (anyLine(QStringLiteral("Ponuda"))) {
+        f[key("doc_type_regex")] = QStringLiteral("Ponuda\\s+(\\d+)");
+        f[key("date_regex")] = QStringLiteral("Ponuda\\s+\\d+\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})");
+    } else {
+        f[key("date_regex")] = QStringLiteral("([0-3]\\d\\.[01]\\d\\.\\d{4})");
+    }
+    f[key("items_header_regex")] =
+        anyLine(QStringLiteral("R. br")) ? QStringLiteral("^R\\.\\s*br\\.?$") : QStringLiteral("^Stavke\\s*$");
+    f[key("items_end_regex")] = QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)");
+    f[key("uom_regex")] = QStringLiteral("(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL|kom|kg|l|m)\\b");
+    f[key("number_regex")] = QStringLiteral("-?(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)");
+
+    static const QRegularExpression digit(QStringLiteral("\\d"));
+    static const QRegularExpression unit(QStringLiteral("KOM|KG|L|M\\b"));
+    for (const QString &l : lines)
+        if (l.contains(digit) && l.contains(unit)) {
+            sampleLine = l;
+            break;
+        }
+}
+
+QString mergePostprocessJson(const QString &text, const Json &extra)
+{
+    if (!extra.is_object() || extra.empty())
+        return text;
+    std::optional<Json> decoded = trim(text).isEmpty() ? std::optional<Json>(Json::object()) : tj::parse(text);
+    if (!decoded || !decoded->is_object())
+        return text;
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        (*decoded)[it.key()] = it.value();
+    return tj::dumpText(*decoded);
+}
+
+QString normalizeCompact(const QString &text, const QString &unitPattern, RegexBudget &budget)
+{
+    const auto space = [](const QString &, const BoundedRegex::Match &) { return QStringLiteral(" "); };
+    const auto spaced = [](const QString &s, const BoundedRegex::Match &m) {
+        return QLatin1Char(' ') + m.captured(s, 1) + QLatin1Char(' ');
+    };
+    QString t = replaceEach(text, QStringLiteral("(?<=\\d)(?=[%1])").arg(kLetters), BoundedRegex::none, budget, space);
+    t = replaceEach(t, QStringLiteral("(?<=[%1])(?=\\d)").arg(kLetters), BoundedRegex::none, budget, space);
+    if (!unitPattern.isEmpty()) {
+        const QString u = QString(unitPattern).remove(QStringLiteral("\\b"));
+        for (const QString &after : {QStringLiteral("(?=\\d)"), QStringLiteral("(?=[%1])").arg(kLetters),
+                                     QStringLiteral("(?!\\s)")})
+            t = replaceEach(t, QStringLiteral("(?<=[%1])(%2)%3").arg(kLetters, u, after), BoundedRegex::caseless,
+                            budget, spaced);
+    }
+    t = replaceEach(t, QStringLiteral("(-?\\d+(?:\\.\\d{3})*,\\d{2,3})(?=[0-9-])"), BoundedRegex::none, budget,
+                    [](const QString &s, const BoundedRegex::Match &m) { return m.captured(s, 1) + u' '; });
+    return replaceEach(t, QStringLiteral("\\s{2,}"), BoundedRegex::none, budget, space);
+}
+
+ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget)
+{
+    ProfileTestResult r;
+    if (isBlank(in.text))
+        return r;
+    try {
+        const QString uom = trim(in.uomRegex).isEmpty() ? defaultUnitPattern() : trim(in.uomRegex);
+        const QString compact = normalizeCompact(in.text, uom, budget);
+        if (const QString detect = trim(in.detectRegex); !detect.isEmpty())
+            r.detect = BoundedRegex(detect, BoundedRegex::multiLine).match(in.text, budget) ? QStringLiteral("MATCH")
+                                                                                           : QStringLiteral("NO MATCH");
+        if (const QString p = trim(in.docTypeRegex); !p.isEmpty())
+            r.docType = firstGroupOrWhole(p, in.text, budget);
+        if (const QString p = trim(in.dateRegex); !p.isEmpty())
+            r.date = firstGroupOrWhole(p, in.text, budget);
+        if (QString row = trim(in.itemRowRegex); !row.isEmpty()) {
+            const QString num = trim(in.numberRegex).isEmpty() ? defaultNumberPattern() : trim(in.numberRegex);
+            row.replace(QStringLiteral("{UOM}"), uom)
+                .replace(QStringLiteral("{NUM}"), num)
+                .replace(QStringLiteral("(?P<"), QStringLiteral("(?<"));
+            const BoundedRegex re(row, BoundedRegex::multiLine | BoundedRegex::dotAll);
+            r.rowCount = QString::number(re.count(compact, budget));
+        }
+    } catch (const BoundedRegexError &e) {
+        r.error = e.toString();
+    }
+    return r;
+}
+
+AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
+{
+    AutoScanResult r;
+    const QString sample = trim(in.sample);
+    if (sample.isEmpty()) {
+        r.message = QStringLiteral("Zalijepi sample stavku.");
+        return r;
+    }
+    try {
+        const QString uom = trim(in.uomRegex).isEmpty() ? defaultUnitPattern() : trim(in.uomRegex);
+        const QString num = trim(in.numberRegex).isEmpty() ? defaultNumberPattern() : trim(in.numberRegex);
+        const QString compact = normalizeCompact(sample, uom, budget);
+        const BoundedRegex line(QStringLiteral("^(?:\\s*(?<row_no>\\d{1,3})\\s+)?(?:(?<code>\\d{3,})\\s+)?(.+?)\\s+(")
+                                    + uom + QStringLiteral(")\\b(.*)$"),
+                                BoundedRegex::caseless | BoundedRegex::dotAll);
+        const auto m = line.match(compact, budget);
+        if (!m) {
+            r.outcome = AutoScanResult::Outcome::noRow;
+            r.message = QString::fromUtf8("Ne mogu prepoznati šifru/naziv/UOM iz samplea.");
+            return r;
+        }
+        const QString rest = m->captured(compact, 5);
+        const QList<BoundedRegex::Match> numbers = BoundedRegex(num, BoundedRegex::none).all(rest, budget);
+        if (numbers.size() < 7) {
+            r.outcome = AutoScanResult::Outcome::tooFewNumbers;
+            r.message = QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (min 7).");
+            return r;
+        }
+        Json seq = Json::array();
+        QStringList shown;
+        for (int i = 0; i < 7; ++i) {
+            const QString n = numbers[i].captured(rest, 0);
+            const qsizetype comma = n.lastIndexOf(u',');
+            const int decimals = comma < 0 ? 0 : int(n.size() - comma - 1);
+            r.decimals << decimals;
+            seq.push_back(decimals);
+            shown << QString::number(decimals);
+        }
+        r.outcome = AutoScanResult::Outcome::ok;
+        r.itemRowRegex = scannedRowPattern();
+        const QString pp = trim(in.postprocessJson);
+        r.postprocessJson = pp.contains(QStringLiteral("decimals_seq"))
+                                ? in.postprocessJson
+                                : mergePostprocessJson(pp, Json{{"decimals_seq", seq}});
+        r.message = QStringLiteral("Auto-scan OK. decimals_seq: [%1]").arg(shown.join(QStringLiteral(", ")));
+    } catch (const BoundedRegexError &e) {
+        r.outcome = AutoScanResult::Outcome::failed;
+        r.message = e.toString();
+    }
+    return r;
+}
+
+Json editorPayload(const VendorProfile &profile, const QString &testText)
+{
+    return profilePayload(profile, testText, Json(profile.enabled), true);
+}
+
+Json teachPayload(const VendorProfile &profile, const QString &testText)
+{
+    return profilePayload(profile, testText, Json(1), false);
+}
+
+ConfidenceBadge confidenceBadge(std::optional<double> confidence)
+{
+    ConfidenceBadge b;
+    if (!confidence)
+        return b;
+    const double c = *confidence;
+    b.present = true;
+    QString label;
+    if (c >= 0.85) {
+        label = QStringLiteral("Visoka sigurnost");
+        b.colour = QColor(0x22, 0xC5, 0x5E);
+    } else if (c >= 0.6) {
+        label = QStringLiteral("Provjeri stavke");
+        b.colour = QColor(0xF5, 0x9E, 0x0B);
+    } else {
+        label = QStringLiteral("Niska sigurnost");
+        b.colour = QColor(0xEF, 0x44, 0x44);
+    }
+    b.text = QStringLiteral("%1 (%2)").arg(label, QString::number(c, 'f', 3));
+    return b;
+}
+
+QString errorDetail(const std::optional<ParsedDocResponse> &result)
+{
+    if (!result)
+        return {};
+    QStringList lines;
+    if (result->error && !isBlank(*result->error))
+        lines << trim(*result->error);
+    if (result->detail && !isBlank(*result->detail))
+        lines << trim(*result->detail);
+    const QString file = trim(result->file.value_or(QString()));
+    if (!file.isEmpty() || result->line) {
+        QString l = QStringLiteral("file: ") + (file.isEmpty() ? QString::fromUtf8("—") : file);
+        if (result->line)
+            l += QStringLiteral(" (line %1)").arg(*result->line);
+        lines << l;
+    }
+    if (result->code && !isBlank(*result->code))
+        lines << QStringLiteral("code: ") + *result->code;
+    return lines.join(u'\n');
+}
+
+std::optional<double> tryParseHr(const QString &text)
+{
+    QString t = trim(text);
+    if (t.isEmpty())
+        return std::nullopt;
+    t.remove(QString::fromUtf8("€")).remove(u' ').remove(u'.').replace(u',', u'.');
+    return tesmor::parseDecimal(t);
+}
+
+QString numberCellText(std::optional<double> value)
+{
+    if (!value || !std::isfinite(*value))
+        return {};
+    QString t = QString::number(std::fabs(*value), 'f', 3);
+    while (t.endsWith(u'0'))
+        t.chop(1);
+    if (t.endsWith(u'.'))
+        t.chop(1);
+    const qsizetype point = t.indexOf(u'.');
+    QString whole = point < 0 ? t : t.left(point);
+    const QString frac = point < 0 ? QString() : t.mid(point + 1);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, u'.');
+    QString out = (frac.isEmpty() ? whole : whole + u',' + frac);
+    if (*value < 0 && out != QLatin1String("0"))
+        out.prepend(u'-');
+    return out;
+}
+
+QString moneyText(std::optional<double> value)
+{
+    return value ? tesmor::formatMoneyHrEur(*value) : QString::fromUtf8("—");
+}
+
+std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,
+                                         const QDateTime &now)
+{
+    DraftOffer d;
+    d.kupac = trim(doc.customerName.value_or(QString()));
+    d.dobavljac = chosenSupplier && !isBlank(*chosenSupplier) ? trim(*chosenSupplier)
+                                                              : trim(doc.vendorName.value_or(QString()));
+    d.broj = trim(doc.docNo.value_or(QString()));
+    if (d.kupac.isEmpty() || d.dobavljac.isEmpty() || d.broj.isEmpty())
+        return std::nullopt;
+    const QString date = trim(doc.date.value_or(QString()));
+    const QDateTime read = date.isEmpty() ? QDateTime() : QDateTime::fromString(date, Qt::ISODate);
+    d.datum = read.isValid() ? read.date() : now.date();
+    for (const ParsedItem &it : doc.items)
+        d.stavke << PonudaStavka(it.name, it.code,
+                                 PonudaStavka::Values{.kolicina = it.qty.value_or(0),
+                                                      .kupcevRabat = 0,
+                                                      .marza = 0,
+                                                      .nabavna = it.unitPrice.value_or(0),
+                                                      .napomena = QString(),
+                                                      .pdv = it.vatRate.value_or(25),
+                                                      .rabat = it.discountPercent.value_or(0)});
+    return d;
+}
+
+} // namespace ponude::docparse

@@ -1,0 +1,110 @@
+#pragma once
+#include "core/offers/ponuda_stavka.h"
+#include "ponude/models/parsed_doc.h"
+#include "ponude/models/vendor_profile.h"
+
+#include <QColor>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class RegexBudget;
+
+// The rules of the supplier-document reader that need no widget: the
+// profile wizard's prefill, the compact-text normaliser, the profile test
+// and the item-row scan (every typed pattern through BoundedRegex), the
+// payloads, the confidence badge and the draft offer.
+namespace ponude::docparse {
+
+// Used whenever the profile's own pattern is blank.
+QString defaultUnitPattern();
+QString defaultNumberPattern();
+// The row pattern the scan writes, in the server's dialect.
+QString scannedRowPattern();
+
+// ---- Wizard prefill.
+// Each of $ ( ) * + . ? [ \ ] ^ { | } behind a backslash.
+QString escapeForPattern(const QString &text);
+// a-z, 0-9 and "_", at most 40 characters; "vendor" when nothing is left.
+QString suggestVendorKey(const QString &text);
+// Fills the profile's fields and the sample line from a document's text.
+void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sampleLine);
+
+// Adds `extra`'s members to the JSON object in `text` (a blank text counts
+// as an empty object) and answers it compact; a text that is no object, or
+// an empty `extra`, comes back unchanged.
+QString mergePostprocessJson(const QString &text, const Json &extra);
+
+// The compact-text normaliser: spaces between glued digits, letters, units
+// and amounts; runs of blanks made one.
+QString normalizeCompact(const QString &text, const QString &unitPattern, RegexBudget &budget);
+
+// ---- Profile test.
+struct ProfileTestInput
+{
+    QString detectRegex, docTypeRegex, dateRegex, uomRegex, numberRegex, itemRowRegex;
+    QString text; // what the patterns run on
+};
+struct ProfileTestResult
+{
+    QString detect, docType, date, rowCount; // empty: not run
+    std::optional<QString> error;             // shown instead of the rows
+};
+// Never throws: a pattern that does not compile or a run stopped by a limit
+// answers its text as the error.
+ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget);
+
+// ---- Item-row scan.
+struct AutoScanInput
+{
+    QString sample;          // the sample line, else the test text
+    QString uomRegex, numberRegex, postprocessJson;
+};
+struct AutoScanResult
+{
+    enum class Outcome { noSample, noRow, tooFewNumbers, ok, failed } outcome = Outcome::noSample;
+    QString message;
+    QList<int> decimals;
+    // Only for ok: the new row pattern and the post-processing text.
+    QString itemRowRegex, postprocessJson;
+};
+AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget);
+
+// ---- Payloads.
+// The editor's save: `id` when the profile has one, the trimmed texts,
+// enabled as true/false, postprocess_json merged with the test text.
+Json editorPayload(const VendorProfile &profile, const QString &testText);
+// The wizard's save: as above without `id`, enabled the number 1.
+Json teachPayload(const VendorProfile &profile, const QString &testText);
+
+// ---- Preview.
+struct ConfidenceBadge
+{
+    bool present = false; // false: "—"
+    QString text;
+    QColor colour;
+};
+ConfidenceBadge confidenceBadge(std::optional<double> confidence);
+// The error block under the status card.
+QString errorDetail(const std::optional<ParsedDocResponse> &result);
+// A number typed the Croatian way ("1.234,50 €"); nothing for blank or
+// unreadable text.
+std::optional<double> tryParseHr(const QString &text);
+// A cell's text for a number: Croatian grouping, up to three decimals.
+QString numberCellText(std::optional<double> value);
+// The totals: "1.234,50 €", "—" when absent.
+QString moneyText(std::optional<double> value);
+
+struct DraftOffer
+{
+    QString kupac, dobavljac, broj;
+    QDate datum;
+    QList<PonudaStavka> stavke;
+};
+// nullopt when the customer, the supplier or the number is missing.
+std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,
+                                         const QDateTime &now);
+
+} // namespace ponude::docparse

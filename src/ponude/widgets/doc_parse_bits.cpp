@@ -1,0 +1,130 @@
+#include "ponude/widgets/doc_parse_bits.h"
+
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_card.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_screen_shell.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace docparse_ui {
+
+QWidget *card(QVBoxLayout **column)
+{
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(8);
+    *column = col;
+    return new NeuCard(body, NeuCard::Params{QMargins(18, 16, 18, 16), std::nullopt, 0, 18});
+}
+
+QWidget *heading(const QString &text, double size) { return new DsText(text, size, 700, onSurface(240, 230)); }
+
+void placePage(QWidget *screen, TesmorNeuAppBar *bar, QWidget *page)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(page);
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new TesmorScreenShell({.appBar = bar, .body = scroll}));
+}
+
+QWidget *kvRow(const QString &label, const std::optional<QString> &value, int labelWidth)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto *l = new DsText(label, 13.5, 600, onSurface(160, 150));
+    l->setFixedWidth(labelWidth);
+    h->addWidget(l);
+    const bool empty = !value || value->isEmpty();
+    auto *v = new DsText(empty ? QString::fromUtf8("—") : *value, 13.5, 600, onSurface(235, 225));
+    v->setMaxLines(0);
+    h->addWidget(v, 1);
+    return row;
+}
+
+QWidget *errorText(const QString &text)
+{
+    auto *t = new DsText(text, 13.5, 500, fixedColor(QColor(0xEF, 0x44, 0x44)));
+    t->setMaxLines(0);
+    return t;
+}
+
+void snack(const QWidget *context, const QString &message, PonudaSnackKind kind)
+{
+    NeuSnackType type = NeuSnackType::info;
+    switch (kind) {
+    case PonudaSnackKind::info: type = NeuSnackType::info; break;
+    case PonudaSnackKind::success: type = NeuSnackType::success; break;
+    case PonudaSnackKind::warning: type = NeuSnackType::warning; break;
+    case PonudaSnackKind::error: type = NeuSnackType::error; break;
+    }
+    showNeuSnackBar(context, message, type);
+}
+
+void showTestResult(QVBoxLayout *box, const ponude::docparse::ProfileTestResult &r, int labelWidth)
+{
+    clearLayout(box);
+    if (r.error) {
+        box->addWidget(errorText(*r.error));
+        return;
+    }
+    box->addWidget(kvRow(QStringLiteral("detect_regex"), r.detect, labelWidth));
+    box->addWidget(kvRow(QStringLiteral("doc_type_regex"), r.docType, labelWidth));
+    box->addWidget(kvRow(QStringLiteral("date_regex"), r.date, labelWidth));
+    box->addWidget(kvRow(QStringLiteral("item_row_regex (count)"), r.rowCount, labelWidth));
+}
+
+ConfidenceBadgeView::ConfidenceBadgeView(ponude::docparse::ConfidenceBadge badge, QWidget *parent)
+    : QWidget(parent), m_badge(std::move(badge))
+{
+    setObjectName(QStringLiteral("confidenceBadge"));
+    QFont f = font();
+    f.setPixelSize(m_badge.present ? 13 : 14);
+    f.setBold(m_badge.present);
+    setFont(f);
+    setFixedSize(sizeHint());
+}
+
+QSize ConfidenceBadgeView::sizeHint() const
+{
+    const QString text = m_badge.present ? m_badge.text : QString::fromUtf8("—");
+    const QSize t = fontMetrics().size(0, text);
+    return m_badge.present ? QSize(t.width() + 24, t.height() + 10) : t;
+}
+
+void ConfidenceBadgeView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!m_badge.present) {
+        p.setPen(TesmorTokens::textMuted(this));
+        p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, QString::fromUtf8("—"));
+        return;
+    }
+    QColor fill = m_badge.colour, border = m_badge.colour, text = m_badge.colour;
+    fill.setAlpha(40);
+    border.setAlpha(120);
+    text.setAlpha(235);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(text);
+    p.drawText(rect(), Qt::AlignCenter, m_badge.text);
+}
+
+} // namespace docparse_ui

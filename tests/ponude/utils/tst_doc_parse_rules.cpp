@@ -1,0 +1,396 @@
+#include "core/text/bounded_regex.h"
+#include "ponude/utils/doc_parse_rules.h"
+
+#include <QFloat16>
+#include <QTest>
+#include <cmath>
+#include <limits>
+
+using namespace ponude::docparse;
+namespace tj = tesmor::json;
+
+namespace {
+const QString kUnits = QStringLiteral("(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL|kom|kg|l|m)\\b");
+
+VendorProfile profileOf(std::initializer_list<std::pair<const char *, const char *>> texts)
+{
+    VendorProfile p;
+    for (const auto &[k, v] : texts)
+        p.texts.insert(QString::fromLatin1(k), QString::fromUtf8(v));
+    return p;
+}
+} // namespace
+
+class TstDocParseRules : public QObject
+{
+    Q_OBJECT
+private slots:
+    void prefill_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("detect");
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("sample");
+        QTest::newRow("no lines") << " \n\t\n" << "" << "" << "" << "" << "([0-3]\\d\\.[01]\\d\\.\\d{4})"
+                                  << "^Stavke\\s*$" << "";
+        QTest::newRow("legal form in capitals, not first")
+            << QString::fromUtf8("Ponuda broj: 7\nŽARKO (TEST) D.O.O., Ulica 1\nR. br.\n1 Kabel 3 KOM 1,00")
+            << "zarko_test_d_o_o" << QString::fromUtf8("ŽARKO (TEST) D.O.O., Ulica 1")
+            << QString::fromUtf8("ŽARKO \\(TEST\\) D\\.O\\.O\\.") << "Ponuda\\s+broj:\\s*(\\d+)"
+            << "Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})" << "^R\\.\\s*br\\.?$"
+            << "1 Kabel 3 KOM 1,00";
+        QTest::newRow("first line, leading comma, Ponuda alone")
+            << ",Obrt Mali\nPonuda 12 01.02.2026\nTablica L2 5" << "obrt_mali" << ",Obrt Mali" << ",Obrt Mali"
+            << "Ponuda\\s+(\\d+)" << "Ponuda\\s+\\d+\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})" << "^Stavke\\s*$"
+            << "Tablica L2 5";
+        QTest::newRow("punctuation head") << "***, d.o.o." << "vendor" << "***, d.o.o." << "\\*\\*\\*" << ""
+                                          << "([0-3]\\d\\.[01]\\d\\.\\d{4})" << "^Stavke\\s*$" << "";
+    }
+    void prefill()
+    {
+        QFETCH(QString, raw);
+        VendorProfile p;
+        QString sample;
+        prefillFromRaw(raw, p, sample);
+        QTEST(p.text(QStringLiteral("vendor_key")), "key");
+        QTEST(p.text(QStringLiteral("vendor_name")), "name");
+        QTEST(p.text(QStringLiteral("detect_regex")), "detect");
+        QTEST(p.text(QStringLiteral("doc_type_regex")), "docType");
+        QTEST(p.text(QStringLiteral("date_regex")), "date");
+        QTEST(p.text(QStringLiteral("items_header_regex")), "header");
+        QTEST(sample, "sample");
+        QCOMPARE(p.text(QStringLiteral("items_end_regex")), QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)"));
+        QCOMPARE(p.text(QStringLiteral("uom_regex")), kUnits);
+        QVERIFY(p.text(QStringLiteral("item_row_regex")).isEmpty());
+    }
+
+    void prefillKeepsATypedKeyAndCutsTheDetectPattern()
+    {
+        VendorProfile p;
+        p.texts[QStringLiteral("vendor_key")] = QStringLiteral("mine");
+        QString sample = QStringLiteral("kept");
+        const QString head = QString(79, u'a') + u'.';
+        prefillFromRaw(head, p, sample);
+        QCOMPARE(p.text(QStringLiteral("vendor_key")), QStringLiteral("mine"));
+        QCOMPARE(p.text(QStringLiteral("detect_regex")), QString(79, u'a') + u'\\'); // cut behind the backslash
+        QCOMPARE(sample, QStringLiteral("kept"));
+    }
+
+    void suggestVendorKey_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("Croatian letters") << QString::fromUtf8("Čakovec Žica Šibenik Đakovo ć") << "cakovec_zica_sibenik_dakovo_c";
+        QTest::newRow("punctuation only") << "-- !! --" << "vendor";
+        QTest::newRow("cut at 40 may end with _") << QString(39, u'a') + QStringLiteral(" b") << QString(39, u'a') + u'_';
+        QTest::newRow("runs collapse, ends trimmed") << "  A--B  " << "a_b";
+    }
+    void suggestVendorKey()
+    {
+        QFETCH(QString, text);
+        QTEST(ponude::docparse::suggestVendorKey(text), "key");
+    }
+
+    void merge_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("extra"); // JSON object
+        QTest::addColumn<QString>("merged");
+        QTest::newRow("blank becomes the object") << "  " << "{\"test_sample\":\"S\"}" << "{\"test_sample\":\"S\"}";
+        QTest::newRow("existing key keeps its place") << "{\"test_sample\":\"old\",\"x\":1}" << "{\"test_sample\":\"new\"}"
+                                                      << "{\"test_sample\":\"new\",\"x\":1}";
+        QTest::newRow("new key at the end") << "{ \"x\": 1 }" << "{\"decimals_seq\":[0,2]}" << "{\"x\":1,\"decimals_seq\":[0,2]}";
+        QTest::newRow("array unchanged") << "[1,2]" << "{\"a\":1}" << "[1,2]";
+        QTest::newRow("broken JSON unchanged") << "{x" << "{\"a\":1}" << "{x";
+        QTest::newRow("nothing to add") << " {\"x\": 1} " << "{}" << " {\"x\": 1} ";
+    }
+    void merge()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, extra);
+        QTEST(mergePostprocessJson(text, *tj::parse(extra)), "merged");
+    }
+
+    void normalizeCompact_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("units");
+        QTest::addColumn<QString>("compact");
+        QTest::newRow("glued amounts, three decimals first") << "10,0025,00" << "" << "10,002 5,00";
+        QTest::newRow("unit glued to a number") << "KOM10" << "" << "KOM 10";
+        QTest::newRow("one-letter units cut into words") << "KabelKOM" << kUnits << "Kabe l KO M ";
+        QTest::newRow("digits and Croatian letters") << QString::fromUtf8("5čaša") << "" << QString::fromUtf8("5 čaša");
+        QTest::newRow("blank runs and line breaks") << "a  \n\t b" << "" << "a b";
+    }
+    void normalizeCompact()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, units);
+        RegexBudget budget;
+        QTEST(ponude::docparse::normalizeCompact(text, units, budget), "compact");
+    }
+
+    void enabledSwitch_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("0") << "0" << false;
+        QTest::newRow("text 0") << "\"0\"" << false;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("2") << "2" << false;
+        QTest::newRow("1") << "1" << true;
+        QTest::newRow("1.0") << "1.0" << true;
+        QTest::newRow("1.7") << "1.7" << true;
+        QTest::newRow("text 1") << "\"1\"" << true;
+        QTest::newRow("empty text") << "\"\"" << true;
+        QTest::newRow("missing") << "null" << true;
+        // An enabled profile stays enabled when saved again.
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("text true") << "\"true\"" << true;
+    }
+    void enabledSwitch()
+    {
+        QFETCH(QString, json);
+        QTEST(VendorProfile::enabledFrom(*tj::parse(json)), "on");
+    }
+
+    void profileTest_data()
+    {
+        QTest::addColumn<QString>("docType");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detect");
+        QTest::addColumn<QString>("doc");
+        QTest::addColumn<QString>("count");
+        QTest::addColumn<QString>("error");
+        const QString text = QStringLiteral("Firma d.o.o.\nPonuda 55\n1 KOM 10 2,50\n2 KOM 4 1,25\n");
+        QTest::newRow("server dialect with default NUM")
+            << "Ponuda\\s+(\\d+)" << "^(?P<n>\\d)\\s+KOM\\s+(?P<q>{NUM})\\s+{NUM}$" << text << "MATCH" << "55"
+            << "2" << "";
+        QTest::newRow("no group shows the whole match") << "Ponuda\\s+\\d+" << "" << text << "MATCH" << "Ponuda 55"
+                                                        << "" << "";
+        QTest::newRow("a group that took no part") << "Ponuda (x)?" << "" << text << "MATCH" << "" << "" << "";
+        QTest::newRow("no match") << "Racun (\\d+)" << "" << text << "MATCH" << QString::fromUtf8("—") << "" << "";
+        QTest::newRow("pattern that does not compile") << "Ponuda (" << "" << text << "MATCH" << "" << "" << "error";
+        QTest::newRow("blank text runs nothing") << "Ponuda" << "x" << " \n" << "" << "" << "" << "";
+    }
+    void profileTest()
+    {
+        QFETCH(QString, docType);
+        QFETCH(QString, row);
+        QFETCH(QString, text);
+        RegexBudget budget;
+        const ProfileTestResult r = runProfileTest({.detectRegex = QStringLiteral("d\\.o\\.o\\."),
+                                                    .docTypeRegex = docType,
+                                                    .dateRegex = QString(),
+                                                    .uomRegex = QString(),
+                                                    .numberRegex = QString(),
+                                                    .itemRowRegex = row,
+                                                    .text = text},
+                                                   budget);
+        QFETCH(QString, error);
+        QCOMPARE(r.error.has_value(), !error.isEmpty());
+        if (r.error)
+            return;
+        QTEST(r.detect, "detect");
+        QTEST(r.docType, "doc");
+        QTEST(r.rowCount, "count");
+    }
+
+    void aRunawayRowPatternReportsTheLimit()
+    {
+        RegexBudget budget;
+        // A unit pattern that leaves the run of "a" whole in the compact text.
+        const ProfileTestResult r = runProfileTest({.uomRegex = QStringLiteral("KOM"),
+                                                    .itemRowRegex = QStringLiteral("(a|aa)+$"),
+                                                    .text = QString(10'000, u'a') + u'b'},
+                                                   budget);
+        QCOMPARE(r.error, std::optional<QString>(BoundedRegex::limitText()));
+    }
+
+    void autoScan_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("postprocess");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("newPostprocess"); // "-": no change of the fields
+        const QString row = QString::fromUtf8("1 Utičnica SCHUKO KOM 10 25,00 3,50 35,00 0,00 0,00 35,00");
+        QTest::newRow("socket row") << row << "" << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]"
+                                    << "{\"decimals_seq\":[0,2,2,2,2,2,2]}";
+        QTest::newRow("decimals_seq already mentioned") << row << "{\"note\":\"decimals_seq later\"}"
+                                                        << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]"
+                                                        << "{\"note\":\"decimals_seq later\"}";
+        QTest::newRow("six numbers") << QString::fromUtf8("1 Utičnica SCHUKO KOM 10 25,00 3,50 35,00 0,00 0,00")
+                                     << "" << QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (min 7).") << "-";
+        QTest::newRow("no unit") << "abc" << "" << QString::fromUtf8("Ne mogu prepoznati šifru/naziv/UOM iz samplea.")
+                                 << "-";
+        QTest::newRow("blank") << "  " << "" << "Zalijepi sample stavku." << "-";
+    }
+    void autoScan()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, postprocess);
+        QFETCH(QString, newPostprocess);
+        RegexBudget budget;
+        const AutoScanResult r = autoScanItemRow({.sample = sample,
+                                                  .uomRegex = kUnits,
+                                                  .numberRegex = QStringLiteral("-?(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"),
+                                                  .postprocessJson = postprocess},
+                                                 budget);
+        QTEST(r.message, "message");
+        QCOMPARE(r.outcome == AutoScanResult::Outcome::ok, newPostprocess != QLatin1String("-"));
+        if (r.outcome == AutoScanResult::Outcome::ok) {
+            QCOMPARE(r.postprocessJson, newPostprocess);
+            QCOMPARE(r.itemRowRegex, scannedRowPattern());
+        }
+    }
+
+    void aUnitPatternThatDoesNotCompileIsTheScansMessage()
+    {
+        RegexBudget budget;
+        const AutoScanResult r = autoScanItemRow({.sample = QStringLiteral("1 a KOM 1"), .uomRegex = QStringLiteral("(")},
+                                                 budget);
+        QCOMPARE(r.outcome, AutoScanResult::Outcome::failed);
+        QVERIFY(!r.message.isEmpty());
+    }
+
+    void payloads()
+    {
+        VendorProfile p = profileOf({{"vendor_key", " acme "}, {"postprocess_json", " {\"x\":1} "}});
+        p.idJson = QStringLiteral("7");
+        p.enabled = false;
+        const Json edited = editorPayload(p, QStringLiteral(" sample "));
+        QCOMPARE(QString::fromStdString(edited.begin().key()), QStringLiteral("id"));
+        QCOMPARE(edited["id"], Json(7));
+        QCOMPARE(edited["vendor_key"], Json("acme"));
+        QCOMPARE(edited["enabled"], Json(false));
+        QCOMPARE(edited["postprocess_json"], Json("{\"x\":1,\"test_sample\":\"sample\"}"));
+        QStringList order;
+        for (auto it = edited.begin(); it != edited.end(); ++it)
+            order << QString::fromStdString(it.key());
+        QCOMPARE(order, (QStringList{"id", "vendor_key", "vendor_name", "detect_regex", "doc_type_regex", "date_regex",
+                                     "items_header_regex", "items_end_regex", "ignore_recap_line_regex", "enabled",
+                                     "uom_regex", "item_row_regex", "number_regex", "postprocess_json"}));
+
+        const Json taught = teachPayload(p, QStringLiteral("  "));
+        QVERIFY(!taught.contains("id"));
+        QCOMPARE(taught["enabled"], Json(1));
+        QVERIFY(taught["enabled"].is_number_integer());
+        QCOMPARE(taught["postprocess_json"], Json("{\"x\":1}"));
+
+        p.idJson.reset();
+        QVERIFY(!editorPayload(p, QString()).contains("id"));
+        p.idJson = QStringLiteral("null");
+        QVERIFY(!editorPayload(p, QString()).contains("id"));
+    }
+
+    void badge_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("0.8512") << 0.8512 << "Visoka sigurnost (0.851)" << "#22c55e";
+        QTest::newRow("0.85") << 0.85 << "Visoka sigurnost (0.850)" << "#22c55e";
+        QTest::newRow("0.6") << 0.6 << "Provjeri stavke (0.600)" << "#f59e0b";
+        QTest::newRow("0.5999") << 0.5999 << "Niska sigurnost (0.600)" << "#ef4444";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "Niska sigurnost (nan)" << "#ef4444";
+    }
+    void badge()
+    {
+        QFETCH(double, value);
+        const ConfidenceBadge b = confidenceBadge(value);
+        QVERIFY(b.present);
+        QTEST(b.text, "text");
+        QTEST(b.colour.name(), "colour");
+    }
+    void noConfidenceNoBadge() { QVERIFY(!confidenceBadge(std::nullopt).present); }
+
+    void tryParseHr_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("value"); // "-" for none
+        QTest::newRow("grouped with euro") << QString::fromUtf8("1.234,50 €") << "1234.5";
+        QTest::newRow("comma") << "12,5" << "12.5";
+        QTest::newRow("quantity with euro") << QString::fromUtf8("1,5 €") << "1.5";
+        QTest::newRow("blank") << "  " << "-";
+        QTest::newRow("letters") << "abc" << "-";
+        QTest::newRow("point is grouping") << "12.5" << "125";
+        // Only the plain space goes: a no-break space inside makes it unreadable.
+        QTest::newRow("no-break space inside") << QString::fromUtf8("1\u00a0234") << "-";
+        QTest::newRow("not a number word") << "nan" << "-";
+    }
+    void tryParseHr()
+    {
+        QFETCH(QString, text);
+        const auto v = ponude::docparse::tryParseHr(text);
+        QTEST(v ? QString::number(*v) : QStringLiteral("-"), "value");
+    }
+
+    void numberCells()
+    {
+        QCOMPARE(numberCellText(1234.5), QStringLiteral("1.234,5"));
+        QCOMPARE(numberCellText(0.12345), QStringLiteral("0,123"));
+        QCOMPARE(numberCellText(-1000000), QStringLiteral("-1.000.000"));
+        QCOMPARE(numberCellText(std::nullopt), QString());
+        QCOMPARE(ponude::docparse::tryParseHr(numberCellText(1234.56)), std::optional<double>(1234.56));
+    }
+
+    void errorDetail_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("file and line") << "{\"error\":\" E \",\"detail\":\" \",\"file\":\"parse.php\",\"line\":12}"
+                                       << "E\nfile: parse.php (line 12)";
+        QTest::newRow("line without file") << "{\"line\":\"12\",\"code\":\"NO_PROFILE\"}"
+                                           << QString::fromUtf8("file: — (line 12)\ncode: NO_PROFILE");
+        QTest::newRow("file alone") << "{\"detail\":\"D\",\"file\":\" f \"}" << "D\nfile: f";
+        QTest::newRow("nothing") << "{}" << "";
+    }
+    void errorDetail()
+    {
+        QFETCH(QString, json);
+        QTEST(ponude::docparse::errorDetail(ParsedDocResponse::fromJson(*tj::parse(json))), "text");
+        QCOMPARE(ponude::docparse::errorDetail(std::nullopt), QString());
+    }
+
+    void draftOffer()
+    {
+        ParsedDoc doc = ParsedDoc::fromJson(*tj::parse(QStringLiteral(
+            "{\"doc_no\":\" 117 \",\"date\":\"2026-03-01\",\"vendor\":{\"name\":\"Tiskani dobavljac\"},"
+            "\"customer\":{\"name\":\" Kupac d.o.o. \"},\"items\":[{\"code\":\"A1\",\"name\":\"Kabel\","
+            "\"unit_price\":2.5,\"discount_percent\":\"10\",\"vat_rate\":13},{\"name\":\"Bez PDV-a\",\"qty\":3}]}")));
+        const QDateTime now(QDate(2026, 5, 6), QTime(10, 0));
+        auto d = draftOfferFrom(doc, QStringLiteral("Pronadeni d.o.o."), now);
+        QVERIFY(d);
+        QCOMPARE(d->kupac, QStringLiteral("Kupac d.o.o."));
+        QCOMPARE(d->dobavljac, QStringLiteral("Pronadeni d.o.o."));
+        QCOMPARE(d->broj, QStringLiteral("117"));
+        QCOMPARE(d->datum, QDate(2026, 3, 1));
+        QCOMPARE(d->stavke.size(), 2);
+        const PonudaStavka &a = d->stavke[0];
+        QCOMPARE(a.sifra, QStringLiteral("A1"));
+        QCOMPARE(a.kolicina, 0.0);
+        QCOMPARE(a.nabavna, 2.5);
+        QCOMPARE(a.rabat, 10.0);
+        QCOMPARE(a.pdv, 13.0);
+        QCOMPARE(a.marza, 0.0);
+        QCOMPARE(d->stavke[1].pdv, 25.0);
+        QCOMPARE(d->stavke[1].kolicina, 3.0);
+
+        // No chosen supplier: the printed one; an unreadable date: today.
+        doc.date = QStringLiteral("01.03.2026");
+        d = draftOfferFrom(doc, std::nullopt, now);
+        QCOMPARE(d->dobavljac, QStringLiteral("Tiskani dobavljac"));
+        QCOMPARE(d->datum, now.date());
+        // No customer: nothing to save.
+        doc.customerName.reset();
+        QVERIFY(!draftOfferFrom(doc, QStringLiteral("X"), now));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDocParseRules)
+#include "tst_doc_parse_rules.moc"
