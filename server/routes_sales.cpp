@@ -135,8 +135,8 @@ Json scheduleJson(const Db::Row &r)
 std::chrono::sys_seconds lastSundayAt1Utc(std::chrono::year y, std::chrono::month m)
 {
     using namespace std::chrono;
-    const sys_days last{y / m / Sunday[last]};
-    return sys_seconds{last} + hours{1};
+    const sys_days lastSunday{y / m / Sunday[std::chrono::last]};
+    return sys_seconds{lastSunday} + hours{1};
 }
 
 std::chrono::seconds zagrebOffset(std::chrono::sys_seconds utc)

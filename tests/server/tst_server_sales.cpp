@@ -170,8 +170,8 @@ private slots:
         QVERIFY2(isNextZagrebClock(stored.nextRunAtUtc, {1, 2, 3, 4, 5}, QTime(7, 30)) ||
                      isNextZagrebClock(stored.nextRunAtUtc, {1, 2, 3, 4, 5}, QTime(19, 0)),
                  qPrintable(stored.nextRunAtUtc.value_or(QStringLiteral("none"))));
-        QVERIFY(!await(api.updateDailySalesSchedule(stored.copyWith({}, {}, 0))).nextRunAtUtc); // no day: no run
         QCOMPARE(await(api.fetchDailySalesSchedule()), stored);
+        QVERIFY(!await(api.updateDailySalesSchedule(stored.copyWith({}, {}, 0))).nextRunAtUtc); // no day: no run
         QVERIFY(failureOf(api.updateDailySalesSchedule(changed.copyWith({}, {}, {}, {}, {}, QStringList{"25:00"})))
                     .contains(QStringLiteral("400")));
     }
