@@ -9,7 +9,8 @@
 //                                                 a month of delivery notes for the demo server; retail,
 //                                                 wholesale and goods-receipt workbooks written as streaming
 //                                                 exporters write them, with shared and with inline texts;
-//                                                 the retail export as a 50,000-row legacy .xls)
+//                                                 the retail export as a 50,000-row legacy .xls; a one-day
+//                                                 daily-takings workbook for the settings' data tools)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
 //                        [--parts=N]            (sales CSV) read whole, then in N parts on N threads
 //                                                 (bench/compare_peers.py times it beside other readers)
@@ -221,6 +222,23 @@ QByteArray primkeCsv(int rows)
                    .arg(cents % 100, 2, 10, QLatin1Char('0'));
     }
     return out.toUtf8();
+}
+
+// A daily-takings workbook of one day (yesterday) as the settings' data tools
+// import it: two rows of manual sales, summed into one day, and the day's
+// visitors.
+QByteArray dailySalesDemoWorkbook()
+{
+    const QString day = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const auto row = [](std::initializer_list<QVariant> cells) { return QVariantList(cells); };
+    return fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
+        {QStringLiteral("manual_sales"),
+         {row({"sale_date", "shift", "rosvika_mp", "rosvika_vp", "melvira_mp", "melvira_vp", "web_mp", "web_vp",
+               "saved_at_utc"}),
+          row({day, "prva", 812.40, 120.0, 655.10, 0.0, 140.0, 0.0, day + QStringLiteral(" 18:05")}),
+          row({day, "druga", 310.0, 0.0, 290.5, 45.0, 0.0, 0.0, QVariant()})}},
+        {QStringLiteral("visitors"), {row({"sale_date", "jutro", "poslijepodne"}), row({day, 64, 71})}},
+    });
 }
 
 QByteArray generatedXlsx(int rows)
@@ -490,7 +508,8 @@ int main(int argc, char **argv)
                 && fixtures::writePrimkeXlsx(dir.filePath(QStringLiteral("primke_100000.xlsx")), 100'000)
                 && streamed("till18", 200'000, &tillRow) && streamed("vp", 200'000, &wholesaleRow)
                 && streamed("primke", 100'000, &fixtures::primkeRow)
-                && write("till18_50000.xls", tillXls(50'000));
+                && write("till18_50000.xls", tillXls(50'000))
+                && write("dnevna_prodaja_demo.xlsx", dailySalesDemoWorkbook());
             return ok ? 0 : 1;
         }
         else if (a.startsWith(QLatin1String("--parse="))) {

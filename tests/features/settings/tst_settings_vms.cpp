@@ -221,7 +221,8 @@ private slots:
 
         refuse = true;
         QStringList shown;
-        const bool left = await(vm.saveBeforeLeaving([&shown](const QString &t) { shown << t; }));
+        std::function<void(const QString &)> note = [&shown](const QString &t) { shown << t; };
+        const bool left = await(vm.saveBeforeLeaving(note));
         QVERIFY(!left); // the page stays with its edits
         QCOMPARE(shown.size(), 1);
         QVERIFY2(shown[0].startsWith(QStringLiteral("Greška pri spremanju: API 500")), qPrintable(shown[0]));
@@ -229,7 +230,7 @@ private slots:
         QCOMPARE(vm.edited()->daysMask, qint64(31));
 
         refuse = false;
-        QVERIFY(await(vm.saveBeforeLeaving([&shown](const QString &t) { shown << t; })));
+        QVERIFY(await(vm.saveBeforeLeaving(note)));
         QVERIFY(!vm.dirty());
         const Json sent = Json::parse(server.lastRequest().body);
         QCOMPARE(sent["name"], "Izvještaj");
@@ -263,7 +264,8 @@ private slots:
         bool left = false;
         bool done = false;
         auto leaving = [&]() -> QCoro::Task<void> {
-            left = co_await vm.saveBeforeLeaving([](const QString &) {});
+            std::function<void(const QString &)> ignore = [](const QString &) {};
+            left = co_await vm.saveBeforeLeaving(std::move(ignore));
             done = true;
         };
         tesmor::fireAndForget(leaving(), "leave");

@@ -120,14 +120,16 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
                                                                 nullptr, std::move(buttons));
         co_return choice;
     };
+    // Not a coroutine itself: the check's copy may go before the task ends.
     PageStack::setLeaveCheck(this, [self]() -> QCoro::Task<bool> {
         if (!self)
-            co_return true;
-        co_return co_await self->confirmDiscardIfDirty();
+            return []() -> QCoro::Task<bool> { co_return true; }();
+        return self->confirmDiscardIfDirty();
     });
     connect(m_vm, &SafeChangeNotifier::changed, this, &DailySalesScheduleScreen::refresh);
     refresh();
-    auto load = [self]() -> QCoro::Task<void> {
+    // The pointer is a parameter: it lives in the task, not in the lambda.
+    auto load = [](QPointer<DailySalesScheduleScreen> self) -> QCoro::Task<void> {
         const std::optional<QString> failure = co_await self->m_vm->load();
         if (!self)
             co_return;
@@ -137,7 +139,7 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
             showNeuSnackBar(self, *failure, NeuSnackType::error, 4000);
         self->refresh();
     };
-    tesmor::fireAndForget(load(), "schedule load");
+    tesmor::fireAndForget(load(self), "schedule load");
 }
 
 DailySalesScheduleScreen::~DailySalesScheduleScreen()
@@ -162,10 +164,11 @@ QCoro::Task<bool> DailySalesScheduleScreen::confirmDiscardIfDirty()
     if (choice != 2)
         co_return false;
     // Closes only once the edits are stored; a failed save keeps the page.
-    const bool stored = co_await m_vm->saveBeforeLeaving([self](const QString &text) {
+    std::function<void(const QString &)> failed = [self](const QString &text) {
         if (self)
             showNeuSnackBar(self, text, NeuSnackType::error, 4000);
-    });
+    };
+    const bool stored = co_await m_vm->saveBeforeLeaving(std::move(failed));
     co_return stored;
 }
 

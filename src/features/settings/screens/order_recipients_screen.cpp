@@ -95,8 +95,8 @@ OrderRecipientsScreen::~OrderRecipientsScreen() { m_vm->dispose(); }
 void OrderRecipientsScreen::add()
 {
     QPointer<OrderRecipientsScreen> self(this);
-    auto run = [self]() -> QCoro::Task<void> {
-        const QString text = self->m_input->text();
+    // The values are parameters: they live in the task, not in the lambda.
+    auto run = [](QPointer<OrderRecipientsScreen> self, QString text) -> QCoro::Task<void> {
         const OrderRecipientsPageVM::Outcome out = co_await self->m_vm->add(text);
         if (!self || out.kind == OrderRecipientsPageVM::Outcome::Kind::ignored)
             co_return;
@@ -104,7 +104,7 @@ void OrderRecipientsScreen::add()
             self->m_input->setText(QString());
         showNeuSnackBar(self, out.text, snackOf(out.kind));
     };
-    tesmor::fireAndForget(run(), "recipients add");
+    tesmor::fireAndForget(run(self, m_input->text()), "recipients add");
 }
 
 QString OrderRecipientsScreen::listText() const
@@ -155,12 +155,12 @@ void OrderRecipientsScreen::rebuild()
         auto *remove = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Ukloni"), [self, a] {
             if (!self)
                 return;
-            auto run = [self, a]() -> QCoro::Task<void> {
+            auto run = [](QPointer<OrderRecipientsScreen> self, QString a) -> QCoro::Task<void> {
                 const auto out = co_await self->m_vm->remove(a);
                 if (self && out.kind != OrderRecipientsPageVM::Outcome::Kind::ignored)
                     showNeuSnackBar(self, out.text, snackOf(out.kind));
             };
-            tesmor::fireAndForget(run(), "recipients remove");
+            tesmor::fireAndForget(run(self, a), "recipients remove");
         }, 32);
         remove->setEnabled(!m_vm->busy());
         row->addWidget(remove);
