@@ -10,7 +10,8 @@
 //                                                 wholesale and goods-receipt workbooks written as streaming
 //                                                 exporters write them, with shared and with inline texts;
 //                                                 the retail export as a 50,000-row legacy .xls; two
-//                                                 supplier offers as PDFs for the document reader)
+//                                                 supplier offers as PDFs for the document reader; a
+//                                                 one-day daily-takings workbook for the settings' data tools)
 //   bench_import_parsers --parse=PATH [--parser=…] one parse in a fresh process: prints rows and ms
 //                        [--parts=N]            (sales CSV) read whole, then in N parts on N threads
 //                                                 (bench/compare_peers.py times it beside other readers)
@@ -225,6 +226,23 @@ QByteArray primkeCsv(int rows)
                    .arg(cents % 100, 2, 10, QLatin1Char('0'));
     }
     return out.toUtf8();
+}
+
+// A daily-takings workbook of one day (yesterday) as the settings' data tools
+// import it: two rows of manual sales, summed into one day, and the day's
+// visitors.
+QByteArray dailySalesDemoWorkbook()
+{
+    const QString day = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    const auto row = [](std::initializer_list<QVariant> cells) { return QVariantList(cells); };
+    return fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
+        {QStringLiteral("manual_sales"),
+         {row({"sale_date", "shift", "rosvika_mp", "rosvika_vp", "melvira_mp", "melvira_vp", "web_mp", "web_vp",
+               "saved_at_utc"}),
+          row({day, "prva", 812.40, 120.0, 655.10, 0.0, 140.0, 0.0, day + QStringLiteral(" 18:05")}),
+          row({day, "druga", 310.0, 0.0, 290.5, 45.0, 0.0, 0.0, QVariant()})}},
+        {QStringLiteral("visitors"), {row({"sale_date", "jutro", "poslijepodne"}), row({day, 64, 71})}},
+    });
 }
 
 QByteArray generatedXlsx(int rows)
@@ -502,7 +520,8 @@ int main(int argc, char **argv)
                 // Two supplier offers for the document reader: one the
                 // demo server's profile reads, one it does not know.
                 && write("ponuda_rasvjeta_plus.pdf", fixtures::knownSupplierOfferPdf())
-                && write("ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf());
+                && write("ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf())
+                && write("dnevna_prodaja_demo.xlsx", dailySalesDemoWorkbook());
             return ok ? 0 : 1;
         }
         else if (a.startsWith(QLatin1String("--parse="))) {

@@ -3,7 +3,7 @@
 // in-process server that answers at once (target: at least 200,000 lines/s,
 // peak memory beyond the lines under 20 MB).
 #include "core/sales/sale_chunk_writer.h"
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 
 #include "support/sale_fixtures.h"
 #include "support/test_env.h"

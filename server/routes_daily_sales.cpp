@@ -84,6 +84,9 @@ TESMOR_ROUTES(daily_sales)
             id INTEGER PRIMARY KEY AUTOINCREMENT, date TEXT NOT NULL, recipients_json TEXT NOT NULL,
             attachment_name TEXT NOT NULL, attachment_size INTEGER NOT NULL,
             sent_at TEXT NOT NULL DEFAULT (datetime('now')));
+        CREATE TABLE IF NOT EXISTS daily_sales_schedule_runs(
+            id INTEGER PRIMARY KEY AUTOINCREMENT, schedule_id INTEGER NOT NULL, report_date TEXT NOT NULL,
+            run_at_utc TEXT NOT NULL, status TEXT NOT NULL);
         CREATE TABLE IF NOT EXISTS qmr_daily(
             date TEXT PRIMARY KEY, ukupno REAL NOT NULL DEFAULT 0, broj_transakcija INTEGER NOT NULL DEFAULT 0);
         CREATE TABLE IF NOT EXISTS wholesale_daily(
@@ -304,7 +307,7 @@ TESMOR_ROUTES(daily_sales)
         out["records_deleted"] = ctx.db.run("DELETE FROM daily_sales");
         out["visitors_deleted"] = ctx.db.run("DELETE FROM daily_sales_visitors");
         out["email_log_deleted"] = ctx.db.run("DELETE FROM daily_sales_email_log");
-        out["schedule_runs_deleted"] = 0;
+        out["schedule_runs_deleted"] = ctx.db.run("DELETE FROM daily_sales_schedule_runs");
         out["qmr_daily_deleted"] = includeQmr ? ctx.db.run("DELETE FROM qmr_daily") : 0;
         publishChange(ctx.db, "daily_sales", "");
         tx.commit();
@@ -345,6 +348,11 @@ TESMOR_SEED(daily_sales, 20)
                    {key, "prva", r_mp, r_vp, m_mp, m_vp, w_mp, w_vp, jutro, popodne, key + "T18:05:00Z"});
             db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
                    {key, jutro, popodne});
+            // The report went out at 19:00 local on the last weeks' days.
+            if (d >= today - days{21})
+                db.run("INSERT INTO daily_sales_schedule_runs(schedule_id, report_date, run_at_utc, status) "
+                       "VALUES(1, ?, ?, 'sent')",
+                       {key, key + " 17:00:00"});
         }
         if (d < today) {
             db.run("INSERT OR REPLACE INTO qmr_daily(date, ukupno, broj_transakcija) VALUES(?,?,?)",

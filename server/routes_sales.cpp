@@ -130,6 +130,68 @@ Json scheduleJson(const Db::Row &r)
     return o;
 }
 
+// Central European time as Europe/Zagreb keeps it: UTC+1, and UTC+2 from
+// the last Sunday of March 01:00 UTC to the last Sunday of October 01:00 UTC.
+std::chrono::sys_seconds lastSundayAt1Utc(std::chrono::year y, std::chrono::month m)
+{
+    using namespace std::chrono;
+    const sys_days lastSunday{y / m / Sunday[std::chrono::last]};
+    return sys_seconds{lastSunday} + hours{1};
+}
+
+std::chrono::seconds zagrebOffset(std::chrono::sys_seconds utc)
+{
+    using namespace std::chrono;
+    const year y = year_month_day{floor<days>(utc)}.year();
+    const bool summer = utc >= lastSundayAt1Utc(y, March) && utc < lastSundayAt1Utc(y, October);
+    return summer ? hours{2} : hours{1};
+}
+
+// The next send time after `now` of the days (bit 0 Monday) and "HH:mm"
+// times, read as Zagreb clock times, as "yyyy-MM-dd HH:mm:ss" UTC; nothing
+// without a day or a time.
+std::optional<std::string> nextRunUtc(long long daysMask, const Json &times, std::chrono::sys_seconds now)
+{
+    using namespace std::chrono;
+    std::vector<minutes> clock;
+    for (const Json &t : times) {
+        const std::string s = t.is_string() ? t.get<std::string>() : std::string();
+        if (s.size() == 5 && s[2] == ':')
+            clock.push_back(hours{std::stoi(s.substr(0, 2))} + minutes{std::stoi(s.substr(3, 2))});
+    }
+    std::sort(clock.begin(), clock.end());
+    if (clock.empty() || (daysMask & 127) == 0)
+        return std::nullopt;
+    const sys_days localToday = floor<days>(now + zagrebOffset(now));
+    for (int d = 0; d <= 7; ++d) {
+        const sys_days day = localToday + days{d};
+        const unsigned monday0 = (weekday{day}.c_encoding() + 6) % 7;
+        if (!(daysMask & (1LL << monday0)))
+            continue;
+        for (const minutes c : clock) {
+            const sys_seconds local{day + c};
+            // The offset in force at that moment (one hour either side of a change is close enough).
+            const sys_seconds utc = local - zagrebOffset(local - hours{1});
+            if (utc > now) {
+                const auto ymd = year_month_day{floor<days>(utc)};
+                const hh_mm_ss hms{utc - floor<days>(utc)};
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02d:%02d:%02d", int(ymd.year()), unsigned(ymd.month()),
+                              unsigned(ymd.day()), int(hms.hours().count()), int(hms.minutes().count()),
+                              int(hms.seconds().count()));
+                return std::string(buf);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Json nextRunOf(long long daysMask, const Json &times)
+{
+    const auto next = nextRunUtc(daysMask, times, std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()));
+    return next ? Json(*next) : Json();
+}
+
 std::optional<Json> textArray(const Json &v, const std::regex &each, size_t maxCount)
 {
     if (!v.is_array() || v.size() > maxCount)
@@ -281,8 +343,9 @@ TESMOR_ROUTES(sales)
         std::lock_guard lock(db.mutex());
         db.run("INSERT INTO daily_sales_schedule(id, name) VALUES(1, ?) ON CONFLICT(id) DO NOTHING", {name});
         db.run("UPDATE daily_sales_schedule SET name = ?, is_active = ?, days_mask = ?, grace_minutes = ?, "
-               "send_for = ?, times_json = ?, recipients_json = ?, updated_at = datetime('now') WHERE id = 1",
-               {name, *active, *days, *grace, sendFor, times->dump(), recipients->dump()});
+               "send_for = ?, times_json = ?, recipients_json = ?, next_run_at_utc = ?, updated_at = datetime('now') "
+               "WHERE id = 1",
+               {name, *active, *days, *grace, sendFor, times->dump(), recipients->dump(), nextRunOf(*days, *times)});
         sendOk(res, Json{{"schedule", scheduleJson(*db.one("SELECT * FROM daily_sales_schedule WHERE id = 1"))}});
     });
 }
@@ -364,6 +427,7 @@ TESMOR_SEED(sales, 30)
         monthStart = next;
     }
     db.run("INSERT OR IGNORE INTO daily_sales_schedule(id, name, is_active, times_json, recipients_json, "
-           "next_run_at_utc) VALUES(1, 'Dnevni izvještaj', 1, '[\"19:00\"]', '[\"voditelj@tesmor.local\"]', NULL)");
+           "next_run_at_utc) VALUES(1, 'Dnevni izvještaj', 1, '[\"19:00\"]', '[\"voditelj@tesmor.local\"]', ?)",
+           {nextRunOf(127, Json::array({"19:00"}))});
     db.exec("COMMIT");
 }

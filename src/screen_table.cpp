@@ -4,9 +4,11 @@
 #include "core/shell/nav_rail.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/dashboard/screens/sales_stock_dashboard_screen.h"
 #include "features/primke/screens/primke_import_screen.h"
 #include "features/sales/screens/sales_analysis_screen.h"
+#include "features/settings/screens/settings_screen.h"
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
@@ -17,11 +19,14 @@
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/screens/nova_ponuda_screen.h"
+#include "ponude/screens/pdf_ponude_settings_screen.h"
 #include "ponude/screens/ponuda_settings_screen.h"
 #include "ponude/screens/ponude_dashboard.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
+#include "ponude/utils/ponuda_pdf.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
 #include "povrat_robe/screens/pregled_povrata_screen.h"
+#include "servisni_obrazac/screens/pdf_settings_screen.h"
 #include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
 #include "servisni_obrazac/screens/servis_form_screen.h"
 
@@ -79,6 +84,41 @@ DailySalesScreen::OrdersPageFactory dailyOrders(AppServices &s)
         auto *page = new StockLiteOrderScreen(*stock, *prefs);
         page->setOnBack(std::move(onBack));
         return page;
+    };
+}
+
+// The report flow of the daily-sales tools: a daily-sales view model of the
+// page's own over the registry's API, refreshed (never started, so it opens
+// no change feed) and released with the page.
+class DailySalesReportSession : public DailyReportSession
+{
+public:
+    explicit DailySalesReportSession(DailySalesApi &api) : m_vm(api) {}
+    void setSelectedDate(const QDate &date) override { m_vm.setSelectedDate(QDateTime(date, QTime(0, 0))); }
+    QCoro::Task<void> refresh() override { return m_vm.refresh(); }
+    QStringList recipients() const override { return m_vm.recipients(); }
+    QCoro::Task<void> sendEmailReport() override { return m_vm.sendEmailReport(); }
+    std::optional<QString> error() const override { return m_vm.error(); }
+
+private:
+    DailySalesVM m_vm;
+};
+
+SettingsServices settingsServices(AppServices &s)
+{
+    DailySalesApi *daily = &s.dailySalesApi();
+    Preferences *prefs = &s.preferences();
+    return SettingsServices{
+        .sales = s.salesApi(),
+        .stock = s.stockApi(),
+        .dailySales = *daily,
+        .prefs = *prefs,
+        .theme = *s.themeController(),
+        .reportSessions = [daily] { return std::make_unique<DailySalesReportSession>(*daily); },
+        .pdfSettingsPage = [prefs]() -> QWidget * { return new PdfSettingsScreen(*prefs); },
+        .pdfPonudePage = [prefs]() -> QWidget * { return new PdfPonudeSettingsScreen(*prefs); },
+        .pdfKeys = PdfSummaryKeys{servis::kFolderKey, servis::kPrefixKey, servis::kDefaultPrefix,
+                                  QString::fromLatin1(ponude::kPdfFolderKey)},
     };
 }
 
@@ -151,7 +191,8 @@ QList<ScreenRow> buildTable()
          [](AppServices &s) -> QWidget * {
              return new PregledServisDokumenataScreen(s.servisApi(), s.preferences(), s.userActivityLogger());
          }},
-        placeholder("settings", "SettingsScreen"),
+        {QStringLiteral("settings"),
+         [](AppServices &s) -> QWidget * { return new SettingsScreen(settingsServices(s)); }},
         {QStringLiteral("settings_ponude"),
          [](AppServices &s) -> QWidget * {
              return new PonudaSettingsScreen(s.companyProfileApi(), s.companyProfileStore(), s.ponudaApi(),

@@ -606,7 +606,7 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
     own("user", "deklaracije", "CustomLabelPreviewScreen", "");
     own("user", "servisni_obrazac", "ServisFormScreen", "ServisApi");
     own("user", "pregled_servisa", "PregledServisDokumenataScreen", "ServisApi");
-    placeholder("user", "settings", "SettingsScreen", QStringLiteral("Postavke"));
+    own("user", "settings", "SettingsScreen", "SalesApi");
     own("user", "settings_ponude", "PonudaSettingsScreen", "CompanyProfileApi");
     placeholder("admin", "admin_dash", "DashboardTab", QStringLiteral("Dashboard"));
     placeholder("admin", "admin_users", "UsersTab", QStringLiteral("Korisnici"));

@@ -1,7 +1,7 @@
 // The stand-in server's daily-sales endpoints as the view model uses them:
 // the seeded year, saving a day, the change it announces, validation and the
 // administrator-only wipe.
-#include "features/daily_sales/data/daily_sales_api.h"
+#include "core/daily_sales/daily_sales_api.h"
 #include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "core/realtime/cdc_realtime_client.h"
@@ -123,10 +123,25 @@ private slots:
         TestEnv adminEnv;
         auto admin = signedIn(adminEnv, "admin");
         DailySalesApi api(*admin);
+        // Each count is what the tables held (the report's runs included).
+        std::vector<std::pair<QString, qint64>> before;
+        {
+            DemoDb db(m_server.dbPath().toStdString());
+            for (const auto &[key, table] : std::vector<std::pair<const char *, const char *>>{
+                     {"records_deleted", "daily_sales"},
+                     {"visitors_deleted", "daily_sales_visitors"},
+                     {"email_log_deleted", "daily_sales_email_log"},
+                     {"schedule_runs_deleted", "daily_sales_schedule_runs"}})
+                before.emplace_back(QString::fromLatin1(key),
+                                    qint64(db.number(std::string("SELECT COUNT(*) FROM ") + table)));
+            before.emplace_back(QStringLiteral("qmr_daily_deleted"), 0); // QMR totals kept
+        }
+        QVERIFY(before[3].second > 0);
         const auto counts = await(api.clearDailySalesData(false));
-        QCOMPARE(counts.front().first, QStringLiteral("records_deleted"));
+        QCOMPARE(counts, before);
         QVERIFY(counts.front().second > 250);
-        QCOMPARE(counts.back().second, qint64(0)); // QMR totals kept
+        DemoDb after(m_server.dbPath().toStdString());
+        QCOMPARE(after.number("SELECT COUNT(*) FROM daily_sales_schedule_runs"), 0LL);
         const QDate t = QDate::currentDate();
         QVERIFY(await(api.listDailySales(yyyyMmDd(t.addDays(-800)), yyyyMmDd(t))).isEmpty());
         QVERIFY(!await(api.listQmrDaily(yyyyMmDd(t.addDays(-800)), yyyyMmDd(t))).isEmpty());

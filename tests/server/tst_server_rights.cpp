@@ -2,7 +2,7 @@
 // cannot reach administrators' accounts, parallel creates each get their own
 // row, wrong input is refused with nothing written, no internal error text
 // leaks, handed-out URLs never come from the request, sign-ins are throttled.
-#include "features/daily_sales/data/daily_sales_api.h"
+#include "core/daily_sales/daily_sales_api.h"
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"

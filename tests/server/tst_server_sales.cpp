@@ -1,13 +1,14 @@
 // The stand-in server's retail-sales endpoints as the sales API uses them:
 // the seeded year, an upload and its replacement, deletion, the fingerprint,
 // safe sorting and searching, and the report schedule.
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 
 #include <QDate>
 #include <QTest>
+#include <QTimeZone>
 
 class TstServerSales : public QObject
 {
@@ -144,6 +145,18 @@ private slots:
         const DailySalesSchedule s = await(api.fetchDailySalesSchedule());
         QCOMPARE(s.id, 1);
         QCOMPARE(s.times, QStringList{"19:00"});
+        // The server keeps the next send time: the next 19:00 in Zagreb, in UTC.
+        const auto isNextZagrebClock = [](const std::optional<QString> &text, QList<int> weekdays, QTime clock) {
+            if (!text)
+                return false;
+            const QDateTime utc = QDateTime::fromString(text->left(19).replace(u' ', u'T') + u'Z', Qt::ISODate);
+            const QDateTime zagreb = utc.toTimeZone(QTimeZone("Europe/Zagreb"));
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            return utc > now && utc <= now.addDays(7) && zagreb.time() == clock &&
+                   weekdays.contains(zagreb.date().dayOfWeek());
+        };
+        QVERIFY2(isNextZagrebClock(s.nextRunAtUtc, {1, 2, 3, 4, 5, 6, 7}, QTime(19, 0)),
+                 qPrintable(s.nextRunAtUtc.value_or(QStringLiteral("none"))));
         const DailySalesSchedule changed = s.copyWith(QStringLiteral("Večernji"), false, 31, 5, QStringLiteral("yesterday"),
                                                       QStringList{"07:30", "19:00"}, QStringList{"a@b.hr"});
         const DailySalesSchedule stored = await(api.updateDailySalesSchedule(changed));
@@ -154,7 +167,11 @@ private slots:
         QCOMPARE(stored.sendFor, QStringLiteral("yesterday"));
         QCOMPARE(stored.times, (QStringList{"07:30", "19:00"}));
         QCOMPARE(stored.recipients, QStringList{"a@b.hr"});
+        QVERIFY2(isNextZagrebClock(stored.nextRunAtUtc, {1, 2, 3, 4, 5}, QTime(7, 30)) ||
+                     isNextZagrebClock(stored.nextRunAtUtc, {1, 2, 3, 4, 5}, QTime(19, 0)),
+                 qPrintable(stored.nextRunAtUtc.value_or(QStringLiteral("none"))));
         QCOMPARE(await(api.fetchDailySalesSchedule()), stored);
+        QVERIFY(!await(api.updateDailySalesSchedule(stored.copyWith({}, {}, 0))).nextRunAtUtc); // no day: no run
         const DailySalesSchedule badTime = changed.copyWith({}, {}, {}, {}, {}, QStringList{"25:00"});
         QCOMPARE(apiFailureOf(api.updateDailySalesSchedule(badTime)).statusCode(), std::optional<int>(400));
     }

@@ -2,7 +2,7 @@
 // the seeded year with its customers, documents and rules, an import and
 // its replacement feeding the daily takings' wholesale days, rules applied at
 // import, and requests that must not change what the SQL does.
-#include "features/daily_sales/data/daily_sales_api.h"
+#include "core/daily_sales/daily_sales_api.h"
 #include "features/wholesale/data/wholesale_api.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"

@@ -106,6 +106,8 @@ struct Writer
         format_set_num_format(time, "hh:mm:ss");
     }
 
+    void sheet(const QString &name) { ws = workbook_add_worksheet(wb, name.toUtf8().constData()); }
+
     void row(int r, const QVariantList &cells)
     {
         for (int c = 0; c < cells.size(); ++c) {
@@ -143,7 +145,11 @@ struct Writer
             default:
                 if (v.canConvert<Formula>() && v.userType() == qMetaTypeId<Formula>()) {
                     const Formula f = v.value<Formula>();
-                    worksheet_write_formula_num(ws, rr, cc, f.formula.toUtf8().constData(), nullptr, f.cached);
+                    if (f.cachedText.isEmpty())
+                        worksheet_write_formula_num(ws, rr, cc, f.formula.toUtf8().constData(), nullptr, f.cached);
+                    else
+                        worksheet_write_formula_str(ws, rr, cc, f.formula.toUtf8().constData(), nullptr,
+                                                    f.cachedText.toUtf8().constData());
                 } else {
                     worksheet_write_number(ws, rr, cc, v.toDouble(), nullptr);
                 }
@@ -174,6 +180,26 @@ QByteArray writtenWorkbook(const QList<QVariantList> &rows, const QString &sheet
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("t.xlsx"));
     if (!writeWorkbookFile(path, int(rows.size()), [&](int r, QVariantList &c) { c = rows[r]; }, sheetName))
+        return {};
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+QByteArray writtenWorkbook(const QList<SheetRows> &sheets)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("t.xlsx"));
+    if (sheets.isEmpty())
+        return {};
+    Writer w(path, sheets.front().first, false);
+    for (qsizetype i = 0; i < sheets.size(); ++i) {
+        if (i > 0)
+            w.sheet(sheets[i].first);
+        for (int r = 0; r < sheets[i].second.size(); ++r)
+            w.row(r, sheets[i].second[r]);
+    }
+    if (!w.close())
         return {};
     QFile f(path);
     f.open(QIODevice::ReadOnly);

@@ -19,6 +19,7 @@ struct Formula
 {
     QString formula;
     double cached = 0;
+    QString cachedText; // when set, the cached value is this text instead
 };
 
 // A zip holding the entries in the given order.
@@ -35,6 +36,10 @@ QByteArray handWorkbook(const QList<QPair<QString, QByteArray>> &sheets, const Q
 // qint64, double, bool, QDate (date format), QDateTime (date-time format),
 // QTime (time format), Formula; an invalid QVariant leaves the cell out.
 QByteArray writtenWorkbook(const QList<QVariantList> &rows, const QString &sheetName = QStringLiteral("List1"));
+
+// A workbook of several sheets, in the given order, written the same way.
+using SheetRows = QPair<QString, QList<QVariantList>>;
+QByteArray writtenWorkbook(const QList<SheetRows> &sheets);
 
 // Writes rows to `path` the same way, streaming (for large benchmark files).
 bool writeWorkbookFile(const QString &path, int rowCount,

@@ -1,6 +1,6 @@
 // DailySalesApi: the envelope rule, the lenient readers and what each call
 // sends, over real HTTP to the in-process server.
-#include "features/daily_sales/data/daily_sales_api.h"
+#include "core/daily_sales/daily_sales_api.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 

@@ -1,7 +1,7 @@
 // Report periods, comparable ranges, date keys and money texts. Runs in the
 // shop's time zone so that the daylight-saving weeks are real.
 #include "features/daily_sales/models/period_range.h"
-#include "features/daily_sales/models/daily_sales_record.h"
+#include "core/daily_sales/daily_sales_record.h"
 #include "utils/hr_format.h"
 #include "features/daily_sales/utils/kpi_trend_ranges.h"
 

@@ -4,7 +4,7 @@
 // and a gate that holds back the lines answer of one chosen sort until the
 // test opens it (so an older answer can be made to arrive last without
 // timing anything). Only the first request of that sort is held.
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "support/test_env.h"
 
 #include <mutex>

@@ -1,6 +1,6 @@
 // SalesApi over real HTTP: how answers are unwrapped, what each call sends
 // and in which order, and the report schedule record.
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 

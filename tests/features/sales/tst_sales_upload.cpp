@@ -1,6 +1,6 @@
 // The chunked import upload over real HTTP: chunking, order, progress,
 // retries with their pauses, and every way the protocol stops.
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The entry form of one day: six amount texts, as typed or as stored.
-#include "features/daily_sales/models/daily_sales_enums.h"
+#include "core/daily_sales/daily_sales_enums.h"
 
 #include <QString>
 #include <map>

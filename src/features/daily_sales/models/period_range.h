@@ -1,6 +1,6 @@
 #pragma once
 // The date range of a report period; both ends included, possibly empty.
-#include "features/daily_sales/models/daily_sales_enums.h"
+#include "core/daily_sales/daily_sales_enums.h"
 
 #include <QDate>
 #include <QDateTime>

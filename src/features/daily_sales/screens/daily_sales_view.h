@@ -1,5 +1,5 @@
 #pragma once
-#include "features/daily_sales/models/daily_sales_enums.h"
+#include "core/daily_sales/daily_sales_enums.h"
 #include "features/daily_sales/models/period_stats.h"
 
 #include <QCoro/QCoroTask>

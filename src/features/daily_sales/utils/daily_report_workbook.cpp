@@ -1,6 +1,6 @@
 #include "features/daily_sales/utils/daily_report_workbook.h"
 
-#include "features/daily_sales/models/daily_sales_record.h"
+#include "core/daily_sales/daily_sales_record.h"
 #include "utils/json_utils.h"
 #include "utils/xlsx_workbook_handle.h"
 

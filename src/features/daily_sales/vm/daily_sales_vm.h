@@ -4,9 +4,9 @@
 // report of the chosen period, and reloads driven by the change feed.
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
-#include "features/daily_sales/data/daily_sales_api.h"
+#include "core/daily_sales/daily_sales_api.h"
 #include "features/daily_sales/models/daily_sales_form.h"
-#include "features/daily_sales/models/daily_sales_record.h"
+#include "core/daily_sales/daily_sales_record.h"
 #include "features/daily_sales/models/period_stats.h"
 
 #include <QCoro/QCoroTask>

@@ -2,7 +2,7 @@
 // Builds PeriodStats from the data a DailySalesVM holds in memory. The records
 // and system totals are indexed by date once, when the calculator is made, so
 // that a report over years of days takes milliseconds.
-#include "features/daily_sales/models/daily_sales_record.h"
+#include "core/daily_sales/daily_sales_record.h"
 #include "features/daily_sales/models/period_range.h"
 #include "features/daily_sales/models/period_stats.h"
 

@@ -5,6 +5,7 @@
 #include "features/primke/data/primke_file_parser.h"
 #include "features/primke/utils/primke_view_logic.h"
 #include "core/files/sales_cache_manager.h"
+#include "core/imports/import_file_keys.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
@@ -66,8 +67,8 @@ PrimkeImportVM::PrimkeImportVM(PrimkeApi &api, Preferences &prefs, std::shared_p
 imports::ImportConfig PrimkeImportVM::importConfig()
 {
     imports::ImportConfig c;
-    c.folderKeys = {QStringLiteral("primke_import_folder")};
-    c.filenameKeys = {QStringLiteral("primke_import_filename")};
+    c.folderKeys = {imports::kPrimkeFileKeys.folder};
+    c.filenameKeys = {imports::kPrimkeFileKeys.filename};
     c.folderMissingText = QStringLiteral("Nije odabran folder za uvoz primki. Postavi u Postavkama.");
     c.filenameMissingText = QStringLiteral("Nije upisan naziv datoteke za uvoz primki. Postavi u Postavkama.");
     c.severalFiles = true;

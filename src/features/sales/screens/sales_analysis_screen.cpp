@@ -22,7 +22,7 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_skeleton_card.h"
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "features/sales/screens/product_details_screen.h"
 #include "core/sales/sales_table_logic.h"
 #include "features/sales/vm/sales_analysis_vm.h"

@@ -1,7 +1,7 @@
 #include "features/sales/vm/product_details_vm.h"
 
 #include "utils/hr_format.h"
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "features/sales/utils/sales_format.h"
 #include "core/sales/sales_table_logic.h"
 

@@ -1,9 +1,10 @@
 #include "features/sales/vm/sales_analysis_vm.h"
 
 #include "core/api/api_exception.h"
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "features/sales/data/sales_file_parser.h"
 #include "core/sales/sales_table_logic.h"
+#include "core/imports/import_file_keys.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
@@ -23,8 +24,8 @@ QString fromCacheNote() { return QStringLiteral(" Prikazani su podaci iz predmem
 imports::ImportConfig retailImportConfig(SalesApi &api)
 {
     imports::ImportConfig c;
-    c.folderKeys = {QStringLiteral("sales_import_folder")};
-    c.filenameKeys = {QStringLiteral("sales_import_filename")};
+    c.folderKeys = {imports::kSalesFileKeys.folder};
+    c.filenameKeys = {imports::kSalesFileKeys.filename};
     c.folderMissingText = QString::fromUtf8("Nije odabran folder za uvoz prodaje. Postavi u Postavkama.");
     c.filenameMissingText = QString::fromUtf8("Nije upisan naziv datoteke za uvoz prodaje. Postavi u Postavkama.");
     c.parse = [](const QByteArray &bytes, const QString &name) {

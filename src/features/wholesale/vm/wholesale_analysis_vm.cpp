@@ -3,6 +3,7 @@
 #include "core/api/api_exception.h"
 #include "features/wholesale/data/wholesale_api.h"
 #include "features/wholesale/data/wholesale_file_parser.h"
+#include "core/imports/import_file_keys.h"
 #include "utils/coro_utils.h"
 #include "utils/log_utils.h"
 #include "utils/qt_one_shot_timer.h"
@@ -611,8 +612,8 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
 {
     imports::ImportConfig c;
     // The retail settings stand in for wholesale ones that were never set.
-    c.folderKeys = {QStringLiteral("wholesale_import_folder"), QStringLiteral("sales_import_folder")};
-    c.filenameKeys = {QStringLiteral("wholesale_import_filename"), QStringLiteral("sales_import_filename")};
+    c.folderKeys = {imports::kWholesaleFileKeys.folder, imports::kSalesFileKeys.folder};
+    c.filenameKeys = {imports::kWholesaleFileKeys.filename, imports::kSalesFileKeys.filename};
     c.folderMissingText = QString::fromUtf8("Nije odabran folder za uvoz veleprodaje. Postavi u Postavkama.");
     c.filenameMissingText = QString::fromUtf8("Nije upisan naziv datoteke za uvoz veleprodaje. Postavi u Postavkama.");
     c.texts = imports::ImportTexts::analysis(QStringLiteral("..."));

@@ -1,6 +1,7 @@
 #include "features/zaliha_i_narudzbe/vm/supplier_inquiry_vm.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
+#include "utils/email_check.h"
 #include "utils/text_utils.h"
 
 #include <QPointer>
@@ -10,18 +11,19 @@
 SupplierInquiryVM::SupplierInquiryVM(StockApi &api, Preferences &prefs, Group group, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_group(std::move(group))
 {
-    m_replyTo = uniqEmails(prefs.getStringList(QStringLiteral("order_inquiry_reply_to_v1")).value_or(QStringList()));
-    const QString subjectTpl = tesmor::trim(prefs.getString(QStringLiteral("order_inquiry_subject_tpl_v1")).value_or(QString()));
-    const QString messageTpl = tesmor::trim(prefs.getString(QStringLiteral("order_inquiry_message_tpl_v1")).value_or(QString()));
-    m_includeSignature = prefs.getBool(QStringLiteral("order_inquiry_include_signature_v1")).value_or(true);
-    m_includeStdReq = prefs.getBool(QStringLiteral("order_inquiry_include_stdreq_v1")).value_or(true);
-    m_includeAutoNote = prefs.getBool(QStringLiteral("order_inquiry_include_autonote_v1")).value_or(true);
-    m_stdReqText = tesmor::trim(
-        prefs.getString(QStringLiteral("order_inquiry_stdreq_text_v1")).value_or(kDefaultStandardRequest));
+    const order_inquiry::Defaults stored = order_inquiry::Defaults::read(prefs);
+    m_replyTo = stored.replyTo;
+    // A missing or blank subject or message means the default one, as written.
+    const QString subjectTpl = prefs.contains(order_inquiry::kSubjectKey) ? tesmor::trim(stored.subject) : QString();
+    const QString messageTpl = prefs.contains(order_inquiry::kMessageKey) ? tesmor::trim(stored.message) : QString();
+    m_includeSignature = stored.includeSignature;
+    m_includeStdReq = stored.includeStdReq;
+    m_includeAutoNote = stored.includeAutoNote;
+    m_stdReqText = tesmor::trim(stored.stdReqText);
     m_subject = subjectTpl.isEmpty()
-                    ? kDefaultSubject
+                    ? order_inquiry::kDefaultSubject
                     : tesmor::trim(applyMailTemplate(subjectTpl, m_group.orderId, m_group.name));
-    m_message = messageTpl.isEmpty() ? kDefaultMessage : applyMailTemplate(messageTpl, m_group.orderId, m_group.name);
+    m_message = messageTpl.isEmpty() ? order_inquiry::kDefaultMessage : applyMailTemplate(messageTpl, m_group.orderId, m_group.name);
 }
 
 QString SupplierInquiryVM::applyMailTemplate(const QString &tpl, qint64 orderId, const QString &supplierName)
@@ -32,18 +34,7 @@ QString SupplierInquiryVM::applyMailTemplate(const QString &tpl, qint64 orderId,
     return s;
 }
 
-QStringList SupplierInquiryVM::uniqEmails(const QStringList &list)
-{
-    QStringList out;
-    for (const QString &e : list) {
-        const QString t = tesmor::trim(e).toLower();
-        if (t.isEmpty() || !t.contains(u'@') || out.contains(t))
-            continue;
-        out << t;
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
+QStringList SupplierInquiryVM::uniqEmails(const QStringList &list) { return tesmor::email::uniqSortedLower(list); }
 
 qint64 SupplierInquiryVM::totalQty() const
 {
@@ -125,7 +116,7 @@ void SupplierInquiryVM::addManualRecipient()
     const QString t = tesmor::trim(m_manual);
     if (t.isEmpty())
         return;
-    if (t.contains(u'@')) {
+    if (tesmor::email::hasAt(t)) {
         m_chosen.insert(t);
         m_manual.clear();
         m_ops.setError(std::nullopt);

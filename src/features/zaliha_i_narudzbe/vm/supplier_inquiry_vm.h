@@ -6,6 +6,7 @@
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/stock/stock_models.h"
+#include "core/stock/order_inquiry_prefs.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>
@@ -26,10 +27,6 @@ public:
         std::optional<qint64> supplierId;
         QString name;
     };
-    static inline const QString kDefaultSubject = QStringLiteral("Tesmor — Upit za ponudu");
-    static inline const QString kDefaultMessage = QStringLiteral("Molim ponudu za sljedeće stavke:\n");
-    static inline const QString kDefaultStandardRequest =
-        QStringLiteral("Molimo cijenu, rok isporuke i minimalnu količinu (ako postoji).");
 
     // Reads the preferences; start() loads the supplier's stored addresses.
     SupplierInquiryVM(StockApi &api, Preferences &prefs, Group group, QObject *parent = nullptr);

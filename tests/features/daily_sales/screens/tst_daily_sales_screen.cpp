@@ -10,7 +10,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/neu_soft_button.h"
-#include "features/daily_sales/data/daily_sales_api.h"
+#include "core/daily_sales/daily_sales_api.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"

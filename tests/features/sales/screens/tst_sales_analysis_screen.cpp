@@ -8,7 +8,7 @@
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/screens/product_details_screen.h"
 #include "features/sales/screens/sales_analysis_screen.h"

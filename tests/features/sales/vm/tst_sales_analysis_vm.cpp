@@ -1,7 +1,7 @@
 // The retail analysis state over real HTTP: the cache and the server's data
 // stamp, overlapping reloads, the debounced search, the period presets
 // around clock changes, and the export.
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "support/manual_one_shot_timer.h"

@@ -3,7 +3,7 @@
 // which order, the progress the overlay shows, the period after an import,
 // legacy workbooks that leave nothing behind, the quick import's dialogs and
 // every failure's text.
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "support/biff8_writer.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "features/daily_sales/models/daily_sales_form.h"
-#include "features/daily_sales/models/daily_sales_record.h"
+#include "core/daily_sales/daily_sales_record.h"
 
 #include <QWidget>
 #include <functional>

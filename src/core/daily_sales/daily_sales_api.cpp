@@ -1,4 +1,4 @@
-#include "features/daily_sales/data/daily_sales_api.h"
+#include "core/daily_sales/daily_sales_api.h"
 #include "core/api/api_client.h"
 #include "utils/text_utils.h"
 

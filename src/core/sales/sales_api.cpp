@@ -1,4 +1,4 @@
-#include "features/sales/data/sales_api.h"
+#include "core/sales/sales_api.h"
 #include "core/sales/sale_chunk_writer.h"
 
 #include "core/api/api_client.h"

@@ -1,6 +1,6 @@
 #pragma once
 // The records of the daily takings as the server gives them.
-#include "features/daily_sales/models/daily_sales_enums.h"
+#include "core/daily_sales/daily_sales_enums.h"
 #include "utils/json_utils.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "features/daily_sales/models/daily_sales_record.h"
+#include "core/daily_sales/daily_sales_record.h"
 
 #include <algorithm>
 

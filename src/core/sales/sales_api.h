@@ -1,6 +1,6 @@
 #pragma once
 #include "core/imports/chunked_upload.h"
-#include "features/sales/models/daily_sales_schedule.h"
+#include "core/sales/daily_sales_schedule.h"
 #include "core/sales/sale_models.h"
 
 #include <QCoro/QCoroTask>

@@ -1,4 +1,4 @@
-#include "features/sales/models/daily_sales_schedule.h"
+#include "core/sales/daily_sales_schedule.h"
 
 #include "utils/text_utils.h"
 

@@ -3,7 +3,7 @@
 // QMR and wholesale day totals, report recipients, the report upload and the
 // data wipe. Holds nothing but the shared ApiClient.
 #include "core/api/api_exception.h"
-#include "features/daily_sales/models/daily_sales_record.h"
+#include "core/daily_sales/daily_sales_record.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,0 +1,56 @@
+#pragma once
+// "Auto slanje izvještaja": edits the server's schedule of the daily report
+// e-mail; unsaved edits are kept or stored when leaving, as the user says.
+#include "features/settings/vm/schedule_editor_vm.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class DsText;
+class NeuField;
+class NeuSoftButton;
+class QStackedWidget;
+class QVBoxLayout;
+class SalesApi;
+
+class DailySalesScheduleScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit DailySalesScheduleScreen(SalesApi &api, QWidget *parent = nullptr);
+    ~DailySalesScheduleScreen() override;
+    ScheduleEditorVM &vm() { return *m_vm; }
+    NeuField *nameField() const { return m_name; }
+    NeuSoftButton *saveButton() const { return m_save; }
+
+    // What leaving with unsaved edits asks; tests answer it (0 Odustani,
+    // 1 Odbaci, 2 Spremi, -1 closed otherwise).
+    using LeaveQuestion = std::function<QCoro::Task<int>()>;
+    void setLeaveQuestion(LeaveQuestion q) { m_ask = std::move(q); }
+    // The page's leave check: true when it may close.
+    QCoro::Task<bool> confirmDiscardIfDirty();
+
+private:
+    void refresh();
+    void rebuildForm();
+    QCoro::Task<void> save();
+    QCoro::Task<void> editTime(QString slot);
+    QCoro::Task<void> addTime();
+    QCoro::Task<void> removeTime(QString slot);
+    QCoro::Task<void> removeRecipient(QString address);
+    void addRecipient();
+
+    ScheduleEditorVM *m_vm;
+    LeaveQuestion m_ask;
+    QStackedWidget *m_body = nullptr;
+    QVBoxLayout *m_form = nullptr;
+    NeuField *m_name = nullptr;
+    NeuField *m_email = nullptr;
+    NeuSoftButton *m_save = nullptr;
+    DsText *m_dirtyPill = nullptr;
+    QWidget *m_formHost = nullptr;
+    QPointer<NeuSoftButton> m_addRecipient;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// "Postavke mailova": the defaults of supplier inquiries (Reply-To
+// addresses, subject, message, standard request text, three switches),
+// stored in the preferences.
+#include "utils/one_shot_timer.h"
+
+#include <QWidget>
+#include <memory>
+
+class NeuField;
+class OrderMailSettingsVM;
+class Preferences;
+class QCheckBox;
+class QVBoxLayout;
+
+class OrderMailSettingsScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit OrderMailSettingsScreen(Preferences &prefs, std::unique_ptr<OneShotTimer> timer = {},
+                                     QWidget *parent = nullptr);
+    ~OrderMailSettingsScreen() override;
+    OrderMailSettingsVM &vm() { return *m_vm; }
+    NeuField *subjectField() const { return m_subject; }
+    NeuField *replyInput() const { return m_replyInput; }
+
+private:
+    void rebuildList();
+    void addReplyTo();
+
+    OrderMailSettingsVM *m_vm;
+    QVBoxLayout *m_list = nullptr;
+    NeuField *m_replyInput = nullptr;
+    NeuField *m_subject = nullptr;
+    NeuField *m_message = nullptr;
+    NeuField *m_stdReq = nullptr;
+    QCheckBox *m_signature = nullptr;
+    QCheckBox *m_includeStdReq = nullptr;
+    QCheckBox *m_autoNote = nullptr;
+};

@@ -1,0 +1,249 @@
+// The settings pages as a user meets them: the hub's summaries, error lines
+// and editors on the page stack, the theme tiles, the schedule editor's
+// leaving dialog and the typed wipe confirmation.
+#include "app/theme/theme_controller.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/page_stack.h"
+#include "core/daily_sales/daily_sales_api.h"
+#include "core/preferences.h"
+#include "core/sales/sales_api.h"
+#include "core/stock/stock_api.h"
+#include "features/settings/screens/daily_sales_data_tools_screen.h"
+#include "features/settings/screens/daily_sales_schedule_screen.h"
+#include "features/settings/screens/order_recipients_screen.h"
+#include "features/settings/screens/settings_screen.h"
+#include "features/settings/widgets/settings_tiles.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/test_env.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+#include <atomic>
+
+namespace {
+
+Json schedule(qint64 mask)
+{
+    return Json{{"id", 1},           {"name", "Dnevna"},      {"is_active", 1},
+                {"days_mask", mask}, {"grace_minutes", 3},    {"send_for", "today"},
+                {"times_json", "[\"19:00\"]"}, {"recipients_json", "[\"a@b.hr\",\"c@d.hr\"]"},
+                {"next_run_at_utc", "2026-03-02 18:00:00"}};
+}
+
+void click(QWidget *w)
+{
+    QVERIFY(w && w->isVisible());
+    // Scrolled into view first, as the user would.
+    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureWidgetVisible(w, 0, 40);
+            QCoreApplication::processEvents();
+        }
+    userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
+    QCoreApplication::processEvents();
+}
+
+struct Fixture
+{
+    TestServer server;
+    TestEnv env;
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    SalesApi sales{*client};
+    StockApi stock{*client};
+    DailySalesApi daily{*client};
+    ThemeController theme{*env.prefs};
+    std::unique_ptr<QWidget> window;
+    std::atomic<int> recipientReads{0};
+
+    Fixture()
+    {
+        server.get("/public/daily_sales_schedule_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"schedule", schedule(31)}}}});
+        });
+        server.get("/public/order_recipients.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (recipientReads++ == 0)
+                TestServer::json(res, Json{{"ok", false}, {"error", "Nema veze s bazom"}});
+            else
+                TestServer::json(res, Json{{"ok", true}, {"data", {"x@y.hr"}}});
+        });
+    }
+
+    PageStack *show(QWidget *root)
+    {
+        window = std::make_unique<QWidget>();
+        auto *l = new QVBoxLayout(window.get());
+        l->setContentsMargins(0, 0, 0, 0);
+        auto *stack = new PageStack(root);
+        l->addWidget(stack);
+        window->resize(1200, 900);
+        window->show();
+        setNeuOverlayMainWindow(window.get());
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            qWarning("window not exposed");
+        return stack;
+    }
+
+    QString snack() const
+    {
+        const auto bars = window->findChildren<NeuSnackBar *>();
+        for (auto it = bars.rbegin(); it != bars.rend(); ++it)
+            if ((*it)->isVisible())
+                return (*it)->message();
+        return QString();
+    }
+};
+
+} // namespace
+
+class TstSettingsScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void hubSummariesThemeAndEditors()
+    {
+        Fixture f;
+        QList<ManualOneShotTimer *> timers;
+        SettingsServices s{.sales = f.sales,
+                           .stock = f.stock,
+                           .dailySales = f.daily,
+                           .prefs = *f.env.prefs,
+                           .theme = f.theme,
+                           .reportSessions = {},
+                           .pdfSettingsPage = {},
+                           .pdfPonudePage = {},
+                           .pdfKeys = {"pdfFolderPath", "pdfFileNamePrefix", "servis_uređaja", "pdf_ponude_folder"},
+                           .chooser = [](QString) -> QCoro::Task<std::optional<QString>> {
+                               co_return QStringLiteral("/srv/uvoz");
+                           },
+                           .timers = [&timers] {
+                               auto t = std::make_unique<ManualOneShotTimer>();
+                               timers << t.get();
+                               return std::unique_ptr<OneShotTimer>(std::move(t));
+                           }};
+        auto *hub = new SettingsScreen(std::move(s));
+        PageStack *stack = f.show(hub);
+        QTRY_COMPARE(hub->tile(QStringLiteral("Postavke automatskog izvještavanja"))->subtitle(),
+                     QStringLiteral("Aktivno · Pon–Pet · 19:00 · 2 prim."));
+        QTRY_COMPARE(hub->recipientsLineText(), QStringLiteral("Ne mogu učitati: Exception: Nema veze s bazom"));
+        QCOMPARE(hub->row(QStringLiteral("orders.Predmet"))->value(), QStringLiteral("—"));
+
+        // Theme: the three tiles, each pressed sets its mode.
+        const QList<ThemeModeSetting> modes = {ThemeModeSetting::system, ThemeModeSetting::light, ThemeModeSetting::dark};
+        for (int i : {2, 1, 0}) {
+            click(hub->themeTile(i));
+            QTRY_COMPARE(f.theme.mode(), modes[i]);
+        }
+
+        // An import folder and a file name, shown at once and stored.
+        click(hub->tile(QStringLiteral("Folder za uvoz prodaje")));
+        QTRY_COMPARE(hub->row(QStringLiteral("import.Prodaja"))->value(), QStringLiteral("/srv/uvoz"));
+        QCOMPARE(f.env.prefs->getString(QStringLiteral("sales_import_folder")).value_or(QString()),
+                 QStringLiteral("/srv/uvoz"));
+        NeuField *name = hub->nameField(SettingsHubVM::ImportKind::sales);
+        click(name->lineEdit());
+        QTest::keyClicks(name->lineEdit(), QStringLiteral(" promet.xlsx "));
+        QCOMPARE(hub->row(QStringLiteral("import.Prodaja dat."))->value(), QStringLiteral("promet.xlsx"));
+        QVERIFY(!f.env.prefs->contains(QStringLiteral("sales_import_filename")));
+
+        // The recipients editor on the page stack; going back reads the count again.
+        click(hub->tile(QStringLiteral("Uredi primatelje narudžbi")));
+        QTRY_VERIFY(qobject_cast<OrderRecipientsScreen *>(stack->top()));
+        QTRY_VERIFY(allAnswered(*f.client));
+        const int reads = f.recipientReads.load();
+        QVERIFY(await(stack->pop()));
+        QTRY_COMPARE(f.recipientReads.load(), reads + 1);
+        QTRY_COMPARE(hub->recipientsLineText(), QStringLiteral("1"));
+
+        // Closing the hub writes the name still waiting for its pause.
+        f.window.reset();
+        QCOMPARE(f.env.prefs->getString(QStringLiteral("sales_import_filename")).value_or(QString()),
+                 QStringLiteral("promet.xlsx"));
+    }
+
+    void scheduleLeavingDialog_data()
+    {
+        QTest::addColumn<int>("answer"); // 0 Odustani, 1 Odbaci, 2 Spremi
+        QTest::addColumn<bool>("failing");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<int>("saves");
+        QTest::newRow("Odustani") << 0 << false << false << 0;
+        QTest::newRow("Odbaci") << 1 << false << true << 0;
+        QTest::newRow("Spremi") << 2 << false << true << 1;
+        QTest::newRow("Spremi, failing") << 2 << true << false << 1;
+    }
+    void scheduleLeavingDialog()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, failing);
+        QFETCH(bool, gone);
+        QFETCH(int, saves);
+        Fixture f;
+        std::atomic<int> posted{0};
+        f.server.post("/public/daily_sales_schedule_update.php", [&](const httplib::Request &, httplib::Response &res) {
+            ++posted;
+            if (failing)
+                TestServer::json(res, Json{{"error", "nope"}}, 500);
+            else
+                TestServer::json(res, Json{{"data", {{"schedule", schedule(96)}}}});
+        });
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new DailySalesScheduleScreen(f.sales);
+        page->setLeaveQuestion([answer]() -> QCoro::Task<int> { co_return answer; });
+        stack->push(page);
+        QTRY_VERIFY(page->vm().edited().has_value());
+        page->vm().toggleDay(6);
+        QVERIFY(page->vm().dirty());
+        const bool left = await(stack->pop());
+        QCOMPARE(left, gone);
+        QCOMPARE(posted.load(), saves);
+        if (failing) {
+            QVERIFY(f.snack().startsWith(QStringLiteral("Greška pri spremanju: ")));
+            QCOMPARE(page->vm().edited()->daysMask, qint64(31 | 64)); // the edit is kept
+            QCOMPARE(stack->top(), page);
+        }
+    }
+
+    void wipeNeedsTheTypedWord()
+    {
+        Fixture f;
+        std::atomic<int> wipes{0};
+        f.server.post("/public/daily_sales_clear.php", [&wipes](const httplib::Request &req, httplib::Response &res) {
+            ++wipes;
+            const bool qmr = Json::parse(req.body)["include_qmr"].get<bool>();
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"records_deleted", 3}, {"qmr_daily_deleted", qmr ? 2 : 0}}}});
+        });
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new DailySalesDataToolsScreen(f.daily, {});
+        stack->push(page);
+        QTRY_VERIFY(page->isVisible());
+        userClick(page->qmrBox(), QPointF(8, page->qmrBox()->height() / 2.0)); // on its box
+        QCoreApplication::processEvents();
+        QVERIFY(!page->vm().includeQmr());
+        click(page->wipeButton());
+        QTRY_VERIFY(f.window->findChild<QLineEdit *>(QStringLiteral("wipeConfirmField")));
+        auto *field = f.window->findChild<QLineEdit *>(QStringLiteral("wipeConfirmField"));
+        auto *confirm = f.window->findChild<QWidget *>(QStringLiteral("wipeConfirmButton"));
+        QTRY_VERIFY(field->isVisible());
+        field->setText(QString::fromUtf8("obriši"));
+        QVERIFY(!confirm->isEnabled());
+        field->setText(QStringLiteral("  obrisi "));
+        QVERIFY(confirm->isEnabled());
+        click(confirm);
+        QTRY_COMPARE(page->vm().clearResult().value_or(QString()),
+                     QStringLiteral("records=3, visitors=0, email_log=0, schedule_runs=0, qmr_daily=0"));
+        QCOMPARE(wipes.load(), 1);
+        QCOMPARE(f.snack(), QStringLiteral("Brisanje zavrseno. Recipients su sacuvani."));
+    }
+};
+
+QTEST_MAIN(TstSettingsScreens)
+#include "tst_settings_screens.moc"
