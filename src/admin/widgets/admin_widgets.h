@@ -1,0 +1,43 @@
+#pragma once
+// Small pieces the four administration screens share: the loading panel,
+// centred notes, the snack bar the view models ask for, a form dialog and a
+// table view in the screens' look.
+#include "admin/vm/admin_ui.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QTableView;
+class QStandardItemModel;
+
+namespace admin_ui {
+
+// A small inset panel with a spinner and "Učitavam…" (or `text`), centred.
+QWidget *loadingPanel(const QString &text = QStringLiteral("Učitavam…"));
+// A centred muted line.
+QWidget *centredNote(const QString &text);
+// A plain table: no editing, whole rows selected, rows as tall as their text.
+QTableView *plainTable(QStandardItemModel *model, QWidget *parent = nullptr);
+// Title and icon of a card's head, in the screens' type.
+QWidget *sectionHead(const QString &icon, const QString &title, const QString &subtitle = QString());
+
+// A modal form: `body` under a title with its icon, "Odustani" and the
+// confirm button; true only when confirmed.
+QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, QWidget *body, QString confirmLabel,
+                                 QString confirmIcon);
+
+// The view models' snack bars on a screen (info, or error).
+class SnackUi : public AdminUi
+{
+public:
+    explicit SnackUi(QWidget *screen) : m_screen(screen) {}
+    void showSnack(const QString &message, bool error) override;
+
+private:
+    QPointer<QWidget> m_screen;
+};
+
+} // namespace admin_ui
