@@ -109,9 +109,21 @@ DashboardTab::DashboardTab(UserService &service, UserActivityLogger &logger, std
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new TesmorScreenShell({.body = pages}));
     QPointer<DashboardTab> self(this);
+    // Rebuilt from the event loop, once for a burst of changes: a button
+    // whose press changed the state must not be deleted inside its handler.
     connect(m_vm, &AdminDashboardVM::changed, this, [self] {
-        if (self)
-            self->rebuild();
+        if (!self || self->m_rebuildPending)
+            return;
+        self->m_rebuildPending = true;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (!self)
+                    return;
+                self->m_rebuildPending = false;
+                self->rebuild();
+            },
+            Qt::QueuedConnection);
     });
     m_vm->start();
     rebuild();
@@ -132,7 +144,9 @@ void DashboardTab::rebuild()
             delete item->widget();
             delete item;
         }
-        m_recentSlot->addWidget(buildRecent());
+        QWidget *recent = buildRecent();
+        m_recentSlot->addWidget(recent);
+        recent->show();
         m_pages->setCurrentWidget(m_dashboard);
         return;
     }

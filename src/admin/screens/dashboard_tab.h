@@ -22,6 +22,7 @@ public:
 
 private:
     void rebuild();
+    bool m_rebuildPending = false;
     QWidget *buildDashboard();
     QWidget *buildRecent();
     QWidget *buildDocuments();

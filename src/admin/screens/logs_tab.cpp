@@ -207,9 +207,21 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
         if (self)
             self->m_vm->setUserFilter(v);
     });
+    // Rebuilt from the event loop, once for a burst of changes: a button
+    // whose press changed the state must not be deleted inside its handler.
     connect(m_vm, &LogsVM::changed, this, [self] {
-        if (self)
-            self->rebuild();
+        if (!self || self->m_rebuildPending)
+            return;
+        self->m_rebuildPending = true;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (!self)
+                    return;
+                self->m_rebuildPending = false;
+                self->rebuild();
+            },
+            Qt::QueuedConnection);
     });
     rebuild();
     tesmor::fireAndForget(m_vm->start(), "logs start");
@@ -236,12 +248,14 @@ void LogsTab::rebuild()
         delete old->widget();
         delete old;
     }
-    m_pillSlot->layout()->addWidget(new NeuInfoPillMini(
+    auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
         {{QStringLiteral("Ukupno"), QString::number(pager.totalCount)},
          {QStringLiteral("Stranica"), QString::number(pager.page) + QStringLiteral(" / ") + QString::number(pager.pageCount)},
          {QStringLiteral("Prikaz"), QString::number(m_vm->shownRows().size())},
-         {QStringLiteral("Filter"), f.active() ? QStringLiteral("DA") : QStringLiteral("NE")}}));
+         {QStringLiteral("Filter"), f.active() ? QStringLiteral("DA") : QStringLiteral("NE")}});
+    m_pillSlot->layout()->addWidget(pill);
+    pill->show();
     const int resetState = f.active() ? 1 : 0;
     if (resetState != m_resetState) {
         m_resetState = resetState;
@@ -260,6 +274,7 @@ void LogsTab::rebuild()
                                                                  : std::function<void()>()});
         reset->setObjectName(QStringLiteral("logsReset"));
         m_resetSlot->layout()->addWidget(reset);
+        reset->show();
     }
 
     // Pager.
@@ -293,6 +308,8 @@ void LogsTab::rebuild()
         };
         box->addWidget(button(QStringLiteral("Prethodna"), QStringLiteral("chevron_left"), pager.hasPrevious, false));
         box->addWidget(button(QStringLiteral("Sljedeća"), QStringLiteral("chevron_right"), pager.hasNext, true));
+        for (QWidget *w : m_pager->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            w->show();
     }
 
     if (m_vm->loading()) {
@@ -308,6 +325,7 @@ void LogsTab::rebuild()
     m_note = admin_ui::centredNote(m_vm->loadedRows().isEmpty() ? QStringLiteral("Nema dostupnih logova.")
                                                                  : QStringLiteral("Nema zapisa koji odgovaraju filterima."));
     m_area->insertWidget(1, m_note);
+    m_note->show();
     m_area->setCurrentIndex(1);
 }
 

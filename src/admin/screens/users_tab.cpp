@@ -146,9 +146,21 @@ UsersTab::UsersTab(UserService &service, Preferences &prefs, UserActivityLogger 
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new TesmorScreenShell({.body = pages}));
 
+    // Rebuilt from the event loop, once for a burst of changes: a button
+    // whose press changed the state must not be deleted inside its handler.
     connect(m_vm, &UsersVM::changed, this, [self] {
-        if (self)
-            self->rebuild();
+        if (!self || self->m_rebuildPending)
+            return;
+        self->m_rebuildPending = true;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (!self)
+                    return;
+                self->m_rebuildPending = false;
+                self->rebuild();
+            },
+            Qt::QueuedConnection);
     });
     rebuild();
     tesmor::fireAndForget(m_vm->start(), "users start");
@@ -166,10 +178,12 @@ void UsersTab::rebuild()
         delete old;
     }
     const QList<User> shown = m_vm->filteredUsers();
-    m_pillSlot->layout()->addWidget(new NeuInfoPillMini(
+    auto *pill = new NeuInfoPillMini(
         QStringLiteral("groups"), {{QStringLiteral("Ukupno"), QString::number(m_vm->users().size())},
                                    {QStringLiteral("Prikaz"), QString::number(shown.size())},
-                                   {QStringLiteral("Uloga"), m_vm->viewer().role}}));
+                                   {QStringLiteral("Uloga"), m_vm->viewer().role}});
+    m_pillSlot->layout()->addWidget(pill);
+    pill->show();
     if (m_vm->loading()) {
         m_list->setCurrentIndex(0);
         return;
@@ -179,6 +193,7 @@ void UsersTab::rebuild()
         m_note = admin_ui::centredNote(m_vm->users().isEmpty() ? QStringLiteral("Nema korisnika u sustavu.")
                                                                : QStringLiteral("Nema rezultata za pretragu."));
         m_list->insertWidget(1, m_note);
+        m_note->show();
         m_list->setCurrentIndex(1);
         return;
     }

@@ -225,7 +225,8 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     m_formAdd->layout()->setContentsMargins(0, 0, 0, 0);
     fv->addWidget(m_formAdd, 0, Qt::AlignRight);
     fv->addStretch(1);
-    auto *formCard = dsCard(form);
+    auto *formScroll = plainScroll(form);
+    auto *formCard = dsCard(formScroll);
 
     // ---- List card.
     auto *listHost = new QWidget;
@@ -258,6 +259,7 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     auto *bodySwitch = new WidthSwitch(980, [=](bool wide) {
         if (wide) {
             formCard->setFixedWidth(420);
+            formScroll->setMinimumHeight(0);
             listCard->setMinimumHeight(0);
             listCard->setMaximumHeight(QWIDGETSIZE_MAX);
             wr->addWidget(formCard);
@@ -265,6 +267,8 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
         } else {
             formCard->setMinimumWidth(0);
             formCard->setMaximumWidth(QWIDGETSIZE_MAX);
+            // In the scrolling column the form shows whole.
+            formScroll->setMinimumHeight(formScroll->widget()->sizeHint().height());
             listCard->setFixedHeight(560);
             nc->addWidget(formCard);
             nc->addWidget(listCard);
@@ -304,9 +308,21 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
         this);
     m_overlay->hide();
 
+    // Rebuilt from the event loop, once for a burst of changes: a button
+    // whose press changed the state must not be deleted inside its handler.
     connect(m_vm, &VersionsVM::changed, this, [self] {
-        if (self)
-            self->rebuild();
+        if (!self || self->m_rebuildPending)
+            return;
+        self->m_rebuildPending = true;
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (!self)
+                    return;
+                self->m_rebuildPending = false;
+                self->rebuild();
+            },
+            Qt::QueuedConnection);
     });
     rebuild();
     tesmor::fireAndForget(m_vm->start(), "versions start");
@@ -351,6 +367,7 @@ void VersionAdminScreen::rebuild()
             }
             b->setObjectName(name);
             slot->layout()->addWidget(b);
+            b->show();
         };
         auto *headerSave = new NeuPrimaryButton({.label = busy ? QStringLiteral("Spremam…") : QStringLiteral("Spremi"),
                                                  .onPressed = saveAction, .icon = QStringLiteral("save")});
@@ -371,11 +388,13 @@ void VersionAdminScreen::rebuild()
         delete old->widget();
         delete old;
     }
-    m_pillSlot->layout()->addWidget(new NeuInfoPillMini(
+    auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
         {{QStringLiteral("Ukupno"), QString::number(m_vm->versions().size())},
          {QStringLiteral("Status"), m_vm->loading() ? QStringLiteral("Učitavam…") : QStringLiteral("Spremno")},
-         {QStringLiteral("Ovlasti"), admin ? QStringLiteral("Admin") : QStringLiteral("Samo čitanje")}}));
+         {QStringLiteral("Ovlasti"), admin ? QStringLiteral("Admin") : QStringLiteral("Samo čitanje")}});
+    m_pillSlot->layout()->addWidget(pill);
+    pill->show();
 
     if (m_vm->loading())
         m_list->setCurrentIndex(0);
@@ -409,7 +428,9 @@ void VersionAdminScreen::fillList()
             m_tiles->addWidget(line);
         }
         first = false;
-        m_tiles->addWidget(versionTile(v));
+        QWidget *tile = versionTile(v);
+        m_tiles->addWidget(tile);
+        tile->show();
     }
     m_tiles->addStretch(1);
 }

@@ -46,6 +46,7 @@ protected:
 
 private:
     void rebuild();
+    bool m_rebuildPending = false;
     void formToFields();
     void fillList();
     QWidget *versionTile(const AppVersion &v);
