@@ -98,8 +98,12 @@ TESMOR_ROUTES(logs)
     });
 
     ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &, httplib::Response &res) {
-        const auto rows = ctx.db.query("SELECT id, username, ime_prezime, role, last_login FROM users "
-                                       "WHERE active = 1 AND last_login IS NOT NULL ORDER BY last_login DESC LIMIT 10");
+        // The latest sign-ins, sign-outs and module openings, in the fields
+        // the dashboard lists: when, who and what.
+        const auto rows = ctx.db.query(
+            "SELECT timestamp, CASE WHEN ime_prezime <> '' THEN ime_prezime ELSE username END AS user, "
+            "action_type AS type FROM activity_logs WHERE action_type IN ('login', 'logout', 'access') "
+            "ORDER BY timestamp DESC, id DESC LIMIT 10");
         sendOk(res, Json{{"rows", rows}});
     });
 
@@ -180,8 +184,11 @@ TESMOR_SEED(demo_logs, 20)
         // Busier on some days than on others, so the week's chart has a shape.
         const int perDay = 18 + (day * 7) % 11;
         for (int k = 0; k < perDay; ++k, ++i) {
-            const E &e = k == 0 ? events[0] : k == perDay - 1 ? events[std::size(events) - 1]
-                                                               : events[1 + (i * 7 + day) % (std::size(events) - 2)];
+            // The day starts with a few sign-ins and ends with sign-outs.
+            const int signIns = 3 + (day * 3) % 4;
+            const E &e = k < signIns            ? events[0]
+                         : k >= perDay - 2      ? events[std::size(events) - 1]
+                                                : events[1 + (i * 5 + day) % (std::size(events) - 2)];
             const Json &u = people[size_t(i * 3 + day) % people.size()];
             // Earlier days from 8 o'clock on; today's entries lie before now.
             const std::string base = day == 0 ? "datetime('now', 'localtime', ?, ?)"
