@@ -82,17 +82,6 @@ NeuStyle tileStyle(const QWidget *w)
     return dsStyle(w, 3, 0.6, 0.3, 12, neuBase(w), TesmorTokens::stroke(w));
 }
 
-QScrollArea *plainScroll(QWidget *body)
-{
-    auto *s = new QScrollArea;
-    s->setWidget(body);
-    s->setWidgetResizable(true);
-    s->setFrameShape(QFrame::NoFrame);
-    s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    s->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    return s;
-}
 
 } // namespace
 
@@ -108,23 +97,7 @@ DashboardTab::DashboardTab(UserService &service, UserActivityLogger &logger, std
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new TesmorScreenShell({.body = pages}));
-    QPointer<DashboardTab> self(this);
-    // Rebuilt from the event loop, once for a burst of changes: a button
-    // whose press changed the state must not be deleted inside its handler.
-    connect(m_vm, &AdminDashboardVM::changed, this, [self] {
-        if (!self || self->m_rebuildPending)
-            return;
-        self->m_rebuildPending = true;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (!self)
-                    return;
-                self->m_rebuildPending = false;
-                self->rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+    admin_ui::rebuildLater(this, m_vm, [this] { rebuild(); });
     m_vm->start();
     rebuild();
 }
@@ -219,7 +192,7 @@ QWidget *DashboardTab::buildDashboard()
                                        QStringLiteral("Raspodjela dokumenata po korisniku unutar vrste.")));
     v->addWidget(dsInset(buildDocuments(), QMargins(14, 14, 14, 14)));
     v->addStretch(1);
-    return plainScroll(body);
+    return admin_ui::plainScroll(body);
 }
 
 QWidget *DashboardTab::buildRecent()

@@ -22,7 +22,6 @@ public:
 
 private:
     void rebuild();
-    bool m_rebuildPending = false;
     QWidget *buildDashboard();
     QWidget *buildRecent();
     QWidget *buildDocuments();

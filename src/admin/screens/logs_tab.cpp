@@ -87,23 +87,11 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     setObjectName(QStringLiteral("LogsTab"));
     QPointer<LogsTab> self(this);
 
-    NeuFieldParams fp;
-    fp.label = QStringLiteral("Pretraži logove");
-    fp.icon = QStringLiteral("search");
-    m_clear = new NeuIconBox({.icon = QStringLiteral("close"), .size = 30, .iconSize = 16, .corner = 10,
-                              .onTap = [self] {
-                                  if (self) {
-                                      self->m_search->setText(QString());
-                                      self->m_vm->setSearchText(QString());
-                                  }
-                              },
-                              .tooltip = QStringLiteral("Očisti")});
-    fp.suffix = m_clear;
-    fp.onChanged = [self](const QString &t) {
+    m_search = admin_ui::searchField(QStringLiteral("Pretraži logove"), [self](const QString &t) {
         if (self)
             self->m_vm->setSearchText(t);
-    };
-    m_search = new NeuField(fp);
+    }, &m_clear);
+    m_search->setObjectName(QStringLiteral("logsSearch"));
     m_search->setObjectName(QStringLiteral("logsSearch"));
     m_pillSlot = new QWidget;
     new QVBoxLayout(m_pillSlot);
@@ -207,22 +195,7 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
         if (self)
             self->m_vm->setUserFilter(v);
     });
-    // Rebuilt from the event loop, once for a burst of changes: a button
-    // whose press changed the state must not be deleted inside its handler.
-    connect(m_vm, &LogsVM::changed, this, [self] {
-        if (!self || self->m_rebuildPending)
-            return;
-        self->m_rebuildPending = true;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (!self)
-                    return;
-                self->m_rebuildPending = false;
-                self->rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+    admin_ui::rebuildLater(this, m_vm, [this] { rebuild(); });
     rebuild();
     tesmor::fireAndForget(m_vm->start(), "logs start");
 }
@@ -243,26 +216,16 @@ void LogsTab::rebuild()
         users.append({n, n});
     m_user->setEntries(users, f.user.value_or(QStringLiteral("Svi")), QStringLiteral("person_search"));
 
-    auto *old = m_pillSlot->layout()->takeAt(0);
-    if (old) {
-        delete old->widget();
-        delete old;
-    }
     auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
         {{QStringLiteral("Ukupno"), QString::number(pager.totalCount)},
          {QStringLiteral("Stranica"), QString::number(pager.page) + QStringLiteral(" / ") + QString::number(pager.pageCount)},
          {QStringLiteral("Prikaz"), QString::number(m_vm->shownRows().size())},
          {QStringLiteral("Filter"), f.active() ? QStringLiteral("DA") : QStringLiteral("NE")}});
-    m_pillSlot->layout()->addWidget(pill);
-    pill->show();
+    admin_ui::replaceIn(m_pillSlot, pill);
     const int resetState = f.active() ? 1 : 0;
     if (resetState != m_resetState) {
         m_resetState = resetState;
-        while (QLayoutItem *item = m_resetSlot->layout()->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
         QPointer<LogsTab> self(this);
         auto *reset = new NeuSoftButton({.label = QStringLiteral("Reset"),
                                          .icon = QStringLiteral("refresh"),
@@ -273,8 +236,7 @@ void LogsTab::rebuild()
                                          })
                                                                  : std::function<void()>()});
         reset->setObjectName(QStringLiteral("logsReset"));
-        m_resetSlot->layout()->addWidget(reset);
-        reset->show();
+        admin_ui::replaceIn(m_resetSlot, reset);
     }
 
     // Pager.

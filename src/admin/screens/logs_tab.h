@@ -27,7 +27,6 @@ public:
 
 private:
     void rebuild();
-    bool m_rebuildPending = false;
     void fillTable();
 
     admin_ui::SnackUi m_snacks{this};

@@ -51,23 +51,11 @@ UsersTab::UsersTab(UserService &service, Preferences &prefs, UserActivityLogger 
     QPointer<UsersTab> self(this);
 
     // ---- Header.
-    NeuFieldParams fp;
-    fp.label = QStringLiteral("Pretraži korisnike");
-    fp.icon = QStringLiteral("search");
-    m_clear = new NeuIconBox({.icon = QStringLiteral("close"), .size = 30, .iconSize = 16, .corner = 10,
-                              .onTap = [self] {
-                                  if (self) {
-                                      self->m_search->setText(QString());
-                                      self->m_vm->setSearchText(QString());
-                                  }
-                              },
-                              .tooltip = QStringLiteral("Očisti")});
-    fp.suffix = m_clear;
-    fp.onChanged = [self](const QString &t) {
+    m_search = admin_ui::searchField(QStringLiteral("Pretraži korisnike"), [self](const QString &t) {
         if (self)
             self->m_vm->setSearchText(t);
-    };
-    m_search = new NeuField(fp);
+    }, &m_clear);
+    m_search->setObjectName(QStringLiteral("usersSearch"));
     m_search->setObjectName(QStringLiteral("usersSearch"));
     m_pillSlot = new QWidget;
     auto *ps = new QVBoxLayout(m_pillSlot);
@@ -146,22 +134,7 @@ UsersTab::UsersTab(UserService &service, Preferences &prefs, UserActivityLogger 
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(new TesmorScreenShell({.body = pages}));
 
-    // Rebuilt from the event loop, once for a burst of changes: a button
-    // whose press changed the state must not be deleted inside its handler.
-    connect(m_vm, &UsersVM::changed, this, [self] {
-        if (!self || self->m_rebuildPending)
-            return;
-        self->m_rebuildPending = true;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (!self)
-                    return;
-                self->m_rebuildPending = false;
-                self->rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+    admin_ui::rebuildLater(this, m_vm, [this] { rebuild(); });
     rebuild();
     tesmor::fireAndForget(m_vm->start(), "users start");
 }
@@ -172,18 +145,12 @@ void UsersTab::rebuild()
 {
     m_pages->setCurrentIndex(m_vm->prefsLoaded() ? 1 : 0);
     m_clear->setVisible(!m_vm->query().isEmpty());
-    auto *old = m_pillSlot->layout()->takeAt(0);
-    if (old) {
-        delete old->widget();
-        delete old;
-    }
     const QList<User> shown = m_vm->filteredUsers();
     auto *pill = new NeuInfoPillMini(
         QStringLiteral("groups"), {{QStringLiteral("Ukupno"), QString::number(m_vm->users().size())},
                                    {QStringLiteral("Prikaz"), QString::number(shown.size())},
                                    {QStringLiteral("Uloga"), m_vm->viewer().role}});
-    m_pillSlot->layout()->addWidget(pill);
-    pill->show();
+    admin_ui::replaceIn(m_pillSlot, pill);
     if (m_vm->loading()) {
         m_list->setCurrentIndex(0);
         return;

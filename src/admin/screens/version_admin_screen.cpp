@@ -48,17 +48,6 @@ QString &formText(VersionForm &f, int i)
     return *parts[i];
 }
 
-QScrollArea *plainScroll(QWidget *body)
-{
-    auto *s = new QScrollArea;
-    s->setWidget(body);
-    s->setWidgetResizable(true);
-    s->setFrameShape(QFrame::NoFrame);
-    s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    s->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    return s;
-}
 
 // Dims the screen under it and takes every press, so nothing below can be used.
 class RestrictionOverlay : public QWidget
@@ -225,7 +214,7 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     m_formAdd->layout()->setContentsMargins(0, 0, 0, 0);
     fv->addWidget(m_formAdd, 0, Qt::AlignRight);
     fv->addStretch(1);
-    auto *formScroll = plainScroll(form);
+    auto *formScroll = admin_ui::plainScroll(form);
     auto *formCard = dsCard(formScroll);
 
     // ---- List card.
@@ -237,7 +226,7 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     m_tiles = new QVBoxLayout(tilesBody);
     m_tiles->setContentsMargins(4, 4, 8, 4);
     m_tiles->setSpacing(10);
-    auto *tilesScroll = plainScroll(tilesBody);
+    auto *tilesScroll = admin_ui::plainScroll(tilesBody);
     tilesScroll->setObjectName(QStringLiteral("versionsList"));
     m_list->addWidget(tilesScroll);
     auto *listCard = dsCard(listHost);
@@ -253,7 +242,7 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     auto *nc = new QVBoxLayout(narrowCol);
     nc->setContentsMargins(0, 0, 0, 0);
     nc->setSpacing(12);
-    auto *narrowScroll = plainScroll(narrowCol);
+    auto *narrowScroll = admin_ui::plainScroll(narrowCol);
     bodyLayout->addWidget(wideRow);
     bodyLayout->addWidget(narrowScroll);
     auto *bodySwitch = new WidthSwitch(980, [=](bool wide) {
@@ -308,22 +297,7 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
         this);
     m_overlay->hide();
 
-    // Rebuilt from the event loop, once for a burst of changes: a button
-    // whose press changed the state must not be deleted inside its handler.
-    connect(m_vm, &VersionsVM::changed, this, [self] {
-        if (!self || self->m_rebuildPending)
-            return;
-        self->m_rebuildPending = true;
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (!self)
-                    return;
-                self->m_rebuildPending = false;
-                self->rebuild();
-            },
-            Qt::QueuedConnection);
-    });
+    admin_ui::rebuildLater(this, m_vm, [this] { rebuild(); });
     rebuild();
     tesmor::fireAndForget(m_vm->start(), "versions start");
 }
@@ -361,13 +335,8 @@ void VersionAdminScreen::rebuild()
         // The buttons are built anew only when what they show changes.
         m_buttonState = state;
         auto put = [](QWidget *slot, NeuPrimaryButton *b, const QString &name) {
-            while (QLayoutItem *item = slot->layout()->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
             b->setObjectName(name);
-            slot->layout()->addWidget(b);
-            b->show();
+            admin_ui::replaceIn(slot, b);
         };
         auto *headerSave = new NeuPrimaryButton({.label = busy ? QStringLiteral("Spremam…") : QStringLiteral("Spremi"),
                                                  .onPressed = saveAction, .icon = QStringLiteral("save")});
@@ -383,18 +352,12 @@ void VersionAdminScreen::rebuild()
         b->setEnabled(!busy);
     formToFields();
 
-    auto *old = m_pillSlot->layout()->takeAt(0);
-    if (old) {
-        delete old->widget();
-        delete old;
-    }
     auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
         {{QStringLiteral("Ukupno"), QString::number(m_vm->versions().size())},
          {QStringLiteral("Status"), m_vm->loading() ? QStringLiteral("Učitavam…") : QStringLiteral("Spremno")},
          {QStringLiteral("Ovlasti"), admin ? QStringLiteral("Admin") : QStringLiteral("Samo čitanje")}});
-    m_pillSlot->layout()->addWidget(pill);
-    pill->show();
+    admin_ui::replaceIn(m_pillSlot, pill);
 
     if (m_vm->loading())
         m_list->setCurrentIndex(0);

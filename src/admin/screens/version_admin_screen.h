@@ -46,7 +46,6 @@ protected:
 
 private:
     void rebuild();
-    bool m_rebuildPending = false;
     void formToFields();
     void fillList();
     QWidget *versionTile(const AppVersion &v);

@@ -1,6 +1,9 @@
 #include "admin/widgets/admin_widgets.h"
 
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_box.h"
+#include "core/api/state/safe_change_notifier.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
@@ -15,6 +18,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -90,6 +94,69 @@ QWidget *sectionHead(const QString &icon, const QString &title, const QString &s
         col->addWidget(new DsText(subtitle, 12.5, 400, [](const QWidget *w) { return TesmorTokens::textMuted(w); }));
     h->addLayout(col, 1);
     return host;
+}
+
+QScrollArea *plainScroll(QWidget *body)
+{
+    auto *s = new QScrollArea;
+    s->setWidget(body);
+    s->setWidgetResizable(true);
+    s->setFrameShape(QFrame::NoFrame);
+    s->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    s->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    return s;
+}
+
+void replaceIn(QWidget *slot, QWidget *w)
+{
+    while (QLayoutItem *item = slot->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    slot->layout()->addWidget(w);
+    w->show();
+}
+
+NeuField *searchField(const QString &label, std::function<void(const QString &)> onText, QWidget **clear)
+{
+    auto field = std::make_shared<QPointer<NeuField>>();
+    NeuFieldParams fp;
+    fp.label = label;
+    fp.icon = QStringLiteral("search");
+    auto *clearBox = new NeuIconBox({.icon = QStringLiteral("close"), .size = 30, .iconSize = 16, .corner = 10,
+                                     .onTap = [field, onText] {
+                                         if (*field) {
+                                             (*field)->setText(QString());
+                                             onText(QString());
+                                         }
+                                     },
+                                     .tooltip = QStringLiteral("Očisti")});
+    fp.suffix = clearBox;
+    fp.onChanged = onText;
+    auto *f = new NeuField(fp);
+    *field = f;
+    *clear = clearBox;
+    return f;
+}
+
+void rebuildLater(QWidget *screen, SafeChangeNotifier *vm, std::function<void()> rebuild)
+{
+    auto pending = std::make_shared<bool>(false);
+    QPointer<QWidget> target(screen);
+    QObject::connect(vm, &SafeChangeNotifier::changed, screen, [target, pending, rebuild] {
+        if (!target || *pending)
+            return;
+        *pending = true;
+        QMetaObject::invokeMethod(
+            target.data(),
+            [target, pending, rebuild] {
+                *pending = false;
+                if (target)
+                    rebuild();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, QWidget *body, QString confirmLabel,

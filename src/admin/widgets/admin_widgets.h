@@ -8,10 +8,15 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
-class QTableView;
+class NeuField;
+class QObject;
+class QScrollArea;
 class QStandardItemModel;
+class QTableView;
+class SafeChangeNotifier;
 
 namespace admin_ui {
 
@@ -23,6 +28,18 @@ QWidget *centredNote(const QString &text);
 QTableView *plainTable(QStandardItemModel *model, QWidget *parent = nullptr);
 // Title and icon of a card's head, in the screens' type.
 QWidget *sectionHead(const QString &icon, const QString &title, const QString &subtitle = QString());
+
+// A scroll area without a frame or a sideways bar, over `body`.
+QScrollArea *plainScroll(QWidget *body);
+// Puts `w` into `slot` (a widget with a layout) in place of what it held, shown.
+void replaceIn(QWidget *slot, QWidget *w);
+// The header's search field with its clear button (shown by the screen while
+// there is text): every edit and the clear go to `onText`.
+NeuField *searchField(const QString &label, std::function<void(const QString &)> onText, QWidget **clear);
+// Calls `rebuild` from the event loop after `vm` changed, once for a burst of
+// changes: a button whose press changed the state is never deleted inside
+// its own handler.
+void rebuildLater(QWidget *screen, SafeChangeNotifier *vm, std::function<void()> rebuild);
 
 // A modal form: `body` under a title with its icon, "Odustani" and the
 // confirm button; true only when confirmed.
