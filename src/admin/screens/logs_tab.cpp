@@ -173,15 +173,8 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     pv->addWidget(areaHost, 1);
     pv->addWidget(m_pager);
 
-    auto *content = new QWidget;
-    auto *cv = new QVBoxLayout(content);
-    cv->setContentsMargins(12, 12, 12, 12);
-    cv->setSpacing(12);
-    cv->addWidget(new TesmorTopBar(sw));
-    cv->addWidget(dsCard(panelBody), 1);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new TesmorScreenShell({.body = content}));
+    // The log needs no signed-in user of its own: its page shows at once.
+    admin_ui::headedPages(this, sw, dsCard(panelBody))->setCurrentIndex(1);
 
     m_action->setHandler([self](const QString &v) {
         if (self)

@@ -113,26 +113,7 @@ UsersTab::UsersTab(UserService &service, Preferences &prefs, UserActivityLogger 
     m_list->addWidget(m_note);
     m_list->addWidget(m_table);
 
-    auto *content = new QWidget;
-    auto *cv = new QVBoxLayout(content);
-    cv->setContentsMargins(12, 12, 12, 12);
-    cv->setSpacing(12);
-    cv->addWidget(new TesmorTopBar(sw));
-    cv->addWidget(dsCard(listHost), 1);
-
-    auto *progressHost = new QWidget;
-    auto *pv = new QVBoxLayout(progressHost);
-    pv->addStretch(1);
-    pv->addWidget(new NeuProgressIndeterminate, 0, Qt::AlignCenter);
-    pv->addStretch(1);
-
-    auto *pages = new QWidget;
-    m_pages = new QStackedLayout(pages);
-    m_pages->addWidget(progressHost);
-    m_pages->addWidget(content);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new TesmorScreenShell({.body = pages}));
+    m_pages = admin_ui::headedPages(this, sw, dsCard(listHost));
 
     admin_ui::rebuildLater(this, m_vm, [this] { rebuild(); });
     rebuild();

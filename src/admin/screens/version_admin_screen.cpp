@@ -269,25 +269,7 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     bsl->setContentsMargins(0, 0, 0, 0);
     bsl->addWidget(bodyHost);
 
-    auto *content = new QWidget;
-    auto *cv = new QVBoxLayout(content);
-    cv->setContentsMargins(12, 12, 12, 12);
-    cv->setSpacing(12);
-    cv->addWidget(new TesmorTopBar(headerSwitch));
-    cv->addWidget(bodySwitch, 1);
-
-    auto *progressHost = new QWidget;
-    auto *pv = new QVBoxLayout(progressHost);
-    pv->addStretch(1);
-    pv->addWidget(new NeuProgressIndeterminate, 0, Qt::AlignCenter);
-    pv->addStretch(1);
-    auto *pages = new QWidget;
-    m_pages = new QStackedLayout(pages);
-    m_pages->addWidget(progressHost);
-    m_pages->addWidget(content);
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->addWidget(new TesmorScreenShell({.body = pages}));
+    m_pages = admin_ui::headedPages(this, headerSwitch, bodySwitch);
 
     m_overlay = new RestrictionOverlay(
         [self] {

@@ -12,13 +12,16 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_screen_shell.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -94,6 +97,29 @@ QWidget *sectionHead(const QString &icon, const QString &title, const QString &s
         col->addWidget(new DsText(subtitle, 12.5, 400, [](const QWidget *w) { return TesmorTokens::textMuted(w); }));
     h->addLayout(col, 1);
     return host;
+}
+
+QStackedLayout *headedPages(QWidget *screen, QWidget *header, QWidget *body)
+{
+    auto *content = new QWidget;
+    auto *cv = new QVBoxLayout(content);
+    cv->setContentsMargins(12, 12, 12, 12);
+    cv->setSpacing(12);
+    cv->addWidget(new TesmorTopBar(header));
+    cv->addWidget(body, 1);
+    auto *progressHost = new QWidget;
+    auto *pv = new QVBoxLayout(progressHost);
+    pv->addStretch(1);
+    pv->addWidget(new NeuProgressIndeterminate, 0, Qt::AlignCenter);
+    pv->addStretch(1);
+    auto *pagesHost = new QWidget;
+    auto *pages = new QStackedLayout(pagesHost);
+    pages->addWidget(progressHost);
+    pages->addWidget(content);
+    auto *root = new QVBoxLayout(screen);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(new TesmorScreenShell({.body = pagesHost}));
+    return pages;
 }
 
 QScrollArea *plainScroll(QWidget *body)

@@ -14,6 +14,7 @@
 class NeuField;
 class QObject;
 class QScrollArea;
+class QStackedLayout;
 class QStandardItemModel;
 class QTableView;
 class SafeChangeNotifier;
@@ -29,6 +30,10 @@ QTableView *plainTable(QStandardItemModel *model, QWidget *parent = nullptr);
 // Title and icon of a card's head, in the screens' type.
 QWidget *sectionHead(const QString &icon, const QString &title, const QString &subtitle = QString());
 
+// The frame of a screen with a header panel: page 0 a centred progress
+// indicator (until the screen knows who is signed in), page 1 the header
+// panel around `header` above `body`, in the screen shell that fills `screen`.
+QStackedLayout *headedPages(QWidget *screen, QWidget *header, QWidget *body);
 // A scroll area without a frame or a sideways bar, over `body`.
 QScrollArea *plainScroll(QWidget *body);
 // Puts `w` into `slot` (a widget with a layout) in place of what it held, shown.
