@@ -25,6 +25,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -62,13 +63,20 @@ public:
         v->setSpacing(14);
         v->addWidget(new DsIcon(QStringLiteral("lock"), 56, [](const QWidget *w) { return TesmorTokens::accent(w); }), 0,
                      Qt::AlignHCenter);
-        auto *t = new DsText(QStringLiteral("Ovaj odjeljak je dostupan samo administratorima"), 16, 600, textColour());
+        // A label wraps and asks for the height its lines need.
+        auto *t = new QLabel(QStringLiteral("Ovaj odjeljak je dostupan samo administratorima"));
+        t->setObjectName(QStringLiteral("versionsRestrictedText"));
         t->setAlignment(Qt::AlignCenter);
-        t->setMaxLines(0);
+        t->setWordWrap(true);
+        t->setFont(TesmorMaterialTheme::font(16, 600));
+        QPalette pal = t->palette();
+        pal.setColor(QPalette::WindowText, TesmorTokens::text(parent));
+        t->setPalette(pal);
         v->addWidget(t);
         auto *back = new NeuPrimaryButton({.label = QStringLiteral("Natrag"), .onPressed = std::move(onBack),
                                            .icon = QStringLiteral("arrow_back")});
         back->setObjectName(QStringLiteral("versionsBack"));
+        back->setMinimumHeight(int(NeuPrimaryButton::height));
         v->addWidget(back, 0, Qt::AlignHCenter);
         auto *card = dsCard(body, this, 24);
         card->setMaximumWidth(520);
