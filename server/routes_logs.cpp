@@ -99,8 +99,12 @@ TESMOR_ROUTES(logs)
     });
 
     ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &, httplib::Response &res) {
-        const auto rows = ctx.db.query("SELECT id, username, ime_prezime, role, last_login FROM users "
-                                       "WHERE active = 1 AND last_login IS NOT NULL ORDER BY last_login DESC LIMIT 10");
+        // The latest sign-ins, sign-outs and module openings, in the fields
+        // the dashboard lists: when, who and what.
+        const auto rows = ctx.db.query(
+            "SELECT timestamp, CASE WHEN ime_prezime <> '' THEN ime_prezime ELSE username END AS user, "
+            "action_type AS type FROM activity_logs WHERE action_type IN ('login', 'logout', 'access') "
+            "ORDER BY timestamp DESC, id DESC LIMIT 10");
         sendOk(res, Json{{"rows", rows}});
     });
 
@@ -148,30 +152,55 @@ TESMOR_SEED(demo_logs, 20)
 {
     struct E
     {
-        const char *module, *type, *action, *docType;
+        const char *module, *type, *action, *docType, *details;
     };
+    // What a shop's day looks like in the trail: sign-ins and sign-outs,
+    // screens opened, documents made, changed, printed and deleted.
     const E events[] = {
-        {"Dnevna prodaja", "access", "Otvaranje modula", nullptr},
-        {"Ponude", "create", "Nova ponuda", "ponuda"},
-        {"Naljepnice", "export", "Ispis naljepnica", "naljepnice"},
-        {"Deklaracije", "export", "Ispis deklaracija", "deklaracija"},
-        {"Narudžbe", "update", "Promjena statusa narudžbe", "narudzba"},
-        {"Servisni obrazac", "export", "Generiran PDF servisnog obrasca", "servis_pdf"},
-        {"Prijava", "login", "Prijava u aplikaciju", nullptr},
-        {"Prijava", "logout", "Odjava iz aplikacije", nullptr},
+        {"Prijava", "login", "login", nullptr, "Prijava u aplikaciju"},
+        {"Dnevna prodaja", "access", "Otvaranje modula", nullptr, "Otvoren ekran Dnevna prodaja"},
+        {"Ponude", "create", "Nova ponuda", "ponuda", "Spremljena ponuda"},
+        {"Povrat robe", "create", "Novi povrat robe", "povrat_robe", "Spremljen povrat robe"},
+        {"Naljepnice", "export", "Ispis naljepnica", "naljepnice", "Ispisano 24 naljepnice"},
+        {"Servisni obrazac", "create", "Novi servisni obrazac", "servis", "Zaprimljen uređaj na servis"},
+        {"Zalihe", "access", "Otvaranje modula", nullptr, "Otvoren ekran Zalihe"},
+        {"Narudžbe", "update", "Promjena statusa narudžbe", "narudzba", "Status: poslano"},
+        {"Deklaracije", "export", "Ispis deklaracija", "deklaracija", "Ispisano 6 deklaracija"},
+        {"Ponude", "update", "Izmjena ponude", "ponuda", "Promijenjene stavke ponude"},
+        {"Analiza MP", "export", "Izvoz u XLSX", "izvjestaj", "Izvoz analize maloprodaje"},
+        {"Dnevna prodaja", "lock", "Zaključavanje dana", "dnevna_prodaja", "Zaključan dan"},
+        {"Dnevna prodaja", "unlock", "Otključavanje dana", "dnevna_prodaja", "Otključan dan za ispravak"},
+        {"Ponude", "delete", "Brisanje ponude", "ponuda", "Obrisana ponuda"},
+        {"Korisnici", "update", "Ažuriran korisnik", "user", "Promijenjena uloga"},
+        {"Prijava", "logout", "logout", nullptr, "Odjava iz aplikacije"},
     };
-    const auto users = db.query("SELECT id, username, ime_prezime FROM users ORDER BY id");
+    static const char *const platforms[] = {"windows", "linux", "windows", "android"};
+    const auto accounts = db.query("SELECT id, username, ime_prezime FROM users ORDER BY id");
+    // The three accounts and two more staff who used the shop's computers.
+    std::vector<Json> people(accounts.begin(), accounts.end());
+    people.push_back(Json{{"id", nullptr}, {"username", "petra"}, {"ime_prezime", "Petra Prodaja"}});
+    people.push_back(Json{{"id", nullptr}, {"username", "luka"}, {"ime_prezime", "Luka Skladište"}});
     int i = 0;
-    for (int day = 20; day >= 0; --day) {
-        for (int k = 0; k < 3; ++k, ++i) {
-            const E &e = events[(i * 5 + day) % std::size(events)];
-            const Json &u = users[i % users.size()];
+    for (int day = 13; day >= 0; --day) {
+        // Busier on some days than on others, so the week's chart has a shape.
+        const int perDay = 18 + (day * 7) % 11;
+        for (int k = 0; k < perDay; ++k, ++i) {
+            // The day starts with a few sign-ins and ends with sign-outs.
+            const int signIns = 3 + (day * 3) % 4;
+            const E &e = k < signIns            ? events[0]
+                         : k >= perDay - 2      ? events[std::size(events) - 1]
+                                                : events[1 + (i * 5 + day) % (std::size(events) - 2)];
+            const Json &u = people[size_t(i * 3 + day) % people.size()];
+            // Earlier days from 8 o'clock on; today's entries lie before now.
+            const std::string base = day == 0 ? "datetime('now', 'localtime', ?, ?)"
+                                              : "datetime(date('now', 'localtime', ?), ?)";
+            const std::string shift = day == 0 ? "-" + std::to_string((perDay - k) * 7) + " minutes"
+                                               : "+" + std::to_string(8 * 60 + k * (10 * 60 / perDay)) + " minutes";
             db.run("INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
-                   "document_type, details, timestamp) VALUES(?,?,?,?,?,?,?,?,?, "
-                   "datetime('now', 'localtime', ?, ?))",
-                   {u["id"], u["username"], u["ime_prezime"], "windows", e.module, e.type, e.action,
-                    e.docType ? Json(e.docType) : Json(), std::string("Otvoren ekran ") + e.module,
-                    "-" + std::to_string(day) + " days", "-" + std::to_string(k * 3) + " hours"});
+                   "document_type, details, timestamp) VALUES(?,?,?,?,?,?,?,?,?, " + base + ")",
+                   {u["id"], u["username"], u["ime_prezime"], platforms[size_t(i) % std::size(platforms)], e.module,
+                    e.type, e.action, e.docType ? Json(e.docType) : Json(), e.details,
+                    "-" + std::to_string(day) + " days", shift});
         }
     }
 }

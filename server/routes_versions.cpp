@@ -77,6 +77,19 @@ std::optional<long long> idOf(const Json &body)
     return std::nullopt;
 }
 
+// The refusal of an installer over the upload limit, in the fields the
+// versions screen reads: the error code of a file over the limit and the
+// limit itself, for the file and for the whole request.
+Json tooLargeAnswer(const ServerConfig &cfg)
+{
+    const std::string limit = std::to_string(cfg.maxUploadBytes / (1024 * 1024)) + "M";
+    return Json{{"ok", false},
+                {"error", "Datoteka prelazi upload_max_filesize"},
+                {"upload_error_code", 1},
+                {"php_upload_max_filesize", limit},
+                {"php_post_max_size", limit}};
+}
+
 const char *kColumns = "id, version, release_notes, instructions, link, apk_link, win_sha256, apk_sha256, release_date";
 
 } // namespace
@@ -155,7 +168,12 @@ TESMOR_ROUTES(versions)
             return;
         }
         const auto file = req.get_file_value("file");
-        if (file.content.empty() || file.content.size() > ctx.cfg.maxUploadBytes) {
+        if (file.content.size() > ctx.cfg.maxUploadBytes) {
+            res.status = 413;
+            res.set_content(tooLargeAnswer(ctx.cfg).dump(), "application/json; charset=utf-8");
+            return;
+        }
+        if (file.content.empty()) {
             Json body{{"ok", false}, {"error", "Datoteka je prazna ili prevelika"}, {"code", "bad_size"}};
             res.status = 413;
             res.set_content(body.dump(), "application/json; charset=utf-8");
@@ -200,6 +218,9 @@ TESMOR_SEED(demo_versions, 30)
     db.run("INSERT INTO app_versions(version, release_notes, instructions, release_date) VALUES(?,?,?, "
            "datetime('now', 'localtime', '-40 days'))",
            {"0.9.0", "Prva verzija za testiranje.", nullptr});
+    db.run("INSERT INTO app_versions(version, release_notes, instructions, release_date) VALUES(?,?,?, "
+           "datetime('now', 'localtime', '-25 days'))",
+           {"0.9.5", "Ponude i povrat robe.", nullptr});
     db.run("INSERT INTO app_versions(version, release_notes, instructions, release_date) VALUES(?,?,?, "
            "datetime('now', 'localtime', '-5 days'))",
            {"1.0.0", "Dnevna prodaja, izvozi u XLSX i praćenje promjena uživo.", "Zatvorite aplikaciju prije instalacije."});

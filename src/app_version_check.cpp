@@ -30,17 +30,6 @@ namespace {
 
 const QString kModule = QStringLiteral("Ažuriranje");
 
-FileShareRules fileShareRulesFromEnv()
-{
-    try {
-        const QHash<QString, QString> env = readEnvFile(findEnvFile());
-        return {env.value(QStringLiteral("TESMOR_FILE_SHARE_DOMAIN")),
-                env.value(QStringLiteral("TESMOR_FILE_SHARE_SHORT_HOST"))};
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
 QString blankToEmpty(const std::optional<QString> &s)
 {
     return tesmor::trim(s.value_or(QString()));

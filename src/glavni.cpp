@@ -44,6 +44,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QPropertyAnimation>
 #include <QResizeEvent>
 #include <QShowEvent>
@@ -367,7 +368,16 @@ QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
 
 QWidget *MainScreen::_screenFor(const QString &key)
 {
-    return makeScreen(rail::resolveScreenKey(key, m_admin, m_manager), m_services);
+    QPointer<MainScreen> self(this);
+    // Later, from the event loop: the asking screen goes with the selection,
+    // and must not be deleted inside its own button's handler.
+    const auto selectRail = [self](const QString &railKey) {
+        QTimer::singleShot(0, self.data(), [self, railKey] {
+            if (self)
+                tesmor::fireAndForget(self->_selectScreen(railKey, self->m_narrow), "main screen: select from a screen");
+        });
+    };
+    return makeScreen(rail::resolveScreenKey(key, m_admin, m_manager), m_services, selectRail);
 }
 
 QWidget *MainScreen::shownScreen() const { return m_cachedScreen ? m_cachedScreen->root() : nullptr; }

@@ -1,6 +1,11 @@
 #include "screen_table.h"
 
+#include "admin/screens/dashboard_tab.h"
+#include "admin/screens/logs_tab.h"
+#include "admin/screens/users_tab.h"
+#include "admin/screens/version_admin_screen.h"
 #include "app/di.h"
+#include "core/update/self_update.h"
 #include "core/shell/nav_rail.h"
 #include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
@@ -122,6 +127,17 @@ SettingsServices settingsServices(AppServices &s)
     };
 }
 
+// The versions screen; its "Natrag" selects the main screen's default entry,
+// the daily takings.
+QWidget *versionsScreen(AppServices &s, std::function<void(const QString &)> selectRail)
+{
+    std::function<void()> back;
+    if (selectRail)
+        back = [selectRail] { selectRail(QStringLiteral("daily")); };
+    return new VersionAdminScreen(s.appInfoService(), s.preferences(), s.userActivityLogger(), fileShareRulesFromEnv(),
+                                  back);
+}
+
 QList<ScreenRow> buildTable()
 {
     return {
@@ -198,10 +214,18 @@ QList<ScreenRow> buildTable()
              return new PonudaSettingsScreen(s.companyProfileApi(), s.companyProfileStore(), s.ponudaApi(),
                                              s.preferences());
          }},
-        placeholder("admin_dash", "DashboardTab"),
-        placeholder("admin_users", "UsersTab"),
-        placeholder("admin_logs", "LogsTab"),
-        placeholder("admin_versions", "VersionAdminScreen"),
+        {QStringLiteral("admin_dash"),
+         [](AppServices &s) -> QWidget * { return new DashboardTab(s.userService(), s.userActivityLogger()); }},
+        {QStringLiteral("admin_users"),
+         [](AppServices &s) -> QWidget * {
+             return new UsersTab(s.userService(), s.preferences(), s.userActivityLogger());
+         }},
+        {QStringLiteral("admin_logs"), [](AppServices &s) -> QWidget * { return new LogsTab(s.userService()); }},
+        {QStringLiteral("admin_versions"),
+         [](AppServices &s) -> QWidget * { return versionsScreen(s, {}); },
+         [](AppServices &s, const std::function<void(const QString &)> &selectRail) -> QWidget * {
+             return versionsScreen(s, selectRail);
+         }},
     };
 }
 
@@ -213,12 +237,13 @@ const QList<ScreenRow> &screenTable()
     return rows;
 }
 
-QWidget *makeScreen(const QString &key, AppServices &services)
+QWidget *makeScreen(const QString &key, AppServices &services,
+                    const std::function<void(const QString &key)> &selectRail)
 {
     const ScreenRow *daily = nullptr;
     for (const ScreenRow &row : screenTable()) {
         if (row.key == key)
-            return row.make(services);
+            return row.makeWithRail && selectRail ? row.makeWithRail(services, selectRail) : row.make(services);
         if (row.key == QLatin1String("daily"))
             daily = &row;
     }

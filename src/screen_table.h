@@ -15,6 +15,10 @@ struct ScreenRow
 {
     QString key;
     std::function<QWidget *(AppServices &services)> make;
+    // For a screen that sends the user to another rail entry (the versions'
+    // "Natrag"): built with the main screen's way of selecting one instead.
+    std::function<QWidget *(AppServices &services, const std::function<void(const QString &key)> &selectRail)>
+        makeWithRail = {};
 };
 
 // Every row, in the rail's order.
@@ -22,4 +26,7 @@ const QList<ScreenRow> &screenTable();
 
 // The screen of a resolved rail key (rail::resolveScreenKey); an unknown key
 // gives the daily takings, as the rail resolves it.
-QWidget *makeScreen(const QString &key, AppServices &services);
+// `selectRail` selects a rail entry of the main screen (none: such screens
+// get no way back).
+QWidget *makeScreen(const QString &key, AppServices &services,
+                    const std::function<void(const QString &key)> &selectRail = {});

@@ -608,10 +608,10 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
     own("user", "pregled_servisa", "PregledServisDokumenataScreen", "ServisApi");
     own("user", "settings", "SettingsScreen", "SalesApi");
     own("user", "settings_ponude", "PonudaSettingsScreen", "CompanyProfileApi");
-    placeholder("admin", "admin_dash", "DashboardTab", QStringLiteral("Dashboard"));
-    placeholder("admin", "admin_users", "UsersTab", QStringLiteral("Korisnici"));
-    placeholder("admin", "admin_logs", "LogsTab", QStringLiteral("Logovi"));
-    placeholder("admin", "admin_versions", "VersionAdminScreen", QStringLiteral("Verzije"));
+    own("admin", "admin_dash", "DashboardTab", "UserService");
+    own("admin", "admin_users", "UsersTab", "UserService");
+    own("manager", "admin_logs", "LogsTab", "UserService");
+    own("admin", "admin_versions", "VersionAdminScreen", "AppInfoService");
 }
 
 // Every entry of the rail opens its screen from the screen table, built with

@@ -185,4 +185,10 @@ QString utcStamp(const QDateTime &moment)
            pad(t.second(), 2) + QLatin1Char('Z');
 }
 
+QString weekdayShortHr(const QDate &d)
+{
+    static const char *const names[] = {"Pon", "Uto", "Sri", "\u010Cet", "Pet", "Sub", "Ned"};
+    return d.isValid() ? QString::fromUtf8(names[d.dayOfWeek() - 1]) : QString();
+}
+
 } // namespace tesmor

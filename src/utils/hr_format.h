@@ -39,6 +39,9 @@ QString formatMoneyHrEur(double x);
 // The amount part of formatMoneyHrEur without the symbol: 1.234,50.
 QString formatMoneyHr(double x);
 
+// "Pon", "Uto", "Sri", "Čet", "Pet", "Sub" or "Ned" of a date.
+QString weekdayShortHr(const QDate &d);
+
 // The save time of a record: UTC yyyy-MM-ddTHH:mm:ssZ.
 QString utcStamp(const QDateTime &moment);
 

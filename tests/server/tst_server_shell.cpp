@@ -118,6 +118,36 @@ private slots:
         QVERIFY(std::none_of(list.begin(), list.end(), [](const User &u) { return u.username == u"test_korisnik"; }));
     }
 
+    // Nobody deletes their own account; an edit that leaves the password
+    // empty keeps the old one, so the user still signs in with it.
+    void ownAccountAndKeptPassword()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        UserService users(*client);
+        const qint64 me = env.prefs->getInt(QStringLiteral("user_id")).value_or(0);
+        try {
+            await(users.deleteUser(me));
+            QFAIL("no error");
+        } catch (const ApiException &e) {
+            QCOMPARE(e.statusCode(), std::optional<int>(400));
+        }
+        await(users.addUser(QStringLiteral("stara_lozinka"), QStringLiteral("prva-lozinka"), QStringLiteral("S L"),
+                            QStringLiteral("user")));
+        const auto list = await(users.fetchUsers());
+        const auto it =
+            std::find_if(list.begin(), list.end(), [](const User &u) { return u.username == u"stara_lozinka"; });
+        QVERIFY(it != list.end());
+        await(users.updateUser(it->id, QStringLiteral("stara_lozinka"), QStringLiteral("Novo Ime"), QString(),
+                               QStringLiteral("user")));
+        TestEnv other;
+        auto again = other.client(base(), QStringLiteral("srv-token"));
+        const Json answer = await(again->postJson(QStringLiteral("/auth/login.php"),
+                                                  Json{{"username", "stara_lozinka"}, {"password", "prva-lozinka"}}));
+        QCOMPARE(answer["data"]["user"]["ime_prezime"], Json("Novo Ime"));
+        await(users.deleteUser(it->id));
+    }
+
     void installerUploadPublishesItsDigest()
     {
         TestEnv env;
@@ -137,6 +167,32 @@ private slots:
         QCOMPARE(latest->version, QStringLiteral("9.9.9"));
         QCOMPARE(latest->winSha256, f.winSha256);
         QVERIFY(latest->releaseDate.has_value());
+    }
+
+    // An installer over the upload limit is refused with the limit named.
+    void installerOverTheLimitNamesIt()
+    {
+        const int bytes = 1024 * 1024 + 10;
+        DemoServer small;
+        QVERIFY(small.start({QStringLiteral("--max-upload-mb"), QStringLiteral("1")}));
+        TestEnv env;
+        auto client = env.client(small.base(), QStringLiteral("srv-token"));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "admin"}, {"password", "demo-pass"}}));
+        QFile f(small.filePath(QStringLiteral("big.exe")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+        f.close();
+        AppInfoService versions(*client);
+        try {
+            await(versions.uploadInstaller(f.fileName(), QStringLiteral("win"), QStringLiteral("1.0")));
+            QFAIL("no error");
+        } catch (const ApiException &e) {
+            QVERIFY2(e.statusCode() == std::optional<int>(413), qPrintable(e.toString()));
+            const Json body = Json::parse(e.body().value_or(QString()).toStdString());
+            QCOMPARE(body["upload_error_code"], Json(1));
+            QCOMPARE(body["php_upload_max_filesize"], Json("1M"));
+        }
+        small.stop();
     }
 
     // A new database has the demo company's logo, served where its URL says.

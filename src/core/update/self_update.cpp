@@ -1,5 +1,6 @@
 #include "core/update/self_update.h"
 
+#include "app/bootstrap.h"
 #include "core/api/api_client.h"
 #include "core/preferences.h"
 #include "core/update/version_text.h"
@@ -90,13 +91,29 @@ QString _normalizeDownloadUrl(const QString &link, const QString &token, const Q
     // file host or any other site the link may point at.
     if (!tok.isEmpty() && sameOrigin(url, QUrl(apiBaseUrl)) && !query.has(QStringLiteral("token")))
         query.set(QStringLiteral("token"), tok);
-    const QString host = url.host().toLower();
-    const QString domain = tesmor::trim(rules.domain).toLower();
-    const QString shortHost = tesmor::trim(rules.shortLinkHost).toLower();
-    if ((!domain.isEmpty() && host.contains(domain)) || (!shortHost.isEmpty() && host == shortHost))
+    if (rules.matches(url.host()))
         query.set(QStringLiteral("dl"), QStringLiteral("1"));
     url.setQuery(query.text().isEmpty() ? QString() : query.text(), QUrl::StrictMode);
     return url.toString(QUrl::FullyEncoded);
+}
+
+bool FileShareRules::matches(const QString &host) const
+{
+    const QString h = host.toLower();
+    const QString d = tesmor::trim(domain).toLower();
+    const QString s = tesmor::trim(shortLinkHost).toLower();
+    return (!d.isEmpty() && h.contains(d)) || (!s.isEmpty() && h == s);
+}
+
+FileShareRules fileShareRulesFromEnv()
+{
+    try {
+        const QHash<QString, QString> env = readEnvFile(findEnvFile());
+        return {env.value(QStringLiteral("TESMOR_FILE_SHARE_DOMAIN")),
+                env.value(QStringLiteral("TESMOR_FILE_SHARE_SHORT_HOST"))};
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 QString urlWithoutToken(const QString &url)

@@ -23,7 +23,14 @@ struct FileShareRules
 {
     QString domain;        // a host containing this (lower-case) matches
     QString shortLinkHost; // a host equal to this matches
+
+    // True when links on `host` get "dl=1"; never when both are empty.
+    bool matches(const QString &host) const;
 };
+
+// The deployment's rules from ".env" (TESMOR_FILE_SHARE_DOMAIN,
+// TESMOR_FILE_SHARE_SHORT_HOST); none when the file is missing.
+FileShareRules fileShareRulesFromEnv();
 
 // The link of a published installer made ready for download. The API token is
 // added only for a link on the API server itself (same scheme, host and port);

@@ -1,4 +1,5 @@
 #include "features/dashboard/utils/dashboard_chart_geometry.h"
+#include "utils/hr_format.h"
 
 #include "features/dashboard/utils/dashboard_format.h"
 #include "utils/number_text.h"
@@ -35,9 +36,8 @@ double yAt(const QRectF &plot, double v, double maxV) { return plot.top() + (1.0
 
 QString weekdayLabel(const QString &date)
 {
-    static const char *const names[] = {"Pon", "Uto", "Sri", "\u010Cet", "Pet", "Sub", "Ned"};
     const std::optional<QDate> d = dashboard::isoDateOf(date);
-    return d ? QString::fromUtf8(names[d->dayOfWeek() - 1]) : date;
+    return d ? tesmor::weekdayShortHr(*d) : date;
 }
 
 QString dayMonthLabel(const QString &date)

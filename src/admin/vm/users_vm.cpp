@@ -1,0 +1,120 @@
+#include "admin/vm/users_vm.h"
+
+#include "admin/vm/admin_ui.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "db/user_service.h"
+#include "utils/coro_utils.h"
+#include "utils/text_utils.h"
+
+#include <QPointer>
+
+namespace {
+const QString kModule = QStringLiteral("Korisnici");
+const QString kDocType = QStringLiteral("user");
+} // namespace
+
+UsersVM::UsersVM(UserService &service, Preferences &prefs, UserActivityLogger *logger, AdminUi *ui, QObject *parent)
+    : SafeChangeNotifier(parent), m_service(service), m_prefs(prefs), m_logger(logger), m_ui(ui)
+{
+}
+
+void UsersVM::snack(const QString &message, bool error)
+{
+    if (m_ui && !isDisposed())
+        m_ui->showSnack(message, error);
+}
+
+QCoro::Task<void> UsersVM::start()
+{
+    m_viewer.role = m_prefs.getString(QStringLiteral("role")).value_or(QStringLiteral("user"));
+    m_viewer.id = m_prefs.getInt(QStringLiteral("user_id"));
+    m_prefsLoaded = true;
+    safeNotify();
+    if (m_logger)
+        tesmor::fireAndForget(m_logger->access(QStringLiteral("Upravljač korisnicima"),
+                                               QStringLiteral("Otvoren ekran Upravljač korisnicima")),
+                              "UsersVM access");
+    co_await fetch();
+}
+
+void UsersVM::setSearchText(const QString &text)
+{
+    const QString q = admin::userQuery(text);
+    if (q == m_query)
+        return;
+    m_query = q;
+    safeNotify();
+}
+
+QCoro::Task<void> UsersVM::fetch()
+{
+    if (isDisposed())
+        co_return;
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
+        QList<User> users = co_await m_service.fetchUsers();
+        if (current())
+            m_users = std::move(users);
+    };
+    QCoro::Task<void> op = m_loads.runLoad(
+        0, QStringLiteral("Greška pri dohvaćanju korisnika: "), load,
+        {.onFailure = [this] { snack(m_loads.error().value_or(QString()), true); }, .atEnd = [this] { m_settled = true; }});
+    co_await op;
+}
+
+QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
+{
+    const QString refusal = admin::draftRefusal(draft);
+    if (!refusal.isEmpty()) {
+        snack(refusal, false);
+        co_return;
+    }
+    QPointer<UsersVM> self(this);
+    auto body = [this, self, draft]() -> QCoro::Task<void> {
+        const QString username = tesmor::trim(draft.username);
+        const QString name = tesmor::trim(draft.imePrezime);
+        const QString password = tesmor::trim(draft.password);
+        const QString details = admin::userAuditDetails(draft);
+        if (draft.id) {
+            co_await m_service.updateUser(*draft.id, username, name, password, draft.role);
+            if (!self)
+                co_return;
+            if (m_logger)
+                co_await m_logger->update(kModule, QStringLiteral("Ažuriran korisnik"), details, kDocType);
+        } else {
+            co_await m_service.addUser(username, password, name, draft.role);
+            if (!self)
+                co_return;
+            if (m_logger)
+                co_await m_logger->create(kModule, QStringLiteral("Dodan novi korisnik"), details, kDocType);
+        }
+        if (self)
+            co_await fetch();
+    };
+    const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
+    if (self && failure)
+        snack(*failure, false);
+}
+
+QCoro::Task<void> UsersVM::remove(User user)
+{
+    if (!admin::canDeleteUser(m_viewer, user))
+        co_return;
+    QPointer<UsersVM> self(this);
+    auto body = [this, self, user]() -> QCoro::Task<void> {
+        co_await m_service.deleteUser(user.id);
+        if (!self)
+            co_return;
+        if (m_logger) {
+            const QString details = QStringLiteral("ID: ") + QString::number(user.id)
+                + QStringLiteral(", Korisničko ime: ") + user.username + QStringLiteral(", Ime i prezime: ")
+                + user.imePrezime + QStringLiteral(", Uloga: ") + user.role;
+            co_await m_logger->delete_(kModule, QStringLiteral("Obrisan korisnik"), details, kDocType);
+        }
+        if (self)
+            co_await fetch();
+    };
+    const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
+    if (self && failure)
+        snack(*failure, false);
+}

@@ -1,0 +1,244 @@
+// The administration screens as a user meets them: the users' rights per
+// row, the versions' restriction overlay and its way back, the log's pager,
+// and the dashboard's recent list, sections and failed statistics.
+#include "admin/screens/dashboard_tab.h"
+#include "admin/screens/logs_tab.h"
+#include "admin/screens/users_tab.h"
+#include "admin/screens/version_admin_screen.h"
+#include "admin/vm/logs_vm.h"
+#include "admin/vm/users_vm.h"
+#include "admin/vm/versions_vm.h"
+#include "admin/widgets/sign_in_chart.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_icon_box.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/tesmor_empty_state.h"
+#include "db/app_info_service.h"
+#include "db/user_activity_logger.h"
+#include "db/user_service.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTest>
+#include <QUrlQuery>
+#include <atomic>
+
+namespace {
+
+void click(QWidget *w)
+{
+    QVERIFY(w && w->isVisible());
+    userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
+    QCoreApplication::processEvents();
+}
+
+struct Backend
+{
+    TestServer server;
+    TestEnv env;
+    std::unique_ptr<ApiClient> api;
+    std::unique_ptr<UserService> users;
+    std::unique_ptr<AppInfoService> versions;
+    std::unique_ptr<UserActivityLogger> logger;
+    std::atomic<int> statsStatus{200};
+    std::atomic<int> logTotal{101};
+
+    Backend(const QString &role, qint64 id)
+    {
+        env.prefs->setString("role", role);
+        env.prefs->setInt("user_id", id);
+        server.post("/public/logs/create.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        server.get("/public/users/list.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json::parse(R"({"ok":true,"data":{"rows":[ {"id":1,"username":"admin","ime_prezime":"Ana Admin","role":"admin","created_at":"2026-01-02 08:00:00"}, {"id":2,"username":"manager","ime_prezime":"Marko","role":"manager"}, {"id":3,"username":"iva","ime_prezime":"","role":"user"}]}})"));
+        });
+        server.get("/public/versions/list.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json::parse(R"({"ok":true,"data":{"rows":[ {"id":7,"version":"1.0.0","release_notes":"Novo","link":"https://x.example/a.exe"}, {"version":"bez id"},{"id":5,"version":"0.9.0"}]}})"));
+        });
+        server.get("/public/logs/list.php", [this](const httplib::Request &, httplib::Response &res) {
+            Json rows = Json::array();
+            for (int i = 0; i < 50; ++i)
+                rows.push_back(Json{{"ime_prezime", i % 2 ? "Ana" : ""}, {"action", "login"}, {"action_type", "access"},
+                                    {"module", "Prijava"}, {"timestamp", "2026-01-05 10:00:00"}});
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"rows", rows}, {"total", logTotal.load()}}}});
+        });
+        server.get("/public/logs/stats.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (statsStatus != 200)
+                return TestServer::json(res, Json{{"ok", false}, {"error", "Baza nedostupna"}}, statsStatus);
+            TestServer::json(res, Json::parse(R"({"ok":true,"data":{"users":3,"logins":40,"logouts":12, "logins_day7":5,"logins_day1":2,"most_used_module":"Ponude","most_active_user":"Ana", "most_docs_by_type_segmented":{"ponuda":{"Ana":2,"Marko":1},"povrat":{"Iva":0}}}})"));
+        });
+        server.get("/public/logs/recent_logins.php", [](const httplib::Request &, httplib::Response &res) {
+            Json rows = Json::array();
+            for (int i = 0; i < 8; ++i)
+                rows.push_back(Json{{"timestamp", "2026-01-0" + std::to_string(i + 1)}, {"user", "U" + std::to_string(i)},
+                                    {"type", "login"}});
+            rows[0].erase("user");
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"rows", rows}}}});
+        });
+        api = env.client(server.baseUrl());
+        users = std::make_unique<UserService>(*api);
+        versions = std::make_unique<AppInfoService>(*api);
+        logger = std::make_unique<UserActivityLogger>(*api, *env.prefs);
+    }
+};
+
+// The tooltips of the action cell of a table row.
+QStringList actionsOf(QTableView *table, int row)
+{
+    QWidget *cell = table->indexWidget(table->model()->index(row, 5));
+    QStringList out;
+    if (!cell)
+        return out;
+    for (NeuIconBox *b : cell->findChildren<NeuIconBox *>())
+        out << b->objectName() + QLatin1Char(':') + b->toolTip();
+    return out;
+}
+
+} // namespace
+
+class TstAdminScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void usersRowsFollowTheRights()
+    {
+        Backend b("manager", 2);
+        UsersTab tab(*b.users, *b.env.prefs, *b.logger);
+        tab.resize(1200, 800);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
+        QTRY_VERIFY(tab.table()->isVisible());
+        QCOMPARE(actionsOf(tab.table(), 0), QStringList({"userLock:Nemaš ovlasti za uređivanje"}));
+        QCOMPARE(actionsOf(tab.table(), 1),
+                 QStringList({"userEdit:Uredi korisnika", "userLock:Ne možeš obrisati vlastiti račun"}));
+        QCOMPARE(actionsOf(tab.table(), 2), QStringList({"userEdit:Uredi korisnika", "userDelete:Obriši korisnika"}));
+        const auto *model = tab.table()->model();
+        QCOMPARE(model->index(2, 2).data().toString(), QStringLiteral("Nepoznato"));
+        QCOMPARE(model->index(1, 4).data().toString(), QStringLiteral("-"));
+        QCOMPARE(model->index(0, 4).data().toString(), QStringLiteral("02.01.2026. 08:00"));
+        QCOMPARE(model->index(1, 3).data().toString(), QStringLiteral("Menadžer"));
+        saveTestShot(&tab, QStringLiteral("admin_users_manager"));
+
+        tab.vm()->setSearchText(" ADM ");
+        QTRY_COMPARE(tab.table()->model()->rowCount(), 1);
+        tab.vm()->setSearchText("nema takvog");
+        QTRY_VERIFY(!tab.table()->isVisible());
+        QVERIFY(tab.findChild<DsText *>("adminNote"));
+        QCOMPARE(tab.findChild<DsText *>("adminNote")->text(), QStringLiteral("Nema rezultata za pretragu."));
+    }
+
+    void versionsOverlayForAManager()
+    {
+        Backend b("manager", 2);
+        int back = 0;
+        VersionAdminScreen screen(*b.versions, *b.env.prefs, *b.logger, {}, [&back] { ++back; },
+                                  [](const QString &, const QString &) { return QString(); });
+        screen.resize(1300, 860);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(!screen.vm()->loading());
+        QTRY_COMPARE(screen.findChildren<QWidget *>("versionTile").size(), 2); // the one without an id is left out
+        QVERIFY(screen.findChildren<NeuIconBox *>("versionEdit").isEmpty());
+        QVERIFY(screen.restrictedOverlay()->isVisible());
+        QCOMPARE(screen.restrictedOverlay()->geometry(), screen.rect());
+        saveTestShot(&screen, QStringLiteral("admin_versions_manager"));
+        // The overlay takes the presses meant for what lies under it.
+        QTRY_VERIFY(screen.findChild<NeuPrimaryButton *>("versionsAdd"));
+        userClickCentre(screen.findChild<NeuPrimaryButton *>("versionsAdd"),
+                        QRectF(QPointF(0, 0), QSizeF(screen.findChild<NeuPrimaryButton *>("versionsAdd")->size())));
+        click(screen.findChild<NeuPrimaryButton *>("versionsBack"));
+        QCOMPARE(back, 1);
+        QTRY_VERIFY(allAnswered(*b.api));
+        for (const RecordedRequest &r : b.server.requests())
+            QVERIFY2(r.method == "GET" || r.path == "/public/logs/create.php", r.path.c_str());
+    }
+
+    void versionsForAnAdministrator()
+    {
+        Backend b("admin", 1);
+        VersionAdminScreen screen(*b.versions, *b.env.prefs, *b.logger, {}, {},
+                                  [](const QString &, const QString &) { return QString(); });
+        screen.resize(1300, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.findChildren<NeuIconBox *>("versionEdit").size(), 2);
+        QVERIFY(!screen.restrictedOverlay()->isVisible());
+        // A blank version sends nothing.
+        QTRY_VERIFY(screen.findChild<NeuPrimaryButton *>("versionsAdd")
+                    && screen.findChild<NeuPrimaryButton *>("versionsAdd")->isVisible());
+        click(screen.findChild<NeuPrimaryButton *>("versionsAdd"));
+        QTRY_VERIFY(allAnswered(*b.api));
+        for (const RecordedRequest &r : b.server.requests())
+            QVERIFY(r.path != "/public/versions/create.php");
+        saveTestShot(&screen, QStringLiteral("admin_versions_admin"));
+    }
+
+    void logsPagerMovesByFifty()
+    {
+        Backend b("admin", 1);
+        LogsTab tab(*b.users, std::make_unique<ManualOneShotTimer>());
+        tab.resize(1300, 860);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QTRY_COMPARE(tab.table()->model()->rowCount(), 50);
+        QCOMPARE(tab.table()->model()->index(0, 0).data().toString(), QStringLiteral("Nepoznat korisnik"));
+        QCOMPARE(tab.table()->model()->index(0, 4).data().toString(), QStringLiteral("Prijava"));
+        QTRY_VERIFY(tab.findChild<NeuSoftButton *>("logsNext") && tab.findChild<NeuSoftButton *>("logsNext")->isVisible());
+        saveTestShot(&tab, QStringLiteral("admin_logs"));
+        click(tab.findChild<NeuSoftButton *>("logsNext"));
+        QTRY_COMPARE(tab.vm()->offset(), qint64(50));
+        QTRY_VERIFY(allAnswered(*b.api));
+        QCOMPARE(QUrlQuery(QString::fromStdString(b.server.lastRequest().target).section('?', 1)).queryItemValue("offset"),
+                 QStringLiteral("50"));
+        QTRY_VERIFY(tab.findChild<NeuSoftButton *>("logsPrevious")
+                    && tab.findChild<NeuSoftButton *>("logsPrevious")->isVisible() && !tab.vm()->loading());
+        click(tab.findChild<NeuSoftButton *>("logsPrevious"));
+        QTRY_COMPARE(tab.vm()->offset(), qint64(0));
+        QTRY_VERIFY(allAnswered(*b.api));
+        QCOMPARE(QUrlQuery(QString::fromStdString(b.server.lastRequest().target).section('?', 1)).queryItemValue("offset"),
+                 QStringLiteral("0"));
+    }
+
+    void dashboardShowsItsSections()
+    {
+        Backend b("admin", 1);
+        DashboardTab tab(*b.users, *b.logger, [] { return QDate(2026, 12, 14); });
+        tab.resize(1300, 1400);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QTRY_COMPARE(tab.findChildren<DsText *>("recentUser").size(), 5);
+        QCOMPARE(tab.findChildren<DsText *>("recentUser").at(0)->text(), QStringLiteral("Nepoznato"));
+        auto *chart = tab.findChild<SignInChart *>();
+        QVERIFY(chart);
+        QCOMPARE(chart->dayLabels().last(), QStringLiteral("Pon"));
+        QCOMPARE(chart->tooltipFor(6).at(1).at(0).text, QStringLiteral("5 prijava"));
+        const auto bars = tab.findChildren<DocumentBar *>();
+        QCOMPARE(bars.size(), 2);
+        QCOMPARE(bars[0]->segments().size(), 2);
+        QVERIFY(bars[1]->segments().isEmpty()); // all zero: the empty track
+        QVERIFY(tab.findChildren<QWidget *>("kpiCard").size() == 5);
+        saveTestShot(&tab, QStringLiteral("admin_dashboard"));
+    }
+
+    void dashboardSaysWhenStatisticsFail()
+    {
+        Backend b("admin", 1);
+        b.statsStatus = 500;
+        DashboardTab tab(*b.users, *b.logger);
+        tab.resize(900, 700);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QTRY_VERIFY(tab.findChild<TesmorEmptyState *>("statsUnavailable"));
+        QTRY_VERIFY(tab.findChild<TesmorEmptyState *>("statsUnavailable")->isVisible());
+    }
+};
+
+QTEST_MAIN(TstAdminScreens)
+#include "tst_admin_screens.moc"
