@@ -1,14 +1,11 @@
 #include "chunked_upload.h"
 
-#include "core/imports/import_worker.h"
 #include "core/sales/sales_api_exception.h"
 
 #include <QCoro/QCoroTimer>
 #include <QTimer>
 #include <algorithm>
 #include <exception>
-#include <memory>
-#include <optional>
 
 namespace chunked_upload {
 
@@ -65,44 +62,6 @@ QCoro::Task<qint64> sendInChunks(qsizetype total, SendChunk send, Progress onPro
     co_return acknowledged;
 }
 
-QCoro::Task<qint64> sendEncodedInChunks(qsizetype total, EncodeChunk encode, PostChunk post, Progress onProgress,
-                                        RetryPause pause, qsizetype chunkSize)
-{
-    chunkSize = std::max<qsizetype>(1, chunkSize);
-    // The chunk being sent (its first row and its bytes) and the encoding of
-    // the one after it, under way on a worker.
-    struct Pipeline
-    {
-        qsizetype begin = -1;
-        QByteArray body;
-        std::optional<QCoro::Task<QByteArray>> next;
-    };
-    auto pipe = std::make_shared<Pipeline>();
-    SendChunk send = [pipe, encode, post, total, chunkSize](qsizetype begin, qsizetype end) -> QCoro::Task<qint64> {
-        if (pipe->begin != begin) { // a new chunk, not a retry
-            pipe->begin = -1;
-            if (pipe->next) {
-                QCoro::Task<QByteArray> encoding = std::move(*pipe->next);
-                pipe->next.reset();
-                pipe->body = co_await std::move(encoding);
-            } else {
-                pipe->body = encode(begin, end);
-            }
-            pipe->begin = begin;
-            if (end < total) {
-                std::function<QByteArray()> job = [encode, end, last = std::min(total, end + chunkSize)] {
-                    return encode(end, last);
-                };
-                pipe->next.emplace(tesmor::imports::runInWorker<QByteArray>(std::move(job)));
-            }
-        }
-        auto posting = post(pipe->body);
-        co_return co_await std::move(posting);
-    };
-    auto sending = sendInChunks(total, std::move(send), std::move(onProgress), std::move(pause), chunkSize);
-    co_return co_await std::move(sending);
-}
-
 QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Progress onProgress, RetryPause pause)
 {
     UploadSalesResult result;
@@ -113,8 +72,9 @@ QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Pro
     if (importId < 1)
         throw SalesApiException(QStringLiteral("Ne mogu startati import (import_id=0)"));
 
-    EncodeChunk encode = [e = calls.encode, importId](qsizetype begin, qsizetype end) { return e(importId, begin, end); };
-    auto sending = sendEncodedInChunks(total, std::move(encode), calls.post, std::move(onProgress), std::move(pause));
+    auto chunk = calls.chunk;
+    SendChunk send = [chunk, importId](qsizetype begin, qsizetype end) { return chunk(importId, begin, end); };
+    auto sending = sendInChunks(total, std::move(send), std::move(onProgress), std::move(pause));
     result.inserted = co_await std::move(sending);
 
     auto finalizing = calls.finalize(importId);

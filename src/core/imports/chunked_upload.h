@@ -1,7 +1,6 @@
 #pragma once
 #include "utils/json_utils.h"
 
-#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <chrono>
@@ -37,19 +36,6 @@ RetryPause noPause();
 QCoro::Task<qint64> sendInChunks(qsizetype total, SendChunk send, Progress onProgress, RetryPause pause,
                                  qsizetype chunkSize = kChunkSize);
 
-// Encodes rows [begin, end) into the body of their chunk. Runs on a worker
-// thread: it may only read rows that nothing changes while the upload runs.
-using EncodeChunk = std::function<QByteArray(qsizetype begin, qsizetype end)>;
-// Sends one encoded chunk and returns what the server acknowledged for it.
-using PostChunk = std::function<QCoro::Task<qint64>(QByteArray body)>;
-
-// sendInChunks() with the encoding apart from the sending: while a chunk is
-// on the wire, the next one is encoded on a worker thread, so the client's
-// own work hides behind the server's. The chunks still go strictly one after
-// another and in order; each is encoded once, a retry sends the same bytes.
-QCoro::Task<qint64> sendEncodedInChunks(qsizetype total, EncodeChunk encode, PostChunk post, Progress onProgress,
-                                        RetryPause pause, qsizetype chunkSize = kChunkSize);
-
 } // namespace chunked_upload
 
 // The outcome of one start → chunks → finalize import.
@@ -68,11 +54,9 @@ namespace chunked_upload {
 // API class's own endpoints.
 struct ImportCalls
 {
-    std::function<QCoro::Task<qint64>()> start; // the import id
-    // The body of rows [begin, end), on a worker thread (see EncodeChunk).
-    std::function<QByteArray(qint64 importId, qsizetype begin, qsizetype end)> encode;
-    PostChunk post;                                              // "inserted"
-    std::function<QCoro::Task<Json>(qint64 importId)> finalize; // the stats object
+    std::function<QCoro::Task<qint64>()> start;                                      // the import id
+    std::function<QCoro::Task<qint64>(qint64 importId, qsizetype begin, qsizetype end)> chunk; // "inserted"
+    std::function<QCoro::Task<Json>(qint64 importId)> finalize;                      // the stats object
 };
 
 // No rows: nothing is sent. An import id below 1 fails with

@@ -4,8 +4,6 @@
 #include "support/failure_of.h"
 #include "support/test_env.h"
 
-#include <QCoro/QCoroTimer>
-#include <QElapsedTimer>
 #include <QTest>
 #include <atomic>
 #include <chrono>
@@ -241,48 +239,6 @@ private slots:
         const qint64 n = await(chunked_upload::sendInChunks(5, send, {}, chunked_upload::noPause(), 2));
         QCOMPARE(n, 5);
         QCOMPARE(sent, (QList<std::pair<qsizetype, qsizetype>>{{0, 2}, {2, 4}, {4, 5}}));
-    }
-    // The next chunk is encoded while one is on the wire, yet the chunks go
-    // one at a time and in order, each encoded once: a retry sends the same
-    // bytes. A post is answered only once the next chunk's encoding has been
-    // asked for, so an upload that encoded only after each answer fails here.
-    void theNextChunkIsEncodedWhileOneIsSent()
-    {
-        std::mutex m;
-        QList<qsizetype> encoded; // first rows, from worker threads
-        chunked_upload::EncodeChunk encode = [&](qsizetype b, qsizetype e) {
-            std::lock_guard l(m);
-            encoded << b;
-            return QByteArray::number(b) + '-' + QByteArray::number(e);
-        };
-        QList<QByteArray> posted;
-        int inFlight = 0, mostInFlight = 0, failuresLeft = 1;
-        chunked_upload::PostChunk post = [&](QByteArray body) -> QCoro::Task<qint64> {
-            mostInFlight = std::max(mostInFlight, ++inFlight);
-            const qsizetype end = body.split('-').at(1).toLongLong();
-            QElapsedTimer waited;
-            waited.start();
-            auto nextAsked = [&] {
-                std::lock_guard l(m);
-                return end >= 5 || encoded.contains(end);
-            };
-            while (!nextAsked() && waited.elapsed() < 10000)
-                co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-            posted << body;
-            --inFlight;
-            if (body == "2-4" && failuresLeft-- > 0)
-                throw ApiException(QStringLiteral("flaky"));
-            co_return nextAsked() ? body.split('-').at(1).toLongLong() - body.split('-').at(0).toLongLong() : 0;
-        };
-        QList<double> seen;
-        const qint64 n = await(chunked_upload::sendEncodedInChunks(
-            5, encode, post, [&](double f) { seen << f; }, chunked_upload::noPause(), 2));
-        QCOMPARE(posted, (QList<QByteArray>{"0-2", "2-4", "2-4", "4-5"}));
-        QCOMPARE(n, 5);
-        QCOMPARE(mostInFlight, 1);
-        QCOMPARE(seen, (QList<double>{0.4, 0.8, 1.0}));
-        std::lock_guard l(m);
-        QCOMPARE(encoded, (QList<qsizetype>{0, 2, 4}));
     }
 };
 

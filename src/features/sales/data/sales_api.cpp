@@ -116,12 +116,7 @@ QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename)
 
 QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records)
 {
-    QCoro::Task<qint64> posting = postSalesChunk(sale_chunk::write(filename, importId, records));
-    co_return co_await std::move(posting);
-}
-
-QCoro::Task<qint64> SalesApi::postSalesChunk(QByteArray body)
-{
+    QByteArray body = sale_chunk::write(filename, importId, records);
     QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
     const Json answer = co_await std::move(posting);
     acceptedOrThrow(answer);
@@ -145,11 +140,9 @@ QCoro::Task<UploadSalesResult> SalesApi::uploadSalesBatched(QString fileSha256, 
     const auto rows = std::make_shared<const std::vector<SaleRecord>>(std::move(records));
     chunked_upload::ImportCalls calls;
     calls.start = [this, fileSha256, filename] { return startImport(fileSha256, filename); };
-    // Encoded on a worker thread: the lambda holds only the file name and the rows.
-    calls.encode = [filename, rows](qint64 id, qsizetype begin, qsizetype end) {
-        return sale_chunk::write(filename, id, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
+    calls.chunk = [this, filename, rows](qint64 id, qsizetype begin, qsizetype end) {
+        return uploadSalesChunk(filename, id, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
-    calls.post = [this](QByteArray body) { return postSalesChunk(std::move(body)); };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     auto running = chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress),
                                              m_retryPause);

@@ -40,8 +40,6 @@ public:
     QCoro::Task<qint64> startImport(QString fileSha256, QString filename);
     // `records` must stay alive until the task ends; they are encoded here.
     QCoro::Task<qint64> uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records);
-    // A chunk already encoded (sale_chunk::write) sent as it is.
-    QCoro::Task<qint64> postSalesChunk(QByteArray body);
     QCoro::Task<Json> finalizeImport(qint64 importId);
     QCoro::Task<UploadSalesResult> uploadSalesBatched(QString fileSha256, QString filename,
                                                       chunked_upload::Progress onProgress,
