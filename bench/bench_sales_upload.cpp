@@ -1,16 +1,26 @@
 // Encoding one upload chunk of 2,000 parsed sales lines into the bytes that
-// go on the wire (target: under 4 ms), and uploading 500,000 lines to an
+// go on the wire (target: under 4 ms), uploading 500,000 lines to an
 // in-process server that answers at once (target: at least 200,000 lines/s,
-// peak memory beyond the lines under 20 MB).
+// peak memory beyond the lines under 20 MB), and the whole import of a
+// 500,000-line till export into the real stand-in server as the retail
+// analysis screen runs it (target: under 10 s).
 #include "core/sales/sale_chunk_writer.h"
 #include "core/sales/sales_api.h"
+#include "features/sales/data/sales_file_parser.h"
+#include "features/sales/vm/sales_analysis_vm.h"
 
+#include "support/demo_server.h"
+#include "support/process_cpu.h"
 #include "support/sale_fixtures.h"
 #include "support/test_env.h"
+#include "support/till_exports.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSaveFile>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <httplib.h>
 #include <netinet/tcp.h>
@@ -165,6 +175,133 @@ void BM_UploadHalfMillionLines(benchmark::State &state)
     state.counters["peak_MB_beyond_lines"] = peakMB;
 }
 BENCHMARK(BM_UploadHalfMillionLines)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The whole import of a till export (18 columns, UTF-8), each round into a
+// fresh stand-in server over a new demo database, through the pieces the
+// import flow runs one after another: the file parsed and hashed on a worker
+// thread, the upload (start, chunks, finalize) and the screen's reload (its
+// five loads and the import history). Prints the wall time of each step and
+// the split of the upload: this process's CPU during it (of which the chunks'
+// encoding, measured apart on the same lines), the server process's CPU per
+// chunk, and the waiting (upload wall less this process's CPU). The server
+// inherits this process's CPU affinity, so `taskset -c 0,1` pins both.
+struct EndToEnd
+{
+    QString error;
+    double parseHashMs = 0, parseHashCpuMs = 0;
+    double uploadMs = 0, uploadCpuMs = 0, encodeMs = 0, serverCpuPerChunkMs = 0, finalizeMs = 0;
+    double reloadMs = 0, wallMs = 0;
+};
+
+EndToEnd importOnce(const QString &path, const QString &name, int lines, double wantRevenue)
+{
+    using Clock = std::chrono::steady_clock;
+    auto ms = [](Clock::time_point a, Clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    EndToEnd r;
+    DemoServer server;
+    if (!server.start()) {
+        r.error = QStringLiteral("the stand-in server did not start");
+        return r;
+    }
+    TestEnv env;
+    auto client = env.client(server.base(), QStringLiteral("srv-token"));
+    tesmor::blockingWait(client->postJson(QStringLiteral("/auth/login.php"),
+                                          Json{{"username", "manager"}, {"password", "demo-pass"}}));
+    SalesApi api(*client);
+    QTemporaryDir cache;
+    SalesAnalysisVM vm(api, env.prefs.get(), cache.path());
+    imports::ImportHost &host = vm;
+    imports::ImportFlow &flow = vm.importFlow();
+
+    const auto t0 = Clock::now();
+    const double cpu0 = processCpuMs();
+    imports::PreparedFile prepared = tesmor::blockingWait(flow.prepare(path, QStringLiteral("nema"), name));
+    const auto t1 = Clock::now();
+    const double cpu1 = processCpuMs(), server1 = processCpuMs(server.pid());
+    Clock::time_point lastChunk = t1;
+    double serverLastChunk = server1;
+    const imports::ImportOutcome outcome = tesmor::blockingWait(flow.config().upload(
+        prepared.sha256, name,
+        [&](double fraction) {
+            if (fraction >= 1.0) {
+                lastChunk = Clock::now();
+                serverLastChunk = processCpuMs(server.pid());
+            }
+        },
+        std::move(prepared.rows)));
+    const auto t2 = Clock::now();
+    const double cpu2 = processCpuMs();
+    host.importShowPeriod(QDate::fromString(outcome.periodFrom.value_or(QString()), Qt::ISODate),
+                          QDate::fromString(outcome.periodTo.value_or(QString()), Qt::ISODate));
+    tesmor::blockingWait(host.importReload(imports::ImportEntry::chooser));
+    tesmor::blockingWait(host.importRefreshHistory());
+    const auto t3 = Clock::now();
+
+    if (outcome.inserted != lines || vm.error())
+        r.error = QStringLiteral("the import did not take every line");
+    else if (std::abs(vm.stats().totalRevenue - wantRevenue) > 0.5)
+        r.error = QStringLiteral("the reloaded revenue %1 differs from the export's %2")
+                      .arg(vm.stats().totalRevenue, 0, 'f', 2)
+                      .arg(wantRevenue, 0, 'f', 2);
+    // The encoding the upload did, measured apart on the same lines.
+    const std::vector<SaleRecord> rows = SalesFileParser::parseFileAt(path, name);
+    const auto e0 = Clock::now();
+    for (size_t begin = 0; begin < rows.size(); begin += size_t(chunked_upload::kChunkSize)) {
+        const size_t count = std::min(rows.size() - begin, size_t(chunked_upload::kChunkSize));
+        const QByteArray body = sale_chunk::write(name, 1, std::span<const SaleRecord>(rows).subspan(begin, count));
+        benchmark::DoNotOptimize(body.constData());
+    }
+    r.encodeMs = ms(e0, Clock::now());
+    const double chunks = std::ceil(double(lines) / double(chunked_upload::kChunkSize));
+    r.parseHashMs = ms(t0, t1);
+    r.parseHashCpuMs = cpu1 - cpu0;
+    r.uploadMs = ms(t1, t2);
+    r.uploadCpuMs = cpu2 - cpu1;
+    r.serverCpuPerChunkMs = (serverLastChunk - server1) / chunks;
+    r.finalizeMs = ms(lastChunk, t2);
+    r.reloadMs = ms(t2, t3);
+    r.wallMs = ms(t0, t3);
+    return r;
+}
+
+void BM_ImportTillExportEndToEnd(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    QTemporaryDir files;
+    const QString name = QStringLiteral("promet_mp.csv");
+    const QString path = files.filePath(name);
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(fixtures::tillCsv(lines, 18, fixtures::Encoding::Utf8)) < 0
+        || !f.commit()) {
+        state.SkipWithError("cannot write the export");
+        return;
+    }
+    for (auto _ : state) {
+        const EndToEnd r = importOnce(path, name, lines, double(fixtures::tillRevenueCents(lines)) / 100.0);
+        if (!r.error.isEmpty()) {
+            state.SkipWithError(qPrintable(r.error));
+            return;
+        }
+        state.SetIterationTime(r.wallMs / 1000.0);
+        state.counters["parse_hash_ms"] = r.parseHashMs;
+        state.counters["parse_hash_cpu_ms"] = r.parseHashCpuMs;
+        state.counters["upload_ms"] = r.uploadMs;
+        state.counters["upload_client_cpu_ms"] = r.uploadCpuMs;
+        state.counters["upload_encode_ms"] = r.encodeMs;
+        state.counters["upload_waiting_ms"] = r.uploadMs - r.uploadCpuMs;
+        state.counters["server_cpu_ms_per_chunk"] = r.serverCpuPerChunkMs;
+        state.counters["finalize_ms"] = r.finalizeMs;
+        state.counters["reload_ms"] = r.reloadMs;
+    }
+}
+BENCHMARK(BM_ImportTillExportEndToEnd)
+    ->Arg(500'000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

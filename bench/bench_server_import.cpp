@@ -9,6 +9,7 @@
 #include "core/sales/sale_chunk_writer.h"
 #include "features/primke/data/primke_api.h"
 #include "support/demo_server.h"
+#include "support/process_cpu.h"
 #include "support/sale_fixtures.h"
 
 #include <QCoreApplication>
@@ -18,10 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -30,18 +28,7 @@ DemoServer *g_server = nullptr;
 constexpr int kChunk = 2000;
 
 // The server process's CPU time (user and system) so far, in milliseconds.
-double serverCpuMs()
-{
-    std::ifstream in("/proc/" + std::to_string(g_server->pid()) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-    std::string skip;
-    for (int i = 0; i < 11; ++i) // state .. cmajflt
-        fields >> skip;
-    double user = 0, system = 0;
-    fields >> user >> system;
-    return (user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-}
+double serverCpuMs() { return processCpuMs(g_server->pid()); }
 
 // Lines of one file: every line its own, spread over a year, a few thousand
 // articles and receipts, as a shop's till export.
