@@ -46,11 +46,11 @@ QCoro::Task<void> ArtikliCijeneVM::fetch()
     const int page = m_page;
     try {
         // Both requests are in flight together.
-        QCoro::Task<QList<Json>> templatesTask = api.fetchArtikliSaCijenama(q);
+        QCoro::Task<QList<ArtiklPredlozak>> templatesTask = api.fetchArtikliSaCijenama(q);
         const QString sortBy = QStringLiteral("naziv");
         const QString sortDir = QStringLiteral("asc");
         QCoro::Task<StockPage> stockTask = stock.fetchStockList(page, kRollupPageSize, q, sortBy, sortDir);
-        QList<Json> templates = co_await std::move(templatesTask);
+        QList<ArtiklPredlozak> templates = co_await std::move(templatesTask);
         StockPage stockPage = co_await std::move(stockTask);
         if (!current())
             co_return;

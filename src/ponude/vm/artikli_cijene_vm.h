@@ -1,6 +1,7 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
-#include "utils/json_utils.h"
+#include "core/offers/artikl_predlozak.h"
+#include "core/stock/stock_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -30,8 +31,8 @@ public:
 
     bool loading() const { return m_loading; }
     const std::optional<QString> &error() const { return m_error; }
-    const QList<Json> &templates() const { return m_templates; }
-    const QList<Json> &rollup() const { return m_rollup; }
+    const QList<ArtiklPredlozak> &templates() const { return m_templates; }
+    const QList<StockRow> &rollup() const { return m_rollup; }
     int page() const { return m_page; }
     qint64 total() const { return m_total; }
     int selectedTab() const { return m_selectedTab; }
@@ -47,8 +48,8 @@ private:
     StockApi &m_stockApi;
     QString m_search;
     std::optional<QString> m_error;
-    QList<Json> m_templates;
-    QList<Json> m_rollup;
+    QList<ArtiklPredlozak> m_templates;
+    QList<StockRow> m_rollup;
     int m_selectedTab = 1;
     int m_page = 1;
     qint64 m_total = 0;

@@ -25,7 +25,7 @@ QCoro::Task<void> DobavljaciVM::fetch()
     const QString search = m_search;
     try {
         if (m_source == DobavljaciSource::primke) {
-            QList<Json> rows = co_await api.searchPrimkeSuppliers(search, kPrimkeLimit);
+            QList<DobavljacPrijedlog> rows = co_await api.searchPrimkeSuppliers(search, kPrimkeLimit);
             if (!current())
                 co_return;
             sortPrimke(rows, m_primkeSort, m_primkeDesc);
