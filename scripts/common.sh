@@ -30,10 +30,12 @@ install_missing() {
 }
 
 # TESMOR_DEBUG_LEVEL: 1 (line tables, the test build) or 2 (full, scripts/run).
+# TESMOR_BUILD_TYPE: RelWithDebInfo, or Debug for the sanitizer build.
+# TESMOR_CMAKE_ARGS (an array): more options for the configure step.
 build() {
   say "Configuring in $BUILD"
-  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTESMOR_DEBUG_LEVEL="${TESMOR_DEBUG_LEVEL:-1}" >/dev/null
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE="${TESMOR_BUILD_TYPE:-RelWithDebInfo}" \
+    -DTESMOR_DEBUG_LEVEL="${TESMOR_DEBUG_LEVEL:-1}" "${TESMOR_CMAKE_ARGS[@]}" >/dev/null
   say "Building"
   cmake --build "$BUILD" "$@"
 }

@@ -233,6 +233,14 @@ struct Chunk
     long long skipped = 0;
 };
 
+// The largest amount and the longest text a line may carry: a line beyond
+// them (1e308 of something would make every total it enters null) is skipped
+// and counted, like any other line that cannot be stored.
+constexpr double kMaxLineAmount = 1e12;
+constexpr size_t kMaxLineText = 1000;
+
+bool inRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxLineAmount; }
+
 // Reads a chunk's body as it is parsed, without building its JSON tree:
 // 2,000 lines of 21 members would otherwise cost more to build and free than
 // to store. Each member is read by readValue's rule (the common cases by
@@ -250,8 +258,10 @@ public:
     {
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Real) {
             field->kind = LineValue::Null;
-            if (std::isfinite(v))
+            if (inRange(v))
                 field->setReal(v);
+            else
+                m_lineBad = true;
             return true;
         }
         return scalar(Json(v));
@@ -259,6 +269,8 @@ public:
     bool string(std::string &v)
     {
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Text) {
+            if (v.size() > kMaxLineText)
+                m_lineBad = true;
             field->setText(std::move(v));
             return true;
         }
@@ -296,7 +308,9 @@ private:
     template <typename N> bool wholeNumber(N v)
     {
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
-            if (kLineColumns[m_field].kind == LineColumn::Real)
+            if (kLineColumns[m_field].kind == LineColumn::Real && !inRange(double(v)))
+                m_lineBad = true;
+            else if (kLineColumns[m_field].kind == LineColumn::Real)
                 field->setReal(double(v));
             else
                 readValue(Json(v), LineColumn::Int, *field);
@@ -356,6 +370,7 @@ private:
             if (object && m_out.records <= m_max) {
                 m_out.lines.emplace_back();
                 m_inLine = true;
+                m_lineBad = false;
                 m_field = kLineFieldCount;
                 m_depth = 3;
                 return true;
@@ -375,7 +390,7 @@ private:
             return true;
         }
         if (m_depth == 3) {
-            if (!m_kind.accept(m_out.lines.back())) {
+            if (m_lineBad || !m_kind.accept(m_out.lines.back())) {
                 m_out.lines.pop_back();
                 ++m_out.skipped;
             }
@@ -398,6 +413,7 @@ private:
     // The depth within a value that is passed over (0: none).
     int m_skip = 0;
     bool m_inRecords = false, m_inLine = false;
+    bool m_lineBad = false; // the line holds a value beyond the limits
     std::string m_key;
     size_t m_field = kLineFieldCount;
 };
@@ -614,7 +630,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return {200, {}, answer};
         });
         outcome.send(res);
-    }, true, 16u * 1024 * 1024);
+    }, 16u * 1024 * 1024);
 
     ctx.route("GET", prefix + "_import_finalize.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(param(req, "import_id"), 1, 1LL << 53);

@@ -9,17 +9,26 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
-                 "              [--max-upload-mb N]\n"
+                 "              [--max-upload-mb N] [--list-routes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). URLs handed out (logos, installers)\n"
-                 "  start with --public-url, by default http://HOST:PORT.\n";
+                 "  start with --public-url, by default http://HOST:PORT. --list-routes prints every\n"
+                 "  route with who may call it, and exits.\n";
 }
 
 // A thread per connection, up to a cap; beyond it connections wait for a free
@@ -70,18 +79,199 @@ private:
     std::deque<std::function<void()>> m_waiting;
 };
 
+// A connection's socket as httplib's request reader sees it. The whole head
+// of a request must arrive within kHeadLimit of its first byte being awaited,
+// however slowly it trickles in; after the head, each read waits at most the
+// server's read time-out.
+constexpr auto kHeadLimit = std::chrono::seconds(4);
+
+thread_local bool t_headRead = false; // set by the pre-routing handler
+
+class ConnectionStream : public httplib::Stream
+{
+public:
+    using Clock = std::chrono::steady_clock;
+    ConnectionStream(int sock, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
+        : m_sock(sock), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
+    {
+    }
+
+    // A new request's head is awaited from now on.
+    void startHead() { m_headDeadline = Clock::now() + kHeadLimit; }
+
+    bool is_readable() const override { return m_pos < m_len || wait(POLLIN, readWait()) > 0; }
+    bool is_writable() const override { return wait(POLLOUT, m_writeTimeout) > 0; }
+
+    ssize_t read(char *ptr, size_t size) override
+    {
+        if (m_pos >= m_len) {
+            if (wait(POLLIN, readWait()) <= 0)
+                return -1;
+            const ssize_t n = ::recv(m_sock, m_buf, sizeof m_buf, 0);
+            if (n <= 0)
+                return n;
+            m_pos = 0;
+            m_len = size_t(n);
+        }
+        const size_t n = std::min(size, m_len - m_pos);
+        std::memcpy(ptr, m_buf + m_pos, n);
+        m_pos += n;
+        return ssize_t(n);
+    }
+    ssize_t write(const char *ptr, size_t size) override
+    {
+        if (!is_writable())
+            return -1;
+        return ::send(m_sock, ptr, size, MSG_NOSIGNAL);
+    }
+    void get_remote_ip_and_port(std::string &ip, int &port) const override { addressOf(true, ip, port); }
+    void get_local_ip_and_port(std::string &ip, int &port) const override { addressOf(false, ip, port); }
+    socket_t socket() const override { return m_sock; }
+
+    // Whether more of a request already waits (a pipelined one) or comes
+    // within `idle`.
+    bool awaitNext(std::chrono::milliseconds idle) const { return m_pos < m_len || wait(POLLIN, idle) > 0; }
+
+private:
+    std::chrono::milliseconds readWait() const
+    {
+        if (t_headRead)
+            return m_readTimeout;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_headDeadline - Clock::now());
+        return std::max(std::chrono::milliseconds(0), std::min(left, m_readTimeout));
+    }
+    int wait(short events, std::chrono::milliseconds ms) const
+    {
+        pollfd p{m_sock, events, 0};
+        int rc;
+        do
+            rc = ::poll(&p, 1, int(ms.count()));
+        while (rc < 0 && errno == EINTR);
+        return rc > 0 && (p.revents & (events | POLLHUP | POLLERR)) ? rc : (rc > 0 ? 0 : rc);
+    }
+    void addressOf(bool peer, std::string &ip, int &port) const
+    {
+        sockaddr_storage a{};
+        socklen_t len = sizeof a;
+        ip.clear();
+        port = 0;
+        if ((peer ? ::getpeername(m_sock, reinterpret_cast<sockaddr *>(&a), &len)
+                  : ::getsockname(m_sock, reinterpret_cast<sockaddr *>(&a), &len)) != 0)
+            return;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (a.ss_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<const sockaddr_in *>(&a);
+            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+            port = ntohs(v4->sin_port);
+        } else if (a.ss_family == AF_INET6) {
+            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&a);
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+            port = ntohs(v6->sin6_port);
+        }
+        ip = text;
+    }
+
+    int m_sock;
+    std::chrono::milliseconds m_readTimeout, m_writeTimeout;
+    Clock::time_point m_headDeadline = Clock::now() + kHeadLimit;
+    char m_buf[4096];
+    size_t m_pos = 0, m_len = 0;
+};
+
+// Open connections per client address, capped, so that one client cannot
+// take every connection thread.
+class AddressSlots
+{
+public:
+    explicit AddressSlots(size_t perAddress) : m_max(perAddress) {}
+    bool take(const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        size_t &n = m_open[address];
+        if (n >= m_max)
+            return false;
+        ++n;
+        return true;
+    }
+    void give(const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_open.find(address); it != m_open.end() && --it->second == 0)
+            m_open.erase(it);
+    }
+
+private:
+    const size_t m_max;
+    std::mutex m_mutex;
+    std::map<std::string, size_t> m_open;
+};
+
 // The listening socket is protected in httplib::Server; its backlog is fixed
-// at 5, which drops connections when many clients connect at once.
+// at 5, which drops connections when many clients connect at once. Each
+// connection is served here rather than by the library's own loop, for the
+// limit on a request's head and the cap per address.
 class HttpServer : public httplib::Server
 {
 public:
+    static constexpr size_t kConnectionsPerAddress = 256;
+
     void setBacklog(int n) { ::listen(svr_sock_, n); }
+
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        using std::chrono::milliseconds;
+        ConnectionStream stream(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+                                milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
+        std::string address;
+        int port = 0;
+        stream.get_remote_ip_and_port(address, port);
+        bool ok = false;
+        if (m_slots.take(address)) {
+            const int yes = 1;
+            ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            ok = serve(stream);
+            m_slots.give(address);
+        } else {
+            // Told why, without waiting for the client to read it.
+            static const std::string body = R"({"ok":false,"data":null,"error":"Previše otvorenih veza s ove adrese"})";
+            static const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\n"
+                                            "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                                            std::to_string(body.size()) + "\r\n\r\n" + body;
+            ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        }
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+
+    // Requests one after another on the connection, as long as it is kept alive.
+    bool serve(ConnectionStream &stream)
+    {
+        bool ok = true;
+        const auto idle = std::chrono::seconds(keep_alive_timeout_sec_);
+        for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+            if (!stream.awaitNext(idle))
+                break;
+            stream.startHead();
+            t_headRead = false;
+            bool closed = false;
+            ok = process_request(stream, left == 1, closed, nullptr);
+            t_headRead = false;
+            if (!ok || closed)
+                break;
+        }
+        return ok;
+    }
+
+    AddressSlots m_slots{kConnectionsPerAddress};
 };
 } // namespace
 
 int main(int argc, char **argv)
 {
     ServerConfig cfg;
+    bool listRoutes = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -96,11 +286,17 @@ int main(int argc, char **argv)
         else if (a == "--db") cfg.dbPath = next();
         else if (a == "--prefix") cfg.prefix = next();
         else if (a == "--public-url") cfg.publicUrl = next();
+        else if (a == "--list-routes") listRoutes = true;
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
         else { usage(); return a == "--help" ? 0 : 2; }
     }
     if (const char *t = std::getenv("TESMOR_SERVER_TOKEN")) cfg.token = t;
     if (const char *p = std::getenv("TESMOR_DEMO_PASSWORD")) cfg.demoPassword = p;
+    if (listRoutes) {
+        // The routes of a throw-away database: nothing of the real one is touched.
+        cfg.dbPath = ":memory:";
+        cfg.token = cfg.demoPassword = "-";
+    }
     if (cfg.token.empty() || cfg.demoPassword.empty()) {
         std::cerr << "TESMOR_SERVER_TOKEN and TESMOR_DEMO_PASSWORD must be set\n";
         return 2;
@@ -111,7 +307,7 @@ int main(int argc, char **argv)
     while (!cfg.publicUrl.empty() && cfg.publicUrl.back() == '/')
         cfg.publicUrl.pop_back();
 
-    const bool fresh = !std::filesystem::exists(cfg.dbPath);
+    const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
     Db db(cfg.dbPath);
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS users(
@@ -129,6 +325,12 @@ int main(int argc, char **argv)
     )sql");
     HttpServer http;
     http.set_tcp_nodelay(true);
+    // Address reuse only: with SO_REUSEPORT (the library's default) another
+    // process could bind the same port and take a share of the connections.
+    http.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     http.new_task_queue = [] { return new ConnectionThreads(1024); };
     http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
     // A sender that pauses longer than this inside a request loses the connection.
@@ -137,15 +339,28 @@ int main(int argc, char **argv)
     ServerContext ctx(http, db, cfg);
     auto &routes = routeInstallers();
     // Route installers create their tables first; seeders then fill a new database.
-    for (auto &[order, install] : routes)
-        install(ctx);
+    try {
+        for (auto &[order, install] : routes)
+            install(ctx);
+    } catch (const std::logic_error &e) {
+        std::cerr << e.what() << "\n";
+        return 3;
+    }
+    if (listRoutes) {
+        for (const auto &r : ctx.routes())
+            std::cout << r.method << " " << r.path << " " << rightName(r.right) << "\n";
+        return 0;
+    }
     auto &seeds = seeders();
     std::stable_sort(seeds.begin(), seeds.end(), [](auto &a, auto &b) { return a.first < b.first; });
     if (fresh) {
         for (auto &[order, seed] : seeds)
             seed(db, cfg);
     }
+    // Readers get connections of their own once the tables exist.
+    db.openReaders(8);
     http.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
+        t_headRead = true; // the head is in: the body is read at the usual pace
         return ctx.admit(req, res) ? httplib::Server::HandlerResponse::Unhandled
                                    : httplib::Server::HandlerResponse::Handled;
     });

@@ -11,8 +11,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Failed sign-ins in the last window, per user name and per address; past the
-// limit further attempts are refused unchecked until old failures age out.
+// Failed sign-ins in the last window, per user name from one address and per
+// address; past the limit further attempts are refused unchecked until old
+// failures age out. A user name is counted per address so that someone
+// guessing elsewhere cannot lock its owner out.
 class LoginThrottle
 {
 public:
@@ -23,23 +25,27 @@ public:
     bool blocked(const std::string &user, const std::string &address)
     {
         std::lock_guard lock(m_mutex);
-        return recent("u:" + user) >= kPerUser || recent("a:" + address) >= kPerAddress;
+        return recent(userKey(user, address)) >= kPerUser || recent("a:" + address) >= kPerAddress;
     }
     void failed(const std::string &user, const std::string &address)
     {
         std::lock_guard lock(m_mutex);
         if (m_failures.size() > 10000)
             forgetOld();
-        m_failures["u:" + user].push_back(Clock::now());
+        m_failures[userKey(user, address)].push_back(Clock::now());
         m_failures["a:" + address].push_back(Clock::now());
     }
-    void succeeded(const std::string &user)
+    void succeeded(const std::string &user, const std::string &address)
     {
         std::lock_guard lock(m_mutex);
-        m_failures.erase("u:" + user);
+        m_failures.erase(userKey(user, address));
     }
 
 private:
+    static std::string userKey(const std::string &user, const std::string &address)
+    {
+        return "u:" + address + "|" + user;
+    }
     size_t recent(const std::string &key)
     {
         auto it = m_failures.find(key);
@@ -116,7 +122,7 @@ TESMOR_ROUTES(auth)
             sendError(res, 401, "Pogrešno korisničko ime ili lozinka");
             return;
         }
-        throttle.succeeded(who);
+        throttle.succeeded(who, req.remote_addr);
         const long long id = (*row)["id"].get<long long>();
         ctx.db.run("UPDATE users SET last_login = datetime('now') WHERE id = ?", {id});
         const std::string sid = ctx.createSession(id);
@@ -128,10 +134,10 @@ TESMOR_ROUTES(auth)
                            {"username", (*row)["username"]},
                            {"ime_prezime", (*row)["ime_prezime"]},
                            {"role", (*row)["role"]}}}});
-    }, false);
+    });
 
     ctx.route("POST", "/auth/logout.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         ctx.dropSession(req);
         sendOk(res);
-    }, false);
+    });
 }

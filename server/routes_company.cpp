@@ -7,8 +7,6 @@
 #include <filesystem>
 #include <fstream>
 
-bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,15 +68,22 @@ TESMOR_ROUTES(company)
     // The login screen shows the logo before anyone signs in.
     ctx.route("GET", "/company/profile_get.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         sendOk(res, Json{{"profile", storedProfile(ctx.db)}});
-    }, false);
+    });
 
     ctx.route("POST", "/company/profile_save.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const Json body = requestJson(req);
         if (!body.is_object()) {
             sendError(res, 400, "Neispravan profil");
             return;
+        }
+        // Texts the profile screen can show and numbers of its sliders' size;
+        // a list, an object or a huge value is refused, not stored.
+        for (const char *key : kKeys) {
+            const Json v = body.value(key, Json());
+            const bool text = v.is_string() && textOf(body, key, 500).has_value();
+            const bool number = v.is_number() && realOf(body, key, 0, -1e6, 1e6).has_value();
+            if (!(v.is_null() || v.is_boolean() || text || number))
+                return sendBadField(res, key);
         }
         Json profile = storedProfile(ctx.db);
         for (const char *key : kKeys) // only the known keys; an absent logo_url keeps the stored one
@@ -91,8 +96,6 @@ TESMOR_ROUTES(company)
     });
 
     ctx.route("POST", "/company/logo_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        // Uploads come without the login cookie (the client streams them on a
-        // transport of its own), so only the bearer token guards them.
         if (!req.has_file("file")) {
             sendError(res, 400, "Datoteka nije poslana");
             return;
@@ -120,20 +123,13 @@ TESMOR_ROUTES(company)
                    "ON CONFLICT(id) DO UPDATE SET data = excluded.data, updated_at = datetime('now')",
                    {profile.dump()});
         sendOk(res, Json{{"logo_url", url}});
-    }, false, kMaxLogoBytes + kMultipartOverhead);
+    }, kMaxLogoBytes + kMultipartOverhead);
 
-    ctx.http.Get(ctx.cfg.prefix + R"(/company/logo/([A-Za-z0-9_]+\.[a-z]+))",
-                 [&ctx](const httplib::Request &req, httplib::Response &res) {
-                     const std::string name = req.matches[1];
-                     const auto row = ctx.db.one("SELECT content_type FROM company_logos WHERE name = ?", {name});
-                     std::ifstream in(logoFolder(ctx.cfg) / name, std::ios::binary);
-                     if (!row || !in) {
-                         sendError(res, 404, "Not found");
-                         return;
-                     }
-                     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                     res.set_content(std::move(data), (*row)["content_type"].get<std::string>());
-                 });
+    ctx.publicFiles("/company/logo/", [&ctx](const std::string &name, httplib::Response &res) {
+        const auto row = ctx.db.one("SELECT content_type FROM company_logos WHERE name = ?", {name});
+        if (!row || !sendFile(res, (logoFolder(ctx.cfg) / name).string(), (*row)["content_type"].get<std::string>()))
+            sendError(res, 404, "Not found");
+    });
 }
 
 namespace {

@@ -254,9 +254,9 @@ TESMOR_ROUTES(daily_sales)
         sendOk(res);
     });
 
-    // The stand-in sends no mail: it checks the upload and logs it. Uploads
-    // come without the login cookie (the client streams them on a transport of
-    // its own), so only the bearer token guards them.
+    // The stand-in sends no mail: it checks the upload and logs it. The report
+    // goes only to the addresses of the report's recipient list, as the daily
+    // takings screen sends it.
     ctx.route("POST", "/daily_sales_send_report_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         if (!req.is_multipart_form_data())
             return sendError(res, 400, "Očekujem multipart/form-data");
@@ -271,9 +271,12 @@ TESMOR_ROUTES(daily_sales)
         }
         if (!recipients.is_array() || recipients.empty())
             return sendError(res, 400, "Nema primatelja");
-        for (const Json &r : recipients)
+        for (const Json &r : recipients) {
             if (!r.is_string() || !isEmail(r.get<std::string>()))
                 return sendError(res, 400, "Neispravna email adresa");
+            if (!ctx.db.one("SELECT email FROM daily_sales_recipients WHERE email = ?", {r}))
+                return sendError(res, 403, "Adresa nije među primateljima izvještaja: " + r.get<std::string>());
+        }
         if (!req.has_file("attachment"))
             return sendError(res, 400, "Nedostaje privitak");
         const auto file = req.get_file_value("attachment");
@@ -286,7 +289,7 @@ TESMOR_ROUTES(daily_sales)
                    "VALUES(?,?,?,?)",
                    {date, recipients.dump(), name, (long long)file.content.size()});
         sendOk(res, Json{{"sent", (long long)recipients.size()}});
-    }, false, kMaxAttachmentBytes + kMultipartOverhead);
+    }, kMaxAttachmentBytes + kMultipartOverhead);
 
     ctx.route("POST", "/daily_sales_clear.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         if (!isAdmin(ctx, req))

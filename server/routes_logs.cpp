@@ -4,8 +4,6 @@
 
 #include <map>
 
-bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
-
 namespace {
 
 long long intParam(const httplib::Request &req, const char *name, long long fallback, long long lo, long long hi)
@@ -31,34 +29,39 @@ TESMOR_ROUTES(logs)
             sent_by INTEGER, timestamp TEXT NOT NULL DEFAULT (datetime('now', 'localtime')));
         CREATE INDEX IF NOT EXISTS activity_logs_ts ON activity_logs(timestamp);
     )sql");
+    addColumnIfMissing(ctx.db, "activity_logs", "claimed_user_id", "INTEGER");
+    addColumnIfMissing(ctx.db, "activity_logs", "claimed_username", "TEXT");
+    addColumnIfMissing(ctx.db, "activity_logs", "claimed_ime_prezime", "TEXT");
 
     ctx.route("POST", "/logs/create.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        // A queued event names the user who caused it, who may differ from the
-        // signed-in sender; both are kept, and the list shows both, so an entry
-        // claimed for someone else can be seen.
+        // The entry is the signed-in user's. A queued event may name another
+        // user who caused it: that is kept only as what the request claimed
+        // (claimed_*), beside the user the session proves.
         const auto s = ctx.session(req);
-        long long userId = s->userId;
-        try {
-            userId = std::stoll(param(req, "user_id", std::to_string(s->userId)));
-        } catch (...) {
-        }
         auto p = [&](const char *name) { return param(req, name).substr(0, 2000); };
         auto optional = [&](const char *name) { return req.has_param(name) ? Json(p(name)) : Json(); };
         if (p("module").empty() || p("action_type").empty()) {
             sendError(res, 400, "module i action_type su obavezni");
             return;
         }
+        const auto me = ctx.db.one("SELECT ime_prezime FROM users WHERE id = ?", {s->userId});
+        Json claimedId;
+        try {
+            if (req.has_param("user_id"))
+                claimedId = std::stoll(param(req, "user_id"));
+        } catch (...) {
+        }
         const long long id = ctx.db.insert(
             "INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
-            "document_type, document_id, details, sent_by) VALUES(?,?,?,?,?,?,?,?,?,?,?)",
-            {userId, p("username"), p("ime_prezime"), p("platform"), p("module"), p("action_type"), p("action"),
-             optional("document_type"), optional("document_id"), optional("details"), s->userId});
+            "document_type, document_id, details, sent_by, claimed_user_id, claimed_username, claimed_ime_prezime) "
+            "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+            {s->userId, s->username, me ? (*me)["ime_prezime"] : Json(""), p("platform"), p("module"),
+             p("action_type"), p("action"), optional("document_type"), optional("document_id"), optional("details"),
+             s->userId, claimedId, optional("username"), optional("ime_prezime")});
         sendOk(res, Json{{"id", id}});
     });
 
     ctx.route("GET", "/logs/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const long long limit = intParam(req, "limit", 50, 1, 200);
         const long long offset = intParam(req, "offset", 0, 0, 1LL << 40);
         std::string where = " WHERE 1=1";
@@ -87,24 +90,20 @@ TESMOR_ROUTES(logs)
         pageArgs.push_back(offset);
         const auto rows = ctx.db.query(
             "SELECT id, user_id, username, ime_prezime, platform, module, action_type, action, document_type, "
-            "document_id, details, timestamp, sent_by, "
+            "document_id, details, timestamp, sent_by, claimed_user_id, claimed_username, claimed_ime_prezime, "
             "(SELECT u.username FROM users u WHERE u.id = activity_logs.sent_by) AS sent_by_username "
             "FROM activity_logs" + where + " ORDER BY id DESC LIMIT ? OFFSET ?",
             pageArgs);
         sendOk(res, Json{{"rows", rows}, {"total", (*total)["n"]}, {"limit", limit}, {"offset", offset}});
     });
 
-    ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
+    ctx.route("GET", "/logs/recent_logins.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         const auto rows = ctx.db.query("SELECT id, username, ime_prezime, role, last_login FROM users "
                                        "WHERE active = 1 AND last_login IS NOT NULL ORDER BY last_login DESC LIMIT 10");
         sendOk(res, Json{{"rows", rows}});
     });
 
-    ctx.route("GET", "/logs/stats.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
+    ctx.route("GET", "/logs/stats.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         auto count = [&](const std::string &sql, const std::vector<Json> &args = {}) {
             const auto r = ctx.db.one(sql, args);
             return r ? (*r)["n"] : Json(0);

@@ -37,23 +37,48 @@ std::string trimmed(std::string s)
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-// A text member (trimmed), "" when missing or not text, at most `maxLen` bytes.
-std::string textIn(const Json &o, const char *key, size_t maxLen = 500)
+// The text and number members of an order line with their limits; a line
+// is refused whole when one of them is of another kind, too long or out of
+// range.
+struct LineText
 {
-    if (!o.is_object() || !o.contains(key) || !o[key].is_string())
-        return {};
-    std::string s = trimmed(o[key].get<std::string>());
-    if (s.size() > maxLen)
-        s.resize(maxLen);
-    return s;
+    const char *key;
+    size_t maxLen;
+};
+const LineText kLineTexts[] = {{"sku", 100},           {"naziv", 500},           {"jmj", 40},
+                               {"supplier_name", 300}, {"last_primka_date", 40}, {"last_sale_date", 40}};
+struct LineReal
+{
+    const char *key;
+    double lo;
+};
+const LineReal kLineReals[] = {{"unit_cost", 0}, {"current_stock", -1e12}, {"sold_30d", -1e12}, {"sold_365d", -1e12}};
+
+// The first member of an order line that is refused; nullptr when all read.
+const char *refusedMemberOf(const Json &line)
+{
+    for (const LineText &t : kLineTexts)
+        if (!textOf(line, t.key, t.maxLen))
+            return t.key;
+    for (const LineReal &r : kLineReals)
+        if (!realOf(line, r.key, 0, r.lo))
+            return r.key;
+    return nullptr;
 }
 
-std::optional<double> realIn(const Json &o, const char *key)
+// A member of a line that refusedMemberOf passed.
+std::string lineText(const Json &line, const char *key)
 {
-    if (!o.is_object() || !o.contains(key) || !o[key].is_number())
+    for (const LineText &t : kLineTexts)
+        if (std::string_view(t.key) == key)
+            return *textOf(line, key, t.maxLen);
+    return {};
+}
+std::optional<double> lineReal(const Json &line, const char *key)
+{
+    if (!line.contains(key) || line[key].is_null())
         return std::nullopt;
-    const double d = o[key].get<double>();
-    return std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
+    return realOf(line, key, 0, -1e12);
 }
 
 Json nullable(const std::optional<double> &d) { return d ? Json(*d) : Json(nullptr); }
@@ -148,8 +173,6 @@ TESMOR_ROUTES(orders)
     // "since" (a local ISO date-time). Order figures are for administrators
     // and managers only.
     ctx.route("GET", "/order_count.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const std::string status = param(req, "status", "submitted");
         const std::string since = param(req, "since");
         std::optional<Db::Row> row;
@@ -170,14 +193,14 @@ TESMOR_ROUTES(orders)
         sendOk(res, data);
     });
     ctx.route("POST", "/order_recipients.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        const std::string email = textIn(requestJson(req), "email", 300);
+        const std::string email = textOf(requestJson(req), "email", 254).value_or("");
         if (!isEmail(email))
             return sendError(res, 400, "Neispravna email adresa");
         ctx.db.run("INSERT OR IGNORE INTO order_recipients(email, created_at) VALUES(?, ?)", {email, localNow()});
         sendOk(res);
     });
     ctx.route("DELETE", "/order_recipients.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        const std::string email = textIn(requestJson(req), "email", 300);
+        const std::string email = textOf(requestJson(req), "email", 254).value_or("");
         if (email.empty())
             return sendError(res, 400, "Nedostaje email adresa");
         ctx.db.run("DELETE FROM order_recipients WHERE email = ?", {email});
@@ -196,18 +219,22 @@ TESMOR_ROUTES(orders)
         if (lines.size() > kMaxOrderLines)
             return sendError(res, 400, "Previše stavki u narudžbi");
         for (const Json &l : lines) {
-            if (!l.is_object() || textIn(l, "sku").empty())
+            if (!l.is_object())
+                return sendError(res, 400, "Stavka bez šifre");
+            if (const char *refused = refusedMemberOf(l))
+                return sendBadField(res, refused);
+            if (lineText(l, "sku").empty())
                 return sendError(res, 400, "Stavka bez šifre");
             const auto qty = wholeIn(l.value("qty", Json()), 1, 1000000000);
             if (!qty)
-                return sendError(res, 400, "Neispravna količina", textIn(l, "sku"));
+                return sendError(res, 400, "Neispravna količina", lineText(l, "sku"));
         }
         // The order is the signed-in user's: the body's user id is not trusted.
         Db::Transaction tx(ctx.db);
         std::set<std::string> suppliers;
         for (const Json &l : lines)
-            if (!textIn(l, "supplier_name").empty())
-                suppliers.insert(textIn(l, "supplier_name"));
+            if (!lineText(l, "supplier_name").empty())
+                suppliers.insert(lineText(l, "supplier_name"));
         std::vector<std::string> names(suppliers.begin(), suppliers.end());
         const std::string now = localNow();
         const long long id = ctx.db.insert(
@@ -219,29 +246,55 @@ TESMOR_ROUTES(orders)
             ctx.db.run("INSERT INTO purchase_order_lines(order_id, sku, naziv, jmj, qty, supplier_id, supplier_name, "
                        "unit_cost, current_stock, sold_30d, sold_365d, last_primka_date, last_sale_date) "
                        "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       {id, textIn(l, "sku"), nullableText(textIn(l, "naziv")), nullableText(textIn(l, "jmj", 40)),
+                       {id, lineText(l, "sku"), nullableText(lineText(l, "naziv")), nullableText(lineText(l, "jmj")),
                         *wholeIn(l.value("qty", Json()), 1, 1000000000),
                         wholeIn(supplierId, 1, kMaxId) ? Json(*wholeIn(supplierId, 1, kMaxId)) : Json(nullptr),
-                        nullableText(textIn(l, "supplier_name")), nullable(realIn(l, "unit_cost")),
-                        nullable(realIn(l, "current_stock")), realIn(l, "sold_30d").value_or(0),
-                        realIn(l, "sold_365d").value_or(0), nullableText(textIn(l, "last_primka_date", 40)),
-                        nullableText(textIn(l, "last_sale_date", 40))});
+                        nullableText(lineText(l, "supplier_name")), nullable(lineReal(l, "unit_cost")),
+                        nullable(lineReal(l, "current_stock")), lineReal(l, "sold_30d").value_or(0),
+                        lineReal(l, "sold_365d").value_or(0), nullableText(lineText(l, "last_primka_date")),
+                        nullableText(lineText(l, "last_sale_date"))});
         }
         tx.commit();
         sendOk(res, Json{{"order_id", id}});
     });
 
-    auto orderExists = [&ctx](long long id) { return ctx.db.one("SELECT id FROM purchase_orders WHERE id = ?", {id}).has_value(); };
+    // An order's mail goes out as the stock screen sends it: by the user who
+    // sent the order (or an administrator or manager), to addresses of the
+    // shared order recipients. Anything else is refused, so the outbox never
+    // carries a message to an address nobody chose for orders. An order that
+    // does not exist answers 404.
+    auto mayMailOrder = [&ctx](const httplib::Request &req, httplib::Response &res, const std::optional<long long> &id,
+                               const std::optional<std::vector<std::string>> &to) {
+        const auto order = id ? ctx.db.one("SELECT created_by_user_id FROM purchase_orders WHERE id = ?", {*id})
+                              : std::nullopt;
+        if (!order) {
+            sendError(res, 404, "Narudžba ne postoji");
+            return false;
+        }
+        const auto s = ctx.session(req);
+        if (!s || (!isManagerRole(s->role) && (*order)["created_by_user_id"] != Json(s->userId))) {
+            sendError(res, 403, "Nemate ovlasti: narudžbu e-poštom šalje korisnik koji ju je poslao");
+            return false;
+        }
+        if (!to) {
+            sendError(res, 400, "Neispravan popis primatelja");
+            return false;
+        }
+        for (const std::string &r : *to)
+            if (!ctx.db.one("SELECT email FROM order_recipients WHERE email = ?", {r})) {
+                sendError(res, 403, "Adresa nije među primateljima narudžbi: " + r);
+                return false;
+            }
+        return true;
+    };
 
-    ctx.route("POST", "/order_send_email.php", [&ctx, orderExists](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("POST", "/order_send_email.php", [&ctx, mayMailOrder](const httplib::Request &req, httplib::Response &res) {
         const auto s = ctx.session(req);
         const Json body = requestJson(req);
         const auto id = wholeIn(body.is_object() ? body.value("order_id", Json()) : Json(), 1, kMaxId);
-        if (!id || !orderExists(*id))
-            return sendError(res, 404, "Narudžba ne postoji");
-        const auto to = recipientsOf(body.value("recipients", Json()));
-        if (!to)
-            return sendError(res, 400, "Neispravan popis primatelja");
+        const auto to = recipientsOf(body.is_object() ? body.value("recipients", Json()) : Json());
+        if (!mayMailOrder(req, res, id, to))
+            return;
         ctx.db.run("INSERT INTO order_outbox(kind, order_id, recipients_json, subject, body, sent_by_user_id, "
                    "created_at) VALUES('order', ?, ?, ?, ?, ?, ?)",
                    {*id, Json(*to).dump(), "Narudžba #" + std::to_string(*id), orderMailText(ctx.db, *id),
@@ -249,28 +302,25 @@ TESMOR_ROUTES(orders)
         sendOk(res, Json{{"sent", (long long)to->size()}});
     });
 
-    // Uploads come without the login cookie (the client streams them on a
-    // transport of its own), so only the bearer token guards them.
+    // The same mail with the order's file attached; the upload carries the
+    // session like every other request.
     ctx.route(
         "POST", "/order_send_email_upload.php",
-        [&ctx, orderExists](const httplib::Request &req, httplib::Response &res) {
+        [&ctx, mayMailOrder](const httplib::Request &req, httplib::Response &res) {
             if (!req.is_multipart_form_data())
                 return sendError(res, 400, "Očekujem multipart/form-data");
             auto field = [&req](const char *name) {
                 return req.has_file(name) ? req.get_file_value(name).content : std::string();
             };
             const auto id = wholeIn(field("order_id"), 1, kMaxId);
-            if (!id || !orderExists(*id))
-                return sendError(res, 404, "Narudžba ne postoji");
             Json list;
             try {
                 list = Json::parse(field("recipients_json"));
             } catch (...) {
-                return sendError(res, 400, "Neispravan popis primatelja");
             }
             const auto to = recipientsOf(list);
-            if (!to)
-                return sendError(res, 400, "Neispravan popis primatelja");
+            if (!mayMailOrder(req, res, id, to))
+                return;
             if (!req.has_file("attachment"))
                 return sendError(res, 400, "Nedostaje privitak");
             const auto file = req.get_file_value("attachment");
@@ -285,18 +335,15 @@ TESMOR_ROUTES(orders)
             if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
                 name = name.substr(slash + 1);
             ctx.db.run("INSERT INTO order_outbox(kind, order_id, recipients_json, subject, body, attachment_name, "
-                       "attachment, attachment_size, created_at) VALUES('order', ?, ?, ?, ?, ?, ?, ?, ?)",
+                       "attachment, attachment_size, sent_by_user_id, created_at) VALUES('order', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {*id, Json(*to).dump(), "Narudžba #" + std::to_string(*id), orderMailText(ctx.db, *id), name,
                         Json::binary(std::vector<std::uint8_t>(file.content.begin(), file.content.end())),
-                        (long long)file.content.size(), localNow()});
+                        (long long)file.content.size(), ctx.session(req)->userId, localNow()});
             sendOk(res, Json{{"sent", (long long)to->size()}, {"attachment_name", name}});
-        },
-        false, kMaxOrderAttachmentBytes + kMultipartOverhead);
+        }, kMaxOrderAttachmentBytes + kMultipartOverhead);
 
     // ---- administration (admins and managers)
     ctx.route("GET", "/order_list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const long long limit = wholeIn(param(req, "limit", "200"), 1, 1000).value_or(200);
         const long long offset = wholeIn(param(req, "offset", "0"), 0, kMaxId).value_or(0);
         const auto items = ctx.db.query(std::string("SELECT ") + kOrderColumns +
@@ -308,8 +355,6 @@ TESMOR_ROUTES(orders)
     });
 
     ctx.route("GET", "/order_get.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const auto id = wholeIn(param(req, "id"), 1, kMaxId);
         const auto order = id ? ctx.db.one(std::string("SELECT ") + kOrderColumns + "WHERE o.id = ?", {*id})
                               : std::nullopt;
@@ -321,8 +366,6 @@ TESMOR_ROUTES(orders)
     });
 
     ctx.route("POST", "/order_update.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const auto s = ctx.session(req);
         const Json body = requestJson(req);
         const auto id = wholeIn(body.is_object() ? body.value("id", Json()) : Json(), 1, kMaxId);
@@ -330,7 +373,7 @@ TESMOR_ROUTES(orders)
             return sendError(res, 400, "Nedostaje id narudžbe");
         std::optional<std::string> status;
         if (body.contains("status") && !body["status"].is_null()) {
-            const std::string st = textIn(body, "status", 40);
+            const std::string st = textOf(body, "status", 40).value_or("");
             if (!kStatuses.count(st))
                 return sendError(res, 400, "Nepoznat status", st);
             status = st;
@@ -369,8 +412,6 @@ TESMOR_ROUTES(orders)
     });
 
     ctx.route("DELETE", "/order_delete.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const Json body = requestJson(req);
         const auto id = wholeIn(body.is_object() ? body.value("id", Json()) : Json(), 1, kMaxId);
         if (!id)
@@ -402,8 +443,12 @@ TESMOR_ROUTES(orders)
             for (const Json &a : rt)
                 if (a.is_string() && isEmail(trimmed(a.get<std::string>())))
                     replyTo.push_back(trimmed(a.get<std::string>()));
+        const auto supplierName = textOf(body, "supplier_name", 300), subjectText = textOf(body, "subject", 300),
+                   message = textOf(body, "message", 5000), standard = textOf(body, "standard_request_text", 2000);
+        if (!supplierName || !subjectText || !message || !standard)
+            return sendBadField(res, !supplierName ? "supplier_name" : !subjectText ? "subject" : !message ? "message"
+                                                                                                 : "standard_request_text");
         const auto supplierId = wholeIn(body.value("supplier_id", Json()), 1, kMaxId);
-        const std::string supplierName = textIn(body, "supplier_name", 300);
         std::vector<Db::Row> lines;
         if (supplierId)
             lines = ctx.db.query(std::string("SELECT ") + kLineColumns + "WHERE order_id = ? AND supplier_id = ? ORDER BY id",
@@ -411,21 +456,20 @@ TESMOR_ROUTES(orders)
         else
             lines = ctx.db.query(std::string("SELECT ") + kLineColumns +
                                      "WHERE order_id = ? AND TRIM(COALESCE(supplier_name, '')) = ? ORDER BY id",
-                                 {*id, supplierName == "Nepoznati dobavljač" ? std::string() : supplierName});
-        std::string subject = textIn(body, "subject", 300);
+                                 {*id, *supplierName == "Nepoznati dobavljač" ? std::string() : *supplierName});
+        std::string subject = *subjectText;
         if (subject.empty())
             subject = "Upit za ponudu — narudžba #" + std::to_string(*id);
         std::ostringstream text;
-        const std::string message = textIn(body, "message", 5000);
-        if (!message.empty())
-            text << message << "\n\n";
+        if (!message->empty())
+            text << *message << "\n\n";
         for (const auto &l : lines)
             text << "- " << (l["naziv"].is_string() ? l["naziv"].get<std::string>() : "") << " ("
                  << (l["sku"].is_string() ? l["sku"].get<std::string>() : "") << "): " << l["qty"].dump() << " "
                  << (l["jmj"].is_string() ? l["jmj"].get<std::string>() : "kom") << "\n";
         auto flag = [&body](const char *key) { return body.value(key, Json(true)) == Json(true); };
-        if (flag("include_standard_request") && !textIn(body, "standard_request_text", 2000).empty())
-            text << "\n" << textIn(body, "standard_request_text", 2000) << "\n";
+        if (flag("include_standard_request") && !standard->empty())
+            text << "\n" << *standard << "\n";
         if (flag("include_company_signature"))
             text << "\n--\nTesmor d.o.o.\n";
         if (flag("include_auto_note"))

@@ -9,6 +9,7 @@
 #include "server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <map>
@@ -21,37 +22,40 @@ std::string nowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
 constexpr long long kMaxId = 1LL << 53;
 
-// A text member, trimmed (ASCII blanks), at most `maxLen` bytes; "" when
-// missing or null; nullopt when it is another kind or too long.
-std::optional<std::string> textOf(const Json &body, const char *key, size_t maxLen = 500)
-{
-    if (!body.is_object() || !body.contains(key) || body[key].is_null())
-        return std::string();
-    const Json &v = body[key];
-    if (!v.is_string())
-        return std::nullopt;
-    std::string s = v.get<std::string>();
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return std::string();
-    s = s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-    if (s.size() > maxLen)
-        return std::nullopt;
-    return s;
-}
-
-// A finite number member; `fallback` when missing or null.
-std::optional<double> realOf(const Json &body, const char *key, double fallback = 0)
-{
-    if (!body.is_object() || !body.contains(key) || body[key].is_null())
-        return fallback;
-    const Json &v = body[key];
-    if (!v.is_number() || !std::isfinite(v.get<double>()))
-        return std::nullopt;
-    return v.get<double>();
-}
-
 Json nullIfEmpty(const std::string &s) { return s.empty() ? Json() : Json(s); }
+
+// A name compared without case: ASCII, Latin-1 and Latin Extended-A capitals
+// (Č, Ć, Đ, Š, Ž among them) made small. SQLite's lower() folds ASCII only.
+std::string foldedKey(const std::string &s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += char(std::tolower(c));
+            ++i;
+            continue;
+        }
+        if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
+            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
+            if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7))
+                cp += 0x20;
+            else if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149 && cp != 0x17F) {
+                // Even/odd pairs, shifted by one between U+0139 and U+0148 and from U+0179 on.
+                const bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || cp >= 0x179;
+                if ((cp % 2 == 1) == oddCapitals)
+                    cp += 1;
+            }
+            out += char(0xC0 | (cp >> 6));
+            out += char(0x80 | (cp & 0x3F));
+            i += 2;
+            continue;
+        }
+        out += s[i++];
+    }
+    return out;
+}
 
 // The words of a search text; every word must appear in one of the columns.
 std::vector<std::string> wordsOf(const std::string &q)
@@ -100,18 +104,33 @@ bool badId(httplib::Response &res, const std::optional<long long> &id)
     return true;
 }
 
-// The item values the offer stores, in column order; nullopt when one is not
-// a finite number.
-const char *const kItemReals[] = {"kolicina", "nabavna", "rabat", "marza", "kupcev_rabat", "pdv", "ruc",
-                                  "neto",     "vpc",     "mpc",   "iznos", "ukupno",       "ruc_ukupno"};
+// The item values the offer stores, in column order, with their ranges:
+// quantities, prices and amounts are never negative, discounts and VAT are
+// percentages; margins may be negative (a sale below cost).
+struct ItemReal
+{
+    const char *key;
+    double fallback, lo, hi;
+};
+constexpr double kMaxAmount = 1e12;
+const ItemReal kItemReals[] = {
+    {"kolicina", 0, 0, kMaxAmount},        {"nabavna", 0, 0, kMaxAmount},     {"rabat", 0, 0, 100},
+    {"marza", 0, -kMaxAmount, kMaxAmount}, {"kupcev_rabat", 0, 0, 100},       {"pdv", 25, 0, 100},
+    {"ruc", 0, -kMaxAmount, kMaxAmount},   {"neto", 0, 0, kMaxAmount},        {"vpc", 0, 0, kMaxAmount},
+    {"mpc", 0, 0, kMaxAmount},             {"iznos", 0, 0, kMaxAmount},       {"ukupno", 0, 0, kMaxAmount},
+    {"ruc_ukupno", 0, -kMaxAmount, kMaxAmount}};
 
-std::optional<std::vector<Json>> itemReals(const Json &item)
+// The item's values; nullopt (with the refused key) when one is not a finite
+// number in its range.
+std::optional<std::vector<Json>> itemReals(const Json &item, const char **refused)
 {
     std::vector<Json> out;
-    for (const char *k : kItemReals) {
-        const auto v = realOf(item, k, k == std::string("pdv") ? 25.0 : 0.0);
-        if (!v)
+    for (const ItemReal &r : kItemReals) {
+        const auto v = realOf(item, r.key, r.fallback, r.lo, r.hi);
+        if (!v) {
+            *refused = r.key;
             return std::nullopt;
+        }
         out.push_back(*v);
     }
     return out;
@@ -238,6 +257,23 @@ const ListTable kDobavljaci{"ponude_dobavljaci", {"naziv", "kontakt", "email", "
 // A row of the offers' own supplier list as the clients read it.
 const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
 const char *kKupacColumns = "id, naziv, adresa, oib, mjesto, telefon, email";
+
+// Accepting or deleting an offer is for its author, an administrator or a
+// manager; false (and a 403 answer) for anyone else. An offer that does not
+// exist passes: the route answers 404 for it.
+bool mayChangeOffer(ServerContext &ctx, const httplib::Request &req, httplib::Response &res, long long id)
+{
+    const auto s = ctx.session(req);
+    if (!s)
+        return false;
+    if (isManagerRole(s->role))
+        return true;
+    const auto row = ctx.db.one("SELECT created_by_user_id FROM ponude WHERE id = ?", {id});
+    if (!row || (*row)["created_by_user_id"] == Json(s->userId))
+        return true;
+    sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
+    return false;
+}
 
 } // namespace
 
@@ -370,9 +406,10 @@ TESMOR_ROUTES(ponude)
             const auto s = textOf(it, "sifra", 100);
             const auto n = textOf(it, "naziv");
             const auto nap = textOf(it, "napomena", 2000);
-            auto reals = itemReals(it);
+            const char *refused = "";
+            auto reals = itemReals(it, &refused);
             if (!it.is_object() || !s || !n || !nap || !reals)
-                return sendError(res, 400, "Neispravna stavka ponude");
+                return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
             std::vector<Json> r{*s, *n};
             r.insert(r.end(), reals->begin(), reals->end());
             r.push_back(*nap);
@@ -421,9 +458,10 @@ TESMOR_ROUTES(ponude)
         for (const Json &it : items) {
             const auto sid = wholeIn(it.value("stavka_id", it.value("id", Json())), 1, kMaxId);
             const auto nap = textOf(it, "napomena", 2000);
-            auto reals = itemReals(it);
+            const char *refused = "";
+            auto reals = itemReals(it, &refused);
             if (!sid || !nap || !reals)
-                return sendError(res, 400, "Neispravna stavka ponude");
+                return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
             std::vector<Json> args = *reals;
             args.push_back(*nap);
             args.push_back(*sid);
@@ -451,6 +489,8 @@ TESMOR_ROUTES(ponude)
             return;
         if (!acc)
             return sendError(res, 400, "Neispravan status");
+        if (!mayChangeOffer(ctx, req, res, *id))
+            return;
         Db::Transaction tx(db);
         if (db.run("UPDATE ponude SET prihvacena = ?, last_modified_by_user_id = ?, last_modified_at = ? WHERE id = ?",
                    {*acc, ctx.session(req)->userId, nowText(), *id}) != 1)
@@ -460,9 +500,9 @@ TESMOR_ROUTES(ponude)
         sendOk(res);
     });
 
-    ctx.route("DELETE", "/ponude_delete.php", [&db](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("DELETE", "/ponude_delete.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
-        if (badId(res, id))
+        if (badId(res, id) || !mayChangeOffer(ctx, req, res, *id))
             return;
         Db::Transaction tx(db);
         db.run("DELETE FROM ponude_stavke WHERE ponuda_id = ?", {*id});
@@ -495,6 +535,8 @@ TESMOR_ROUTES(ponude)
         for (auto it = settings.begin(); it != settings.end(); ++it)
             if (it.key().empty() || it.key().size() > 64 || !(it.value().is_string() || it.value().is_null()))
                 return sendError(res, 400, "Neispravne postavke");
+            else if (!textOf(settings, it.key().c_str(), 500))
+                return sendBadField(res, it.key().c_str());
         Db::Transaction tx(db);
         for (auto it = settings.begin(); it != settings.end(); ++it)
             db.run("INSERT INTO ponude_settings(key, value) VALUES(?, ?) "
@@ -626,9 +668,15 @@ TESMOR_ROUTES(ponude)
             return sendError(res, 400, "Naziv je obavezan");
         Db::Transaction tx(db);
         long long id;
-        if (auto r = db.one("SELECT id FROM ponude_dobavljaci WHERE lower(naziv) = lower(?) ORDER BY id LIMIT 1",
-                            {*naziv})) {
-            id = (*r)["id"].get<long long>();
+        std::optional<long long> found;
+        const std::string key = foldedKey(*naziv);
+        for (const auto &r : db.query("SELECT id, naziv FROM ponude_dobavljaci ORDER BY id"))
+            if (r["naziv"].is_string() && foldedKey(r["naziv"].get<std::string>()) == key) {
+                found = r["id"].get<long long>();
+                break;
+            }
+        if (found) {
+            id = *found;
         } else {
             id = db.insert("INSERT INTO ponude_dobavljaci(naziv) VALUES(?)", {*naziv});
             publishChange(db, "dobavljaci", std::to_string(id));
@@ -748,10 +796,14 @@ TESMOR_ROUTES(ponude)
         if (badId(res, id))
             return;
         std::vector<Json> args{*id};
-        for (const char *k : {"nabavna", "rabat", "marza", "kupcev_rabat", "pdv", "vpc", "mpc"}) {
-            const auto v = realOf(body, k);
+        // Prices are never negative; discounts and VAT are percentages.
+        for (const ItemReal &r : {ItemReal{"nabavna", 0, 0, kMaxAmount}, ItemReal{"rabat", 0, 0, 100},
+                                  ItemReal{"marza", 0, -kMaxAmount, kMaxAmount}, ItemReal{"kupcev_rabat", 0, 0, 100},
+                                  ItemReal{"pdv", 0, 0, 100}, ItemReal{"vpc", 0, 0, kMaxAmount},
+                                  ItemReal{"mpc", 0, 0, kMaxAmount}}) {
+            const auto v = realOf(body, r.key, r.fallback, r.lo, r.hi);
             if (!v)
-                return sendError(res, 400, "Neispravna cijena");
+                return sendError(res, 400, std::string("Neispravna cijena: ") + r.key);
             args.push_back(*v);
         }
         args.push_back(nowText());
@@ -849,8 +901,9 @@ TESMOR_ROUTES(ponude)
         for (const Json &it : items) {
             const auto s = textOf(it, "sifra", 100);
             const auto n = textOf(it, "naziv");
-            const auto k = realOf(it, "kolicina");
-            if (!s || !n || !k || (s->empty() && n->empty()))
+            const auto k = realOf(it, "kolicina", 0, 0, kMaxAmount);
+            const bool hasQuantity = it.is_object() && it.contains("kolicina") && !it["kolicina"].is_null();
+            if (!s || !n || !k || !hasQuantity || *k <= 0 || (s->empty() && n->empty()))
                 return sendError(res, 400, "Neispravna stavka povrata");
             rows.push_back({*s, *n, *k});
         }
@@ -989,19 +1042,26 @@ TESMOR_SEED(ponude, 40)
         recomputeTotals(db, id);
     }
 
-    // A few goods returns.
-    for (int i = 0; i < 6; ++i) {
-        char datum[16];
-        std::snprintf(datum, sizeof datum, "2026-%02d-%02d", 1 + i, 10 + i);
+    // About twenty goods returns of 1 to 12 items over the last months, numbered per year.
+    const auto today = std::chrono::sys_days(localToday());
+    std::map<int, int> returnsPerYear;
+    const char *reasons[] = {"", "Oštećeno u transportu", "", "Pogrešna isporuka", "", "Reklamacija kupca"};
+    for (int i = 19; i >= 0 && !templates.empty(); --i) {
+        const std::chrono::year_month_day ymd{today - std::chrono::days(i * 9 + pick(5))};
+        const std::string datum = dateText(ymd);
+        const int year = int(ymd.year());
+        const std::string broj = "PR-" + std::to_string(++returnsPerYear[year]) + "/" + std::to_string(year);
         const long long id = db.insert("INSERT INTO povrat_robe(broj_dokumenta, dobavljac_id, datum, napomena, "
                                        "created_by_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)",
-                                       {"PR-" + std::to_string(i + 1) + "/2026", 1 + i % 5, datum,
-                                        i % 2 ? "Oštećeno u transportu" : "", users.empty() ? Json() : users[0]["id"],
-                                        std::string(datum) + " 12:00:00"});
-        for (int s = 0; s < 1 + i % 3 && !templates.empty(); ++s) {
+                                       {broj, 1 + pick(5), datum, reasons[pick(6)],
+                                        users.empty() ? Json() : users[size_t(pick(int(users.size())))]["id"],
+                                        datum + " 12:00:00"});
+        const int count = 1 + pick(12);
+        for (int s = 0; s < count; ++s) {
             const Json &t = templates[size_t(pick(int(templates.size())))];
+            const double kolicina = pick(4) == 0 ? 0.5 * (1 + pick(9)) : double(1 + pick(6));
             db.insert("INSERT INTO povrat_robe_stavke(povrat_id, rb, sifra, naziv, kolicina) VALUES(?, ?, ?, ?, ?)",
-                      {id, s + 1, t["sku"], t["name"], double(1 + pick(4))});
+                      {id, s + 1, t["sku"], t["name"], kolicina});
         }
     }
     db.exec("COMMIT");

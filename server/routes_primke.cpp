@@ -31,26 +31,11 @@ const Json &member(const Json &o, const char *key)
     return it == o.end() ? null : *it;
 }
 
-// A trimmed text member, nullopt when absent, blank or not text.
-std::optional<std::string> textOf(const Json &o, const char *key, size_t maxLen = 500)
+// A trimmed text member, nullopt when absent, blank, not text or too long.
+std::optional<std::string> filledText(const Json &o, const char *key, size_t maxLen = 500)
 {
-    const Json &v = member(o, key);
-    if (!v.is_string())
-        return std::nullopt;
-    std::string t = v.get<std::string>();
-    const auto b = t.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return std::nullopt;
-    t = t.substr(b, t.find_last_not_of(" \t\r\n") - b + 1);
-    if (t.size() > maxLen)
-        t.resize(maxLen);
-    return t;
-}
-
-double finiteOf(const Json &o, const char *key)
-{
-    const Json &v = member(o, key);
-    return v.is_number() && std::isfinite(v.get<double>()) ? v.get<double>() : 0.0;
+    auto t = textOf(o, key, maxLen);
+    return t && !t->empty() ? t : std::nullopt;
 }
 
 std::string likeOf(const std::string &q)
@@ -151,18 +136,20 @@ std::vector<StagedRow> stagedRowsOf(const Json &rows)
     out.reserve(rows.size());
     for (const Json &row : rows) {
         const auto docNo = wholeIn(member(row, "doc_no"), 0, 1'000'000'000'000LL);
-        auto date = textOf(row, "doc_date", 10);
-        auto supplier = textOf(row, "supplier", 200);
-        auto sku = textOf(row, "sku", 100);
-        if (!docNo || !date || !isDate(*date) || !supplier || !sku)
-            continue;
+        auto date = filledText(row, "doc_date", 10);
+        auto supplier = filledText(row, "supplier", 200);
+        auto sku = filledText(row, "sku", 100);
+        // Amounts beyond any receipt's (1e308) would turn every total they
+        // enter into null: such a row is not taken, like one without a date.
+        const auto kolicina = realOf(row, "kolicina"), nabavna = realOf(row, "nabavna"), mpc = realOf(row, "mpc");
         const Json &lv = member(row, "line_value");
+        const auto lineValue = lv.is_number() ? realOf(row, "line_value") : std::optional<double>(0);
+        if (!docNo || !date || !isDate(*date) || !supplier || !sku || !kolicina || !nabavna || !mpc || !lineValue)
+            continue;
         out.push_back(StagedRow{*docNo, std::move(*date), std::move(*supplier), std::move(*sku),
-                                textOf(row, "supplier_oib", 20), textOf(row, "supplier_mjesto", 100),
-                                textOf(row, "naziv"), textOf(row, "jmj", 20), finiteOf(row, "kolicina"),
-                                finiteOf(row, "nabavna"), finiteOf(row, "mpc"),
-                                lv.is_number() && std::isfinite(lv.get<double>()) ? std::optional(lv.get<double>())
-                                                                                  : std::nullopt});
+                                filledText(row, "supplier_oib", 20), filledText(row, "supplier_mjesto", 100),
+                                filledText(row, "naziv"), filledText(row, "jmj", 20), *kolicina, *nabavna, *mpc,
+                                lv.is_number() ? lineValue : std::nullopt});
     }
     return out;
 }
@@ -492,7 +479,7 @@ TESMOR_ROUTES(primke)
             const Json &file = member(body, "file");
             const Json &chunk = member(body, "chunk");
             const Json &rows = member(body, "rows");
-            const auto filename = textOf(file, "filename", 255);
+            const auto filename = filledText(file, "filename", 255);
             const Json &digest = member(file, "sha256");
             const Json &first = member(chunk, "is_first");
             const Json &last = member(chunk, "is_last");
@@ -528,8 +515,8 @@ TESMOR_ROUTES(primke)
                     const long long id = db.insert(
                         "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
                         "session_key, last_seen_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                        {*filename, digest, textOf(file, "source", 40).value_or("manual"),
-                         textOf(file, "note").has_value() ? Json(*textOf(file, "note")) : Json(),
+                        {*filename, digest, filledText(file, "source", 40).value_or("manual"),
+                         filledText(file, "note").has_value() ? Json(*filledText(file, "note")) : Json(),
                          session ? Json(session->username) : Json(), arrived.substr(0, 19), sessionKey, arrived});
                     open = Db::Row{{"id", id}};
                 } else if (!open) {
@@ -583,7 +570,7 @@ TESMOR_ROUTES(primke)
                 return sendError(res, outcome.status, outcome.error);
             sendTop(res, outcome.data);
         },
-        true, 16u * 1024 * 1024);
+        16u * 1024 * 1024);
 }
 
 // Two years of receipts (last year and this one up to today), one file per year.

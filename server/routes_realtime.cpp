@@ -114,5 +114,5 @@ TESMOR_ROUTES(realtime)
                 sink.done();
                 return true;
             });
-    }, false);
+    });
 }

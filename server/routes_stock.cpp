@@ -99,7 +99,8 @@ struct Derived
     bool reorder, urgent, autoEnabled;
 };
 
-Derived derive(std::optional<double> stock, bool manageStock, double sold30, double sold365)
+// `have`: the stock on hand, a stock the shop does not count being none.
+Derived derive(double have, bool manageStock, double sold30, double sold365)
 {
     Derived d{};
     d.avg = std::max(sold30 / 30.0, sold365 / 365.0);
@@ -107,7 +108,6 @@ Derived derive(std::optional<double> stock, bool manageStock, double sold30, dou
     const std::string c = d.cls;
     d.reorderDays = c == "A" ? 4 : c == "B" ? 3 : c == "C" ? 2 : c == "D" ? 1 : 0;
     d.targetCoverDays = c == "A" ? 21 : c == "B" ? 14 : c == "C" ? 10 : c == "D" ? 7 : 0;
-    const double have = stock.value_or(0);
     d.cover = d.avg > 0 ? std::max(0.0, have) / d.avg : 0.0;
     d.autoEnabled = sold30 >= 3 || sold365 >= 12;
     const bool empty = have <= 0;
@@ -153,10 +153,9 @@ long long advanceRollup(Db &db)
         for (const auto &r : db.query("SELECT sku, wc_stock, manage_stock, sold_qty_30d, sold_qty_365d "
                                       "FROM stock_figures WHERE dirty = 1 ORDER BY sku LIMIT ?",
                                       {due})) {
-            const std::optional<double> stock =
-                r.at("wc_stock").is_null() ? std::nullopt : std::optional<double>(r.at("wc_stock").get<double>());
+            const double have = r.at("wc_stock").is_null() ? 0.0 : r.at("wc_stock").get<double>();
             writeDerived(db, r.at("sku").get<std::string>(),
-                         derive(stock, r.at("manage_stock").get<long long>() != 0, r.at("sold_qty_30d").get<double>(),
+                         derive(have, r.at("manage_stock").get<long long>() != 0, r.at("sold_qty_30d").get<double>(),
                                 r.at("sold_qty_365d").get<double>()));
             ++done;
         }
@@ -315,6 +314,9 @@ TESMOR_ROUTES(stock)
     ctx.route("GET", "/rollup_force.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const long long limit = std::clamp(wholeParam(req, "limit").value_or(20000), 0LL, 1'000'000LL);
         const bool full = param(req, "full") == "1";
+        // Every article at once weighs on everyone's stock figures: managers only.
+        if (full && !requireManager(ctx, req, res))
+            return;
         Db::Transaction tx(ctx.db);
         const int queued = ctx.db.run(
             std::string("UPDATE stock_figures SET dirty = 1 WHERE sku IN (SELECT sku FROM stock_figures WHERE dirty = 0") +
@@ -359,7 +361,7 @@ TESMOR_SEED(stock, 40)
                 *stock += 0.5; // cable sold by the metre
         }
         const bool manage = n % 4 != 0;
-        const std::optional<double> low = manage && n % 3 != 0 ? std::optional<double>(double(2 + rng() % 6)) : std::nullopt;
+        const Json low = manage && n % 3 != 0 ? Json(double(2 + rng() % 6)) : Json();
         const auto price = db.one("SELECT COALESCE(retail_price, 0) AS p FROM articles WHERE sku = ?", {sku})
                                ->at("p")
                                .get<double>();
@@ -369,10 +371,10 @@ TESMOR_SEED(stock, 40)
         db.run("INSERT INTO stock_figures(sku, wc_stock, wc_low_stock_amount, manage_stock, sold_qty_30d, "
                "sold_qty_30d_prev, sold_qty_365d, sold_qty_30d_ly, revenue_30d, revenue_365d, last_primka_date, "
                "last_sale_date) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {sku, stock ? Json(*stock) : Json(), low ? Json(*low) : Json(), manage ? 1 : 0, sold30, sold30Prev,
+               {sku, stock ? Json(*stock) : Json(), low, manage ? 1 : 0, sold30, sold30Prev,
                 sold365, sold30Ly, std::round(sold30 * price * 100) / 100, std::round(sold365 * price * 100) / 100,
                 n % 23 == 0 ? Json() : Json(primka), sold365 > 0 ? Json(sale) : Json()});
-        writeDerived(db, sku, derive(stock, manage, sold30, sold365));
+        writeDerived(db, sku, derive(stock.value_or(0), manage, sold30, sold365));
     }
     db.exec("COMMIT");
 }

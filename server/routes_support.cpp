@@ -28,5 +28,5 @@ TESMOR_ROUTES(support)
                           {text("username").substr(0, 200), message.substr(0, 20000),
                            text("app_version").substr(0, 50), text("platform").substr(0, 50)});
         sendOk(res, Json{{"id", id}});
-    }, false);
+    });
 }

@@ -8,8 +8,6 @@
 #include <openssl/sha.h>
 #include <regex>
 
-bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,6 +48,20 @@ Json optionalText(const Json &body, const char *key)
     return v.is_string() && !v.get<std::string>().empty() ? v : Json();
 }
 
+// A version's texts within the lengths the versions screen shows; the first
+// one that is of another kind or too long, nullptr when all read.
+const char *refusedVersionText(const Json &body)
+{
+    static const std::pair<const char *, size_t> limits[] = {{"version", 40},    {"release_notes", 5000},
+                                                             {"instructions", 5000}, {"link", 2000},
+                                                             {"apk_link", 2000}, {"win_sha256", 64},
+                                                             {"apk_sha256", 64}};
+    for (const auto &[key, max] : limits)
+        if (!textOf(body, key, max))
+            return key;
+    return nullptr;
+}
+
 std::vector<Json> versionArgs(const Json &body)
 {
     return {body.value("version", Json("")), optionalText(body, "release_notes"), optionalText(body, "instructions"),
@@ -87,20 +99,18 @@ TESMOR_ROUTES(versions)
         sendOk(res, row ? *row : Json());
     });
 
-    ctx.route("GET", "/versions/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
+    ctx.route("GET", "/versions/list.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         sendOk(res, Json{{"rows", ctx.db.query(std::string("SELECT ") + kColumns + " FROM app_versions ORDER BY id DESC")}});
     });
 
     ctx.route("POST", "/versions/create.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const Json body = requestJson(req);
         if (!body.is_object() || !body.value("version", Json()).is_string() || body["version"].get<std::string>().empty()) {
             sendError(res, 400, "Verzija je obavezna");
             return;
         }
+        if (const char *refused = refusedVersionText(body))
+            return sendBadField(res, refused);
         const long long id = ctx.db.insert("INSERT INTO app_versions(version, release_notes, instructions, link, "
                                            "apk_link, win_sha256, apk_sha256) VALUES(?,?,?,?,?,?,?)",
                                            versionArgs(body));
@@ -108,14 +118,14 @@ TESMOR_ROUTES(versions)
     });
 
     ctx.route("POST", "/versions/update.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const Json body = requestJson(req);
         const auto id = body.is_object() ? idOf(body) : std::nullopt;
         if (!id || !body.value("version", Json()).is_string()) {
             sendError(res, 400, "Neispravan zahtjev");
             return;
         }
+        if (const char *refused = refusedVersionText(body))
+            return sendBadField(res, refused);
         auto args = versionArgs(body);
         args.push_back(*id);
         if (!ctx.db.run("UPDATE app_versions SET version = ?, release_notes = ?, instructions = ?, link = ?, "
@@ -128,8 +138,6 @@ TESMOR_ROUTES(versions)
     });
 
     ctx.route("POST", "/versions/delete.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!requireManager(ctx, req, res))
-            return;
         const Json body = requestJson(req);
         const auto id = body.is_object() ? idOf(body) : std::nullopt;
         if (!id || !ctx.db.run("DELETE FROM app_versions WHERE id = ?", {*id})) {
@@ -140,8 +148,6 @@ TESMOR_ROUTES(versions)
     });
 
     ctx.route("POST", "/versions/upload_installer.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        // Uploads come without the login cookie (the client streams them on a
-        // transport of its own), so only the bearer token guards them.
         if (!req.has_file("file")) {
             Json body{{"ok", false}, {"error", "Datoteka nije poslana"}, {"code", "missing_file"}};
             res.status = 400;
@@ -175,25 +181,18 @@ TESMOR_ROUTES(versions)
                    {name, platform, version, digest, (long long)file.content.size()});
         const std::string url = ctx.cfg.publicUrl + ctx.cfg.prefix + "/versions/installers/" + name;
         sendOk(res, Json{{"download_url", url}, {"sha256", digest}, {"size", file.content.size()}, {"name", name}});
-    }, false, ctx.cfg.maxUploadBytes + kMultipartOverhead);
+    }, ctx.cfg.maxUploadBytes + kMultipartOverhead);
 
     // Public download of a stored installer; only names the server gave out.
-    ctx.http.Get(ctx.cfg.prefix + R"(/versions/installers/([A-Za-z0-9._-]+))",
-                 [&ctx](const httplib::Request &req, httplib::Response &res) {
-                     const std::string name = req.matches[1];
-                     if (!ctx.db.one("SELECT name FROM app_installers WHERE name = ?", {name})) {
-                         sendError(res, 404, "Not found");
-                         return;
-                     }
-                     std::ifstream in(installerFolder(ctx.cfg) / name, std::ios::binary);
-                     if (!in) {
-                         sendError(res, 404, "Not found");
-                         return;
-                     }
-                     std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-                     res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
-                     res.set_content(std::move(data), "application/octet-stream");
-                 });
+    // Streamed from the disk: many clients updating at once must not each
+    // hold a whole installer in memory.
+    ctx.publicFiles("/versions/installers/", [&ctx](const std::string &name, httplib::Response &res) {
+        if (!ctx.db.one("SELECT name FROM app_installers WHERE name = ?", {name}))
+            return sendError(res, 404, "Not found");
+        res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
+        if (!sendFile(res, (installerFolder(ctx.cfg) / name).string(), "application/octet-stream"))
+            sendError(res, 404, "Not found");
+    });
 }
 
 TESMOR_SEED(demo_versions, 30)

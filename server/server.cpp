@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <iostream>
 #include <memory>
@@ -16,7 +18,32 @@
 #include <stdexcept>
 
 // ---- Db
-Db::Db(const std::string &path)
+void WriterMutex::lock()
+{
+    m_mutex.lock();
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id());
+}
+
+bool WriterMutex::try_lock()
+{
+    if (!m_mutex.try_lock())
+        return false;
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id());
+    return true;
+}
+
+void WriterMutex::unlock()
+{
+    if (--m_depth == 0)
+        m_owner.store(std::thread::id());
+    m_mutex.unlock();
+}
+
+bool WriterMutex::heldHere() const { return m_owner.load() == std::this_thread::get_id(); }
+
+Db::Db(const std::string &path) : m_path(path)
 {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
         throw std::runtime_error("cannot open database " + path);
@@ -24,12 +51,50 @@ Db::Db(const std::string &path)
     // default of 2 MB an import of a few hundred thousand lines spent most of
     // its time copying pages in and out of the kernel.
     exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;");
+    sqlite3_busy_timeout(m_db, 5000);
 }
 
 Db::~Db()
 {
     m_prepared.clear(); // finalized before the connection closes
+    for (sqlite3 *r : m_readers)
+        sqlite3_close(r);
     sqlite3_close(m_db);
+}
+
+void Db::openReaders(size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        sqlite3 *r = nullptr;
+        if (sqlite3_open_v2(m_path.c_str(), &r, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(r);
+            throw std::runtime_error("cannot open database " + m_path);
+        }
+        sqlite3_busy_timeout(r, 5000);
+        // A smaller page cache each: the pages themselves come through the
+        // shared memory map.
+        sqlite3_exec(r, "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
+        m_readers.push_back(r);
+        m_freeReaders.push_back(r);
+    }
+}
+
+sqlite3 *Db::takeReader()
+{
+    std::unique_lock lock(m_readerMutex);
+    m_readerFree.wait(lock, [this] { return !m_freeReaders.empty(); });
+    sqlite3 *r = m_freeReaders.back();
+    m_freeReaders.pop_back();
+    return r;
+}
+
+void Db::giveBack(sqlite3 *reader)
+{
+    {
+        std::lock_guard lock(m_readerMutex);
+        m_freeReaders.push_back(reader);
+    }
+    m_readerFree.notify_one();
 }
 
 Db::Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db)
@@ -133,30 +198,26 @@ void bindAll(sqlite3 *db, sqlite3_stmt *s, const std::vector<Json> &params)
 }
 } // namespace
 
-std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &params)
+namespace {
+std::vector<Db::Row> rowsOf(sqlite3 *db, sqlite3_stmt *s)
 {
-    std::lock_guard lock(m_mutex);
-    Stmt st;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK)
-        throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
-    bindAll(m_db, st.s, params);
-    std::vector<Row> rows;
+    std::vector<Db::Row> rows;
     for (;;) {
-        const int rc = sqlite3_step(st.s);
+        const int rc = sqlite3_step(s);
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
-        Row r = Json::object();
-        const int n = sqlite3_column_count(st.s);
+            throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+        Db::Row r = Json::object();
+        const int n = sqlite3_column_count(s);
         for (int c = 0; c < n; ++c) {
-            const char *name = sqlite3_column_name(st.s, c);
-            switch (sqlite3_column_type(st.s, c)) {
-            case SQLITE_INTEGER: r[name] = (long long)sqlite3_column_int64(st.s, c); break;
-            case SQLITE_FLOAT: r[name] = sqlite3_column_double(st.s, c); break;
+            const char *name = sqlite3_column_name(s, c);
+            switch (sqlite3_column_type(s, c)) {
+            case SQLITE_INTEGER: r[name] = (long long)sqlite3_column_int64(s, c); break;
+            case SQLITE_FLOAT: r[name] = sqlite3_column_double(s, c); break;
             case SQLITE_NULL: r[name] = nullptr; break;
             default: {
-                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st.s, c));
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(s, c));
                 r[name] = t ? std::string(t) : std::string();
             }
             }
@@ -164,6 +225,35 @@ std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &
         rows.push_back(std::move(r));
     }
     return rows;
+}
+} // namespace
+
+std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &params)
+{
+    if (!m_readers.empty() && !m_mutex.heldHere()) {
+        sqlite3 *reader = takeReader();
+        struct Lease
+        {
+            Db *db;
+            sqlite3 *reader;
+            ~Lease() { db->giveBack(reader); }
+        } lease{this, reader};
+        Stmt st;
+        // A statement that writes (or that the read connection cannot
+        // prepare, such as one on a table made a moment ago) goes to the
+        // write connection.
+        if (sqlite3_prepare_v2(reader, sql.c_str(), -1, &st.s, nullptr) == SQLITE_OK && st.s &&
+            sqlite3_stmt_readonly(st.s)) {
+            bindAll(reader, st.s, params);
+            return rowsOf(reader, st.s);
+        }
+    }
+    std::lock_guard lock(m_mutex);
+    Stmt st;
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK)
+        throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
+    bindAll(m_db, st.s, params);
+    return rowsOf(m_db, st.s);
 }
 
 std::optional<Db::Row> Db::one(const std::string &sql, const std::vector<Json> &params)
@@ -253,6 +343,29 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
         std::cerr << "request failed" << std::endl;
     }
     sendError(res, 500, "Greška na serveru");
+}
+
+bool sendFile(httplib::Response &res, const std::string &path, const std::string &contentType)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!*in || ec)
+        return false;
+    res.status = 200;
+    res.set_content_provider(size_t(size), contentType,
+                             [in](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 static constexpr size_t kPiece = 64 * 1024;
+                                 char buf[kPiece];
+                                 in->seekg(std::streamoff(offset));
+                                 in->read(buf, std::streamsize(std::min(length, kPiece)));
+                                 const auto got = in->gcount();
+                                 // A file cut short under us ends the answer.
+                                 return got > 0 && sink.write(buf, size_t(got));
+                             });
+    return true;
 }
 
 Json requestJson(const httplib::Request &req)
@@ -501,19 +614,56 @@ size_t ServerContext::largestBody() const
     return largest;
 }
 
-void ServerContext::route(const std::string &method, const std::string &path, Handler h, bool needsSession,
-                          size_t maxBody)
+Right ServerContext::rightFor(const std::string &method, const std::string &path)
 {
+    const auto right = rightOf(method, path);
+    if (!right)
+        throw std::logic_error("no right for the route " + method + " " + path + " (server/rights.cpp)");
+    m_routes.push_back({method, path, *right});
+    return *right;
+}
+
+bool isManagerRole(const std::string &role) { return role == "admin" || role == "manager"; }
+
+bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res)
+{
+    const auto s = ctx.session(req);
+    if (!s || !isManagerRole(s->role)) {
+        sendError(res, 403, "Nemate ovlasti: to smiju samo administrator i menadžer");
+        return false;
+    }
+    return true;
+}
+
+bool requireAdmin(ServerContext &ctx, const httplib::Request &req, httplib::Response &res)
+{
+    const auto s = ctx.session(req);
+    if (!s || s->role != "admin") {
+        sendError(res, 403, "Nemate ovlasti: to smije samo administrator");
+        return false;
+    }
+    return true;
+}
+
+void ServerContext::route(const std::string &method, const std::string &path, Handler h, size_t maxBody)
+{
+    const Right right = rightFor(method, path);
+    if (right == Right::Public)
+        throw std::logic_error("a route with a body always takes the token: " + path);
     const std::string full = cfg.prefix + path;
     // One path may serve several methods; it accepts the largest of their bodies.
     m_bodyLimits[full] = std::max(m_bodyLimits[full], maxBody);
     // The token was checked by admit() before the body was read.
-    Handler wrapped = [this, h = std::move(h), needsSession](const httplib::Request &req, httplib::Response &res) {
+    Handler wrapped = [this, h = std::move(h), right](const httplib::Request &req, httplib::Response &res) {
         try {
-            if (needsSession && !session(req)) {
+            if (right != Right::Token && !session(req)) {
                 sendError(res, 403, "Niste prijavljeni");
                 return;
             }
+            if (right == Right::Manager && !requireManager(*this, req, res))
+                return;
+            if (right == Right::Admin && !requireAdmin(*this, req, res))
+                return;
             h(req, res);
         } catch (...) {
             sendException(res, std::current_exception());
@@ -527,6 +677,58 @@ void ServerContext::route(const std::string &method, const std::string &path, Ha
         http.Delete(full, wrapped);
     else if (method == "PUT")
         http.Put(full, wrapped);
+}
+
+void ServerContext::publicFiles(const std::string &folder, FileHandler h)
+{
+    if (rightFor("GET", folder) != Right::Public)
+        throw std::logic_error("files are public: " + folder);
+    http.Get(cfg.prefix + folder + "([A-Za-z0-9._-]+)", [h = std::move(h)](const httplib::Request &req, httplib::Response &res) {
+        try {
+            const std::string name = req.matches[1];
+            if (name.front() == '.') // no hidden or relative names
+                return sendError(res, 404, "Not found");
+            h(name, res);
+        } catch (...) {
+            sendException(res, std::current_exception());
+        }
+    });
+}
+
+// ---- request readers
+std::optional<std::string> textOf(const Json &object, const char *key, size_t maxLen)
+{
+    if (!object.is_object() || !object.contains(key) || object[key].is_null())
+        return std::string();
+    const Json &v = object[key];
+    if (!v.is_string())
+        return std::nullopt;
+    const std::string &s = v.get_ref<const std::string &>();
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return std::string();
+    std::string t = s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    if (t.size() > maxLen)
+        return std::nullopt;
+    return t;
+}
+
+std::optional<double> realOf(const Json &object, const char *key, double fallback, double lo, double hi)
+{
+    if (!object.is_object() || !object.contains(key) || object[key].is_null())
+        return fallback;
+    const Json &v = object[key];
+    if (!v.is_number())
+        return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < lo || d > hi)
+        return std::nullopt;
+    return d;
+}
+
+void sendBadField(httplib::Response &res, const char *key)
+{
+    sendError(res, 400, std::string("Neispravna ili preduga vrijednost polja \"") + key + "\"");
 }
 
 // ---- registries

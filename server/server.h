@@ -2,7 +2,9 @@
 // The stand-in server: cpp-httplib + SQLite. Each feature adds a routes_*.cpp
 // file with TESMOR_ROUTES(name) { ... }; nothing else needs editing.
 #include <httplib.h>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -15,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
@@ -28,12 +31,34 @@ public:
     int code;
 };
 
-// A small SQLite wrapper over one connection. Every value is bound, never
-// spliced into SQL.
+// The write connection's lock: recursive, and it knows whether the calling
+// thread holds it, so that reads inside a write see that write's rows.
+class WriterMutex
+{
+public:
+    void lock();
+    bool try_lock();
+    void unlock();
+    bool heldHere() const;
+
+private:
+    std::recursive_mutex m_mutex;
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0; // changed only by the holder
+};
+
+// A small SQLite wrapper over one write connection and, once openReaders()
+// was called, a few read-only ones. Every value is bound, never spliced into
+// SQL. A statement that only reads, run by a thread that does not hold the
+// write connection, runs on a read connection (WAL lets readers go on while
+// one writes), so one heavy read does not hold up the others or the writes.
 class Db
 {
 public:
     explicit Db(const std::string &path);
+    // Opens `count` read connections; before it every statement runs on the
+    // write connection.
+    void openReaders(size_t count);
     ~Db();
     using Row = Json; // column name -> value (integer, real, text or null)
     void exec(const std::string &sql);
@@ -44,7 +69,7 @@ public:
     // Runs an INSERT; answers the id of the row it inserted (read under the
     // same lock, so another request's insert cannot come between).
     long long insert(const std::string &sql, const std::vector<Json> &params = {});
-    std::recursive_mutex &mutex() { return m_mutex; }
+    WriterMutex &mutex() { return m_mutex; }
 
     // A statement kept prepared for the connection's life, for one that a
     // request runs once per row (the lines of an import chunk), where
@@ -88,14 +113,20 @@ public:
 
     private:
         Db &m_db;
-        std::unique_lock<std::recursive_mutex> m_lock;
+        std::unique_lock<WriterMutex> m_lock;
         bool m_done = false;
     };
 
 private:
+    sqlite3 *takeReader();
+    void giveBack(sqlite3 *reader);
+    std::string m_path;
     sqlite3 *m_db = nullptr;
-    std::recursive_mutex m_mutex;
+    WriterMutex m_mutex;
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
+    std::vector<sqlite3 *> m_readers, m_freeReaders;
+    std::mutex m_readerMutex;
+    std::condition_variable m_readerFree;
 };
 
 // Adds a column that an older database of the demo lacks.
@@ -120,6 +151,19 @@ constexpr size_t kJsonBodyLimit = 1024 * 1024;
 // Room for the multipart framing and the form fields around an uploaded file.
 constexpr size_t kMultipartOverhead = 64 * 1024;
 
+// Who may call a route; every route has one, in the table of server/rights.cpp.
+enum class Right {
+    Public,  // no token: files handed out by URL (logos, installers)
+    Token,   // the bearer token alone: what the login screen and the change stream use
+    Session, // any signed-in user
+    Manager, // administrators and managers
+    Admin,   // administrators only
+};
+// The right of "METHOD path" (path below the prefix); nullopt for a route the
+// table does not name.
+std::optional<Right> rightOf(const std::string &method, const std::string &path);
+const char *rightName(Right right);
+
 struct Session
 {
     long long userId = 0;
@@ -136,10 +180,22 @@ public:
     ServerConfig cfg;
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
-    // Registers `path` below the prefix. `needsSession` also demands the login
-    // cookie; bodies above `maxBody` bytes are refused.
-    void route(const std::string &method, const std::string &path, Handler h, bool needsSession = true,
-               size_t maxBody = kJsonBodyLimit);
+    // Registers `path` below the prefix with the right the table gives it (a
+    // route without a row stops the server's start); bodies above `maxBody`
+    // bytes are refused.
+    void route(const std::string &method, const std::string &path, Handler h, size_t maxBody = kJsonBodyLimit);
+    // Serves the files below `folder` (a path below the prefix ending in "/")
+    // without a token; the handler gets the file's name, letters, digits,
+    // ".", "_" and "-" only.
+    using FileHandler = std::function<void(const std::string &name, httplib::Response &)>;
+    void publicFiles(const std::string &folder, FileHandler h);
+    // Every registered route: method, path below the prefix and right.
+    struct RouteEntry
+    {
+        std::string method, path;
+        Right right;
+    };
+    const std::vector<RouteEntry> &routes() const { return m_routes; }
     // Checks the token and the body size on the headers alone, before any body
     // is read (the server's pre-routing handler).
     bool admit(const httplib::Request &req, httplib::Response &res) const;
@@ -156,7 +212,9 @@ public:
     static constexpr int kSessionDays = 7;
 
 private:
+    Right rightFor(const std::string &method, const std::string &path);
     std::map<std::string, size_t> m_bodyLimits; // full path -> largest body
+    std::vector<RouteEntry> m_routes;
 };
 
 // Envelope helpers.
@@ -169,6 +227,9 @@ void sendErrorAndClose(httplib::Response &res, int status, const std::string &er
 // shown to the client.
 void sendException(httplib::Response &res, std::exception_ptr ep);
 Json requestJson(const httplib::Request &req); // null when the body is no JSON
+// Answers the regular file at `path`, read from the disk piece by piece as the
+// client takes it; false (nothing answered) when it cannot be opened.
+bool sendFile(httplib::Response &res, const std::string &path, const std::string &contentType);
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
 std::string randomHex(size_t bytes);
@@ -187,9 +248,24 @@ std::optional<long long> wholeIn(const std::string &text, long long lo, long lon
 std::optional<long long> wholeIn(const Json &v, long long lo, long long hi);
 // `q` with LIKE's wildcards and the escape character escaped (use ESCAPE '\').
 std::string likeEscaped(const std::string &q);
-// Answers 403 "Nemate ovlasti" unless the session's user is an admin or a
-// manager (routes_users.cpp); true when the request may go on.
+// Answer 403 with a Croatian refusal unless the session's user is an admin or
+// a manager (requireManager), or an admin (requireAdmin); true when the
+// request may go on. The table of rights already applies them to whole
+// routes; a handler calls them for a right that depends on the request.
 bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
+bool requireAdmin(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
+bool isManagerRole(const std::string &role);
+
+// A text member of a JSON object, trimmed of blanks at both ends: "" when
+// missing or null; nullopt when it is another kind or longer than `maxLen`
+// bytes. Refuse a request with a nullopt, never shorten what the user typed.
+std::optional<std::string> textOf(const Json &object, const char *key, size_t maxLen = 500);
+// A finite number member within [lo, hi]: `fallback` when missing or null;
+// nullopt for another kind, a non-finite number or one out of range.
+std::optional<double> realOf(const Json &object, const char *key, double fallback = 0, double lo = -1e12,
+                             double hi = 1e12);
+// The Croatian refusal of a text or number that textOf / realOf refused.
+void sendBadField(httplib::Response &res, const char *key);
 // An e-mail address's shape: one "@", no blanks, a dot in the domain, at most 254 bytes.
 bool isEmail(const std::string &s);
 
@@ -221,4 +297,4 @@ std::vector<std::pair<int, Seeder>> &seeders();
 #define TESMOR_SEED(name, order)                                                                     \
     static void TESMOR_CAT(seed_, name)(Db &, const ServerConfig &);                                  \
     static SeedRegistrar TESMOR_CAT(sreg_, name)(#name, order, TESMOR_CAT(seed_, name));              \
-    static void TESMOR_CAT(seed_, name)(Db & db, const ServerConfig &cfg)
+    static void TESMOR_CAT(seed_, name)(Db & db, [[maybe_unused]] const ServerConfig &cfg)

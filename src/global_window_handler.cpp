@@ -26,6 +26,11 @@ void logError(const char *prefix, const char *error)
 QWidget *GlobalWindowHandler::navigator() { return g_navigator; }
 void GlobalWindowHandler::setNavigator(QWidget *window) { g_navigator = window; }
 
+QCoro::Task<void> GlobalWindowHandler::pause(std::chrono::milliseconds duration)
+{
+    co_await QCoro::sleepFor(duration);
+}
+
 // ---------------------------------------------------------------------------
 
 AppWindowHandler::AppWindowHandler(WindowPersist &persist, WindowBackend &window, Preferences &prefs,
@@ -92,7 +97,7 @@ QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
             if (!inTime)
                 qDebug().noquote() << QString::fromUtf8("⚠️ Logout timeout");
         }
-        co_await QCoro::sleepFor(shutdownPause);
+        co_await m_hooks.pause(shutdownPause);
     } catch (const std::exception &e) {
         logError("❌ Error during shutdown: ", e.what());
     } catch (...) {
@@ -108,7 +113,7 @@ QCoro::Task<void> AppWindowHandler::fadeOutAndClose()
     QPointer<AppWindowHandler> self(this);
     try {
         m_window.hide();
-        co_await QCoro::sleepFor(fadeDelay);
+        co_await m_hooks.pause(fadeDelay);
         if (!self)
             co_return;
         m_window.destroy();

@@ -25,6 +25,9 @@ public:
 
     // The sign-out progress dialog over `context`; stays until the window goes.
     static void showLogoutDialog(QWidget *context);
+
+    // Waits `duration` on the event loop (the pauses of the close flow).
+    static QCoro::Task<void> pause(std::chrono::milliseconds duration);
 };
 
 // The pieces of the close flow that need a screen; tests replace them.
@@ -34,6 +37,8 @@ struct CloseFlowHooks
     std::function<bool(QWidget *)> isMounted = [](QWidget *w) { return w && w->isVisible(); };
     std::function<QCoro::Task<bool>(QWidget *, QString userName)> confirm = &GlobalWindowHandler::showConfirmDialog;
     std::function<void(QWidget *)> showLogoutDialog = &GlobalWindowHandler::showLogoutDialog;
+    // The pause after signing out and the fade before the window goes.
+    std::function<QCoro::Task<void>(std::chrono::milliseconds)> pause = &GlobalWindowHandler::pause;
 };
 
 // Listens to the window: saves its bounds and turns the close button into a

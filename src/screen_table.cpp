@@ -11,6 +11,8 @@
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
+#include "naljepnice/screens/custom_label_preview_screen.h"
+#include "naljepnice/screens/label_preview_screen.h"
 #include "ponude/screens/artikli_cijene_screen.h"
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
@@ -18,6 +20,10 @@
 #include "ponude/screens/ponuda_settings_screen.h"
 #include "ponude/screens/ponude_dashboard.h"
 #include "ponude/screens/pregled_ponuda_screen.h"
+#include "povrat_robe/screens/povrat_robe_screen.h"
+#include "povrat_robe/screens/pregled_povrata_screen.h"
+#include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
+#include "servisni_obrazac/screens/servis_form_screen.h"
 
 namespace {
 
@@ -32,6 +38,20 @@ QString railLabel(const QString &key)
 
 // A feature whose screen is not part of the program yet, under the name its
 // screen class will have.
+// The goods-return screens' services: the registry's, the platform's folder
+// dialog and viewer.
+PovratServices povratServices(AppServices &s)
+{
+    return PovratServices{.api = s.ponudaApi(),
+                          .logger = s.userActivityLogger(),
+                          .profiles = s.companyProfileStore(),
+                          .prefs = s.preferences(),
+                          .chooser = {},
+                          .opener = {},
+                          .documentsFolder = QString(),
+                          .pdfOptions = {}};
+}
+
 ScreenRow placeholder(const char *key, const char *screenClass)
 {
     const QString k = QString::fromLatin1(key);
@@ -83,8 +103,10 @@ QList<ScreenRow> buildTable()
          }},
         {QStringLiteral("admin_orders"),
          [](AppServices &s) -> QWidget * { return new StockOrdersAdminScreen(s.stockApi(), s.preferences()); }},
-        placeholder("ret_new", "PovratRobeScreen"),
-        placeholder("ret_list", "PregledPovrataScreen"),
+        {QStringLiteral("ret_new"),
+         [](AppServices &s) -> QWidget * { return new PovratRobeScreen(povratServices(s)); }},
+        {QStringLiteral("ret_list"),
+         [](AppServices &s) -> QWidget * { return new PregledPovrataScreen(povratServices(s)); }},
         {QStringLiteral("ponude_main"),
          [](AppServices &s) -> QWidget * {
              return new PonudeDashboard(s.ponudaApi(), s.preferences(), s.companyProfileStore());
@@ -112,10 +134,23 @@ QList<ScreenRow> buildTable()
          [](AppServices &s) -> QWidget * { return new KupciScreen(s.ponudaApi(), s.userActivityLogger()); }},
         {QStringLiteral("ponude_suppliers"),
          [](AppServices &s) -> QWidget * { return new DobavljaciScreen(s.ponudaApi(), s.userActivityLogger()); }},
-        placeholder("labels", "LabelScreen"),
-        placeholder("deklaracije", "CustomLabelPreviewScreen"),
-        placeholder("servisni_obrazac", "ServisFormScreen"),
-        placeholder("pregled_servisa", "PregledServisDokumenataScreen"),
+        {QStringLiteral("labels"),
+         [](AppServices &s) -> QWidget * {
+             return new LabelPreviewScreen(
+                 LabelMakerServices{s.ponudaApi(), s.preferences(), s.userActivityLogger(), QString()});
+         }},
+        {QStringLiteral("deklaracije"),
+         [](AppServices &s) -> QWidget * {
+             return new CustomLabelPreviewScreen(DeclarationMakerServices{s.preferences(), s.userActivityLogger()});
+         }},
+        {QStringLiteral("servisni_obrazac"),
+         [](AppServices &s) -> QWidget * {
+             return new ServisFormScreen(s.servisApi(), s.preferences(), s.userActivityLogger());
+         }},
+        {QStringLiteral("pregled_servisa"),
+         [](AppServices &s) -> QWidget * {
+             return new PregledServisDokumenataScreen(s.servisApi(), s.preferences(), s.userActivityLogger());
+         }},
         placeholder("settings", "SettingsScreen"),
         {QStringLiteral("settings_ponude"),
          [](AppServices &s) -> QWidget * {

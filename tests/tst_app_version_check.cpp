@@ -168,7 +168,7 @@ private slots:
                     old->finish(NeuModalOverlay::None);
                 TesmorMaterialTheme::install(dark);
                 showVersionDialog(&f.window, v, QStringLiteral("1.0.0+1"), f.services());
-                QTest::qWait(150);
+                QTRY_VERIFY(neuCurrentDialog() && viewSettled(&f.window));
                 saveTestImage(f.window.grab().toImage(), QStringLiteral("version_dialog_%1").arg(dark ? "dark" : "light"));
             }
             TesmorMaterialTheme::install(false);
@@ -256,8 +256,9 @@ private slots:
         TestServer server; // outlives the client's kept-alive connection
         Fixture f;
         // An answer that never comes keeps the dialog up for the picture.
-        server.get("/files/slow", [&](const httplib::Request &, httplib::Response &res) {
-            server.sleepFor(std::chrono::seconds(5));
+        const Latch never = server.latch();
+        server.get("/files/slow", [never](const httplib::Request &, httplib::Response &res) {
+            never.wait();
             res.set_content("x", "application/octet-stream");
         });
         PublishedVersion v{QStringLiteral("1.1.0"), {}, {}, QStringLiteral("http://127.0.0.1:%1/files/slow").arg(server.port()), sha256("x")};
@@ -266,7 +267,7 @@ private slots:
         const QStringList texts = labelTexts(&f.window);
         QVERIFY(texts.contains(QStringLiteral("Preuzimam ažuriranje…")));
         QVERIFY(!texts.contains(QStringLiteral("0%"))); // no size yet: no percentage
-        QTest::qWait(200);
+        QTRY_VERIFY(viewSettled(&f.window));
         saveTestImage(f.window.grab().toImage(), QStringLiteral("update_progress_light"));
         server.stop();
         QCoro::waitFor(std::move(task));

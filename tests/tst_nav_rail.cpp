@@ -397,14 +397,19 @@ void TstNavRail::itemHover()
 
     // A row that cannot be chosen neither hovers nor answers a press.
     entry.enabled = false;
-    NavItemButton off(entry, false, 0, [&] { ++taps; });
+    int offTaps = 0;
+    NavItemButton off(entry, false, 0, [&] { ++offTaps; });
     off.resize(220, 60);
     QCOMPARE(off.cursor().shape(), Qt::ArrowCursor);
     QCoreApplication::sendEvent(&off, &enter);
     QVERIFY(!off.isHovered());
     QTest::mouseClick(&off, Qt::LeftButton);
-    QTest::qWait(20);
-    QCOMPARE(taps, 0);
+    // A row that can be chosen, pressed after it, answers; by then the other would have too.
+    const int before = taps;
+    on.resize(220, 60);
+    QTest::mouseClick(&on, Qt::LeftButton);
+    QTRY_COMPARE(taps, before + 1);
+    QCOMPARE(offTaps, 0);
 }
 
 QTEST_MAIN(TstNavRail)

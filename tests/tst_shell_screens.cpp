@@ -247,13 +247,13 @@ void TstShellScreens::startScreen()
             QVERIFY2(QDateTime::fromString(seen, Qt::ISODateWithMs).isValid(), qPrintable(seen));
             // The start's refresh asked with the old moment; its answer must not
             // bring back a badge for orders the user is looking at.
-            QTest::qWait(300);
+            QTRY_VERIFY(allAnswered(shell.services->apiClient()));
             QCOMPARE(m->ordersBadge(), 0);
         } else {
             QTRY_COMPARE(m->ordersBadge(), 7);
         }
     } else {
-        QTest::qWait(100);
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()));
         QCOMPARE(shell.backend.orderRequests.load(), 0);
         QVERIFY(!m->badgeTimerActive());
         QCOMPARE(m->ordersBadge(), 0);
@@ -341,10 +341,10 @@ void TstShellScreens::narrowLayoutKeepsTheShownScreen()
     saveTestShot(shell.app.get(), QStringLiteral("main_drawer_light"));
     await(m->_selectScreen(QStringLiteral("labels"), true));
     QVERIFY(!m->drawerOpen());
-    QCOMPARE(screenName(m), QStringLiteral("LabelScreen"));
+    QCOMPARE(screenName(m), QStringLiteral("LabelPreviewScreen"));
     shell.app->resize(1300, 800);
     QTRY_VERIFY(!m->isNarrow());
-    QCOMPARE(screenName(m), QStringLiteral("LabelScreen"));
+    QCOMPARE(screenName(m), QStringLiteral("LabelPreviewScreen"));
 }
 
 void TstShellScreens::logoutReturnsToLogin()
@@ -517,7 +517,7 @@ void TstShellScreens::companyLogo()
     if (!loginLogo.isEmpty())
         QTRY_COMPARE(login->logoView()->sizeHint(), loginLogo); // once the screen has the window's width
     QCOMPARE(shell.backend.logoRequests.load(), logo.isEmpty() ? 0 : 1);
-    QTest::qWait(100); // the card settles around the logo
+    QTRY_VERIFY(viewSettled(shell.app.get())); // the card settles around the logo
     if (!loginLogo.isEmpty())
         saveTestShot(shell.app.get(), QStringLiteral("login_logo_") + QString::number(loginLogo.width()));
 }
@@ -550,20 +550,23 @@ void TstShellScreens::screenshots()
         MainScreen *m = shell.main();
         QTRY_COMPARE(m->ordersBadge(), 7);
         await(m->_selectScreen(QStringLiteral("stock"), false));
-        QTest::qWait(300);
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("main_admin") + suffix);
         auto *login = createLoginScreen(*shell.services);
         shell.app->setHome(login);
-        QTest::qWait(100);
+        QTRY_VERIFY(viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("login") + suffix);
         login->userField()->setText(QStringLiteral("ana"));
         login->_showForgotPasswordDialog();
-        QTest::qWait(200);
-        QVERIFY(neuCurrentDialog());
+        QTRY_VERIFY(neuCurrentDialog());
+        QTRY_VERIFY(viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("login_reset") + suffix);
+        const int requests = int(shell.backend.server.requestCount());
         neuCurrentDialog()->finish(NeuModalOverlay::None);
-        QTest::qWait(50);
-        QCOMPARE(login->message(), QString()); // closing without an answer sends nothing
+        QTRY_VERIFY(!neuCurrentDialog());
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()));
+        QCOMPARE(int(shell.backend.server.requestCount()), requests); // closing without an answer sends nothing
+        QCOMPARE(login->message(), QString());
     }
     TesmorMaterialTheme::install(false);
 }
@@ -591,18 +594,18 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
     own("user", "primke", "PrimkeImportScreen", "PrimkeApi");
     own("user", "stock", "StockOverviewScreen", "StockApi");
     own("manager", "admin_orders", "StockOrdersAdminScreen", "StockApi");
-    placeholder("user", "ret_new", "PovratRobeScreen", QStringLiteral("Povrat robe"));
-    placeholder("user", "ret_list", "PregledPovrataScreen", QStringLiteral("Pregled povrata"));
+    own("user", "ret_new", "PovratRobeScreen", "PonudaApi");
+    own("user", "ret_list", "PregledPovrataScreen", "PonudaApi");
     own("user", "ponude_main", "PonudeDashboard", "PonudaApi");
     own("user", "ponude_new", "NovaPonudaScreen", "PonudaApi");
     own("user", "ponude_list", "PregledPonudaScreen", "PonudaApi");
     own("user", "ponude_items", "ArtikliCijeneScreen", "StockApi");
     own("user", "ponude_customers", "KupciScreen", "PonudaApi");
     own("user", "ponude_suppliers", "DobavljaciScreen", "PonudaApi");
-    placeholder("user", "labels", "LabelScreen", QStringLiteral("Izrada naljepnica"));
-    placeholder("user", "deklaracije", "CustomLabelPreviewScreen", QStringLiteral("Izrada deklaracija"));
-    placeholder("user", "servisni_obrazac", "ServisFormScreen", QStringLiteral("Servisni obrazac"));
-    placeholder("user", "pregled_servisa", "PregledServisDokumenataScreen", QStringLiteral("Pregled servisa"));
+    own("user", "labels", "LabelPreviewScreen", "PonudaApi");
+    own("user", "deklaracije", "CustomLabelPreviewScreen", "");
+    own("user", "servisni_obrazac", "ServisFormScreen", "ServisApi");
+    own("user", "pregled_servisa", "PregledServisDokumenataScreen", "ServisApi");
     placeholder("user", "settings", "SettingsScreen", QStringLiteral("Postavke"));
     own("user", "settings_ponude", "PonudaSettingsScreen", "CompanyProfileApi");
     placeholder("admin", "admin_dash", "DashboardTab", QStringLiteral("Dashboard"));
@@ -776,7 +779,7 @@ void TstShellScreens::apkQrDialog()
     }
     MainScreen *m = shell.main();
     await(m->_showApkQrDialog());
-    QTest::qWait(50);
+    QTRY_VERIFY(viewSettled(shell.app.get()));
 
     auto *qr = shell.app->findChild<QrCodeView *>();
     QCOMPARE(qr != nullptr, !shown.isEmpty());
@@ -829,7 +832,7 @@ void TstShellScreens::longNameKeepsLogoutInView()
     shell.env.prefs->setString(QStringLiteral("ime_prezime"),
                                QStringLiteral("Ana-Marija Kovačević-Horvatinčić Zrinski Frankopan"));
     MainScreen *m = shell.main();
-    QTest::qWait(50);
+    QTRY_VERIFY(viewSettled(shell.app.get()));
     auto *logout = m->findChild<QWidget *>(QStringLiteral("logoutButton"));
     QVERIFY(logout && logout->isVisible());
     QWidget *panel = m->findChild<QWidget *>(QStringLiteral("navPanel"));
@@ -841,6 +844,7 @@ void TstShellScreens::longNameKeepsLogoutInView()
 
 void TstShellScreens::mainScreenshots()
 {
+    SHOTS_GALLERY_ONLY();
     for (const bool dark : {false, true}) {
         const QString suffix = dark ? QStringLiteral("_dark") : QStringLiteral("_light");
         Shell shell(QStringLiteral("manager"));
@@ -849,22 +853,22 @@ void TstShellScreens::mainScreenshots()
         TesmorMaterialTheme::install(dark);
         MainScreen *m = shell.main();
         QTRY_COMPARE(m->ordersBadge(), 7);
-        QTest::qWait(300);
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("main_daily") + suffix);
         m->searchField()->setText(QStringLiteral("pregled"));
-        QTest::qWait(100);
+        QTRY_VERIFY(viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("main_search") + suffix);
         m->searchField()->setText(QString());
         shell.app->resize(900, 760);
         QTRY_VERIFY(m->isNarrow());
-        QTest::qWait(100);
+        QTRY_VERIFY(viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("main_narrow") + suffix);
         m->_openDrawer();
-        QTest::qWait(100);
+        QTRY_VERIFY(viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("main_drawer") + suffix);
         // A theme switch while the screen is open recolours the panel.
         TesmorMaterialTheme::install(!dark);
-        QTest::qWait(100);
+        QTRY_VERIFY(viewSettled(shell.app.get()));
         saveTestShot(shell.app.get(), QStringLiteral("main_drawer_switched") + suffix);
     }
     TesmorMaterialTheme::install(false);
@@ -881,7 +885,8 @@ LoginScreen *showLogin(Shell &shell)
     shell.app->activateWindow();
     if (!QTest::qWaitForWindowActive(shell.app.get()))
         return nullptr;
-    QTest::qWait(50);
+    if (!QTest::qWaitFor([&shell] { return viewSettled(shell.app.get()); }))
+        return nullptr;
     return login;
 }
 
@@ -969,7 +974,7 @@ void TstShellScreens::resetDialogGrowsForItsMessage()
         if (b->params().label == QStringLiteral("Pošalji zahtjev"))
             send = b;
     QVERIFY(send);
-    QTest::qWait(300); // the entrance
+    QTRY_COMPARE(overlay->entranceProgress(), 1.0);
     field->setText(QString());
     const int fieldH = field->height();
     const int cardH = overlay->card()->height();
@@ -1009,7 +1014,7 @@ void TstShellScreens::menuButtonCoversNoContent()
         if (b->params().label == QStringLiteral("Meni"))
             menu = b;
     QVERIFY(menu && menu->isVisible());
-    QTest::qWait(50);
+    QTRY_VERIFY(viewSettled(shell.app.get()));
     const QRect button = menu->geometry();
     const QRect screen(m->shownScreen()->mapTo(m, QPoint()), m->shownScreen()->size());
     QVERIFY2(!button.intersects(screen), qPrintable(QStringLiteral("button %1,%2 %3x%4, screen from y %5")

@@ -49,7 +49,8 @@ struct Fixture
     {
         if (!closed) {
             qDeleteAll(window.findChildren<NeuModalOverlay *>(Qt::FindDirectChildrenOnly));
-            QTest::qWaitFor([this] { return closed; }, 5000);
+            if (!QTest::qWaitFor([this] { return closed; }, 5000))
+                qWarning("support dialog: its task did not end before the fixture went");
         }
     }
     QCoro::Task<void> start()
@@ -239,7 +240,7 @@ private slots:
         SupportDialog *d = f.dialog();
         QVERIFY(QTest::qWaitForWindowExposed(&f.window));
         QTRY_VERIFY(d->height() > 0);
-        QTest::qWait(50);
+        QTRY_VERIFY(viewSettled(&f.window));
         const int userH = d->userField()->height();
         const int descH = d->descriptionField()->height();
         const int dialogH = d->height();
@@ -280,7 +281,7 @@ private slots:
             f.checkAnswer = false;
             f.dialog()->doCheckVersion();
             QTRY_VERIFY(f.dialog()->versionRow()->isEnabled());
-            QTest::qWait(200);
+            QTRY_VERIFY(viewSettled(&f.window));
             // The whole dialog fits the window in either mode.
             const QRect shown(f.dialog()->mapTo(&f.window, QPoint(0, 0)), f.dialog()->size());
             QVERIFY2(f.window.rect().contains(shown), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));

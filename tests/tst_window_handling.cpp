@@ -4,13 +4,13 @@
 #include "core/preferences.h"
 #include "db/auth_service.h"
 #include "global_window_handler.h"
+#include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "core/shell/window_persist.h"
 
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroSignal>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A stand-in window that records what was asked of it and when.
+// A stand-in window that records what was asked of it, in order.
 struct FakeWindow : WindowBackend
 {
     bool maximized = false;
@@ -34,12 +34,10 @@ struct FakeWindow : WindowBackend
     std::optional<QSizeF> setSizeArg;
     int maximizeCalls = 0;
     bool preventClose = true;
-    qint64 hiddenAt = -1, destroyedAt = -1, exitedAt = -1;
+    bool hidden = false, destroyed = false, exited = false;
     int exitCode = -1;
     QStringList calls;
-    QElapsedTimer clock;
 
-    FakeWindow() { clock.start(); }
     bool isMaximized() const override { return maximized; }
     QRectF bounds() const override
     {
@@ -56,22 +54,37 @@ struct FakeWindow : WindowBackend
         if (throwOnHide)
             throw std::runtime_error("cannot hide");
         calls << "hide";
-        hiddenAt = clock.elapsed();
+        hidden = true;
     }
     void destroy() override
     {
         if (throwOnDestroy)
             throw std::runtime_error("cannot destroy");
         calls << "destroy";
-        destroyedAt = clock.elapsed();
+        destroyed = true;
     }
     void exitProcess(int code) override
     {
         calls << "exit";
         exitCode = code;
-        exitedAt = clock.elapsed();
+        exited = true;
     }
-    bool ended() const { return destroyedAt >= 0 || exitedAt >= 0; }
+    bool ended() const { return destroyed || exited; }
+};
+
+// The close flow's pauses, written into the window's record instead of waited.
+QCoro::Task<void> recordPause(FakeWindow &win, std::chrono::milliseconds d)
+{
+    win.calls << QStringLiteral("pause %1").arg(d.count());
+    co_return;
+}
+
+// The user's answer to the closing question, given when the test says.
+class UserAnswer : public QObject
+{
+    Q_OBJECT
+signals:
+    void given(bool confirmed);
 };
 
 QString closedPortUrl()
@@ -233,29 +246,30 @@ void TstWindowHandling::saveErrorKeepsOldBounds()
 void TstWindowHandling::debounce_data()
 {
     QTest::addColumn<QString>("events"); // m = move/resize, M = maximise change, f = forced save
-    QTest::addColumn<int>("minMs");      // after the last event
-    QTest::addColumn<int>("maxMs");
+    QTest::addColumn<int>("delayMs");    // from the last event to the save
 
-    QTest::newRow("burst of moves") << "mmmmm" << 330 << 600;
-    QTest::newRow("maximise") << "M" << 200 << 450;
-    QTest::newRow("moves then maximise") << "mmM" << 200 << 450;
-    QTest::newRow("maximise then move") << "Mm" << 330 << 600;
-    QTest::newRow("forced") << "mmf" << 0 << 150;
+    QTest::newRow("burst of moves") << "mmmmm" << 350;
+    QTest::newRow("maximise") << "M" << 220;
+    QTest::newRow("moves then maximise") << "mmM" << 220;
+    QTest::newRow("maximise then move") << "Mm" << 350;
+    QTest::newRow("forced") << "mmf" << 0;
 }
 
 void TstWindowHandling::debounce()
 {
     QFETCH(QString, events);
-    QFETCH(int, minMs);
-    QFETCH(int, maxMs);
+    QFETCH(int, delayMs);
     TestEnv env;
     FakeWindow win;
     WindowPersist persist(win, *env.prefs);
+    auto timer = std::make_unique<ManualOneShotTimer>();
+    ManualOneShotTimer *t = timer.get();
+    persist.setTimer(std::move(timer));
     QSignalSpy saved(&persist, &WindowPersist::saved);
 
     for (int i = 0; i < events.size(); ++i) {
         if (i)
-            QTest::qWait(60); // well inside every delay
+            t->advance(60); // well inside every delay
         const QChar c = events[i];
         if (c == 'm')
             persist.scheduleSave();
@@ -264,12 +278,16 @@ void TstWindowHandling::debounce()
         else
             persist.scheduleSave(true);
     }
-    QElapsedTimer sinceLast;
-    sinceLast.start();
-    QVERIFY(saved.wait(2000));
-    const qint64 took = sinceLast.elapsed();
-    QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
-    QTest::qWait(450);
+    QCOMPARE(saved.count(), 0);
+    if (delayMs > 0) {
+        t->advance(delayMs - 1);
+        QCOMPARE(saved.count(), 0);
+        QVERIFY(persist.hasPendingSave());
+    }
+    t->advance(1);
+    QCOMPARE(saved.count(), 1);
+    QVERIFY(!persist.hasPendingSave());
+    t->advance(1000);
     QCOMPARE(saved.count(), 1); // one save for the whole burst
     QVERIFY(env.prefs->contains(QStringLiteral("win_w")));
 }
@@ -279,27 +297,21 @@ void TstWindowHandling::closeFlow_data()
     QTest::addColumn<bool>("signedIn");
     QTest::addColumn<QString>("context");  // "none", "unmounted", "shown"
     QTest::addColumn<bool>("confirm");
-    QTest::addColumn<QString>("server");   // "ok", "down", "slow"
-    QTest::addColumn<QString>("outcome");  // "exit", "destroy", "stays"
+    QTest::addColumn<QString>("server");   // "ok", "down", "silent"
+    QTest::addColumn<QString>("steps");    // what the window was asked, with the pauses between
     QTest::addColumn<int>("confirms");
     QTest::addColumn<int>("logoutRequests");
-    QTest::addColumn<int>("minMs");        // from the close click to the end
-    QTest::addColumn<int>("maxMs");
     QTest::addColumn<bool>("sessionLeft");
 
-    // "At once" leaves room for a loaded machine but stays below the 640 ms fade.
-    QTest::newRow("not signed in: exit at once") << false << "shown" << true << "ok" << "exit" << 0 << 0 << 0 << 600
-                                                 << false;
-    QTest::newRow("no view yet: force close") << true << "none" << true << "ok" << "destroy" << 0 << 0 << 0 << 600
-                                              << true;
-    QTest::newRow("view gone: stays") << true << "unmounted" << true << "ok" << "stays" << 0 << 0 << 0 << 0 << true;
-    QTest::newRow("cancel: stays") << true << "shown" << false << "ok" << "stays" << 1 << 0 << 0 << 0 << true;
-    QTest::newRow("confirm, server answers") << true << "shown" << true << "ok" << "destroy" << 1 << 1 << 640 << 1400
-                                             << false;
-    QTest::newRow("confirm, server down") << true << "shown" << true << "down" << "destroy" << 1 << 0 << 640 << 1400
-                                          << false;
-    QTest::newRow("confirm, server silent: 3 s limit") << true << "shown" << true << "slow" << "destroy" << 1 << 1
-                                                       << 3600 << 4600 << false;
+    const QString fade = QStringLiteral("pause 450,hide,pause 200,destroy");
+    QTest::newRow("not signed in: exit at once") << false << "shown" << true << "ok" << "exit" << 0 << 0 << false;
+    QTest::newRow("no view yet: force close") << true << "none" << true << "ok" << "destroy" << 0 << 0 << true;
+    QTest::newRow("view gone: stays") << true << "unmounted" << true << "ok" << "" << 0 << 0 << true;
+    QTest::newRow("cancel: stays") << true << "shown" << false << "ok" << "" << 1 << 0 << true;
+    QTest::newRow("confirm, server answers") << true << "shown" << true << "ok" << fade << 1 << 1 << false;
+    QTest::newRow("confirm, server down") << true << "shown" << true << "down" << fade << 1 << 0 << false;
+    QTest::newRow("confirm, server silent: the limit ends the wait")
+        << true << "shown" << true << "silent" << fade << 1 << 1 << false;
 }
 
 void TstWindowHandling::closeFlow()
@@ -308,17 +320,16 @@ void TstWindowHandling::closeFlow()
     QFETCH(QString, context);
     QFETCH(bool, confirm);
     QFETCH(QString, server);
-    QFETCH(QString, outcome);
+    QFETCH(QString, steps);
     QFETCH(int, confirms);
     QFETCH(int, logoutRequests);
-    QFETCH(int, minMs);
-    QFETCH(int, maxMs);
     QFETCH(bool, sessionLeft);
 
     TestServer srv;
-    srv.post("/public/auth/logout.php", [&](const httplib::Request &, httplib::Response &res) {
-        if (server == QLatin1String("slow"))
-            srv.sleepFor(10s);
+    const Latch silent = srv.latch(); // never opened: the answer never comes
+    srv.post("/public/auth/logout.php", [&server, silent](const httplib::Request &, httplib::Response &res) {
+        if (server == QLatin1String("silent"))
+            silent.wait();
         TestServer::json(res, Json{{"ok", true}});
     });
     TestEnv env;
@@ -339,47 +350,42 @@ void TstWindowHandling::closeFlow()
     hooks.confirm = [&](QWidget *, QString name) -> QCoro::Task<bool> {
         ++confirmCalls;
         askedName = name;
-        co_await QCoro::sleepFor(20ms);
         co_return confirm;
     };
     hooks.showLogoutDialog = [&](QWidget *) { ++logoutDialogs; };
+    hooks.pause = [&win](std::chrono::milliseconds d) { return recordPause(win, d); };
     AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+    QVERIFY(handler.logoutLimit == 3000ms);
+    if (server == QLatin1String("silent")) {
+        // The limit itself is the sign-out's own rule; here it only has to end the wait.
+        handler.logoutLimit = 100ms;
+        QTest::ignoreMessage(QtDebugMsg, "⚠️ Logout timeout");
+    }
     QSignalSpy cancelled(&handler, &AppWindowHandler::closeCancelled);
 
     win.rect = QRectF(40, 50, 1000, 800);
-    if (server == QLatin1String("slow") && confirm)
-        QTest::ignoreMessage(QtDebugMsg, "⚠️ Logout timeout");
-    win.clock.restart();
     handler.onWindowClose();
-    if (outcome == QLatin1String("stays")) {
-        QTRY_COMPARE_WITH_TIMEOUT(cancelled.count(), 1, 2000);
+    if (steps.isEmpty()) {
+        // The flow is over once it says it went back.
+        QTRY_COMPARE(cancelled.count(), 1);
         QVERIFY(!handler.isClosing());
-        QTest::qWait(100);
-        QVERIFY(!win.ended());
-        QVERIFY(win.calls.filter(QStringLiteral("hide")).isEmpty());
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(win.ended(), 8000);
-        const qint64 end = outcome == QLatin1String("exit") ? win.exitedAt : win.destroyedAt;
-        QVERIFY2(end >= 0, qPrintable(win.calls.join(',')));
-        QVERIFY2(end >= minMs && end <= maxMs, qPrintable(QString::number(end)));
-        if (outcome == QLatin1String("exit")) {
+        QTRY_VERIFY(win.ended());
+        if (win.exited) {
             QCOMPARE(win.exitCode, 0);
             QVERIFY(!win.preventClose);
         }
-        if (confirms) {
-            QCOMPARE(logoutDialogs, 1);
-            // Hidden first, destroyed 200 ms later.
-            QVERIFY(win.hiddenAt >= 0);
-            QVERIFY2(win.destroyedAt - win.hiddenAt >= 190, qPrintable(win.calls.join(',')));
-        }
+        QCOMPARE(logoutDialogs, confirms);
     }
+    QCOMPARE(win.calls.join(','), steps);
     QCOMPARE(confirmCalls, confirms);
     if (confirms)
         QCOMPARE(askedName, QStringLiteral("Ana Anić")); // the signed-in user, from the preferences
-    QCOMPARE(int(srv.requestCount()), logoutRequests);
+    // A sign-out is sent before the window goes; the silent one may still be on its way.
+    QTRY_COMPARE(int(srv.requestCount()), logoutRequests);
 
     // The bounds were stored by the close itself.
-    QTRY_VERIFY_WITH_TIMEOUT(env.prefs->contains(QStringLiteral("win_w")), 1000);
+    QTRY_VERIFY(env.prefs->contains(QStringLiteral("win_w")));
     env.restartPrefs();
     QCOMPARE(*env.prefs->getDouble(QStringLiteral("win_w")), 1000.0);
     QCOMPARE(env.prefs->contains(QStringLiteral("user_id")), sessionLeft && signedIn);
@@ -390,7 +396,9 @@ void TstWindowHandling::closeFlow()
 void TstWindowHandling::secondCloseWhileClosingIsIgnored()
 {
     TestServer srv;
-    srv.post("/public/auth/logout.php", [](const httplib::Request &, httplib::Response &res) {
+    const Latch logout = srv.latch();
+    srv.post("/public/auth/logout.php", [logout](const httplib::Request &, httplib::Response &res) {
+        logout.wait();
         TestServer::json(res, Json{{"ok", true}});
     });
     TestEnv env;
@@ -402,20 +410,25 @@ void TstWindowHandling::secondCloseWhileClosingIsIgnored()
     QWidget view;
     view.show();
     int confirmCalls = 0;
+    UserAnswer user;
     CloseFlowHooks hooks;
     hooks.context = [&] { return &view; };
     hooks.confirm = [&](QWidget *, QString) -> QCoro::Task<bool> {
         ++confirmCalls;
-        co_await QCoro::sleepFor(150ms);
-        co_return true;
+        co_return co_await qCoro(&user, &UserAnswer::given);
     };
     hooks.showLogoutDialog = [](QWidget *) {};
+    hooks.pause = [&win](std::chrono::milliseconds d) { return recordPause(win, d); };
     AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
+    // Twice while the question is open, once while signing out.
     handler.onWindowClose();
     handler.onWindowClose();
-    QTest::qWait(50);
+    QCOMPARE(confirmCalls, 1);
+    emit user.given(true);
+    QTRY_COMPARE(logout.held(), 1);
     handler.onWindowClose();
-    QTRY_VERIFY_WITH_TIMEOUT(win.ended(), 5000);
+    logout.open();
+    QTRY_VERIFY(win.ended());
     QCOMPARE(confirmCalls, 1);
     QCOMPARE(int(srv.requestCount()), 1);
     QCOMPARE(win.calls.filter(QStringLiteral("destroy")).size(), 1);
@@ -435,19 +448,16 @@ void TstWindowHandling::cancelThenCloseAsksAgain()
     int confirmCalls = 0;
     CloseFlowHooks hooks;
     hooks.context = [&] { return &view; };
-    hooks.confirm = [&](QWidget *, QString) -> QCoro::Task<bool> {
-        const bool a = answers.value(confirmCalls++, false);
-        co_await QCoro::sleepFor(10ms);
-        co_return a;
-    };
+    hooks.confirm = [&](QWidget *, QString) -> QCoro::Task<bool> { co_return answers.value(confirmCalls++, false); };
     hooks.showLogoutDialog = [](QWidget *) {};
+    hooks.pause = [&win](std::chrono::milliseconds d) { return recordPause(win, d); };
     AppWindowHandler handler(persist, win, *env.prefs, [&] { return &auth; }, hooks);
     QSignalSpy cancelled(&handler, &AppWindowHandler::closeCancelled);
     handler.onWindowClose();
     QTRY_COMPARE(cancelled.count(), 1);
     QVERIFY(env.prefs->contains(QStringLiteral("user_id")));
     handler.onWindowClose();
-    QTRY_VERIFY_WITH_TIMEOUT(win.ended(), 5000);
+    QTRY_VERIFY(win.ended());
     QCOMPARE(confirmCalls, 2);
     QVERIFY(!env.prefs->contains(QStringLiteral("user_id")));
 }
@@ -476,7 +486,7 @@ void TstWindowHandling::failedDestroyExits()
         QTest::ignoreMessage(QtDebugMsg, viaFade ? "❌ Fade-out close error: cannot hide"
                                                  : "❌ Force close error: cannot destroy");
         handler.onWindowClose();
-        QTRY_VERIFY_WITH_TIMEOUT(win.exitedAt >= 0, 5000);
+        QTRY_VERIFY(win.exited);
         QCOMPARE(win.exitCode, 0);
         QVERIFY(!win.preventClose);
         QVERIFY(env.prefs->contains(QStringLiteral("win_is_maximized")));
@@ -525,7 +535,7 @@ void TstWindowHandling::confirmDialog()
     QCOMPARE(name->text(), QStringLiteral("Ana Anić"));
     if (waitForEntrance) {
         if (press == QLatin1String("Odjavi")) {
-            QTest::qWait(90);
+            QTRY_VERIFY(overlay->entranceProgress() > 0.0);
             saveTestShot(window.get(), QStringLiteral("close_confirm_entering"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(overlay->entranceProgress(), 1.0, 2000);
@@ -537,9 +547,9 @@ void TstWindowHandling::confirmDialog()
     if (pokeFirst) {
         QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::keyClick(overlay, Qt::Key_Escape);
-        QTest::qWait(50);
-        QVERIFY(!answer.has_value());
+        // Both are handled as they are sent; an answer would have finished the layer.
         QVERIFY(!overlay->isFinished());
+        QVERIFY(!answer.has_value());
     }
     if (press == QLatin1String("Odjavi")) {
         auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("confirmButton"));
@@ -684,7 +694,6 @@ void TstWindowHandling::logoutDialogStays()
     QVERIFY(overlay->findChild<NeuLogoutDialog *>());
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
     QTest::keyClick(overlay, Qt::Key_Escape);
-    QTest::qWait(100);
     QCOMPARE(window.findChild<NeuModalOverlay *>(), overlay);
     QVERIFY(overlay->isVisible() && !overlay->isFinished());
 }

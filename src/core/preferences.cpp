@@ -191,6 +191,40 @@ bool Preferences::removeAll(const QStringList &keys)
     return ok;
 }
 
+bool Preferences::setAll(const QList<Entry> &entries)
+{
+    QHash<QString, std::optional<Value>> before;
+    QStringList changedKeys;
+    for (const Entry &e : entries) {
+        if (e.type == Type::StringList && !e.value.canConvert<QStringList>())
+            return false;
+        if (e.type == Type::Double && !std::isfinite(e.value.toDouble()))
+            return false; // a non-finite number never enters the store
+        auto it = m_values.constFind(e.key);
+        if (it != m_values.cend() && it->type == e.type && it->v == e.value)
+            continue;
+        if (!before.contains(e.key))
+            before.insert(e.key, it == m_values.cend() ? std::nullopt : std::optional<Value>(*it));
+        m_values.insert(e.key, {e.type, e.value});
+        if (!changedKeys.contains(e.key))
+            changedKeys << e.key;
+    }
+    if (changedKeys.isEmpty())
+        return true;
+    if (!save()) {
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (it.value())
+                m_values.insert(it.key(), *it.value());
+            else
+                m_values.remove(it.key());
+        }
+        return false;
+    }
+    for (const QString &k : changedKeys)
+        emit changed(k);
+    return true;
+}
+
 bool Preferences::clear()
 {
     const QStringList k = m_values.keys();

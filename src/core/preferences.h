@@ -44,6 +44,24 @@ public:
     bool setStringList(const QString &key, const QStringList &value);
     bool remove(const QString &key);
     bool removeAll(const QStringList &keys);
+
+    // One value of a batch write.
+    struct Entry
+    {
+        QString key;
+        Type type;
+        QVariant value;
+        static Entry flag(QString key, bool value) { return {std::move(key), Type::Bool, value}; }
+        static Entry integer(QString key, qint64 value)
+        {
+            return {std::move(key), Type::Int, QVariant::fromValue<qint64>(value)};
+        }
+        static Entry text(QString key, QString value) { return {std::move(key), Type::String, std::move(value)}; }
+    };
+    // Several values in one write of the file: all of them are stored, or,
+    // when the write fails, none (the earlier values stay, in memory too) and
+    // the answer is false.
+    bool setAll(const QList<Entry> &entries);
     bool clear();
 
     // Re-reads the file, dropping unsaved state.

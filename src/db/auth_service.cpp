@@ -3,11 +3,11 @@
 #include "core/api/api_client.h"
 #include "core/preferences.h"
 #include "utils/log_utils.h"
+#include "utils/qt_one_shot_timer.h"
 
 #include <QDebug>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <QCoro/QCoroSignal>
 #include <memory>
 
@@ -109,6 +109,15 @@ QCoro::Task<void> AuthService::logout()
     clearSession();
 }
 
+AuthService::AuthService(ApiClient &api, Preferences &prefs)
+    : m_api(api), m_prefs(prefs), m_limitTimer(std::make_unique<QtOneShotTimer>())
+{
+}
+
+AuthService::~AuthService() = default;
+
+void AuthService::setLimitTimer(std::unique_ptr<OneShotTimer> timer) { m_limitTimer = std::move(timer); }
+
 QCoro::Task<bool> AuthService::logoutWithin(std::chrono::milliseconds limit)
 {
     auto race = std::make_shared<RaceSignal>();
@@ -118,8 +127,12 @@ QCoro::Task<bool> AuthService::logoutWithin(std::chrono::milliseconds limit)
         emit race->decided();
     });
     if (!*finished) {
-        // A coarse timer (Qt's choice from 2 s up) may fire 5 % early.
-        QTimer::singleShot(limit, Qt::PreciseTimer, race.get(), [r = race.get()] { emit r->decided(); });
+        // Precise: a coarse timer (Qt's choice from 2 s up) may fire 5 % early.
+        m_limitTimer->onTimeout([weak = std::weak_ptr<RaceSignal>(race)] {
+            if (auto r = weak.lock())
+                emit r->decided();
+        });
+        m_limitTimer->start(int(limit.count()));
         co_await qCoro(race.get(), &RaceSignal::decided);
     }
     if (*finished)

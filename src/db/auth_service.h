@@ -5,9 +5,11 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class ApiClient;
+class OneShotTimer;
 class Preferences;
 
 // Signs a user in and out. Who is signed in lives only in four preferences
@@ -16,7 +18,12 @@ class Preferences;
 class AuthService
 {
 public:
-    AuthService(ApiClient &api, Preferences &prefs) : m_api(api), m_prefs(prefs) {}
+    AuthService(ApiClient &api, Preferences &prefs);
+    ~AuthService();
+
+    // The timer of logoutWithin's limit (a precise real one by default); tests
+    // move its time by hand.
+    void setLimitTimer(std::unique_ptr<OneShotTimer> timer);
 
     // The session keys in the order they are written and removed.
     static QStringList sessionKeys();
@@ -44,4 +51,5 @@ private:
 
     ApiClient &m_api;
     Preferences &m_prefs;
+    std::unique_ptr<OneShotTimer> m_limitTimer;
 };

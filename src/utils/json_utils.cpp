@@ -470,6 +470,13 @@ bool flagOne(const Json &v)
     return v.is_string() && flagText(v);
 }
 
+bool flagOneDa(const Json &v)
+{
+    if (v.is_string() && trim(text(v)).toLower() == u"da")
+        return true;
+    return flagOne(v);
+}
+
 bool flagNonZero(const Json &v)
 {
     if (v.is_boolean())

@@ -253,6 +253,9 @@ bool flagNonZero(const Json &v);
 // The dashboard's flags: like flagNonZero, but the texts that are true are
 // "true", "1" and "ok" (so "yes" is false).
 bool flagOk(const Json &v);
+// The service forms' flags: like flagOne, and the text "da" is true as well
+// (so "1", "true", "yes" and "da", trimmed and in any case).
+bool flagOneDa(const Json &v);
 
 // The message of a refused answer of the APIs with the strict envelope:
 // "error", else "message" (a null one counts as missing), else `fallback`,

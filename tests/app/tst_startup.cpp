@@ -151,8 +151,8 @@ private slots:
         QCOMPARE(services.createdServices(),
                  (QStringList{"ApiClient", "StockApi", "SalesApi", "WholesaleApi", "PrimkeApi", "DashboardApi",
                               "ServisApi", "PonudaApi"}));
-        for (const QString &feature : {"SalesApi", "WholesaleApi", "PrimkeApi", "StockApi", "DashboardApi", "ServisApi"})
-            QVERIFY2(!buildProviders().contains(feature), qPrintable(feature));
+        for (const char *feature : {"SalesApi", "WholesaleApi", "PrimkeApi", "StockApi", "DashboardApi", "ServisApi"})
+            QVERIFY2(!buildProviders().contains(QString::fromLatin1(feature)), feature);
     }
 
     void executableStopsWithoutToken()

@@ -53,6 +53,33 @@ private slots:
         QVERIFY(again.keys().isEmpty());
     }
 
+    // A batch is one write: after a failed write none of its values is
+    // kept, in memory either, and nobody hears of a change.
+    void batchWriteAllOrNone()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("sub"));
+        const QString path = QDir(folder).filePath(QStringLiteral("p.json"));
+        Preferences p(path);
+        using E = Preferences::Entry;
+        QVERIFY(p.setAll({E::text(QStringLiteral("s"), QStringLiteral("a")), E::flag(QStringLiteral("b"), true)}));
+        QCOMPARE(Preferences(path).getString(QStringLiteral("s")), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(Preferences(path).getBool(QStringLiteral("b")), std::optional<bool>(true));
+
+        // The folder becomes a file: no write can succeed (not even as root).
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QSignalSpy spy(&p, &Preferences::changed);
+        QVERIFY(!p.setAll({E::text(QStringLiteral("s"), QStringLiteral("b")), E::flag(QStringLiteral("b"), false),
+                           E::integer(QStringLiteral("new"), 7)}));
+        QCOMPARE(p.getString(QStringLiteral("s")), std::optional<QString>(QStringLiteral("a")));
+        QCOMPARE(p.getBool(QStringLiteral("b")), std::optional<bool>(true));
+        QVERIFY(!p.contains(QStringLiteral("new")));
+        QCOMPARE(spy.count(), 0);
+    }
+
     // A stored file is read as far as it can be; a later write keeps what
     // was read and adds to it.
     void storedFile_data()

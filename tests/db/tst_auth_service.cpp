@@ -1,8 +1,8 @@
 #include "core/preferences.h"
 #include "db/auth_service.h"
+#include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -272,25 +272,19 @@ void TstAuthService::logout()
 
 void TstAuthService::logoutWithinLimit_data()
 {
-    QTest::addColumn<int>("serverDelayMs");
-    QTest::addColumn<bool>("inTime");
-    QTest::addColumn<int>("minMs");
-    QTest::addColumn<int>("maxMs");
-
-    QTest::newRow("fast server") << 0 << true << 0 << 250;
-    QTest::newRow("slow server hits the limit") << 3000 << false << 280 << 1500;
+    QTest::addColumn<bool>("serverAnswers");
+    QTest::newRow("the server answers in time") << true;
+    QTest::newRow("a silent server hits the limit") << false;
 }
 
 void TstAuthService::logoutWithinLimit()
 {
-    QFETCH(int, serverDelayMs);
-    QFETCH(bool, inTime);
-    QFETCH(int, minMs);
-    QFETCH(int, maxMs);
+    QFETCH(bool, serverAnswers);
 
     TestServer server;
-    server.post("/public/auth/logout.php", [&](const httplib::Request &, httplib::Response &res) {
-        server.sleepFor(std::chrono::milliseconds(serverDelayMs));
+    const Latch answer = server.latch();
+    server.post("/public/auth/logout.php", [answer](const httplib::Request &, httplib::Response &res) {
+        answer.wait();
         TestServer::json(res, Json{{"ok", true}});
     });
     TestEnv env;
@@ -298,13 +292,27 @@ void TstAuthService::logoutWithinLimit()
     env.prefs->setString(QStringLiteral("role"), QStringLiteral("manager"));
     auto api = env.client(server.baseUrl());
     AuthService auth(*api, *env.prefs);
+    auto timer = std::make_unique<ManualOneShotTimer>();
+    ManualOneShotTimer *t = timer.get();
+    auth.setLimitTimer(std::move(timer));
 
-    QElapsedTimer clock;
-    clock.start();
-    const bool answered = await(auth.logoutWithin(300ms));
-    const qint64 took = clock.elapsed();
-    QCOMPARE(answered, inTime);
-    QVERIFY2(took >= minMs && took <= maxMs, qPrintable(QString::number(took)));
+    std::optional<bool> answered;
+    auto run = [&]() -> QCoro::Task<void> { answered = co_await auth.logoutWithin(300ms); };
+    QCoro::Task<void> running = run();
+    QTRY_COMPARE(answer.held(), 1);
+    t->advance(299);
+    QVERIFY(t->isActive()); // the limit is 300 ms
+    QVERIFY(!answered.has_value());
+    QVERIFY(env.prefs->contains(QStringLiteral("user_id")));
+    if (serverAnswers) {
+        answer.open();
+        QTRY_VERIFY(answered.has_value());
+        QCOMPARE(*answered, true);
+    } else {
+        t->advance(1); // the limit decides without a word from the server
+        QTRY_VERIFY(answered.has_value());
+        QCOMPARE(*answered, false);
+    }
     env.restartPrefs();
     for (const QString &key : AuthService::sessionKeys())
         QVERIFY2(!env.prefs->contains(key), qPrintable(key));

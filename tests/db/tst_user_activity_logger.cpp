@@ -34,7 +34,11 @@ struct LogServer
 {
     TestServer server;
     std::function<int(const QString &action)> status = [](const QString &) { return 200; };
-    std::chrono::milliseconds delay{0};
+    // While `holding`, every answer waits: a queued entry's ("q…") for
+    // `queuedGate`, any other for `gate`.
+    std::atomic<bool> holding{false};
+    Latch gate = server.latch();
+    Latch queuedGate = server.latch();
     mutable std::mutex mutex;
     std::vector<Fields> received;
 
@@ -46,8 +50,8 @@ struct LogServer
                 std::lock_guard lock(mutex);
                 received.push_back(form);
             }
-            if (delay.count())
-                server.sleepFor(delay);
+            if (holding)
+                (form.value(QStringLiteral("action")).startsWith(QLatin1Char('q')) ? queuedGate : gate).wait();
             const int s = status(form.value(QStringLiteral("action")));
             TestServer::json(res, s < 300 ? Json{{"ok", true}} : Json{{"ok", false}, {"error", "odbijeno"}}, s);
         });
@@ -330,14 +334,17 @@ private slots:
         Fixture f;
         f.signIn(1, QStringLiteral("admin"), QStringLiteral("Ana Admin"));
         f.setQueue({entry("q1"), entry("q2")});
-        f.log.delay = 150ms;
+        f.log.holding = true;
         // Two events in flight at once; while their flush runs, a third event
         // is queued because the user signed out meanwhile.
         auto a = f.logger->export_("Naljepnice", "a", "", QStringLiteral("x"));
         auto b = f.logger->export_("Naljepnice", "b", "", QStringLiteral("x"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.log.server.requestCount() >= 3, 5000); // a, b and the first queued entry
+        QTRY_COMPARE(f.log.gate.held(), 2); // a and b
+        f.log.gate.open();
+        QTRY_COMPARE(f.log.queuedGate.held(), 1); // their answers started the flush
         f.signOut();
         await(f.logger->export_("Naljepnice", "c", "", QStringLiteral("x")));
+        f.log.queuedGate.open();
         await(std::move(a));
         await(std::move(b));
         QStringList actions = f.log.actions();

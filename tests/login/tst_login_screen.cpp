@@ -29,7 +29,8 @@ namespace {
 struct LoginFixture
 {
     TestServer server;
-    std::atomic<int> delayMs{0};
+    std::atomic<bool> holdLogin{false}; // the login answers once `loginGate` opens
+    Latch loginGate = server.latch();
     std::atomic<int> loginRequests{0};
     TestEnv env;
     std::unique_ptr<ThemeController> theme;
@@ -44,8 +45,8 @@ struct LoginFixture
         });
         server.post("/public/auth/login.php", [this](const httplib::Request &req, httplib::Response &res) {
             ++loginRequests;
-            if (delayMs > 0)
-                server.sleepFor(std::chrono::milliseconds(delayMs.load()));
+            if (holdLogin)
+                loginGate.wait();
             const Json b = TestServer::bodyJson(req);
             if (b.value("username", "") != "ana" || b.value("password", "") != "tajna") {
                 TestServer::json(res, Json{{"ok", false}, {"error", "Pogrešno"}}, 401);
@@ -271,7 +272,7 @@ void TstLoginScreen::busyWhileTheServerThinks()
 {
     LoginFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
-    f.delayMs = 1500; // long enough to look at the busy screen on a loaded machine
+    f.holdLogin = true; // the busy screen stays until the test lets the answer go
     f.login->userField()->setText(QStringLiteral("ana"));
     f.login->passwordField()->setText(QStringLiteral("kriva"));
     f.login->_login(); // runs on while the server holds its answer
@@ -284,6 +285,7 @@ void TstLoginScreen::busyWhileTheServerThinks()
     QVERIFY(!f.login->passwordField()->isEnabled());
     QVERIFY(!f.login->tipShown());
     QTRY_VERIFY(button->currentDepth() < 0); // held down
+    QTRY_COMPARE(f.loginGate.held(), 1);
     // A full-window layer takes every press.
     QWidget *shield = f.login->busyShield();
     QVERIFY(shield);
@@ -295,8 +297,10 @@ void TstLoginScreen::busyWhileTheServerThinks()
     QTest::keyClick(f.login, Qt::Key_Return);
     button->click();
     await(f.login->_login());
+    QVERIFY(f.login->isBusy());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!f.login->isBusy(), 5000);
+    f.loginGate.open();
+    QTRY_VERIFY(!f.login->isBusy());
     QCOMPARE(f.loginRequests.load(), 1);
     QCOMPARE(f.login->message(), QStringLiteral("Neispravno korisničko ime ili lozinka"));
     QCOMPARE(button->label(), QStringLiteral("Prijavi se"));
@@ -387,28 +391,29 @@ void TstLoginScreen::resetDialogAsksForUserName()
 
 void TstLoginScreen::screenshots()
 {
-    // Pictures for a person to look at (only with TESMOR_TEST_OUTPUT set).
-    if (qEnvironmentVariableIsEmpty("TESMOR_TEST_OUTPUT"))
-        QSKIP("no output folder");
+    // Pictures for a person to look at; what they show is asserted by the tests above.
+    SHOTS_GALLERY_ONLY();
     for (const bool dark : {false, true}) {
         for (const QSize size : {QSize(1280, 900), QSize(640, 820), QSize(340, 700)}) {
             const QString name = QStringLiteral("login_%1_%2").arg(size.width()).arg(dark ? "dark" : "light");
             LoginFixture f(size, dark);
             QVERIFY(QTest::qWaitForWindowExposed(f.app.get()));
-            QTest::qWait(150);
+            QTRY_VERIFY(viewSettled(f.app.get()));
             saveTestShot(f.app.get(), name);
             f.login->userField()->lineEdit()->setFocus();
             f.login->userField()->setText(QStringLiteral("ana"));
             await(f.login->_login());
-            QTest::qWait(250);
+            QTRY_VERIFY(viewSettled(f.app.get()));
             saveTestShot(f.app.get(), name + QStringLiteral("_error"));
-            f.delayMs = 1500;
+            f.holdLogin = true;
             f.login->passwordField()->setText(QStringLiteral("kriva")); // stays on this screen
             f.login->_login();
-            QTest::qWait(400);
+            QTRY_COMPARE(f.loginGate.held(), 1);
+            QTRY_VERIFY(viewSettled(f.app.get()));
             saveTestShot(f.app.get(), name + QStringLiteral("_busy"));
             saveTestShot(f.login->loginButton(), name + QStringLiteral("_busy_button"));
-            QTRY_VERIFY_WITH_TIMEOUT(!f.login->isBusy(), 5000);
+            f.loginGate.open();
+            QTRY_VERIFY(!f.login->isBusy());
         }
     }
     TesmorMaterialTheme::install(false);

@@ -29,7 +29,7 @@ class TstCheckIncludes : public QObject
     void writeBaseTree(const QString &root)
     {
         QVERIFY(QDir(root).mkpath(QStringLiteral("cmake")));
-        for (const QString rules : {QStringLiteral("cmake/layers.txt"), QStringLiteral("cmake/features.txt")})
+        for (const QString &rules : {QStringLiteral("cmake/layers.txt"), QStringLiteral("cmake/features.txt")})
             QVERIFY(QFile::copy(QDir(sourceRoot()).filePath(rules), QDir(root).filePath(rules)));
         writeFile(root, QStringLiteral("src/core/shared/money.h"), including({}));
         writeFile(root, QStringLiteral("src/core/imports/private_workbook.h"), including({}));

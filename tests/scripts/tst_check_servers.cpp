@@ -47,6 +47,10 @@ private slots:
             << QStringLiteral("server/routes_offers.cpp")
             << QStringLiteral("void f() { route(\"/offers_upsert_lines.php\"); }\n")
             << QStringLiteral("server/routes_offers.cpp:1");
+        QTest::newRow("the table of rights names the import routes")
+            << QStringLiteral("server/rights.cpp")
+            << QStringLiteral("const char *rows[] = {\"POST /sales_import_start.php\", \"GET /sales_import_finalize.php\"};\n")
+            << QString();
         QTest::newRow("the finalize written again")
             << QStringLiteral("server/routes_sales.cpp")
             << QStringLiteral("void sales() {\n    route(\"/sales_import_finalize.php\");\n}\n")

@@ -39,7 +39,7 @@ private slots:
                     for (int n = 0; n < kEach; ++n) {
                         // A day of its own for every save, far from the demo data.
                         const int index = (round * kClients + c) * kEach + n;
-                        char date[16];
+                        char date[40]; // room for any int the format could print
                         std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2200 + index / 336, 1 + (index / 28) % 12,
                                       1 + index % 28);
                         const Json body{{"date", date},

@@ -2,15 +2,12 @@
 // streams and slow senders do not starve ordinary requests, and bodies are
 // refused on their headers (no token, too large) before they are read.
 #include "support/demo_server.h"
+#include "support/process_memory.h"
+#include "support/raw_connection.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -18,81 +15,10 @@
 
 namespace {
 
-// A bare TCP connection to the server, for requests no HTTP client would send.
-class RawConnection
-{
-public:
-    explicit RawConnection(int port)
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(quint16(port));
-        ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawConnection()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    RawConnection(const RawConnection &) = delete;
-    RawConnection &operator=(const RawConnection &) = delete;
-
-    bool isOpen() const { return m_fd >= 0; }
-    bool send(const std::string &data)
-    {
-        size_t done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::send(m_fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += size_t(n);
-        }
-        return true;
-    }
-    // What arrived until `marker` was seen, the peer closed or `ms` passed.
-    std::string readUntil(const std::string &marker, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (m_received.find(marker) == std::string::npos && t.elapsed() < ms) {
-            timeval tv{0, 50 * 1000};
-            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-            char buf[4096];
-            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-            if (n == 0)
-                break;
-            if (n > 0)
-                m_received.append(buf, size_t(n));
-        }
-        return m_received;
-    }
-
-private:
-    int m_fd = -1;
-    std::string m_received;
-};
-
 std::string streamRequest()
 {
     return "GET /public/realtime_changes.php?topic=daily_sales HTTP/1.1\r\nHost: 127.0.0.1\r\n"
            "Authorization: Bearer srv-token\r\nAccept: text/event-stream\r\n\r\n";
-}
-
-// Resident memory of a process in MB, from /proc.
-double residentMb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return -1;
 }
 
 } // namespace
@@ -144,6 +70,43 @@ private slots:
         const std::string refused = extra.readUntil("}", 3000);
         QVERIFY2(refused.rfind("HTTP/1.1 429", 0) == 0, refused.c_str());
         QVERIFY(refused.find("\"ok\":false") != std::string::npos);
+    }
+
+    // Heads that trickle in hold a connection for a few seconds at most, and
+    // one address holds only so many connections: another client is answered
+    // at once throughout.
+    void slowHeadsAreCutAndAddressesCapped()
+    {
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int i = 0; i < 300; ++i) {
+            held.push_back(std::make_unique<RawConnection>(m_server.port(), "127.0.0.2"));
+            QVERIFY(held.back()->isOpen());
+            QVERIFY(held.back()->send("GET /public/daily_sales_day.php HTTP/1.1\r\nHo"));
+        }
+        // Past the cap the address is told at once why it is refused.
+        const std::string refused = held.back()->readUntil("}", 3000);
+        QVERIFY2(refused.rfind("HTTP/1.1 503", 0) == 0 && refused.find("\"ok\":false") != std::string::npos,
+                 refused.c_str());
+        auto client = m_server.http("korisnik");
+        QVERIFY(client);
+        QElapsedTimer t;
+        t.start();
+        auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
+        QVERIFY(res && res->status == 200);
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+
+        // A byte every 300 ms never completes the head: the server ends the
+        // connection a few seconds after it began.
+        RawConnection slow(m_server.port());
+        t.restart();
+        const std::string head = "GET /public/company/profile_get.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
+        bool open = true;
+        for (size_t i = 0; open && t.elapsed() < 10000; ++i) {
+            open = slow.send(std::string(1, i < head.size() ? head[i] : 'x'));
+            if (slow.readUntil("\n", 300).size() > 0 || slow.closedByPeer())
+                break;
+        }
+        QVERIFY2(t.elapsed() > 3000 && t.elapsed() < 7000, qPrintable(QString::number(t.elapsed())));
     }
 
     // Bodies without the token are refused on their headers and never read:

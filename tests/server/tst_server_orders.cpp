@@ -70,8 +70,10 @@ private slots:
         const QByteArray bytes("PK\x03\x04 not really a workbook");
         f.write(bytes);
         f.close();
-        await(api.sendOrderEmailWithAttachment(path, QStringLiteral("narudzba_1_2.xlsx"), id, {QStringLiteral("a@b.hr")}));
-        await(api.sendOrderEmail(id, {QStringLiteral("c@d.hr")}));
+        // To the order recipients kept on the server, as the send dialog offers them.
+        await(api.sendOrderEmailWithAttachment(path, QStringLiteral("narudzba_1_2.xlsx"), id,
+                                               {QStringLiteral("nabava@tesmor.local")}));
+        await(api.sendOrderEmail(id, {QStringLiteral("voditelj@tesmor.local")}));
         DemoDb db(m_server.dbPath().toStdString());
         // The order is the signed-in user's, whatever id the body names.
         const auto creator = db.column("SELECT u.username FROM purchase_orders o JOIN users u ON u.id = "
@@ -83,11 +85,15 @@ private slots:
                                      {std::to_string(id)});
         QCOMPARE(mails.size(), size_t(2));
         QCOMPARE(QString::fromStdString(mails[0].value_or("")),
-                 QStringLiteral("[\"a@b.hr\"]|narudzba_1_2.xlsx|%1").arg(bytes.size()));
-        QCOMPARE(QString::fromStdString(mails[1].value_or("")), QStringLiteral("[\"c@d.hr\"]||0"));
-        // A bad recipient and an unknown order are refused.
+                 QStringLiteral("[\"nabava@tesmor.local\"]|narudzba_1_2.xlsx|%1").arg(bytes.size()));
+        QCOMPARE(QString::fromStdString(mails[1].value_or("")), QStringLiteral("[\"voditelj@tesmor.local\"]||0"));
+        // A bad recipient, an address that is no order recipient and an
+        // unknown order are refused, the second with the address named.
         QVERIFY(!failureOf(api.sendOrderEmail(id, {QStringLiteral("nije-adresa")})).isEmpty());
-        QVERIFY(!failureOf(api.sendOrderEmail(999999, {QStringLiteral("a@b.hr")})).isEmpty());
+        QVERIFY(failureOf(api.sendOrderEmailWithAttachment(path, QStringLiteral("n.xlsx"), id, {QStringLiteral("a@b.hr")}))
+                    .contains(QStringLiteral("Adresa nije među primateljima narudžbi: a@b.hr")));
+        QVERIFY(!failureOf(api.sendOrderEmail(999999, {QStringLiteral("nabava@tesmor.local")})).isEmpty());
+        QCOMPARE(db.column("SELECT id FROM order_outbox WHERE order_id = ?", {std::to_string(id)}).size(), size_t(2));
     }
 
     void orderAdministrationIsForAdminsAndManagers()

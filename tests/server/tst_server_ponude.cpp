@@ -3,10 +3,12 @@
 // updating items, the catalogue, purchase e-mails and goods returns, and
 // refusals of bad input.
 #include "core/offers/ponuda_api.h"
+#include "support/demo_answer.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 class TstServerPonude : public QObject
@@ -143,6 +145,99 @@ private slots:
         QCOMPARE(await(api.searchPrimatelji(QStringLiteral("kupac Š"))).size(), 1);
         await(api.deleteKupac(kupac));
         QVERIFY(!failureOf(api.createKupac(QString(), QStringLiteral("  "), QString())).isEmpty());
+    }
+
+    // The seeded returns: about twenty, newest first, one to twelve items,
+    // numbered per year, each with its supplier's name and its author.
+    void seededReturns()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        PonudaApi api(*client, *env.prefs);
+        const QList<Json> rows = await(api.fetchPovratiRobe(std::nullopt, QString(), std::nullopt));
+        QVERIFY2(rows.size() >= 18, qPrintable(QString::number(rows.size())));
+        QString previous = QStringLiteral("9999-99-99");
+        for (const Json &r : rows) {
+            const QString datum = tesmor::json::text(r["datum"]);
+            QVERIFY(datum <= previous);
+            previous = datum;
+            QVERIFY(QRegularExpression(QStringLiteral("^PR-\\d+/") + datum.left(4) + u'$')
+                        .match(tesmor::json::text(r["broj_dokumenta"]))
+                        .hasMatch());
+            QVERIFY(!tesmor::json::text(r["dobavljac_naziv"]).isEmpty());
+            QVERIFY(r.contains("korisnik"));
+            const int count = int(await(api.fetchStavkeZaPovrat(tesmor::json::toInt(r["id"]))).size());
+            QVERIFY2(count >= 1 && count <= 12, qPrintable(QString::number(count)));
+        }
+        const QDate oldest = QDate::fromString(previous, Qt::ISODate);
+        QVERIFY(oldest.daysTo(QDate::currentDate()) < 370);
+    }
+
+    // A quantity must be a number above 0; a missing one is no longer read as 0.
+    void returnQuantities_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("status");
+        QTest::newRow("positive") << R"({"sifra":"A","naziv":"N","kolicina":2.5})" << 200;
+        QTest::newRow("zero") << R"({"sifra":"A","naziv":"N","kolicina":0})" << 400;
+        QTest::newRow("negative") << R"({"sifra":"A","naziv":"N","kolicina":-3})" << 400;
+        QTest::newRow("missing") << R"({"sifra":"A","naziv":"N"})" << 400;
+        QTest::newRow("null") << R"({"sifra":"A","naziv":"N","kolicina":null})" << 400;
+        QTest::newRow("text") << R"({"sifra":"A","naziv":"N","kolicina":"2"})" << 400;
+    }
+    void returnQuantities()
+    {
+        QFETCH(QString, item);
+        QFETCH(int, status);
+        auto c = m_server.http("manager");
+        QVERIFY(c);
+        const std::string body =
+            R"({"dobavljac_id":1,"datum":"2032-01-05","napomena":"","stavke":[)" + item.toStdString() + "]}";
+        const DemoAnswer a = answerOf(c->Post("/public/povrat_robe_insert.php", body, "application/json"));
+        QCOMPARE(a.status, status);
+        if (status == 200) {
+            QVERIFY(a.body["data"]["broj_dokumenta"].get<std::string>().ends_with("/2032"));
+            const auto del = answerOf(c->Post("/public/povrat_robe_delete.php",
+                                              Json{{"id", a.body["data"]["id"]}}.dump(), "application/json"));
+            QCOMPARE(del.status, 200);
+        } else {
+            QCOMPARE(a.body["ok"], Json(false));
+        }
+    }
+
+    // Refusals, the search and the period of the list.
+    void returnRules()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        PonudaApi api(*client, *env.prefs);
+        const QList<Json> one{Json{{"sifra", "A1"}, {"naziv", "Artikl"}, {"kolicina", 1}}};
+        QVERIFY(failureOf(api.insertPovratRobe(QDate(2033, 1, 1), 999999, QString(), one)).contains(u"Dobavljač"));
+        QVERIFY(!failureOf(api.insertPovratRobe(QDate(2033, 1, 1), 1, QString(), {})).isEmpty());
+
+        const qint64 dob = await(api.ensureDobavljacExists(QStringLiteral("Čolić i sinovi d.o.o.")));
+        for (const char *spelling : {"čolić i sinovi d.o.o.", "ČOLIĆ I SINOVI D.O.O.", " Čolić i Sinovi d.o.o. "})
+            QCOMPARE(await(api.ensureDobavljacExists(QString::fromUtf8(spelling))), dob);
+        QVERIFY(await(api.ensureDobavljacExists(QStringLiteral("Colic i sinovi d.o.o."))) != dob);
+
+        const Json first = await(api.insertPovratRobe(QDate(2033, 3, 5), dob, QStringLiteral("Kutija zgnječena"), one));
+        const Json second = await(api.insertPovratRobe(QDate(2033, 4, 9), dob, QString(), one));
+        QCOMPARE(tesmor::json::text(first["broj_dokumenta"]), QStringLiteral("PR-1/2033"));
+        QCOMPARE(tesmor::json::text(second["broj_dokumenta"]), QStringLiteral("PR-2/2033"));
+        auto numbers = [&](std::optional<QDate> from, QString q, std::optional<QDate> to) {
+            QStringList out;
+            for (const Json &r : await(api.fetchPovratiRobe(from, q, to)))
+                out << tesmor::json::text(r["broj_dokumenta"]);
+            return out;
+        };
+        const QStringList both{QStringLiteral("PR-2/2033"), QStringLiteral("PR-1/2033")};
+        QCOMPARE(numbers(QDate(2033, 1, 1), QString(), QDate(2033, 12, 31)), both);
+        QCOMPARE(numbers(QDate(2033, 4, 1), QString(), std::nullopt), QStringList{QStringLiteral("PR-2/2033")});
+        QCOMPARE(numbers(std::nullopt, QStringLiteral("zgnječena"), std::nullopt), QStringList{QStringLiteral("PR-1/2033")});
+        QCOMPARE(numbers(std::nullopt, QStringLiteral("PR-2/2033"), std::nullopt), QStringList{QStringLiteral("PR-2/2033")});
+        QCOMPARE(numbers(QDate(2033, 1, 1), QStringLiteral("sinovi"), std::nullopt), both);
+        for (const Json &r : {first, second})
+            await(api.deletePovratRobe(tesmor::json::toInt(r["id"])));
     }
 
     // A sort key or search text never changes the SQL: odd input is a

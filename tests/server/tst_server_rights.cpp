@@ -6,12 +6,17 @@
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
+#include "support/failure_of.h"
+#include "support/raw_connection.h"
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -33,6 +38,210 @@ bool isPlainError(const Answer &a)
         if (text.find(leak) != std::string::npos)
             return false;
     return true;
+}
+
+
+// Who may call each route of the server, written out here on purpose: the
+// server's own table is checked against it, so a route added without a row,
+// or a right loosened by mistake, fails. "public": no token; "token": the
+// token alone; "session": any signed-in user; "manager": administrators and
+// managers; "admin": administrators.
+const std::map<std::string, std::string> &expectedRights()
+{
+    static const std::map<std::string, std::string> rights{
+    {"POST /artikl_create.php", "session"},
+    {"DELETE /artikl_delete.php", "manager"},
+    {"POST /artikl_price_add.php", "session"},
+    {"POST /artikl_update.php", "session"},
+    {"GET /artikli_history.php", "session"},
+    {"GET /artikli_list.php", "session"},
+    {"GET /artikli_search.php", "session"},
+    {"POST /auth/login.php", "token"},
+    {"POST /auth/logout.php", "token"},
+    {"GET /company/logo/", "public"},
+    {"POST /company/logo_upload.php", "manager"},
+    {"GET /company/profile_get.php", "token"},
+    {"POST /company/profile_save.php", "manager"},
+    {"POST /daily_sales_clear.php", "admin"},
+    {"GET /daily_sales_day.php", "session"},
+    {"GET /daily_sales_list.php", "session"},
+    {"GET /daily_sales_qmr_daily.php", "session"},
+    {"DELETE /daily_sales_recipients.php", "session"},
+    {"GET /daily_sales_recipients.php", "session"},
+    {"POST /daily_sales_recipients.php", "session"},
+    {"GET /daily_sales_schedule_get.php", "session"},
+    {"POST /daily_sales_schedule_update.php", "manager"},
+    {"POST /daily_sales_send_report_upload.php", "session"},
+    {"POST /daily_sales_upsert.php", "session"},
+    {"GET /daily_sales_visitors.php", "session"},
+    {"POST /daily_sales_visitors.php", "session"},
+    {"POST /dobavljaci_create.php", "session"},
+    {"DELETE /dobavljaci_delete.php", "manager"},
+    {"POST /dobavljaci_ensure.php", "session"},
+    {"GET /dobavljaci_search.php", "session"},
+    {"GET /dobavljaci_search1.php", "session"},
+    {"POST /dobavljaci_update.php", "session"},
+    {"POST /kupac_create.php", "session"},
+    {"POST /kupac_delete.php", "manager"},
+    {"POST /kupac_update.php", "session"},
+    {"GET /kupci_list.php", "session"},
+    {"POST /logs/create.php", "session"},
+    {"GET /logs/list.php", "manager"},
+    {"GET /logs/recent_logins.php", "manager"},
+    {"GET /logs/stats.php", "manager"},
+    {"GET /order_count.php", "manager"},
+    {"DELETE /order_delete.php", "manager"},
+    {"GET /order_get.php", "manager"},
+    {"GET /order_list.php", "manager"},
+    {"DELETE /order_recipients.php", "manager"},
+    {"POST /order_recipients.php", "manager"},
+    {"GET /order_recipients.php", "session"},
+    {"POST /order_send.php", "session"},
+    {"POST /order_send_email.php", "session"},
+    {"POST /order_send_email_upload.php", "session"},
+    {"POST /order_send_supplier_inquiry.php", "manager"},
+    {"GET /order_suggestions_preview.php", "session"},
+    {"POST /order_update.php", "manager"},
+    {"GET /overview.php", "session"},
+    {"POST /ponuda_create.php", "session"},
+    {"GET /ponude_accepted_by_month.php", "session"},
+    {"GET /ponude_dashboard_summary.php", "session"},
+    {"GET /ponude_dashboard_top_kupci.php", "session"},
+    {"DELETE /ponude_delete.php", "session"},
+    {"GET /ponude_items.php", "session"},
+    {"GET /ponude_list.php", "session"},
+    {"GET /ponude_month_accepted_summary.php", "session"},
+    {"GET /ponude_settings_all.php", "session"},
+    {"GET /ponude_settings_get.php", "session"},
+    {"POST /ponude_settings_save.php", "manager"},
+    {"POST /ponude_status.php", "session"},
+    {"POST /ponude_stavke_update.php", "session"},
+    {"POST /povrat_robe_delete.php", "manager"},
+    {"GET /servis_forms/list.php", "session"},
+    {"GET /servis_forms/get.php", "session"},
+    {"POST /servis_forms/create.php", "session"},
+    {"POST /servis_forms/update_pdf_meta.php", "session"},
+    {"POST /servis_forms/delete.php", "session"},
+    {"POST /povrat_robe_insert.php", "session"},
+    {"GET /povrat_robe_items.php", "session"},
+    {"GET /povrat_robe_list.php", "session"},
+    {"POST /primatelji_create.php", "session"},
+    {"GET /primatelji_search.php", "session"},
+    {"GET /primke_doc_lines.php", "session"},
+    {"GET /primke_docs_light.php", "session"},
+    {"GET /primke_imports.php", "session"},
+    {"GET /primke_meta.php", "session"},
+    {"GET /primke_stats.php", "session"},
+    {"DELETE /primke_supplier_emails.php", "session"},
+    {"GET /primke_supplier_emails.php", "session"},
+    {"POST /primke_supplier_emails.php", "session"},
+    {"GET /primke_supplier_skus.php", "session"},
+    {"GET /primke_suppliers.php", "session"},
+    {"GET /primke_suppliers_summary.php", "session"},
+    {"POST /primke_upload_chunk.php", "session"},
+    {"POST /primke_year_delete.php", "manager"},
+    {"GET /realtime_changes.php", "token"},
+    {"GET /rollup_force.php", "session"},
+    {"GET /rollup_status.php", "session"},
+    {"GET /sales_daily.php", "session"},
+    {"DELETE /sales_import_delete.php", "manager"},
+    {"GET /sales_import_finalize.php", "session"},
+    {"GET /sales_import_list.php", "session"},
+    {"POST /sales_import_start.php", "session"},
+    {"GET /sales_list.php", "session"},
+    {"GET /sales_meta.php", "session"},
+    {"GET /sales_product_daily.php", "session"},
+    {"GET /sales_product_lines.php", "session"},
+    {"GET /sales_product_stats.php", "session"},
+    {"GET /sales_stats.php", "session"},
+    {"GET /sales_top.php", "session"},
+    {"POST /sales_upsert_lines.php", "session"},
+    {"GET /sales_week_series.php", "session"},
+    {"GET /sku_rollup_search.php", "session"},
+    {"GET /stock_kpis.php", "session"},
+    {"GET /stock_list.php", "session"},
+    {"POST /support/send_support_mail.php", "token"},
+    {"GET /top_items.php", "session"},
+    {"POST /users/create.php", "manager"},
+    {"POST /users/delete.php", "manager"},
+    {"GET /users/list.php", "manager"},
+    {"POST /users/update.php", "manager"},
+    {"POST /versions/create.php", "admin"},
+    {"POST /versions/delete.php", "admin"},
+    {"GET /versions/installers/", "public"},
+    {"GET /versions/latest.php", "session"},
+    {"GET /versions/list.php", "manager"},
+    {"POST /versions/update.php", "admin"},
+    {"POST /versions/upload_installer.php", "admin"},
+    {"GET /visitors_week_series.php", "session"},
+    {"GET /wholesale_customer_details.php", "session"},
+    {"GET /wholesale_customers.php", "session"},
+    {"GET /wholesale_daily.php", "session"},
+    {"GET /wholesale_doc_details.php", "session"},
+    {"GET /wholesale_docs.php", "session"},
+    {"DELETE /wholesale_exclusion_rules.php", "session"},
+    {"GET /wholesale_exclusion_rules.php", "session"},
+    {"POST /wholesale_exclusion_rules.php", "session"},
+    {"DELETE /wholesale_import_delete.php", "manager"},
+    {"GET /wholesale_import_finalize.php", "session"},
+    {"GET /wholesale_import_list.php", "session"},
+    {"POST /wholesale_import_start.php", "session"},
+    {"GET /wholesale_list.php", "session"},
+    {"GET /wholesale_meta.php", "session"},
+    {"GET /wholesale_stats.php", "session"},
+    {"GET /wholesale_top.php", "session"},
+    {"POST /wholesale_upsert_lines.php", "session"},
+    };
+    return rights;
+}
+
+// The callers of the table test, from nobody to an administrator.
+enum class Caller { NoToken, TokenOnly, Korisnik, Manager, Admin };
+
+bool mayCall(Caller c, const std::string &right)
+{
+    if (right == "public")
+        return true;
+    if (right == "token")
+        return c != Caller::NoToken;
+    if (right == "session")
+        return c >= Caller::Korisnik;
+    if (right == "manager")
+        return c >= Caller::Manager;
+    return c == Caller::Admin;
+}
+
+// One request as `headers` send it, with a body of "{}" for the methods that
+// carry one; only the head and the start of the answer are read, so a change
+// stream answers too.
+Answer probe(int port, const std::string &method, const std::string &path, const httplib::Headers &headers)
+{
+    httplib::Client c("127.0.0.1", port);
+    c.set_read_timeout(20, 0);
+    httplib::Request req;
+    req.method = method;
+    req.path = path;
+    req.headers = headers;
+    if (method != "GET") {
+        req.body = "{}";
+        req.set_header("Content-Type", "application/json");
+    }
+    Answer a;
+    std::string body;
+    req.response_handler = [&a](const httplib::Response &r) {
+        a.status = r.status;
+        return true;
+    };
+    req.content_receiver = [&body](const char *data, size_t n, uint64_t, uint64_t) {
+        body.append(data, n);
+        return body.find(": connected") == std::string::npos; // a stream has answered
+    };
+    c.send(req);
+    try {
+        a.body = Json::parse(body);
+    } catch (...) {
+    }
+    return a;
 }
 
 } // namespace
@@ -57,6 +266,72 @@ class TstServerRights : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
+
+    // The server names every route it registered with its right; each must
+    // match the table above, and each caller is refused or let through by it.
+    void everyRouteHoldsItsRight()
+    {
+        QProcess list;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TESMOR_SERVER_TOKEN"));
+        list.setProcessEnvironment(env);
+        list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-routes")});
+        QVERIFY(list.waitForFinished(20000));
+        QCOMPARE(list.exitCode(), 0);
+        std::map<std::string, std::string> served;
+        for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3)
+                served[(parts[0] + ' ' + parts[1]).toStdString()] = parts[2].toStdString();
+        }
+        for (const auto &[route, right] : served)
+            QVERIFY2(expectedRights().count(route), ("a route without a row in this test: " + route).c_str());
+        for (const auto &[route, right] : expectedRights()) {
+            QVERIFY2(served.count(route), ("no longer served: " + route).c_str());
+            QVERIFY2(served.at(route) == right, (route + " is " + served.at(route) + ", expected " + right).c_str());
+        }
+
+        // A server of its own: the allowed calls below may clear data.
+        DemoServer server;
+        QVERIFY(server.start());
+        std::map<Caller, httplib::Headers> headers{{Caller::NoToken, {}}, {Caller::TokenOnly, {{"Authorization", "Bearer srv-token"}}}};
+        for (const auto &[caller, user] : {std::pair{Caller::Korisnik, "korisnik"}, std::pair{Caller::Manager, "manager"},
+                                           std::pair{Caller::Admin, "admin"}}) {
+            httplib::Client c("127.0.0.1", server.port());
+            auto res = c.Post("/public/auth/login.php", {{"Authorization", "Bearer srv-token"}},
+                              Json{{"username", user}, {"password", "demo-pass"}}.dump(), "application/json");
+            QVERIFY(res && res->status == 200);
+            const std::string cookie = res->get_header_value("Set-Cookie");
+            headers[caller] = {{"Authorization", "Bearer srv-token"}, {"Cookie", cookie.substr(0, cookie.find(';'))}};
+        }
+        // Signing out last: it ends the caller's session.
+        std::vector<std::pair<std::string, std::string>> routes(expectedRights().begin(), expectedRights().end());
+        std::stable_partition(routes.begin(), routes.end(), [](const auto &r) { return r.first != "POST /auth/logout.php"; });
+        int checked = 0;
+        for (const auto &[route, right] : routes) {
+            const std::string method = route.substr(0, route.find(' '));
+            std::string path = "/public" + route.substr(route.find(' ') + 1);
+            if (path.back() == '/')
+                path += right == "public" && path.find("logo") != std::string::npos ? "logo_demo.png" : "nema.exe";
+            for (const auto &[caller, h] : headers) {
+                const Answer a = probe(server.port(), method, path, h);
+                const std::string what = route + " as caller " + std::to_string(int(caller)) + ": " +
+                                         std::to_string(a.status) + " " + a.body.dump();
+                QVERIFY2(a.status != 0 && a.status < 500, what.c_str());
+                const std::string error = a.body.is_object() ? a.body.value("error", Json("")).dump() : std::string();
+                const bool refused = (a.status == 401 && caller == Caller::NoToken) ||
+                                     (a.status == 403 && (error.find("Niste prijavljeni") != std::string::npos ||
+                                                          error.find("Nemate ovlasti") != std::string::npos));
+                if (mayCall(caller, right)) {
+                    QVERIFY2(!refused, what.c_str());
+                } else {
+                    QVERIFY2(refused && isPlainError(a), what.c_str());
+                }
+                ++checked;
+            }
+        }
+        QCOMPARE(checked, int(expectedRights().size()) * 5);
+    }
 
     void managerCannotReachAdministrators_data()
     {
@@ -113,6 +388,99 @@ private slots:
         // Now an administrator: the manager can no longer delete them, the administrator can.
         QCOMPARE(postJson(*manager, "/users/delete.php", Json{{"id", id}}).status, 403);
         QCOMPARE(postJson(*admin, "/users/delete.php", Json{{"id", id}}).status, 200);
+    }
+
+    // Rights that depend on the record, and values the screens never send:
+    // each refusal is a Croatian error envelope and changes nothing.
+    void recordRightsAndValueLimits()
+    {
+        auto korisnik = m_server.http("korisnik"), manager = m_server.http("manager"), admin = m_server.http("admin");
+        QVERIFY(korisnik && manager && admin);
+        const Json item{{"sifra", "K-1"}, {"naziv", "Kabel"}, {"kolicina", 2.0}, {"nabavna", 1.5}, {"mpc", 3.0}};
+        auto offerBy = [&](httplib::Client &c) {
+            const Json body{{"kupac", "Kupac d.o.o."}, {"datum", "2031-05-05"}, {"stavke", Json::array({item})}};
+            const Answer a = postJson(c, "/ponuda_create.php", body);
+            return a.body["data"]["id"].get<long long>();
+        };
+        const long long managersOffer = offerBy(*manager), ownOffer = offerBy(*korisnik);
+        DemoDb db(m_server.dbPath().toStdString());
+        const long long korisnikOrder =
+            db.number("SELECT id FROM purchase_orders WHERE created_by_user_id = ? ORDER BY id LIMIT 1", {std::to_string(userId("korisnik"))});
+        const Answer sent = postJson(*manager, "/order_send.php", Json{{"lines", Json::array({Json{{"sku", "X1"}, {"qty", 1}}})}});
+        const long long managersOrder = sent.body["data"]["order_id"].get<long long>();
+        const std::string stavka = std::to_string(db.number("SELECT id FROM ponude_stavke WHERE ponuda_id = ?", {std::to_string(managersOffer)}));
+
+        struct Case
+        {
+            const char *name;
+            httplib::Client *as;
+            const char *method, *path;
+            Json body;
+            int status;
+        };
+        const std::string longName(900 * 1024, 'n');
+        auto withItem = [&](const char *key, const Json &value) {
+            Json it = item;
+            it[key] = value;
+            return Json{{"kupac", "K"}, {"datum", "2031-05-05"}, {"stavke", Json::array({it})}};
+        };
+        const std::vector<Case> cases{
+            {"accept another user's offer", korisnik.get(), "POST", "/ponude_status.php", Json{{"id", managersOffer}, {"prihvacena", 1}}, 403},
+            {"delete another user's offer", korisnik.get(), "DELETE", "/ponude_delete.php", Json{{"id", managersOffer}}, 403},
+            {"accept one's own offer", korisnik.get(), "POST", "/ponude_status.php", Json{{"id", ownOffer}, {"prihvacena", 1}}, 200},
+            {"a manager accepts a user's offer", manager.get(), "POST", "/ponude_status.php", Json{{"id", ownOffer}, {"prihvacena", 0}}, 200},
+            {"edit another user's offer (unlocked by the editing code)", korisnik.get(), "POST", "/ponude_stavke_update.php",
+             Json{{"ponuda_id", managersOffer}, {"stavke", Json::array({Json{{"stavka_id", std::stoll(stavka)}, {"kolicina", 3.0}}})}}, 200},
+            {"mail one's order to a listed recipient", korisnik.get(), "POST", "/order_send_email.php",
+             Json{{"order_id", korisnikOrder}, {"recipients", Json::array({"nabava@tesmor.local"})}}, 200},
+            {"mail one's order anywhere", korisnik.get(), "POST", "/order_send_email.php",
+             Json{{"order_id", korisnikOrder}, {"recipients", Json::array({"netko@drugdje.hr"})}}, 403},
+            {"mail another user's order", korisnik.get(), "POST", "/order_send_email.php",
+             Json{{"order_id", managersOrder}, {"recipients", Json::array({"nabava@tesmor.local"})}}, 403},
+            {"a full stock re-computation", korisnik.get(), "GET", "/rollup_force.php?full=1", Json(), 403},
+            {"the stock screen's re-computation", korisnik.get(), "GET", "/rollup_force.php?full=0&limit=5", Json(), 200},
+            {"negative quantity in an offer", korisnik.get(), "POST", "/ponuda_create.php", withItem("kolicina", -1.0), 400},
+            {"huge quantity in an offer", korisnik.get(), "POST", "/ponuda_create.php", withItem("kolicina", 1e308), 400},
+            {"negative price in an offer", korisnik.get(), "POST", "/ponuda_create.php", withItem("mpc", -3.0), 400},
+            {"VAT above 100 %", korisnik.get(), "POST", "/ponuda_create.php", withItem("pdv", 250.0), 400},
+            {"a 900 KB article name", korisnik.get(), "POST", "/artikl_create.php", Json{{"sifra", "L"}, {"naziv", longName}}, 400},
+            {"negative article price", korisnik.get(), "POST", "/artikl_price_add.php",
+             Json{{"artikl_id", 1}, {"nabavna", -2.0}, {"mpc", 3.0}}, 400},
+            {"negative goods return", korisnik.get(), "POST", "/povrat_robe_insert.php",
+             Json{{"dobavljac_id", 1}, {"datum", "2031-05-05"}, {"stavke", Json::array({Json{{"sifra", "A"}, {"naziv", "B"}, {"kolicina", -2.0}}})}}, 400},
+            {"an order line name too long", korisnik.get(), "POST", "/order_send.php",
+             Json{{"lines", Json::array({Json{{"sku", "X1"}, {"naziv", std::string(600, 'n')}, {"qty", 1}}})}}, 400},
+            {"an order line with a huge cost", korisnik.get(), "POST", "/order_send.php",
+             Json{{"lines", Json::array({Json{{"sku", "X1"}, {"unit_cost", 1e300}, {"qty", 1}}})}}, 400},
+            {"a company name too long", manager.get(), "POST", "/company/profile_save.php", Json{{"name", std::string(600, 'T')}}, 400},
+            {"a list as the company's address", manager.get(), "POST", "/company/profile_save.php",
+             Json{{"address", Json::array({"a"})}}, 400},
+            {"an IBAN setting too long", manager.get(), "POST", "/ponude_settings_save.php",
+             Json{{"settings", Json{{"iban", std::string(600, '1')}}}}, 400},
+            {"a version whose link is too long", admin.get(), "POST", "/versions/create.php",
+             Json{{"version", "9.0.0"}, {"link", "http://x/" + std::string(3000, 'a')}}, 400},
+        };
+        const char *state = "SELECT (SELECT group_concat(id || ':' || prihvacena || ':' || ukupno) FROM ponude) || '/' || "
+                            "(SELECT COUNT(*) FROM order_outbox) || '/' || (SELECT COUNT(*) FROM ponude_artikli) || '/' || "
+                            "(SELECT COUNT(*) FROM ponude_artikli_cijene) || '/' || (SELECT COUNT(*) FROM povrat_robe) || '/' || "
+                            "(SELECT COUNT(*) FROM purchase_orders) || '/' || (SELECT COUNT(*) FROM ponude) || '/' || "
+                            "(SELECT data FROM company_profile) || '/' || (SELECT group_concat(value) FROM ponude_settings) || '/' || "
+                            "(SELECT COUNT(*) FROM app_versions)";
+        for (const Case &c : cases) {
+            const std::string before = db.text(state);
+            Answer a;
+            if (std::string(c.method) == "GET")
+                a = answerOf(c.as->Get(("/public" + std::string(c.path)).c_str()));
+            else if (std::string(c.method) == "DELETE")
+                a = answerOf(c.as->Delete(("/public" + std::string(c.path)).c_str(), c.body.dump(), "application/json"));
+            else
+                a = postJson(*c.as, c.path, c.body);
+            QVERIFY2(a.status == c.status, (std::string(c.name) + ": " + std::to_string(a.status) + " " + a.body.dump().substr(0, 300)).c_str());
+            if (c.status != 200) {
+                QVERIFY2(isPlainError(a), c.name);
+                QVERIFY2(db.text(state) == before, c.name);
+            }
+        }
     }
 
     // Many clients create at once; every answer names the row that holds
@@ -275,9 +643,10 @@ private slots:
                  std::string("druga=20.0,prva=10.0"));
     }
 
-    // An entry queued offline keeps the user who caused it; the list also
-    // shows who sent it, so a claim for someone else can be seen.
-    void logListShowsTheSender()
+    // An entry is the signed-in user's, whatever the request names; what a
+    // queued entry claimed is kept beside it, so a claim for someone else can
+    // be seen.
+    void logEntriesAreTheSessionsUser()
     {
         auto korisnik = m_server.http("korisnik");
         const Answer created = answerOf(korisnik->Post(
@@ -293,10 +662,13 @@ private slots:
         QCOMPARE(list.status, 200);
         const Json &row = list.body["data"]["rows"][0];
         QCOMPARE(row["id"], created.body["data"]["id"]);
-        QCOMPARE(row["user_id"], Json(userId("admin")));
-        QCOMPARE(row["username"], Json("admin"));
+        QCOMPARE(row["user_id"], Json(userId("korisnik")));
+        QCOMPARE(row["username"], Json("korisnik"));
+        QCOMPARE(row["ime_prezime"], Json("Iva Korisnik"));
         QCOMPARE(row["sent_by"], Json(userId("korisnik")));
-        QCOMPARE(row["sent_by_username"], Json("korisnik"));
+        QCOMPARE(row["claimed_user_id"], Json(userId("admin")));
+        QCOMPARE(row["claimed_username"], Json("admin"));
+        QCOMPARE(row["claimed_ime_prezime"], Json("Ana Admin"));
     }
 
     // URLs the server hands out and stores start with its own address, whatever
@@ -347,6 +719,22 @@ private slots:
         QCOMPARE(login("prava-lozinka").status, 429);
         // Another user on the same address is not locked out by it.
         QVERIFY(m_server.http("korisnik"));
+
+        // Someone guessing the administrator's password from another machine
+        // is stopped there, and the administrator still signs in from here.
+        auto guess = [&] {
+            RawConnection c(m_server.port(), "127.0.0.2");
+            const std::string body = Json{{"username", "admin"}, {"password", "kriva"}}.dump();
+            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+                   "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n\r\n" + body);
+            const std::string answer = c.readUntil("}", 5000);
+            return answer.substr(0, 12);
+        };
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(guess(), std::string("HTTP/1.1 401"));
+        QCOMPARE(guess(), std::string("HTTP/1.1 429"));
+        QVERIFY(m_server.http("admin"));
     }
 
     void passwordChangeEndsOldSessions()
@@ -380,8 +768,9 @@ private slots:
         QCOMPARE(admin->Get("/public/users/list.php")->status, 200);
     }
 
-    // The report goes out as the client sends it: multipart, token, no cookie.
-    void reportUploadNeedsOnlyTheToken()
+    // The report goes out as the client sends it (multipart, with the
+    // session), to the addresses of the report's recipient list only.
+    void reportUploadGoesToListedRecipients()
     {
         TestEnv env;
         auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
@@ -401,6 +790,11 @@ private slots:
         QCOMPARE(db.text("SELECT attachment_name || '/' || attachment_size || '/' || recipients_json FROM "
                          "daily_sales_email_log ORDER BY id DESC LIMIT 1"),
                  std::string(R"(Dnevni_izvjestaj.xlsx/2004/["voditelj@tesmor.local"])"));
+        // An address that is not on the list is refused, and named.
+        const QString refused = failureOf(api.sendDailySalesEmailWithAttachment(
+            file.fileName(), QString(), QStringLiteral("2026-12-01"), {QStringLiteral("netko@drugdje.hr")}));
+        QVERIFY2(refused.contains(QStringLiteral("Adresa nije među primateljima izvještaja: netko@drugdje.hr")),
+                 qPrintable(refused));
         // Without the token it is refused.
         auto noToken = env.client(m_server.base(), QStringLiteral("kriv"));
         QVERIFY_THROWS_EXCEPTION(UnauthorizedException,

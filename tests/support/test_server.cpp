@@ -63,11 +63,20 @@ TestServer::~TestServer() { stop(); }
 
 void TestServer::stop()
 {
+    std::vector<std::shared_ptr<Latch::State>> latches;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        latches = m_latches;
     }
     m_cv.notify_all();
+    for (const auto &l : latches) {
+        {
+            std::lock_guard lock(l->mutex);
+            l->stopping = true;
+        }
+        l->cv.notify_all();
+    }
     m_server.stop();
     if (m_thread.joinable())
         m_thread.join();
@@ -101,6 +110,51 @@ void TestServer::clearRequests()
     std::lock_guard lock(m_mutex);
     m_requests.clear();
     m_pendingIndex.clear();
+}
+
+Latch TestServer::latch()
+{
+    auto state = std::make_shared<Latch::State>();
+    std::lock_guard lock(m_mutex);
+    state->stopping = m_stopping;
+    m_latches.push_back(state);
+    return Latch(state);
+}
+
+void Latch::wait() const
+{
+    std::unique_lock lock(m_state->mutex);
+    ++m_state->held;
+    m_state->cv.wait(lock, [this] { return m_state->open || m_state->stopping; });
+    --m_state->held;
+    ++m_state->passed;
+}
+
+void Latch::open() const
+{
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->open = true;
+    }
+    m_state->cv.notify_all();
+}
+
+void Latch::close() const
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->open = false;
+}
+
+int Latch::held() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->held;
+}
+
+int Latch::passed() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->passed;
 }
 
 void TestServer::sleepFor(std::chrono::milliseconds d)

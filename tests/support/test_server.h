@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -29,6 +30,39 @@ struct RecordedRequest
     bool hasHeader(const std::string &name) const;
 };
 
+// An answer held until the test lets it go. A handler calls `wait()`; the test
+// sees the request held (`QTRY_COMPARE(latch.held(), 1)`), checks what must
+// hold meanwhile, then `open()`s it, or never does: stopping the server lets
+// every held answer go. Copies share one latch, so a handler captures it by
+// value. Get one from `TestServer::latch()`.
+class Latch
+{
+public:
+    // In a handler: waits until the latch is open or the server stops.
+    void wait() const;
+    // Lets every held and every later request go on.
+    void open() const;
+    // Later requests hold again (those already let go stay gone).
+    void close() const;
+    // Requests waiting now / requests that have gone past it.
+    int held() const;
+    int passed() const;
+
+private:
+    friend class TestServer;
+    struct State
+    {
+        mutable std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        bool stopping = false;
+        int held = 0;
+        int passed = 0;
+    };
+    explicit Latch(std::shared_ptr<State> s) : m_state(std::move(s)) {}
+    std::shared_ptr<State> m_state;
+};
+
 class TestServer
 {
 public:
@@ -50,7 +84,11 @@ public:
     size_t requestCount() const;
     void clearRequests();
 
-    // Sleeps in a handler, waking early when the server stops.
+    // A new closed latch (see `Latch`); the server lets it go when it stops.
+    Latch latch();
+
+    // Sleeps in a handler, waking early when the server stops. Only for an
+    // answer that must really take time; to order answers, use a latch.
     void sleepFor(std::chrono::milliseconds d);
 
     // Answers helpers.
@@ -68,4 +106,5 @@ private:
     bool m_stopping = false;
     std::vector<RecordedRequest> m_requests;
     std::unordered_map<const httplib::Request *, size_t> m_pendingIndex;
+    std::vector<std::shared_ptr<Latch::State>> m_latches;
 };

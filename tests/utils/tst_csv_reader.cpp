@@ -137,7 +137,7 @@ private slots:
         QTest::newRow("quoted cr before closing quote") << QByteArray("\"a\r\"\nb");
         QTest::newRow("utf-8 with bom") << QByteArray("\xEF\xBB\xBF\"\xC5\xA0ifra\",x\n\xC4\x8D,\xF0\x9F\x94\x8C\n");
         QTest::newRow("windows-1250") << QByteArray("\x8Aifra,\"\x9A\"\"x\"\r\n\x81,\xA0\n");
-        QTest::newRow("bom bytes in windows-1250 text") << QByteArray("\xEF\xBB\xBFa,\x9A");
+        QTest::newRow("bom bytes in windows-1250 text") << QByteArray("\xEF\xBB\xBF" "a,\x9A");
         QTest::newRow("unclosed quote over crlf") << QByteArray("\"a\r\nb,c");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("only line ends") << QByteArray("\r\n\n\r");

@@ -284,6 +284,34 @@ private slots:
         QCOMPARE(json::flagOk(*json::parse(json)), flag);
     }
 
+    // The service forms' flag: flagOne's rules plus the text "da".
+    void flagOneDa_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("flag");
+        QTest::newRow("true") << "true" << true;
+        QTest::newRow("integer 1") << "1" << true;
+        QTest::newRow("real 1.0") << "1.0" << true;
+        QTest::newRow("text 1") << "\"1\"" << true;
+        QTest::newRow("text DA") << "\"DA\"" << true;
+        QTest::newRow("text yes") << "\"yes\"" << true;
+        QTest::newRow("text True with blanks") << "\" True \"" << true;
+        QTest::newRow("false") << "false" << false;
+        QTest::newRow("integer 0") << "0" << false;
+        QTest::newRow("integer 2") << "2" << false;
+        QTest::newRow("text 0") << "\"0\"" << false;
+        QTest::newRow("text ne") << "\"ne\"" << false;
+        QTest::newRow("text y") << "\"y\"" << false;
+        QTest::newRow("null") << "null" << false;
+        QTest::newRow("object") << "{\"da\":1}" << false;
+    }
+    void flagOneDa()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, flag);
+        QCOMPARE(json::flagOneDa(*json::parse(json)), flag);
+    }
+
     void envelopeErrorText_data()
     {
         QTest::addColumn<QString>("json");

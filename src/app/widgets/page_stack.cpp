@@ -2,10 +2,12 @@
 
 #include "utils/coro_utils.h"
 
+#include <QCoro/QCoroSignal>
 #include <QHash>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -54,6 +56,20 @@ void PageStack::push(QWidget *page)
     m_layout->setCurrentWidget(page);
     page->setFocus(Qt::OtherFocusReason);
     emit topChanged(page);
+}
+
+QCoro::Task<void> PageStack::pushUntilGone(QWidget *page)
+{
+    if (!page)
+        co_return;
+    // A page's destroyed signal comes from its destructor, which a signal
+    // awaiter does not see; a timer of our own relays it.
+    auto *relay = new QTimer;
+    relay->setSingleShot(true);
+    QObject::connect(page, &QObject::destroyed, relay, [relay] { relay->start(0); });
+    push(page);
+    co_await qCoro(relay, &QTimer::timeout);
+    relay->deleteLater();
 }
 
 QCoro::Task<bool> PageStack::pop()

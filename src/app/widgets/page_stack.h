@@ -33,6 +33,9 @@ public:
 
     // Shows `page` above the current one; the stack takes ownership.
     void push(QWidget *page);
+    // Pushes `page` and completes once it is gone (popped, or deleted with
+    // the stack).
+    QCoro::Task<void> pushUntilGone(QWidget *page);
     // Goes back one page after asking the top page's leave check; completes
     // with whether the page went.
     QCoro::Task<bool> pop();

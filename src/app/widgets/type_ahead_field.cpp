@@ -95,8 +95,12 @@ TypeAheadField::TypeAheadField(TypeAheadFieldParams p, QWidget *parent) : QWidge
     lay->addWidget(m_field);
     setDebounceTimer(std::make_unique<QtOneShotTimer>());
     connect(m_field, &NeuField::focusChanged, this, [self](bool focused) {
-        if (self && !focused)
+        if (!self)
+            return;
+        if (!focused)
             self->closeList();
+        else if (self->m_p.searchOnFocus)
+            self->searchNow();
     });
     if (QWidget *editor = m_field->editor())
         editor->installEventFilter(this);
@@ -123,12 +127,17 @@ void TypeAheadField::setDebounceTimer(std::unique_ptr<OneShotTimer> timer)
     m_debounce = std::move(timer);
     QPointer<TypeAheadField> self(this);
     m_debounce->onTimeout([self] {
-        if (!self)
-            return;
-        const quint64 gen = ++self->m_generation;
-        self->showSearching();
-        tesmor::fireAndForget(self->runSearch(self->text(), gen), "type-ahead search");
+        if (self)
+            self->searchNow();
     });
+}
+
+void TypeAheadField::searchNow()
+{
+    m_debounce->stop();
+    const quint64 gen = ++m_generation;
+    showSearching();
+    tesmor::fireAndForget(runSearch(text(), gen), "type-ahead search");
 }
 
 void TypeAheadField::scheduleSearch() { m_debounce->start(m_p.debounceMs); }

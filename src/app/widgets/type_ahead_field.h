@@ -35,10 +35,12 @@ struct TypeAheadFieldParams
     QString emptyText;
     int debounceMs = 300;
     int maxListHeight = 320;
+    // Also searches at once when the field takes the focus.
+    bool searchOnFocus = false;
 };
 
 // A text field with a suggestion list under it: the search starts 300 ms
-// after the last keystroke, a spinner shows while it runs, and only the
+// after the last keystroke (and, when asked for, as the field takes the focus), a spinner shows while it runs, and only the
 // newest query's answer is shown ("Error: " and the failure's text when it
 // fails). The list floats over the window below the field, takes no focus,
 // and closes when the field loses the focus, on Escape and by closeList().
@@ -69,6 +71,7 @@ protected:
 
 private:
     void scheduleSearch();
+    void searchNow();
     QCoro::Task<void> runSearch(QString query, quint64 generation);
     void showSearching();
     void showList(const QList<TypeAheadSuggestion> &items);

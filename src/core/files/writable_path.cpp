@@ -4,13 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString _safeFilePart(const QString &text)
+QString _safeFilePart(const QString &text, QChar replacement)
 {
     static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
     QString out = text;
     for (QChar &c : out) {
         if (forbidden.contains(c))
-            c = QLatin1Char('-');
+            c = replacement;
     }
     return out;
 }

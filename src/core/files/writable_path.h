@@ -6,9 +6,9 @@
 // File names of written documents (goods returns, service forms) and the
 // choice of a path another program does not hold open.
 
-// `text` with \ / : * ? " < > | each replaced by "-", so a document number
-// such as "PR/12:3" can stand in a file name.
-QString _safeFilePart(const QString &text);
+// `text` with \ / : * ? " < > | each replaced by `replacement` ("-" unless
+// given), so a document number such as "PR/12:3" can stand in a file name.
+QString _safeFilePart(const QString &text, QChar replacement = QLatin1Char('-'));
 
 // `path` with "-" and `n` inserted before the extension of its last part:
 // ".../povrat_17.pdf" gives ".../povrat_17-2.pdf"; a path without a dot (or

@@ -1,6 +1,9 @@
 #include "core/pdf/company_header.h"
+#include "core/api/api_exception.h"
 #include "utils/text_utils.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <algorithm>
 
 namespace pdf {
@@ -42,6 +45,23 @@ QStringList bankTexts(const CompanyProfile &p)
 int logoSide(const CompanyProfile &p) { return std::clamp(p.hLogoSize, 36, 220); }
 
 } // namespace company_header
+
+QImage decodeLogo(const std::optional<QByteArray> &bytes)
+{
+    if (!bytes || bytes->isEmpty())
+        return {};
+    QByteArray data = *bytes;
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    const QByteArray format = reader.format().toLower();
+    QImage img;
+    if (format == "png" || format == "jpeg" || format == "jpg")
+        img = reader.read();
+    if (img.isNull())
+        throw TesmorException(QStringLiteral("Logo tvrtke nije PNG ili JPEG slika koja se može učitati."));
+    return img;
+}
 
 NodePtr companyHeader(const CompanyProfile &profile, const QString &extraLine, const QString &family,
                       const QImage &logo, HeaderVariant variant)

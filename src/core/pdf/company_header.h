@@ -2,8 +2,10 @@
 #include "core/company/company_profile.h"
 #include "core/pdf/pdf_layout.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QStringList>
+#include <optional>
 
 namespace pdf {
 
@@ -20,6 +22,10 @@ QStringList bankTexts(const CompanyProfile &p);
 // The logo side: h_logo_size limited to 36..220.
 int logoSide(const CompanyProfile &p);
 } // namespace company_header
+
+// The company logo for a document: no bytes or empty ones give a null image;
+// bytes that are not a PNG or JPEG image throw TesmorException.
+QImage decodeLogo(const std::optional<QByteArray> &bytes);
 
 // The offer document keeps an empty logo square without a logo; the
 // goods-return document starts its text after the gap instead.

@@ -538,6 +538,26 @@ double PdfTable::layout(const Metrics &m, double width)
             flexTotal += m_columns[c].value;
         }
     }
+    if (m_shareNatural && flexTotal == 0) {
+        // A column's claim is its natural width, but never more than the
+        // whole table: one very long text must not squeeze the others to nothing.
+        double natural = 0, fixed = 0;
+        for (size_t c = 0; c < n; ++c) {
+            if (m_columns[c].kind == Sizing::Natural) {
+                m_colWidths[c] = std::min(m_colWidths[c], width);
+                natural += m_colWidths[c];
+            } else {
+                fixed += m_colWidths[c];
+            }
+        }
+        if (natural > 0) {
+            const double factor = std::max(0.0, width - fixed) / natural;
+            for (size_t c = 0; c < n; ++c)
+                if (m_columns[c].kind == Sizing::Natural)
+                    m_colWidths[c] *= factor;
+            used = width;
+        }
+    }
     const double rest = std::max(0.0, width - used);
     for (size_t c = 0; c < n; ++c)
         if (m_columns[c].kind == Sizing::Flex && flexTotal > 0)

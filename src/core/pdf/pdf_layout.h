@@ -321,6 +321,10 @@ public:
     PdfTable &lines(double width, QColor color) { m_lineWidth = width; m_lineColor = color; return *this; }
     // The first `n` rows are the header; with `repeat` they start every page.
     PdfTable &header(int n, bool repeat) { m_headerRows = n; m_repeatHeader = repeat; return *this; }
+    // The natural columns share the width left by the fixed ones in
+    // proportion to their natural widths, so the table fills its width
+    // (without it they keep their natural widths).
+    PdfTable &shareByNaturalWidth(bool on = true) { m_shareNatural = on; return *this; }
     PdfTable &addRow(Row row);
 
     double naturalWidth(const Metrics &m) override;
@@ -344,6 +348,7 @@ private:
     QColor m_lineColor;
     int m_headerRows = 0;
     bool m_repeatHeader = false;
+    bool m_shareNatural = false;
     std::vector<double> m_colWidths;
     std::vector<double> m_rowHeights;
 };

@@ -4,6 +4,7 @@
 #include "core/api/api_stream.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
+#include "utils/qt_one_shot_timer.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -26,11 +27,7 @@ CdcRealtimeClient::CdcRealtimeClient(ApiClient &api, QString baseUrl, std::share
     : QObject(parent), m_api(api), m_baseUrl(std::move(baseUrl)), m_cursor(std::move(cursorStore)),
       m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
-    m_reconnectTimer.setSingleShot(true);
-    connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
-        if (m_running)
-            tesmor::fireAndForget(startFromTimer(), "realtime feed: reconnect");
-    });
+    setReconnectTimer(std::make_unique<QtOneShotTimer>());
     m_idleTimer.setSingleShot(true);
     m_idleTimer.setInterval(kDefaultIdleLimit);
     connect(&m_idleTimer, &QTimer::timeout, this, &CdcRealtimeClient::onIdle);
@@ -41,9 +38,20 @@ CdcRealtimeClient::~CdcRealtimeClient()
     // A start() still waiting for its answer must not resume inside the destructor.
     blockSignals(true);
     m_running = false;
-    m_reconnectTimer.stop();
+    m_reconnectTimer->stop();
     _cleanupConnection();
 }
+
+void CdcRealtimeClient::setReconnectTimer(std::unique_ptr<OneShotTimer> timer)
+{
+    m_reconnectTimer = std::move(timer);
+    m_reconnectTimer->onTimeout([this] {
+        if (m_running)
+            tesmor::fireAndForget(startFromTimer(), "realtime feed: reconnect");
+    });
+}
+
+bool CdcRealtimeClient::isReconnectPending() const { return m_reconnectTimer->isActive(); }
 
 bool CdcRealtimeClient::isConnected() const { return m_conn && m_conn->stream; }
 
@@ -143,7 +151,7 @@ QCoro::Task<void> CdcRealtimeClient::start()
 QCoro::Task<void> CdcRealtimeClient::stop()
 {
     m_running = false;
-    m_reconnectTimer.stop();
+    m_reconnectTimer->stop();
     _cleanupConnection();
     co_return;
 }
@@ -170,12 +178,12 @@ void CdcRealtimeClient::_cleanupConnection()
 
 void CdcRealtimeClient::_scheduleReconnect()
 {
-    m_reconnectTimer.stop();
+    m_reconnectTimer->stop();
     if (!m_running || !m_topic)
         return;
     ++m_attempts;
     m_lastDelayMs = backoffDelayMs(m_attempts, m_clock(), m_baseMs, m_maxMs);
-    m_reconnectTimer.start(int(m_lastDelayMs));
+    m_reconnectTimer->start(int(m_lastDelayMs));
 }
 
 QCoro::Task<void> CdcRealtimeClient::startFromTimer()

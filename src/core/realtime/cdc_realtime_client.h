@@ -16,6 +16,7 @@
 #include <optional>
 
 class ApiClient;
+class OneShotTimer;
 
 // Client of the server's change feed ("/realtime_changes.php", server-sent
 // events). Delivers every completed "change" event through changes(), resumes
@@ -59,7 +60,7 @@ public:
     std::optional<QString> topic() const { return m_topic; }
     qint64 lastId() const { return m_lastId; }
     int attemptCount() const { return m_attempts; }
-    bool isReconnectPending() const { return m_reconnectTimer.isActive(); }
+    bool isReconnectPending() const;
     // The wait of the pending (or last) reconnect, in milliseconds.
     qint64 lastReconnectDelayMs() const { return m_lastDelayMs; }
     QUrl lastUrl() const { return m_lastUrl; }
@@ -73,6 +74,8 @@ public:
     void setBackoff(std::chrono::milliseconds base, std::chrono::milliseconds max);
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setIdleLimit(std::chrono::milliseconds limit);
+    // The reconnect's timer (a precise real one by default); tests move its time by hand.
+    void setReconnectTimer(std::unique_ptr<OneShotTimer> timer);
 
     void _cleanupConnection();
     void _scheduleReconnect();
@@ -120,7 +123,7 @@ private:
     int m_attempts = 0;
     qint64 m_lastDelayMs = 0;
     QUrl m_lastUrl;
-    QTimer m_reconnectTimer;
+    std::unique_ptr<OneShotTimer> m_reconnectTimer;
     QTimer m_idleTimer;
 
     // Lines wait here so that a slow cursor store keeps them in order.

@@ -2,6 +2,7 @@
 
 #include "core/preferences.h"
 #include "utils/log_utils.h"
+#include "utils/qt_one_shot_timer.h"
 
 #include <QDebug>
 
@@ -16,9 +17,18 @@ const QString kH = QStringLiteral("win_h");
 WindowPersist::WindowPersist(WindowBackend &window, Preferences &prefs, QObject *parent)
     : QObject(parent), m_window(window), m_prefs(prefs)
 {
-    m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, &WindowPersist::save);
+    setTimer(std::make_unique<QtOneShotTimer>());
 }
+
+WindowPersist::~WindowPersist() = default;
+
+void WindowPersist::setTimer(std::unique_ptr<OneShotTimer> timer)
+{
+    m_timer = std::move(timer);
+    m_timer->onTimeout([this] { save(); });
+}
+
+bool WindowPersist::hasPendingSave() const { return m_timer->isActive(); }
 
 QCoro::Task<void> WindowPersist::restoreOrDefault()
 {
@@ -44,8 +54,8 @@ void WindowPersist::restoreOrDefaultNow()
 
 void WindowPersist::restart(int ms)
 {
-    m_timer.stop();
-    m_timer.start(ms);
+    m_timer->stop();
+    m_timer->start(ms);
 }
 
 void WindowPersist::scheduleSave(bool force) { restart(force ? 0 : kSaveDelayMs); }
@@ -54,9 +64,9 @@ void WindowPersist::onMaximizeChanged() { restart(kMaximizeDelayMs); }
 
 void WindowPersist::flushPendingSave()
 {
-    if (!m_timer.isActive())
+    if (!m_timer->isActive())
         return;
-    m_timer.stop();
+    m_timer->stop();
     save();
 }
 

@@ -3,8 +3,9 @@
 #include <QObject>
 #include <QRectF>
 #include <QSizeF>
-#include <QTimer>
+#include <memory>
 
+class OneShotTimer;
 class Preferences;
 
 // What the program asks of the window manager, so that the saving and
@@ -40,6 +41,10 @@ public:
     static constexpr double kDefaultHeight = 1200;
 
     WindowPersist(WindowBackend &window, Preferences &prefs, QObject *parent = nullptr);
+    ~WindowPersist() override;
+
+    // The debounce timer (a precise real one by default); tests move time by hand.
+    void setTimer(std::unique_ptr<OneShotTimer> timer);
 
     // Saved bounds, else 1100 x 1200 at the system's position; then maximised
     // when it was so.
@@ -48,7 +53,7 @@ public:
 
     void scheduleSave(bool force = false);
     void onMaximizeChanged();
-    bool hasPendingSave() const { return m_timer.isActive(); }
+    bool hasPendingSave() const;
     // Runs a pending save at once (before the process ends).
     void flushPendingSave();
 
@@ -63,5 +68,5 @@ private:
 
     WindowBackend &m_window;
     Preferences &m_prefs;
-    QTimer m_timer;
+    std::unique_ptr<OneShotTimer> m_timer;
 };

@@ -53,13 +53,13 @@ template <typename CellText>
 void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, QList<LabelItem> &out)
 {
     ImportRawRow raw;
-    const auto &spec = importColumns();
-    for (size_t c = 0; c < spec.size(); ++c) {
+    const auto &wanted = importColumns();
+    for (size_t c = 0; c < wanted.size(); ++c) {
         if (!columns[c])
             continue;
         std::optional<QString> text = cellText(*columns[c]);
         if (text)
-            raw.insert(QString::fromLatin1(spec[c].rawKey), *text);
+            raw.insert(QString::fromLatin1(wanted[c].rawKey), *text);
     }
     LabelItem row = _normalizeImportedItem(raw, int(out.size()));
     if (tesmor::trim(row.sku).isEmpty() && tesmor::trim(row.naziv).isEmpty())

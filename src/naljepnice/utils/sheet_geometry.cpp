@@ -77,6 +77,12 @@ int wholeCount(const QString &text, int fallback)
     return int(*v);
 }
 
+int skipWithinSheet(qint64 stored, int perPage)
+{
+    const qint64 r = stored % perPage;
+    return int(r < 0 ? r + perPage : r);
+}
+
 } // namespace naljepnice
 
 namespace naljepnice {

@@ -47,6 +47,10 @@ struct SheetGrid
 SheetGrid sheetGrid(double labelWidth, double labelHeight, double horizontalMargin, double verticalMargin);
 SheetGrid sheetGrid(const CustomLabelType &type);
 
+// A stored skip count within one sheet of `perPage` (> 0) labels: the
+// remainder 0 .. perPage - 1, also for a negative count.
+int skipWithinSheet(qint64 stored, int perPage);
+
 // A count read from a field: an optional sign and decimal digits, blanks
 // around them ignored; anything else gives `fallback`.
 int wholeCount(const QString &text, int fallback);

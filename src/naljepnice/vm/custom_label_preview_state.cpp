@@ -8,18 +8,79 @@
 #include "naljepnice/vm/sheet_maker_ui.h"
 #include "naljepnice/vm/sheet_print_job.h"
 #include "utils/coro_utils.h"
+#include "utils/json_utils.h"
 
 #include <QDebug>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <cmath>
 #include <memory>
+
+namespace tj = tesmor::json;
 
 namespace {
 
 const QString kCustomTypesKey = QStringLiteral("customLabelTypes");
 const QString kSkipCountKey = QStringLiteral("skipCount");
 const QString kMultilineKey = QStringLiteral("multiline");
+
+QString rowTextKey(const QString &rowKey) { return QStringLiteral("custom_label_") + rowKey + QStringLiteral("Text"); }
+
+// A stored JSON object whose values are all numbers (`numbers`) or of any
+// kind; nothing when the key is missing, of another kind or does not read.
+std::optional<Json> storedObject(const Preferences &prefs, const QString &key, bool numbers)
+{
+    const std::optional<QString> text = prefs.getString(key);
+    if (!text)
+        return std::nullopt;
+    std::optional<Json> parsed = tj::parse(*text);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    if (numbers)
+        for (const Json &v : *parsed)
+            if (!v.is_number())
+                return std::nullopt;
+    return parsed;
+}
+
+// A stored weight, its fraction dropped, in the four weights the screen offers.
+int weightBand(double stored)
+{
+    const double w = std::trunc(stored);
+    if (w <= 300)
+        return 300;
+    if (w < 500)
+        return 400;
+    if (w < 600)
+        return 500;
+    return 600;
+}
+
+QString alignName(Qt::Alignment a)
+{
+    if (a & Qt::AlignLeft)
+        return QStringLiteral("start");
+    if (a & Qt::AlignRight)
+        return QStringLiteral("end");
+    return QStringLiteral("center");
+}
+
+// The row keys first, in their order, then any other key of `map`.
+template <typename Map> QStringList orderedKeys(const QStringList &rowKeys, const Map &map)
+{
+    QStringList keys;
+    for (const QString &k : rowKeys)
+        if (map.contains(k))
+            keys.push_back(k);
+    QStringList rest;
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        if (!rowKeys.contains(it.key()))
+            rest.push_back(it.key());
+    rest.sort();
+    return keys + rest;
+}
 
 } // namespace
 
@@ -91,21 +152,95 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_loadCustomLabelTypes()
 
 QCoro::Task<void> CustomLabelPreviewScreenState::_loadFonts()
 {
+    // The faces are registered at start-up; this only makes sure they are
+    // there before a print.
     tesmor::ensureFonts();
+    if (!QFontDatabase::families().contains(QStringLiteral("Kanit"))) {
+        qDebug() << "declarations: the label font is missing";
+        co_return;
+    }
     m_labelFont = QFont(QStringLiteral("Kanit"));
     co_return;
 }
 
 QCoro::Task<void> CustomLabelPreviewScreenState::_loadSettings()
 {
+    // Only this screen writes these keys; a value of another kind takes the
+    // default of its field.
+    const Preferences &prefs = m_services.prefs;
+    m_lineSpacing = prefs.getDouble(QStringLiteral("custom_label_lineSpacing")).value_or(0.7);
+    m_verticalOffset = prefs.getDouble(QStringLiteral("custom_label_verticalOffset")).value_or(2.0);
+    for (const QString &key : m_rowKeys)
+        m_rowTexts.insert(key, prefs.getString(rowTextKey(key)).value_or(QString()));
+
+    const std::optional<Json> sizes = storedObject(prefs, QStringLiteral("custom_label_fontSizePerRow"), true);
+    m_fontSizePerRow.clear();
+    if (sizes) {
+        for (auto it = sizes->begin(); it != sizes->end(); ++it)
+            m_fontSizePerRow.insert(tj::q(it.key()), it.value().get<double>());
+    } else {
+        for (const QString &key : m_rowKeys)
+            m_fontSizePerRow.insert(key, 8);
+    }
+    const std::optional<Json> weights = storedObject(prefs, QStringLiteral("custom_label_fontWeightPerRow"), true);
+    m_fontWeightPerRow.clear();
+    if (weights) {
+        for (auto it = weights->begin(); it != weights->end(); ++it)
+            m_fontWeightPerRow.insert(tj::q(it.key()), weightBand(it.value().get<double>()));
+    } else {
+        for (const QString &key : m_rowKeys)
+            m_fontWeightPerRow.insert(key, 400);
+    }
+    const std::optional<Json> aligns =
+        storedObject(prefs, QStringLiteral("custom_label_horizontalAlignmentPerRow"), false);
+    m_horizontalAlignmentPerRow.clear();
+    if (aligns) {
+        for (auto it = aligns->begin(); it != aligns->end(); ++it)
+            m_horizontalAlignmentPerRow.insert(tj::q(it.key()), stringToTextAlign(tj::text(it.value())));
+    } else {
+        for (const QString &key : m_rowKeys)
+            m_horizontalAlignmentPerRow.insert(key, Qt::AlignHCenter);
+    }
+
+    m_multilineText = prefs.getString(QStringLiteral("custom_label_multilineText")).value_or(QString());
+    m_multilineFontSize = prefs.getDouble(QStringLiteral("custom_label_multilineFontSize")).value_or(8);
+    m_multilineFontWeight =
+        weightBand(double(prefs.getInt(QStringLiteral("custom_label_multilineFontWeight")).value_or(400)));
+    m_multilineAlignment = stringToTextAlign(
+        prefs.getString(QStringLiteral("custom_label_multilineAlignment")).value_or(QStringLiteral("center")));
+    m_repeatText = QString::number(prefs.getInt(QStringLiteral("custom_label_repeatCount")).value_or(1));
+    // The sheets a print used stay behind: the count within one sheet.
+    const qint64 skip = prefs.getInt(kSkipCountKey).value_or(0);
+    m_skipText = QString::number(naljepnice::skipWithinSheet(skip, _calculateLabelsPerPage()));
     _markDirty();
     co_return;
 }
 
 QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
 {
-    // The print raises what this stores.
-    m_services.prefs.setInt(kSkipCountKey, skipCount());
+    Preferences &prefs = m_services.prefs;
+    prefs.setDouble(QStringLiteral("custom_label_lineSpacing"), m_lineSpacing);
+    prefs.setDouble(QStringLiteral("custom_label_verticalOffset"), m_verticalOffset);
+    Json sizes = Json::object();
+    Json weights = Json::object();
+    Json aligns = Json::object();
+    for (const QString &key : orderedKeys(m_rowKeys, m_fontSizePerRow))
+        sizes[tj::s(key)] = m_fontSizePerRow.value(key);
+    for (const QString &key : orderedKeys(m_rowKeys, m_fontWeightPerRow))
+        weights[tj::s(key)] = _fontWeightToInt(m_fontWeightPerRow.value(key));
+    for (const QString &key : orderedKeys(m_rowKeys, m_horizontalAlignmentPerRow))
+        aligns[tj::s(key)] = tj::s(alignName(m_horizontalAlignmentPerRow.value(key)));
+    prefs.setString(QStringLiteral("custom_label_fontSizePerRow"), tj::dumpText(sizes));
+    prefs.setString(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights));
+    prefs.setString(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns));
+    prefs.setInt(QStringLiteral("custom_label_repeatCount"), repeatCount());
+    prefs.setInt(kSkipCountKey, skipCount());
+    for (const QString &key : m_rowKeys)
+        prefs.setString(rowTextKey(key), m_rowTexts.value(key));
+    prefs.setString(QStringLiteral("custom_label_multilineText"), m_multilineText);
+    prefs.setDouble(QStringLiteral("custom_label_multilineFontSize"), m_multilineFontSize);
+    prefs.setInt(QStringLiteral("custom_label_multilineFontWeight"), _fontWeightToInt(m_multilineFontWeight));
+    prefs.setString(QStringLiteral("custom_label_multilineAlignment"), alignName(m_multilineAlignment));
     co_return;
 }
 

@@ -26,6 +26,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
@@ -52,6 +53,109 @@ public:
     using TesmorException::TesmorException;
     QString toString() const override { return QStringLiteral("Exception: ") + m_message; }
 };
+
+// A stored setting of another kind than its key's: the settings load stops at it.
+class StoredSettingError : public TesmorException
+{
+public:
+    explicit StoredSettingError(const QString &key)
+        : TesmorException(QStringLiteral("\"%1\" nije ispravnog oblika.").arg(key))
+    {
+    }
+};
+
+const QString kLabelFamily = QStringLiteral("Kanit");
+constexpr double kDefaultFontSize = 8.0;
+
+// Each reader answers nothing for a missing key and throws for a value of
+// another kind.
+std::optional<double> storedReal(const Preferences &prefs, const QString &key)
+{
+    if (!prefs.contains(key))
+        return std::nullopt;
+    const std::optional<double> v = prefs.getDouble(key);
+    if (!v)
+        throw StoredSettingError(key);
+    return v;
+}
+
+std::optional<qint64> storedInt(const Preferences &prefs, const QString &key)
+{
+    if (!prefs.contains(key))
+        return std::nullopt;
+    const std::optional<qint64> v = prefs.getInt(key);
+    if (!v)
+        throw StoredSettingError(key);
+    return v;
+}
+
+std::optional<QString> storedText(const Preferences &prefs, const QString &key)
+{
+    if (!prefs.contains(key))
+        return std::nullopt;
+    std::optional<QString> v = prefs.getString(key);
+    if (!v)
+        throw StoredSettingError(key);
+    return v;
+}
+
+std::optional<QStringList> storedTextList(const Preferences &prefs, const QString &key)
+{
+    if (!prefs.contains(key))
+        return std::nullopt;
+    std::optional<QStringList> v = prefs.getStringList(key);
+    if (!v)
+        throw StoredSettingError(key);
+    return v;
+}
+
+// A stored JSON object of numbers (whole numbers only with `whole`), its
+// entries in stored order; missing: no entry.
+QList<std::pair<QString, Json>> storedNumberObject(const Preferences &prefs, const QString &key, bool whole)
+{
+    const std::optional<QString> text = storedText(prefs, key);
+    QList<std::pair<QString, Json>> out;
+    if (!text)
+        return out;
+    const std::optional<Json> parsed = tj::parse(*text);
+    if (!parsed || !parsed->is_object())
+        throw StoredSettingError(key);
+    for (auto it = parsed->begin(); it != parsed->end(); ++it) {
+        const bool ok = whole ? it.value().is_number_integer() : it.value().is_number();
+        if (!ok)
+            throw StoredSettingError(key);
+        out.push_back({tj::q(it.key()), it.value()});
+    }
+    return out;
+}
+
+// Column keys of older versions, stored under the import files' names.
+QString translatedColumnKey(const QString &stored)
+{
+    if (stored == u"SIFRA_ROBE")
+        return QStringLiteral("sku");
+    if (stored == u"NAZIV_ROBE_USLUGE")
+        return QStringLiteral("naziv");
+    if (stored == u"JMJ")
+        return QStringLiteral("jmj");
+    if (stored == u"CIJENA" || stored == u"CIJENA_S_PDV_OM")
+        return QStringLiteral("mpc");
+    return stored;
+}
+
+bool isColumnKey(const QString &key) { return LabelPreviewScreenState::baseColumns().contains(key); }
+
+int weightFromStored(qint64 stored)
+{
+    return stored >= INT_MIN && stored <= INT_MAX ? LabelPreviewScreenState::_fontWeightToInt(int(stored)) : 400;
+}
+
+template <typename Map> QStringList sortedKeys(const Map &map)
+{
+    QStringList keys = map.keys();
+    keys.sort();
+    return keys;
+}
 
 QByteArray readWhole(const QString &path)
 {
@@ -104,29 +208,128 @@ QCoro::Task<void> LabelPreviewScreenState::_loadSettings()
         co_return;
     const Preferences &prefs = m_services.prefs;
     const QString mode = prefs.getString(kInputModeKey).value_or(QString::fromLatin1(kSearchMode));
+    const ImportIdSet chosenIds(prefs.getStringList(kImportSelectedKey).value_or(QStringList()));
+    // Applied step by step: a value that does not read stops the load there,
+    // the steps before it stay and the rest keep their defaults.
+    try {
+        m_lineSpacing = storedReal(prefs, QStringLiteral("lineSpacing")).value_or(0.7);
+        m_verticalOffset = storedReal(prefs, QStringLiteral("verticalOffset")).value_or(2.0);
+        QStringList columns;
+        for (const QString &stored : storedTextList(prefs, QStringLiteral("selectedColumns")).value_or(QStringList())) {
+            const QString key = translatedColumnKey(stored);
+            if (isColumnKey(key))
+                columns.push_back(key);
+        }
+        m_selectedColumns = columns;
+        QHash<QString, double> sizes;
+        for (const auto &[stored, value] : storedNumberObject(prefs, QStringLiteral("fontSizePerColumn"), false)) {
+            const QString key = translatedColumnKey(stored);
+            if (isColumnKey(key))
+                sizes.insert(key, value.get<double>());
+        }
+        m_fontSizePerColumn = sizes;
+        QHash<QString, int> weights;
+        for (const auto &[stored, value] : storedNumberObject(prefs, QStringLiteral("fontWeightPerColumn"), true)) {
+            const QString key = translatedColumnKey(stored);
+            if (isColumnKey(key))
+                weights.insert(key, weightFromStored(value.get<qint64>()));
+        }
+        m_fontWeightPerColumn = weights;
+        QMap<QString, double> overrides;
+        for (const auto &[sku, value] : storedNumberObject(prefs, QStringLiteral("label_price_overrides"), false))
+            overrides.insert(sku, value.get<double>());
+        m_priceOverrides = overrides;
+        m_currencySuffix = storedText(prefs, QStringLiteral("selectedCurrencySuffix")).value_or(QStringLiteral("EUR"));
+        m_repeatText = QString::number(storedInt(prefs, QStringLiteral("repeatCount")).value_or(1));
+        const qint64 skip = storedInt(prefs, kSkipCountKey).value_or(0);
+        m_skipText = QString::number(skip);
+        m_storedSkip = skip;
+        if (const std::optional<QString> grid = storedText(prefs, QStringLiteral("selectedGridOption")))
+            m_gridOption = gridOptionFromName(*grid).value_or(GridOption::thinGrid);
+    } catch (const TesmorException &e) {
+        qDebug() << "labels: stored settings stop at:" << e.message();
+        safeNotify();
+        co_return;
+    }
+    if (m_selectedColumns.isEmpty()) {
+        m_selectedColumns = baseColumns();
+        for (const QString &key : m_selectedColumns) {
+            if (!m_fontSizePerColumn.contains(key))
+                m_fontSizePerColumn.insert(key, kDefaultFontSize);
+            if (!m_fontWeightPerColumn.contains(key))
+                m_fontWeightPerColumn.insert(key, 400);
+        }
+    }
     m_importedItems = rows;
-    m_selectedImportIds = ImportIdSet(prefs.getStringList(kImportSelectedKey).value_or(QStringList()));
+    m_selectedImportIds = chosenIds;
     m_inputMode = mode == QLatin1String(kImportMode) ? QString::fromLatin1(kImportMode)
                                                       : QString::fromLatin1(kSearchMode);
     if (_isImportMode() && !m_importedItems.isEmpty() && m_selectedImportIds.isEmpty())
         chooseAllImportedRows();
     _syncSelectedDataFromMode();
-    _rebuildPages();
+    m_settingsLoaded = true;
+    if (!reduceStoredSkip())
+        _rebuildPages();
     safeNotify();
+}
+
+bool LabelPreviewScreenState::reduceStoredSkip()
+{
+    // Whole sheets a print used stay behind: the stored count is reduced to
+    // the sheet of the type the loads selected, once both have finished.
+    if (!m_settingsLoaded || !m_typesLoaded || !m_storedSkip)
+        return false;
+    const qint64 stored = *m_storedSkip;
+    m_storedSkip.reset();
+    if (m_skipText != QString::number(stored))
+        return false; // typed over meanwhile
+    const int perPage = _calculateLabelsPerPage();
+    if (perPage <= 0)
+        return false;
+    m_skipText = QString::number(naljepnice::skipWithinSheet(stored, perPage));
+    _rebuildPages();
+    return true;
 }
 
 QCoro::Task<void> LabelPreviewScreenState::_saveSettings()
 {
+    Preferences &prefs = m_services.prefs;
+    prefs.setDouble(QStringLiteral("lineSpacing"), m_lineSpacing);
+    prefs.setDouble(QStringLiteral("verticalOffset"), m_verticalOffset);
+    prefs.setStringList(QStringLiteral("selectedColumns"), m_selectedColumns);
+    Json sizes = Json::object();
+    for (const QString &key : sortedKeys(m_fontSizePerColumn))
+        sizes[tj::s(key)] = m_fontSizePerColumn.value(key);
+    prefs.setString(QStringLiteral("fontSizePerColumn"), tj::dumpText(sizes));
+    Json weights = Json::object();
+    for (const QString &key : sortedKeys(m_fontWeightPerColumn))
+        weights[tj::s(key)] = _fontWeightToInt(m_fontWeightPerColumn.value(key));
+    prefs.setString(QStringLiteral("fontWeightPerColumn"), tj::dumpText(weights));
+    Json overrides = Json::object();
+    for (auto it = m_priceOverrides.cbegin(); it != m_priceOverrides.cend(); ++it)
+        overrides[tj::s(it.key())] = it.value();
+    prefs.setString(QStringLiteral("label_price_overrides"), tj::dumpText(overrides));
+    prefs.setString(QStringLiteral("selectedCurrencySuffix"), m_currencySuffix);
+    prefs.setInt(QStringLiteral("repeatCount"), repeatCount());
+    prefs.setInt(kSkipCountKey, skipCount());
+    prefs.setString(QStringLiteral("selectedGridOption"), gridOptionName(m_gridOption));
+    if (m_selectedLabelType)
+        prefs.setString(kSelectedTypeKey, m_selectedLabelType->name());
     QCoro::Task<void> persisting = _persistInputModeAndImportState();
     co_await std::move(persisting);
 }
 
 QCoro::Task<void> LabelPreviewScreenState::_loadFonts()
 {
+    // The faces are registered at start-up; this only makes sure they are
+    // there before a print sets text in them.
     tesmor::ensureFonts();
-    m_labelFont = QFont(QStringLiteral("Kanit"));
+    if (!QFontDatabase::families().contains(kLabelFamily)) {
+        qDebug() << "labels: the label font is missing";
+        co_return;
+    }
+    m_labelFont = QFont(kLabelFamily);
     safeNotify();
-    co_return;
 }
 
 int LabelPreviewScreenState::_fontWeightToInt(int weight)
@@ -162,6 +365,9 @@ QCoro::Task<void> LabelPreviewScreenState::_loadCustomLabelTypes()
         // One broken entry stops the whole load: the types, the selection and
         // the geometry stay as they were.
         qDebug() << "labels: stored label types do not read:" << e.message();
+        m_typesLoaded = true;
+        if (reduceStoredSkip())
+            safeNotify();
         co_return;
     }
     const std::optional<QString> saved = prefs.getString(kSelectedTypeKey);
@@ -174,7 +380,9 @@ QCoro::Task<void> LabelPreviewScreenState::_loadCustomLabelTypes()
         m_selectedLabelType = all.first();
     }
     _applyLabelType(*m_selectedLabelType);
-    _rebuildPages();
+    m_typesLoaded = true;
+    if (!reduceStoredSkip())
+        _rebuildPages();
     safeNotify();
 }
 
@@ -343,6 +551,63 @@ QString LabelPreviewScreenState::_columnLabel(const QString &key)
     if (key == u"mpc")
         return QStringLiteral("MPC");
     return key;
+}
+
+QStringList LabelPreviewScreenState::baseColumns()
+{
+    return {QStringLiteral("sku"), QStringLiteral("naziv"), QStringLiteral("jmj"), QStringLiteral("mpc")};
+}
+
+QStringList LabelPreviewScreenState::columnOrder() const
+{
+    QStringList order = m_selectedColumns;
+    for (const QString &key : baseColumns())
+        if (!m_selectedColumns.contains(key))
+            order.push_back(key);
+    return order;
+}
+
+void LabelPreviewScreenState::toggleColumn(const QString &key, bool selected)
+{
+    if (selected) {
+        m_selectedColumns.push_back(key);
+        m_fontSizePerColumn.insert(key, kDefaultFontSize);
+        m_fontWeightPerColumn.insert(key, 400);
+    } else {
+        // A key stored twice loses its first entry first.
+        const qsizetype at = m_selectedColumns.indexOf(key);
+        if (at < 0)
+            return;
+        m_selectedColumns.removeAt(at);
+        m_fontSizePerColumn.remove(key);
+        m_fontWeightPerColumn.remove(key);
+    }
+    safeNotify();
+}
+
+bool LabelPreviewScreenState::canMoveColumn(const QString &key, int step) const
+{
+    const qsizetype at = m_selectedColumns.indexOf(key);
+    return at >= 0 && at + step >= 0 && at + step < m_selectedColumns.size();
+}
+
+void LabelPreviewScreenState::moveColumn(const QString &key, int step)
+{
+    if (!canMoveColumn(key, step))
+        return;
+    const qsizetype at = m_selectedColumns.indexOf(key);
+    m_selectedColumns.swapItemsAt(at, at + step);
+    safeNotify();
+}
+
+double LabelPreviewScreenState::fontSizeOf(const QString &column) const
+{
+    return m_fontSizePerColumn.value(column, kDefaultFontSize);
+}
+
+int LabelPreviewScreenState::fontWeightOf(const QString &column) const
+{
+    return m_fontWeightPerColumn.value(column, 400);
 }
 
 // ---------------------------------------------------------------------------

@@ -109,6 +109,21 @@ public:
     void setSkipText(const QString &text);
     // "Šifra", "Naziv", "JMJ", "MPC"; any other key as it is.
     static QString _columnLabel(const QString &key);
+    // "sku", "naziv", "jmj", "mpc": the only columns a label prints.
+    static QStringList baseColumns();
+    // The column list's rows: the selected columns in print order, then the
+    // base columns not selected, in base order.
+    QStringList columnOrder() const;
+    // Ticked: appended at the end with 8.0 pt and weight 400, whatever it had;
+    // unticked: its first entry and its font go.
+    void toggleColumn(const QString &key, bool selected);
+    // Whether the selected `key` (its first entry) can move `step` places
+    // (-1 up, +1 down), and the swap with that neighbour.
+    bool canMoveColumn(const QString &key, int step) const;
+    void moveColumn(const QString &key, int step);
+    // The font of a column: 8.0 pt and 400 where none is set.
+    double fontSizeOf(const QString &column) const;
+    int fontWeightOf(const QString &column) const;
 
     // ---- Items.
     const QList<LabelItem> &items() const { return m_items; }
@@ -180,6 +195,10 @@ private:
     int skipCount() const;
     void setItems(QList<LabelItem> items);
     void chooseAllImportedRows();
+    // Once both the settings and the types are loaded: the stored skip count
+    // reduced to one sheet of the type then applied. True when it rebuilt
+    // the pages.
+    bool reduceStoredSkip();
 
     LabelMakerServices m_services;
     LabelMakerUi *m_ui;
@@ -216,4 +235,7 @@ private:
     QList<LabelItem> m_searchItems;
     QList<LabelItem> m_importedItems;
     ImportIdSet m_selectedImportIds;
+    bool m_settingsLoaded = false;
+    bool m_typesLoaded = false;
+    std::optional<qint64> m_storedSkip;
 };

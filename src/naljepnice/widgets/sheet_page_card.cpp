@@ -4,6 +4,7 @@
 #include "naljepnice/utils/sheet_geometry.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <cmath>
 
@@ -38,4 +39,30 @@ QWidget *sheetPageCard(SheetPageArea *page, QWidget *parent)
     h->addWidget(page);
     h->addStretch(1);
     return new NeuCard(inner, NeuCard::Params{QMargins(12, 12, 12, 12), std::nullopt, 0, 18}, parent);
+}
+
+SheetPageList::SheetPageList(QWidget *parent) : QWidget(parent), m_cards(new QVBoxLayout(this))
+{
+    m_cards->setContentsMargins(0, 0, 0, 0);
+    m_cards->setSpacing(12);
+}
+
+void SheetPageList::sync(const QList<quint64> &keys, const std::function<SheetPageArea::Painter(int)> &painterAt)
+{
+    if (keys != m_keys) {
+        m_keys = keys;
+        while (m_areas.size() > keys.size()) {
+            m_areas.removeLast();
+            QLayoutItem *item = m_cards->takeAt(m_cards->count() - 1);
+            delete item->widget(); // the card, with its page
+            delete item;
+        }
+        while (m_areas.size() < keys.size()) {
+            auto *area = new SheetPageArea(painterAt(int(m_areas.size())));
+            m_areas.push_back(area);
+            m_cards->addWidget(sheetPageCard(area));
+        }
+    }
+    for (int i = 0; i < m_areas.size(); ++i)
+        m_areas[i]->setPainter(painterAt(i));
 }

@@ -16,7 +16,7 @@
 #include "app/widgets/tesmor_list_skeleton.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
-#include "ponude/widgets/fade_stack.h"
+#include "app/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"
@@ -25,7 +25,7 @@
 #include "ponude/widgets/catalogue_card_list.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "ponude/widgets/cijena_chart.h"
-#include "ponude/widgets/width_switch.h"
+#include "app/widgets/width_switch.h"
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
@@ -84,7 +84,7 @@ QWidget *centred(QWidget *w)
 
 ArtikliCijeneScreen::ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, UserActivityLogger &logger,
                                          QWidget *parent)
-    : QWidget(parent), m_api(api), m_logger(logger), m_vm(new ArtikliCijeneVM(api, stockApi, this))
+    : QWidget(parent), m_logger(logger), m_vm(new ArtikliCijeneVM(api, stockApi, this))
 {
     setObjectName(QStringLiteral("ArtikliCijeneScreen"));
     build();
@@ -357,7 +357,7 @@ void ArtikliCijeneScreen::_showAddArtiklDialog()
         col->addWidget(field);
         m_dialogFields << field;
     }
-    m_createdId.reset();
+    m_vm->beginAdd();
     QPointer<ArtikliCijeneScreen> self(this);
     m_dialog = openCatalogueFormDialog(this, QStringLiteral("Dodaj artikl"), QStringLiteral("add"), body, 520,
                                        [self]() -> QCoro::Task<void> {
@@ -379,38 +379,12 @@ QCoro::Task<void> ArtikliCijeneScreen::saveAdd()
         showSnack(QString::fromUtf8("Unesite šifru i naziv artikla!"), int(NeuSnackType::error));
         co_return;
     }
-    PonudaApi &api = m_api;
-    try {
-        qint64 id = 0;
-        if (m_createdId) {
-            // The template exists already (its price row failed before):
-            // bring its code and name up to date, then add only the price row.
-            id = *m_createdId;
-            if (t[0] != m_createdSifra || t[1] != m_createdNaziv) {
-                co_await api.updateArtikl(id, t[1], t[0]);
-                if (!self)
-                    co_return;
-                m_createdSifra = t[0];
-                m_createdNaziv = t[1];
-            }
-        } else {
-            id = co_await api.insertArtikl(t[1], t[0]);
-            if (!self)
-                co_return;
-            m_createdId = id;
-            m_createdSifra = t[0];
-            m_createdNaziv = t[1];
-        }
-        const double nabavna = typedNumber(t[2], 0), rabat = typedNumber(t[3], 0), marza = typedNumber(t[4], 0),
-                     kupcevRabat = typedNumber(t[5], 0), pdv = typedNumber(t[6], 25), vpc = typedNumber(t[7], 0),
-                     mpc = typedNumber(t[8], 0);
-        co_await api.insertArtiklCijena(id, kupcevRabat, marza, mpc, nabavna, pdv, rabat, vpc);
-        if (!self)
-            co_return;
-        m_createdId.reset();
-    } catch (const std::exception &e) {
-        if (self)
-            showSnack(QStringLiteral("Greška: ") + humanError(exceptionText(e)), int(NeuSnackType::error));
+    QCoro::Task<std::optional<QString>> adding = m_vm->addArtikl(t);
+    const std::optional<QString> failure = co_await adding;
+    if (!self)
+        co_return;
+    if (failure) {
+        showSnack(*failure, int(NeuSnackType::error));
         co_return;
     }
     if (!dialog->isOpen())
@@ -457,14 +431,13 @@ QCoro::Task<void> ArtikliCijeneScreen::saveEdit(qint64 id)
         co_return;
     const QString sifra = m_dialogFields[0]->text();
     const QString naziv = m_dialogFields[1]->text();
-    PonudaApi &api = m_api;
     UserActivityLogger &logger = m_logger;
-    try {
-        co_await api.updateArtikl(id, naziv, sifra);
-    } catch (const std::exception &e) {
+    QCoro::Task<std::optional<QString>> saving = m_vm->editArtikl(id, sifra, naziv);
+    const std::optional<QString> failure = co_await saving;
+    if (failure) {
         // The dialog stays open with its texts; nothing is logged.
         if (self)
-            showSnack(QStringLiteral("Greška: ") + humanError(exceptionText(e)), int(NeuSnackType::error));
+            showSnack(*failure, int(NeuSnackType::error));
         co_return;
     }
     if (!self || !dialog->isOpen())
@@ -494,17 +467,15 @@ QCoro::Task<void> ArtikliCijeneScreen::_showDeleteDialog(ArtiklPredlozak row)
         QString::fromUtf8("Obriši"), NeuDialogType::destructive);
     if (!self || answer != std::optional<bool>(true))
         co_return;
-    PonudaApi &api = m_api;
     UserActivityLogger &logger = m_logger;
-    try {
-        co_await api.deleteArtikl(*id);
-    } catch (const std::exception &e) {
-        if (self)
-            showSnack(QStringLiteral("Greška: ") + humanError(exceptionText(e)), int(NeuSnackType::error));
-        co_return;
-    }
+    QCoro::Task<std::optional<QString>> deleting = m_vm->deleteArtikl(*id);
+    const std::optional<QString> failure = co_await deleting;
     if (!self)
         co_return;
+    if (failure) {
+        showSnack(*failure, int(NeuSnackType::error));
+        co_return;
+    }
     co_await logger.delete_(kModule, QStringLiteral("Obrisan artikl"),
                             QStringLiteral("Naziv: ") + naziv + QString::fromUtf8(", Šifra: ") + sifra,
                             QStringLiteral("artikl"));
@@ -517,17 +488,15 @@ QCoro::Task<void> ArtikliCijeneScreen::_showDeleteDialog(ArtiklPredlozak row)
 QCoro::Task<void> ArtikliCijeneScreen::_showPovijest(qint64 id, QString naziv)
 {
     QPointer<ArtikliCijeneScreen> self(this);
-    PonudaApi &api = m_api;
-    QList<CijenaZapis> rows;
-    try {
-        rows = co_await api.fetchPovijestCijena(id);
-    } catch (const std::exception &e) {
-        if (self)
-            showSnack(QStringLiteral("Greška: ") + humanError(exceptionText(e)), int(NeuSnackType::error));
-        co_return;
-    }
+    QCoro::Task<ArtikliCijeneVM::History> loading = m_vm->priceHistory(id);
+    const ArtikliCijeneVM::History history = co_await loading;
     if (!self)
         co_return;
+    if (history.failure) {
+        showSnack(*history.failure, int(NeuSnackType::error));
+        co_return;
+    }
+    const QList<CijenaZapis> &rows = history.rows;
     auto *sheet = new QWidget;
     auto *col = new QVBoxLayout(sheet);
     col->setSpacing(12);

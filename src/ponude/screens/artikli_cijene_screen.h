@@ -59,7 +59,6 @@ private:
     QCoro::Task<void> saveAdd();
     QCoro::Task<void> saveEdit(qint64 id);
 
-    PonudaApi &m_api;
     UserActivityLogger &m_logger;
     ArtikliCijeneVM *m_vm;
     NeuField *m_search = nullptr;
@@ -82,10 +81,6 @@ private:
     DsText *m_pager = nullptr;
     std::shared_ptr<CatalogueFormDialog> m_dialog;
     QList<NeuField *> m_dialogFields;
-    // A template created by a "Spremi" whose price row then failed: the next
-    // "Spremi" adds the price row to it instead of creating another.
-    std::optional<qint64> m_createdId;
-    QString m_createdSifra, m_createdNaziv;
     QPointer<QWidget> m_history;
     QStringList m_tabLabels;
 };

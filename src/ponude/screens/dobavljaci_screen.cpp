@@ -22,15 +22,16 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_segmented_pill.h"
-#include "ponude/widgets/fade_stack.h"
+#include "app/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "ponude/vm/dobavljaci_vm.h"
+#include "ponude/vm/purchase_emails_vm.h"
 #include "ponude/widgets/catalogue_card_list.h"
 #include "ponude/widgets/catalogue_dialogs.h"
-#include "ponude/widgets/width_switch.h"
+#include "app/widgets/width_switch.h"
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
@@ -83,18 +84,18 @@ CatalogueCard primkeCard(const DobavljacPrijedlog &row)
 
 QColor danger() { return QColor(0xE5, 0x39, 0x35); }
 
-// The purchase e-mails dialog's body: it redraws itself from its state.
+// The purchase e-mails dialog's body: it redraws itself from its view model.
 class PurchaseEmailsBody : public QWidget
 {
 public:
     PurchaseEmailsBody(PonudaApi &api, QString naziv, QString oib, std::function<void(QString, bool)> snack)
-        : m_api(api), m_oib(std::move(oib)), m_snack(std::move(snack))
+        : m_vm(new PurchaseEmailsVM(api, oib, this)), m_snack(std::move(snack))
     {
         auto *col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(10);
         col->addWidget(new DsText(naziv, 15, 700, onSurface(240, 230)));
-        col->addWidget(new DsText(QStringLiteral("OIB: ") + m_oib, 13, 500, onSurface(180, 170)));
+        col->addWidget(new DsText(QStringLiteral("OIB: ") + oib, 13, 500, onSurface(180, 170)));
         m_area = new QWidget;
         m_areaBox = new QVBoxLayout(m_area);
         m_areaBox->setContentsMargins(0, 0, 0, 0);
@@ -118,27 +119,16 @@ public:
         });
         m_error->setMaxLines(3);
         col->addWidget(m_error);
+        connect(m_vm, &PurchaseEmailsVM::changed, this, [this] { render(); });
         render();
     }
+    ~PurchaseEmailsBody() override { m_vm->dispose(); }
 
     // The stored addresses, asked for once before the dialog shows.
     QCoro::Task<void> load()
     {
-        QPointer<QWidget> self(this);
-        PonudaApi &api = m_api;
-        const QString oib = m_oib;
-        try {
-            QStringList list = co_await api.fetchPrimkeSupplierEmails(oib);
-            if (!self)
-                co_return;
-            m_loaded = std::move(list);
-        } catch (const std::exception &e) {
-            if (!self)
-                co_return;
-            m_loadError = exceptionText(e);
-        }
-        m_loading = false;
-        render();
+        QCoro::Task<void> reading = m_vm->load();
+        co_await reading;
     }
 
     NeuField *input() const { return m_input; }
@@ -146,65 +136,26 @@ public:
 private:
     QCoro::Task<void> addEmail()
     {
-        const QString email = tesmor::trim(m_input->text());
-        switch (PurchaseEmails::check(email)) {
-        case PurchaseEmails::Check::empty: co_return;
-        case PurchaseEmails::Check::invalid:
-            m_errorText = QStringLiteral("Unesite ispravan e-mail.");
-            render();
-            co_return;
-        case PurchaseEmails::Check::ok: break;
-        }
-        if (m_busy)
-            co_return;
         QPointer<QWidget> self(this);
-        PonudaApi &api = m_api;
-        const QString oib = m_oib;
+        const QString email = tesmor::trim(m_input->text());
         const auto snack = m_snack;
-        m_busy = true;
-        m_errorText.clear();
-        render();
-        try {
-            co_await api.addPrimkeSupplierEmail(email, oib);
-            // The request is not cancelled with the dialog; its updates find it gone.
-            if (!self)
-                co_return;
-            m_list.added(email);
-            m_input->setText(QString());
-            snack(QStringLiteral("E-mail dodan."), false);
-        } catch (const std::exception &e) {
-            if (!self)
-                co_return;
-            m_errorText = QStringLiteral("Greška: ") + exceptionText(e);
-        }
-        m_busy = false;
-        render();
+        QCoro::Task<bool> adding = m_vm->add(email);
+        const bool added = co_await adding;
+        // The request is not cancelled with the dialog; its updates find it gone.
+        if (!self || !added)
+            co_return;
+        m_input->setText(QString());
+        snack(QStringLiteral("E-mail dodan."), false);
     }
 
     QCoro::Task<void> removeEmail(QString email)
     {
-        if (m_busy)
-            co_return;
         QPointer<QWidget> self(this);
-        PonudaApi &api = m_api;
-        const QString oib = m_oib;
         const auto snack = m_snack;
-        m_busy = true;
-        m_errorText.clear();
-        render();
-        try {
-            co_await api.removePrimkeSupplierEmail(email, oib);
-            if (!self)
-                co_return;
-            m_list.removed(email);
+        QCoro::Task<bool> removing = m_vm->remove(email);
+        const bool removed = co_await removing;
+        if (self && removed)
             snack(QStringLiteral("E-mail uklonjen."), true);
-        } catch (const std::exception &e) {
-            if (!self)
-                co_return;
-            m_errorText = QStringLiteral("Greška: ") + exceptionText(e);
-        }
-        m_busy = false;
-        render();
     }
 
     void render()
@@ -214,26 +165,26 @@ private:
                 item->widget()->deleteLater();
             delete item;
         }
-        if (!m_list.takenOver() && m_loading) {
+        const bool busy = m_vm->busy();
+        if (m_vm->loading()) {
             auto *row = new QWidget;
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
             h->addWidget(new DsSpinner(18, 2));
             h->addWidget(new DsText(QString::fromUtf8("Učitavam e-mailove…"), 13, 500, onSurface(190, 170)), 1);
             m_areaBox->addWidget(row);
-        } else if (!m_list.takenOver() && m_loadError) {
-            auto *t = new DsText(QString::fromUtf8("Greška pri učitavanju: ") + *m_loadError, 13, 500,
+        } else if (const std::optional<QString> loadError = m_vm->loadError()) {
+            auto *t = new DsText(QString::fromUtf8("Greška pri učitavanju: ") + *loadError, 13, 500,
                                  [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; });
             t->setMaxLines(4);
             m_areaBox->addWidget(t);
         } else {
-            m_list.showLoaded(m_loaded);
-            if (m_list.own().isEmpty()) {
+            if (m_vm->emails().isEmpty()) {
                 m_areaBox->addWidget(
                     new DsText(QStringLiteral("Nema spremljenih e-mailova za nabavu."), 13, 500, onSurface(170, 160)));
             } else {
                 auto *wrap = new DsWrap(10, 10);
-                for (const QString &email : m_list.own()) {
+                for (const QString &email : m_vm->emails()) {
                     auto *inner = new QWidget;
                     auto *h = new QHBoxLayout(inner);
                     h->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +193,7 @@ private:
                                             [](const QWidget *w) { return TesmorTokens::accent(w); }));
                     h->addWidget(new DsText(email, 13, 500, onSurface(230, 220)));
                     auto *remove = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Ukloni"),
-                                                     m_busy ? std::function<void()>() : [this, email] {
+                                                     busy ? std::function<void()>() : [this, email] {
                                                          tesmor::fireAndForget(removeEmail(email),
                                                                                "purchase e-mails: remove");
                                                      },
@@ -254,35 +205,29 @@ private:
                 m_areaBox->addWidget(wrap);
             }
         }
-        m_input->setEnabled(!m_busy);
+        m_input->setEnabled(!busy);
         if (auto *old = m_addHost->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
             old->deleteLater();
         NeuPrimaryButton::Params bp;
-        bp.label = m_busy ? QString::fromUtf8("Spremam…") : QStringLiteral("Dodaj");
+        bp.label = busy ? QString::fromUtf8("Spremam…") : QStringLiteral("Dodaj");
         bp.icon = QStringLiteral("add");
-        if (!m_busy)
+        if (!busy)
             bp.onPressed = [this] { tesmor::fireAndForget(addEmail(), "purchase e-mails: add"); };
         auto *button = new NeuPrimaryButton(bp);
         button->setObjectName(QStringLiteral("addEmail"));
         m_addHost->layout()->addWidget(button);
-        m_error->setText(m_errorText);
-        m_error->setVisible(!tesmor::isBlank(m_errorText));
+        const QString errorText = m_vm->error().value_or(QString());
+        m_error->setText(errorText);
+        m_error->setVisible(!tesmor::isBlank(errorText));
     }
 
-    PonudaApi &m_api;
-    QString m_oib;
+    PurchaseEmailsVM *m_vm;
     std::function<void(QString, bool)> m_snack;
     QWidget *m_area;
     QVBoxLayout *m_areaBox;
     NeuField *m_input;
     QWidget *m_addHost;
     DsText *m_error;
-    bool m_loading = true;
-    std::optional<QString> m_loadError;
-    QStringList m_loaded;
-    PurchaseEmails m_list;
-    bool m_busy = false;
-    QString m_errorText;
 };
 } // namespace
 
@@ -557,31 +502,27 @@ QCoro::Task<void> DobavljaciScreen::saveDialog(std::optional<Dobavljac> dob)
         showSnack(QStringLiteral("Naziv je obavezan."), true);
         co_return;
     }
-    PonudaApi &api = m_api;
     UserActivityLogger &logger = m_logger;
     const QString details = dobavljacDetails(t[0], t[1], t[2], t[3], t[4]);
-    try {
-        if (dob) {
-            co_await api.updateDobavljac(t[4], t[2], dob->id, t[1], t[0], t[3]);
-            if (!self)
-                co_return;
-            co_await logger.update(kModule, QString::fromUtf8("Ažuriran dobavljač"), details, kDocType);
-            if (!self)
-                co_return;
-            showSnack(QString::fromUtf8("Dobavljač ažuriran."));
-        } else {
-            co_await api.insertDobavljac(t[4], t[2], t[1], t[0], t[3]);
-            if (!self)
-                co_return;
-            co_await logger.create(kModule, QString::fromUtf8("Dodan novi dobavljač"), details, kDocType);
-            if (!self)
-                co_return;
-            showSnack(QString::fromUtf8("Dobavljač dodan."));
-        }
-    } catch (const std::exception &e) {
-        if (self)
-            showSnack(QStringLiteral("Greška: ") + exceptionText(e), true);
+    QCoro::Task<std::optional<QString>> saving =
+        m_vm->saveDobavljac(dob ? std::optional<qint64>(dob->id) : std::nullopt, t);
+    const std::optional<QString> failure = co_await saving;
+    if (!self)
         co_return;
+    if (failure) {
+        showSnack(*failure, true);
+        co_return;
+    }
+    if (dob) {
+        co_await logger.update(kModule, QString::fromUtf8("Ažuriran dobavljač"), details, kDocType);
+        if (!self)
+            co_return;
+        showSnack(QString::fromUtf8("Dobavljač ažuriran."));
+    } else {
+        co_await logger.create(kModule, QString::fromUtf8("Dodan novi dobavljač"), details, kDocType);
+        if (!self)
+            co_return;
+        showSnack(QString::fromUtf8("Dobavljač dodan."));
     }
     if (dialog->isOpen()) {
         dialog->close();
@@ -597,13 +538,12 @@ QCoro::Task<void> DobavljaciScreen::_showDeleteDialog(Dobavljac dob)
                                       QString::fromUtf8("Obriši"), NeuDialogType::destructive);
     if (!self || answer != std::optional<bool>(true))
         co_return;
-    PonudaApi &api = m_api;
     UserActivityLogger &logger = m_logger;
-    try {
-        co_await api.deleteDobavljac(dob.id);
-    } catch (const std::exception &e) {
+    QCoro::Task<std::optional<QString>> deleting = m_vm->deleteDobavljac(dob.id);
+    const std::optional<QString> failure = co_await deleting;
+    if (failure) {
         if (self)
-            showSnack(QStringLiteral("Greška: ") + exceptionText(e), true);
+            showSnack(*failure, true);
         co_return;
     }
     co_await logger.delete_(kModule, QStringLiteral("Obrisan dobavljač"), dobavljacDeleteDetails(dob), kDocType);

@@ -16,7 +16,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
-#include "ponude/widgets/fade_stack.h"
+#include "app/widgets/fade_stack.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"
@@ -24,7 +24,7 @@
 #include "ponude/vm/kupci_vm.h"
 #include "ponude/widgets/catalogue_card_list.h"
 #include "ponude/widgets/catalogue_dialogs.h"
-#include "ponude/widgets/width_switch.h"
+#include "app/widgets/width_switch.h"
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
@@ -81,7 +81,7 @@ QWidget *kupciEmptyState()
 } // namespace
 
 KupciScreen::KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *parent)
-    : QWidget(parent), m_api(api), m_logger(logger), m_vm(new KupciVM(api, this))
+    : QWidget(parent), m_logger(logger), m_vm(new KupciVM(api, this))
 {
     setObjectName(QStringLiteral("KupciScreen"));
     build();
@@ -282,32 +282,30 @@ QCoro::Task<void> KupciScreen::saveDialog(std::optional<Kupac> kupac)
         showSnack(QStringLiteral("Naziv je obavezan."), true);
         co_return;
     }
-    PonudaApi &api = m_api;
     UserActivityLogger &logger = m_logger;
     const QString details = kupacDetails(naziv, adresa, oib);
-    try {
-        if (kupac) {
-            co_await api.updateKupac(adresa, kupac->id, naziv, oib);
-            if (!self || !dialog->isOpen())
-                co_return;
-            co_await logger.update(kModule, QString::fromUtf8("Ažuriran kupac"), details, QStringLiteral("kupac"));
-            if (!self)
-                co_return;
-            showSnack(QString::fromUtf8("Kupac ažuriran."));
-        } else {
-            co_await api.createKupac(adresa, naziv, oib);
-            if (!self || !dialog->isOpen())
-                co_return;
-            co_await logger.create(kModule, QStringLiteral("Dodan novi kupac"), details, QStringLiteral("kupac"));
-            if (!self)
-                co_return;
-            showSnack(QStringLiteral("Kupac dodan."));
-        }
-    } catch (const std::exception &e) {
-        // The dialog stays open with its input; nothing is logged.
-        if (self)
-            showSnack(QStringLiteral("Greška: ") + exceptionText(e), true);
+    QCoro::Task<std::optional<QString>> saving =
+        m_vm->saveKupac(kupac ? std::optional<qint64>(kupac->id) : std::nullopt, naziv, adresa, oib);
+    const std::optional<QString> failure = co_await saving;
+    if (!self)
         co_return;
+    if (failure) {
+        // The dialog stays open with its input; nothing is logged.
+        showSnack(*failure, true);
+        co_return;
+    }
+    if (!dialog->isOpen())
+        co_return;
+    if (kupac) {
+        co_await logger.update(kModule, QString::fromUtf8("Ažuriran kupac"), details, QStringLiteral("kupac"));
+        if (!self)
+            co_return;
+        showSnack(QString::fromUtf8("Kupac ažuriran."));
+    } else {
+        co_await logger.create(kModule, QStringLiteral("Dodan novi kupac"), details, QStringLiteral("kupac"));
+        if (!self)
+            co_return;
+        showSnack(QStringLiteral("Kupac dodan."));
     }
     if (dialog->isOpen()) {
         dialog->close();
@@ -323,17 +321,15 @@ QCoro::Task<void> KupciScreen::_showDeleteDialog(Kupac kupac)
                                       QString::fromUtf8("Obriši"), NeuDialogType::destructive);
     if (!self || answer != std::optional<bool>(true))
         co_return;
-    PonudaApi &api = m_api;
     UserActivityLogger &logger = m_logger;
-    try {
-        co_await api.deleteKupac(kupac.id);
-    } catch (const std::exception &e) {
-        if (self)
-            showSnack(QStringLiteral("Greška: ") + exceptionText(e), true);
-        co_return;
-    }
+    QCoro::Task<std::optional<QString>> deleting = m_vm->deleteKupac(kupac.id);
+    const std::optional<QString> failure = co_await deleting;
     if (!self)
         co_return;
+    if (failure) {
+        showSnack(*failure, true);
+        co_return;
+    }
     co_await logger.delete_(kModule, QStringLiteral("Obrisan kupac"),
                             QStringLiteral("Naziv: ") + kupac.naziv + QStringLiteral(", OIB: ") +
                                 kupac.oib.value_or(QStringLiteral("-")),

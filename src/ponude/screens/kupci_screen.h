@@ -51,7 +51,6 @@ private:
     void showSnack(const QString &message, bool danger = false);
     QCoro::Task<void> saveDialog(std::optional<Kupac> kupac);
 
-    PonudaApi &m_api;
     UserActivityLogger &m_logger;
     KupciVM *m_vm;
     NeuField *m_search = nullptr;

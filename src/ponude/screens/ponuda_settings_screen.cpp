@@ -24,7 +24,7 @@
 #include "core/offers/ponuda_api.h"
 #include "ponude/vm/company_profile_vm.h"
 #include "ponude/widgets/header_preview.h"
-#include "ponude/widgets/width_switch.h"
+#include "app/widgets/width_switch.h"
 #include "utils/coro_utils.h"
 
 #include <QComboBox>

@@ -19,7 +19,6 @@
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
-#include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "core/offers/ponuda_api.h"
 #include "core/offers/round2.h"
@@ -62,16 +61,19 @@ PregledStavkiScreen::PregledStavkiScreen(PonudaApi &api, Preferences &prefs, Com
     : QWidget(parent), m_api(api), m_prefs(prefs), m_profile(profile), m_offer(std::move(offer)),
       m_creatorName(std::move(creatorName)), m_editCode(loadPonudeEditCode()),
       // The role was stored at sign-in; until it is known the code is asked.
-      m_role(editRoleFrom(prefs.getString(QStringLiteral("role")))), m_calc(loadMarginCalcPrefs(prefs))
+      m_role(editRoleFrom(prefs.getString(QStringLiteral("role")))), m_calc(loadMarginCalcPrefs(prefs)),
+      m_vm(new PregledStavkiVM(api, this))
 {
     setObjectName(QStringLiteral("PregledStavkiScreen"));
     m_offer.napomena = tesmor::trim(m_offer.napomena.value_or(QString()));
     build();
+    connect(m_vm, &PregledStavkiVM::changed, this, [this] { refresh(); });
     tesmor::fireAndForget(_loadMinimalnaMarza(), "offer details minimum margin");
 }
 
 PregledStavkiScreen::~PregledStavkiScreen()
 {
+    m_vm->dispose();
     if (m_dialog)
         m_dialog->finish(-1);
 }
@@ -88,15 +90,8 @@ void PregledStavkiScreen::showSnack(const QString &message, bool isError)
 
 QCoro::Task<void> PregledStavkiScreen::_loadMinimalnaMarza()
 {
-    QPointer<PregledStavkiScreen> self(this);
-    try {
-        const double m = co_await m_api.fetchMinimalnaMarza();
-        if (!self)
-            co_return;
-        m_minimum = m;
-    } catch (...) {
-        tesmor::logCaught("offer details minimum margin");
-    }
+    QCoro::Task<void> loading = m_vm->loadMinimum();
+    co_await loading;
 }
 
 void PregledStavkiScreen::build()
@@ -337,11 +332,11 @@ void PregledStavkiScreen::refresh()
     clearLayout(bl);
     QPointer<PregledStavkiScreen> self(this);
     NeuPrimaryButton::Params sp;
-    sp.label = saveButtonLabel(negative, m_saving);
+    sp.label = saveButtonLabel(negative, saving());
     sp.icon = QStringLiteral("save");
-    sp.loading = m_saving;
+    sp.loading = saving();
     sp.highlight = negative;
-    if (m_unlocked && !negative && !m_saving)
+    if (m_unlocked && !negative && !saving())
         sp.onPressed = [self] {
             if (self)
                 tesmor::fireAndForget(self->_spremiPromjene(), "offer details save");
@@ -456,29 +451,18 @@ QCoro::Task<void> PregledStavkiScreen::_spremiPromjene()
         showSnack(QStringLiteral("Ne možete spremiti – RUC ili marža su negativni!"), true);
         co_return;
     }
-    if (m_saving)
+    if (saving())
         co_return;
     QPointer<PregledStavkiScreen> self(this);
-    m_saving = true;
-    refresh();
-    QString failure;
-    bool failed = false;
-    try {
-        co_await m_api.updateStavke(m_offer);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-        failed = true;
-    }
+    QCoro::Task<std::optional<QString>> request = m_vm->save(m_offer);
+    const std::optional<QString> failure = co_await request;
     if (!self)
         co_return;
-    m_saving = false;
-    if (failed) {
-        showSnack(QStringLiteral("Greška pri spremanju: ") + failure, true);
-        refresh();
+    if (failure) {
+        showSnack(*failure, true);
         co_return;
     }
     showSnack(QStringLiteral("Promjene su uspješno spremljene."));
-    refresh();
     if (onSaved)
         onSaved();
     if (PageStack *stack = PageStack::of(this))
@@ -496,17 +480,14 @@ QCoro::Task<void> PregledStavkiScreen::_openPdf()
         co_return;
     }
     QPointer<PregledStavkiScreen> self(this);
-    QString failure;
-    bool failed = false;
-    try {
+    auto open = [this]() -> QCoro::Task<void> {
         co_await openPonudaPdfFrom(this, m_api, m_profile, m_prefs, m_pdfHooks, m_offer, false,
                                    pdfAuthor(m_offer, m_creatorName));
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-        failed = true;
-    }
-    if (self && failed)
-        showSnack(QStringLiteral("Ne mogu otvoriti PDF ponude: ") + failure, true);
+    };
+    QCoro::Task<std::optional<QString>> opening = m_vm->openPdf(open);
+    const std::optional<QString> failure = co_await opening;
+    if (self && failure)
+        showSnack(*failure, true);
 }
 
 QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
@@ -518,7 +499,7 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
     if (index < 0 || index >= m_offer.stavke.size() || m_dialog)
         co_return;
     QPointer<PregledStavkiScreen> self(this);
-    auto *dialog = new StavkaEditorDialog(copyStavka(m_offer.stavke[index]), m_minimum, m_calc);
+    auto *dialog = new StavkaEditorDialog(copyStavka(m_offer.stavke[index]), m_vm->minimum(), m_calc);
     dialog->onCalcChanged = [self](const MarginCalcTexts &t) {
         if (!self)
             return;

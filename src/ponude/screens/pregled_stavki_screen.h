@@ -5,6 +5,7 @@
 // are edited in place or in the item dialog and saved in one request.
 #include "core/offers/ponuda.h"
 #include "ponude/vm/pregled_stavki_logic.h"
+#include "ponude/vm/pregled_stavki_vm.h"
 #include "ponude/vm/stavka_dialog_logic.h"
 #include "ponude/widgets/ponuda_pdf_ui.h"
 #include "ponude/widgets/pregled_stavki_row.h"
@@ -47,8 +48,8 @@ public:
     // ---- State, for tests.
     const Ponuda &offer() const { return m_offer; }
     bool unlocked() const { return m_unlocked; }
-    bool saving() const { return m_saving; }
-    double minimalnaMarza() const { return m_minimum; }
+    bool saving() const { return m_vm->saving(); }
+    double minimalnaMarza() const { return m_vm->minimum(); }
     const ponude::MarginCalcTexts &calcTexts() const { return m_calc; }
     ponude::PonudaTotals totals() const { return ponude::totalsOf(m_offer.stavke); }
     NeuIconAction *lockButton() const { return m_lock; }
@@ -91,9 +92,8 @@ private:
     ponude::EditRole m_role = ponude::EditRole::none;
     ponude::PdfUiHooks m_pdfHooks;
     ponude::MarginCalcTexts m_calc;
-    double m_minimum = 0;
+    PregledStavkiVM *m_vm;
     bool m_unlocked = false;
-    bool m_saving = false;
     bool m_hasAuthorPill = false;
 
     NeuIconAction *m_lock = nullptr;

@@ -8,9 +8,7 @@
 #include "core/offers/round2.h"
 #include "utils/text_utils.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImageReader>
 #include <cmath>
 
 namespace ponude {
@@ -33,23 +31,6 @@ const QColor kGrey75(0x75, 0x75, 0x75);
 
 // Money and percentages in the document: "#,##0.00" of round2.
 QString n2(double v) { return priceFormat(v); }
-
-QImage decodeLogo(const std::optional<QByteArray> &bytes)
-{
-    if (!bytes || bytes->isEmpty())
-        return {};
-    QByteArray data = *bytes;
-    QBuffer buf(&data);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
-    const QByteArray format = reader.format().toLower();
-    QImage img;
-    if (format == "png" || format == "jpeg" || format == "jpg")
-        img = reader.read();
-    if (img.isNull())
-        throw TesmorException(QStringLiteral("Logo tvrtke nije PNG ili JPEG slika koja se može učitati."));
-    return img;
-}
 
 } // namespace
 

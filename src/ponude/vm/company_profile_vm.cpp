@@ -32,19 +32,16 @@ void CompanyProfileVM::setStyle(const HeaderStyle &s)
 
 QCoro::Task<void> CompanyProfileVM::boot()
 {
-    QPointer<CompanyProfileVM> self(this);
-    m_loading = true;
-    safeNotify();
-    QCoro::Task<void> user = loadUser();
-    QCoro::Task<void> settings = loadExtraSettings();
-    QCoro::Task<void> profile = loadCompanyProfile();
-    co_await std::move(user);
-    co_await std::move(settings);
-    co_await std::move(profile);
-    if (!self || self->isDisposed())
-        co_return;
-    m_loading = false;
-    safeNotify();
+    auto loads = [this]() -> QCoro::Task<void> {
+        QCoro::Task<void> user = loadUser();
+        QCoro::Task<void> settings = loadExtraSettings();
+        QCoro::Task<void> profile = loadCompanyProfile();
+        co_await std::move(user);
+        co_await std::move(settings);
+        co_await std::move(profile);
+    };
+    QCoro::Task<void> op = m_loads.run(QString(), loads, {.atEnd = [this] { m_booted = true; }});
+    co_await op;
 }
 
 QCoro::Task<void> CompanyProfileVM::loadUser()
@@ -59,7 +56,7 @@ QCoro::Task<void> CompanyProfileVM::loadExtraSettings()
 {
     QPointer<CompanyProfileVM> self(this);
     PonudaApi &api = m_ponudaApi;
-    try {
+    auto load = [this, self, &api]() -> QCoro::Task<void> {
         const SettingsMap fetched = co_await api.fetchSafeSettings();
         if (!self || self->isDisposed())
             co_return;
@@ -67,10 +64,13 @@ QCoro::Task<void> CompanyProfileVM::loadExtraSettings()
         m_settingsLoaded = true;
         safeNotify();
         emit fieldsLoaded();
-    } catch (const std::exception &e) {
-        if (self && !self->isDisposed())
-            emit message(QString::fromUtf8("Greška pri dohvaćanju postavki: ") + exceptionText(e), true);
-    }
+    };
+    // Part of the start-up load, whose busy state it shares.
+    QCoro::Task<std::optional<QString>> op =
+        m_loads.attempt(QString::fromUtf8("Greška pri dohvaćanju postavki: "), load, {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await op;
+    if (failure && self && !self->isDisposed())
+        emit message(*failure, true);
 }
 
 QCoro::Task<std::optional<QByteArray>> CompanyProfileVM::logoFor(std::optional<QString> url)
@@ -112,7 +112,7 @@ QCoro::Task<void> CompanyProfileVM::loadCompanyProfile()
 
 QCoro::Task<void> CompanyProfileVM::saveCompanyProfile()
 {
-    if (!canEdit() || m_saving)
+    if (!canEdit() || saving())
         co_return;
     if (m_profileUnreachable) {
         emit message(QString::fromUtf8("Greška pri spremanju profila: profil nije učitan."), true);
@@ -121,9 +121,7 @@ QCoro::Task<void> CompanyProfileVM::saveCompanyProfile()
     QPointer<CompanyProfileVM> self(this);
     CompanyProfileApi &api = m_profileApi;
     CompanyProfileStore &store = m_store;
-    m_saving = true;
-    safeNotify();
-    try {
+    auto save = [this, self, &api, &store]() -> QCoro::Task<void> {
         const Json body = profileSaveBody(m_form, m_style, m_profile);
         co_await api.saveProfile(body);
         if (!self || self->isDisposed())
@@ -137,13 +135,11 @@ QCoro::Task<void> CompanyProfileVM::saveCompanyProfile()
         m_profile = fresh;
         m_logo = std::move(logo);
         emit message(QStringLiteral("Profil tvrtke spremljen."), false);
-    } catch (const std::exception &e) {
-        if (!self || self->isDisposed())
-            co_return;
-        emit message(QString::fromUtf8("Greška pri spremanju profila: ") + exceptionText(e), true);
-    }
-    m_saving = false;
-    safeNotify();
+    };
+    QCoro::Task<std::optional<QString>> op = m_saves.attempt(QString::fromUtf8("Greška pri spremanju profila: "), save);
+    const std::optional<QString> failure = co_await op;
+    if (failure && self && !self->isDisposed())
+        emit message(*failure, true);
 }
 
 QCoro::Task<void> CompanyProfileVM::saveExtraSettings()
@@ -157,20 +153,22 @@ QCoro::Task<void> CompanyProfileVM::saveExtraSettings()
     }
     QPointer<CompanyProfileVM> self(this);
     PonudaApi &api = m_ponudaApi;
-    try {
-        const SettingsMap map = settingsSaveMap(m_settings);
+    const SettingsMap map = settingsSaveMap(m_settings);
+    auto save = [self, &api, map]() -> QCoro::Task<void> {
         co_await api.saveMultipleSettings(map);
         if (self && !self->isDisposed())
-            emit message(QStringLiteral("Postavke spremljene."), false);
-    } catch (const std::exception &e) {
-        if (self && !self->isDisposed())
-            emit message(QString::fromUtf8("Greška pri spremanju: ") + exceptionText(e), true);
-    }
+            emit self->message(QStringLiteral("Postavke spremljene."), false);
+    };
+    QCoro::Task<std::optional<QString>> op =
+        m_saves.attempt(QString::fromUtf8("Greška pri spremanju: "), save, {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await op;
+    if (failure && self && !self->isDisposed())
+        emit message(*failure, true);
 }
 
 QCoro::Task<void> CompanyProfileVM::saveAll()
 {
-    if (m_saving)
+    if (saving())
         co_return;
     QPointer<CompanyProfileVM> self(this);
     co_await saveExtraSettings();
@@ -186,26 +184,22 @@ QCoro::Task<void> CompanyProfileVM::refreshLogo()
     QPointer<CompanyProfileVM> self(this);
     CompanyProfileStore &store = m_store;
     const std::optional<QString> url = m_profile->logoUrl;
-    m_logoBusy = true;
-    safeNotify();
-    try {
+    auto refresh = [this, self, &store, url]() -> QCoro::Task<void> {
         std::optional<QByteArray> bytes = co_await store.getLogoBytes(url, true);
         if (!self || self->isDisposed())
             co_return;
         m_logo = std::move(bytes);
         emit message(QStringLiteral("Logo osvježen."), false);
-    } catch (const std::exception &e) {
-        if (!self || self->isDisposed())
-            co_return;
-        emit message(QStringLiteral("Ne mogu osvježiti logo: ") + exceptionText(e), true);
-    }
-    m_logoBusy = false;
-    safeNotify();
+    };
+    QCoro::Task<std::optional<QString>> op = m_logoOps.attempt(QStringLiteral("Ne mogu osvježiti logo: "), refresh);
+    const std::optional<QString> failure = co_await op;
+    if (failure && self && !self->isDisposed())
+        emit message(*failure, true);
 }
 
 QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
 {
-    if (!canEdit() || m_logoBusy)
+    if (!canEdit() || logoBusy())
         co_return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -215,10 +209,8 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
     QPointer<CompanyProfileVM> self(this);
     CompanyProfileApi &api = m_profileApi;
     CompanyProfileStore &store = m_store;
-    m_logoBusy = true;
     m_logo = chosen;
-    safeNotify();
-    try {
+    auto upload = [this, self, &api, &store, path]() -> QCoro::Task<void> {
         const QString url = co_await api.uploadLogoFile(path);
         if (!self || self->isDisposed())
             co_return;
@@ -238,11 +230,9 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
         if (bytes && !bytes->isEmpty())
             m_logo = std::move(bytes);
         emit message(QStringLiteral("Logo spremljen."), false);
-    } catch (const std::exception &e) {
-        if (!self || self->isDisposed())
-            co_return;
-        emit message(QStringLiteral("Greška pri uploadu loga: ") + exceptionText(e), true);
-    }
-    m_logoBusy = false;
-    safeNotify();
+    };
+    QCoro::Task<std::optional<QString>> op = m_logoOps.attempt(QStringLiteral("Greška pri uploadu loga: "), upload);
+    const std::optional<QString> failure = co_await op;
+    if (failure && self && !self->isDisposed())
+        emit message(*failure, true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/company/company_profile.h"
 #include "ponude/utils/catalogue_rules.h"
 
@@ -39,12 +40,13 @@ public:
     void setStyle(const ponude::catalogue::HeaderStyle &s);
     void setSettingsFields(const QStringList &fields) { m_settings = fields; }
 
-    bool loading() const { return m_loading; }
+    // Loading from the start, before the screen asks for the first load.
+    bool loading() const { return m_loads.busy() || !m_booted; }
     bool isAdmin() const { return m_admin; }
     bool isManager() const { return m_manager; }
     bool canEdit() const { return m_admin || m_manager; }
-    bool saving() const { return m_saving; }
-    bool logoBusy() const { return m_logoBusy; }
+    bool saving() const { return m_saves.busy(); }
+    bool logoBusy() const { return m_logoOps.busy(); }
     const ponude::catalogue::CompanyForm &form() const { return m_form; }
     const ponude::catalogue::HeaderStyle &style() const { return m_style; }
     const QStringList &settingsFields() const { return m_settings; }
@@ -67,11 +69,14 @@ private:
     CompanyProfileStore &m_store;
     PonudaApi &m_ponudaApi;
     Preferences &m_prefs;
-    bool m_loading = true;
+    // The start-up loads, the saves and the logo's operations: each its own
+    // busy state; their failures go out as messages.
+    VmOperations m_loads{*this};
+    VmOperations m_saves{*this};
+    VmOperations m_logoOps{*this};
+    bool m_booted = false;
     bool m_admin = false;
     bool m_manager = false;
-    bool m_saving = false;
-    bool m_logoBusy = false;
     // A failed load must not let a save overwrite the server with empty texts.
     bool m_settingsLoaded = false;
     bool m_profileUnreachable = false;

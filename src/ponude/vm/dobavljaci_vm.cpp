@@ -1,6 +1,5 @@
 #include "ponude/vm/dobavljaci_vm.h"
 
-#include "core/api/api_exception.h"
 #include "core/offers/ponuda_api.h"
 #include "utils/coro_utils.h"
 
@@ -20,28 +19,49 @@ QCoro::Task<void> DobavljaciVM::fetch()
 {
     if (isDisposed())
         co_return;
-    const std::function<bool()> current = beginLoad();
-    PonudaApi &api = m_api;
     const QString search = m_search;
-    try {
+    auto load = [this, search](VmOperations::Current current) -> QCoro::Task<void> {
         if (m_source == DobavljaciSource::primke) {
-            QList<DobavljacPrijedlog> rows = co_await api.searchPrimkeSuppliers(search, kPrimkeLimit);
+            QList<DobavljacPrijedlog> rows = co_await m_api.searchPrimkeSuppliers(search, kPrimkeLimit);
             if (!current())
                 co_return;
             sortPrimke(rows, m_primkeSort, m_primkeDesc);
             m_primke = std::move(rows);
         } else {
-            QList<Dobavljac> list = co_await api.fetchDobavljaci(search);
+            QList<Dobavljac> list = co_await m_api.fetchDobavljaci(search);
             if (!current())
                 co_return;
             sortDraft(list, m_draftSort, m_draftDesc);
             m_draft = std::move(list);
         }
-        endLoad();
-    } catch (const std::exception &e) {
-        if (current())
-            emit loadFailed(exceptionText(e));
-    }
+    };
+    QCoro::Task<void> op = runListLoad(load);
+    co_await op;
+}
+
+QCoro::Task<std::optional<QString>> DobavljaciVM::saveDobavljac(std::optional<qint64> id, QStringList t)
+{
+    if (t.size() != 5)
+        co_return std::nullopt;
+    PonudaApi &api = m_api;
+    auto save = [&api, id, t]() -> QCoro::Task<void> {
+        if (id)
+            co_await api.updateDobavljac(t[4], t[2], *id, t[1], t[0], t[3]);
+        else
+            co_await api.insertDobavljac(t[4], t[2], t[1], t[0], t[3]);
+    };
+    QCoro::Task<std::optional<QString>> op = runChange(save);
+    auto result = co_await op;
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> DobavljaciVM::deleteDobavljac(qint64 id)
+{
+    PonudaApi &api = m_api;
+    QCoro::Task<std::optional<QString>> op =
+        runChange([&api, id]() -> QCoro::Task<void> { co_await api.deleteDobavljac(id); });
+    auto result = co_await op;
+    co_return result;
 }
 
 void DobavljaciVM::setSource(DobavljaciSource s)

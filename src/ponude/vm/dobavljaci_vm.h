@@ -2,11 +2,13 @@
 #include "core/offers/dobavljac.h"
 #include "core/offers/dobavljac_prijedlog.h"
 #include "ponude/utils/catalogue_rules.h"
-#include "ponude/vm/debounced_list_vm.h"
+#include "core/api/state/debounced_list_vm.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <optional>
 
 class PonudaApi;
 
@@ -24,6 +26,12 @@ public:
 
     // Loads the current source; only the newest of overlapping loads applies.
     QCoro::Task<void> fetch() override;
+    // A new draft supplier (no id) or a change of one, from the dialog's
+    // fields (naziv, kontakt, email, telefon, adresa); then deleting one.
+    // Each answers the failure's text ("Greška: " and why), nothing once the
+    // server took it. The list shows no busy state meanwhile.
+    QCoro::Task<std::optional<QString>> saveDobavljac(std::optional<qint64> id, QStringList fields);
+    QCoro::Task<std::optional<QString>> deleteDobavljac(qint64 id);
     void setSource(ponude::catalogue::DobavljaciSource s);
     // A sort-menu key ("naziv", "kontakt", "email", "mjesto", "oib") of the
     // current source, or "toggle"; reloads.

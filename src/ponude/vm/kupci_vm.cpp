@@ -1,6 +1,5 @@
 #include "ponude/vm/kupci_vm.h"
 
-#include "core/api/api_exception.h"
 #include "core/offers/ponuda_api.h"
 #include "utils/coro_utils.h"
 
@@ -13,21 +12,40 @@ QCoro::Task<void> KupciVM::fetch()
 {
     if (isDisposed())
         co_return;
-    const std::function<bool()> current = beginLoad();
-    PonudaApi &api = m_api;
     const QString search = m_search;
-    try {
-        QList<Kupac> list = co_await api.fetchKupci(search);
+    auto load = [this, search](VmOperations::Current current) -> QCoro::Task<void> {
+        QList<Kupac> list = co_await m_api.fetchKupci(search);
         if (!current())
             co_return;
         sortKupci(list, m_sortKey, m_descending);
         m_kupci = std::move(list);
-        endLoad();
-    } catch (const std::exception &e) {
-        // The list and the loading state stay; the screen says what failed.
-        if (current())
-            emit loadFailed(exceptionText(e));
-    }
+    };
+    QCoro::Task<void> op = runListLoad(load);
+    co_await op;
+}
+
+QCoro::Task<std::optional<QString>> KupciVM::saveKupac(std::optional<qint64> id, QString naziv, QString adresa,
+                                                       QString oib)
+{
+    PonudaApi &api = m_api;
+    auto save = [&api, id, naziv, adresa, oib]() -> QCoro::Task<void> {
+        if (id)
+            co_await api.updateKupac(adresa, *id, naziv, oib);
+        else
+            co_await api.createKupac(adresa, naziv, oib);
+    };
+    QCoro::Task<std::optional<QString>> op = runChange(save);
+    auto result = co_await op;
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> KupciVM::deleteKupac(qint64 id)
+{
+    PonudaApi &api = m_api;
+    QCoro::Task<std::optional<QString>> op =
+        runChange([&api, id]() -> QCoro::Task<void> { co_await api.deleteKupac(id); });
+    auto result = co_await op;
+    co_return result;
 }
 
 void KupciVM::setSortKey(KupciSortBy key)

@@ -1,11 +1,12 @@
 #pragma once
 #include "core/offers/kupac.h"
 #include "ponude/utils/catalogue_rules.h"
-#include "ponude/vm/debounced_list_vm.h"
+#include "core/api/state/debounced_list_vm.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class PonudaApi;
 
@@ -19,6 +20,11 @@ public:
 
     // Loads and sorts; only the newest of overlapping loads is applied.
     QCoro::Task<void> fetch() override;
+    // A new customer (no id) or a change of one; then deleting one. Each
+    // answers the failure's text ("Greška: " and why), nothing once the
+    // server took it. The list shows no busy state meanwhile.
+    QCoro::Task<std::optional<QString>> saveKupac(std::optional<qint64> id, QString naziv, QString adresa, QString oib);
+    QCoro::Task<std::optional<QString>> deleteKupac(qint64 id);
     void setSortKey(ponude::catalogue::KupciSortBy key);
     void toggleDirection();
 

@@ -241,19 +241,17 @@ QCoro::Task<bool> NovaPonudaScreenState::_savePrimatelj(QString naziv, QString o
     fields.mjesto = tesmor::trim(mjesto);
     fields.telefon = tesmor::trim(telefon);
     fields.email = tesmor::trim(email);
-    QString failure;
-    try {
-        PonudaApi &api = m_services.api;
-        co_await api.insertPrimatelj(fields);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    } catch (...) {
-        failure = QStringLiteral("Nepoznata greška");
-    }
+    PonudaApi &api = m_services.api;
+    // The recipient dialog shows its own state; no busy state here.
+    QCoro::Task<std::optional<QString>> op = m_ops.attempt(
+        QStringLiteral("Greška pri spremanju primatelja: "),
+        [&api, fields]() -> QCoro::Task<void> { co_await api.insertPrimatelj(fields); }, {},
+        VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await op;
     if (!self)
         co_return false;
-    if (!failure.isNull()) {
-        _showError(QStringLiteral("Greška pri spremanju primatelja: ") + failure);
+    if (failure) {
+        _showError(*failure);
         co_return false;
     }
     m_kupac = name;
@@ -569,14 +567,14 @@ QString NovaPonudaScreenState::saveButtonLabel() const
 {
     if (imaIspodMinimuma())
         return QStringLiteral("Ispravi marže ispod minimuma");
-    if (m_saving)
+    if (saving())
         return QStringLiteral("Spremanje…");
     return QStringLiteral("Spremi i otvori PDF");
 }
 
 QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
 {
-    if (m_saving)
+    if (saving())
         co_return;
     for (const Item &s : m_stavke)
         if (s->marza < 0 || s->ruc < 0) {
@@ -626,9 +624,7 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
     record.daniValjanja = days && *days >= INT_MIN && *days <= INT_MAX ? int(*days) : 30;
 
     QPointer<NovaPonudaScreenState> self(this);
-    m_saving = true;
-    safeNotify();
-    try {
+    auto save = [this, self, record, belowMinimum]() mutable -> QCoro::Task<void> {
         bool strictlyBelow = false;
         for (const Item &s : m_stavke)
             strictlyBelow = strictlyBelow || s->marza < m_minimalnaMarza;
@@ -681,17 +677,11 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
                 m_rememberedMpc.clear();
             }
         }
-    } catch (const std::exception &e) {
-        if (self)
-            _showError(QStringLiteral("Greška pri spremanju ponude: ") + exceptionText(e));
-    } catch (...) {
-        if (self)
-            _showError(QStringLiteral("Greška pri spremanju ponude: Nepoznata greška"));
-    }
-    if (!self)
-        co_return;
-    m_saving = false;
-    safeNotify();
+    };
+    QCoro::Task<std::optional<QString>> op = m_ops.attempt(QStringLiteral("Greška pri spremanju ponude: "), save);
+    const std::optional<QString> failure = co_await op;
+    if (failure && self)
+        _showError(*failure);
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // items, the suggestion searches and the save. The screen mirrors this state
 // in its widgets and reports the user's edits to it.
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/files/folder_resolver.h"
 #include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
@@ -165,7 +166,7 @@ public:
     void _resetMpc();
 
     // ---- Saving.
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_ops.busy(); }
     QString saveButtonLabel() const;
     QCoro::Task<void> _spremiPonudu();
 
@@ -202,6 +203,7 @@ private:
     std::unique_ptr<PonudaStavka> m_currentItem;
     std::optional<QString> m_imePrezime;
     QDateTime m_datum;
-    bool m_saving = false;
+    // The saves; their failures go out as snacks.
+    VmOperations m_ops{*this};
     bool m_errorShowing = false;
 };

@@ -112,40 +112,27 @@ QCoro::Task<void> PonudeDashboardVM::fetchDashboardData()
 {
     if (isDisposed())
         co_return;
-    QPointer<PonudeDashboardVM> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    safeNotify();
     const int year = yearInt();
-    std::optional<PonudeDashboardSummary> summary;
-    QList<MonthPoint> months;
-    QList<std::pair<QString, double>> top;
-    QList<Ponuda> latest;
-    QString failure;
-    bool failed = false;
-    try {
-        summary = co_await m_api.fetchDashboardSummary(year);
+    auto load = [this, year](VmOperations::Current current) -> QCoro::Task<void> {
+        const PonudeDashboardSummary summary = co_await m_api.fetchDashboardSummary(year);
         const QList<PrihvaceneMjesec> rows = co_await m_api.fetchPrihvacenePoMjesecima(year);
-        months = monthSeries(rows);
-        top = co_await m_api.fetchTopKupciPrihvacene(year);
+        QList<MonthPoint> months = monthSeries(rows);
+        QList<std::pair<QString, double>> top = co_await m_api.fetchTopKupciPrihvacene(year);
         const QList<Ponuda> all = co_await m_api.fetchPonudeFiltered();
-        latest = newestOffers(all);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-        failed = true;
-    }
-    if (!self || isDisposed() || generation != m_generation)
-        co_return;
-    m_loading = false;
-    if (failed) {
-        safeNotify();
-        if (m_onError)
-            m_onError(QStringLiteral("Greška pri dohvaćanju dashboarda: ") + failure);
-        co_return;
-    }
-    m_summary = *summary;
-    m_months = std::move(months);
-    m_top = std::move(top);
-    m_latest = std::move(latest);
-    safeNotify();
+        QList<Ponuda> latest = newestOffers(all);
+        if (!current())
+            co_return;
+        m_summary = summary;
+        m_months = std::move(months);
+        m_top = std::move(top);
+        m_latest = std::move(latest);
+    };
+    VmOperations::Hooks hooks{.onFailure =
+                                  [this] {
+                                      if (m_onError)
+                                          m_onError(m_ops.error().value_or(QString()));
+                                  },
+                              .atEnd = [this] { m_settled = true; }};
+    QCoro::Task<void> op = m_ops.runLoad(0, QStringLiteral("Greška pri dohvaćanju dashboarda: "), load, hooks);
+    co_await op;
 }

@@ -3,6 +3,7 @@
 // year's summary, the accepted value and count per month, the top customers
 // and the six newest offers of any year, loaded in one go.
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/offers/ponuda_api.h"
 #include "core/offers/ponuda.h"
 #include "core/offers/prihvacene_mjesec.h"
@@ -69,7 +70,8 @@ public:
     // "Promijeni graf": loads nothing.
     void toggleChart();
 
-    bool loading() const { return m_loading; }
+    // Loading from the start, before the screen asks for the first load.
+    bool loading() const { return m_ops.busy() || !m_settled; }
     const PonudeDashboardSummary &summary() const { return m_summary; }
     double averageAll() const;
     double averageAccepted() const;
@@ -92,11 +94,11 @@ private:
     QDate m_today;
     QString m_year;
     bool m_lineChart = false;
-    bool m_loading = true;
+    VmOperations m_ops{*this};
+    bool m_settled = false;
     PonudeDashboardSummary m_summary;
     QList<ponude::MonthPoint> m_months;
     QList<std::pair<QString, double>> m_top;
     QList<Ponuda> m_latest;
-    quint64 m_generation = 0;
     std::function<void(const QString &)> m_onError;
 };

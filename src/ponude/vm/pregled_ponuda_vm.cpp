@@ -7,7 +7,9 @@
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 
+#include <QDebug>
 #include <QPointer>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -91,10 +93,6 @@ QCoro::Task<void> PregledPonudaVM::fetchPonude()
 {
     if (isDisposed())
         co_return;
-    QPointer<PregledPonudaVM> self(this);
-    const quint64 generation = ++m_generation;
-    m_loading = true;
-    safeNotify();
     PonudeFilter filter;
     filter.searchKupac = m_customer;
     filter.searchDobavljac = m_supplier;
@@ -104,20 +102,17 @@ QCoro::Task<void> PregledPonudaVM::fetchPonude()
         filter.to = m_period->second;
     }
     filter.sortBy = m_sortKey;
-    std::optional<QList<Ponuda>> answer;
-    try {
-        answer = co_await m_api.fetchPonudeFiltered(filter);
-    } catch (...) {
-        // No message exists for a failed list; the last list stays and the
-        // next filter change or "Osvježi" loads again.
-        tesmor::logCaught("offer list load");
-    }
-    if (!self || isDisposed() || generation != m_generation)
-        co_return;
-    if (answer)
-        m_offers = std::move(*answer);
-    m_loading = false;
-    safeNotify();
+    auto load = [this, filter](VmOperations::Current current) -> QCoro::Task<void> {
+        QList<Ponuda> answer = co_await m_api.fetchPonudeFiltered(filter);
+        if (current())
+            m_offers = std::move(answer);
+    };
+    // No message exists for a failed list; the last list stays and the next
+    // filter change or "Osvježi" loads again.
+    VmOperations::Hooks hooks{.onFailure = [this] { qDebug().noquote() << "offer list load:" << *m_ops.error(); },
+                              .atEnd = [this] { m_settled = true; }};
+    QCoro::Task<void> op = m_ops.runLoad(0, QString(), load, hooks);
+    co_await op;
 }
 
 Ponuda *PregledPonudaVM::findOffer(std::optional<qint64> id)
@@ -139,25 +134,27 @@ QCoro::Task<void> PregledPonudaVM::toggleAcceptance(Ponuda offer)
         shown->prihvacena = after;
         safeNotify();
     }
-    QString failure;
-    bool failed = false;
-    try {
-        if (!offer.id)
-            throw std::runtime_error(kNoId.toStdString());
-        co_await m_api.updatePonudaStatus(*offer.id, after);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-        failed = true;
-    }
+    PonudaApi &api = m_api;
+    const std::optional<qint64> id = offer.id;
+    // The flip shows at once; no busy state.
+    QCoro::Task<std::optional<QString>> sending = m_ops.attempt(
+        QStringLiteral("Ne mogu promijeniti status: "),
+        [&api, id, after]() -> QCoro::Task<void> {
+            if (!id)
+                throw std::runtime_error(kNoId.toStdString());
+            co_await api.updatePonudaStatus(*id, after);
+        },
+        {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await sending;
     if (!self || isDisposed())
         co_return;
-    if (failed) {
+    if (failure) {
         if (Ponuda *shown = findOffer(offer.id)) {
             shown->prihvacena = before;
             safeNotify();
         }
         if (m_ui)
-            m_ui->showError(QStringLiteral("Ne mogu promijeniti status: ") + failure);
+            m_ui->showError(*failure);
         co_return;
     }
     if (m_logger) {
@@ -179,22 +176,23 @@ QCoro::Task<void> PregledPonudaVM::deleteOffer(Ponuda offer)
     const std::optional<bool> answer = co_await m_ui->confirmDelete(QStringLiteral("Brisanje ponude"), message);
     if (!self || isDisposed() || answer != std::optional<bool>(true))
         co_return;
-    QString failure;
-    bool failed = false;
-    try {
-        if (!offer.id)
-            throw std::runtime_error(kNoId.toStdString());
-        co_await m_api.deletePonuda(*offer.id);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-        failed = true;
-    }
+    PonudaApi &api = m_api;
+    const std::optional<qint64> id = offer.id;
+    QCoro::Task<std::optional<QString>> deleting = m_ops.attempt(
+        QString(),
+        [&api, id]() -> QCoro::Task<void> {
+            if (!id)
+                throw std::runtime_error(kNoId.toStdString());
+            co_await api.deletePonuda(*id);
+        },
+        {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await deleting;
     if (!self || isDisposed())
         co_return;
-    if (failed) {
+    if (failure) {
         // Nothing was deleted: no log entry and no reload, but the user learns why.
         if (m_ui)
-            m_ui->showError(failure);
+            m_ui->showError(*failure);
         co_return;
     }
     if (m_logger) {
@@ -209,22 +207,23 @@ QCoro::Task<void> PregledPonudaVM::deleteOffer(Ponuda offer)
 QCoro::Task<std::optional<Ponuda>> PregledPonudaVM::loadForDetails(Ponuda offer)
 {
     QPointer<PregledPonudaVM> self(this);
-    QString failure;
-    bool failed = false;
-    QList<PonudaStavka> items;
-    try {
-        if (!offer.id)
-            throw std::runtime_error(kNoId.toStdString());
-        items = co_await m_api.fetchStavkeZaPonudu(*offer.id);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-        failed = true;
-    }
+    PonudaApi &api = m_api;
+    const std::optional<qint64> id = offer.id;
+    auto items = std::make_shared<QList<PonudaStavka>>();
+    QCoro::Task<std::optional<QString>> loading = m_ops.attempt(
+        QString(),
+        [&api, id, items]() -> QCoro::Task<void> {
+            if (!id)
+                throw std::runtime_error(kNoId.toStdString());
+            *items = co_await api.fetchStavkeZaPonudu(*id);
+        },
+        {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await loading;
     if (!self || isDisposed())
         co_return std::nullopt;
-    if (failed) {
+    if (failure) {
         if (m_ui)
-            m_ui->showError(failure);
+            m_ui->showError(*failure);
         co_return std::nullopt;
     }
     if (m_logger) {
@@ -232,6 +231,6 @@ QCoro::Task<std::optional<Ponuda>> PregledPonudaVM::loadForDetails(Ponuda offer)
         if (!self || isDisposed())
             co_return std::nullopt;
     }
-    offer.stavke = std::move(items);
+    offer.stavke = std::move(*items);
     co_return std::optional<Ponuda>(std::move(offer));
 }

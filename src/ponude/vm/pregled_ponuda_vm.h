@@ -5,6 +5,7 @@
 // server answers; the deletion after a question; the items loaded for the
 // details. The screen shows this state and forwards the user's actions.
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/offers/ponuda.h"
 
 #include <QCoro/QCoroTask>
@@ -63,7 +64,8 @@ public:
     QString periodText() const;
 
     // ---- The list.
-    bool loading() const { return m_loading; }
+    // Loading from the start, before the screen asks for the first load.
+    bool loading() const { return m_ops.busy() || !m_settled; }
     const QList<Ponuda> &offers() const { return m_offers; }
     // Loads the list. Only the newest of overlapping loads is applied; a
     // failed newest load stops the spinner and keeps the last list.
@@ -96,7 +98,7 @@ private:
     bool m_onlyAccepted = false;
     std::optional<std::pair<QDate, QDate>> m_period;
     QString m_sortKey = QStringLiteral("datum");
-    bool m_loading = true;
+    VmOperations m_ops{*this};
+    bool m_settled = false;
     QList<Ponuda> m_offers;
-    quint64 m_generation = 0;
 };

@@ -41,8 +41,6 @@ const QList<ColumnSpec> &columns()
 
 QColor errorColor(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }
 
-ColorFn textAlpha(int a) { return onSurface(a, a); }
-
 const TextController &controllerOf(const PonudaStavka &s, PregledStavkiRow::Column c)
 {
     switch (c) {

@@ -25,11 +25,12 @@ void press(QWidget *w)
 struct Window
 {
     QWidget win;
+    bool exposed = false; // each test verifies it: the pickers open over a shown window
     Window()
     {
         win.resize(900, 800);
         win.show();
-        QTest::qWaitForWindowExposed(&win);
+        exposed = QTest::qWaitForWindowExposed(&win);
         win.activateWindow();
     }
 };
@@ -64,6 +65,7 @@ private slots:
     void confirmAnswersInitialWithItsTime()
     {
         Window w;
+        QVERIFY(w.exposed);
         auto task = showTesmorNeuDatePicker(&w.win, at(2000, 1, 1), at(2025, 3, 5, 14, 30), at(2100, 1, 1));
         auto *card = tesmorCurrentDatePicker();
         QVERIFY(card);
@@ -80,6 +82,7 @@ private slots:
     void chosenDayIsMidnight()
     {
         Window w;
+        QVERIFY(w.exposed);
         auto task = showTesmorNeuDatePicker(&w.win, at(2000, 1, 1), at(2025, 3, 5, 14, 30), at(2100, 1, 1));
         auto *card = tesmorCurrentDatePicker();
         emit card->calendar()->clicked(QDate(2025, 3, 18));
@@ -101,6 +104,7 @@ private slots:
         QFETCH(QString, how);
         for (bool range : {false, true}) {
             Window w;
+            QVERIFY(w.exposed);
             std::optional<QDateTime> single;
             std::optional<DateRange> picked;
             bool done = false;
@@ -135,6 +139,7 @@ private slots:
     void rangeChoice()
     {
         Window w;
+        QVERIFY(w.exposed);
         auto task = showTesmorNeuDateRangePicker(&w.win, at(2020, 1, 1), {at(2024, 1, 1), at(2024, 1, 9)},
                                                  at(2025, 1, 1));
         auto *card = tesmorCurrentDatePicker();
@@ -218,7 +223,7 @@ private slots:
                                                             at(2030, 1, 1)));
                 else
                     t1.emplace(showTesmorNeuDatePicker(&win, at(2020, 1, 1), at(2025, 3, 5), at(2030, 1, 1)));
-                QTest::qWait(150);
+                QTRY_VERIFY(tesmorCurrentDatePicker() && viewSettled(&win));
                 auto *card = tesmorCurrentDatePicker();
                 // The card is at most 520 (560) wide, plus its shadow room.
                 QVERIFY(card->width() <= TesmorDatePickerCard::maxWidthFor(range) + 2 * TesmorDatePickerCard::shadowExtent());
@@ -226,7 +231,7 @@ private slots:
                             QStringLiteral("date_picker_%1_%2").arg(range ? "range" : "single", dark ? "dark" : "light"));
                 if (range) {
                     press(card->chooseTile());
-                    QTest::qWait(50);
+                    QTRY_VERIFY(tesmorCurrentRangeCalendar() && viewSettled(&win));
                     shots::save(shots::grab(&win), QStringLiteral("date_range_calendar_%1").arg(dark ? "dark" : "light"));
                     press(tesmorCurrentRangeCalendar()->cancelButton());
                 }

@@ -21,6 +21,7 @@
 #include "app/widgets/tesmor_small_panels.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "support/test_env.h"
+#include "support/widgets/test_shots.h"
 
 #include <QTimer>
 #include <QDir>
@@ -862,7 +863,7 @@ private slots:
         QVERIFY(banner->isDismissing());
         static_cast<NeuSoftButton *>(banner->closeButton())->click();
         QTRY_VERIFY_WITH_TIMEOUT(pb.isNull(), 2000);
-        QTest::qWait(1500); // past the display timer
+        // Gone, and its display timer with it: nothing of it can report again.
         QCOMPARE(removed, 1);
         QCOMPARE(actions, 1);
     }
@@ -871,6 +872,7 @@ private slots:
 
     void gallery()
     {
+        SHOTS_GALLERY_ONLY();
         for (bool dark : {false, true}) {
             Mode m(dark);
             Registered reg;
@@ -942,7 +944,7 @@ private slots:
             showNeuSnackBar(&win, "Spremljeno: dnevni unos za 14.12.2026.", NeuSnackType::success, 5000);
             auto *banner = new NeuTopBannerOverlay(&win, "Dostupna je nova verzija aplikacije (1.2.0).", [] {});
             QTRY_COMPARE_WITH_TIMEOUT(banner->progress(), 1.0, 2000);
-            QTest::qWait(150);
+            QTRY_VERIFY(viewSettled(&win));
             save(win.grab().toImage(), QStringLiteral("gallery_%1").arg(dark ? "dark" : "light"));
         }
     }

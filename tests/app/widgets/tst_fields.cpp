@@ -431,7 +431,7 @@ private slots:
             host.show();
             QVERIFY(QTest::qWaitForWindowExposed(&host));
             fb->editor()->setFocus();
-            QTest::qWait(200);
+            QTRY_VERIFY(viewSettled(&host));
             const QImage img = shots::grab(&host);
             shots::save(img, QStringLiteral("fields_%1").arg(dark ? "dark" : "light"));
             // The well of a resting field is filled with surface2.

@@ -34,6 +34,7 @@ struct Fixture
     NeuTotalEditor *editor;
     QLineEdit *other;
     ManualOneShotTimer *timer; // the editor's pause after typing; time moves by hand
+    bool exposed = false;      // each test verifies it: focus and typing need a shown page
     Fixture()
     {
         auto *l = new QVBoxLayout(&page);
@@ -49,7 +50,7 @@ struct Fixture
         l->addWidget(editor);
         l->addWidget(other);
         page.show();
-        QTest::qWaitForWindowExposed(&page);
+        exposed = QTest::qWaitForWindowExposed(&page);
         editor->lineEdit()->setFocus();
         QApplication::processEvents();
         editor->lineEdit()->selectAll();
@@ -86,6 +87,7 @@ private slots:
         QFETCH(double, value);
         QFETCH(QString, shownAfter);
         Fixture f;
+        QVERIFY(f.exposed);
         typeText(f.editor->lineEdit(), typed);
         QCOMPARE(f.editor->reportPending(), reported);
         // The default pause is 400 ms: nothing at 399, the report at 400.
@@ -105,6 +107,7 @@ private slots:
     void quickTypingReportsOnlyTheLast()
     {
         Fixture f;
+        QVERIFY(f.exposed);
         typeText(f.editor->lineEdit(), QStringLiteral("2"));
         f.timer->advance(399);
         typeText(f.editor->lineEdit(), QStringLiteral("5"));
@@ -121,6 +124,7 @@ private slots:
     void deletingWithdrawsTheReport()
     {
         Fixture f;
+        QVERIFY(f.exposed);
         typeText(f.editor->lineEdit(), QStringLiteral("250"));
         key(f.editor->lineEdit(), Qt::Key_Backspace);
         key(f.editor->lineEdit(), Qt::Key_Backspace);
@@ -133,6 +137,7 @@ private slots:
     void enterReportsAtOnce()
     {
         Fixture f;
+        QVERIFY(f.exposed);
         typeText(f.editor->lineEdit(), QStringLiteral("120"));
         key(f.editor->lineEdit(), Qt::Key_Return);
         QCOMPARE(f.reports, QList<double>{120.0});
@@ -149,6 +154,7 @@ private slots:
     void outsideValueWaitsForFocusLoss()
     {
         Fixture f;
+        QVERIFY(f.exposed);
         typeText(f.editor->lineEdit(), QStringLiteral("7"));
         NeuTotalEditorParams p = f.editor->params();
         p.value = 555;

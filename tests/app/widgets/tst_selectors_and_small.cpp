@@ -123,7 +123,7 @@ private slots:
             shots::Host host(chip);
             host.show();
             QVERIFY(QTest::qWaitForWindowExposed(&host));
-            QTest::qWait(200);
+            QTRY_VERIFY(viewSettled(&host));
             const QImage img = shots::grab(&host);
             const QPointF inside(chip->faceRect().left() + 6, chip->faceRect().center().y());
             const QColor bg = TesmorTokens::bg(chip);
@@ -337,7 +337,7 @@ private slots:
             host.resize(520, 460);
             host.show();
             QVERIFY(QTest::qWaitForWindowExposed(&host));
-            QTest::qWait(200);
+            QTRY_VERIFY(viewSettled(&host));
             shots::save(shots::grab(&host), QStringLiteral("selectors_small_%1").arg(dark ? "dark" : "light"));
         }
     }

@@ -277,7 +277,7 @@ private slots:
                 QVERIFY(QTest::qWaitForWindowExposed(&host));
                 shots::save(shots::grab(&host), QStringLiteral("placeholders_%1").arg(dark ? "dark" : "light"));
                 overlay->setState(true, QStringLiteral("Upload na server…"), 0.5);
-                QTest::qWait(350);
+                QTRY_VERIFY(viewSettled(&host));
                 const QImage img = shots::grab(&host);
                 shots::save(img, QStringLiteral("upload_overlay_%1").arg(dark ? "dark" : "light"));
                 // Half of the bar is accent-filled, the other half is the track.

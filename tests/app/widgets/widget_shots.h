@@ -3,6 +3,7 @@
 // background, light/dark switching and PNG output to $TESMOR_TEST_OUTPUT.
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "support/widgets/test_shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,15 +14,6 @@
 #include <cstdlib>
 
 namespace shots {
-
-// Gallery pictures (many controls side by side, for a person to look at)
-// prove nothing by themselves: they are made only when asked for with
-// TESMOR_GALLERY=1, not in every run of the suite.
-#define SHOTS_GALLERY_ONLY()                                                                                        \
-    do {                                                                                                            \
-        if (qEnvironmentVariableIntValue("TESMOR_GALLERY") != 1)                                                     \
-            QSKIP("gallery picture: run with TESMOR_GALLERY=1");                                                    \
-    } while (0)
 
 // The "Kanit" faces come with the core library.
 inline void fonts() { TesmorMaterialTheme::ensureFonts(); }

@@ -208,20 +208,21 @@ private slots:
     void timeoutCoversTheWholeExchange()
     {
         TestServer srv;
-        auto slow = [&](const httplib::Request &, httplib::Response &res) {
-            srv.sleepFor(2s);
+        const Latch never = srv.latch(); // answers only when the server stops
+        auto slow = [never](const httplib::Request &, httplib::Response &res) {
+            never.wait();
             TestServer::json(res, Json{{"ok", true}});
         };
         srv.get("/public/slow.php", slow);
         srv.post("/public/slow.php", slow);
         // The head arrives at once but the body trickles: still a time-out.
-        srv.get("/public/trickle.php", [&](const httplib::Request &, httplib::Response &res) {
-            res.set_chunked_content_provider("application/json", [&](size_t offset, httplib::DataSink &sink) {
+        srv.get("/public/trickle.php", [never](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/json", [never](size_t offset, httplib::DataSink &sink) {
                 if (offset == 0) {
                     sink.write("{\"ok\":", 6);
                     return true;
                 }
-                srv.sleepFor(2s);
+                never.wait();
                 sink.write("true}", 5);
                 sink.done();
                 return true;
@@ -307,7 +308,7 @@ private slots:
                     sink.write("{\"ok\":", 6);
                     return true;
                 }
-                srv.sleepFor(400ms);
+                srv.sleepFor(400ms); // twice the limit: this body must really take time
                 sink.write("true}", 5);
                 sink.done();
                 return true;
@@ -361,8 +362,9 @@ private slots:
     void multipartFailures()
     {
         TestServer srv;
-        srv.post("/public/slow.php", [&](const httplib::Request &, httplib::Response &res) {
-            srv.sleepFor(2s);
+        const Latch never = srv.latch(); // answers only when the server stops
+        srv.post("/public/slow.php", [never](const httplib::Request &, httplib::Response &res) {
+            never.wait();
             TestServer::json(res, Json{{"ok", true}});
         });
         srv.post("/public/bad.php", [](const httplib::Request &, httplib::Response &res) {
@@ -374,6 +376,7 @@ private slots:
         client->setTimeout(200ms);
         ApiException e = apiFailureOf(client->postMultipart(QStringLiteral("/slow.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}));
         QCOMPARE(e.message(), QStringLiteral("POST multipart timeout"));
+        client->setTimeout(120s); // the production limit: this one must not time out on a loaded machine
         e = apiFailureOf(client->postMultipart(QStringLiteral("/bad.php"), {{QStringLiteral("a"), QStringLiteral("1")}}, {}));
         QCOMPARE(e.message(), QStringLiteral("POST /public/bad.php HTTP error"));
         // Callers read the whole body as JSON to find the server's error code.

@@ -13,44 +13,19 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <stop_token>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Holds a server handler until the test opens it.
-class Hold
-{
-public:
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_cv.notify_all();
-    }
-    void wait()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = false;
-};
-
 const std::string kFile(200000, 'z');
 
 // The same routes on each server: files, feeds and their failures. "Never"
-// is a hold that only the server's stop ends.
-void serve(TestServer &srv, Hold &hold, std::atomic<bool> &fed, const QString &otherFeed)
+// is a latch that only the server's stop opens.
+void serve(TestServer &srv, const Latch &hold, std::atomic<bool> &fed, const QString &otherFeed)
 {
+    const Latch never = srv.latch();
     const auto bytes = [](httplib::Response &res, const std::string &body) {
         res.set_content(body, "application/octet-stream");
     };
@@ -79,12 +54,12 @@ void serve(TestServer &srv, Hold &hold, std::atomic<bool> &fed, const QString &o
     srv.get("/files/bigchunked", [=](const httplib::Request &, httplib::Response &res) {
         chunked(res, {std::string(700, 'b'), std::string(700, 'b'), std::string(700, 'b')});
     });
-    srv.get("/files/late", [&srv, bytes](const httplib::Request &, httplib::Response &res) {
-        srv.sleepFor(60s);
+    srv.get("/files/late", [never, bytes](const httplib::Request &, httplib::Response &res) {
+        never.wait();
         bytes(res, "late");
     });
-    srv.get("/files/stall", [&srv, chunked](const httplib::Request &, httplib::Response &res) {
-        chunked(res, {"abc", "def"}, [&srv] { srv.sleepFor(60s); });
+    srv.get("/files/stall", [never, chunked](const httplib::Request &, httplib::Response &res) {
+        chunked(res, {"abc", "def"}, [never] { never.wait(); });
     });
     srv.get("/files/moved", [](const httplib::Request &, httplib::Response &res) { res.set_redirect("/files/ok"); });
     srv.get("/files/cut", [](const httplib::Request &, httplib::Response &res) {
@@ -94,8 +69,8 @@ void serve(TestServer &srv, Hold &hold, std::atomic<bool> &fed, const QString &o
         });
     });
     // A feed that sends one line, waits for the test, sends another and ends.
-    srv.get("/public/feed", [&hold, &fed](const httplib::Request &, httplib::Response &res) {
-        res.set_chunked_content_provider("text/event-stream", [&hold, &fed, step = 0](size_t, httplib::DataSink &sink) mutable {
+    srv.get("/public/feed", [hold, &fed](const httplib::Request &, httplib::Response &res) {
+        res.set_chunked_content_provider("text/event-stream", [hold, &fed, step = 0](size_t, httplib::DataSink &sink) mutable {
             if (step++ == 0)
                 return sink.write("a\n", 2);
             hold.wait();
@@ -110,8 +85,8 @@ void serve(TestServer &srv, Hold &hold, std::atomic<bool> &fed, const QString &o
         res.status = 503;
         res.set_content("servis ne radi", "text/plain");
     });
-    srv.get("/public/late", [&srv](const httplib::Request &, httplib::Response &res) {
-        srv.sleepFor(60s);
+    srv.get("/public/late", [never](const httplib::Request &, httplib::Response &res) {
+        never.wait();
         res.set_content("x\n", "text/event-stream");
     });
     srv.get("/public/away", [otherFeed](const httplib::Request &, httplib::Response &res) {
@@ -123,7 +98,7 @@ struct Fixture
 {
     TestServer server; // the configured origin
     TestServer other;  // another origin: same host, another port
-    Hold hold;
+    Latch hold = server.latch();
     std::atomic<bool> fed{false}; // the feed's last line went out
     TestEnv env;
     std::unique_ptr<ApiClient> api;
@@ -212,7 +187,10 @@ private slots:
         std::vector<Progress> progress;
         DownloadOptions options;
         options.maxBytes = maxBytes;
-        options.silenceLimit = 300ms;
+        // Short only where the limit is what fails: a loaded machine may be
+        // silent longer than that in the others.
+        if (message.endsWith(QLatin1String("timeout")))
+            options.silenceLimit = 300ms;
         options.progress = [&progress](qint64 received, qint64 total) { progress.push_back({received, total}); };
         const QUrl url = f.url(path.toLatin1().constData());
         if (written >= 0) {
@@ -405,7 +383,10 @@ private slots:
         QFETCH(QString, message);
         QFETCH(int, status);
         Fixture f;
-        f.api->setTimeout(300ms);
+        // Short only where the limit is what fails: a loaded machine may take
+        // longer than that to answer the others.
+        if (status == 0 && path == QLatin1String("/public/late"))
+            f.api->setTimeout(300ms);
         const ApiException e = apiFailureOf(f.api->openStream(f.url(path.toLatin1().constData())));
         QCOMPARE(e.message(), message);
         QCOMPARE(e.statusCode().value_or(-1), status);

@@ -15,6 +15,7 @@ namespace {
 struct Fixture
 {
     TestServer server;
+    Latch never = server.latch(); // the "slow" logo answers only when the server stops
     TestEnv env;
     std::unique_ptr<ApiClient> api = env.client(server.baseUrl());
     CompanyProfileApi profileApi{*api};
@@ -38,7 +39,7 @@ struct Fixture
             } else if (name == "huge") {
                 res.set_content(std::string(3000, 'x'), "image/png");
             } else if (name == "slow") {
-                server.sleepFor(2s);
+                never.wait();
                 res.set_content("late", "image/png");
             } else if (name == "flaky" && ++flakyHits == 1) {
                 res.status = 503;

@@ -13,7 +13,18 @@
 class TestPrivateWorkbook : public QObject
 {
     Q_OBJECT
+    // The temporary folder of this test alone: the counts below must not see
+    // the import folders other tests running at the same time make and remove.
+    QTemporaryDir m_temp;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_temp.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
+        QCOMPARE(QDir::tempPath(), QDir(m_temp.path()).path());
+    }
+
     void convertsACopyAndLeavesNothingBehind()
     {
         QTemporaryDir userFolder;

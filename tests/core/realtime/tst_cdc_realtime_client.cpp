@@ -1,9 +1,9 @@
 #include "core/api/api_exception.h"
 #include "core/realtime/cdc_realtime_client.h"
 #include "core/realtime/memory_cdc_cursor_store.h"
+#include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTest>
 #include <QUrlQuery>
@@ -118,6 +118,12 @@ struct TestFeed : private ServerClient, public CdcRealtimeClient
         : ServerClient(apiBase.isEmpty() ? base : apiBase, std::move(token)),
           CdcRealtimeClient(*api, base, store ? store : std::make_shared<MemoryCdcCursorStore>())
     {
+    }
+    // No request of the feed is open any more, streams included.
+    bool settled() const
+    {
+        const auto replies = api->cookieClient().transport().findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly);
+        return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply *r) { return r->isFinished(); });
     }
 };
 
@@ -456,19 +462,20 @@ private slots:
         QCOMPARE(client->lastReconnectDelayMs(), qint64(2000)); // twice the 1 s base
         await(client->stop());
         QVERIFY(!client->isReconnectPending());
-        // The same on a 100 ms base, so that a stopped client can be watched
-        // letting its whole delay pass without reconnecting. The stop comes
-        // as soon as the reconnect is pending, long before it is due.
+        // The same on a 100 ms base with the reconnect's time moved by hand, so
+        // that a stopped client can be watched letting its whole delay pass
+        // without reconnecting.
+        auto timer = std::make_unique<ManualOneShotTimer>();
+        ManualOneShotTimer *t = timer.get();
+        client->setReconnectTimer(std::move(timer));
         client->setBackoff(100ms, 500ms);
         await(client->start());
-        QElapsedTimer waited;
-        waited.start();
-        while (!client->isReconnectPending() && waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTRY_VERIFY(client->isReconnectPending());
         QCOMPARE(client->lastReconnectDelayMs(), qint64(200));
         await(client->stop());
-        QCOMPARE(feed.connections.load(), 2);
-        QTest::qWait(400); // twice the delay
+        QVERIFY(!client->isReconnectPending());
+        t->advance(400); // twice the delay
+        QTRY_VERIFY(client->settled()); // a reconnect would hold its stream open
         QCOMPARE(feed.connections.load(), 2);
         // A later start resumes.
         await(client->start());
@@ -559,20 +566,24 @@ private slots:
     void stopWhileConnectingDoesNotRaise()
     {
         FeedServer feed;
-        feed.script = [&](int) {
-            feed.server.sleepFor(300ms);
+        const Latch head = feed.server.latch();
+        feed.script = [head](int) {
+            head.wait();
             return SseScript{200, {change(5)}};
         };
         auto client = makeClient(feed.base());
         Collected got;
         got.attach(*client);
         auto task = client->start();
-        QTest::qWait(50);
+        QTRY_COMPARE(head.held(), 1); // the client waits for the answer's head
         await(client->stop());
         await(std::move(task)); // returns quietly
         QVERIFY(!client->isConnected());
         QVERIFY(!client->isReconnectPending());
-        QTest::qWait(500);
+        // The answer comes after all, to a request the stop has abandoned.
+        head.open();
+        QTRY_COMPARE(head.passed(), 1);
+        QTRY_VERIFY(client->settled());
         QVERIFY(got.changes.empty());
     }
 };

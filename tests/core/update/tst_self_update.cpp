@@ -202,6 +202,9 @@ private slots:
         const QString folder = work.filePath(QStringLiteral("private"));
         const auto api = env.client(server.baseUrl(), QStringLiteral("s3cret"));
         SelfUpdater updater(*env.prefs, *api, folder);
+        int launches = 0;
+        if (!runs) // a launch would be counted here: the decision is made inside run()
+            updater.setLauncher([&](const QString &, const QStringList &) { return ++launches, true; });
         QStringList audits;
         std::vector<Event> events;
         const SelfUpdater::Result prepared = await(updater.prepare(src));
@@ -224,7 +227,7 @@ private slots:
             QVERIFY(audits[1].startsWith(QStringLiteral("Download uspješan | Verzija: 2.0.0+5, File: ")));
             QCOMPARE(audits[2], QStringLiteral("Pokretanje instalacije | Verzija: 2.0.0+5"));
         } else {
-            QTest::qWait(300);
+            QCOMPARE(launches, 0);
             QVERIFY(!QFileInfo::exists(marker));
         }
         if (downloads) {
@@ -270,15 +273,19 @@ private slots:
             res.status = 500;
             res.set_content("oops", "text/plain");
         });
-        server.get("/files/silent", [&server](const httplib::Request &, httplib::Response &res) {
-            server.sleepFor(std::chrono::seconds(60)); // until the server stops
+        const Latch never = server.latch();
+        server.get("/files/silent", [never](const httplib::Request &, httplib::Response &res) {
+            never.wait(); // until the server stops
             res.set_content("late", "application/octet-stream");
         });
         QTemporaryDir work;
         int launched = 0;
         const auto api = env.client(server.baseUrl(), QStringLiteral("s3cret"));
         SelfUpdater updater(*env.prefs, *api, work.path());
-        updater.setTransferTimeout(std::chrono::milliseconds(300));
+        // Short only where the limit is what fails: a loaded machine may take
+        // longer than that to answer the others.
+        if (path == QLatin1String("/files/silent"))
+            updater.setTransferTimeout(std::chrono::milliseconds(300));
         updater.setLauncher([&](const QString &, const QStringList &) { return ++launched, true; });
         UpdateSource src{QStringLiteral("3.0.0"), QStringLiteral("http://127.0.0.1:%1%2").arg(server.port()).arg(path),
                          sha256("x")};

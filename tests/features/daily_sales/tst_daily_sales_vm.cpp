@@ -27,7 +27,8 @@ namespace {
 class FakeBackend
 {
 public:
-    explicit FakeBackend(TestServer &server) : m_server(server)
+    explicit FakeBackend(TestServer &server)
+        : listGate(server.latch()), dayGate(server.latch()), upsertGate(server.latch()), m_server(server)
     {
         auto ok = [](httplib::Response &res, const Json &data) {
             TestServer::json(res, Json{{"ok", true}, {"data", data}});
@@ -69,7 +70,7 @@ public:
         });
         server.get("/public/daily_sales_list.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
             Json a = Json::array();
-            int delayMs = 0;
+            bool hold = false;
             {
                 std::lock_guard l(m);
                 lastListQuery = req.target;
@@ -77,18 +78,20 @@ public:
                     if (date >= req.get_param_value("from") && date <= req.get_param_value("to"))
                         for (const Json &r : rows)
                             a.push_back(r);
-                if (!listDelaysMs.empty()) {
-                    delayMs = listDelaysMs.front();
-                    listDelaysMs.pop_front();
+                if (listsToHold > 0) {
+                    --listsToHold;
+                    hold = true;
                 }
             }
             ++listCalls; // counted once the answer's data is taken
-            m_server.sleepFor(std::chrono::milliseconds(delayMs));
+            if (hold)
+                listGate.wait();
             ok(res, a);
         });
         server.get("/public/daily_sales_day.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
             ++dayCalls;
-            m_server.sleepFor(std::chrono::milliseconds(daySleepMs.load()));
+            if (holdDay)
+                dayGate.wait();
             std::lock_guard l(m);
             Json a = Json::array();
             for (const Json &r : records[req.get_param_value("date")])
@@ -106,7 +109,8 @@ public:
             ok(res, wholesale);
         });
         server.post("/public/daily_sales_upsert.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
-            m_server.sleepFor(std::chrono::milliseconds(upsertSleepMs.load()));
+            if (holdUpsert)
+                upsertGate.wait();
             if (failing("upsert"))
                 return TestServer::json(res, Json{{"ok", false}, {"error", "Zapis je zaključan"}});
             const Json b = TestServer::bodyJson(req);
@@ -181,10 +185,13 @@ public:
     std::vector<Json> upserts;
     std::vector<std::map<std::string, std::string>> uploads;
     std::deque<std::string> feed;
-    std::deque<int> listDelaysMs; // how late the next list answers come
+    // The next `listsToHold` list answers wait for `listGate`; while `holdDay` /
+    // `holdUpsert` are set, those answers wait for their gates.
+    int listsToHold = 0; // under `m`
+    Latch listGate, dayGate, upsertGate;
     std::string lastListQuery;
     std::atomic<int> listCalls{0}, dayCalls{0}, feedConnections{0};
-    std::atomic<int> daySleepMs{0}, upsertSleepMs{0};
+    std::atomic<bool> holdDay{false}, holdUpsert{false};
     std::atomic<bool> stopping{false};
 
 private:
@@ -365,13 +372,15 @@ private slots:
         const int lists = backend->listCalls;
         {
             std::lock_guard l(backend->m);
-            backend->listDelaysMs = {700};
+            backend->listsToHold = 1;
         }
         auto older = vm->refresh();
-        QTRY_COMPARE(backend->listCalls.load(), lists + 1); // its answer is on the way, with today at 1234.50
+        QTRY_COMPARE(backend->listGate.held(), 1); // its answer is on the way, with today at 1234.50
+        QCOMPARE(backend->listCalls.load(), lists + 1);
         backend->putRecord(todayS(), FakeBackend::record(todayS(), 99));
         await(vm->refresh());
         QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("99.00"));
+        backend->listGate.open();
         await(std::move(older)); // the older answer arrives last
         QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("99.00"));
         QCOMPARE(vm->dailyTotals().day.mp, 99.0);
@@ -385,14 +394,17 @@ private slots:
         auto vm = makeVm();
         vm->setReloadThrottle(50ms);
         await(vm->refresh());
-        backend->daySleepMs = 600;
+        backend->holdDay = true;
         QSignalSpy done(vm.get(), &DailySalesVM::realtimeReloadFinished);
         const int before = backend->dayCalls;
+        vm->setMonotonicClock([t = std::chrono::steady_clock::time_point{}]() mutable { return t += 1s; });
         vm->_onChange(QStringLiteral("daily_sales"), today());
-        QTest::qWait(200);
+        QTRY_COMPARE(backend->dayGate.held(), 1);
         vm->_onChange(QStringLiteral("daily_sales"), today()); // a reload is running: dropped, not queued
-        QVERIFY(done.wait(3000));
-        QTest::qWait(300);
+        backend->dayGate.open();
+        QTRY_COMPARE(done.count(), 1);
+        // A queued reload would start as this one ends and still be on its way.
+        QTRY_VERIFY(allAnswered(*client));
         QCOMPARE(done.count(), 1);
         QCOMPARE(backend->dayCalls - before, 1);
         QVERIFY(!vm->_reloadInFlight());
@@ -461,7 +473,7 @@ private slots:
         vm->setTab(DailySalesTab::unos);
         vm->setReportPeriod(ReportPeriod::month);
         vm->setTab(DailySalesTab::dnevno);
-        QTest::qWait(100);
+        QTRY_VERIFY(allAnswered(*client));
         QCOMPARE(backend->listCalls.load(), lists + 2);
         vm->setTab(DailySalesTab::dnevno); // the tab already shown: nothing
     }
@@ -477,11 +489,17 @@ private slots:
         await(vm->refresh());
         QCOMPARE(vm->records().size(), 3);
         vm->onCommitValue(Employee::melvira, SalesType::veleprodaja, QStringLiteral("1.234,5"));
-        backend->upsertSleepMs = 100;
+        backend->holdUpsert = true;
+        // Long enough that "success" is seen before the pause can have run out.
+        vm->setSaveIdleDelay(1s);
         auto task = vm->saveCurrent();
         QCOMPARE(vm->saveState(), SaveState::saving);
         QVERIFY(vm->busy());
+        QTRY_COMPARE(backend->upsertGate.held(), 1);
+        QCOMPARE(vm->saveState(), SaveState::saving);
+        backend->upsertGate.open();
         QTRY_COMPARE(vm->saveState(), SaveState::success);
+        QVERIFY(!task.isReady()); // the pause before going back to idle runs
         QVERIFY(!vm->busy());
         QCOMPARE(vm->records().size(), 2); // every earlier record of the day replaced by the saved one
         QCOMPARE(vm->records().last().melvira.vp, 1234.5);
@@ -496,9 +514,7 @@ private slots:
                         .match(QString::fromStdString(backend->upserts[0]["saved_at_utc"].get<std::string>()))
                         .hasMatch());
         }
-        QTest::qWait(100);
-        QCOMPARE(vm->saveState(), SaveState::success);
-        QTRY_COMPARE_WITH_TIMEOUT(vm->saveState(), SaveState::idle, 1000);
+        QTRY_COMPARE(vm->saveState(), SaveState::idle);
         await(std::move(task));
     }
 
@@ -519,14 +535,20 @@ private slots:
         auto vm = makeVm();
         await(vm->refresh());
         const auto before = vm->records();
-        backend->upsertSleepMs = 300;
+        backend->holdUpsert = true;
         QSignalSpy spy(vm.get(), &SafeChangeNotifier::changed);
         auto save = vm->saveCurrent();
         auto load = vm->refresh();
         vm->onChangeDraft(Employee::web, SalesType::maloprodaja, QStringLiteral("5"));
         const int atDispose = spy.count();
         vm->dispose();
-        QTest::qWait(900); // the save answers, the idle pause runs out
+        // The save answers after the dispose; both tasks end and whatever
+        // they queued is delivered.
+        backend->upsertGate.open();
+        await(std::move(save));
+        await(std::move(load));
+        QTRY_VERIFY(allAnswered(*client));
+        QCoreApplication::sendPostedEvents();
         QCOMPARE(spy.count(), atDispose);
         QCOMPARE(vm->records().size(), before.size());
         QCOMPARE(vm->saveState(), SaveState::saving);
@@ -538,13 +560,12 @@ private slots:
     void deletedDuringRequestIsHarmless()
     {
         auto vm = makeVm();
-        backend->daySleepMs = 200;
         auto load = vm->refresh();
         auto reload = vm->prevDay();
         vm->dispose();
         vm.reset();
-        // Both steps end quietly once their answers arrive for a view model
-        // that is gone.
+        // No answer can arrive before the view model is gone (the event loop
+        // has not run): both steps end quietly once their answers come.
         QTRY_VERIFY_WITH_TIMEOUT(load.isReady() && reload.isReady(), 5000);
     }
 

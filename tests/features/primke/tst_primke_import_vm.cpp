@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
-#include <future>
 #include <mutex>
 
 namespace {
@@ -30,8 +29,10 @@ struct FakePrimke
     int chunkProcessed = -1; // -1: the chunk's row count
     Json chunkDates = Json{{"min_date", "2024-01-02"}, {"max_date", "2024-12-30"}};
     Json chunkRefusal;        // when set, every chunk is refused with it
-    std::atomic<int> chunkDelayMs{0};
-    std::string slowQuery;    // docs for this search answer after 400 ms
+    std::atomic<bool> holdChunks{false}; // chunks answer once `chunkGate` opens
+    Latch chunkGate = server.latch();
+    std::string slowQuery;    // docs for this search answer once `docsGate` opens
+    Latch docsGate = server.latch();
     std::function<void()> onImports;
     std::vector<Json> chunkBodies;
 
@@ -66,7 +67,7 @@ struct FakePrimke
         server.get("/public/primke_docs_light.php", [this](const httplib::Request &req, httplib::Response &res) {
             const std::string q = req.get_param_value("q");
             if (!slowQuery.empty() && q == slowQuery)
-                server.sleepFor(std::chrono::milliseconds(400));
+                docsGate.wait();
             TestServer::json(res, Json{{"ok", true},
                                        {"items", {{{"doc_no", 1}, {"doc_date", "2024-03-05"}, {"supplier", q}}}},
                                        {"page", std::stoi(req.get_param_value("page"))},
@@ -77,8 +78,8 @@ struct FakePrimke
             TestServer::json(res, Json{{"ok", true}});
         });
         server.post("/public/primke_upload_chunk.php", [this](const httplib::Request &req, httplib::Response &res) {
-            if (chunkDelayMs > 0)
-                server.sleepFor(std::chrono::milliseconds(chunkDelayMs.load()));
+            if (holdChunks)
+                chunkGate.wait();
             std::lock_guard l(m);
             const Json body = TestServer::bodyJson(req);
             chunkBodies.push_back(Json{{"file", body["file"]}, {"chunk", body["chunk"]}, {"rows", body["rows"].size()}});
@@ -171,20 +172,6 @@ struct Fixture
         return path;
     }
     QStringList cacheFiles() const { return QDir(cache->folder()).entryList({"primke-*.json"}, QDir::Files); }
-};
-
-// A latch the server's handlers wait on until the test opens it.
-struct Gate
-{
-    std::promise<void> latch;
-    std::shared_future<void> opened = latch.get_future().share();
-    bool isOpen = false;
-    void open()
-    {
-        if (!std::exchange(isOpen, true))
-            latch.set_value();
-    }
-    ~Gate() { open(); }
 };
 
 // Waits (without a clock) until `done` holds, letting the event loop run.
@@ -336,13 +323,14 @@ private slots:
     void oneImportAtATime()
     {
         Fixture f;
-        f.fake.chunkDelayMs = 300;
+        f.fake.holdChunks = true;
         const QString a = f.write("a.csv", fixtures::primkeCsv1250(5));
         const QString b = f.write("b.csv", fixtures::primkeCsv1250(6));
         auto first = f.vm->importFlow().uploadOne("a.csv", a);
-        QVERIFY(settle([&] { return f.fake.server.requestCount() > 0; }));
+        QVERIFY(settle([&] { return f.fake.chunkGate.held() == 1; }));
         await(f.vm->importFlow().uploadDroppedPaths({b})); // ignored, silently
         QVERIFY(f.vm->uploading());
+        f.fake.chunkGate.open();
         await(std::move(first));
         QCOMPARE(f.fake.chunkBodies.size(), size_t(1));
         QCOMPARE(f.ui.snacks.size(), 1);
@@ -353,8 +341,8 @@ private slots:
     void aDropDuringAForcedReloadIsImported()
     {
         Fixture f;
-        Gate gate; // opened before the server goes, should the test stop early
-        f.fake.onImports = [&gate] { gate.opened.wait(); };
+        const Latch gate = f.fake.server.latch();
+        f.fake.onImports = [gate] { gate.wait(); };
         const QString csv = f.write("p.csv", fixtures::primkeCsv1250(4));
         auto reloading = f.vm->refreshAllWithCache(true);
         QVERIFY(settle([&] { return f.fake.count("primke_imports.php") == 1; }));
@@ -376,12 +364,13 @@ private slots:
     void closingMidImportShowsNothing()
     {
         Fixture f;
-        f.fake.chunkDelayMs = 300;
+        f.fake.holdChunks = true;
         const QString a = f.write("a.csv", fixtures::primkeCsv1250(5));
         auto running = f.vm->importFlow().uploadOne("a.csv", a);
-        QVERIFY(settle([&] { return f.fake.server.requestCount() > 0; }));
+        QVERIFY(settle([&] { return f.fake.chunkGate.held() == 1; }));
         f.vm->dispose();
         f.vm.reset();
+        f.fake.chunkGate.open();
         await(std::move(running));
         QCOMPARE(f.fake.chunkBodies.size(), size_t(1)); // the upload went on to its end
         QCOMPARE(f.ui.snacks, QStringList{});
@@ -446,7 +435,7 @@ private slots:
         Fixture f;
         await(f.vm->refreshAllWithCache(false));
         QCOMPARE(f.vm->docs().size(), size_t(1));
-        QCOMPARE(f.cacheFiles().size(), 2);
+        QCOMPARE(f.cacheFiles().size(), qsizetype(2));
         // As after a restart: everything comes from the cache.
         f.makeVm();
         f.fake.server.clearRequests();
@@ -503,13 +492,17 @@ private slots:
         f.docsTimer->advance(299);
         QCOMPARE(f.fake.count("primke_meta.php"), 1);
         f.docsTimer->advance(1);
+        // The new search waits for the running load rather than racing it.
+        QVERIFY(f.vm->docsLoading());
+        QCOMPARE(f.fake.count("primke_docs_light.php"), 1);
+        f.fake.docsGate.open();
         QVERIFY(settle([&] { return !f.vm->docsLoading() && f.fake.count("primke_docs_light.php") == 2; }));
-        QVERIFY(settle([&] { return !f.vm->docsLoading(); }));
+        QVERIFY(settle([&] { return allAnswered(*f.client); }));
         QCOMPARE(f.vm->docs().at(0).supplier, QStringLiteral("xyz"));
         QCOMPARE(f.fake.server.requests().front().target.find("q=abc") != std::string::npos ||
                      f.fake.server.requests().at(1).target.find("q=abc") != std::string::npos,
                  true);
-        QVERIFY(f.cacheFiles().size() == 2);
+        QCOMPARE(f.cacheFiles().size(), qsizetype(2));
         QVERIFY(QFile::exists(f.cache->_fileForKey("primke|v1|docs|q=abc|page=1|ps=20|sort=doc_date|dir=desc")));
     }
 

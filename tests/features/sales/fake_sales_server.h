@@ -4,7 +4,6 @@
 // data stamp, a list request held back until released, refused chunks).
 #include "support/test_env.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -14,7 +13,6 @@ struct FakeSalesServer
 {
     TestServer server;
     std::mutex m;
-    std::condition_variable cv;
 
     std::string fingerprint = "fp-1";
     bool metaFails = false;
@@ -22,7 +20,7 @@ struct FakeSalesServer
     std::string listError; // non-empty: the list answers 500 with it
     // A list request with this query waits until `releaseHeld()`.
     std::optional<std::string> holdQuery;
-    bool held = true;
+    Latch listGate = server.latch();
     Json exportItems = Json::array();
     Json importsList = Json::array();
     // Import protocol.
@@ -59,10 +57,15 @@ struct FakeSalesServer
         });
         server.get("/public/sales_list.php", [this](const httplib::Request &req, httplib::Response &res) {
             const std::string q = req.get_param_value("q");
+            bool hold = false;
+            {
+                std::lock_guard l(m);
+                hold = holdQuery && q == *holdQuery;
+            }
+            if (hold)
+                listGate.wait();
             {
                 std::unique_lock l(m);
-                if (holdQuery && q == *holdQuery)
-                    cv.wait(l, [this] { return !held; });
                 if (!listError.empty())
                     return TestServer::json(res, Json{{"error", listError}}, 500);
                 if (req.get_param_value("export") == "1")
@@ -101,14 +104,7 @@ struct FakeSalesServer
         });
     }
 
-    void releaseHeld()
-    {
-        {
-            std::lock_guard l(m);
-            held = false;
-        }
-        cv.notify_all();
-    }
+    void releaseHeld() { listGate.open(); }
     template <typename F> void with(F f)
     {
         std::lock_guard l(m);

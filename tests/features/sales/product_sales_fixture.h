@@ -7,10 +7,10 @@
 #include "features/sales/data/sales_api.h"
 #include "support/test_env.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 struct ProductSalesFixture
 {
@@ -20,15 +20,14 @@ struct ProductSalesFixture
     std::unique_ptr<SalesApi> api;
 
     std::mutex m;
-    std::condition_variable cv;
     Json stats = Json{{"sku", "A-1"}, {"jmj", "KOM"}, {"total_qty", 12}, {"revenue", 120.5},
                       {"cost", 80}, {"profit", 40.5}};
     Json daily = Json::array();
     int totalLines = 0;
     std::set<std::string> failing; // "stats", "daily", "lines"
     std::string heldSort;          // "sortBy/sortDir" whose lines answer waits
-    bool gateOpen = true;
-    int heldWaiting = 0;
+    bool heldTaken = false;        // its first request has come (under m)
+    Latch gate = server.latch();
 
     ProductSalesFixture()
     {
@@ -57,16 +56,15 @@ struct ProductSalesFixture
         server.get("/public/sales_product_lines.php", [this, ok, fail](const httplib::Request &req, httplib::Response &res) {
             const std::string sort = req.get_param_value("sortBy") + "/" + req.get_param_value("sortDir");
             int total = 0;
+            bool hold = false;
             {
                 // The answer is the one of the moment the request came in.
-                std::unique_lock l(m);
+                std::lock_guard l(m);
                 total = totalLines;
-                if (sort == heldSort && heldWaiting == 0) {
-                    ++heldWaiting;
-                    cv.notify_all();
-                    cv.wait(l, [this] { return gateOpen; });
-                }
+                hold = sort == heldSort && !std::exchange(heldTaken, true);
             }
+            if (hold)
+                gate.wait();
             if (fail("lines", res))
                 return;
             const int page = std::stoi(req.get_param_value("page"));
@@ -98,20 +96,11 @@ struct ProductSalesFixture
     {
         std::lock_guard l(m);
         heldSort = sortBy + "/" + sortDir;
-        gateOpen = false;
-        heldWaiting = 0;
+        heldTaken = false;
+        gate.close();
     }
-    bool holding()
-    {
-        std::lock_guard l(m);
-        return heldWaiting > 0 && !gateOpen;
-    }
-    void openGate()
-    {
-        std::lock_guard l(m);
-        gateOpen = true;
-        cv.notify_all();
-    }
+    bool holding() const { return gate.held() > 0; }
+    void openGate() { gate.open(); }
     void setFailing(std::set<std::string> what)
     {
         std::lock_guard l(m);

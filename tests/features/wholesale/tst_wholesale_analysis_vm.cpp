@@ -15,6 +15,12 @@
 
 namespace {
 
+// Busy as while a details dialog loads and is open; awaiting the task ends it.
+QCoro::Task<std::optional<QString>> holdDetailsOpen(WholesaleAnalysisVM &vm)
+{
+    return vm.openDocDetails(WholesaleDoc{}, [](WholesaleDoc, WholesaleDocDetails) -> QCoro::Task<void> { co_return; });
+}
+
 const QDateTime kNow(QDate(2025, 3, 14), QTime(10, 30)); // a Friday
 
 // Answers every wholesale endpoint; the documents page echoes the page asked.
@@ -24,7 +30,8 @@ struct Backend
     std::mutex m;
     std::string fingerprint = "fp1";
     int metaStatus = 200;
-    std::atomic<int> slowPage{0}; // this documents page answers late
+    std::atomic<int> slowPage{0}; // this documents page answers once `slowGate` opens
+    Latch slowGate = server.latch();
     std::atomic<int> docsFail{0};
     int uploadedLines = 0;
     Json period = Json{{"period_from", "2025-02-03"}, {"period_to", "2025-02-07"}};
@@ -50,7 +57,7 @@ struct Backend
         server.get("/public/wholesale_docs.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
             const int page = std::stoi(req.get_param_value("page"));
             if (page == slowPage)
-                server.sleepFor(std::chrono::milliseconds(300));
+                slowGate.wait();
             if (docsFail)
                 return TestServer::json(res, Json{{"error", "x"}}, 500);
             ok(res, Json{{"items", Json::array({Json{{"docNoLabel", "VP-" + std::to_string(page)}}})},
@@ -179,6 +186,57 @@ private slots:
         api.reset();
         client.reset();
         backend.reset();
+    }
+
+    void customerDetailsHoldTheLoadingState_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("shownName"); // empty: no dialog
+
+        QTest::newRow("the server's summary") << 200 << "Elektro d.o.o.";
+        QTest::newRow("no summary: the row's own") << 204 << "Elektro";
+        QTest::newRow("failed") << 500 << "";
+    }
+    // The details load and their dialog keep the loading state, so nothing
+    // behind starts another request; a failure comes back for the snack and
+    // leaves the screen's error alone.
+    void customerDetailsHoldTheLoadingState()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, shownName);
+        backend->server.get("/public/wholesale_customer_details.php", [status](const httplib::Request &,
+                                                                               httplib::Response &res) {
+            if (status == 500)
+                return TestServer::json(res, Json{{"error", "x"}}, 500);
+            Json data = Json{{"monthly", Json::array()}};
+            if (status == 200)
+                data["summary"] = Json{{"customerCode", "K1"}, {"customerName", "Elektro d.o.o."}};
+            TestServer::json(res, Json{{"ok", true}, {"data", data}});
+        });
+        auto vm = makeVm();
+        WholesaleCustomerStat row;
+        row.customerCode = QStringLiteral("K1");
+        row.customerName = QStringLiteral("Elektro");
+        QString shown;
+        bool busyWhileShown = false;
+        QCoro::Task<std::optional<QString>> opening =
+            vm->openCustomerDetails(row, [&](WholesaleCustomerStat summary, WholesaleCustomerDetails) -> QCoro::Task<void> {
+                shown = summary.customerName;
+                busyWhileShown = vm->busy();
+                co_return;
+            });
+        QVERIFY(vm->loading());
+        // Busy: a second one starts nothing.
+        QCOMPARE(await(vm->openDocDetails(WholesaleDoc{}, {})), std::optional<QString>());
+        const std::optional<QString> failure = await(std::move(opening));
+        QVERIFY(!vm->loading());
+        QCOMPARE(shown, shownName);
+        QCOMPARE(busyWhileShown, !shownName.isEmpty());
+        QCOMPARE(failure.has_value(), shownName.isEmpty());
+        if (failure)
+            QVERIFY2(failure->startsWith(QStringLiteral("Greška kod učitavanja detalja kupca: ")), qPrintable(*failure));
+        QVERIFY(!vm->error());
+        QCOMPARE(backend->count("wholesale_doc_details.php"), 0);
     }
 
     void startsWithThisYearAndEmptyPanels()
@@ -322,17 +380,19 @@ private slots:
         backend->server.clearRequests();
         vm->onSearchTextChanged("  kabel ");
         timer->advance(350);
-        QTest::qWait(50);
+        QTRY_VERIFY(allAnswered(*client));
         QCOMPARE(backend->paths().size(), 0);
         // Clearing applies at once.
         await(vm->clearSearch());
         QCOMPARE(vm->query(), QString());
         QCOMPARE(backend->paths().size(), 2);
         // While busy the field's changes are ignored.
-        QVERIFY(vm->beginDetails());
+        QCoro::Task<std::optional<QString>> details = holdDetailsOpen(*vm);
+        QVERIFY(vm->busy());
         vm->onSearchTextChanged("x");
         QVERIFY(!timer->isActive());
-        vm->endDetails();
+        (void)await(std::move(details));
+        QVERIFY(!vm->busy());
     }
 
     void showAllAlwaysAsksTheServer()
@@ -408,7 +468,9 @@ private slots:
         backend->slowPage = 2;
         auto vm = makeVm();
         auto slow = vm->goPage(2);
+        QTRY_COMPARE(backend->slowGate.held(), 1);
         await(vm->goPage(3));
+        backend->slowGate.open();
         await(std::move(slow));
         QCOMPARE(vm->docsPage()->page, 3);
         QCOMPARE(vm->page(), 3);
@@ -468,9 +530,9 @@ private slots:
         QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::NoData);
         QVERIFY(writtenName.isEmpty());
         // Busy: nothing starts.
-        QVERIFY(vm->beginDetails());
+        QCoro::Task<std::optional<QString>> details = holdDetailsOpen(*vm);
         QCOMPARE(await(vm->exportToExcel()).result, WholesaleAnalysisVM::ExportResult::NotStarted);
-        vm->endDetails();
+        (void)await(std::move(details));
     }
 
     void aDroppedExportGoesToTheWholesaleImportAndShowsItsPeriod()

@@ -34,15 +34,16 @@ struct OrderServer
     std::mutex mutex;
     bool refuseOrder = false;
     bool refuseMail = false;
-    int orderDelayMs = 0;
+    bool holdOrder = false; // the order answers once `orderGate` opens
+    Latch orderGate = server.latch();
     QStringList refuseUploadsEndingIn; // ".xlsx", ".csv"
     std::vector<std::pair<std::string, std::string>> uploads; // attachment name, bytes
 
     OrderServer()
     {
         server.post("/public/order_send.php", [this](const httplib::Request &, httplib::Response &res) {
-            if (orderDelayMs > 0)
-                server.sleepFor(std::chrono::milliseconds(orderDelayMs));
+            if (holdOrder)
+                orderGate.wait();
             if (refuseOrder)
                 TestServer::json(res, Json{{"ok", false}, {"error", "Narudžba odbijena"}});
             else
@@ -308,10 +309,13 @@ private slots:
         // afterwards, so the stored draft must not offer it for sending again.
         Fixture f;
         f.draft.persist();
-        f.orders.orderDelayMs = 400;
+        f.orders.holdOrder = true;
         f.answer = DraftSubmitChoice{DraftSubmitChoice::Action::send, {QStringLiteral("a@b.hr")}, false};
-        QTimer::singleShot(100, &f.owner, [&f] { f.owner.dispose(); });
-        f.run();
+        auto running = f.submission.submit(QPointer<SafeChangeNotifier>(&f.owner));
+        QTRY_COMPARE(f.orders.orderGate.held(), 1);
+        f.owner.dispose();
+        f.orders.orderGate.open();
+        await(std::move(running));
         QCOMPARE(f.orders.count("order_send.php"), size_t(1));
         QVERIFY(!f.env.prefs->contains(OrderDraft::kKey));
         QVERIFY(f.snacks.isEmpty());

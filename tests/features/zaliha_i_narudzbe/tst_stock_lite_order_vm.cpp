@@ -22,13 +22,14 @@ struct ListServer
     Json rows = Json::array();
     qint64 total = -1; // -1: the number of rows
     std::atomic<int> calls{0};
-    int slowCall = 0; // this call (1-based) answers after 600 ms
+    int slowCall = 0; // this call (1-based) answers once `slowGate` opens
+    Latch slowGate = server.latch();
     ListServer()
     {
         server.get("/public/stock_list.php", [this](const httplib::Request &req, httplib::Response &res) {
             const int call = ++calls;
             if (call == slowCall)
-                server.sleepFor(std::chrono::milliseconds(600));
+                slowGate.wait();
             Json items;
             qint64 t;
             {
@@ -230,13 +231,14 @@ private slots:
         f.list.setRows(Json::array({row("NOVO")}));
         f.list.slowCall = 1;
         f.vm->start();
-        QTRY_VERIFY(f.list.calls == 1);
+        QTRY_COMPARE(f.list.slowGate.held(), 1);
         f.vm->toggleOnlyReorder();
         QTRY_VERIFY(f.vm->stockPage().has_value());
         QCOMPARE(f.vm->rows().first().sku, QStringLiteral("NOVO"));
         // The first request still runs: loading has ended with the newest.
         QVERIFY(!f.vm->loading());
-        QTest::qWait(800);
+        f.list.slowGate.open();
+        QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(f.vm->rows().first().sku, QStringLiteral("NOVO"));
         QVERIFY(!f.vm->loading());
     }

@@ -31,7 +31,8 @@ struct AdminServer
     Json orders = Json::array();
     std::map<qint64, Json> lines;
     bool refuseUpdate = false;
-    qint64 slowOrder = 0; // answers "order_get" for it after 600 ms
+    qint64 slowOrder = 0; // answers "order_get" for it once `slowGate` opens
+    Latch slowGate = server.latch();
     std::vector<Json> updates;
 
     AdminServer()
@@ -43,7 +44,7 @@ struct AdminServer
         server.get("/public/order_get.php", [this](const httplib::Request &req, httplib::Response &res) {
             const qint64 id = std::stoll(req.get_param_value("id"));
             if (id == slowOrder)
-                server.sleepFor(std::chrono::milliseconds(600));
+                slowGate.wait();
             std::lock_guard lock(mutex);
             Json order;
             for (const Json &o : orders)
@@ -292,9 +293,11 @@ private slots:
         await(f.vm.fetchList());
         f.admin.slowOrder = 1;
         tesmor::fireAndForget(f.vm.select(1), "slow");
+        QTRY_COMPARE(f.admin.slowGate.held(), 1);
         await(f.vm.select(2));
         QCOMPARE(f.vm.detail()->order.id, 2);
-        QTest::qWait(800);
+        f.admin.slowGate.open();
+        QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(f.vm.detail()->order.id, 2);
         QVERIFY(!f.vm.detailLoading());
     }

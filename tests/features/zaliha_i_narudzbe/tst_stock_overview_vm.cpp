@@ -33,8 +33,11 @@ struct StockServer
     std::mutex mutex;
     int total = 63;
     int realRows = -1; // rows the server really has (-1: total)
-    int slowFirstListMs = 0;
-    int slowStatusMs = 0;
+    // When set, the first list / every rollup status answers once its gate opens.
+    bool holdFirstList = false;
+    bool holdStatus = false;
+    Latch listGate = server.latch();
+    Latch statusGate = server.latch();
     bool failSlowList = false;
     std::deque<Json> statuses{Json{{"running", false}, {"remaining_dirty", 0}}};
     Json forceAnswer = Json{{"queued", 0}};
@@ -51,8 +54,8 @@ struct StockServer
                 return;
             }
             const int call = ++listCalls;
-            if (call == 1 && slowFirstListMs > 0) {
-                server.sleepFor(std::chrono::milliseconds(slowFirstListMs));
+            if (call == 1 && holdFirstList) {
+                listGate.wait();
                 if (failSlowList) {
                     TestServer::json(res, Json{{"ok", false}, {"error", "stari odgovor"}});
                     return;
@@ -71,8 +74,8 @@ struct StockServer
             TestServer::json(res, Json{{"ok", true}, {"data", kpis}});
         });
         server.get("/public/rollup_status.php", [this](const httplib::Request &, httplib::Response &res) {
-            if (slowStatusMs > 0)
-                server.sleepFor(std::chrono::milliseconds(slowStatusMs));
+            if (holdStatus)
+                statusGate.wait();
             Json s;
             {
                 std::lock_guard lock(mutex);
@@ -134,9 +137,8 @@ struct Fixture
     // Waits until every request sent so far has been answered and applied.
     void settle(size_t requests)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(stock.server.requestCount(), requests, 5000);
-        QTest::qWait(1);
-        QCoreApplication::processEvents();
+        QTRY_COMPARE(stock.server.requestCount(), requests);
+        QTRY_VERIFY(allAnswered(*client));
     }
     StockRow row(Json j) { return StockRow::fromJson(j); }
 };
@@ -193,14 +195,15 @@ void TstStockOverviewVM::staleRefreshLeavesTheNewerPage()
 {
     QFETCH(bool, slowFails);
     Fixture f;
-    f.stock.slowFirstListMs = 300;
+    f.stock.holdFirstList = true;
     f.stock.failSlowList = slowFails;
     QCoro::Task<void> slow = f.vm->refreshAll();
     QVERIFY(f.vm->loading());
-    // The refresh's list request is the slow one: it reaches the server first.
-    QTRY_COMPARE(f.stock.listCalls.load(), 1);
+    // The refresh's list request is the held one: it reaches the server first.
+    QTRY_COMPARE(f.stock.listGate.held(), 1);
     QCoro::Task<void> newer = f.vm->fetchList();
     await(std::move(newer));
+    f.stock.listGate.open();
     await(std::move(slow));
     QCOMPARE(f.vm->error(), std::nullopt);
     QCOMPARE(f.vm->rows().size(), 25);
@@ -309,7 +312,7 @@ void TstStockOverviewVM::presetsAndResetKeep()
     const size_t sent = 13;
     f.settle(sent);
     f.debounce->advance(350); // the emptied field finds nothing new
-    QTest::qWait(20);
+    QTRY_VERIFY(allAnswered(*f.client));
     QCOMPARE(f.stock.server.requestCount(), sent);
 }
 
@@ -418,7 +421,7 @@ void TstStockOverviewVM::pollingEndsAtZeroRemaining()
     QCOMPARE(f.vm->rollupPillText(), QStringLiteral("Rollup: u tijeku")); // still "running"
     QVERIFY(f.vm->rollupHidden());
     f.poll->advance(4000);
-    QTest::qWait(20);
+    QTRY_VERIFY(allAnswered(*f.client));
     QCOMPARE(f.stock.count("rollup_status.php"), size_t(3));
     // "Provjeri" shows the banner again and keeps the run's start.
     await(f.vm->startRollupPolling());
@@ -430,19 +433,20 @@ void TstStockOverviewVM::checkTwiceLeavesOneTimer()
 {
     Fixture f;
     f.stock.statuses = {Json{{"running", true}, {"remaining_dirty", 9}}};
-    f.stock.slowStatusMs = 200;
+    f.stock.holdStatus = true;
     QCoro::Task<void> first = f.vm->startRollupPolling();
+    QTRY_COMPARE(f.stock.statusGate.held(), 1);
     QCoro::Task<void> second = f.vm->startRollupPolling(); // skipped: a poll is in flight
     await(std::move(second));
+    f.stock.statusGate.open();
     await(std::move(first));
     QCOMPARE(f.stock.count("rollup_status.php"), size_t(1));
     f.poll->advance(2000);
     f.settle(2);
-    QTest::qWait(250);
     QCOMPARE(f.stock.count("rollup_status.php"), size_t(2));
     f.vm->dispose();
     f.poll->advance(2000);
-    QTest::qWait(50);
+    QTRY_VERIFY(allAnswered(*f.client));
     QCOMPARE(f.stock.count("rollup_status.php"), size_t(2));
 }
 

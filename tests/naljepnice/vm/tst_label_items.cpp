@@ -202,15 +202,18 @@ private slots:
     void staleAnswerIsNotShown()
     {
         Fixture f;
-        f.server.get("/public/sku_rollup_search.php", [&f](const httplib::Request &req, httplib::Response &res) {
+        const Latch olderHeld = f.server.latch();
+        f.server.get("/public/sku_rollup_search.php", [olderHeld](const httplib::Request &req, httplib::Response &res) {
             const std::string q = req.get_param_value("q");
             if (q == "ka")
-                f.server.sleepFor(std::chrono::milliseconds(400));
+                olderHeld.wait();
             TestServer::json(res, Json{{"ok", true}, {"data", Json::array({row(q + "-1", "Kabel " + q)})}});
         });
         auto older = f.state->_searchRollup(QStringLiteral("ka"));
+        QTRY_COMPARE(olderHeld.held(), 1);
         auto newer = f.state->_searchRollup(QStringLiteral("kabel"));
         const auto newerAnswer = await(std::move(newer));
+        olderHeld.open();
         const auto olderAnswer = await(std::move(older));
         QVERIFY(newerAnswer);
         QVERIFY(!olderAnswer);
@@ -333,11 +336,11 @@ private slots:
     void overrideReachesImportedRowsWithTheCode()
     {
         Fixture f;
+        const QList<LabelItem> rows = f.importedRows(3);
+        f.applyImport(rows, {"I1", "I2"}); // loads the stored settings, overrides included
         f.add(QStringLiteral("I1"), QStringLiteral("Trazeni"), 5);
         f.ui.overrideAnswers = {{PriceOverrideAnswer::set, 1}};
         await(f.state->_showPriceOverrideDialog(f.state->items()[0]));
-        const QList<LabelItem> rows = f.importedRows(3);
-        f.applyImport(rows, {"I1", "I2"});
         await(f.state->_switchInputMode(QStringLiteral("import")));
         QCOMPARE(f.itemSkus(), (QStringList{"I1", "I2"}));
         QCOMPARE(f.state->pages().first()[0]->mpc, 1.0);

@@ -30,9 +30,11 @@
 #include "ponude/widgets/header_preview.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
+#include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QSlider>
 #include <QTest>
 #include <map>
@@ -152,6 +154,8 @@ QString lastSnack(QWidget *screen)
 // Opens the row's "Opcije" menu and picks an entry, as a user clicks them.
 void pickFromMenu(CatalogueCardList *list, int row, const QString &value)
 {
+    // A layer that is still fading out (a dialog, the last menu) would take the click.
+    QTRY_VERIFY(viewSettled(list->window()));
     userClickCentre(list->viewport(), list->menuButtonRect(row));
     QTRY_VERIFY(NeuPopupMenu::current());
     NeuPopupMenu *m = NeuPopupMenu::current();
@@ -171,7 +175,7 @@ private slots:
     {
         if (auto *d = neuCurrentDialog())
             d->finish(NeuModalOverlay::None);
-        QTest::qWait(20);
+        QTRY_VERIFY(!neuCurrentDialog());
     }
 
     void customerAddEditDelete()
@@ -245,7 +249,7 @@ private slots:
         QTRY_VERIFY(lastSnack(&screen).startsWith(QStringLiteral("Greška: ")));
         QVERIFY(lastSnack(&screen).contains(QString::fromUtf8("Kupac već postoji.")));
         QVERIFY(screen.openDialog()->isOpen());
-        QTest::qWait(50);
+        QTRY_VERIFY(allAnswered(*f.client));
         QVERIFY(f.audit().isEmpty());
     }
 
@@ -266,7 +270,7 @@ private slots:
             t->advance(100);
         }
         t->advance(219);
-        QTest::qWait(30);
+        QTRY_VERIFY(allAnswered(*f.client));
         QVERIFY(f.to("/kupci_list.php").empty());
         t->advance(1);
         QTRY_COMPARE(f.to("/kupci_list.php").size(), size_t(1));
@@ -360,7 +364,7 @@ private slots:
         input->setText(QStringLiteral("bez-at"));
         click(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail")));
         QTRY_VERIFY(screen.emailsDialog()->findChildren<QWidget *>().size() > 0);
-        QTest::qWait(30);
+        QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(f.to("/primke_supplier_emails.php").size(), size_t(1)); // only the load
         input->setText(QStringLiteral(" a@x.hr "));
         click(screen.emailsDialog()->findChild<QWidget *>(QStringLiteral("addEmail")));
@@ -460,9 +464,9 @@ private slots:
             QTRY_COMPARE(screen.preview()->lines().title, QStringLiteral("Nova"));
         }
         click(screen.appBarSave());
-        QTest::qWait(200);
+        QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(f.to("/ponude_settings_save.php").size(), size_t(edit ? 1 : 0));
-        QTRY_COMPARE(f.to("/company/profile_save.php").size(), size_t(edit ? 1 : 0));
+        QCOMPARE(f.to("/company/profile_save.php").size(), size_t(edit ? 1 : 0));
         if (edit) {
             QCOMPARE(f.body("/company/profile_save.php")["name"], Json("Nova"));
             QCOMPARE(f.body("/company/profile_save.php")["h_title_size"], Json(15));
@@ -483,8 +487,7 @@ private slots:
         QTRY_VERIFY(screen.twoColumns());
         screen.resize(1000, 900);
         QTRY_VERIFY(!screen.twoColumns());
-        QTest::qWait(50);
-        QVERIFY(screen.preview()->viewport().width <= 720);
+        QTRY_VERIFY(screen.preview()->viewport().width <= 720);
         QCOMPARE(screen.preview()->viewport().scale, screen.preview()->viewport().width / 595.0);
         // The logo slider follows at once, up to 220.
         screen.sliders()[0]->setValue(2000);
@@ -496,16 +499,22 @@ private slots:
     void closedScreenIgnoresLateAnswers()
     {
         Fixture f;
-        f.server.get("/public/kupci_list.php", [&f](const httplib::Request &, httplib::Response &res) {
-            f.server.sleepFor(300ms);
+        const Latch listHeld = f.server.latch();
+        f.server.get("/public/kupci_list.php", [listHeld](const httplib::Request &, httplib::Response &res) {
+            listHeld.wait();
             TestServer::json(res, kupci());
         });
-        auto *screen = new KupciScreen(f.api, f.logger);
+        QPointer<KupciScreen> screen = new KupciScreen(f.api, f.logger);
         show(screen);
-        QTest::qWait(50);
+        QTRY_COMPARE(listHeld.held(), 1);
         delete screen;
-        QTest::qWait(450);
-        QVERIFY(true); // nothing touched the deleted screen
+        QVERIFY(!screen);
+        // The list arrives after the screen is gone and is handled without
+        // touching it (a use of the freed screen would crash here).
+        listHeld.open();
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(listHeld.passed(), 1);
+        QCOMPARE(f.to("/kupci_list.php").size(), size_t(1));
     }
 };
 

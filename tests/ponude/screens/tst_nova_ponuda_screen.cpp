@@ -409,7 +409,7 @@ private slots:
                 QTRY_COMPARE(f.screen->table()->rows().size(), 2);
                 f.screen->state()->_recalculateAllByPercent(-20); // the rows fall under the minimum
                 QVERIFY(f.screen->table()->rows()[0]->warning());
-                QTest::qWait(400);
+                QTRY_VERIFY(viewSettled(f.screen.get()));
                 f.screen->scrollArea()->verticalScrollBar()->setValue(size.width() >= 1200 ? 0 : 900);
                 QApplication::processEvents();
                 saveTestShot(f.screen.get(), QStringLiteral("nova_ponuda_%1_%2")

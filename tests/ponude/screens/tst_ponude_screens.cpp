@@ -29,6 +29,7 @@
 #include "support/test_env.h"
 #include "support/widgets/user_input.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -203,18 +204,44 @@ Ponuda offerWithItem()
     return p;
 }
 
-void click(QWidget *w)
+// Two clicks in quick succession would make a double click, which a tap
+// ignores: a user pauses.
+void pauseBetweenClicks()
 {
-    QVERIFY(w);
-    // A control that was just rebuilt is clicked once it has its place.
-    QTRY_VERIFY(w->isVisible() && w->window()->rect().contains(w->mapTo(w->window(), w->rect().center())));
-    // Two clicks in quick succession would make a double click, which a tap ignores: a user pauses.
     static QElapsedTimer last;
     if (last.isValid() && last.elapsed() < QApplication::doubleClickInterval() + 20)
         QTest::qWait(int(QApplication::doubleClickInterval() + 20 - last.elapsed()));
     last.start();
-    userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
+}
+
+// Clicks `w` once it has its place (a control that was just rebuilt).
+void clickPlaced(QPointer<QWidget> p)
+{
+    QTRY_VERIFY(p && p->isVisible() && p->window()->rect().contains(p->mapTo(p->window(), p->rect().center())));
+    userClickCentre(p, QRectF(QPointF(0, 0), QSizeF(p->size())));
     QCoreApplication::processEvents();
+}
+
+void click(QWidget *w)
+{
+    QVERIFY(w);
+    QPointer<QWidget> p(w);
+    pauseBetweenClicks();
+    clickPlaced(p);
+}
+
+// A screen's control found by its name after the pause: the details screen
+// builds its buttons again whenever its state changes, so a pointer taken
+// before the pause may be gone by the time of the click.
+void clickNamed(QWidget *root, const char *name)
+{
+    QPointer<QWidget> r(root);
+    pauseBetweenClicks();
+    const auto find = [r, name]() -> QWidget * {
+        return r ? r->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    };
+    QTRY_VERIFY(find() && find()->isVisible());
+    clickPlaced(find());
 }
 
 // Replaces the text of a line edit as a user does: select all, then type.
@@ -415,7 +442,7 @@ private slots:
         auto *screen = f.details(offerWithItem(), QStringLiteral("Ana Anić"));
         screen->setPdfHooks(hooks);
         stack->push(screen);
-        click(screen->pdfButton());
+        clickNamed(screen, "pdfButton");
         QTRY_COMPARE(opened->size(), 1);
         QVERIFY(QFileInfo(opened->first()).isFile());
         QCOMPARE(QFileInfo(opened->first()).dir().absolutePath(), QDir(out.path()).absolutePath());
@@ -423,7 +450,7 @@ private slots:
 
         click(screen->lockButton());
         QTRY_VERIFY(screen->unlocked());
-        click(screen->pdfButton());
+        clickNamed(screen, "pdfButton");
         QTRY_COMPARE(stack->depth(), 1);
         QCOMPARE(f.updateRequests.load(), 1);
         QCOMPARE(opened->size(), 1);
@@ -445,7 +472,7 @@ private slots:
         QCOMPARE(details->offer().stavke.size(), 1);
         QTest::keyClick(details, Qt::Key_Escape);
         QTRY_COMPARE(stack->depth(), 1);
-        QTest::qWait(100);
+        QTRY_VERIFY(allAnswered(f.services->apiClient()));
         QCOMPARE(f.listRequests.load(), loads);
         QCOMPARE(f.updateRequests.load(), 0);
 
@@ -524,7 +551,7 @@ private slots:
         QVERIFY(dash->vm()->lineChart());
         QVERIFY(dash->chart()->lineChart());
         QCOMPARE(dash->chartToggle()->icon(), QStringLiteral("show_chart"));
-        QTest::qWait(50);
+        QTRY_VERIFY(allAnswered(f.services->apiClient()));
         QCOMPARE(f.server.requestCount(), asked);
 
         f.textInMonths = false;

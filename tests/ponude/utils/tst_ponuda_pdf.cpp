@@ -6,6 +6,7 @@
 #include "core/pdf/pdf417.h"
 #include "ponude/utils/ponuda_pdf.h"
 #include "support/failure_of.h"
+#include "support/scripted_chooser.h"
 #include "support/test_env.h"
 
 #include <poppler-qt6.h>
@@ -89,20 +90,6 @@ Rendered render(const PonudaPdfInput &in)
     r.doc = Poppler::Document::loadFromData(r.bytes);
     return r;
 }
-
-// A chooser that records its questions and answers from a list.
-struct ScriptedChooser
-{
-    std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
-    std::shared_ptr<std::optional<QString>> answer = std::make_shared<std::optional<QString>>();
-    FolderChooser fn() const
-    {
-        return [asked = asked, answer = answer](QString title) -> QCoro::Task<std::optional<QString>> {
-            asked->append(title);
-            co_return std::optional<QString>(*answer);
-        };
-    }
-};
 
 QString squeeze(QString s) { return s.remove(u' ').remove(u'\n'); }
 

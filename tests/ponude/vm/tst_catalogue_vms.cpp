@@ -10,6 +10,7 @@
 #include "ponude/vm/company_profile_vm.h"
 #include "ponude/vm/dobavljaci_vm.h"
 #include "ponude/vm/kupci_vm.h"
+#include "ponude/vm/purchase_emails_vm.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 
@@ -28,6 +29,8 @@ struct Fixture
 {
     TestEnv env;
     TestServer server;
+    // Holds the answer to the query `slowQuery` until the test opens it.
+    Latch slowAnswer = server.latch();
     std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
     PonudaApi api{*client, *env.prefs};
     StockApi stockApi{*client};
@@ -36,7 +39,7 @@ struct Fixture
     QTemporaryDir cache;
 
     // Every method of `path` answers `body` (later calls replace it);
-    // `delayFor` makes the answer to a query holding that text slow.
+    // the answer to a query holding `slowQuery` waits on `slowAnswer`.
     std::shared_ptr<std::map<std::string, std::pair<Json, int>>> answers =
         std::make_shared<std::map<std::string, std::pair<Json, int>>>();
     std::shared_ptr<std::mutex> lock = std::make_shared<std::mutex>();
@@ -58,7 +61,7 @@ struct Fixture
                 slow = *s;
             }
             if (!slow.empty() && req.get_param_value("q") == slow)
-                server.sleepFor(400ms);
+                slowAnswer.wait();
             std::pair<Json, int> a2;
             {
                 std::lock_guard g(*l);
@@ -151,12 +154,13 @@ private slots:
         KupciVM vm(f.api);
         vm.setSearch(QStringLiteral("stari"));
         auto older = vm.fetch();
-        QTest::qWait(50);
+        QTRY_COMPARE(f.slowAnswer.held(), 1);
         f.answer("/kupci_list.php", kupciAnswer({"Novi"}));
         vm.setSearch(QStringLiteral("novi"));
         await(vm.fetch());
         QCOMPARE(kupciNames(vm), (QStringList{"Novi"}));
         f.answer("/kupci_list.php", kupciAnswer({"Stari odgovor"}));
+        f.slowAnswer.open();
         await(std::move(older));
         QCOMPARE(kupciNames(vm), (QStringList{"Novi"}));
         QVERIFY(!vm.loading());
@@ -186,11 +190,44 @@ private slots:
         QSignalSpy changed(&vm, &KupciVM::changed);
         vm.setSearch(QStringLiteral("spor"));
         auto late = vm.fetch();
+        QTRY_COMPARE(f.slowAnswer.held(), 1);
         vm.dispose();
         const int before = changed.size();
+        f.slowAnswer.open();
         await(std::move(late));
         QCOMPARE(changed.size(), before);
         QVERIFY(vm.kupci().isEmpty());
+    }
+
+    // The purchase e-mails: a failed read says so in place of the list, a
+    // refused input sends nothing, a failed add says why and ends busy, and a
+    // good add makes the dialog's own list the one shown.
+    void purchaseEmailsSayWhatFailedAndKeepTheirOwnList()
+    {
+        Fixture f;
+        f.answer("/primke_supplier_emails.php", Json{{"error", "x"}}, 500);
+        PurchaseEmailsVM vm(f.api, QStringLiteral("12345"));
+        QVERIFY(vm.loading());
+        await(vm.load());
+        QVERIFY(!vm.loading());
+        QVERIFY(vm.loadError());
+        QVERIFY(vm.emails().isEmpty());
+
+        QVERIFY(!await(vm.add(QStringLiteral(" bez-at "))));
+        QCOMPARE(vm.error(), QStringLiteral("Unesite ispravan e-mail."));
+        QVERIFY(!await(vm.add(QStringLiteral("  "))));
+        QCOMPARE(f.count("/primke_supplier_emails.php"), size_t(1)); // the read only
+
+        QVERIFY(!await(vm.add(QStringLiteral("a@x.hr"))));
+        QVERIFY2(vm.error() && vm.error()->startsWith(QStringLiteral("Greška: ")), qPrintable(vm.error().value_or("")));
+        QVERIFY(!vm.busy());
+        QVERIFY(vm.emails().isEmpty());
+
+        f.answer("/primke_supplier_emails.php", Json{{"ok", true}});
+        QVERIFY(await(vm.add(QStringLiteral(" a@x.hr "))));
+        QVERIFY(!vm.error());
+        QVERIFY(!vm.loadError());
+        QCOMPARE(vm.emails(), QStringList{"a@x.hr"});
     }
 
     void suppliersKeepASortPerSource()
@@ -343,14 +380,16 @@ private slots:
         f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
         f.answer("/ponude_settings_save.php", Json{{"ok", true}});
         f.server.post("/public/company/profile_save.php", [&f](const httplib::Request &, httplib::Response &res) {
-            f.server.sleepFor(300ms);
+            f.slowAnswer.wait();
             TestServer::json(res, Json{{"ok", true}});
         });
         CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
         await(vm.boot());
         auto first = vm.saveCompanyProfile();
-        QTRY_VERIFY(vm.saving());
+        QTRY_COMPARE(f.slowAnswer.held(), 1);
+        QVERIFY(vm.saving());
         await(vm.saveAll());
+        f.slowAnswer.open();
         await(std::move(first));
         QCOMPARE(f.count("/company/profile_save.php"), size_t(1));
         QCOMPARE(f.count("/ponude_settings_save.php"), size_t(0));

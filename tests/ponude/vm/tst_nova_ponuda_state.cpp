@@ -622,16 +622,19 @@ private slots:
     {
         Fixture f;
         auto calls = std::make_shared<std::atomic<int>>(0);
-        f.server.get("/public/primatelji_search.php", [calls, &f](const httplib::Request &req, httplib::Response &res) {
+        const Latch olderHeld = f.server.latch();
+        f.server.get("/public/primatelji_search.php", [calls, olderHeld](const httplib::Request &req, httplib::Response &res) {
             const std::string q = req.get_param_value("q");
             if (q == "st")
-                f.server.sleepFor(std::chrono::milliseconds(400));
+                olderHeld.wait();
             ++*calls;
             TestServer::json(res, Json{{"ok", true}, {"data", Json::array({Json{{"id", 1}, {"naziv", q + " d.o.o."}}})}});
         });
         auto older = f.state->searchKupci(QStringLiteral("st"));
+        QTRY_COMPARE(olderHeld.held(), 1);
         auto newer = f.state->searchKupci(QStringLiteral("stari"));
         const auto newerAnswer = await(std::move(newer));
+        olderHeld.open();
         const auto olderAnswer = await(std::move(older));
         QVERIFY(newerAnswer);
         QVERIFY(!olderAnswer);

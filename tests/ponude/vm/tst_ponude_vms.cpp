@@ -33,6 +33,7 @@ struct Backend
 {
     TestEnv env;
     TestServer server;
+    Latch slowSearch = server.latch();
     std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
     PonudaApi api{*client, *env.prefs};
     UserActivityLogger logger{*client, *env.prefs};
@@ -46,9 +47,9 @@ struct Backend
         env.prefs->setInt(QStringLiteral("user_id"), 4);
         server.get("/public/ponude_list.php", [this](const httplib::Request &req, httplib::Response &res) {
             ++listRequests;
-            // The search "sporo" answers late, after the searches typed after it.
+            // The search "sporo" answers when the test lets it.
             if (req.has_param("q") && req.get_param_value("q") == "sporo")
-                server.sleepFor(std::chrono::milliseconds(400));
+                slowSearch.wait();
             if (failList) {
                 res.status = 500;
                 return;
@@ -144,14 +145,15 @@ private slots:
         b.server.clearRequests();
         b.listRequests = 0;
         vm.setCustomerText(QStringLiteral("sporo"));
-        QTest::qWait(50); // the slow search is on its way before the next keystroke
+        QTRY_COMPARE(b.slowSearch.held(), 1); // the slow search is on its way before the next keystroke
         vm.setCustomerText(QStringLiteral("brzo"));
         vm.setSupplierText(QStringLiteral(" Elektro "));
         QTRY_COMPARE(b.listRequests.load(), 3);
         QTRY_VERIFY(!vm.loading());
         QCOMPARE(vm.offers().first().brojPonude, QStringLiteral("P-brzo Elektro"));
         // The slow first answer arrives last and changes nothing.
-        QTest::qWait(500);
+        b.slowSearch.open();
+        QTRY_VERIFY(allAnswered(*b.client));
         QCOMPARE(vm.offers().first().brojPonude, QStringLiteral("P-brzo Elektro"));
         QVERIFY(!vm.loading());
     }
@@ -170,7 +172,7 @@ private slots:
         b.server.clearRequests();
         vm.clearFilters();
         QTRY_VERIFY(!vm.loading());
-        QTest::qWait(50);
+        QTRY_VERIFY(allAnswered(*b.client));
         const auto calls = b.listCalls();
         QCOMPARE(calls.size(), size_t(1));
         const RecordedRequest &r = calls.front();
@@ -602,6 +604,7 @@ struct DashboardBackend
 {
     TestEnv env;
     TestServer server;
+    Latch slowYear = server.latch();
     std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
     PonudaApi api{*client, *env.prefs};
     std::atomic<bool> textValue{false};
@@ -611,7 +614,7 @@ struct DashboardBackend
         server.get("/public/ponude_dashboard_summary.php", [this](const httplib::Request &req, httplib::Response &res) {
             ++requests;
             if (req.get_param_value("year") == "2024")
-                server.sleepFor(std::chrono::milliseconds(400));
+                slowYear.wait();
             const int y = std::stoi(req.get_param_value("year"));
             TestServer::json(res, Json{{"ok", true},
                                        {"data",
@@ -673,12 +676,12 @@ void TstPonudeVms::dashboardLoads()
     QCOMPARE(vm.latest().size(), 6);
     QCOMPARE(vm.latest().first().brojPonude, QStringLiteral("P-10"));
 
-    // "Promijeni graf" asks nothing.
+    // "Promijeni graf" asks nothing: the next load makes its own four requests only.
     const int before = b.requests;
     vm.toggleChart();
     QVERIFY(vm.lineChart());
-    QTest::qWait(50);
-    QCOMPARE(b.requests.load(), before);
+    await(vm.fetchDashboardData());
+    QCOMPARE(b.requests.load(), before + 4);
 
     // A text value in the monthly rows fails the load and keeps the figures.
     b.textValue = true;
@@ -693,12 +696,13 @@ void TstPonudeVms::dashboardKeepsTheNewestYear()
     DashboardBackend b;
     PonudeDashboardVM vm(b.api, QDate(2026, 12, 15));
     QCOMPARE(vm.year(), QStringLiteral("2026"));
-    vm.setYear(QStringLiteral("2024")); // answers slowly
-    QTest::qWait(50);
+    vm.setYear(QStringLiteral("2024")); // answers when let go
+    QTRY_COMPARE(b.slowYear.held(), 1);
     vm.setYear(QStringLiteral("2025"));
     QTRY_COMPARE(vm.summary().ukupnoPonuda, qint64(5));
     QVERIFY(!vm.loading());
-    QTest::qWait(600);
+    b.slowYear.open();
+    QTRY_VERIFY(allAnswered(*b.client));
     QCOMPARE(vm.summary().ukupnoPonuda, qint64(5)); // the late 2024 answer changes nothing
     vm.setYear(QString()); // an empty choice is ignored
     QCOMPARE(vm.year(), QStringLiteral("2025"));

@@ -1,6 +1,5 @@
 #include "features/dashboard/vm/dashboard_vm.h"
 
-#include "core/api/api_exception.h"
 #include "features/dashboard/data/dashboard_api.h"
 #include "features/dashboard/utils/dashboard_format.h"
 #include "core/offers/ponuda_api.h"
@@ -14,14 +13,10 @@ DashboardVM::DashboardVM(DashboardApi &api, PonudaApi &ponude, QObject *parent)
 
 QCoro::Task<void> DashboardVM::load()
 {
-    if (m_running)
+    if (m_ops.busy())
         co_return;
-    QPointer<DashboardVM> self(this);
-    m_running = true;
-    m_loading = true;
-    m_error.reset();
-    safeNotify();
-    try {
+    auto body = [this]() -> QCoro::Task<void> {
+        QPointer<DashboardVM> self(this);
         const DashboardOverview overview = co_await m_api.fetchOverview();
         if (!self)
             co_return;
@@ -52,14 +47,7 @@ QCoro::Task<void> DashboardVM::load()
         m_offersTotal = offers.totalCount;
         m_offersAccepted = offers.acceptedCount;
         ++m_generation;
-    } catch (const std::exception &e) {
-        if (!self || isDisposed())
-            co_return;
-        m_error = exceptionText(e);
-    }
-    if (!self || isDisposed())
-        co_return;
-    m_running = false;
-    m_loading = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.run(QString(), body, {.atEnd = [this] { m_loadedOnce = true; }});
+    co_await op;
 }

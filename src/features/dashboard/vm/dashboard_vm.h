@@ -3,6 +3,7 @@
 // update at the end. A failed load keeps the values of the last good one
 // behind its error.
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "features/dashboard/models/dashboard_models.h"
 
 #include <QCoro/QCoroTask>
@@ -22,8 +23,9 @@ public:
     // Starts a load unless one runs; completes when it has ended.
     QCoro::Task<void> load();
 
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    // Loading from the start, before the screen asks for the first load.
+    bool loading() const { return m_ops.busy() || !m_loadedOnce; }
+    const std::optional<QString> &error() const { return m_ops.error(); }
     const std::optional<DashboardOverview> &overview() const { return m_overview; }
     const WeekSalesSeries &salesSeries() const { return m_sales; }
     const VisitorsWeekSeries &visitorsSeries() const { return m_visitors; }
@@ -37,9 +39,8 @@ public:
 private:
     DashboardApi &m_api;
     PonudaApi &m_ponude;
-    bool m_loading = true; // the screen starts loading
-    bool m_running = false;
-    std::optional<QString> m_error;
+    VmOperations m_ops{*this};
+    bool m_loadedOnce = false;
     std::optional<DashboardOverview> m_overview;
     WeekSalesSeries m_sales;
     VisitorsWeekSeries m_visitors;

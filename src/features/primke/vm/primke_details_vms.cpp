@@ -1,6 +1,5 @@
 #include "features/primke/vm/primke_details_vms.h"
 
-#include "core/api/api_exception.h"
 #include "features/primke/data/primke_api.h"
 #include "features/primke/utils/primke_view_logic.h"
 #include "utils/coro_utils.h"
@@ -16,24 +15,13 @@ PrimkaDetailsVM::PrimkaDetailsVM(PrimkeApi &api, qint64 docNo, QString docDate, 
 
 QCoro::Task<void> PrimkaDetailsVM::load()
 {
-    QPointer<PrimkaDetailsVM> self(this);
-    const quint64 generation = ++m_generation;
-    const auto current = [self, generation] { return self && !self->isDisposed() && self->m_generation == generation; };
-    m_loading = true;
-    m_error.reset();
-    safeNotify();
-    try {
+    auto body = [this](VmOperations::Current current) -> QCoro::Task<void> {
         PrimkaDocDetails d = co_await m_api.fetchDocDetails(m_docNo, m_docDate, m_supplierId);
         if (current())
-            self->m_details = std::move(d);
-    } catch (const std::exception &e) {
-        if (current())
-            self->m_error = exceptionText(e);
-    }
-    if (current()) {
-        self->m_loading = false;
-        self->safeNotify();
-    }
+            m_details = std::move(d);
+    };
+    QCoro::Task<void> op = m_ops.runLoad(0, QString(), body, {.atEnd = [this] { m_settled = true; }});
+    co_await op;
 }
 
 void PrimkaDetailsVM::setSearch(const QString &text)
@@ -84,25 +72,14 @@ void SupplierSkusVM::setTimer(std::unique_ptr<OneShotTimer> t)
 
 QCoro::Task<void> SupplierSkusVM::load()
 {
-    QPointer<SupplierSkusVM> self(this);
     // Overlapping loads (a search while paging): only the newest is shown.
-    const quint64 generation = ++m_generation;
-    const auto current = [self, generation] { return self && !self->isDisposed() && self->m_generation == generation; };
-    m_loading = true;
-    m_error.reset();
-    safeNotify();
-    try {
+    auto body = [this](VmOperations::Current current) -> QCoro::Task<void> {
         SupplierDetailsResponse r = co_await m_api.fetchSupplierSkus(m_supplierId, m_page, tesmor::trim(m_search));
         if (current())
-            self->m_answer = std::move(r);
-    } catch (const std::exception &e) {
-        if (current())
-            self->m_error = exceptionText(e);
-    }
-    if (current()) {
-        self->m_loading = false;
-        self->safeNotify();
-    }
+            m_answer = std::move(r);
+    };
+    QCoro::Task<void> op = m_ops.runLoad(0, QString(), body, {.atEnd = [this] { m_settled = true; }});
+    co_await op;
 }
 
 void SupplierSkusVM::onSearchChanged(const QString &text)

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "features/primke/models/primke_models.h"
 
 #include <QCoro/QCoroTask>
@@ -21,8 +22,9 @@ public:
     QCoro::Task<void> load();
     void setSearch(const QString &text);
 
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    // Loading from the start, before the screen asks for the first load.
+    bool loading() const { return m_ops.busy() || !m_settled; }
+    const std::optional<QString> &error() const { return m_ops.error(); }
     const std::optional<PrimkaDocDetails> &details() const { return m_details; }
     const QString &search() const { return m_search; }
     // The lines matching the search, in the server's order.
@@ -35,11 +37,10 @@ private:
     qint64 m_docNo;
     QString m_docDate;
     qint64 m_supplierId;
-    bool m_loading = true;
-    std::optional<QString> m_error;
+    VmOperations m_ops{*this};
+    bool m_settled = false;
     std::optional<PrimkaDocDetails> m_details;
     QString m_search;
-    quint64 m_generation = 0;
 };
 
 // One supplier's articles, 40 a page, searched on the server 300 ms after
@@ -60,14 +61,15 @@ public:
     void previousPage();
     void nextPage();
 
-    bool loading() const { return m_loading; }
-    const std::optional<QString> &error() const { return m_error; }
+    // Loading from the start, before the screen asks for the first load.
+    bool loading() const { return m_ops.busy() || !m_settled; }
+    const std::optional<QString> &error() const { return m_ops.error(); }
     const std::optional<SupplierDetailsResponse> &answer() const { return m_answer; }
     qint64 page() const { return m_page; }
     const QString &search() const { return m_search; }
     bool showPager() const { return m_answer && m_answer->total > kPageSize; }
-    bool hasPrevious() const { return m_page > 1 && !m_loading; }
-    bool hasNext() const { return !m_loading && m_answer && m_page * kPageSize < m_answer->total; }
+    bool hasPrevious() const { return m_page > 1 && !loading(); }
+    bool hasNext() const { return !loading() && m_answer && m_page * kPageSize < m_answer->total; }
     QString title() const;
     // "1.234 artikala • Stranica 1".
     QString countText() const;
@@ -78,10 +80,9 @@ private:
     PrimkeApi &m_api;
     qint64 m_supplierId;
     std::unique_ptr<OneShotTimer> m_timer;
-    bool m_loading = true;
-    std::optional<QString> m_error;
+    VmOperations m_ops{*this};
+    bool m_settled = false;
     std::optional<SupplierDetailsResponse> m_answer;
     qint64 m_page = 1;
     QString m_search;
-    quint64 m_generation = 0;
 };

@@ -17,6 +17,9 @@ using namespace tesmor::json;
 
 namespace {
 
+// The summary's loads supersede each other.
+constexpr int kSummaryLoad = 0;
+
 QString errorText(const std::exception &e) { return exceptionText(e); }
 
 QString utcNowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
@@ -161,7 +164,7 @@ std::optional<double> PrimkeImportVM::overlayProgress() const
 
 void PrimkeImportVM::clearError()
 {
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     safeNotify();
 }
 
@@ -180,7 +183,7 @@ void PrimkeImportVM::applySummary(const Json &entry, const QString &q)
         stats = PrimkeStats::fromJson(statsJson);
     auto summary =
         primke::objectList<SupplierSummary>(at(entry, "supplierSummary"), "supplierSummary", &SupplierSummary::fromJson);
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     m_imports = std::move(imports);
     m_stats = stats;
     m_supplierSummary = std::move(summary);
@@ -236,49 +239,41 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
     }
     if (!alive())
         co_return;
-    if (force)
-        m_loading = true;
-    m_error.reset();
-    safeNotify();
-    try {
+    auto load = [this, self, alive, cache, &api, q, key, fp](VmOperations::Current current) -> QCoro::Task<void> {
         auto imports = co_await api.fetchImports();
         auto suppliers = co_await api.fetchSuppliers();
         auto stats = co_await api.fetchStats();
         auto summary = co_await api.fetchSuppliersSummary();
-        if (alive()) {
-            self->m_imports = imports;
-            self->m_stats = stats;
-            self->m_supplierSummary = summary;
-            self->m_allSuppliers = suppliers;
-            self->m_filteredSuppliers = primke::applySupplierFilter(suppliers, q, summary);
-            self->safeNotify();
-            Json entry = Json::object();
-            entry["savedAtUtc"] = s(utcNowIso());
-            entry["serverFingerprint"] = fp ? Json(s(*fp)) : Json();
-            entry["imports"] = listJson(imports);
-            entry["allSuppliers"] = listJson(suppliers);
-            entry["stats"] = stats.toJson();
-            entry["supplierSummary"] = listJson(summary);
-            co_await cache->save(key, std::move(entry));
-            if (alive())
-                co_await self->loadDocs(true);
-        }
-    } catch (const std::exception &e) {
+        if (!current())
+            co_return;
+        m_imports = imports;
+        m_stats = stats;
+        m_supplierSummary = summary;
+        m_allSuppliers = suppliers;
+        m_filteredSuppliers = primke::applySupplierFilter(suppliers, q, summary);
+        safeNotify();
+        Json entry = Json::object();
+        entry["savedAtUtc"] = s(utcNowIso());
+        entry["serverFingerprint"] = fp ? Json(s(*fp)) : Json();
+        entry["imports"] = listJson(imports);
+        entry["allSuppliers"] = listJson(suppliers);
+        entry["stats"] = stats.toJson();
+        entry["supplierSummary"] = listJson(summary);
+        co_await cache->save(key, std::move(entry));
         if (alive())
-            self->m_error = errorText(e);
-    }
-    if (alive()) {
-        if (force)
-            self->m_loading = false;
-        self->safeNotify();
-    }
+            co_await self->loadDocs(true);
+    };
+    // Only a forced refresh shows the busy state; the newest load applies.
+    QCoro::Task<void> op = force ? m_ops.runLoad(kSummaryLoad, QString(), load)
+                                 : m_ops.runQuietLoad(kSummaryLoad, QString(), load);
+    co_await op;
 }
 
 // ---------------------------------------------------------------- documents
 
 QCoro::Task<void> PrimkeImportVM::loadDocs(bool resetPage)
 {
-    if (m_docsLoading) {
+    if (docsLoading()) {
         // Paging and refresh are disabled meanwhile; a search typed during the
         // load must not leave the old search's rows under the new text.
         if (resetPage)
@@ -294,8 +289,7 @@ QCoro::Task<void> PrimkeImportVM::loadDocs(bool resetPage)
     const qint64 page = m_docsPage;
     const QString q = primke::normQ(m_docsSearch);
     const QString key = primke::docsKey(page, q);
-    const quint64 generation = ++m_docsGeneration;
-    const auto current = [self, generation, alive] { return alive() && self->m_docsGeneration == generation; };
+    const VmOperations::Current current = m_docsOps.startLoad();
 
     std::optional<Json> cached = co_await cache->load(key);
     if (!alive())
@@ -305,59 +299,52 @@ QCoro::Task<void> PrimkeImportVM::loadDocs(bool resetPage)
             auto items = primke::objectList<PrimkaDocRow>(at(*cached, "items"), "items", &PrimkaDocRow::fromJson);
             self->m_docs = std::move(items);
             self->m_docsTotal = primke::asInt(at(*cached, "total"));
-            self->m_docsError.reset();
+            self->m_docsOps.setError(std::nullopt);
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("[PRIMKE CACHE] docs parse error: ") + errorText(e);
         }
     }
-    if (!alive())
-        co_return;
-    m_docsLoading = true;
-    m_docsError.reset();
-    safeNotify();
     std::optional<QString> cachedFp;
     if (cached && find(*cached, "serverFingerprint") && !at(*cached, "serverFingerprint").is_null())
         cachedFp = text(at(*cached, "serverFingerprint"));
 
-    bool fetch = true;
-    std::optional<QString> fp;
-    try {
-        fp = (co_await api.fetchMeta()).fingerprint;
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("[PRIMKE META] docs meta error: ") + errorText(e);
-        if (cached)
-            fetch = false;
-    }
-    if (fetch && cached && fp && cachedFp == fp) {
-        qDebug().noquote() << QStringLiteral("[PRIMKE CACHE] ✅ DOCS HIT (fp match) – skip fetch");
-        fetch = false;
-    }
-    if (fetch && alive()) {
+    auto load = [this, alive, cache, &api, page, q, key, cached,
+                 cachedFp](VmOperations::Current loadCurrent) -> QCoro::Task<void> {
+        bool fetch = true;
+        std::optional<QString> fp;
         try {
-            const PagedPrimkeDocs result = co_await api.fetchDocs(page, q);
-            if (current()) {
-                self->m_docs = result.items;
-                self->m_docsTotal = result.total;
-                self->safeNotify();
-                Json entry = Json::object();
-                entry["savedAtUtc"] = s(utcNowIso());
-                entry["serverFingerprint"] = fp ? Json(s(*fp)) : Json();
-                entry["q"] = s(q);
-                entry["page"] = page;
-                entry["pageSize"] = primke::kDocsPageSize;
-                entry["total"] = result.total;
-                entry["items"] = listJson(result.items);
-                co_await cache->save(key, std::move(entry));
-            }
+            fp = (co_await api.fetchMeta()).fingerprint;
         } catch (const std::exception &e) {
-            if (current())
-                self->m_docsError = errorText(e);
+            qDebug().noquote() << QStringLiteral("[PRIMKE META] docs meta error: ") + errorText(e);
+            if (cached)
+                fetch = false;
         }
-    }
-    if (!alive() || m_docsGeneration != generation)
+        if (fetch && cached && fp && cachedFp == fp) {
+            qDebug().noquote() << QStringLiteral("[PRIMKE CACHE] ✅ DOCS HIT (fp match) – skip fetch");
+            fetch = false;
+        }
+        if (!fetch || !alive())
+            co_return;
+        const PagedPrimkeDocs result = co_await api.fetchDocs(page, q);
+        if (!loadCurrent())
+            co_return;
+        m_docs = result.items;
+        m_docsTotal = result.total;
+        safeNotify();
+        Json entry = Json::object();
+        entry["savedAtUtc"] = s(utcNowIso());
+        entry["serverFingerprint"] = fp ? Json(s(*fp)) : Json();
+        entry["q"] = s(q);
+        entry["page"] = page;
+        entry["pageSize"] = primke::kDocsPageSize;
+        entry["total"] = result.total;
+        entry["items"] = listJson(result.items);
+        co_await cache->save(key, std::move(entry));
+    };
+    QCoro::Task<void> op = m_docsOps.runLoad(0, current, QString(), load);
+    co_await op;
+    if (!alive() || !current())
         co_return;
-    m_docsLoading = false;
-    safeNotify();
     if (m_docsSearchPending) {
         m_docsSearchPending = false;
         co_await loadDocs(true);
@@ -426,7 +413,7 @@ void PrimkeImportVM::importSetError(const QString &text)
 {
     if (gone())
         return;
-    m_error = text;
+    m_ops.setError(text);
     safeNotify();
 }
 

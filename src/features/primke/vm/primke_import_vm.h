@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/imports/import_pipeline.h"
 #include "features/primke/models/primke_models.h"
 
@@ -38,16 +39,16 @@ public:
     void init();
 
     // ---- state
-    bool loading() const { return m_loading; }
-    bool busy() const { return m_loading || uploading(); }
-    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_ops.busy(); }
+    bool busy() const { return loading() || uploading(); }
+    const std::optional<QString> &error() const { return m_ops.error(); }
     const std::vector<PrimkeSupplier> &allSuppliers() const { return m_allSuppliers; }
     const std::vector<PrimkeSupplier> &filteredSuppliers() const { return m_filteredSuppliers; }
     const std::vector<PrimkeImport> &imports() const { return m_imports; }
     const std::optional<PrimkeStats> &stats() const { return m_stats; }
     const std::vector<SupplierSummary> &supplierSummary() const { return m_supplierSummary; }
-    bool docsLoading() const { return m_docsLoading; }
-    const std::optional<QString> &docsError() const { return m_docsError; }
+    bool docsLoading() const { return m_docsOps.busy(); }
+    const std::optional<QString> &docsError() const { return m_docsOps.error(); }
     const std::vector<PrimkaDocRow> &docs() const { return m_docs; }
     qint64 docsPage() const { return m_docsPage; }
     qint64 docsTotal() const { return m_docsTotal; }
@@ -81,7 +82,7 @@ public:
     void dropped(const QStringList &paths);
 
     // ---- the import flow's host
-    bool importLoading() const override { return m_loading; }
+    bool importLoading() const override { return loading(); }
     void importSetError(const QString &text) override;
     // The summary holds no period and the imports come with it.
     void importShowPeriod(std::optional<QDate>, std::optional<QDate>) override {}
@@ -93,7 +94,7 @@ private:
     void applySummary(const Json &entry, const QString &q);
     imports::ImportConfig importConfig();
     void importChanged() override { safeNotify(); }
-    void importBegan() override { m_error.reset(); }
+    void importBegan() override { m_ops.setError(std::nullopt); }
 
     PrimkeApi &m_api;
     std::shared_ptr<SalesCacheManager> m_cache;
@@ -101,16 +102,16 @@ private:
     std::unique_ptr<OneShotTimer> m_docsDebounce;
     std::unique_ptr<OneShotTimer> m_supplierDebounce;
 
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    // The summary's loads (and the import's error) and the documents' loads:
+    // one busy state and error each; only the newest load of each applies.
+    VmOperations m_ops{*this};
+    VmOperations m_docsOps{*this};
     std::vector<PrimkeSupplier> m_allSuppliers;
     std::vector<PrimkeSupplier> m_filteredSuppliers;
     std::vector<PrimkeImport> m_imports;
     std::optional<PrimkeStats> m_stats;
     std::vector<SupplierSummary> m_supplierSummary;
     QString m_docsSearch;
-    bool m_docsLoading = false;
-    std::optional<QString> m_docsError;
     std::vector<PrimkaDocRow> m_docs;
     qint64 m_docsPage = 1;
     qint64 m_docsTotal = 0;
@@ -120,5 +121,4 @@ private:
 
     // A search that arrived while a page loaded runs when that load ends.
     bool m_docsSearchPending = false;
-    quint64 m_docsGeneration = 0;
 };

@@ -1,6 +1,5 @@
 #include "features/sales/vm/product_details_vm.h"
 
-#include "core/api/api_exception.h"
 #include "utils/hr_format.h"
 #include "features/sales/data/sales_api.h"
 #include "features/sales/utils/sales_format.h"
@@ -10,17 +9,6 @@
 #include <exception>
 
 namespace {
-
-QString errorTextOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return exceptionText(e);
-    } catch (...) {
-        return QStringLiteral("Nepoznata greška");
-    }
-}
 
 // Awaits a started request and keeps its value or its failure, so that
 // requests started together are all waited for even when one fails.
@@ -74,12 +62,12 @@ QString ProductDetailsVM::periodText() const
     return sales_table::hrDate(from()) + QStringLiteral(" – ") + sales_table::hrDate(to());
 }
 
-bool ProductDetailsVM::canPreviousPage() const { return m_page >= 2 && !m_linesLoading; }
+bool ProductDetailsVM::canPreviousPage() const { return m_page >= 2 && !linesLoading(); }
 
 bool ProductDetailsVM::canNextPage() const
 {
     const qint64 total = m_lines ? m_lines->total : 0;
-    return qint64(m_page) * kLinesPageSize < total && !m_linesLoading;
+    return qint64(m_page) * kLinesPageSize < total && !linesLoading();
 }
 
 QString ProductDetailsVM::headingText(int column) const
@@ -133,71 +121,58 @@ QString ProductDetailsVM::cellText(const SaleRecord &line, int column)
 
 QCoro::Task<void> ProductDetailsVM::loadAll()
 {
-    QPointer<ProductDetailsVM> self(this);
-    const quint64 generation = ++m_loadGeneration;
     // The full load brings a lines page too: an older lines-only load must
     // not overwrite it, and its busy state ends here.
-    const quint64 linesGeneration = ++m_linesGeneration;
-    m_loading = true;
-    m_linesLoading = false;
+    const VmOperations::Current linesCurrent = m_linesOps.startLoad();
     m_error.reset();
-    safeNotify();
-
-    const QString from = this->from(), to = this->to();
-    QCoro::Task<ProductStats> statsTask = m_api.fetchProductStats(m_sku, from, to);
-    QCoro::Task<std::vector<ProductDailyPoint>> dailyTask = m_api.fetchProductDaily(m_sku, from, to);
-    QCoro::Task<PagedSales> linesTask = m_api.fetchProductLines(m_sku, from, to, m_page, m_sortBy, m_sortDir);
-    std::optional<ProductStats> stats;
-    std::optional<std::vector<ProductDailyPoint>> daily;
-    std::optional<PagedSales> lines;
-    std::exception_ptr statsError, dailyError, linesError;
-    co_await settle(statsTask, stats, statsError);
-    co_await settle(dailyTask, daily, dailyError);
-    co_await settle(linesTask, lines, linesError);
-
-    if (!self || isDisposed() || generation != m_loadGeneration)
-        co_return; // closed, or a newer full load owns the state
-    const bool linesCurrent = linesGeneration == m_linesGeneration;
-    // The lines' failure counts only while no newer lines load replaced them.
-    const std::exception_ptr error = statsError ? statsError : dailyError ? dailyError : linesCurrent ? linesError : nullptr;
-    if (error) {
-        m_error = errorTextOf(error);
-    } else {
+    auto load = [this, linesCurrent](VmOperations::Current current) -> QCoro::Task<void> {
+        const QString from = this->from(), to = this->to();
+        QCoro::Task<ProductStats> statsTask = m_api.fetchProductStats(m_sku, from, to);
+        QCoro::Task<std::vector<ProductDailyPoint>> dailyTask = m_api.fetchProductDaily(m_sku, from, to);
+        QCoro::Task<PagedSales> linesTask = m_api.fetchProductLines(m_sku, from, to, m_page, m_sortBy, m_sortDir);
+        std::optional<ProductStats> stats;
+        std::optional<std::vector<ProductDailyPoint>> daily;
+        std::optional<PagedSales> lines;
+        std::exception_ptr statsError, dailyError, linesError;
+        co_await settle(statsTask, stats, statsError);
+        co_await settle(dailyTask, daily, dailyError);
+        co_await settle(linesTask, lines, linesError);
+        if (!current())
+            co_return; // closed, or a newer full load owns the state
+        // The lines' failure counts only while no newer lines load replaced them.
+        const bool linesShown = linesCurrent();
+        if (const std::exception_ptr error = statsError ? statsError
+                                             : dailyError ? dailyError
+                                             : linesShown ? linesError
+                                                          : nullptr)
+            std::rethrow_exception(error);
         m_stats = std::move(stats);
         m_daily = std::move(*daily);
         ++m_dataRevision;
-        if (linesCurrent) {
+        if (linesShown) {
             m_lines = std::move(lines);
             ++m_linesRevision;
         }
-    }
-    m_loading = false;
-    safeNotify();
+    };
+    VmOperations::Hooks hooks{.onFailure = [this] { m_error = m_ops.error(); }, .atEnd = [this] { m_settled = true; }};
+    QCoro::Task<void> op = m_ops.runLoad(0, QString(), load, hooks);
+    co_await op;
 }
 
 QCoro::Task<void> ProductDetailsVM::loadLinesOnly()
 {
-    QPointer<ProductDetailsVM> self(this);
-    const quint64 generation = ++m_linesGeneration;
-    m_linesLoading = true;
     m_error.reset();
-    safeNotify();
-
-    std::optional<PagedSales> page;
-    std::exception_ptr error;
-    QCoro::Task<PagedSales> request = m_api.fetchProductLines(m_sku, from(), to(), m_page, m_sortBy, m_sortDir);
-    co_await settle(request, page, error);
-
-    if (!self || isDisposed() || generation != m_linesGeneration)
-        co_return; // closed, or superseded by a newer sort, page or full load
-    if (error)
-        m_error = errorTextOf(error);
-    else {
+    // Superseded by a newer sort, page or full load: dropped.
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
+        QCoro::Task<PagedSales> request = m_api.fetchProductLines(m_sku, from(), to(), m_page, m_sortBy, m_sortDir);
+        PagedSales page = co_await std::move(request);
+        if (!current())
+            co_return;
         m_lines = std::move(page);
         ++m_linesRevision;
-    }
-    m_linesLoading = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_linesOps.runLoad(0, QString(), load, {.onFailure = [this] { m_error = m_linesOps.error(); }});
+    co_await op;
 }
 
 QCoro::Task<void> ProductDetailsVM::sortByColumn(int column)

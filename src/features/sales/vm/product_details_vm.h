@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/sales/sale_models.h"
 #include "core/sales/sales_enums.h"
 #include "utils/date_range.h"
@@ -53,7 +54,8 @@ public:
     QString periodText() const;
 
     // ---- full load
-    bool loading() const { return m_loading; }
+    // Loading from the start, before the screen asks for the first load.
+    bool loading() const { return m_ops.busy() || !m_settled; }
     const std::optional<QString> &error() const { return m_error; }
     const std::optional<ProductStats> &stats() const { return m_stats; }
     const std::vector<ProductDailyPoint> &daily() const { return m_daily; }
@@ -71,7 +73,7 @@ public:
     const QString &sortBy() const { return m_sortBy; }
     const QString &sortDir() const { return m_sortDir; }
     const std::optional<PagedSales> &lines() const { return m_lines; }
-    bool linesLoading() const { return m_linesLoading; }
+    bool linesLoading() const { return m_linesOps.busy(); }
     // Grows whenever another page is stored, so a view rebuilds its rows only then.
     quint64 linesRevision() const { return m_linesRevision; }
     bool canPreviousPage() const;
@@ -113,7 +115,11 @@ private:
     std::optional<QString> m_jmj;
     tesmor::DateRange m_range;
 
-    bool m_loading = true;
+    // The full load and the lines-only loads (a sort or a page); the screen
+    // shows one error, the last failure's.
+    VmOperations m_ops{*this};
+    VmOperations m_linesOps{*this};
+    bool m_settled = false;
     std::optional<QString> m_error;
     std::optional<ProductStats> m_stats;
     std::vector<ProductDailyPoint> m_daily;
@@ -127,9 +133,6 @@ private:
     QString m_sortBy = QStringLiteral("date");
     QString m_sortDir = QStringLiteral("desc");
     std::optional<PagedSales> m_lines;
-    bool m_linesLoading = false;
     quint64 m_linesRevision = 0;
 
-    quint64 m_loadGeneration = 0;
-    quint64 m_linesGeneration = 0;
 };

@@ -13,6 +13,11 @@
 
 namespace {
 
+// The kinds of loads that supersede each other.
+constexpr int kFullLoad = 0;
+constexpr int kListLoad = 1;
+constexpr int kTopLoad = 2;
+
 imports::ImportConfig retailImportConfig(SalesApi &api)
 {
     imports::ImportConfig c;
@@ -135,22 +140,23 @@ QCoro::Task<SalesAnalysisVM::FiveAnswers> SalesAnalysisVM::fetchFive(Request r)
     co_return a;
 }
 
-void SalesAnalysisVM::applyFive(const FiveAnswers &a, quint64 listGen, quint64 topGen)
+void SalesAnalysisVM::applyFive(const FiveAnswers &a, const VmOperations::Current &listCurrent,
+                                const VmOperations::Current &topCurrent)
 {
     m_stats = a.stats;
     m_daily = a.daily;
-    if (topGen == m_topGeneration)
+    if (topCurrent())
         m_top = a.top;
-    if (listGen == m_listGeneration)
+    if (listCurrent())
         m_paged = a.paged;
     m_imports = a.imports;
-    m_importsLoading = false;
 }
 
-void SalesAnalysisVM::applyEntry(const Json &entry, quint64 listGen, quint64 topGen)
+void SalesAnalysisVM::applyEntry(const Json &entry, const VmOperations::Current &listCurrent,
+                                 const VmOperations::Current &topCurrent)
 {
     using tesmor::json::objectsOf;
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     if (const Json *s = tesmor::json::find(entry, "stats"); s && s->is_object())
         m_stats = SalesStats::fromJson(*s);
     auto list = [&](const char *key) -> Json {
@@ -158,20 +164,18 @@ void SalesAnalysisVM::applyEntry(const Json &entry, quint64 listGen, quint64 top
         return v ? *v : Json::array();
     };
     m_daily = objectsOf<std::vector<DailyPoint>>(list("daily"), &DailyPoint::fromJson);
-    if (topGen == m_topGeneration)
+    if (topCurrent())
         m_top = objectsOf<std::vector<TopProduct>>(list("top"), &TopProduct::fromJson);
     m_imports = objectsOf<std::vector<SalesImport>>(list("imports"), &SalesImport::fromJson);
-    if (const Json *p = tesmor::json::find(entry, "paged"); p && p->is_object() && listGen == m_listGeneration)
+    if (const Json *p = tesmor::json::find(entry, "paged"); p && p->is_object() && listCurrent())
         m_paged = PagedSales::fromJson(*p);
 }
 
 QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
 {
-    QPointer<SalesAnalysisVM> self(this);
-    const quint64 gen = ++m_fullGeneration;
-    const quint64 listGen = ++m_listGeneration;
-    const quint64 topGen = ++m_topGeneration;
-    auto current = [self, gen] { return self && !self->isDisposed() && self->m_fullGeneration == gen; };
+    const VmOperations::Current current = m_ops.startLoad(kFullLoad);
+    const VmOperations::Current listCurrent = m_ops.startLoad(kListLoad);
+    const VmOperations::Current topCurrent = m_ops.startLoad(kTopLoad);
     const Request request = currentRequest();
     const QString key = cacheKey();
 
@@ -179,7 +183,7 @@ QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
     if (!current())
         co_return;
     if (entry) {
-        applyEntry(*entry, listGen, topGen);
+        applyEntry(*entry, listCurrent, topCurrent);
         safeNotify();
     }
     std::optional<QString> cachedFingerprint;
@@ -197,25 +201,16 @@ QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
     }
     if (!current())
         co_return;
-    if (entry && serverFingerprint && cachedFingerprint && *serverFingerprint == *cachedFingerprint) {
-        // What the entry showed is current; an older load's placeholders go too.
-        if (markLoading && m_loading) {
-            m_loading = false;
-            safeNotify();
-        }
+    // What the entry showed is current.
+    if (entry && serverFingerprint && cachedFingerprint && *serverFingerprint == *cachedFingerprint)
         co_return;
-    }
 
-    if (markLoading) {
-        m_loading = true;
-        m_error.reset();
-        safeNotify();
-    }
-    try {
+    auto load = [this, request, key, serverFingerprint, listCurrent,
+                 topCurrent](VmOperations::Current loadCurrent) -> QCoro::Task<void> {
         const FiveAnswers a = co_await fetchFive(request);
-        if (!current())
-            co_return; // a newer load owns the state and its loading flag
-        applyFive(a, listGen, topGen);
+        if (!loadCurrent())
+            co_return; // a newer load owns the state
+        applyFive(a, listCurrent, topCurrent);
         safeNotify();
         Json saved = Json::object();
         saved["savedAtUtc"] = tesmor::json::s(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
@@ -228,97 +223,63 @@ QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
         saved["paged"] = a.paged.toJson();
         QCoro::Task<void> saving = m_cache.save(key, std::move(saved));
         co_await std::move(saving);
-    } catch (const std::exception &e) {
-        if (current())
-            m_error = exceptionText(e);
-    }
-    if (!current())
-        co_return;
-    if (markLoading)
-        m_loading = false;
-    safeNotify();
+    };
+    // The first load shows what the cache held and no busy state.
+    QCoro::Task<void> op = markLoading ? m_ops.runLoad(kFullLoad, current, QString(), load)
+                                       : m_ops.runQuietLoad(current, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> SalesAnalysisVM::refreshAll()
 {
-    QPointer<SalesAnalysisVM> self(this);
-    const quint64 gen = ++m_fullGeneration;
-    const quint64 listGen = ++m_listGeneration;
-    const quint64 topGen = ++m_topGeneration;
-    auto current = [self, gen] { return self && !self->isDisposed() && self->m_fullGeneration == gen; };
-    m_loading = true;
-    m_error.reset();
-    safeNotify();
-    try {
-        const FiveAnswers a = co_await fetchFive(currentRequest());
+    const VmOperations::Current listCurrent = m_ops.startLoad(kListLoad);
+    const VmOperations::Current topCurrent = m_ops.startLoad(kTopLoad);
+    const Request request = currentRequest();
+    auto load = [this, request, listCurrent, topCurrent](VmOperations::Current current) -> QCoro::Task<void> {
+        const FiveAnswers a = co_await fetchFive(request);
         if (current())
-            applyFive(a, listGen, topGen);
-    } catch (const std::exception &e) {
-        if (current())
-            m_error = exceptionText(e);
-    }
-    if (!current())
-        co_return;
-    m_loading = false;
-    safeNotify();
+            applyFive(a, listCurrent, topCurrent);
+    };
+    QCoro::Task<void> op = m_ops.runLoad(kFullLoad, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> SalesAnalysisVM::refreshListOnly()
 {
-    QPointer<SalesAnalysisVM> self(this);
-    const quint64 gen = ++m_listGeneration;
-    auto current = [self, gen] { return self && !self->isDisposed() && self->m_listGeneration == gen; };
-    m_error.reset();
-    safeNotify();
     const Request r = currentRequest();
-    try {
+    auto load = [this, r](VmOperations::Current current) -> QCoro::Task<void> {
         PagedSales page = co_await m_api.fetchList(r.from, r.to, r.q, r.page, kPageSize, r.sortBy, r.sortDir, false);
-        if (!current())
-            co_return;
-        m_paged = std::move(page);
-    } catch (const std::exception &e) {
-        if (!current())
-            co_return;
-        m_error = exceptionText(e);
-    }
-    safeNotify();
+        if (current())
+            m_paged = std::move(page);
+    };
+    QCoro::Task<void> op = m_ops.runQuietLoad(kListLoad, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> SalesAnalysisVM::refreshTopOnly()
 {
-    QPointer<SalesAnalysisVM> self(this);
-    const quint64 gen = ++m_topGeneration;
-    auto current = [self, gen] { return self && !self->isDisposed() && self->m_topGeneration == gen; };
     const Request r = currentRequest();
-    try {
+    auto load = [this, r](VmOperations::Current current) -> QCoro::Task<void> {
         std::vector<TopProduct> top = co_await m_api.fetchTop(r.from, r.to, r.topMetric);
-        if (!current())
-            co_return;
-        m_top = std::move(top);
-    } catch (const std::exception &e) {
-        if (!current())
-            co_return;
-        m_error = exceptionText(e);
-    }
-    safeNotify();
+        if (current())
+            m_top = std::move(top);
+    };
+    QCoro::Task<void> op = m_ops.runQuietLoad(kTopLoad, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> SalesAnalysisVM::refreshImports()
 {
-    QPointer<SalesAnalysisVM> self(this);
-    m_importsLoading = true;
-    safeNotify();
-    try {
+    auto load = [this]() -> QCoro::Task<void> {
+        QPointer<SalesAnalysisVM> self(this);
         std::vector<SalesImport> list = co_await m_api.fetchImports();
         if (self && alive())
             m_imports = std::move(list);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "[IMPORTS] error:" << exceptionText(e);
-    }
-    if (!self || !alive())
-        co_return;
-    m_importsLoading = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_importsOps.run(
+        QString(), load,
+        {.onFailure = [this] { qDebug().noquote() << "[IMPORTS] error:" << m_importsOps.error().value_or(QString()); }});
+    co_await op;
 }
 
 // ---- Search, paging, sorting.
@@ -472,7 +433,7 @@ void SalesAnalysisVM::toggleChartMetric(FinanceMetric metric)
 
 void SalesAnalysisVM::clearError()
 {
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     safeNotify();
 }
 
@@ -498,10 +459,9 @@ QCoro::Task<bool> SalesAnalysisVM::clearCacheAndRefresh()
     }
     if (!self || !alive())
         co_return false;
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     m_paged.reset();
     m_imports.clear();
-    m_importsLoading = false;
     safeNotify();
     QCoro::Task<void> reloading = refreshAllWithCache(true);
     co_await std::move(reloading);
@@ -535,40 +495,37 @@ QVariantList SalesAnalysisVM::exportRow(const SaleRecord &r)
 QCoro::Task<SalesAnalysisVM::ExportOutcome> SalesAnalysisVM::exportToExcel(ExcelExportHelper::Opener opener)
 {
     QPointer<SalesAnalysisVM> self(this);
-    ExportOutcome out;
+    auto out = std::make_shared<ExportOutcome>();
     if (busy())
-        co_return out;
-    m_loading = true;
-    safeNotify();
+        co_return *out;
     const Request r = currentRequest();
-    try {
+    auto exporting = [this, self, r, out, opener = std::move(opener)]() mutable -> QCoro::Task<void> {
         const PagedSales all =
             co_await m_api.fetchList(r.from, r.to, r.q, 1, kExportPageSize, r.sortBy, r.sortDir, true);
         if (!self || !alive())
-            co_return out;
+            co_return;
         if (all.items.empty()) {
-            out.kind = ExportOutcome::Kind::noData;
-        } else {
-            ExcelExportHelper::Rows rows;
-            rows.reserve(qsizetype(all.items.size()));
-            for (const SaleRecord &line : all.items)
-                rows.append(exportRow(line));
-            const QString name =
-                QStringLiteral("Analiza_MP_") + now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
-            QCoro::Task<ExcelExportHelper::Saved> saving =
-                ExcelExportHelper::saveAndOpenExcel(name, exportHeaders(), std::move(rows), std::move(opener));
-            out.saved = co_await std::move(saving);
-            out.kind = ExportOutcome::Kind::saved;
+            out->kind = ExportOutcome::Kind::noData;
+            co_return;
         }
-    } catch (const std::exception &e) {
-        out.kind = ExportOutcome::Kind::failed;
-        out.error = exceptionText(e);
+        ExcelExportHelper::Rows rows;
+        rows.reserve(qsizetype(all.items.size()));
+        for (const SaleRecord &line : all.items)
+            rows.append(exportRow(line));
+        const QString name =
+            QStringLiteral("Analiza_MP_") + now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
+        QCoro::Task<ExcelExportHelper::Saved> saving =
+            ExcelExportHelper::saveAndOpenExcel(name, exportHeaders(), std::move(rows), std::move(opener));
+        out->saved = co_await std::move(saving);
+        out->kind = ExportOutcome::Kind::saved;
+    };
+    QCoro::Task<std::optional<QString>> op = m_ops.attempt(QString(), exporting);
+    const std::optional<QString> failure = co_await op;
+    if (failure) {
+        out->kind = ExportOutcome::Kind::failed;
+        out->error = *failure;
     }
-    if (!self || !alive())
-        co_return out;
-    m_loading = false;
-    safeNotify();
-    co_return out;
+    co_return *out;
 }
 
 // ---- Article details.
@@ -602,7 +559,7 @@ SalesAnalysisVM::Article SalesAnalysisVM::articleFromList(const QString &sku) co
 
 void SalesAnalysisVM::importSetError(const QString &text)
 {
-    m_error = text;
+    m_ops.setError(text);
     safeNotify();
 }
 
@@ -628,7 +585,7 @@ void SalesAnalysisVM::importChanged() { safeNotify(); }
 
 void SalesAnalysisVM::importBegan()
 {
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     m_dragging = false;
     m_dragText.reset();
 }

@@ -4,6 +4,7 @@
 // analysis cache, the partial reloads, search, paging and sorting, the
 // export, and the state of an import (the import flow itself is shared).
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/imports/import_pipeline.h"
 #include "core/files/sales_cache_manager.h"
 #include "core/sales/sale_models.h"
@@ -49,9 +50,9 @@ public:
     SalesViewMode viewMode() const { return m_viewMode; }
     FinanceMetric topMetric() const { return m_topMetric; }
     const QList<FinanceMetric> &chartMetrics() const { return m_chartMetrics; }
-    bool loading() const { return m_loading; }
-    bool busy() const { return m_loading || uploading(); }
-    const std::optional<QString> &error() const { return m_error; }
+    bool loading() const { return m_ops.busy(); }
+    bool busy() const { return loading() || uploading(); }
+    const std::optional<QString> &error() const { return m_ops.error(); }
     const QString &sortBy() const { return m_sortBy; }
     const QString &sortDir() const { return m_sortDir; }
     const QString &searchText() const { return m_searchText; }
@@ -64,7 +65,7 @@ public:
     qint64 page() const { return m_page; }
     const std::optional<PagedSales> &paged() const { return m_paged; }
     const std::vector<SalesImport> &imports() const { return m_imports; }
-    bool importsLoading() const { return m_importsLoading; }
+    bool importsLoading() const { return m_importsOps.busy(); }
     // The text the overlay shows while importing.
     QString busyText() const;
     imports::ImportFlow &importFlow() const { return *m_importFlow; }
@@ -136,7 +137,7 @@ public:
     void dispose() override;
 
     // ---- The import flow's host.
-    bool importLoading() const override { return m_loading; }
+    bool importLoading() const override { return loading(); }
     void importSetError(const QString &text) override;
     void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) override;
     QCoro::Task<void> importReload(imports::ImportEntry entry) override;
@@ -154,8 +155,12 @@ private:
     };
     Request currentRequest() const;
     QCoro::Task<FiveAnswers> fetchFive(Request r);
-    void applyFive(const FiveAnswers &a, quint64 listGen, quint64 topGen);
-    void applyEntry(const Json &entry, quint64 listGen, quint64 topGen);
+    // The page and the top list are applied only while the list and top loads
+    // the full load started are still the newest of theirs.
+    void applyFive(const FiveAnswers &a, const VmOperations::Current &listCurrent,
+                   const VmOperations::Current &topCurrent);
+    void applyEntry(const Json &entry, const VmOperations::Current &listCurrent,
+                    const VmOperations::Current &topCurrent);
     bool alive() const;
     void armSearchTimer();
 
@@ -172,8 +177,13 @@ private:
     SalesViewMode m_viewMode = SalesViewMode::qty;
     FinanceMetric m_topMetric = FinanceMetric::revenue;
     QList<FinanceMetric> m_chartMetrics{FinanceMetric::revenue, FinanceMetric::profit};
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    // The loads and the export. Loads that may overlap are of three kinds
+    // (full, list, top); a full load starts a list and a top load too, so a
+    // later search or metric change wins over its page and top list. The
+    // import history's own loads are apart, since
+    // their failure is only logged and their spinner is the history's.
+    VmOperations m_ops{*this};
+    VmOperations m_importsOps{*this};
     QString m_sortBy = QStringLiteral("date");
     QString m_sortDir = QStringLiteral("desc");
     QString m_searchText;
@@ -186,13 +196,4 @@ private:
     qint64 m_page = 1;
     std::optional<PagedSales> m_paged;
     std::vector<SalesImport> m_imports;
-    bool m_importsLoading = false;
-
-    // Loads that may overlap: each takes the next number of its kind and
-    // applies its answer only while that number is still the newest. A full
-    // load takes a list and a top number too, so a later search or metric
-    // change wins over its page and top list.
-    quint64 m_fullGeneration = 0;
-    quint64 m_listGeneration = 0;
-    quint64 m_topGeneration = 0;
 };

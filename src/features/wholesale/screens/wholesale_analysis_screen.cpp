@@ -534,45 +534,28 @@ void WholesaleAnalysisScreen::dropEvent(QDropEvent *e)
 
 QCoro::Task<void> WholesaleAnalysisScreen::openCustomerDetails(WholesaleCustomerStat customer)
 {
-    if (!m_vm->beginDetails())
-        co_return;
     QPointer<WholesaleAnalysisScreen> self(this);
-    WholesaleApi &api = m_api;
-    const QString from = m_vm->fromText(), to = m_vm->toText();
-    try {
-        WholesaleCustomerDetails d =
-            co_await api.fetchCustomerDetails(customer.customerCode, customer.customerName, from, to);
-        if (!self)
-            co_return;
-        const WholesaleCustomerStat summary = d.summary.value_or(customer);
-        co_await wholesale_dialogs::showCustomerDetails(self, summary, std::move(d));
-    } catch (const std::exception &e) {
+    auto show = [self](WholesaleCustomerStat summary, WholesaleCustomerDetails d) -> QCoro::Task<void> {
         if (self)
-            showNeuSnackBar(self, QStringLiteral("Greška kod učitavanja detalja kupca: ") + exceptionText(e),
-                            NeuSnackType::error);
-    }
-    if (self)
-        m_vm->endDetails();
+            co_await wholesale_dialogs::showCustomerDetails(self, summary, std::move(d));
+    };
+    QCoro::Task<std::optional<QString>> opening = m_vm->openCustomerDetails(std::move(customer), show);
+    const std::optional<QString> failure = co_await opening;
+    if (self && failure)
+        showNeuSnackBar(self, *failure, NeuSnackType::error);
 }
 
 QCoro::Task<void> WholesaleAnalysisScreen::openDocDetails(WholesaleDoc doc)
 {
-    if (!m_vm->beginDetails())
-        co_return;
     QPointer<WholesaleAnalysisScreen> self(this);
-    WholesaleApi &api = m_api;
-    try {
-        WholesaleDocDetails d = co_await api.fetchDocDetails(doc.date, doc.docNoLabel);
-        if (!self)
-            co_return;
-        co_await wholesale_dialogs::showDocDetails(self, doc, std::move(d));
-    } catch (const std::exception &e) {
+    auto show = [self](WholesaleDoc shown, WholesaleDocDetails d) -> QCoro::Task<void> {
         if (self)
-            showNeuSnackBar(self, QStringLiteral("Greška kod učitavanja detalja dokumenta: ") + exceptionText(e),
-                            NeuSnackType::error);
-    }
-    if (self)
-        m_vm->endDetails();
+            co_await wholesale_dialogs::showDocDetails(self, shown, std::move(d));
+    };
+    QCoro::Task<std::optional<QString>> opening = m_vm->openDocDetails(std::move(doc), show);
+    const std::optional<QString> failure = co_await opening;
+    if (self && failure)
+        showNeuSnackBar(self, *failure, NeuSnackType::error);
 }
 
 QCoro::Task<void> WholesaleAnalysisScreen::exportToExcel()

@@ -18,6 +18,12 @@ namespace {
 
 constexpr int kSearchDebounceMs = 350;
 
+// The kinds of loads that supersede each other.
+constexpr int kFullLoad = 0;
+constexpr int kDocsLoad = 1;
+constexpr int kCustomersLoad = 2;
+constexpr int kTopLoad = 3;
+
 // Awaits a task that was started with others, keeping the first failure for
 // later, so that every one of them has ended before the load goes on.
 template <typename T> QCoro::Task<void> settle(QCoro::Task<T> task, T &into, std::exception_ptr &failure)
@@ -171,7 +177,6 @@ void WholesaleAnalysisVM::applyFull(FullLoad &&loaded)
     m_docsPage = std::move(loaded.docs);
     applyCustomers(std::move(loaded.customers));
     m_imports = std::move(loaded.imports);
-    m_importsLoading = false;
 }
 
 Json WholesaleAnalysisVM::_entryJson(const QString &key, const std::optional<QString> &fingerprint) const
@@ -197,7 +202,7 @@ Json WholesaleAnalysisVM::_entryJson(const QString &key, const std::optional<QSt
 
 void WholesaleAnalysisVM::_applyEntry(const Json &entry)
 {
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     auto object = [&](const char *key) -> const Json * {
         const Json *v = json::find(entry, key);
         if (v && !v->is_object())
@@ -237,8 +242,7 @@ void WholesaleAnalysisVM::_applyEntry(const Json &entry)
 QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
 {
     QPointer<WholesaleAnalysisVM> self(this);
-    const quint64 generation = ++m_fullGeneration;
-    auto current = [self, generation] { return self && !self->isDisposed() && self->m_fullGeneration == generation; };
+    const VmOperations::Current current = m_ops.startLoad(kFullLoad);
     const QString from = fromText(), to = toText(), key = cacheKey(from, to);
     SalesCacheManager cache = m_cache;
     WholesaleApi &api = m_api;
@@ -265,123 +269,81 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
     if (entry && serverFingerprint && cachedFingerprint && *serverFingerprint == *cachedFingerprint)
         co_return;
 
-    if (markLoading && shown()) {
-        m_loading = true;
-        m_error.reset();
-        safeNotify();
-    }
-    try {
+    auto load = [this, from, to, cache, key, serverFingerprint](VmOperations::Current loadCurrent) mutable
+        -> QCoro::Task<void> {
         auto loading = loadSix(from, to);
         FullLoad loaded = co_await std::move(loading);
-        if (current()) {
-            applyFull(std::move(loaded));
-            safeNotify();
-            co_await cache.save(key, _entryJson(key, serverFingerprint));
-        }
-    } catch (const std::exception &e) {
-        if (current())
-            m_error = exceptionText(e);
-    }
-    if (!self)
-        co_return;
-    if (markLoading && shown())
-        m_loading = false;
-    safeNotify();
+        if (!loadCurrent())
+            co_return;
+        applyFull(std::move(loaded));
+        safeNotify();
+        co_await cache.save(key, _entryJson(key, serverFingerprint));
+    };
+    // The first load shows what the cache held and no busy state.
+    QCoro::Task<void> op = markLoading ? m_ops.runLoad(kFullLoad, current, QString(), load)
+                                       : m_ops.runQuietLoad(current, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> WholesaleAnalysisVM::refreshAll()
 {
-    QPointer<WholesaleAnalysisVM> self(this);
-    const quint64 generation = ++m_fullGeneration;
-    auto current = [self, generation] { return self && !self->isDisposed() && self->m_fullGeneration == generation; };
-    if (shown()) {
-        m_loading = true;
-        m_error.reset();
-        safeNotify();
-    }
-    try {
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
         auto loading = loadSix(fromText(), toText());
         FullLoad loaded = co_await std::move(loading);
         if (current())
             applyFull(std::move(loaded));
-    } catch (const std::exception &e) {
-        if (current())
-            m_error = exceptionText(e);
-    }
-    if (!self || !shown())
-        co_return;
-    m_loading = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.runLoad(kFullLoad, QString(), load);
+    co_await op;
 }
 
 // ---- partial reloads
 
 QCoro::Task<void> WholesaleAnalysisVM::refreshTopOnly()
 {
-    QPointer<WholesaleAnalysisVM> self(this);
-    const quint64 generation = ++m_topGeneration;
-    try {
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
         std::vector<TopProduct> top = co_await m_api.fetchTop(fromText(), toText(), serverMetric());
-        if (self && shown() && generation == m_topGeneration)
+        if (current())
             m_top = std::move(top);
-    } catch (const std::exception &e) {
-        if (self && shown() && generation == m_topGeneration)
-            m_error = exceptionText(e);
-    }
-    if (self)
-        safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.runQuietLoad(kTopLoad, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> WholesaleAnalysisVM::refreshListOnly()
 {
-    QPointer<WholesaleAnalysisVM> self(this);
-    const quint64 generation = ++m_docsGeneration;
-    m_error.reset();
-    safeNotify();
-    try {
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
         PagedWholesaleDocs docs = co_await m_api.fetchDocs(fromText(), toText(), m_query, m_page, m_sortBy, m_sortDir);
-        if (self && shown() && generation == m_docsGeneration)
+        if (current())
             m_docsPage = std::move(docs);
-    } catch (const std::exception &e) {
-        if (self && shown() && generation == m_docsGeneration)
-            m_error = exceptionText(e);
-    }
-    if (self)
-        safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.runQuietLoad(kDocsLoad, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> WholesaleAnalysisVM::refreshCustomersOnly()
 {
-    QPointer<WholesaleAnalysisVM> self(this);
-    const quint64 generation = ++m_customersGeneration;
-    try {
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
         WholesaleCustomersPayload p = co_await m_api.fetchCustomers(fromText(), toText(), m_query);
-        if (self && shown() && generation == m_customersGeneration)
+        if (current())
             applyCustomers(std::move(p));
-    } catch (const std::exception &e) {
-        if (self && shown() && generation == m_customersGeneration)
-            m_error = exceptionText(e);
-    }
-    if (self)
-        safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.runQuietLoad(kCustomersLoad, QString(), load);
+    co_await op;
 }
 
 QCoro::Task<void> WholesaleAnalysisVM::refreshImports()
 {
-    QPointer<WholesaleAnalysisVM> self(this);
-    m_importsLoading = true;
-    safeNotify();
-    try {
+    auto load = [this]() -> QCoro::Task<void> {
+        QPointer<WholesaleAnalysisVM> self(this);
         std::vector<SalesImport> imports = co_await m_api.fetchImports();
         if (self && shown())
             m_imports = std::move(imports);
-    } catch (const std::exception &e) {
-        qDebug().noquote() << "[IMPORTS] error: " + exceptionText(e);
-    }
-    if (!self || !shown())
-        co_return;
-    m_importsLoading = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_importsOps.run(
+        QString(), load,
+        {.onFailure = [this] { qDebug().noquote() << "[IMPORTS] error: " + m_importsOps.error().value_or(QString()); }});
+    co_await op;
 }
 
 // ---- search
@@ -533,7 +495,7 @@ QCoro::Task<bool> WholesaleAnalysisVM::clearCacheAndRefresh()
     }
     if (!self || !shown())
         co_return true;
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     m_docsPage.reset();
     m_customers.clear();
     m_topCustomersByDocs.clear();
@@ -542,7 +504,6 @@ QCoro::Task<bool> WholesaleAnalysisVM::clearCacheAndRefresh()
     m_customerOverview = WholesaleCustomerOverview::empty();
     m_wholesaleShare = WholesaleShareStats::empty();
     m_imports.clear();
-    m_importsLoading = false;
     safeNotify();
     co_await refreshAllWithCache(true);
     co_return true;
@@ -550,55 +511,66 @@ QCoro::Task<bool> WholesaleAnalysisVM::clearCacheAndRefresh()
 
 QCoro::Task<WholesaleAnalysisVM::ExportOutcome> WholesaleAnalysisVM::exportToExcel()
 {
-    ExportOutcome outcome;
+    auto outcome = std::make_shared<ExportOutcome>();
     if (busy())
-        co_return outcome;
-    QPointer<WholesaleAnalysisVM> self(this);
-    m_loading = true;
-    safeNotify();
+        co_return *outcome;
     ExportSaver saver = m_exportSaver;
     const QString name = wholesale::exportFileName(m_clock());
-    try {
+    auto exporting = [this, outcome, saver, name]() -> QCoro::Task<void> {
         const PagedSales lines = co_await m_api.fetchList(fromText(), toText(), m_query, m_sortBy, m_sortDir);
         if (lines.items.empty()) {
-            outcome.result = ExportResult::NoData;
-        } else {
-            auto saving = saver(name, wholesale::exportHeaders(), wholesale::exportRows(lines.items));
-            outcome.saved = co_await std::move(saving);
-            outcome.result = ExportResult::Saved;
+            outcome->result = ExportResult::NoData;
+            co_return;
         }
-    } catch (const std::exception &e) {
-        outcome.result = ExportResult::Failed;
-        outcome.error = QStringLiteral("Greška pri exportu: ") + exceptionText(e);
+        auto saving = saver(name, wholesale::exportHeaders(), wholesale::exportRows(lines.items));
+        outcome->saved = co_await std::move(saving);
+        outcome->result = ExportResult::Saved;
+    };
+    QCoro::Task<std::optional<QString>> op = m_ops.attempt(QStringLiteral("Greška pri exportu: "), exporting);
+    const std::optional<QString> failure = co_await op;
+    if (failure) {
+        outcome->result = ExportResult::Failed;
+        outcome->error = *failure;
     }
-    if (self && shown()) {
-        m_loading = false;
-        safeNotify();
-    }
-    co_return outcome;
+    co_return *outcome;
 }
 
 void WholesaleAnalysisVM::clearError()
 {
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     safeNotify();
 }
 
-bool WholesaleAnalysisVM::beginDetails()
+QCoro::Task<std::optional<QString>> WholesaleAnalysisVM::openCustomerDetails(WholesaleCustomerStat customer,
+                                                                             ShowCustomer show)
 {
     if (busy())
-        return false;
-    m_loading = true;
-    safeNotify();
-    return true;
+        co_return std::nullopt;
+    const QString from = fromText(), to = toText();
+    auto opening = [this, customer, from, to, show = std::move(show)]() -> QCoro::Task<void> {
+        WholesaleCustomerDetails d =
+            co_await m_api.fetchCustomerDetails(customer.customerCode, customer.customerName, from, to);
+        const WholesaleCustomerStat summary = d.summary.value_or(customer);
+        co_await show(summary, std::move(d));
+    };
+    QCoro::Task<std::optional<QString>> op =
+        m_ops.attempt(QStringLiteral("Greška kod učitavanja detalja kupca: "), std::move(opening));
+    auto result = co_await op;
+    co_return result;
 }
 
-void WholesaleAnalysisVM::endDetails()
+QCoro::Task<std::optional<QString>> WholesaleAnalysisVM::openDocDetails(WholesaleDoc doc, ShowDoc show)
 {
-    if (!shown())
-        return;
-    m_loading = false;
-    safeNotify();
+    if (busy())
+        co_return std::nullopt;
+    auto opening = [this, doc, show = std::move(show)]() -> QCoro::Task<void> {
+        WholesaleDocDetails d = co_await m_api.fetchDocDetails(doc.date, doc.docNoLabel);
+        co_await show(doc, std::move(d));
+    };
+    QCoro::Task<std::optional<QString>> op =
+        m_ops.attempt(QStringLiteral("Greška kod učitavanja detalja dokumenta: "), std::move(opening));
+    auto result = co_await op;
+    co_return result;
 }
 
 void WholesaleAnalysisVM::setDragging(bool on)
@@ -655,7 +627,7 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
 
 void WholesaleAnalysisVM::importSetError(const QString &text)
 {
-    m_error = text;
+    m_ops.setError(text);
     safeNotify();
 }
 
@@ -681,7 +653,7 @@ void WholesaleAnalysisVM::importChanged() { safeNotify(); }
 
 void WholesaleAnalysisVM::importBegan()
 {
-    m_error.reset();
+    m_ops.setError(std::nullopt);
     m_dragging = false;
     m_dragText.reset();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/imports/import_pipeline.h"
 #include "core/files/sales_cache_manager.h"
 #include "core/sales/sale_models.h"
@@ -50,13 +51,13 @@ public:
     // What the chart draws: revenue, profit and cost of chartMetrics in their
     // order; none in the quantity view.
     QList<FinanceMetric> chartSelection() const;
-    bool loading() const { return m_loading; }
-    bool busy() const { return m_loading || uploading(); }
+    bool loading() const { return m_ops.busy(); }
+    bool busy() const { return loading() || uploading(); }
     bool dragging() const { return m_dragging; }
     const std::optional<QString> &dragText() const { return m_dragText; }
     // The busy overlay's status line.
     QString busyText() const;
-    const std::optional<QString> &error() const { return m_error; }
+    const std::optional<QString> &error() const { return m_ops.error(); }
     const QString &sortBy() const { return m_sortBy; }
     const QString &sortDir() const { return m_sortDir; }
     ActiveRangeFilter rangeFilter() const { return m_rangeFilter; }
@@ -74,7 +75,7 @@ public:
     const WholesaleCustomerOverview &customerOverview() const { return m_customerOverview; }
     const WholesaleShareStats &wholesaleShare() const { return m_wholesaleShare; }
     const std::vector<SalesImport> &imports() const { return m_imports; }
-    bool importsLoading() const { return m_importsLoading; }
+    bool importsLoading() const { return m_importsOps.busy(); }
     WholesaleApi &api() const { return m_api; }
     SalesCacheManager &cache() { return m_cache; }
     QDateTime now() const { return m_clock(); }
@@ -137,10 +138,13 @@ public:
     void clearError();
 
     // Details dialogs keep the loading state while they load and are open, so
-    // nothing behind them starts another request. Begin answers false (and
-    // changes nothing) while busy.
-    bool beginDetails();
-    void endDetails();
+    // nothing behind them starts another request: the details are loaded and
+    // handed to `show`, whose dialog ends the loading state when it closes.
+    // Nothing starts while busy; a failure comes back as its text for a snack.
+    using ShowCustomer = std::function<QCoro::Task<void>(WholesaleCustomerStat, WholesaleCustomerDetails)>;
+    using ShowDoc = std::function<QCoro::Task<void>(WholesaleDoc, WholesaleDocDetails)>;
+    QCoro::Task<std::optional<QString>> openCustomerDetails(WholesaleCustomerStat customer, ShowCustomer show);
+    QCoro::Task<std::optional<QString>> openDocDetails(WholesaleDoc doc, ShowDoc show);
 
     // Files dragged over the screen (not while an import runs).
     void setDragging(bool on);
@@ -149,7 +153,7 @@ public:
     static imports::ImportConfig importConfig(WholesaleApi &api);
 
     // ---- the import flow's host
-    bool importLoading() const override { return m_loading; }
+    bool importLoading() const override { return loading(); }
     void importSetError(const QString &text) override;
     void importShowPeriod(std::optional<QDate> from, std::optional<QDate> to) override;
     QCoro::Task<void> importReload(imports::ImportEntry entry) override;
@@ -182,11 +186,14 @@ private:
     SalesViewMode m_viewMode = SalesViewMode::qty;
     FinanceMetric m_topMetric = FinanceMetric::revenue;
     QList<FinanceMetric> m_chartMetrics{FinanceMetric::revenue, FinanceMetric::profit};
-    bool m_loading = false;
+    // The loads, the export and the details; only the newest load of each
+    // kind is applied. The import history's loads are apart: their failure
+    // is only logged and their spinner is the history's.
+    VmOperations m_ops{*this};
+    VmOperations m_importsOps{*this};
     bool m_dragging = false;
     std::optional<QString> m_dragText;
     imports::ImportFlow *m_importFlow = nullptr;
-    std::optional<QString> m_error;
     QString m_sortBy = QStringLiteral("date");
     QString m_sortDir = QStringLiteral("desc");
     QString m_pendingSearch;
@@ -205,11 +212,4 @@ private:
     WholesaleCustomerOverview m_customerOverview;
     WholesaleShareStats m_wholesaleShare;
     std::vector<SalesImport> m_imports;
-    bool m_importsLoading = false;
-
-    // Only the newest load of each kind is applied.
-    quint64 m_fullGeneration = 0;
-    quint64 m_docsGeneration = 0;
-    quint64 m_customersGeneration = 0;
-    quint64 m_topGeneration = 0;
 };

@@ -15,7 +15,6 @@
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
-#include "core/api/api_exception.h"
 #include "features/wholesale/data/wholesale_api.h"
 #include "features/wholesale/widgets/wholesale_ui.h"
 #include "utils/coro_utils.h"
@@ -51,7 +50,8 @@ QWidget *labelled(const QString &label, QWidget *input)
 } // namespace
 
 WholesaleExclusionRulesDialog::WholesaleExclusionRulesDialog(WholesaleApi &api, QWidget *parent)
-    : QWidget(parent), m_api(api), m_editor(&WholesaleExclusionRulesDialog::openEditor)
+    : QWidget(parent), m_editor(&WholesaleExclusionRulesDialog::openEditor),
+      m_vm(new WholesaleExclusionRulesVM(api, this))
 {
     setFixedSize(920, 560);
     auto *col = new QVBoxLayout(this);
@@ -81,8 +81,11 @@ WholesaleExclusionRulesDialog::WholesaleExclusionRulesDialog(WholesaleApi &api, 
     m_listArea = new QVBoxLayout(listHost);
     m_listArea->setContentsMargins(0, 0, 0, 0);
     col->addWidget(listHost, 1);
+    connect(m_vm, &WholesaleExclusionRulesVM::changed, this, &WholesaleExclusionRulesDialog::rebuild);
     rebuild();
 }
+
+WholesaleExclusionRulesDialog::~WholesaleExclusionRulesDialog() { m_vm->dispose(); }
 
 QCoro::Task<void> WholesaleExclusionRulesDialog::open(const QWidget *context, WholesaleApi &api)
 {
@@ -101,8 +104,9 @@ QCoro::Task<void> WholesaleExclusionRulesDialog::open(const QWidget *context, Wh
 
 void WholesaleExclusionRulesDialog::rebuild()
 {
-    const bool idle = !m_loading && !m_saving;
-    static_cast<DsText *>(m_count)->setText(QString::number(m_rules.size()) + QStringLiteral(" pravila"));
+    const bool idle = !loading() && !saving();
+    const std::optional<QString> &failure = error();
+    static_cast<DsText *>(m_count)->setText(QString::number(rules().size()) + QStringLiteral(" pravila"));
     QPointer<WholesaleExclusionRulesDialog> self(this);
     m_refresh->setOnTap(idle ? std::function<void()>([self] {
         if (self)
@@ -115,13 +119,13 @@ void WholesaleExclusionRulesDialog::rebuild()
     })
                              : std::function<void()>());
     auto *errorText = static_cast<DsText *>(m_errorLine);
-    errorText->setText(m_error ? QStringLiteral("Greška: ") + *m_error : QString());
-    m_errorLine->setVisible(bool(m_error));
-    m_errorLine->setContentsMargins(0, 0, 0, m_error ? 10 : 0);
+    errorText->setText(failure ? QStringLiteral("Greška: ") + *failure : QString());
+    m_errorLine->setVisible(bool(failure));
+    m_errorLine->setContentsMargins(0, 0, 0, failure ? 10 : 0);
 
     clearLayout(m_listArea);
     m_rowButtons.clear();
-    if (m_loading) {
+    if (loading()) {
         auto *spin = new NeuProgressIndeterminate;
         spin->setFixedWidth(160);
         m_listArea->addStretch(1);
@@ -129,7 +133,7 @@ void WholesaleExclusionRulesDialog::rebuild()
         m_listArea->addStretch(1);
         return;
     }
-    if (m_rules.empty()) {
+    if (rules().empty()) {
         auto *empty = text(QStringLiteral("Nema pravila. Dodaj prvo pravilo."), 14, 500, muted());
         empty->setAlignment(Qt::AlignCenter);
         m_listArea->addWidget(empty, 1);
@@ -144,7 +148,7 @@ void WholesaleExclusionRulesDialog::rebuild()
     auto *rows = new QVBoxLayout(inner);
     rows->setContentsMargins(4, 4, 4, 4);
     rows->setSpacing(8);
-    for (const WholesaleExclusionRule &r : m_rules)
+    for (const WholesaleExclusionRule &r : rules())
         rows->addWidget(ruleRow(r));
     rows->addStretch(1);
     scroll->setWidget(inner);
@@ -179,13 +183,13 @@ QWidget *WholesaleExclusionRulesDialog::ruleRow(const WholesaleExclusionRule &ru
     auto *buttons = new QVBoxLayout;
     buttons->setSpacing(8);
     auto *edit = new NeuIconAction(QStringLiteral("edit"), QStringLiteral("Uredi"),
-                                   m_saving ? std::function<void()>() : [self, rule] {
+                                   saving() ? std::function<void()>() : [self, rule] {
                                        if (self)
                                            tesmor::fireAndForget(self->editRule(rule), "wholesale rule edit");
                                    },
                                    36);
     auto *del = new NeuIconAction(QStringLiteral("delete"), QStringLiteral("Obriši"),
-                                  m_saving ? std::function<void()>() : [self, rule] {
+                                  saving() ? std::function<void()>() : [self, rule] {
                                       if (self)
                                           tesmor::fireAndForget(self->deleteRule(rule), "wholesale rule delete");
                                   },
@@ -201,22 +205,8 @@ QWidget *WholesaleExclusionRulesDialog::ruleRow(const WholesaleExclusionRule &ru
 
 QCoro::Task<void> WholesaleExclusionRulesDialog::loadRules()
 {
-    QPointer<WholesaleExclusionRulesDialog> self(this);
-    m_loading = true;
-    m_error.reset();
-    rebuild();
-    try {
-        std::vector<WholesaleExclusionRule> rules = co_await m_api.fetchExclusionRules();
-        if (!self)
-            co_return;
-        m_rules = std::move(rules);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_error = exceptionText(e);
-    }
-    m_loading = false;
-    rebuild();
+    QCoro::Task<void> reading = m_vm->loadRules();
+    co_await reading;
 }
 
 QCoro::Task<void> WholesaleExclusionRulesDialog::createRule()
@@ -237,33 +227,22 @@ QCoro::Task<void> WholesaleExclusionRulesDialog::editRule(WholesaleExclusionRule
 
 QCoro::Task<void> WholesaleExclusionRulesDialog::saveDraft(wholesale::RuleDraft d)
 {
-    if (m_saving)
+    if (saving())
         co_return;
     QPointer<WholesaleExclusionRulesDialog> self(this);
-    m_saving = true;
-    m_error.reset();
-    rebuild();
-    try {
-        co_await m_api.saveExclusionRule(d.id, d.active, d.fieldName, d.matchType, d.pattern, d.reason, d.priority);
-        if (!self)
-            co_return;
-        co_await loadRules();
-        if (!self)
-            co_return;
+    QCoro::Task<bool> op = m_vm->saveDraft(std::move(d));
+    const bool saved = co_await op;
+    if (!self)
+        co_return;
+    if (saved)
         showNeuSnackBar(this, QStringLiteral("Pravilo je spremljeno."), NeuSnackType::success);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_error = exceptionText(e);
-        showNeuSnackBar(this, QStringLiteral("Ne mogu spremiti pravilo: ") + *m_error, NeuSnackType::error);
-    }
-    m_saving = false;
-    rebuild();
+    else if (error())
+        showNeuSnackBar(this, QStringLiteral("Ne mogu spremiti pravilo: ") + *error(), NeuSnackType::error);
 }
 
 QCoro::Task<void> WholesaleExclusionRulesDialog::deleteRule(WholesaleExclusionRule rule)
 {
-    if (m_saving)
+    if (saving())
         co_return;
     QPointer<WholesaleExclusionRulesDialog> self(this);
     const std::optional<bool> yes = co_await showNeuConfirmDialog(
@@ -271,25 +250,14 @@ QCoro::Task<void> WholesaleExclusionRulesDialog::deleteRule(WholesaleExclusionRu
         NeuDialogType::destructive);
     if (!self || !yes || !*yes)
         co_return;
-    m_saving = true;
-    m_error.reset();
-    rebuild();
-    try {
-        co_await m_api.deleteExclusionRule(rule.id);
-        if (!self)
-            co_return;
-        co_await loadRules();
-        if (!self)
-            co_return;
+    QCoro::Task<bool> op = m_vm->deleteRule(std::move(rule));
+    const bool deleted = co_await op;
+    if (!self)
+        co_return;
+    if (deleted)
         showNeuSnackBar(this, QStringLiteral("Pravilo je obrisano."), NeuSnackType::success);
-    } catch (const std::exception &e) {
-        if (!self)
-            co_return;
-        m_error = exceptionText(e);
-        showNeuSnackBar(this, QStringLiteral("Ne mogu obrisati pravilo: ") + *m_error, NeuSnackType::error);
-    }
-    m_saving = false;
-    rebuild();
+    else if (error())
+        showNeuSnackBar(this, QStringLiteral("Ne mogu obrisati pravilo: ") + *error(), NeuSnackType::error);
 }
 
 // ---- the editor

@@ -1,6 +1,7 @@
 #pragma once
 #include "features/wholesale/models/wholesale_models.h"
 #include "features/wholesale/utils/wholesale_format.h"
+#include "features/wholesale/vm/wholesale_exclusion_rules_vm.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>
@@ -15,12 +16,14 @@ class WholesaleApi;
 
 // The exclusion rules of the wholesale analysis: every rule, active or not,
 // with adding, editing and deleting, each change sent to the server and the
-// list read again after it. The rules act at the next import.
+// list read again after it (the state is WholesaleExclusionRulesVM). The
+// rules act at the next import.
 class WholesaleExclusionRulesDialog : public QWidget
 {
     Q_OBJECT
 public:
     explicit WholesaleExclusionRulesDialog(WholesaleApi &api, QWidget *parent = nullptr);
+    ~WholesaleExclusionRulesDialog() override;
 
     // Opens the dialog over the window of `context` and waits until it closes.
     static QCoro::Task<void> open(const QWidget *context, WholesaleApi &api);
@@ -38,10 +41,10 @@ public:
     QCoro::Task<void> saveDraft(wholesale::RuleDraft draft);
     QCoro::Task<void> deleteRule(WholesaleExclusionRule rule);
 
-    bool loading() const { return m_loading; }
-    bool saving() const { return m_saving; }
-    const std::optional<QString> &error() const { return m_error; }
-    const std::vector<WholesaleExclusionRule> &rules() const { return m_rules; }
+    bool loading() const { return m_vm->loading(); }
+    bool saving() const { return m_vm->saving(); }
+    const std::optional<QString> &error() const { return m_vm->error(); }
+    const std::vector<WholesaleExclusionRule> &rules() const { return m_vm->rules(); }
     NeuPrimaryButton *addButton() const { return m_add; }
     NeuIconAction *refreshButton() const { return m_refresh; }
     // The edit and delete buttons of the shown rules, in list order.
@@ -53,12 +56,8 @@ private:
     void rebuild();
     QWidget *ruleRow(const WholesaleExclusionRule &rule);
 
-    WholesaleApi &m_api;
     Editor m_editor;
-    bool m_loading = true;
-    bool m_saving = false;
-    std::optional<QString> m_error;
-    std::vector<WholesaleExclusionRule> m_rules;
+    WholesaleExclusionRulesVM *m_vm;
 
     QWidget *m_count = nullptr;
     NeuIconAction *m_refresh = nullptr;

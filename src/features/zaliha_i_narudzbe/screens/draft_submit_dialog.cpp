@@ -12,8 +12,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_metric_chip.h"
-#include "core/api/api_exception.h"
-#include "core/stock/stock_api.h"
+#include "features/zaliha_i_narudzbe/vm/order_recipients_vm.h"
 #include "utils/coro_utils.h"
 
 #include <QHBoxLayout>
@@ -24,42 +23,6 @@
 namespace {
 
 enum Answer { send = 1, save = 2 };
-
-struct DialogState
-{
-    enum class Recipients { loading, failed, loaded } recipients = Recipients::loading;
-    QString error;
-    QStringList list;
-    QStringList selection;
-    bool attach = false;
-    std::function<void()> rebuild;
-};
-
-QCoro::Task<void> loadRecipients(StockApi &api, std::shared_ptr<DialogState> state, QPointer<QWidget> body)
-{
-    QStringList list;
-    QString error;
-    bool failed = false;
-    try {
-        QCoro::Task<QStringList> loading = api.fetchOrderRecipients();
-        list = co_await std::move(loading);
-    } catch (const std::exception &e) {
-        failed = true;
-        error = exceptionText(e);
-    }
-    if (!body)
-        co_return;
-    if (failed) {
-        state->recipients = DialogState::Recipients::failed;
-        state->error = error;
-    } else {
-        state->recipients = DialogState::Recipients::loaded;
-        state->list = list;
-        state->selection = list; // every recipient chosen the first time they show
-    }
-    if (state->rebuild)
-        state->rebuild();
-}
 
 ColorFn errorColor()
 {
@@ -89,7 +52,8 @@ void showStockSnack(const QWidget *context, const QString &message, StockSnackKi
 
 QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidget *context, StockApi &api)
 {
-    auto state = std::make_shared<DialogState>();
+    // Shared: the choices are read once the dialog (and its body) has gone.
+    auto vm = std::make_shared<OrderRecipientsVM>(api);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("DraftSubmitBody"));
     auto *col = new QVBoxLayout(body);
@@ -109,13 +73,13 @@ QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidge
     attachChip->setObjectName(QStringLiteral("AttachXlsxChip"));
     col->addWidget(attachChip, 0, Qt::AlignLeft);
 
-    std::weak_ptr<DialogState> weak = state;
-    state->rebuild = [weak, areaCol, attachChip] {
+    std::weak_ptr<OrderRecipientsVM> weak = vm;
+    auto rebuild = [weak, areaCol, attachChip] {
         auto s = weak.lock();
         if (!s)
             return;
         clearLayout(areaCol);
-        if (s->recipients == DialogState::Recipients::loading) {
+        if (s->loading()) {
             auto *row = new QWidget;
             auto *h = new QHBoxLayout(row);
             h->setContentsMargins(0, 0, 0, 0);
@@ -123,29 +87,25 @@ QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidge
             h->addWidget(new DsSpinner(16, 2));
             h->addWidget(new DsText(QStringLiteral("Učitavam primatelje…"), 13, 500, onSurface(190, 170)), 1);
             areaCol->addWidget(row);
-        } else if (s->recipients == DialogState::Recipients::failed) {
-            auto *t = new DsText(QStringLiteral("Greška pri učitavanju primatelja: ") + s->error, 13, 500, errorColor());
+        } else if (s->error()) {
+            auto *t = new DsText(*s->error(), 13, 500, errorColor());
             t->setMaxLines(4);
             areaCol->addWidget(t);
-        } else if (s->list.isEmpty()) {
+        } else if (s->recipients().isEmpty()) {
             areaCol->addWidget(new DsText(QStringLiteral("Nema email primatelja. Možeš poslati bez emaila."), 13, 500,
                                           onSurface(190, 170)));
         } else {
             areaCol->addWidget(new DsText(QStringLiteral("Primatelji"), 13.5, 700, onSurface(225, 210)));
             auto *wrap = new DsWrap(8, 8);
-            for (const QString &r : s->list) {
+            for (const QString &r : s->recipients()) {
                 TesmorMetricChipParams p;
                 p.label = r;
                 p.icon = QStringLiteral("mail");
-                p.selected = s->selection.contains(r);
+                p.selected = s->selection().contains(r);
                 p.radius = 10;
                 p.onTap = [weak, r] {
-                    auto st = weak.lock();
-                    if (!st)
-                        return;
-                    if (!st->selection.removeOne(r))
-                        st->selection << r;
-                    st->rebuild();
+                    if (auto st = weak.lock())
+                        st->toggleRecipient(r);
                 };
                 auto *chip = new TesmorMetricChip(p);
                 chip->setObjectName(QStringLiteral("RecipientChip"));
@@ -157,17 +117,16 @@ QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidge
         a.label = QStringLiteral("Priloži i XLSX datoteku");
         a.icon = QStringLiteral("table_chart");
         a.color = QColor(0x64B5F6);
-        a.selected = s->attach;
+        a.selected = s->attach();
         a.radius = 10;
         a.onTap = [weak] {
-            if (auto st = weak.lock()) {
-                st->attach = !st->attach;
-                st->rebuild();
-            }
+            if (auto st = weak.lock())
+                st->toggleAttach();
         };
         attachChip->setParams(a);
     };
-    state->rebuild();
+    QObject::connect(vm.get(), &OrderRecipientsVM::changed, body, rebuild);
+    rebuild();
 
     auto finish = std::make_shared<std::function<void(int)>>();
     auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [finish] {
@@ -200,11 +159,11 @@ QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidge
     };
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay,
                      [o = overlay.data()](std::optional<bool>) { o->finish(NeuModalOverlay::None); });
-    tesmor::fireAndForget(loadRecipients(api, state, QPointer<QWidget>(body)), "order recipients");
+    tesmor::fireAndForget(vm->load(), "order recipients");
     const int r = co_await neuAwaitOverlay(overlay);
     if (r == save)
         co_return DraftSubmitChoice{DraftSubmitChoice::Action::save, {}, false};
     if (r == send)
-        co_return DraftSubmitChoice{DraftSubmitChoice::Action::send, state->selection, state->attach};
+        co_return DraftSubmitChoice{DraftSubmitChoice::Action::send, vm->selection(), vm->attach()};
     co_return std::nullopt;
 }

@@ -69,10 +69,6 @@ void StockLiteOrderVM::refetch() { tesmor::fireAndForget(fetch(), "quick order: 
 
 QCoro::Task<void> StockLiteOrderVM::fetch()
 {
-    const quint64 generation = ++m_fetchGeneration;
-    m_loading = true;
-    m_error.reset();
-    safeNotify();
     StockListFilters filters;
     filters.priority = m_priority;
     filters.classAbc = m_classAbc;
@@ -80,31 +76,22 @@ QCoro::Task<void> StockLiteOrderVM::fetch()
     filters.onlyUrgent = m_onlyUrgent;
     if (!m_supplierQ.isEmpty())
         filters.supplierQ = m_supplierQ;
-    QPointer<StockLiteOrderVM> self(this);
-    std::optional<StockPage> answer;
-    std::optional<QString> failure;
-    try {
+    // A slower answer to an earlier request must not replace the newest.
+    auto load = [this, filters](VmOperations::Current current) -> QCoro::Task<void> {
         QCoro::Task<StockPage> loading = m_api.fetchStockList(m_page, kPageSize, m_q, m_sortBy,
                                                              m_sortAsc ? QStringLiteral("asc") : QStringLiteral("desc"),
                                                              filters);
-        answer = co_await std::move(loading);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
-    // A slower answer to an earlier request must not replace the newest.
-    if (!self || !self->alive() || generation != m_fetchGeneration)
-        co_return;
-    if (answer) {
+        StockPage answer = co_await std::move(loading);
+        if (!current())
+            co_return;
         m_stockPage = std::move(answer);
         QSet<QString> onPage;
         for (const StockRow &r : m_stockPage->items)
             onPage.insert(r.sku);
         m_selected.removeIf([&](const QString &sku) { return !onPage.contains(sku); });
-    } else {
-        m_error = failure;
-    }
-    m_loading = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_ops.runLoad(0, QString(), load);
+    co_await op;
 }
 
 // ---------------------------------------------------------------- filters

@@ -4,6 +4,7 @@
 // of the loaded page, the two ways of adding the selection to the shared
 // order draft, and the draft's submission. The screen only shows this state.
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "features/zaliha_i_narudzbe/vm/order_submission.h"
@@ -98,14 +99,14 @@ public:
 
     // ---- State.
     bool onlyCriticalA() const { return m_onlyCriticalA; }
-    bool loading() const { return m_loading; }
-    std::optional<QString> error() const { return m_error; }
+    bool loading() const { return m_ops.busy(); }
+    std::optional<QString> error() const { return m_ops.error(); }
     const std::optional<StockPage> &stockPage() const { return m_stockPage; }
     QList<StockRow> rows() const { return m_stockPage ? m_stockPage->items : QList<StockRow>(); }
     int page() const { return m_page; }
     int pageCount() const;
-    bool canPrev() const { return !m_loading && m_page > 1; }
-    bool canNext() const { return !m_loading && m_page < pageCount(); }
+    bool canPrev() const { return !loading() && m_page > 1; }
+    bool canNext() const { return !loading() && m_page < pageCount(); }
     QString q() const { return m_q; }
     QString supplierQ() const { return m_supplierQ; }
     QString sortBy() const { return m_sortBy; }
@@ -138,8 +139,7 @@ private:
 
     QString m_searchText;
     QString m_supplierText;
-    bool m_loading = false;
-    std::optional<QString> m_error;
+    VmOperations m_ops{*this};
     std::optional<StockPage> m_stockPage;
     int m_page = 1;
     QString m_sortBy = QStringLiteral("priority");
@@ -151,7 +151,6 @@ private:
     bool m_onlyReorder = false;
     QString m_supplierQ;
     QStringList m_selected; // in the order they were selected
-    quint64 m_fetchGeneration = 0;
     OrderDraft m_draft;
     OrderSubmission m_submission;
 };

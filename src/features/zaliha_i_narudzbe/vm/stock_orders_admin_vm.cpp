@@ -1,11 +1,11 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
-#include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
 
 #include <QPointer>
+#include <memory>
 
 StockOrdersAdminVM::StockOrdersAdminVM(StockApi &api, Preferences &prefs, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs)
@@ -20,63 +20,41 @@ qint64 StockOrdersAdminVM::userId() const { return m_prefs.getInt(QStringLiteral
 
 QCoro::Task<void> StockOrdersAdminVM::fetchList()
 {
-    const quint64 generation = ++m_listGeneration;
-    m_listLoading = true;
     m_error.reset();
-    safeNotify();
-    QPointer<StockOrdersAdminVM> self(this);
-    std::optional<QString> failure;
-    try {
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
         QCoro::Task<OrderAdminList> loading = m_api.fetchOrderAdminList();
         OrderAdminList list = co_await std::move(loading);
-        if (!self || !alive())
+        if (!current())
             co_return;
-        if (generation == m_listGeneration) {
-            m_list = std::move(list);
-            safeNotify();
-            if (m_selectedId) {
-                QCoro::Task<void> detail = fetchDetail(*m_selectedId);
-                co_await std::move(detail);
-            }
+        m_list = std::move(list);
+        safeNotify();
+        if (m_selectedId) {
+            QCoro::Task<void> detail = fetchDetail(*m_selectedId);
+            co_await std::move(detail);
         }
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
-    if (!self || !alive() || generation != m_listGeneration)
-        co_return;
-    if (failure)
-        m_error = failure;
-    m_listLoading = false;
-    safeNotify();
+    };
+    VmOperations::Hooks hooks{.onFailure = [this] { m_error = m_listOps.error(); },
+                              .atEnd = [this] { m_listSettled = true; }};
+    QCoro::Task<void> op = m_listOps.runLoad(0, QString(), load, hooks);
+    co_await op;
 }
 
 QCoro::Task<void> StockOrdersAdminVM::fetchDetail(qint64 orderId)
 {
-    const quint64 generation = ++m_detailGeneration;
-    m_detailLoading = true;
     m_detail.reset();
-    safeNotify();
-    QPointer<StockOrdersAdminVM> self(this);
-    std::optional<OrderAdminDetail> answer;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<OrderAdminDetail> loading = m_api.fetchOrderAdminDetail(orderId);
-        answer = co_await std::move(loading);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
     // An earlier selection that answers last never replaces the newest.
-    if (!self || !alive() || generation != m_detailGeneration)
-        co_return;
-    if (answer) {
+    auto load = [this, orderId](VmOperations::Current current) -> QCoro::Task<void> {
+        QCoro::Task<OrderAdminDetail> loading = m_api.fetchOrderAdminDetail(orderId);
+        OrderAdminDetail answer = co_await std::move(loading);
+        if (!current())
+            co_return;
         m_detail = std::move(answer);
         m_editing = false;
         setupControllers(*m_detail);
-    } else {
-        m_error = failure;
-    }
-    m_detailLoading = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op =
+        m_detailOps.runLoad(0, QString(), load, {.onFailure = [this] { m_error = m_detailOps.error(); }});
+    co_await op;
 }
 
 QCoro::Task<void> StockOrdersAdminVM::select(qint64 orderId)
@@ -151,20 +129,23 @@ QCoro::Task<void> StockOrdersAdminVM::updateOrder(bool withLines, std::optional<
     if (withLines)
         lines = linePairs();
     QPointer<StockOrdersAdminVM> self(this);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> sending = m_api.updateOrderAdmin(orderId, user, lines, m_note, status);
-        co_await std::move(sending);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
+    StockApi &api = m_api;
+    const QString note = m_note;
+    auto sending = [&api, orderId, user, lines, note, status]() -> QCoro::Task<void> {
+        QCoro::Task<void> request = api.updateOrderAdmin(orderId, user, lines, note, status);
+        co_await std::move(request);
+    };
+    // The change shows no busy state of its own; the reload after it does.
+    QCoro::Task<std::optional<QString>> op =
+        m_detailOps.attempt(QStringLiteral("Greška: "), sending, {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await op;
     if (!self || !alive())
         co_return;
     if (failure) {
         // Nothing is reloaded: the typed quantities, the note and the editing
         // state stay as they are, and the user learns the change was not saved.
         if (m_snack)
-            m_snack(QStringLiteral("Greška: ") + *failure, StockSnackKind::error, 3000);
+            m_snack(*failure, StockSnackKind::error, 3000);
         co_return;
     }
     QCoro::Task<void> detail = fetchDetail(orderId);
@@ -194,13 +175,10 @@ QCoro::Task<void> StockOrdersAdminVM::deleteOrder()
         safeNotify();
         co_return;
     }
-    m_deleting = true;
     m_error.reset();
-    safeNotify();
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> deleting = m_api.deleteOrderAdmin(user, orderId);
-        co_await std::move(deleting);
+    auto deleting = [this, self, user, orderId]() -> QCoro::Task<void> {
+        QCoro::Task<void> request = m_api.deleteOrderAdmin(user, orderId);
+        co_await std::move(request);
         if (!self || !alive())
             co_return;
         m_selectedId.reset();
@@ -209,15 +187,10 @@ QCoro::Task<void> StockOrdersAdminVM::deleteOrder()
         safeNotify();
         QCoro::Task<void> list = fetchList();
         co_await std::move(list);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
-    if (!self || !alive())
-        co_return;
-    if (failure)
-        m_error = QStringLiteral("Greška pri brisanju: ") + *failure;
-    m_deleting = false;
-    safeNotify();
+    };
+    QCoro::Task<void> op = m_deleteOps.run(QStringLiteral("Greška pri brisanju: "), deleting,
+                                           {.onFailure = [this] { m_error = m_deleteOps.error(); }});
+    co_await op;
 }
 
 QCoro::Task<void> StockOrdersAdminVM::exportOrder(bool xlsx) { co_await runExport(false, xlsx); }
@@ -228,20 +201,20 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
 {
     if (!m_detail)
         co_return;
-    OrderExporter exporter(m_prefs, m_chooser, m_opener);
+    auto exporter = std::make_shared<OrderExporter>(m_prefs, m_chooser, m_opener);
     const OrderAdminDetail order = *m_detail;
     const OrderExporter::Format format = xlsx ? OrderExporter::Format::xlsx : OrderExporter::Format::csv;
     QPointer<StockOrdersAdminVM> self(this);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<QStringList> writing =
-            bySupplier ? exporter.exportBySupplier(order, format) : exporter.exportOrder(order, format);
-        co_await std::move(writing);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
+    auto writing = [exporter, order, format, bySupplier]() -> QCoro::Task<void> {
+        QCoro::Task<QStringList> files =
+            bySupplier ? exporter->exportBySupplier(order, format) : exporter->exportOrder(order, format);
+        co_await std::move(files);
+    };
+    QCoro::Task<std::optional<QString>> op =
+        m_detailOps.attempt(QStringLiteral("Greška pri exportu: "), writing, {}, VmOperations::Busy::hidden);
+    const std::optional<QString> failure = co_await op;
     if (failure && self && alive()) {
-        m_error = QStringLiteral("Greška pri exportu: ") + *failure;
+        m_error = failure;
         safeNotify();
     }
 }

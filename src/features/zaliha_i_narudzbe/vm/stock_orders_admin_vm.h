@@ -5,6 +5,7 @@
 // this state and asks the user what the view model needs (a confirmation,
 // a folder).
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/files/folder_resolver.h"
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
@@ -58,12 +59,13 @@ public:
     QCoro::Task<void> exportOrderBySupplier(bool xlsx);
 
     // ---- State.
-    bool listLoading() const { return m_listLoading; }
+    // Loading from the start, before the screen asks for the first list.
+    bool listLoading() const { return m_listOps.busy() || !m_listSettled; }
     std::optional<QString> error() const { return m_error; }
     const std::optional<OrderAdminList> &list() const { return m_list; }
     std::optional<qint64> selectedId() const { return m_selectedId; }
-    bool detailLoading() const { return m_detailLoading; }
-    bool deleting() const { return m_deleting; }
+    bool detailLoading() const { return m_detailOps.busy(); }
+    bool deleting() const { return m_deleteOps.busy(); }
     const std::optional<OrderAdminDetail> &detail() const { return m_detail; }
     bool editing() const { return m_editing; }
     // The pairs "id" / "qty" that saveLines() sends (public for tests).
@@ -85,16 +87,16 @@ private:
     FolderChooser m_chooser;
     FileOpener m_opener;
 
-    bool m_listLoading = true;
+    // One busy state each; the screen shows one error, the last failure's.
+    VmOperations m_listOps{*this};
+    VmOperations m_detailOps{*this};
+    VmOperations m_deleteOps{*this};
+    bool m_listSettled = false;
     std::optional<QString> m_error;
     std::optional<OrderAdminList> m_list;
     std::optional<qint64> m_selectedId;
-    bool m_detailLoading = false;
-    bool m_deleting = false;
     std::optional<OrderAdminDetail> m_detail;
     bool m_editing = false;
     QHash<qint64, QString> m_qtyTexts;
     QString m_note;
-    quint64 m_listGeneration = 0;
-    quint64 m_detailGeneration = 0;
 };

@@ -1,5 +1,4 @@
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
-#include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
@@ -114,18 +113,14 @@ QCoro::Task<void> StockOverviewVM::refreshAll()
         m_kpis = std::move(kpis);
         m_stockPage = std::move(page);
     };
-    // The refresh that raised the busy state ends it, even when a newer list
-    // load took over the answer: otherwise every action would stay disabled.
+    // A newer list load takes the answer over and ends the busy state.
     QCoro::Task<void> op = m_ops.runLoad(kListLoad, QString(), load);
     co_await op;
 }
 
 QCoro::Task<void> StockOverviewVM::fetchList(bool resetTableScroll)
 {
-    m_ops.setError(std::nullopt);
-    const VmOperations::Current current = m_ops.startLoad(kListLoad);
-    safeNotify();
-    try {
+    auto load = [this, resetTableScroll](VmOperations::Current current) -> QCoro::Task<void> {
         QCoro::Task<StockPage> request =
             m_api.fetchStockList(m_page, m_pageSize, m_q, m_sortBy, sortDir(), listFilters());
         StockPage page = co_await request;
@@ -135,12 +130,9 @@ QCoro::Task<void> StockOverviewVM::fetchList(bool resetTableScroll)
         safeNotify();
         if (resetTableScroll && m_scrollTop)
             m_scrollTop();
-    } catch (const std::exception &e) {
-        if (current()) {
-            m_ops.setError(exceptionText(e));
-            safeNotify();
-        }
-    }
+    };
+    QCoro::Task<void> op = m_ops.runQuietLoad(kListLoad, QString(), load);
+    co_await op;
 }
 
 void StockOverviewVM::clearError()
@@ -668,48 +660,46 @@ QCoro::Task<void> StockOverviewVM::exportToExcel()
     QPointer<StockOverviewVM> self(this);
     // Its failures go to a snackbar, not to the error line.
     auto run = [this, self]() -> QCoro::Task<void> {
-        try {
-            // The four advanced filters (reorder, urgent, demand, cover) do not
-            // narrow the export.
-            StockListFilters f;
-            f.onlySuggested = m_onlySuggested;
-            f.onlyLowStock = m_onlyLowStock;
-            f.onlyOutOfStock = m_onlyOutOfStock;
-            f.priority = m_priority;
-            f.classAbc = m_classAbc;
-            f.onlyManageStock = m_onlyManageStock;
-            f.supplierId = m_supplierId;
-            ExcelExportHelper::Rows out;
-            for (int page = 1;; ++page) {
-                QCoro::Task<StockPage> request =
-                    m_api.fetchStockList(page, kExportPageSize, m_q, m_sortBy, sortDir(), f);
-                const StockPage answer = co_await request;
-                if (!self || !alive())
-                    co_return;
-                if (answer.items.isEmpty())
-                    break;
-                for (const StockRow &r : answer.items)
-                    out << exportRow(r);
-                if (out.size() >= answer.total)
-                    break;
-            }
-            if (out.isEmpty()) {
-                snack(QStringLiteral("Nema podataka za export."), StockSnackKind::warning);
-            } else {
-                const QString fileName =
-                    QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
-                    QStringLiteral(".xlsx");
-                QCoro::Task<ExcelExportHelper::Saved> saving =
-                    ExcelExportHelper::saveAndOpenExcel(fileName, exportHeaders(), std::move(out), m_opener);
-                const ExcelExportHelper::Saved saved = co_await saving;
-                if (self && alive() && !saved.opened)
-                    snack(QStringLiteral("Datoteka je spremljena: ") + saved.path, StockSnackKind::info, 5000);
-            }
-        } catch (const std::exception &e) {
-            if (self && alive())
-                snack(QStringLiteral("Greška pri exportu: ") + exceptionText(e), StockSnackKind::error);
+        // The four advanced filters (reorder, urgent, demand, cover) do not
+        // narrow the export.
+        StockListFilters f;
+        f.onlySuggested = m_onlySuggested;
+        f.onlyLowStock = m_onlyLowStock;
+        f.onlyOutOfStock = m_onlyOutOfStock;
+        f.priority = m_priority;
+        f.classAbc = m_classAbc;
+        f.onlyManageStock = m_onlyManageStock;
+        f.supplierId = m_supplierId;
+        ExcelExportHelper::Rows out;
+        for (int page = 1;; ++page) {
+            QCoro::Task<StockPage> request =
+                m_api.fetchStockList(page, kExportPageSize, m_q, m_sortBy, sortDir(), f);
+            const StockPage answer = co_await request;
+            if (!self || !alive())
+                co_return;
+            if (answer.items.isEmpty())
+                break;
+            for (const StockRow &r : answer.items)
+                out << exportRow(r);
+            if (out.size() >= answer.total)
+                break;
+        }
+        if (out.isEmpty()) {
+            snack(QStringLiteral("Nema podataka za export."), StockSnackKind::warning);
+        } else {
+            const QString fileName =
+                QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                QStringLiteral(".xlsx");
+            QCoro::Task<ExcelExportHelper::Saved> saving =
+                ExcelExportHelper::saveAndOpenExcel(fileName, exportHeaders(), std::move(out), m_opener);
+            const ExcelExportHelper::Saved saved = co_await saving;
+            if (self && alive() && !saved.opened)
+                snack(QStringLiteral("Datoteka je spremljena: ") + saved.path, StockSnackKind::info, 5000);
         }
     };
-    QCoro::Task<void> op = m_ops.run(QString(), run);
-    co_await op;
+    m_ops.setError(std::nullopt);
+    QCoro::Task<std::optional<QString>> op = m_ops.attempt(QStringLiteral("Greška pri exportu: "), run);
+    const std::optional<QString> failure = co_await op;
+    if (failure && self && alive())
+        snack(*failure, StockSnackKind::error);
 }

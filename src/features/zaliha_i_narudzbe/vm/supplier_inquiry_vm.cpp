@@ -1,10 +1,10 @@
 #include "features/zaliha_i_narudzbe/vm/supplier_inquiry_vm.h"
-#include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
 #include "utils/text_utils.h"
 
 #include <QPointer>
+#include <memory>
 #include <algorithm>
 
 SupplierInquiryVM::SupplierInquiryVM(StockApi &api, Preferences &prefs, Group group, QObject *parent)
@@ -56,15 +56,18 @@ qint64 SupplierInquiryVM::totalQty() const
 QCoro::Task<void> SupplierInquiryVM::start()
 {
     QPointer<SupplierInquiryVM> self(this);
-    QStringList stored;
+    auto stored = std::make_shared<QStringList>();
     std::optional<QString> failure;
     if (m_group.supplierId && *m_group.supplierId >= 1) {
-        try {
-            QCoro::Task<QStringList> loading = m_api.fetchPrimkeSupplierEmails(*m_group.supplierId);
-            stored = co_await std::move(loading);
-        } catch (const std::exception &e) {
-            failure = exceptionText(e);
-        }
+        StockApi &api = m_api;
+        const qint64 supplierId = *m_group.supplierId;
+        auto load = [&api, supplierId, stored]() -> QCoro::Task<void> {
+            QCoro::Task<QStringList> loading = api.fetchPrimkeSupplierEmails(supplierId);
+            *stored = co_await std::move(loading);
+        };
+        // The addresses show their own loading line, not the dialog's busy state.
+        QCoro::Task<std::optional<QString>> op = m_ops.attempt(QString(), load, {}, VmOperations::Busy::hidden);
+        failure = co_await op;
     }
     if (!self || isDisposed())
         co_return;
@@ -73,10 +76,10 @@ QCoro::Task<void> SupplierInquiryVM::start()
         m_addressError = *failure;
     } else {
         m_addressState = Addresses::loaded;
-        m_stored = stored;
+        m_stored = *stored;
         if (!m_takenOver) {
             m_takenOver = true;
-            for (const QString &a : stored)
+            for (const QString &a : m_stored)
                 m_chosen.insert(a);
         }
     }
@@ -125,25 +128,22 @@ void SupplierInquiryVM::addManualRecipient()
     if (t.contains(u'@')) {
         m_chosen.insert(t);
         m_manual.clear();
-        m_error.reset();
+        m_ops.setError(std::nullopt);
     } else {
-        m_error = QStringLiteral("Unesite ispravan e-mail.");
+        m_ops.setError(QStringLiteral("Unesite ispravan e-mail."));
     }
     safeNotify();
 }
 
 QCoro::Task<bool> SupplierInquiryVM::send()
 {
-    if (m_sending)
+    if (sending())
         co_return false;
     if (m_chosen.isEmpty()) {
-        m_error = QStringLiteral("Odaberite barem jednog primatelja.");
+        m_ops.setError(QStringLiteral("Odaberite barem jednog primatelja."));
         safeNotify();
         co_return false;
     }
-    m_sending = true;
-    m_error.reset();
-    safeNotify();
     StockApi::SupplierInquiry inquiry;
     inquiry.orderId = m_group.orderId;
     inquiry.recipients = recipients();
@@ -156,21 +156,16 @@ QCoro::Task<bool> SupplierInquiryVM::send()
     inquiry.includeStandardRequest = m_includeStdReq;
     inquiry.standardRequestText = m_stdReqText;
     inquiry.includeAutoNote = m_includeAutoNote;
-    QPointer<SupplierInquiryVM> self(this);
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<void> sending = m_api.sendSupplierInquiryEmail(inquiry);
-        co_await std::move(sending);
-    } catch (const std::exception &e) {
-        failure = exceptionText(e);
-    }
-    if (!self)
-        co_return !failure.has_value();
-    if (failure)
-        m_error = QStringLiteral("Greška pri slanju: ") + *failure;
-    m_sending = false;
-    safeNotify();
-    co_return !failure.has_value();
+    StockApi &api = m_api;
+    auto sent = std::make_shared<bool>(false);
+    auto sending = [&api, inquiry, sent]() -> QCoro::Task<void> {
+        QCoro::Task<void> request = api.sendSupplierInquiryEmail(inquiry);
+        co_await std::move(request);
+        *sent = true;
+    };
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri slanju: "), sending);
+    co_await op;
+    co_return *sent;
 }
 
 QString SupplierInquiryVM::sentMessage() const

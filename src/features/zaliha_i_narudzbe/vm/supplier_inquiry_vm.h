@@ -4,6 +4,7 @@
 // footer choices, prefilled from the settings' preferences, read anew at
 // each opening) and the sending; the server writes the mail.
 #include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
 #include "core/stock/stock_models.h"
 
 #include <QCoro/QCoroTask>
@@ -69,8 +70,8 @@ public:
     QStringList recipients() const;
 
     void addManualRecipient();
-    bool sending() const { return m_sending; }
-    std::optional<QString> error() const { return m_error; }
+    bool sending() const { return m_ops.busy(); }
+    std::optional<QString> error() const { return m_ops.error(); }
     // True when the server took the inquiry (the dialog then closes).
     QCoro::Task<bool> send();
     // The text of the "Poslano" notice.
@@ -92,6 +93,6 @@ private:
     QStringList m_stored;
     bool m_takenOver = false;
     QSet<QString> m_chosen;
-    bool m_sending = false;
-    std::optional<QString> m_error;
+    // The sending; the addresses' load shows its failure in their place.
+    VmOperations m_ops{*this};
 };

@@ -201,7 +201,7 @@ private slots:
             card.resize(1000, 540);
             card.show();
             QVERIFY(QTest::qWaitForWindowExposed(&card));
-            QTest::qWait(200); // the 150 ms reveal
+            QTRY_VERIFY(viewSettled(&card)); // the reveal
             const QImage img = card.grab().toImage();
             saveTestImage(img, dark ? "sales_chart_card_dark" : "sales_chart_card_light");
             // Both lines are drawn in their colours inside the plot.

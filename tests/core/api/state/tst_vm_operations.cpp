@@ -64,10 +64,14 @@ private slots:
     void busyLastsUntilTheLastOperationEnds();
     void failureText_data();
     void failureText();
+    void busyFollowsTheNewestBusyLoad();
     void supersededLoads_data();
     void supersededLoads();
     void ownerGoneMidway_data();
     void ownerGoneMidway();
+    void attemptHandsBackItsFailure();
+    void quietAndPreStartedLoads_data();
+    void quietAndPreStartedLoads();
 };
 
 // Two operations overlap: the first to end must not end the busy state of
@@ -138,6 +142,46 @@ void TstVmOperations::failureText()
     QVERIFY(!owner.ops.error());
     gate.open();
     await(std::move(next));
+}
+
+// Two loads of one kind overlap: once the newer has answered nothing waits
+// for the older (its answer is dropped), so busy ends then; the older's end
+// changes nothing. A load of another kind keeps its own busy state.
+void TstVmOperations::busyFollowsTheNewestBusyLoad()
+{
+    Owner owner;
+    Gate olderGate, newerGate, otherGate;
+    bool olderApplied = false, newerApplied = false, otherApplied = false;
+    QCoro::Task<void> older = owner.ops.runLoad(0, QString(), gatedLoad(olderGate, false, olderApplied));
+    QCoro::Task<void> other = owner.ops.runLoad(1, QString(), gatedLoad(otherGate, false, otherApplied));
+    QCoro::Task<void> newer = owner.ops.runLoad(0, QString(), gatedLoad(newerGate, false, newerApplied));
+    QVERIFY(owner.ops.busy());
+
+    newerGate.open();
+    await(std::move(newer));
+    QVERIFY(newerApplied);
+    QVERIFY(owner.ops.busy()); // the other kind still loads
+    otherGate.open();
+    await(std::move(other));
+    QVERIFY(otherApplied);
+    QVERIFY(!owner.ops.busy()); // the superseded load holds nothing
+
+    olderGate.open();
+    await(std::move(older));
+    QVERIFY(!olderApplied);
+    QVERIFY(!owner.ops.busy());
+
+    // A load that shows no busy state supersedes a busy one: busy ends at once.
+    Gate lastGate;
+    bool lastApplied = false;
+    QCoro::Task<void> last = owner.ops.runLoad(0, QString(), gatedLoad(lastGate, false, lastApplied));
+    QVERIFY(owner.ops.busy());
+    (void)owner.ops.startLoad(0);
+    QVERIFY(!owner.ops.busy());
+    lastGate.open();
+    await(std::move(last));
+    QVERIFY(!lastApplied);
+    QVERIFY(!owner.ops.busy());
 }
 
 void TstVmOperations::supersededLoads_data()
@@ -221,6 +265,74 @@ void TstVmOperations::ownerGoneMidway()
     QCOMPARE(notifiedAfter, 0);
     if (!deleted)
         QVERIFY(!owner->ops.error());
+}
+
+// An operation whose failure a snack shows: busy while it runs unless hidden,
+// the failure handed back with its prefix and the view model's error text
+// left alone.
+void TstVmOperations::attemptHandsBackItsFailure()
+{
+    Owner owner;
+    owner.ops.setError(QStringLiteral("greška popisa"));
+    for (const auto busy : {VmOperations::Busy::shown, VmOperations::Busy::hidden})
+    for (const bool fails : {false, true}) {
+        Gate gate;
+        QCoro::Task<std::optional<QString>> running = owner.ops.attempt(
+            QStringLiteral("Greška: "), gated(gate, fails ? QStringLiteral("Pad") : QString()), {}, busy);
+        QCOMPARE(owner.ops.busy(), busy == VmOperations::Busy::shown);
+        gate.open();
+        const std::optional<QString> failure = await(std::move(running));
+        QCOMPARE(failure.value_or(QString()), fails ? QStringLiteral("Greška: Pad") : QString());
+        QVERIFY(!owner.ops.busy());
+        QCOMPARE(owner.ops.error().value_or(QString()), QStringLiteral("greška popisa"));
+    }
+}
+
+void TstVmOperations::quietAndPreStartedLoads_data()
+{
+    QTest::addColumn<bool>("quiet");      // else a load whose Current was taken before it ran
+    QTest::addColumn<bool>("superseded"); // a newer load of its kind started while it ran
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<bool>("errorShown");
+
+    QTest::newRow("quiet, answers") << true << false << false << true << false;
+    QTest::newRow("quiet, fails") << true << false << true << false << true;
+    QTest::newRow("quiet, superseded fails") << true << true << true << false << false;
+    QTest::newRow("pre-started, answers") << false << false << false << true << false;
+    QTest::newRow("pre-started, fails") << false << false << true << false << true;
+    QTest::newRow("pre-started, superseded answers") << false << true << false << false << false;
+}
+
+// A quiet load never shows busy but clears and shows its error like any
+// load; a load whose Current was taken earlier (before a cache read) is
+// superseded by any load of its kind started since.
+void TstVmOperations::quietAndPreStartedLoads()
+{
+    QFETCH(bool, quiet);
+    QFETCH(bool, superseded);
+    QFETCH(bool, fails);
+    QFETCH(bool, applied);
+    QFETCH(bool, errorShown);
+    Owner owner;
+    owner.ops.setError(QStringLiteral("stara greška"));
+    Gate gate;
+    bool wasApplied = false;
+    const auto load = gatedLoad(gate, fails, wasApplied);
+    // A quiet load is started both ways: by kind, and with a Current taken before.
+    QCoro::Task<void> running =
+        quiet ? (superseded ? owner.ops.runQuietLoad(3, QStringLiteral("Greška: "), load)
+                            : owner.ops.runQuietLoad(owner.ops.startLoad(3), QStringLiteral("Greška: "), load))
+              : owner.ops.runLoad(3, owner.ops.startLoad(3), QStringLiteral("Greška: "), load);
+    QCOMPARE(owner.ops.busy(), !quiet);
+    QVERIFY(!owner.ops.error());
+    if (superseded)
+        (void)owner.ops.startLoad(3);
+    gate.open();
+    await(std::move(running));
+    QCOMPARE(wasApplied, applied);
+    QCOMPARE(owner.ops.error().value_or(QString()), errorShown ? QStringLiteral("Greška: Pad") : QString());
+    QVERIFY(!owner.ops.busy());
 }
 
 QTEST_GUILESS_MAIN(TstVmOperations)

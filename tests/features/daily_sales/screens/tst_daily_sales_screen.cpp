@@ -64,7 +64,7 @@ namespace {
 class Backend
 {
 public:
-    explicit Backend(TestServer &server) : m_server(server)
+    explicit Backend(TestServer &server) : upsertGate(server.latch()), m_server(server)
     {
         auto ok = [](httplib::Response &res, const Json &data) { TestServer::json(res, Json{{"ok", true}, {"data", data}}); };
         server.get("/public/daily_sales_recipients.php", [this, ok](const httplib::Request &, httplib::Response &res) {
@@ -113,7 +113,8 @@ public:
         server.get("/public/daily_sales_qmr_daily.php", [ok](const httplib::Request &, httplib::Response &res) { ok(res, Json::array()); });
         server.get("/public/wholesale_daily.php", [ok](const httplib::Request &, httplib::Response &res) { ok(res, Json::array()); });
         server.post("/public/daily_sales_upsert.php", [this, ok](const httplib::Request &req, httplib::Response &res) {
-            m_server.sleepFor(std::chrono::milliseconds(upsertSleepMs.load()));
+            if (holdUpsert)
+                upsertGate.wait();
             const Json b = TestServer::bodyJson(req);
             std::lock_guard l(m);
             upserts.push_back(b);
@@ -121,10 +122,10 @@ public:
             ok(res, nullptr);
         });
         // An idle change feed that stays open until the server stops.
-        server.get("/public/realtime_changes.php", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_chunked_content_provider("text/event-stream", [this](size_t, httplib::DataSink &sink) {
-                m_server.sleepFor(50ms);
-                return sink.is_writable() && !stopping.load();
+        server.get("/public/realtime_changes.php", [never = server.latch()](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("text/event-stream", [never](size_t, httplib::DataSink &) {
+                never.wait();
+                return false;
             });
         });
     }
@@ -160,7 +161,9 @@ public:
     std::vector<std::pair<long long, long long>> visitorPosts;
     std::map<std::string, Json> records;
     std::vector<Json> upserts;
-    std::atomic<int> upsertSleepMs{0};
+    // While set, the save's answer waits for `upsertGate`.
+    std::atomic<bool> holdUpsert{false};
+    Latch upsertGate;
     std::atomic<bool> stopping{false};
 
 private:
@@ -360,7 +363,6 @@ private slots:
 
     void firstFrameShowsEntryWithOverlay()
     {
-        backend->upsertSleepMs = 0;
         screen = std::make_unique<DailySalesScreen>(*api, ordersPage());
         screen->resize(1300, 900);
         screen->show();
@@ -480,7 +482,7 @@ private slots:
     {
         openScreen();
         vm()->setSaveIdleDelay(400ms);
-        backend->upsertSleepMs = 400;
+        backend->holdUpsert = true;
         MoneyCell *cell = salesCard()->cell(Employee::web, SalesType::maloprodaja);
         cell->lineEdit()->setFocus();
         QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
@@ -496,7 +498,9 @@ private slots:
         QVERIFY(cell->lineEdit()->isReadOnly());
         // The orders button stays usable while busy.
         QVERIFY(screen->view()->header()->ordersButton()->isActive());
-        QTRY_COMPARE_WITH_TIMEOUT(salesCard()->statusPill()->text(), QStringLiteral("Spremljeno"), 5000);
+        QTRY_COMPARE(backend->upsertGate.held(), 1);
+        backend->upsertGate.open();
+        QTRY_COMPARE(salesCard()->statusPill()->text(), QStringLiteral("Spremljeno"));
         {
             std::lock_guard l(backend->m);
             QCOMPARE(backend->upserts.size(), size_t(1));
@@ -544,17 +548,15 @@ private slots:
         clickButton(card->resetButton());
         QTRY_VERIFY(neuCurrentDialog());
         neuCurrentDialog()->finish(NeuModalOverlay::False);
-        QTest::qWait(100);
-        {
-            std::lock_guard l(backend->m);
-            QCOMPARE(backend->visitorPosts.size(), size_t(4));
-        }
         clickButton(card->resetButton());
         QTRY_VERIFY(neuCurrentDialog() && !neuCurrentDialog()->isFinished());
         neuCurrentDialog()->finish(NeuModalOverlay::True);
         QTRY_COMPARE(card->totalText(), QStringLiteral("0"));
         QTRY_VERIFY(!vm()->busy());
+        QTRY_VERIFY(allAnswered(*client));
         std::lock_guard l(backend->m);
+        // One post for the confirmed reset, none for the cancelled one.
+        QCOMPARE(backend->visitorPosts.size(), size_t(5));
         QCOMPARE(backend->visitorPosts.back(), (std::pair<long long, long long>{0, 0}));
         Q_UNUSED(key);
     }
@@ -569,7 +571,7 @@ private slots:
         edit->setFocus();
         typeText(edit, QStringLiteral("nije-adresa"));
         clickButton(card->addButton());
-        QTest::qWait(150);
+        QTRY_VERIFY(allAnswered(*client));
         QCOMPARE(card->shownAddresses().size(), 1);
         QCOMPARE(edit->text(), QStringLiteral("nije-adresa"));
         QVERIFY(!vm()->error());
@@ -836,7 +838,7 @@ private slots:
             save(screen.get(), dark ? QStringLiteral("daily_unos_dark.png") : QStringLiteral("daily_unos_light2.png"));
             vm()->setTab(DailySalesTab::dnevno);
             vm()->setReportPeriod(ReportPeriod::all);
-            QTest::qWait(400);
+            QTRY_VERIFY(allAnswered(*client) && !vm()->busy());
             save(screen.get(), dark ? QStringLiteral("daily_reports_dark.png") : QStringLiteral("daily_reports_light.png"));
             // The page is drawn in the mode asked for, not the other one.
             const QImage img = screen->grab().toImage().scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

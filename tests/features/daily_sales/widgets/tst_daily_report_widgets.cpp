@@ -16,6 +16,7 @@
 #include "features/daily_sales/widgets/reports/daily_table.h"
 #include "features/daily_sales/widgets/reports/daily_table_model.h"
 #include "features/daily_sales/widgets/reports/kpi_strip.h"
+#include "support/widgets/test_shots.h"
 #include "utils/hr_format.h"
 #include "features/daily_sales/widgets/daily_chart_checks.h"
 
@@ -578,7 +579,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&grid));
             auto *bar = qobject_cast<SalesBarChart *>(grid.cards()[0]->chart());
             bar->setHoverIndex(4);
-            QTest::qWait(300);
+            QTRY_VERIFY(viewSettled(&grid));
             save(&grid, dark ? QStringLiteral("daily_charts_dark.png") : QStringLiteral("daily_charts_light.png"));
             // What the picture must show: the retail part of a bar in the retail
             // colour, the day labels apart, and the card in the mode asked for.

@@ -47,6 +47,9 @@ struct DashServer
     QElapsedTimer clock;
     int offersStatus = 200;
     int pauseMs = 15;
+    // While set, every answer waits for `gate` first.
+    std::atomic<bool> holding{false};
+    Latch gate = server.latch();
     Json overview;
 
     DashServer()
@@ -96,6 +99,8 @@ struct DashServer
         server.http().Get("/public/ponude_month_accepted_summary.php",
                           [this](const httplib::Request &req, httplib::Response &res) {
                               const qint64 start = clock.elapsed();
+                              if (holding)
+                                  gate.wait();
                               server.sleepFor(std::chrono::milliseconds(pauseMs));
                               if (offersStatus != 200) {
                                   res.status = offersStatus;
@@ -111,6 +116,8 @@ struct DashServer
     {
         server.http().Get(path, [this, body](const httplib::Request &req, httplib::Response &res) {
             const qint64 start = clock.elapsed();
+            if (holding)
+                gate.wait();
             server.sleepFor(std::chrono::milliseconds(pauseMs));
             TestServer::json(res, body());
             record(req, start);
@@ -271,26 +278,29 @@ private slots:
 
     void refreshWaitsForTheRunningLoad()
     {
-        fake->pauseMs = 150;
+        fake->holding = true;
         SalesStockDashboardScreen *screen = nullptr;
         auto stack = open(1300, &screen, false);
-        QTRY_VERIFY(fake->server.requestCount() >= 1);
+        QTRY_COMPARE(fake->gate.held(), 1);
         QCOMPARE(screen->shownBody(), screen->loadingBox());
         QVERIFY(!screen->refreshAction()->active());
         userClickCentre(screen->refreshAction(), screen->refreshAction()->faceRect());
+        fake->gate.open();
         QTRY_VERIFY_WITH_TIMEOUT(!screen->vm().loading(), 10000);
+        QTRY_VERIFY(allAnswered(*client));
         QCOMPARE(fake->takeCalls().size(), size_t(6)); // one load, not two
         QVERIFY(screen->refreshAction()->active());
     }
 
     void aClosedScreenTakesNoAnswer()
     {
-        fake->pauseMs = 100;
+        fake->holding = true;
         SalesStockDashboardScreen *screen = nullptr;
         auto stack = open(1300, &screen, false);
-        QTRY_VERIFY(fake->server.requestCount() >= 1);
+        QTRY_COMPARE(fake->gate.held(), 1);
         stack.reset(); // the screen goes while its load waits
-        QTest::qWait(400);
+        fake->gate.open();
+        QTRY_VERIFY(allAnswered(*client));
         QCOMPARE(fake->takeCalls().size(), size_t(1)); // no request after the screen went
     }
 

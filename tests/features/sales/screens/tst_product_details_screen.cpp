@@ -156,7 +156,7 @@ private slots:
         f->openGate();
         // The held answer arrives now; the newer page stays.
         QTRY_COMPARE(f->requestsTo("sales_product_lines.php").size(), size_t(3));
-        QTest::qWait(50);
+        QTRY_VERIFY(allAnswered(*f->client));
         QCOMPARE(screen->vm()->lines()->sortDir, QString("desc"));
         QCOMPARE(lines()->rows().first()->cellText(1), QString("2001"));
         QCOMPARE(lines()->heading(3)->text(), QString::fromUtf8("Prihod ↓"));

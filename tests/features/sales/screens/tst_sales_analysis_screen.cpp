@@ -209,11 +209,19 @@ private slots:
         SalesAnalysisScreen *screen = nullptr;
         auto stack = open(1200, &screen);
         await(screen->viewModel()->refreshAll());
-        QCoreApplication::processEvents();
+        // The rows are laid out (and may be made anew) after the load: wait
+        // until the second one is really on screen where the click goes.
+        const auto secondRowShown = [screen] {
+            const auto rows = screen->topCard()->rows();
+            if (rows.size() < 2)
+                return false;
+            const auto *r = rows.at(1);
+            return r->visibleRegion().boundingRect().contains(r->faceRect().center().toPoint());
+        };
+        QTRY_VERIFY(secondRowShown());
         auto *row = screen->topCard()->rows().at(1);
-        QVERIFY(row->visibleRegion().boundingRect().contains(row->faceRect().center().toPoint()));
         userClickCentre(row, row->faceRect());
-        QCOMPARE(stack->depth(), 2);
+        QTRY_COMPARE(stack->depth(), 2);
         auto *page = qobject_cast<ProductDetailsScreen *>(stack->top());
         QVERIFY(page);
         QCOMPARE(page->sku(), QStringLiteral("T2"));

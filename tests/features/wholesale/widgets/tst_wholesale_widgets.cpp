@@ -28,6 +28,12 @@
 
 namespace {
 
+// Busy as while a details dialog loads and is open; awaiting the task ends it.
+QCoro::Task<std::optional<QString>> holdDetailsOpen(WholesaleAnalysisVM &vm)
+{
+    return vm.openDocDetails(WholesaleDoc{}, [](WholesaleDoc, WholesaleDocDetails) -> QCoro::Task<void> { co_return; });
+}
+
 PagedWholesaleDocs docsPage(int page, int total, const char *sortBy = "date", const char *sortDir = "desc")
 {
     PagedWholesaleDocs p;
@@ -61,7 +67,8 @@ QList<NeuSnackBar *> snackBars()
 struct Backend
 {
     TestServer server;
-    std::atomic<int> saveDelayMs{0};
+    std::atomic<bool> holdSave{false}; // a save answers once `saveGate` opens
+    Latch saveGate = server.latch();
     Json saveAnswer = Json{{"ok", true}, {"data", {{"item", {{"id", 1}}}}}};
     Backend()
     {
@@ -84,7 +91,8 @@ struct Backend
                                                     {"match_type", "contains"}, {"pattern", "najam"}}})}});
         });
         server.post("/public/wholesale_exclusion_rules.php", [this](auto &, auto &res) {
-            server.sleepFor(std::chrono::milliseconds(saveDelayMs.load()));
+            if (holdSave)
+                saveGate.wait();
             TestServer::json(res, saveAnswer);
         });
     }
@@ -242,7 +250,8 @@ private slots:
         QVERIFY(screen.exportButton()->active());
         QVERIFY(static_cast<NeuTapSurface *>(screen.docsTable()->rows().front())->active());
 
-        QVERIFY(state->beginDetails()); // loading, as while a details dialog is open
+        QCoro::Task<std::optional<QString>> details = holdDetailsOpen(*state);
+        QVERIFY(state->loading());
         QVERIFY(!screen.exportButton()->active());
         QVERIFY(!screen.clearCacheButton()->active());
         QVERIFY(screen.rulesButton()->active()); // only an import holds the rules back
@@ -252,7 +261,7 @@ private slots:
         for (QWidget *row : screen.docsTable()->rows())
             QVERIFY(!static_cast<NeuTapSurface *>(row)->active());
         QVERIFY(!screen.docsTable()->nextButton()->active());
-        state->endDetails();
+        (void)await(std::move(details));
         QVERIFY(screen.exportButton()->active());
 
         state->importBegin(QStringLiteral("Učitavam datoteku..."));
@@ -275,7 +284,7 @@ private slots:
     void rulesDialogHoldsItsButtonsWhileSaving()
     {
         Backend b;
-        b.saveDelayMs = 300;
+        b.holdSave = true;
         TestEnv env;
         auto client = env.client(b.server.baseUrl());
         WholesaleApi api(*client);
@@ -296,6 +305,10 @@ private slots:
         QVERIFY(!dialog->refreshButton()->active());
         for (NeuIconAction *a : dialog->rowButtons())
             QVERIFY(!a->active());
+        QTRY_COMPARE(b.saveGate.held(), 1);
+        QVERIFY(dialog->saving()); // still, while the server holds the answer
+        QVERIFY(!dialog->addButton()->isActive());
+        b.saveGate.open();
         await(std::move(saving));
         QVERIFY(!dialog->saving());
         QVERIFY(dialog->addButton()->isActive());
@@ -303,7 +316,6 @@ private slots:
         QCOMPARE(snackBars().last()->message(), QStringLiteral("Pravilo je spremljeno."));
 
         // Refused: the server's words, no success.
-        b.saveDelayMs = 0;
         b.saveAnswer = Json{{"ok", false}, {"error", "Uzorak već postoji"}};
         await(dialog->saveDraft(draft));
         QCOMPARE(snackBars().last()->message(), QStringLiteral("Ne mogu spremiti pravilo: Exception: Uzorak već postoji"));

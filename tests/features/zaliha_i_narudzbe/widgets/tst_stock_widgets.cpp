@@ -371,12 +371,14 @@ void TstStockWidgets::filtersPanelFollowsTheState()
     QCOMPARE(panel.pageSizeDropdown()->combo()->count(), 4);
 
     // While a load runs nothing in the panel reacts.
-    server.get("/public/stock_kpis.php", [&](const httplib::Request &, httplib::Response &res) {
-        server.sleepFor(std::chrono::milliseconds(300));
+    const Latch kpis = server.latch();
+    server.get("/public/stock_kpis.php", [kpis](const httplib::Request &, httplib::Response &res) {
+        kpis.wait();
         TestServer::json(res, Json{{"ok", true}, {"data", Json::object()}});
     });
     QCoro::Task<void> refresh = vm.refreshAll();
     QVERIFY(vm.loading());
+    QTRY_COMPARE(kpis.held(), 1);
     for (auto *c : panel.chips())
         QVERIFY(!c->params().onTap);
     QVERIFY(!panel.searchButton()->isActive());
@@ -385,6 +387,7 @@ void TstStockWidgets::filtersPanelFollowsTheState()
     QVERIFY(!panel.supplierDropdown()->isChoosable());
     QVERIFY(!panel.searchField()->params().enabled);
     QVERIFY(!panel.maxCoverField()->params().enabled);
+    kpis.open();
     await(std::move(refresh));
     QVERIFY(panel.searchButton()->isActive());
 }

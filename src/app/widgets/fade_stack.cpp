@@ -1,4 +1,4 @@
-#include "ponude/widgets/fade_stack.h"
+#include "app/widgets/fade_stack.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPointer>

@@ -1,0 +1,61 @@
+#pragma once
+#include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class OneShotTimer;
+
+// A list loaded from the server for a search text: every change of the
+// search field (a move of the cursor too) restarts a delay (320 ms unless the
+// view model gives its own) after which `fetch` runs; closing stops a pending
+// delay. Of loads that overlap only the newest applies. The list shows loading
+// until a load succeeds: after a failure it stays, with the list it had, and
+// loadFailed says why.
+class DebouncedListVM : public SafeChangeNotifier
+{
+    Q_OBJECT
+public:
+    static constexpr int kDebounceMs = 320;
+
+    explicit DebouncedListVM(QObject *parent = nullptr, int debounceMs = kDebounceMs);
+    ~DebouncedListVM() override;
+    void dispose() override;
+    void setTimer(std::unique_ptr<OneShotTimer> t);
+
+    virtual QCoro::Task<void> fetch() = 0;
+    void onSearchChanged(const QString &text);
+    void setSearch(const QString &text) { m_search = text; }
+    const QString &search() const { return m_search; }
+    bool loading() const { return m_ops.busy() || !m_answered; }
+    bool debouncePending() const;
+
+signals:
+    // A load failed; the list and the loading state stay as they were.
+    void loadFailed(const QString &text);
+
+protected:
+    // One load of the list: `body` applies its answer only while its check
+    // says it is still the newest load and the model still there.
+    // `prefix` goes before a failure's text; with `failureEndsLoading` a failed
+    // load ends the loading state too (the list then shows what it had).
+    QCoro::Task<void> runListLoad(std::function<QCoro::Task<void>(VmOperations::Current)> body,
+                                  QString prefix = QString(), bool failureEndsLoading = false);
+    const std::optional<QString> &loadError() const { return m_ops.error(); }
+    // A change of one entry (a save, a delete): the failure's text ("Greška: "
+    // and why), nothing once the server took it. The list shows no busy state.
+    QCoro::Task<std::optional<QString>> runChange(std::function<QCoro::Task<void>()> send);
+
+    QString m_search;
+
+private:
+    std::unique_ptr<OneShotTimer> m_timer;
+    VmOperations m_ops{*this};
+    VmOperations m_changes{*this};
+    bool m_answered = false; // the newest load that ended succeeded
+    int m_debounceMs;
+};

@@ -1,0 +1,173 @@
+#include "naljepnice/vm/custom_label_types_state.h"
+
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "utils/coro_utils.h"
+#include "utils/json_utils.h"
+#include "utils/number_text.h"
+#include "utils/text_utils.h"
+
+#include <QDebug>
+#include <QLocale>
+#include <QPointer>
+#include <QTimer>
+#include <cmath>
+
+const QString CustomLabelTypesState::kStoreKey = QStringLiteral("customLabelTypes");
+
+namespace {
+
+// A size as the rows show it: decimal comma, "." between thousands, at most
+// three decimals, no trailing zeros.
+QString sizeText(double v)
+{
+    QString s = QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 3);
+    if (s.contains(u',')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u','))
+            s.chop(1);
+    }
+    return s;
+}
+
+// The shortest text that reads back, with at least one decimal (20 gives 20.0).
+QString realText(double v) { return tesmor::json::literalText(Json(v)); }
+
+} // namespace
+
+CustomLabelTypesState::CustomLabelTypesState(Preferences &prefs, UserActivityLogger &logger, Snack snack,
+                                             QObject *parent)
+    : SafeChangeNotifier(parent), m_prefs(prefs), m_logger(logger), m_snack(std::move(snack))
+{
+}
+
+void CustomLabelTypesState::initState()
+{
+    _loadCustomLabelTypes();
+    UserActivityLogger *logger = &m_logger;
+    QTimer::singleShot(0, this, [this, logger] {
+        if (!isDisposed())
+            tesmor::fireAndForget(logger->access(QStringLiteral("Opcije naljepnica"),
+                                                 QString::fromUtf8("Otvoren ekran CustomLabelTypeScreen (prilagođene naljepnice)")),
+                                  "label types: access entry");
+    });
+}
+
+void CustomLabelTypesState::_loadCustomLabelTypes()
+{
+    QList<CustomLabelType> types;
+    for (const QString &entry : m_prefs.getStringList(kStoreKey).value_or(QStringList())) {
+        try {
+            types.push_back(CustomLabelType::fromJsonText(entry));
+        } catch (const LabelTypeError &e) {
+            qDebug() << "label types: a stored entry does not read and is left out:" << e.message();
+        }
+    }
+    m_customLabelTypes = types;
+    safeNotify();
+}
+
+void CustomLabelTypesState::_saveCustomLabelTypes()
+{
+    QStringList entries;
+    for (const CustomLabelType &t : m_customLabelTypes)
+        entries.push_back(t.toJsonText());
+    if (!m_prefs.setStringList(kStoreKey, entries))
+        throw TesmorException(QStringLiteral("Postavke se ne mogu zapisati."));
+}
+
+std::optional<double> CustomLabelTypesState::parseDecimalField(const QString &text)
+{
+    QString t = tesmor::trim(text);
+    if (t.isEmpty())
+        return std::nullopt;
+    t.replace(u',', u'.');
+    return tesmor::parseDecimal(QStringView(t));
+}
+
+bool CustomLabelTypesState::_validate(const LabelTypeFields &f)
+{
+    if (tesmor::trim(f.name).isEmpty())
+        return false;
+    const auto w = parseDecimalField(f.width);
+    const auto h = parseDecimalField(f.height);
+    const auto mh = parseDecimalField(f.horizontalMargin);
+    const auto mv = parseDecimalField(f.verticalMargin);
+    if (!w || !h || !mh || !mv)
+        return false;
+    for (double v : {*w, *h, *mh, *mv})
+        if (!std::isfinite(v))
+            return false;
+    return *w > 0 && *h > 0 && *mh >= 0 && *mv >= 0;
+}
+
+QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
+{
+    if (busy())
+        co_return false;
+    if (!_validate(fields)) {
+        if (m_snack)
+            m_snack(QStringLiteral("Provjeri unos (naziv i brojevi moraju biti ispravni)."));
+        co_return false;
+    }
+    const CustomLabelType type(tesmor::trim(fields.name), *parseDecimalField(fields.width),
+                               *parseDecimalField(fields.height), *parseDecimalField(fields.horizontalMargin),
+                               *parseDecimalField(fields.verticalMargin));
+    bool added = false;
+    auto body = [this, type, &added]() -> QCoro::Task<void> {
+        m_customLabelTypes.push_back(type);
+        safeNotify();
+        _saveCustomLabelTypes();
+        added = true;
+        co_return;
+    };
+    const auto failed = [this] { qDebug() << "label types: add not written:" << m_ops.error().value_or(QString()); };
+    QPointer<CustomLabelTypesState> self(this);
+    QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed, .atEnd = {}});
+    co_await std::move(op);
+    if (!added || !self || isDisposed())
+        co_return false;
+    tesmor::fireAndForget(m_logger.create(QStringLiteral("Naljepnice"), QStringLiteral("Kreiran novi tip naljepnice"),
+                                          createdDetails(type), QStringLiteral("label_type")),
+                          "label types: create entry");
+    if (m_snack)
+        m_snack(QStringLiteral("Naljepnica spremljena."));
+    co_return true;
+}
+
+QCoro::Task<void> CustomLabelTypesState::_deleteLabel(int index, CustomLabelType shown)
+{
+    if (busy() || index < 0 || index >= m_customLabelTypes.size() || m_customLabelTypes[index] != shown)
+        co_return;
+    bool removed = false;
+    auto body = [this, index, &removed]() -> QCoro::Task<void> {
+        m_customLabelTypes.removeAt(index);
+        safeNotify();
+        _saveCustomLabelTypes();
+        removed = true;
+        co_return;
+    };
+    const auto failed = [this] { qDebug() << "label types: delete not written:" << m_ops.error().value_or(QString()); };
+    QPointer<CustomLabelTypesState> self(this);
+    QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed, .atEnd = {}});
+    co_await std::move(op);
+    if (!removed || !self || isDisposed())
+        co_return;
+    tesmor::fireAndForget(m_logger.delete_(QStringLiteral("Naljepnice"), QStringLiteral("Obrisan tip naljepnice"),
+                                           QStringLiteral("Naziv: ") + shown.name(), QStringLiteral("label_type")),
+                          "label types: delete entry");
+}
+
+QString CustomLabelTypesState::sizeLine(const CustomLabelType &t)
+{
+    return QString::fromUtf8("Š: %1 mm, V: %2 mm  •  Rub H: %3 mm, Rub V: %4 mm")
+        .arg(sizeText(t.width()), sizeText(t.height()), sizeText(t.horizontalMargin()), sizeText(t.verticalMargin()));
+}
+
+QString CustomLabelTypesState::createdDetails(const CustomLabelType &t)
+{
+    return QString::fromUtf8("Naziv: %1, Širina: %2 mm, Visina: %3 mm, Rub H: %4 mm, Rub V: %5 mm")
+        .arg(t.name(), realText(t.width()), realText(t.height()), realText(t.horizontalMargin()),
+             realText(t.verticalMargin()));
+}

@@ -1,0 +1,229 @@
+#include "naljepnice/widgets/sheet_controls.h"
+
+#include "app/theme/tesmor_tokens.h"
+#include "app/widgets/ds_icon.h"
+#include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_card.h"
+#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_slider.h"
+#include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_screen_shell.h"
+#include "app/widgets/tesmor_soft_background.h"
+#include "naljepnice/models/custom_label_type.h"
+#include "utils/json_utils.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace naljepnice {
+
+namespace {
+
+constexpr int kSteps = 1000;
+
+ColorFn accentColor()
+{
+    return [](const QWidget *w) { return TesmorTokens::accent(w); };
+}
+
+} // namespace
+
+QWidget *sectionCard(QWidget *child, const QString &icon, const QString &title, QWidget *trailing)
+{
+    auto *inner = new QWidget;
+    auto *v = new QVBoxLayout(inner);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(10);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(10);
+    head->addWidget(dsIconTile(icon, 30, 18, accentColor(),
+                               [](const QWidget *w) {
+                                   return dsStyle(w, 2, 0.5, 0.2, 10, neuBase(w), TesmorTokens::stroke(w));
+                               }));
+    auto *caption = new DsText(title, 14.2, 600, onSurface(235, 225));
+    caption->setMinimumWidth(40);
+    head->addWidget(caption, 1);
+    if (trailing)
+        head->addWidget(trailing);
+    v->addLayout(head);
+    v->addWidget(child);
+    return new NeuCard(inner, NeuCard::Params{QMargins(14, 14, 14, 14), std::nullopt, 0, 16});
+}
+
+ValueSlider::ValueSlider(const QString &icon, const QString &caption, double min, double max, double value,
+                         std::function<void(double)> onChanged, QWidget *parent)
+    : QWidget(parent), m_min(min), m_max(max), m_value(value), m_onChanged(std::move(onChanged)),
+      m_format([](double v) { return QString::number(v, 'f', 2); })
+{
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(8);
+    if (!icon.isEmpty())
+        top->addWidget(new DsIcon(icon, 18, accentColor()));
+    auto *label = new DsText(caption, 12.5, 600, onSurface(225, 215));
+    label->setMinimumWidth(40);
+    top->addWidget(label, 1);
+    m_valueText = new DsText(QString(), 12.5, 700, accentColor());
+    top->addWidget(m_valueText);
+    v->addLayout(top);
+    m_slider = new NeuSlider;
+    m_slider->setRange(0, kSteps);
+    auto *frameBody = new QWidget;
+    auto *fb = new QHBoxLayout(frameBody);
+    fb->setContentsMargins(0, 0, 0, 0);
+    fb->addWidget(m_slider);
+    v->addWidget(dsInset(frameBody, QMargins(10, 4, 10, 4), 12));
+    connect(m_slider, &QSlider::valueChanged, this, [this](int pos) {
+        if (m_setting)
+            return;
+        m_value = valueAt(pos);
+        m_valueText->setText(m_format(m_value));
+        if (m_onChanged)
+            m_onChanged(m_value);
+    });
+    setValue(value);
+}
+
+void ValueSlider::setValue(double value)
+{
+    m_value = value;
+    m_setting = true;
+    m_slider->setValue(positionOf(value));
+    m_setting = false;
+    m_valueText->setText(m_format(value));
+}
+
+void ValueSlider::setValueFormat(std::function<QString(double)> format)
+{
+    m_format = std::move(format);
+    m_valueText->setText(m_format(m_value));
+}
+
+int ValueSlider::positionOf(double value) const
+{
+    if (!(m_max > m_min) || !std::isfinite(value))
+        return 0;
+    const double clamped = std::clamp(value, m_min, m_max);
+    return int(std::lround((clamped - m_min) / (m_max - m_min) * kSteps));
+}
+
+double ValueSlider::valueAt(int position) const { return m_min + (m_max - m_min) * position / double(kSteps); }
+
+CaptionedDropdown captionedDropdown(const QString &icon, const QString &caption, int dropdownWidth)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    if (!icon.isEmpty())
+        h->addWidget(new DsIcon(icon, 18, accentColor()));
+    auto *label = new DsText(caption, 12.5, 600, onSurface(225, 215));
+    label->setMinimumWidth(40);
+    h->addWidget(label, 1);
+    auto *dropdown = new NeuDropdown(icon.isEmpty() ? QStringLiteral("tune") : icon);
+    dropdown->setFixedWidth(dropdownWidth);
+    h->addWidget(dropdown);
+    return {row, dropdown};
+}
+
+CaptionedField captionedNumberField(const QString &caption, const QString &text, int width,
+                                    std::function<void(const QString &)> onChanged)
+{
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(8);
+    auto *label = new DsText(caption, 12.5, 600, onSurface(225, 215));
+    label->setMinimumWidth(40);
+    h->addWidget(label, 1);
+    NeuFieldParams fp;
+    fp.showLabel = false;
+    fp.keyboard = TesmorKeyboard::number;
+    fp.textInputAction = TesmorInputAction::done;
+    fp.dense = true;
+    fp.onChanged = std::move(onChanged);
+    auto *field = new NeuField(fp);
+    field->setText(text);
+    field->setFixedWidth(width);
+    h->addWidget(field);
+    return {row, field};
+}
+
+namespace {
+
+class Divider : public QWidget
+{
+public:
+    Divider() { setFixedWidth(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor c = TesmorTokens::stroke(this);
+        c.setAlpha(80);
+        QPainter(this).fillRect(rect(), c);
+    }
+};
+
+} // namespace
+
+QWidget *verticalDivider() { return new Divider; }
+
+const DropEntries &gridEntries()
+{
+    static const DropEntries entries{{QStringLiteral("Nema"), QStringLiteral("noGrid")},
+                                     {QString::fromUtf8("Prikaži"), QStringLiteral("thinGrid")},
+                                     {QStringLiteral("Podebljano"), QStringLiteral("thickGrid")}};
+    return entries;
+}
+
+DropEntries labelTypeEntries(const QList<CustomLabelType> &types)
+{
+    namespace tj = tesmor::json;
+    DropEntries out;
+    for (int i = 0; i < types.size(); ++i) {
+        const CustomLabelType &t = types[i];
+        out.push_back({t.name() + QStringLiteral(" (") + tj::literalText(Json(t.width())) + u'x' +
+                           tj::literalText(Json(t.height())) + QStringLiteral(" mm)"),
+                       QString::number(i)});
+    }
+    return out;
+}
+
+void showText(NeuField *field, const QString &text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void screenFrame(QWidget *screen, TesmorNeuAppBar::Params bar, QWidget *body)
+{
+    TesmorScreenShell::Params shell;
+    shell.appBar = new TesmorNeuAppBar(std::move(bar));
+    shell.body = body;
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new TesmorSoftBackground(new TesmorScreenShell(shell)));
+}
+
+QScrollArea *transparentScroll(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace naljepnice

@@ -1,0 +1,38 @@
+#include "ponude/vm/pregled_stavki_vm.h"
+
+#include "core/offers/ponuda_api.h"
+
+#include <QDebug>
+
+PregledStavkiVM::PregledStavkiVM(PonudaApi &api, QObject *parent) : SafeChangeNotifier(parent), m_api(api) {}
+
+QCoro::Task<void> PregledStavkiVM::loadMinimum()
+{
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
+        const double minimum = co_await m_api.fetchMinimalnaMarza();
+        if (current())
+            m_minimum = minimum;
+    };
+    VmOperations::Hooks hooks{
+        .onFailure = [this] { qDebug().noquote() << "offer details minimum margin:" << *m_quiet.error(); }};
+    QCoro::Task<void> op = m_quiet.runQuietLoad(0, QString(), load, hooks);
+    co_await op;
+}
+
+QCoro::Task<std::optional<QString>> PregledStavkiVM::save(Ponuda offer)
+{
+    PonudaApi &api = m_api;
+    QCoro::Task<std::optional<QString>> op = m_saves.attempt(
+        QStringLiteral("Greška pri spremanju: "),
+        [&api, offer]() -> QCoro::Task<void> { co_await api.updateStavke(offer); });
+    auto result = co_await op;
+    co_return result;
+}
+
+QCoro::Task<std::optional<QString>> PregledStavkiVM::openPdf(std::function<QCoro::Task<void>()> open)
+{
+    QCoro::Task<std::optional<QString>> op = m_quiet.attempt(QStringLiteral("Ne mogu otvoriti PDF ponude: "),
+                                                             std::move(open), {}, VmOperations::Busy::hidden);
+    auto result = co_await op;
+    co_return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+#include "core/api/state/safe_change_notifier.h"
+#include "core/api/state/vm_operations.h"
+#include "core/offers/ponuda.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class PonudaApi;
+
+// The operations of an opened offer's items: the minimal margin the editor
+// warns below, saving the changed items (busy while it runs) and the PDF.
+// Each failure comes back as its text for the screen's snack.
+class PregledStavkiVM : public SafeChangeNotifier
+{
+    Q_OBJECT
+public:
+    explicit PregledStavkiVM(PonudaApi &api, QObject *parent = nullptr);
+
+    // A failure is only logged: the minimum stays 0.
+    QCoro::Task<void> loadMinimum();
+    double minimum() const { return m_minimum; }
+
+    QCoro::Task<std::optional<QString>> save(Ponuda offer);
+    bool saving() const { return m_saves.busy(); }
+    // Writes and opens the offer's PDF through `open`, the screen's flow.
+    QCoro::Task<std::optional<QString>> openPdf(std::function<QCoro::Task<void>()> open);
+
+private:
+    PonudaApi &m_api;
+    VmOperations m_saves{*this};
+    VmOperations m_quiet{*this};
+    double m_minimum = 0;
+};

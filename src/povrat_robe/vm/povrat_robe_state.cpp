@@ -1,0 +1,265 @@
+#include "povrat_robe/vm/povrat_robe_state.h"
+
+#include "core/offers/ponuda_api.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "utils/newest_only.h"
+#include "utils/text_utils.h"
+#include "utils/typed_amount.h"
+
+#include <QPointer>
+
+using tesmor::trim;
+
+PovratRobeState::PovratRobeState(PovratServices services, PovratRobeUi *ui, QObject *parent)
+    : SafeChangeNotifier(parent), m_services(std::move(services)), m_ui(ui)
+{
+}
+
+void PovratRobeState::loadUser()
+{
+    const QString name = trim(m_services.prefs.getString(QStringLiteral("ime_prezime")).value_or(QString()));
+    m_izdavatelj = name.isEmpty() ? QStringLiteral("Nepoznati korisnik") : name;
+    safeNotify();
+}
+
+QCoro::Task<void> PovratRobeState::logOpened()
+{
+    co_await m_services.logger.access(QString::fromLatin1(kModule), QStringLiteral("Otvoren ekran PovratRobeScreen"));
+}
+
+void PovratRobeState::setDatum(const QDate &d)
+{
+    if (!d.isValid() || d == m_datum)
+        return;
+    m_datum = d;
+    forgetStored();
+    safeNotify();
+}
+
+void PovratRobeState::setDobavljac(const QString &text)
+{
+    if (text == m_dobavljac)
+        return;
+    m_dobavljac = text;
+    if (m_odabrani && !m_odabrani->naziv.isEmpty() && trim(text) != m_odabrani->naziv)
+        m_odabrani.reset();
+    forgetStored();
+    safeNotify();
+}
+
+void PovratRobeState::clearDobavljac()
+{
+    m_dobavljac.clear();
+    m_odabrani.reset();
+    m_dobavljacHits.clear();
+    forgetStored();
+    safeNotify();
+}
+
+void PovratRobeState::setNapomena(const QString &text)
+{
+    if (text == m_napomena)
+        return;
+    m_napomena = text;
+    forgetStored();
+    safeNotify();
+}
+
+namespace {
+
+// The search's suggestions as the return form keeps them. The combined search
+// builds its own suppliers' hits from their records, so their id is a whole
+// number whenever it is there.
+QList<DobavljacHit> supplierHits(const QList<DobavljacPrijedlog> &rows)
+{
+    QList<DobavljacHit> hits;
+    for (const DobavljacPrijedlog &r : rows)
+        hits << DobavljacHit{r.id, r.naziv, r.oib, r.mjesto, r.email, r.telefon, !r.isPrimke()};
+    return hits;
+}
+
+QList<ArtiklHit> articleHits(const QList<ArtiklPrijedlog> &rows)
+{
+    QList<ArtiklHit> hits;
+    for (const ArtiklPrijedlog &r : rows)
+        hits << ArtiklHit{r.sifra, r.naziv};
+    return hits;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QList<DobavljacHit>>> PovratRobeState::searchDobavljaci(QString text)
+{
+    PonudaApi &api = m_services.api;
+    return tesmor::newestOnly<DobavljacHit>(this, std::move(text), m_dobavljacGen, m_dobavljacHits,
+                                            [&api](QString q) -> QCoro::Task<QList<DobavljacHit>> {
+                                                const QList<DobavljacPrijedlog> rows =
+                                                    co_await api.searchDobavljaciCombined(q);
+                                                co_return supplierHits(rows);
+                                            });
+}
+
+QCoro::Task<std::optional<QList<ArtiklHit>>> PovratRobeState::searchSifra(QString text)
+{
+    PonudaApi &api = m_services.api;
+    return tesmor::newestOnly<ArtiklHit>(this, std::move(text), m_sifraGen, m_sifraHits,
+                                         [&api](QString q) -> QCoro::Task<QList<ArtiklHit>> {
+                                             const QList<ArtiklPrijedlog> rows = co_await api.searchStavkeBySifraCombined(q);
+                                             co_return articleHits(rows);
+                                         });
+}
+
+QCoro::Task<std::optional<QList<ArtiklHit>>> PovratRobeState::searchNaziv(QString text)
+{
+    PonudaApi &api = m_services.api;
+    return tesmor::newestOnly<ArtiklHit>(this, std::move(text), m_nazivGen, m_nazivHits,
+                                         [&api](QString q) -> QCoro::Task<QList<ArtiklHit>> {
+                                             const QList<ArtiklPrijedlog> rows = co_await api.searchStavkeByNazivCombined(q);
+                                             co_return articleHits(rows);
+                                         });
+}
+
+void PovratRobeState::pickDobavljac(const DobavljacHit &hit)
+{
+    m_dobavljac = hit.naziv;
+    m_odabrani = hit;
+    forgetStored();
+    safeNotify();
+}
+
+void PovratRobeState::pickArtikl(const ArtiklHit &hit)
+{
+    m_sifra = hit.sifra.value_or(QString());
+    m_naziv = hit.naziv.value_or(QString());
+    if (trim(m_kolicina).isEmpty())
+        m_kolicina = QStringLiteral("1");
+    safeNotify();
+}
+
+bool PovratRobeState::acceptFirstDobavljac()
+{
+    if (m_dobavljacHits.isEmpty())
+        return false;
+    pickDobavljac(m_dobavljacHits.first());
+    return true;
+}
+
+bool PovratRobeState::acceptFirstSifra()
+{
+    if (m_sifraHits.isEmpty())
+        return false;
+    pickArtikl(m_sifraHits.first());
+    return true;
+}
+
+bool PovratRobeState::acceptFirstNaziv()
+{
+    if (m_nazivHits.isEmpty())
+        return false;
+    pickArtikl(m_nazivHits.first());
+    return true;
+}
+
+void PovratRobeState::setSifra(const QString &text)
+{
+    m_sifra = text;
+    safeNotify();
+}
+
+void PovratRobeState::setNaziv(const QString &text)
+{
+    m_naziv = text;
+    safeNotify();
+}
+
+void PovratRobeState::setKolicina(const QString &text)
+{
+    m_kolicina = text;
+    safeNotify();
+}
+
+bool PovratRobeState::canAddItem() const
+{
+    return !trim(m_naziv).isEmpty() && tesmor::readPositiveAmount(m_kolicina).has_value();
+}
+
+bool PovratRobeState::dodajStavku()
+{
+    if (!canAddItem()) {
+        if (m_ui)
+            m_ui->showSnack(QStringLiteral("Unesite naziv i količinu (količina > 0)."), PovratSnack::error);
+        return false;
+    }
+    m_stavke.append(PovratStavka{trim(m_sifra), trim(m_naziv), tesmor::readPositiveAmount(m_kolicina)});
+    m_sifra.clear();
+    m_naziv.clear();
+    m_kolicina.clear();
+    forgetStored();
+    if (m_ui)
+        m_ui->itemInserted(int(m_stavke.size()) - 1);
+    safeNotify();
+    return true;
+}
+
+void PovratRobeState::obrisiStavku(int index)
+{
+    if (index < 0 || index >= m_stavke.size())
+        return;
+    const PovratStavka removed = m_stavke.takeAt(index);
+    forgetStored();
+    if (m_ui)
+        m_ui->itemRemoving(index, removed);
+    safeNotify();
+}
+
+PovratDraft PovratRobeState::draft() const
+{
+    return {trim(m_dobavljac), m_odabrani, m_datum, trim(m_napomena), m_stavke};
+}
+
+QCoro::Task<void> PovratRobeState::spremi()
+{
+    if (saving())
+        co_return;
+    if (trim(m_dobavljac).isEmpty()) {
+        if (m_ui)
+            m_ui->showSnack(QStringLiteral("Unesite dobavljača."), PovratSnack::error);
+        co_return;
+    }
+    if (m_stavke.isEmpty()) {
+        if (m_ui)
+            m_ui->showSnack(QStringLiteral("Dodajte barem jednu stavku povrata."), PovratSnack::error);
+        co_return;
+    }
+    QPointer<PovratRobeState> self(this);
+    const PovratServices services = m_services;
+    const PovratDraft d = draft();
+    const QString izdavatelj = m_izdavatelj.value_or(QString());
+    const std::optional<StoredPovrat> stored = m_stored;
+    auto body = [self, services, d, izdavatelj, stored]() -> QCoro::Task<void> {
+        std::function<void(StoredPovrat)> onStored = [self](StoredPovrat s) {
+            if (self)
+                self->m_stored = std::move(s);
+        };
+        QCoro::Task<QString> saving = runPovratSave(services, d, izdavatelj, stored, onStored);
+        co_await saving;
+        if (!self)
+            co_return;
+        if (self->m_ui)
+            self->m_ui->showSnack(QStringLiteral("Povrat robe uspješno spremljen."), PovratSnack::success);
+        self->m_stavke.clear();
+        self->m_dobavljac.clear();
+        self->m_napomena.clear();
+        self->m_odabrani.reset();
+        self->m_stored.reset();
+        self->safeNotify();
+    };
+    VmOperations::Hooks hooks;
+    hooks.onFailure = [self] {
+        if (self && self->m_ui && self->m_ops.error())
+            self->m_ui->showSnack(*self->m_ops.error(), PovratSnack::error);
+    };
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri spremanju: "), body, hooks);
+    co_await op;
+}

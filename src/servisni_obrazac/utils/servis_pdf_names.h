@@ -1,0 +1,80 @@
+#pragma once
+// Where the intake PDF goes and what it is called: the preferences that
+// decide it, the file-name rule, the settings screen's preview, and the
+// check that a stored PDF path lies inside the configured folder.
+#include "core/files/folder_resolver.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class Preferences;
+struct ServisForm;
+
+namespace servis {
+
+inline const QString kFolderKey = QStringLiteral("pdfFolderPath");
+inline const QString kPrefixKey = QStringLiteral("pdfFileNamePrefix");
+inline const QString kIncludeUserNameKey = QStringLiteral("includeUserName");
+inline const QString kIncludeProizvodjacKey = QStringLiteral("includeProizvodjac");
+inline const QString kIncludeModelKey = QStringLiteral("includeModel");
+inline const QString kIncludeSerijskiBrojKey = QStringLiteral("includeSerijskiBroj");
+inline const QString kIncludeDatumKey = QStringLiteral("includeDatum");
+inline const QString kDefaultPrefix = QStringLiteral("servis_uređaja");
+
+// The prefix and the five switches, each with its default for a missing key
+// (a stored empty prefix stays empty).
+struct NameSettings
+{
+    QString prefix = kDefaultPrefix;
+    bool includeUserName = true;
+    bool includeProizvodjac = false;
+    bool includeModel = false;
+    bool includeSerijskiBroj = false;
+    bool includeDatum = true;
+
+    static NameSettings read(const Preferences &prefs);
+    // All six keys in one write of the preference file (the prefix trimmed);
+    // false when the write failed and none was stored.
+    bool write(Preferences &prefs) const;
+};
+
+// The intake PDF's file name: the prefix, the first name and last name
+// written together, the manufacturer, the model, the serial number and the
+// hand-over date as "ddMMyyyy", each as its switch says; every part trimmed,
+// empty parts dropped, \ / : * ? " < > | made "_", joined with "_", ".pdf".
+QString fileName(const NameSettings &settings, const ServisForm &form);
+
+// The settings screen's sample of that name: the prefix exactly as typed
+// (trimmed), sample words for the customer and the device, `today` for the
+// date.
+QString fileNamePreview(const NameSettings &settings, const QDate &today);
+
+// The sample words of the preview.
+inline const QString kSampleName = QStringLiteral("ImePrezime");
+inline const QString kSampleMaker = QStringLiteral("Proizvodjac");
+inline const QString kSampleModel = QStringLiteral("ModelX1");
+inline const QString kSampleSerial = QStringLiteral("123456");
+
+// A stored PDF path the program may open or delete: with links and ".."
+// resolved, a regular file inside `folder` (itself resolved). Nothing when
+// the folder is blank, the file is missing, or it lies elsewhere.
+std::optional<QString> pdfInsideFolder(const QString &path, const QString &folder);
+
+// Opens a stored PDF through `opener` only when pdfInsideFolder allows it;
+// false when it was not opened for that reason (the caller then says "PDF
+// nije pronađen"). What the opener answers is not examined.
+bool openStoredPdf(const QString &path, const QString &folder, const FileOpener &opener);
+
+// What became of a deleted form's PDF.
+enum class PdfDeletion
+{
+    noPath,     // the form named no PDF
+    deleted,    // the file is gone
+    notFound,   // nothing stood at the path
+    notDeleted, // it stands outside the folder, or could not be deleted
+};
+PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QString &folder);
+
+} // namespace servis

@@ -1,0 +1,38 @@
+#include "servisni_obrazac/vm/servis_detalji_vm.h"
+
+#include "core/preferences.h"
+#include "servisni_obrazac/data/servis_api.h"
+#include "servisni_obrazac/utils/servis_pdf_names.h"
+#include "utils/text_utils.h"
+
+ServisDetaljiVM::ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, FileOpener opener,
+                                 Snack snack, QObject *parent)
+    : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_userId(userId), m_formId(formId),
+      m_opener(std::move(opener)), m_snack(std::move(snack))
+{
+}
+
+QCoro::Task<void> ServisDetaljiVM::fetch()
+{
+    auto load = [this](VmOperations::Current current) -> QCoro::Task<void> {
+        ServisForm form = co_await m_api.fetchServisForm(m_formId, m_userId);
+        if (current())
+            m_record = std::move(form);
+    };
+    VmOperations::Hooks hooks;
+    hooks.onFailure = [this] {
+        if (m_snack)
+            m_snack(m_ops.error().value_or(QString()), ServisSnack::error);
+    };
+    QCoro::Task<void> op = m_ops.runLoad(0, QStringLiteral("Ne mogu dohvatiti detalje: "), load, hooks);
+    co_await op;
+}
+
+void ServisDetaljiVM::openPdf()
+{
+    if (!m_record)
+        return;
+    const QString path = tesmor::trim(m_record->pdfRelPath.value_or(QString()));
+    if (!servis::openStoredPdf(path, m_prefs.getString(servis::kFolderKey).value_or(QString()), m_opener) && m_snack)
+        m_snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);
+}

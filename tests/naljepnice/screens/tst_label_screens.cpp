@@ -1,0 +1,559 @@
+// The label maker, the label types editor and the declaration maker on
+// screen, used as a person would: layouts by width, the counters, the list
+// of chosen labels (dragged by its handle, rows removed), the columns and
+// their font dialog, the types editor pushed over a maker, and the
+// declaration maker's pill, print controls and stored settings.
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_dropdown.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_icon_box.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_slider.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_pressable.h"
+#include "core/fonts/fonts.h"
+#include "core/offers/ponuda_api.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "naljepnice/screens/custom_label_preview_screen.h"
+#include "naljepnice/screens/custom_label_type_screen.h"
+#include "naljepnice/screens/label_preview_screen.h"
+#include "naljepnice/vm/custom_label_types_state.h"
+#include "naljepnice/widgets/sheet_controls.h"
+#include "naljepnice/widgets/sheet_page_card.h"
+#include "support/canned_answers.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+struct Fixture
+{
+    TestEnv env;
+    QTemporaryDir cacheDir;
+    TestServer server;
+    CannedAnswers canned{server};
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    PonudaApi api{*client, *env.prefs};
+    UserActivityLogger logger{*client, *env.prefs};
+    QWidget window;
+    PageStack *stack = nullptr;
+
+    Fixture()
+    {
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        canned.answer("/logs/create.php", Json{{"ok", true}});
+        setNeuOverlayMainWindow(&window);
+        window.setLayout(new QVBoxLayout);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
+        window.resize(1300, 900);
+    }
+    LabelMakerServices services() { return LabelMakerServices{api, *env.prefs, logger, cacheDir.path()}; }
+    template <typename Screen> Screen *show(Screen *screen)
+    {
+        stack = new PageStack(screen);
+        window.layout()->addWidget(stack);
+        window.show();
+        [&] { QVERIFY(QTest::qWaitForWindowExposed(&window)); }();
+        QApplication::processEvents();
+        return screen;
+    }
+    LabelPreviewScreen *labels(QList<LabelItem> items = {})
+    {
+        return show(new LabelPreviewScreen(services(), std::move(items)));
+    }
+    CustomLabelPreviewScreen *declarations()
+    {
+        return show(new CustomLabelPreviewScreen(DeclarationMakerServices{*env.prefs, logger}));
+    }
+    // Resizes the window so that `body` is `width` wide.
+    void bodyWidth(QWidget *body, int width)
+    {
+        const int extra = window.width() - body->width();
+        window.resize(width + extra, window.height());
+        QApplication::processEvents();
+        QTRY_COMPARE(body->width(), width);
+    }
+    // Scrolls `w` into view, as a person would before using it.
+    static void reveal(QWidget *w)
+    {
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
+                scroll->ensureWidgetVisible(w, 20, 20);
+                break;
+            }
+        QApplication::processEvents();
+    }
+    void click(QWidget *w)
+    {
+        QVERIFY(w);
+        reveal(w);
+        userClickCentre(w, QRectF(w->rect()));
+        QApplication::processEvents();
+    }
+    void type(NeuField *field, const QString &text)
+    {
+        QWidget *editor = field->editor();
+        reveal(editor);
+        userClickCentre(editor, QRectF(editor->rect()));
+        QTRY_VERIFY(editor->hasFocus());
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, text);
+        QApplication::processEvents();
+    }
+    // Picks the entry showing `label` in a drop-down, as a person would.
+    static void choose(NeuDropdown *dropdown, const QString &label)
+    {
+        QComboBox *combo = dropdown->combo();
+        const int index = combo->findText(label);
+        QVERIFY2(index >= 0, qPrintable(label));
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+        QApplication::processEvents();
+    }
+    static QStringList entries(NeuDropdown *dropdown)
+    {
+        QStringList out;
+        for (int i = 0; i < dropdown->combo()->count(); ++i)
+            out << dropdown->combo()->itemText(i);
+        return out;
+    }
+};
+
+LabelItem item(const QString &sku, const QString &naziv = QStringLiteral("Artikl"))
+{
+    return LabelItem{sku, naziv, QStringLiteral("kom"), 2.5, {}};
+}
+
+QStringList skus(const QList<LabelItem> &items)
+{
+    QStringList out;
+    for (const LabelItem &i : items)
+        out << i.sku + u'/' + i.naziv;
+    return out;
+}
+
+bool active(QWidget *w)
+{
+    auto *p = qobject_cast<TesmorPressable *>(w);
+    return p && p->isActive();
+}
+
+} // namespace
+
+class TstLabelScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        TesmorMaterialTheme::ensureFonts();
+        TesmorMaterialTheme::install(false);
+        tesmor::ensureFonts();
+    }
+
+    void labelMakerLayoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<double>("panel");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("999") << 999 << false << 999.0 << false;
+        QTest::newRow("1000") << 1000 << true << 420.0 << true;
+        QTest::newRow("1210") << 1210 << true << 459.8 << true;
+        QTest::newRow("1211") << 1211 << true << 460.18 << false;
+        QTest::newRow("1600") << 1600 << true << 560.0 << false;
+        QTest::newRow("459") << 459 << false << 459.0 << true;
+        QTest::newRow("460") << 460 << false << 460.0 << false;
+    }
+    void labelMakerLayoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QFETCH(double, panel);
+        QFETCH(bool, compact);
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A1"))});
+        f.bodyWidth(s->body(), width);
+        QCOMPARE(s->isWide(), wide);
+        QVERIFY(qAbs(s->leftPanelWidth() - panel) < 1e-9);
+        QCOMPARE(s->isCompact(), compact);
+        QVERIFY(s->pagesScroll()->isVisible());
+    }
+
+    void labelMakerCounters_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<QString>("skip");
+        QTest::addColumn<QString>("remaining");
+        QTest::addColumn<QString>("pages");
+        QTest::newRow("repeat 2") << "F-01 (38.0x21.2 mm)" << 10 << "2" << "5" << "45" << "1";
+        QTest::newRow("repeat abc") << "F-01 (38.0x21.2 mm)" << 10 << "abc" << "5" << "55" << "1";
+        QTest::newRow("more than a sheet") << "F-01 (38.0x21.2 mm)" << 70 << "1" << "0" << "-5" << "2";
+        QTest::newRow("F-22") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "0" << "26" << "1";
+        QTest::newRow("F-22, skip 30") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "30" << "26" << "2";
+    }
+    void labelMakerCounters()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, items);
+        QFETCH(QString, repeat);
+        QFETCH(QString, skip);
+        QFETCH(QString, remaining);
+        QFETCH(QString, pages);
+        Fixture f;
+        QList<LabelItem> list;
+        for (int i = 0; i < items; ++i)
+            list << item(QStringLiteral("S%1").arg(i));
+        LabelPreviewScreen *s = f.labels(list);
+        QCOMPARE(Fixture::entries(s->typeDropdown()), (QStringList{"F-01 (38.0x21.2 mm)", "F-22 (52.5x30.0 mm)"}));
+        Fixture::choose(s->typeDropdown(), type);
+        f.type(s->repeatField(), repeat);
+        f.type(s->skipField(), skip);
+        QCOMPARE(s->remainingText()->text(), QStringLiteral("Preostale naljepnice: ") + remaining);
+        QCOMPARE(s->pageCountText()->text(), QStringLiteral("Broj stranica: ") + pages);
+        QCOMPARE(s->pageAreas().size(), pages.toInt());
+    }
+
+    void emptyListStillShowsASheet()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels();
+        QVERIFY(s->emptyListText());
+        QCOMPARE(s->emptyListText()->text(), QStringLiteral("Nema dodanih artikala."));
+        QVERIFY(s->emptyListText()->isVisible());
+        QCOMPARE(s->pageCountText()->text(), QStringLiteral("Broj stranica: 1"));
+        QCOMPARE(s->pageAreas().size(), 1);
+    }
+
+    // Dragged by the handle, the first of three rows goes last; a remove
+    // takes exactly its row, also beside a row with the same code.
+    void listDragsByItsHandleAndRemovesItsRow()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A")), item(QStringLiteral("B")), item(QStringLiteral("C"))});
+        f.bodyWidth(s->body(), 1300);
+        QWindow *win = f.window.windowHandle();
+        auto at = [&f](QWidget *w, QPoint p) { return w->mapTo(&f.window, p); };
+        QWidget *handle = s->dragHandle(0);
+        Fixture::reveal(handle);
+        QWidget *last = s->selectedRows().at(2);
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, at(handle, handle->rect().center()));
+        QTest::mouseMove(win, at(last, QPoint(last->width() / 2, last->height() - 2)));
+        QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, at(last, QPoint(last->width() / 2, last->height() - 2)));
+        QApplication::processEvents();
+        QCOMPARE(skus(s->state()->items()), (QStringList{"B/Artikl", "C/Artikl", "A/Artikl"}));
+        QCOMPARE(s->state()->pages().first().at(0)->sku, QStringLiteral("B"));
+        // A press on the row itself drags nothing.
+        QWidget *row = s->selectedRows().at(0);
+        last = s->selectedRows().at(2); // the rows were made anew
+        QTest::mousePress(win, Qt::LeftButton, Qt::NoModifier, at(row, QPoint(row->width() / 2, row->height() / 2)));
+        QTest::mouseRelease(win, Qt::LeftButton, Qt::NoModifier, at(last, QPoint(10, last->height() - 2)));
+        QCOMPARE(skus(s->state()->items()), (QStringList{"B/Artikl", "C/Artikl", "A/Artikl"}));
+
+        Fixture g;
+        LabelPreviewScreen *t = g.labels({item(QStringLiteral("X"), QStringLiteral("Prvi")),
+                                          item(QStringLiteral("X"), QStringLiteral("Drugi")), item(QStringLiteral("Y"))});
+        g.click(t->removeButton(1));
+        QCOMPARE(skus(t->state()->items()), (QStringList{"X/Prvi", "Y/Artikl"}));
+        saveTestShot(&g.window, QStringLiteral("label_maker_list"));
+    }
+
+    void displayChangesKeepThePages()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"))});
+        const QList<quint64> keys = s->state()->pageKeys();
+        SheetPageArea *page = s->pageAreas().first();
+        s->lineSpacingSlider()->slider()->setValue(300);
+        QVERIFY(qAbs(s->state()->lineSpacing() - 0.37) < 1e-9);
+        QCOMPARE(s->lineSpacingSlider()->valueText()->text(), QStringLiteral("0.37"));
+        Fixture::choose(s->gridDropdown(), QStringLiteral("Nema"));
+        Fixture::choose(s->currencyDropdown(), QString::fromUtf8("€"));
+        QCOMPARE(s->state()->pageKeys(), keys);
+        QCOMPARE(s->pageCountText()->text(), QStringLiteral("Broj stranica: 1"));
+        QCOMPARE(s->pageAreas().first(), page); // the same card, repainted
+        const auto &painter = std::get<LabelPreviewPainter>(page->painter());
+        QCOMPARE(painter.currencySuffix, QString::fromUtf8("€"));
+        QVERIFY(painter.gridOption == GridOption::noGrid);
+    }
+
+    void columnRowsAndTheirButtons()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"))});
+        QTRY_COMPARE(s->state()->selectedColumns().size(), 4); // the first run's four
+        s->state()->setSelectedColumns({QStringLiteral("sku"), QStringLiteral("naziv"), QStringLiteral("mpc")});
+        QStringList names;
+        for (QWidget *row : s->columnRows())
+            names << row->objectName();
+        QCOMPARE(names, (QStringList{"column_sku", "column_naziv", "column_mpc", "column_jmj"}));
+        auto button = [s](int row, const char *name) { return s->columnRows().at(row)->findChild<QWidget *>(QString::fromLatin1(name)); };
+        // active: up, down, font
+        const QList<QList<bool>> expected{{false, true, true}, {true, true, true}, {true, false, true}, {false, false, false}};
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE((QList<bool>{active(button(row, "columnUp")), active(button(row, "columnDown")),
+                                  active(button(row, "columnFont"))}),
+                     expected[row]);
+        f.click(button(0, "columnDown"));
+        QCOMPARE(s->state()->selectedColumns(), (QStringList{"naziv", "sku", "mpc"}));
+
+        s->state()->setFontSizeFor(QStringLiteral("naziv"), 15);
+        QCheckBox *tick = s->columnRows().at(0)->findChild<QCheckBox *>();
+        f.click(tick);
+        QCOMPARE(s->state()->selectedColumns(), (QStringList{"sku", "mpc"}));
+        tick = s->columnRows().at(2)->findChild<QCheckBox *>(); // naziv, now below the printed ones
+        f.click(tick);
+        QCOMPARE(s->state()->selectedColumns(), (QStringList{"sku", "mpc", "naziv"}));
+        QCOMPARE(s->state()->fontSizeOf(QStringLiteral("naziv")), 8.0);
+        QCOMPARE(s->state()->fontWeightOf(QStringLiteral("naziv")), 400);
+    }
+
+    // The font dialog shows a stored size beyond its slider as it is; a
+    // press outside closes it and writes all settings.
+    void fontDialogSavesWhenClosedOutside()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"))});
+        QTRY_COMPARE(s->state()->selectedColumns().size(), 4);
+        s->state()->setFontSizeFor(QStringLiteral("sku"), 24);
+        Fixture::choose(s->currencyDropdown(), QString::fromUtf8("€"));
+        f.click(s->columnRows().at(0)->findChild<QWidget *>(QStringLiteral("columnFont")));
+        QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
+        QVERIFY(overlay);
+        auto *size = overlay->findChild<naljepnice::ValueSlider *>(QStringLiteral("fontSizeSlider"));
+        QVERIFY(size);
+        QCOMPARE(size->valueText()->text(), QStringLiteral("24.0 pt"));
+        QCOMPARE(size->slider()->value(), size->slider()->maximum());
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("weight600")));
+        QCOMPARE(s->state()->fontWeightOf(QStringLiteral("sku")), 600);
+        saveTestShot(&f.window, QStringLiteral("label_font_dialog"));
+        QVERIFY(!f.env.prefs->contains(QStringLiteral("fontSizePerColumn")));
+        userClick(overlay, QPointF(5, 5)); // outside the card
+        QTRY_VERIFY(!overlay);
+        QTRY_VERIFY(f.env.prefs->contains(QStringLiteral("fontSizePerColumn")));
+        QVERIFY(f.env.prefs->getString(QStringLiteral("fontSizePerColumn"))->contains(QStringLiteral("\"sku\":24.0")));
+        QVERIFY(f.env.prefs->getString(QStringLiteral("fontWeightPerColumn"))->contains(QStringLiteral("\"sku\":600")));
+        QCOMPARE(f.env.prefs->getString(QStringLiteral("selectedCurrencySuffix")), QString::fromUtf8("€"));
+    }
+
+    void typesEditorAddsAndDeletes()
+    {
+        Fixture f;
+        f.env.prefs->setStringList(CustomLabelTypesState::kStoreKey,
+                                   {CustomLabelType(QStringLiteral("Stara"), 30, 20, 5, 5).toJsonText()});
+        CustomLabelTypeScreen *s = f.show(new CustomLabelTypeScreen(*f.env.prefs, f.logger));
+        const QStringList input{QStringLiteral(" Polica "), QStringLiteral("40,5"), QStringLiteral("20"),
+                                QStringLiteral("0"), QStringLiteral("5")};
+        for (int i = 0; i < 5; ++i)
+            f.type(s->fields()[i], input[i]);
+        QTest::keyClick(s->fields()[4]->editor(), Qt::Key_Return); // Enter in the last field adds
+        QTRY_COMPARE(s->state()->customLabelTypes().size(), 2);
+        QCOMPARE(s->state()->customLabelTypes().last(), CustomLabelType(QStringLiteral("Polica"), 40.5, 20, 0, 5));
+        QTRY_COMPARE(s->fields()[0]->text(), QString());
+        bool shown = false;
+        for (DsText *t : s->listSection()->findChildren<DsText *>())
+            shown = shown || t->text() == QString::fromUtf8("Š: 40,5 mm, V: 20 mm  •  Rub H: 0 mm, Rub V: 5 mm");
+        QVERIFY(shown);
+        // "Očisti" empties the fields and stores nothing.
+        f.type(s->fields()[0], QStringLiteral("Nova"));
+        f.click(s->clearButton());
+        QCOMPARE(s->fields()[0]->text(), QString());
+        QCOMPARE(f.env.prefs->getStringList(CustomLabelTypesState::kStoreKey)->size(), 2);
+        // The built-in rows have no delete button; the custom ones one each.
+        QVERIFY(s->deleteButton(1));
+        QVERIFY(!s->deleteButton(2));
+        f.click(s->deleteButton(0));
+        QTRY_COMPARE(s->state()->customLabelTypes().size(), 1);
+        QCOMPARE(s->state()->customLabelTypes().first().name(), QStringLiteral("Polica"));
+
+        f.bodyWidth(s->body(), 979);
+        QVERIFY(!s->twoColumns());
+        f.bodyWidth(s->body(), 980);
+        QVERIFY(s->twoColumns());
+        saveTestShot(&f.window, QStringLiteral("label_types_editor_wide"));
+    }
+
+    // Opened from the label maker's app bar, the editor's new type is
+    // offered once it has closed.
+    void makerOpensTheTypesEditor()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels();
+        auto *action = s->findChildren<NeuIconAction *>().at(1);
+        QCOMPARE(action->toolTip(), QStringLiteral("Postavke naljepnica"));
+        f.click(action);
+        auto *editor = qobject_cast<CustomLabelTypeScreen *>(f.stack->top());
+        QVERIFY(editor);
+        QVERIFY(await(editor->state()->_addLabelType({QStringLiteral("Polica"), QStringLiteral("50"),
+                                                     QStringLiteral("25"), QStringLiteral("5"), QStringLiteral("5")})));
+        QVERIFY(await(f.stack->pop()));
+        QTRY_COMPARE(Fixture::entries(s->typeDropdown()).size(), 3);
+        QCOMPARE(Fixture::entries(s->typeDropdown()).last(), QStringLiteral("Polica (50.0x25.0 mm)"));
+    }
+
+    void declarationMakerFirstOpen()
+    {
+        Fixture f;
+        CustomLabelPreviewScreen *s = f.declarations();
+        QTRY_VERIFY(s->state()->selectedLabelType());
+        QTRY_COMPARE(s->pillValues(), (QStringList{"1", "65", "0", "65", "1"}));
+        QCOMPARE(s->remainingText()->text(), QStringLiteral("Preostale naljepnice: 65"));
+        QCOMPARE(s->weightDropdown()->shownLabel(), QStringLiteral("Normalno"));
+        QCOMPARE(s->alignDropdown()->shownLabel(), QStringLiteral("Sredina"));
+        QCOMPARE(s->gridDropdown()->shownLabel(), QString::fromUtf8("Prikaži"));
+        QCOMPARE(s->typeDropdown()->shownLabel(), QStringLiteral("F-01 (38.0x21.2 mm)"));
+        QCOMPARE(s->previewTitle()->text(), QStringLiteral("Preview (1 str.)"));
+        QVERIFY(active(s->printButton()));
+
+        f.bodyWidth(s->body(), 999);
+        QVERIFY(!s->isWide());
+        f.bodyWidth(s->body(), 1000);
+        QVERIFY(s->isWide());
+        QCOMPARE(s->settingsPanel()->parentWidget()->parentWidget()->width(), 460);
+
+        // Repeat 0: no page, nothing to print.
+        f.type(s->repeatField(), QStringLiteral("0"));
+        QCOMPARE(s->previewTitle()->text(), QStringLiteral("Preview (0 str.)"));
+        QCOMPARE(s->pillValues().first(), QStringLiteral("0"));
+        QVERIFY(!active(s->printButton()));
+        QVERIFY(s->pageAreas().isEmpty());
+    }
+
+    // Stored weights read in four bands and alignments other than start and
+    // end as the centre; a print writes them back in that form.
+    void declarationStoredFonts()
+    {
+        Fixture f;
+        f.env.prefs->setInt(QStringLiteral("custom_label_multilineFontWeight"), 550);
+        f.env.prefs->setString(QStringLiteral("custom_label_multilineAlignment"), QStringLiteral("left"));
+        f.env.prefs->setString(QStringLiteral("custom_label_multilineText"), QStringLiteral("Uvoznik: Tesmor"));
+        CustomLabelPreviewScreen *s = f.declarations();
+        QTRY_COMPARE(s->multilineField()->text(), QStringLiteral("Uvoznik: Tesmor"));
+        QCOMPARE(s->weightDropdown()->shownLabel(), QStringLiteral("Srednje"));
+        QCOMPARE(s->alignDropdown()->shownLabel(), QStringLiteral("Sredina"));
+        await(s->state()->_saveSettings());
+        QCOMPARE(f.env.prefs->getInt(QStringLiteral("custom_label_multilineFontWeight")), qint64(500));
+        QCOMPARE(f.env.prefs->getString(QStringLiteral("custom_label_multilineAlignment")), QStringLiteral("center"));
+    }
+
+    void declarationRowsAndTheirFontDialog()
+    {
+        Fixture f;
+        CustomLabelPreviewScreen *s = f.declarations();
+        QTRY_VERIFY(s->state()->selectedLabelType());
+        f.type(s->multilineField(), QStringLiteral("Blok"));
+        f.click(s->modeSwitch());
+        QVERIFY(s->state()->inputMode() == LabelInputMode::multipleRows);
+        f.type(s->rowFields().at(2), QStringLiteral("Treci red"));
+        f.click(s->rowFontButton(2));
+        QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
+        QVERIFY(overlay);
+        auto *size = overlay->findChild<naljepnice::ValueSlider *>(QStringLiteral("rowFontSize"));
+        size->slider()->setValue(size->positionOf(12));
+        QVERIFY(qAbs(s->state()->fontSizePerRow().value(QStringLiteral("row3")) - 12) < 0.02);
+        saveTestShot(&f.window, QStringLiteral("declaration_row_font_dialog"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("closeRowFont")));
+        QTRY_VERIFY(!overlay);
+        QVERIFY(qAbs(s->state()->fontSizePerRow().value(QStringLiteral("row3")) - 12) < 0.02); // kept
+        const auto &painter = std::get<CustomLabelPreviewPainter>(s->pageAreas().first()->painter());
+        QCOMPARE(painter.pageLabels.first().value(QStringLiteral("row3")), QStringLiteral("Treci red"));
+        f.click(s->modeSwitch());
+        QCOMPARE(s->multilineField()->text(), QStringLiteral("Blok")); // both texts kept
+        QVERIFY(!f.env.prefs->contains(QStringLiteral("custom_label_fontSizePerRow"))); // nothing saved
+    }
+
+    // The selected custom type deleted in the editor: no choice is shown,
+    // and the pages keep its sizes.
+    void declarationKeepsADeletedType()
+    {
+        Fixture f;
+        f.env.prefs->setStringList(CustomLabelTypesState::kStoreKey,
+                                   {CustomLabelType(QStringLiteral("Velika"), 100, 50, 5, 5).toJsonText()});
+        CustomLabelPreviewScreen *s = f.declarations();
+        QTRY_COMPARE(Fixture::entries(s->typeDropdown()).size(), 3);
+        Fixture::choose(s->typeDropdown(), QStringLiteral("Velika (100.0x50.0 mm)"));
+        QCOMPARE(s->state()->_calculateLabelsPerPage(), 10);
+        f.click(s->findChildren<NeuIconAction *>().at(1));
+        auto *editor = qobject_cast<CustomLabelTypeScreen *>(f.stack->top());
+        QVERIFY(editor);
+        await(editor->state()->_deleteLabel(0, editor->state()->customLabelTypes().first()));
+        QVERIFY(await(f.stack->pop()));
+        QTRY_COMPARE(Fixture::entries(s->typeDropdown()).size(), 2);
+        QCOMPARE(s->typeDropdown()->shownLabel(), QString());
+        QCOMPARE(s->state()->_calculateLabelsPerPage(), 10);
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<int>("width");
+        QTest::newRow("light 1600") << false << 1600;
+        QTest::newRow("dark 1600") << true << 1600;
+        QTest::newRow("light 700") << false << 700;
+        QTest::newRow("dark 700") << true << 700;
+    }
+    void screenshots()
+    {
+        QFETCH(bool, dark);
+        QFETCH(int, width);
+        TesmorMaterialTheme::install(dark);
+        const QString suffix = QStringLiteral("_%1_%2").arg(dark ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
+        {
+            Fixture f;
+            LabelPreviewScreen *s = f.labels({item(QStringLiteral("KAB-001"), QStringLiteral("Kabel PP-Y 3x1,5")),
+                                              item(QStringLiteral("UTI-220"), QStringLiteral("Utičnica šuko bijela dugog naziva")),
+                                              item(QStringLiteral("SKLOP"), QString())});
+            f.window.resize(width, 900);
+            QApplication::processEvents();
+            QTRY_COMPARE(s->state()->selectedColumns().size(), 4);
+            QApplication::processEvents();
+            saveTestShot(&f.window, QStringLiteral("label_maker") + suffix);
+            // Nothing of the left panel is cut at the right.
+            for (DsText *t : s->findChildren<DsText *>())
+                if (t->isVisible() && t->text() == QStringLiteral("Preskočene naljepnice"))
+                    QVERIFY(t->mapTo(&f.window, QPoint(t->width(), 0)).x() <= f.window.width());
+        }
+        {
+            Fixture f;
+            CustomLabelPreviewScreen *s = f.declarations();
+            f.window.resize(width, 900);
+            QTRY_VERIFY(s->state()->selectedLabelType());
+            s->state()->setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o.\nZemlja podrijetla: EU"));
+            QApplication::processEvents();
+            saveTestShot(&f.window, QStringLiteral("declaration_maker") + suffix);
+        }
+        {
+            Fixture f;
+            f.env.prefs->setStringList(CustomLabelTypesState::kStoreKey,
+                                       {CustomLabelType(QStringLiteral("Polica"), 40.5, 20, 0, 5).toJsonText()});
+            f.show(new CustomLabelTypeScreen(*f.env.prefs, f.logger));
+            f.window.resize(width, 900);
+            QApplication::processEvents();
+            saveTestShot(&f.window, QStringLiteral("label_types_editor") + suffix);
+        }
+        TesmorMaterialTheme::install(false);
+    }
+};
+
+QTEST_MAIN(TstLabelScreens)
+#include "tst_label_screens.moc"

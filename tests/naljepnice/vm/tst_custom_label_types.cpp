@@ -1,0 +1,220 @@
+// The label types editor: the size fields, what is refused, what an add and
+// a delete write and log, stored entries that do not read, a delete pressed
+// on a row that has moved, and a store that cannot be written.
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "naljepnice/vm/custom_label_types_state.h"
+#include "support/canned_answers.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+struct Fixture
+{
+    TestEnv env;
+    TestServer server;
+    CannedAnswers canned{server};
+    std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
+    UserActivityLogger logger{*client, *env.prefs};
+    QStringList snacks;
+    std::unique_ptr<CustomLabelTypesState> state = make(*env.prefs);
+
+    Fixture()
+    {
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        canned.answer("/logs/create.php", Json{{"ok", true}});
+    }
+    std::unique_ptr<CustomLabelTypesState> make(Preferences &prefs)
+    {
+        auto s = std::make_unique<CustomLabelTypesState>(prefs, logger, [this](const QString &m) { snacks << m; });
+        s->_loadCustomLabelTypes();
+        return s;
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const CustomLabelType &t : state->customLabelTypes())
+            out << t.name();
+        return out;
+    }
+    QStringList storedNames() const
+    {
+        QStringList out;
+        for (const QString &e : env.prefs->getStringList(CustomLabelTypesState::kStoreKey).value_or(QStringList()))
+            out << CustomLabelType::fromJsonText(e).name();
+        return out;
+    }
+    // "action_type|module|action|details|document_type" of every audit entry.
+    QStringList audits() const
+    {
+        QStringList out;
+        for (const RecordedRequest &r : server.requests()) {
+            if (r.path != "/public/logs/create.php")
+                continue;
+            auto v = [&r](const char *k) {
+                const auto it = r.params.find(k);
+                return it == r.params.end() ? QString() : QString::fromStdString(it->second);
+            };
+            out << QStringList{v("action_type"), v("module"), v("action"), v("details"), v("document_type")}.join(u'|');
+        }
+        return out;
+    }
+};
+
+LabelTypeFields fields(const char *name, const char *w, const char *h, const char *mh, const char *mv)
+{
+    return {QString::fromUtf8(name), QString::fromUtf8(w), QString::fromUtf8(h), QString::fromUtf8(mh),
+            QString::fromUtf8(mv)};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(LabelTypeFields)
+
+class TstCustomLabelTypes : public QObject
+{
+    Q_OBJECT
+private slots:
+    void decimalField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value"); // -1: no number
+        QTest::newRow("comma") << "52,5" << 52.5;
+        QTest::newRow("point, blanks") << " 52.5 " << 52.5;
+        QTest::newRow("whole") << "20" << 20.0;
+        QTest::newRow("point and comma") << "1.234,5" << -1.0;
+        QTest::newRow("empty") << "  " << -1.0;
+        QTest::newRow("letters") << "5mm" << -1.0;
+        QTest::newRow("not finite") << "inf" << -1.0;
+    }
+    void decimalField()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        const std::optional<double> v = CustomLabelTypesState::parseDecimalField(text);
+        QCOMPARE(v.value_or(-1), value);
+    }
+
+    void addsATypeFromTheFields()
+    {
+        Fixture f;
+        QVERIFY(await(f.state->_addLabelType(fields(" Polica ", "40,5", "20", "0", "5"))));
+        QCOMPARE(f.names(), QStringList{"Polica"});
+        const CustomLabelType added = f.state->customLabelTypes().first();
+        QCOMPARE(added, CustomLabelType(QStringLiteral("Polica"), 40.5, 20, 0, 5));
+        QCOMPARE(f.env.prefs->getStringList(CustomLabelTypesState::kStoreKey),
+                 QStringList{QStringLiteral(R"({"name":"Polica","width":40.5,"height":20.0,"horizontalMargin":0.0,"verticalMargin":5.0})")});
+        QCOMPARE(CustomLabelTypesState::sizeLine(added), QString::fromUtf8("Š: 40,5 mm, V: 20 mm  •  Rub H: 0 mm, Rub V: 5 mm"));
+        QCOMPARE(f.snacks, QStringList{"Naljepnica spremljena."});
+        QTRY_COMPARE(f.audits(), QStringList{QString::fromUtf8("create|Naljepnice|Kreiran novi tip naljepnice|Naziv: Polica, "
+                                                               "Širina: 40.5 mm, Visina: 20.0 mm, Rub H: 0.0 mm, Rub V: "
+                                                               "5.0 mm|label_type")});
+        // A name that exists already, a built-in one included, is accepted.
+        QVERIFY(await(f.state->_addLabelType(fields("F-01", "38", "21,2", "10", "10"))));
+        QVERIFY(await(f.state->_addLabelType(fields("Polica", "1", "1", "0", "0"))));
+        QCOMPARE(f.storedNames(), (QStringList{"Polica", "F-01", "Polica"}));
+    }
+
+    void sizeLines_data()
+    {
+        QTest::addColumn<CustomLabelType>("type");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("F-01") << CustomLabelType::f01() << QString::fromUtf8("Š: 38 mm, V: 21,2 mm  •  Rub H: 10 mm, Rub V: 10 mm");
+        QTest::newRow("thousands, three decimals")
+            << CustomLabelType(QStringLiteral("x"), 1234.5, 0.12345, 0.1, 2.25)
+            << QString::fromUtf8("Š: 1.234,5 mm, V: 0,123 mm  •  Rub H: 0,1 mm, Rub V: 2,25 mm");
+    }
+    void sizeLines()
+    {
+        QFETCH(CustomLabelType, type);
+        QFETCH(QString, line);
+        QCOMPARE(CustomLabelTypesState::sizeLine(type), line);
+    }
+
+    void refusesWhatDoesNotRead_data()
+    {
+        QTest::addColumn<LabelTypeFields>("input");
+        QTest::newRow("width 0") << fields("A", "0", "20", "0", "0");
+        QTest::newRow("height below 0") << fields("A", "10", "-2", "0", "0");
+        QTest::newRow("margin -1") << fields("A", "10", "20", "-1", "0");
+        QTest::newRow("an empty field") << fields("A", "10", "20", "0", "");
+        QTest::newRow("point and comma") << fields("A", "1.234,5", "20", "0", "0");
+        QTest::newRow("letters") << fields("A", "10", "dvadeset", "0", "0");
+        QTest::newRow("blank name") << fields("  ", "10", "20", "0", "0");
+        QTest::newRow("not a number") << fields("A", "nan", "20", "0", "0");
+    }
+    void refusesWhatDoesNotRead()
+    {
+        QFETCH(LabelTypeFields, input);
+        Fixture f;
+        QVERIFY(!CustomLabelTypesState::_validate(input));
+        QVERIFY(!await(f.state->_addLabelType(input)));
+        QVERIFY(f.state->customLabelTypes().isEmpty());
+        QVERIFY(!f.env.prefs->contains(CustomLabelTypesState::kStoreKey));
+        QCOMPARE(f.snacks, QStringList{"Provjeri unos (naziv i brojevi moraju biti ispravni)."});
+    }
+
+    // A stored entry that does not read is left out; the others survive the
+    // next write, which heals the stored list for the label maker.
+    void brokenStoredEntryIsLeftOut()
+    {
+        Fixture f;
+        f.env.prefs->setStringList(CustomLabelTypesState::kStoreKey,
+                                   {CustomLabelType(QStringLiteral("A"), 10, 10, 0, 0).toJsonText(),
+                                    QStringLiteral(R"({"name":"B","width":"10"})"), QStringLiteral("{"),
+                                    CustomLabelType(QStringLiteral("C"), 20, 20, 0, 0).toJsonText()});
+        f.state = f.make(*f.env.prefs);
+        QCOMPARE(f.names(), (QStringList{"A", "C"}));
+        QVERIFY(await(f.state->_addLabelType(fields("D", "5", "5", "0", "0"))));
+        QCOMPARE(f.storedNames(), (QStringList{"A", "C", "D"}));
+    }
+
+    // A delete removes the type its row showed, never the one that moved
+    // into its place, and nothing beyond the end.
+    void deletesTheTypeItWasPressedFor()
+    {
+        Fixture f;
+        for (const char *n : {"A", "B", "C"})
+            QVERIFY(await(f.state->_addLabelType(fields(n, "10", "10", "0", "0"))));
+        const CustomLabelType b = f.state->customLabelTypes().at(1);
+        await(f.state->_deleteLabel(1, b));
+        QCOMPARE(f.storedNames(), (QStringList{"A", "C"}));
+        await(f.state->_deleteLabel(1, b)); // a second press on the same row
+        await(f.state->_deleteLabel(5, b));
+        QCOMPARE(f.storedNames(), (QStringList{"A", "C"}));
+        await(f.state->_deleteLabel(0, f.state->customLabelTypes().at(0)));
+        await(f.state->_deleteLabel(0, f.state->customLabelTypes().at(0)));
+        QCOMPARE(f.env.prefs->getStringList(CustomLabelTypesState::kStoreKey), QStringList());
+        QTRY_COMPARE(f.audits().size(), 6);
+        QStringList deletes = f.audits().filter(QStringLiteral("delete|"));
+        deletes.sort(); // sent one by one, they may arrive in any order
+        QCOMPARE(deletes, (QStringList{"delete|Naljepnice|Obrisan tip naljepnice|Naziv: A|label_type",
+                                       "delete|Naljepnice|Obrisan tip naljepnice|Naziv: B|label_type",
+                                       "delete|Naljepnice|Obrisan tip naljepnice|Naziv: C|label_type"}));
+        QCOMPARE(f.snacks.size(), 3); // one per add, none for a delete
+    }
+
+    // A store that cannot be written: the list on screen has changed, but no
+    // audit entry and no snack bar claim a success.
+    void failedWriteIsNoSuccess()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(QStringLiteral("datoteka")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        Preferences unwritable(dir.filePath(QStringLiteral("datoteka/mapa/preferences.json")));
+        f.state = f.make(unwritable);
+        QVERIFY(!await(f.state->_addLabelType(fields("A", "10", "10", "0", "0"))));
+        QCOMPARE(f.names(), QStringList{"A"});
+        QVERIFY(f.snacks.isEmpty());
+        QVERIFY(!f.state->busy());
+        QVERIFY(f.audits().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCustomLabelTypes)
+#include "tst_custom_label_types.moc"

@@ -1,0 +1,216 @@
+// The goods-return form and the returns list as a user drives them, against
+// the in-process server: quantities typed and shown, the add button, the
+// Enter chain, both layouts at the 980 px break, an item removed, the list's
+// cards and its delete confirmation; pictures in light and dark.
+#include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/fade_stack.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_popup_menu.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/type_ahead_field.h"
+#include "core/fonts/fonts.h"
+#include "povrat_robe/screens/povrat_robe_screen.h"
+#include "povrat_robe/screens/pregled_povrata_screen.h"
+#include "support/povrat_fixture.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+struct Services : PovratFixture
+{
+    Services()
+    {
+        canned.answer("/sku_rollup_search.php",
+                      Json{{"ok", true}, {"data", Json::array({Json{{"sifra", "1020"}, {"naziv", "Kabel PP-Y 3x1,5"}}})}});
+        canned.answer("/artikli_search.php", Json{{"ok", true}, {"data", Json::array()}});
+        canned.answer("/primke_suppliers.php", Json{{"ok", true}, {"data", Json::array()}});
+        canned.answer("/dobavljaci_search.php", Json{{"ok", true}, {"data", Json::array()}});
+        canned.answer("/povrat_robe_list.php",
+                      Json{{"ok", true},
+                           {"data", Json::array({Json{{"id", 4}, {"broj_dokumenta", "PR-4/2026"},
+                                                      {"dobavljac_naziv", "Voltiš d.o.o."}, {"datum", "2025-03-05"},
+                                                      {"napomena", "  "}}})}});
+    }
+    PovratServices povrat() { return services(); }
+};
+
+void type(QWidget *editor, const QString &text)
+{
+    editor->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
+}
+
+} // namespace
+
+class TstPovratScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        tesmor::ensureFonts();
+        TesmorMaterialTheme::ensureFonts();
+    }
+
+    // A typed quantity: shown in the row as the Croatian format, or the
+    // add button stays off and Enter says why.
+    void quantities_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // empty: not added
+        QTest::newRow("2,5") << "2,5" << "2,50";
+        QTest::newRow("1234") << "1234" << "1.234,00";
+        QTest::newRow("0") << "0" << "";
+        QTest::newRow("-3") << "-3" << "";
+        QTest::newRow("letters") << "abc" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("1.234,5") << "1.234,5" << "";
+    }
+    void quantities()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        Services s;
+        PovratRobeScreen screen(s.povrat());
+        screen.resize(1200, 860);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        type(screen.nazivField()->field()->editor(), QStringLiteral("Kabel"));
+        type(screen.kolicinaField()->editor(), typed);
+        QTRY_COMPARE(screen.addButton()->isActive(), !shown.isEmpty());
+        QTest::keyClick(screen.kolicinaField()->editor(), Qt::Key_Return);
+        if (shown.isEmpty()) {
+            QVERIFY(screen.rowTexts().isEmpty());
+            auto *bar = screen.window()->findChild<NeuSnackBar *>();
+            QVERIFY(bar);
+            QCOMPARE(bar->message(), QStringLiteral("Unesite naziv i količinu (količina > 0)."));
+        } else {
+            QCOMPARE(screen.rowTexts(), QStringList{QStringLiteral("Kabel|Šifra: —|") + shown});
+            // Enter adds and gives the focus back to the code field.
+            QTRY_VERIFY(screen.sifraField()->field()->editor()->hasFocus());
+        }
+    }
+
+    // Enter in the code field without hits moves to the name, then to the quantity.
+    void enterChain()
+    {
+        Services s;
+        PovratRobeScreen screen(s.povrat());
+        screen.resize(1200, 860);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QWidget *sifra = screen.sifraField()->field()->editor();
+        sifra->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(sifra->hasFocus());
+        QTest::keyClick(sifra, Qt::Key_Return);
+        QTRY_VERIFY(screen.nazivField()->field()->editor()->hasFocus());
+        QTest::keyClick(screen.nazivField()->field()->editor(), Qt::Key_Return);
+        QTRY_VERIFY(screen.kolicinaField()->editor()->hasFocus());
+    }
+
+    // 980 and more: two columns with the empty-list text; 979: one column
+    // without it. Removing the only item brings the text back.
+    void layouts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("980 light") << 980 << true << false;
+        QTest::newRow("979 dark") << 979 << false << true;
+        QTest::newRow("1600 dark") << 1600 << true << true;
+        QTest::newRow("700 light") << 700 << false << false;
+    }
+    void layouts()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        QFETCH(bool, dark);
+        TesmorMaterialTheme::install(dark);
+        Services s;
+        PovratRobeScreen screen(s.povrat());
+        screen.resize(width, 860);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.wide(), wide);
+        QCOMPARE(screen.showsEmptyText(), wide);
+        QVERIFY(!screen.showsItemsCard());
+        screen.state()->setNaziv(QStringLiteral("Kabel PP-Y 3x1,5"));
+        screen.state()->setKolicina(QStringLiteral("2,5"));
+        QVERIFY(screen.state()->dodajStavku());
+        screen.state()->setNaziv(QStringLiteral("Utičnica"));
+        screen.state()->setSifra(QStringLiteral("U-7"));
+        screen.state()->setKolicina(QStringLiteral("1234"));
+        QVERIFY(screen.state()->dodajStavku());
+        QTRY_VERIFY(screen.showsItemsCard());
+        QVERIFY(!screen.showsEmptyText());
+        QCOMPARE(screen.rowTexts(), (QStringList{QStringLiteral("Kabel PP-Y 3x1,5|Šifra: —|2,50"),
+                                                 QStringLiteral("Utičnica|Šifra: U-7|1.234,00")}));
+        // Both rows have grown in before the picture.
+        QWidget *list = screen.findChild<QWidget *>(QStringLiteral("stavkeList"));
+        QTRY_VERIFY(list->height() > 90);
+        saveTestShot(&screen, QStringLiteral("povrat_robe_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+        screen.state()->obrisiStavku(1);
+        screen.state()->obrisiStavku(0);
+        QTRY_VERIFY(!screen.showsItemsCard());
+        QCOMPARE(screen.showsEmptyText(), wide);
+        TesmorMaterialTheme::install(false);
+    }
+
+    // The list: one card in the server's order with its lines and its menu.
+    void returnsList_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("1600 light") << 1600 << false;
+        QTest::newRow("700 dark") << 700 << true;
+    }
+    void returnsList()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        TesmorMaterialTheme::install(dark);
+        Services s;
+        PregledPovrataScreen screen(s.povrat());
+        screen.resize(width, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.shows(), QStringLiteral("list"));
+        QCOMPARE(screen.oneRow(), width >= 980);
+        QCOMPARE(screen.cards().size(), 1);
+        const QString texts = [&] {
+            QStringList out;
+            for (auto *t : screen.cards().first()->findChildren<DsText *>())
+                out << t->text();
+            return out.join(u'|');
+        }();
+        QVERIFY2(texts.contains(QStringLiteral("Dokument PR-4/2026")), qPrintable(texts));
+        QVERIFY(texts.contains(QStringLiteral("Datum: 05.03.2025")));
+        QVERIFY(texts.contains(QStringLiteral("Izdao: Nepoznato")));
+        QVERIFY(!texts.contains(QStringLiteral("Napomena")));
+        QCOMPARE(screen.periodPillText(), QStringLiteral("Nije odabrano"));
+        // The list has faded in before the picture.
+        QTRY_VERIFY(!screen.findChild<FadeStack *>()->currentWidget()->graphicsEffect());
+        saveTestShot(&screen, QStringLiteral("pregled_povrata_%1_%2").arg(width).arg(dark ? "dark" : "light"));
+
+        QWidget *menuButton = screen.cardMenuButton(0);
+        userClickCentre(menuButton, QRectF(menuButton->rect()));
+        QTRY_VERIFY(NeuPopupMenu::current());
+        NeuPopupMenu *menu = NeuPopupMenu::current();
+        QCOMPARE(menu->labels(), (QStringList{QStringLiteral("Otvori PDF"), QStringLiteral("Obriši")}));
+        TesmorMaterialTheme::install(false);
+    }
+};
+
+QTEST_MAIN(TstPovratScreens)
+#include "tst_povrat_screens.moc"

@@ -1,0 +1,276 @@
+// The service screens as a user works them: the intake form filled and
+// saved (its layout at two widths), the documents list with its cards and
+// the "Nema korisnika" panel, the details' "—" rules, and the PDF settings
+// with their live preview, saving and the folder chooser.
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/tesmor_metric_chip.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "servisni_obrazac/data/servis_api.h"
+#include "servisni_obrazac/models/servis_values.h"
+#include "servisni_obrazac/screens/pdf_settings_screen.h"
+#include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
+#include "servisni_obrazac/screens/servis_dokument_detalji_screen.h"
+#include "servisni_obrazac/screens/servis_form_screen.h"
+#include "servisni_obrazac/utils/servis_pdf_names.h"
+#include "servisni_obrazac/widgets/neu_servis_doc_card.h"
+#include "servisni_obrazac/widgets/servis_switch.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <mutex>
+
+using namespace servis;
+
+namespace {
+
+void click(QWidget *w)
+{
+    QVERIFY(w && w->isVisible());
+    userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
+    QCoreApplication::processEvents();
+}
+
+void type(NeuField *f, const char *text)
+{
+    f->lineEdit()->setFocus();
+    f->lineEdit()->selectAll();
+    QTest::keyClicks(f->lineEdit(), QString::fromLatin1(text));
+}
+
+struct Server
+{
+    TestServer server;
+    std::mutex m;
+    Json list = Json{{"ok", true}, {"data", {{"rows", Json::array()}}}};
+    Json one = Json{{"ok", true}, {"data", Json::object()}};
+    Server()
+    {
+        server.post("/public/servis_forms/create.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 41}}}});
+        });
+        for (const char *path : {"/public/servis_forms/update_pdf_meta.php", "/public/logs/create.php"})
+            server.post(path, [](const httplib::Request &, httplib::Response &res) {
+                TestServer::json(res, Json{{"ok", true}});
+            });
+        server.get("/public/servis_forms/list.php", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            TestServer::json(res, list);
+        });
+        server.get("/public/servis_forms/get.php", [this](const httplib::Request &, httplib::Response &res) {
+            std::lock_guard l(m);
+            TestServer::json(res, one);
+        });
+    }
+};
+
+DsText *textNamed(QWidget *root, const QString &name)
+{
+    return root->findChild<DsText *>(name);
+}
+
+} // namespace
+
+class TstServisScreens : public QObject
+{
+    Q_OBJECT
+private slots:
+    void formIsFilledAndSaved()
+    {
+        Server s;
+        TestEnv env;
+        QTemporaryDir pdfDir;
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        env.prefs->setString(kFolderKey, pdfDir.path());
+        env.prefs->setString(keys::prodajnoMjesto, QStringLiteral("Poslovnica Centar"));
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        QStringList opened;
+        ServisFormScreen screen(api, *env.prefs, logger, {}, [&opened](const QString &p) {
+            opened << p;
+            return true;
+        });
+        screen.resize(1240, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.field(keys::prodajnoMjesto)->text(), QStringLiteral("Poslovnica Centar"));
+        QVERIFY(screen.twoColumns());
+        QCOMPARE(screen.handOverDateField()->text(), ServisFormState::dateFieldText(QDateTime::currentDateTime()));
+
+        type(screen.field(keys::ime), "Ana");
+        type(screen.field(keys::prezime), "Kos");
+        type(screen.field(keys::proizvodjac), "Alati Jug");
+        QVERIFY(!screen.purchaseDateField()->isVisible());
+        click(screen.warrantySwitch());
+        QVERIFY(screen.state()->jamstvo());
+        QVERIFY(screen.purchaseDateField()->isVisible());
+        click(screen.damageChips().at(0));
+        QCOMPARE(screen.state()->ostecenja(), QStringList{QStringLiteral("KABEL")});
+        QVERIFY(screen.damageChips().at(0)->params().selected);
+        QCOMPARE(screen.damageChips().at(0)->params().icon, QStringLiteral("check"));
+        saveTestShot(&screen, QStringLiteral("servis_form_1240"));
+
+        click(screen.saveButton());
+        const QString name = QStringLiteral("servis_uređaja_AnaKos_%1.pdf")
+                                 .arg(QDate::currentDate().toString(QStringLiteral("ddMMyyyy")));
+        QTRY_COMPARE(opened, QStringList{QDir(pdfDir.path()).filePath(name)});
+        QTRY_VERIFY(!screen.state()->busy());
+        QCOMPARE(screen.saveButton()->params().label, QStringLiteral("Generiraj i spremi PDF"));
+        QCOMPARE(env.prefs->getString(keys::prodajnoMjesto), std::optional<QString>(QStringLiteral("Poslovnica Centar")));
+
+        // Narrow: one column, paired fields stacked.
+        screen.resize(820, 900);
+        QTRY_VERIFY(!screen.twoColumns());
+        saveTestShot(&screen, QStringLiteral("servis_form_820"));
+    }
+
+    void listShowsCardsOrTheNoUserPanel()
+    {
+        Server s;
+        QTemporaryDir pdfDir;
+        Json rows = Json::array();
+        for (int id : {1, 2}) {
+            ServisForm f;
+            f.id = id;
+            f.proizvodjac = QStringLiteral("Alati");
+            f.model = QString::number(id);
+            f.datumPredaje = QDateTime(QDate(2025, 3, id), QTime(0, 0));
+            Json j = f.toCreateBody(7);
+            j["id"] = id;
+            j["pdf_rel_path"] = id == 1 ? Json(QDir(pdfDir.path()).filePath(QStringLiteral("a.pdf")).toStdString())
+                                        : Json(nullptr);
+            rows.push_back(j);
+        }
+        s.list = Json{{"ok", true}, {"data", {{"rows", rows}}}};
+        {
+            TestEnv env;
+            env.prefs->setInt(QStringLiteral("user_id"), 7);
+            auto client = env.client(s.server.baseUrl());
+            ServisApi api(*client);
+            UserActivityLogger logger(*client, *env.prefs);
+            PregledServisDokumenataScreen screen(api, *env.prefs, logger, [](const QString &) { return true; });
+            screen.resize(1200, 800);
+            screen.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&screen));
+            QTRY_COMPARE(screen.contentIndex(), 2);
+            QCOMPARE(screen.cards().size(), 2);
+            QCOMPARE(screen.cards().at(0)->form().id, qint64(2)); // newest first
+            QCOMPARE(screen.cards().at(1)->infoTexts(),
+                     (QStringList{QStringLiteral("01.03.2025"), QStringLiteral("—"), QStringLiteral("Van garancije")}));
+            saveTestShot(&screen, QStringLiteral("servis_list_1200"));
+            click(screen.pdfChip());
+            QTRY_COMPARE(screen.cards().size(), 1);
+            QVERIFY(screen.pdfChip()->params().selected);
+        }
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        s.server.clearRequests();
+        PregledServisDokumenataScreen screen(api, *env.prefs, logger);
+        screen.resize(700, 700);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.contentIndex(), 3);
+        click(screen.refreshButton());
+        QCOMPARE(screen.contentIndex(), 3);
+        QCOMPARE(s.server.requestCount(), size_t(0));
+        saveTestShot(&screen, QStringLiteral("servis_list_no_user_700"));
+    }
+
+    void detailsDashRules()
+    {
+        Server s;
+        s.one = Json{{"ok", true},
+                     {"data",
+                      {{"id", 5},
+                       {"datum_predaje", "2025-03-05"},
+                       {"email", "a@b.hr"},
+                       {"napomena", "   "},
+                       {"opis_kvara", " Ne pali se "},
+                       {"oprema", {"PUNJAČ", "BATERIJA"}},
+                       {"pdf_rel_path", "  "}}}};
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        ServisDokumentDetaljiScreen screen(api, *env.prefs, 7, 5, [](const QString &) { return true; });
+        screen.resize(900, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.contentIndex(), 2);
+        QWidget *page = screen.recordPage();
+        QCOMPARE(textNamed(page, QStringLiteral("detailsTitle"))->text(), QStringLiteral("Servisni obrazac"));
+        QVERIFY(!screen.openPdfButton()); // a path of blanks is no PDF
+        QCOMPARE(textNamed(page, QStringLiteral("value:Datum predaje"))->text(), QStringLiteral("05.03.2025."));
+        QCOMPARE(textNamed(page, QStringLiteral("value:E-mail"))->text(), QStringLiteral("a@b.hr"));
+        QCOMPARE(textNamed(page, QStringLiteral("value:Datum kupnje"))->text(), QStringLiteral("—"));
+        QCOMPARE(textNamed(page, QStringLiteral("value:Garancija"))->text(), QStringLiteral("Ne"));
+        QCOMPARE(textNamed(page, QStringLiteral("chips:Oštećenja"))->text(), QStringLiteral("—"));
+        QCOMPARE(textNamed(page, QStringLiteral("text:Napomena"))->text(), QStringLiteral("—"));
+        QCOMPARE(textNamed(page, QStringLiteral("text:Opis kvara"))->text(), QStringLiteral("Ne pali se"));
+        QStringList chips;
+        for (auto *c : page->findChild<QWidget *>(QStringLiteral("chips:Oprema"))->findChildren<TesmorMetricChip *>())
+            chips << c->params().label;
+        QCOMPARE(chips, (QStringList{QStringLiteral("BATERIJA"), QStringLiteral("PUNJAČ")}));
+        saveTestShot(&screen, QStringLiteral("servis_details_900"));
+    }
+
+    void pdfSettingsPreviewAndSave()
+    {
+        TestEnv env;
+        std::optional<QString> answer;
+        int asked = 0;
+        FolderChooser chooser = [&](QString) -> QCoro::Task<std::optional<QString>> {
+            ++asked;
+            co_return answer;
+        };
+        PdfSettingsScreen screen(*env.prefs, chooser);
+        screen.resize(900, 1100); // the whole page without scrolling
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const QString today = QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
+        QCOMPARE(screen.folderText(), QStringLiteral("Nije odabran folder"));
+        QCOMPARE(screen.prefixField()->text(), QStringLiteral("servis_uređaja"));
+        QList<bool> on;
+        for (ServisSwitch *sw : screen.switches())
+            on << sw->isOn();
+        QCOMPARE(on, (QList<bool>{true, false, false, false, true}));
+        QCOMPARE(screen.previewText(), QStringLiteral("servis_uređaja_ImePrezime_") + today + QStringLiteral(".pdf"));
+        saveTestShot(&screen, QStringLiteral("servis_pdf_settings_900"));
+
+        // Every keystroke and switch shows at once, before anything is saved.
+        type(screen.prefixField(), "a/b");
+        QCOMPARE(screen.previewText(), QStringLiteral("a/b_ImePrezime_") + today + QStringLiteral(".pdf"));
+        click(screen.switches().at(4));
+        click(screen.switches().at(1));
+        QCOMPARE(screen.previewText(), QStringLiteral("a/b_ImePrezime_Proizvodjac.pdf"));
+        QVERIFY(!env.prefs->contains(kPrefixKey));
+        click(screen.saveButton());
+        QCOMPARE(env.prefs->getString(kPrefixKey), std::optional<QString>(QStringLiteral("a/b")));
+        QCOMPARE(env.prefs->getBool(kIncludeDatumKey), std::optional<bool>(false));
+        QCOMPARE(env.prefs->getBool(kIncludeProizvodjacKey), std::optional<bool>(true));
+
+        // A cancelled chooser and a folder of blanks change nothing; a folder is stored trimmed.
+        await(screen._selectFolder());
+        answer = QStringLiteral("   ");
+        await(screen._selectFolder());
+        QVERIFY(!env.prefs->contains(kFolderKey));
+        answer = QStringLiteral(" /tmp/servis ");
+        click(screen.chooseButton());
+        QTRY_COMPARE(env.prefs->getString(kFolderKey), std::optional<QString>(QStringLiteral("/tmp/servis")));
+        QCOMPARE(screen.folderText(), QStringLiteral("/tmp/servis"));
+        QCOMPARE(asked, 3);
+    }
+};
+
+QTEST_MAIN(TstServisScreens)
+#include "tst_servis_screens.moc"
