@@ -16,16 +16,6 @@ namespace {
 // The platform the server records with each sign-in and sign-out.
 const char *const kPlatform = "windows";
 
-// Text form of a user field: texts as they are, other values as their text.
-QString fieldText(const Json &v)
-{
-    if (v.is_string())
-        return tesmor::json::q(v.get<std::string>());
-    if (v.is_object() || v.is_array())
-        return tesmor::json::dumpText(v);
-    return tesmor::json::text(v);
-}
-
 // Request bodies are built outside the coroutines: g++ 12 rejects braced
 // JSON initialisers inside a coroutine body.
 Json loginBody(const QString &username, const QString &password)
@@ -57,8 +47,7 @@ std::optional<Json> AuthService::acceptedUser(const Json &answer)
 {
     if (!answer.is_object())
         return std::nullopt;
-    const Json &ok = tesmor::json::at(answer, "ok");
-    if (!ok.is_boolean() || !ok.get<bool>())
+    if (!tesmor::json::okTrue(answer))
         return std::nullopt;
     const Json &data = tesmor::json::at(answer, "data");
     if (!data.is_null() && !data.is_object())
@@ -95,9 +84,9 @@ QCoro::Task<std::optional<Json>> AuthService::login(QString username, QString pa
     const Json &full = tesmor::json::at(u, "ime_prezime");
     const Json &role = tesmor::json::at(u, "role");
     m_prefs.setInt(QString::fromUtf8("user_id"), id);
-    m_prefs.setString(QString::fromUtf8("username"), name.is_null() ? QString() : fieldText(name));
-    m_prefs.setString(QString::fromUtf8("ime_prezime"), full.is_null() ? QString() : fieldText(full));
-    m_prefs.setString(QString::fromUtf8("role"), role.is_null() ? QString::fromUtf8("user") : fieldText(role));
+    m_prefs.setString(QString::fromUtf8("username"), tesmor::json::recordText(name));
+    m_prefs.setString(QString::fromUtf8("ime_prezime"), tesmor::json::recordText(full));
+    m_prefs.setString(QString::fromUtf8("role"), tesmor::json::recordText(role, QString::fromUtf8("user")));
     co_return user;
 }
 

@@ -29,36 +29,8 @@ Json mapOfIntMaps(const Json &v)
     return out;
 }
 
-// "data" of an answer as an object; null or missing gives an empty object,
-// anything else is an error.
-const Json &dataObject(const Json &answer)
-{
-    static const Json empty = Json::object();
-    const Json &data = at(answer, "data");
-    if (data.is_null())
-        return empty;
-    if (!data.is_object())
-        throw BadFormatException(QStringLiteral("Neočekivan format odgovora: \"data\" nije objekt."));
-    return data;
-}
-
-const Json &rowsOf(const Json &obj)
-{
-    static const Json empty = Json::array();
-    const Json &rows = at(obj, "rows");
-    if (rows.is_null())
-        return empty;
-    if (!rows.is_array())
-        throw BadFormatException(QStringLiteral("Neočekivan format odgovora: \"rows\" nije lista."));
-    return rows;
-}
-
-const Json &rowObject(const Json &row)
-{
-    if (!row.is_object())
-        throw BadFormatException(QStringLiteral("Neočekivan format odgovora: redak nije objekt."));
-    return row;
-}
+using tesmor::json::objectOrEmpty;
+using tesmor::json::strictObjectsOf;
 
 void addIfNotBlank(TextPairs &q, const char *name, const QString &value)
 {
@@ -90,12 +62,8 @@ Json UserService::dashboardStatsFromJson(const Json &answer)
 
 QList<Json> UserService::recentLoginsFromJson(const Json &answer)
 {
-    QList<Json> out;
-    if (at(answer, "data").is_null())
-        return out;
-    for (const Json &row : rowsOf(dataObject(answer)))
-        out << rowObject(row);
-    return out;
+    return strictObjectsOf<QList<Json>, BadFormatException>(objectOrEmpty<BadFormatException>(answer, "data"), "rows",
+                                                            [](const Json &row) { return row; });
 }
 
 TextPairs UserService::logQuery(const UserLogQuery &query)
@@ -114,27 +82,22 @@ UserLogPage UserService::logPageFromJson(const Json &answer)
 {
     UserLogPage page;
     const Json &data = at(answer, "data");
-    const Json *rows;
+    const auto read = &UserLog::fromJson;
+    using Rows = decltype(page.rows);
     if (data.is_object())
-        rows = &rowsOf(data);
+        page.rows = strictObjectsOf<Rows, BadFormatException>(data, "rows", read);
     else if (data.is_array() && !data.empty())
-        rows = &data;
+        page.rows = strictObjectsOf<Rows, BadFormatException>(answer, "data", read);
     else
-        rows = &rowsOf(answer);
-    for (const Json &row : *rows)
-        page.rows << UserLog::fromJson(rowObject(row));
+        page.rows = strictObjectsOf<Rows, BadFormatException>(answer, "rows", read);
     page.total = data.is_object() ? recordInt(at(data, "total"), page.rows.size()) : page.rows.size();
     return page;
 }
 
 QList<User> UserService::usersFromJson(const Json &answer)
 {
-    QList<User> out;
-    if (at(answer, "data").is_null())
-        return out;
-    for (const Json &row : rowsOf(dataObject(answer)))
-        out << User::fromJson(rowObject(row));
-    return out;
+    return strictObjectsOf<QList<User>, BadFormatException>(objectOrEmpty<BadFormatException>(answer, "data"), "rows",
+                                                            &User::fromJson);
 }
 
 QCoro::Task<Json> UserService::fetchDashboardStats()

@@ -11,8 +11,7 @@ namespace tesmor::json {
 namespace {
 [[noreturn]] void notOfKind(const char *key, const char *what)
 {
-    throw ReaderError(QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" nije %2.")
-                          .arg(QString::fromUtf8(key), QString::fromUtf8(what)));
+    throw ReaderError(wrongKindText(key, what));
 }
 
 std::optional<qint64> cutTowardZero(double d)
@@ -22,16 +21,6 @@ std::optional<qint64> cutTowardZero(double d)
     return qint64(std::trunc(d));
 }
 } // namespace
-
-std::optional<QString> strictTextOrNull(const Json &obj, const char *key)
-{
-    const Json &v = at(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        notOfKind(key, "tekst");
-    return QString::fromStdString(v.get_ref<const std::string &>());
-}
 
 const Json *strictObjectOrNull(const Json &obj, const char *key)
 {

@@ -9,9 +9,7 @@
 
 namespace tesmor::json {
 
-// A text member, or nullopt when it is missing or null; any other kind
-// fails the answer (ReaderError naming the key).
-std::optional<QString> strictTextOrNull(const Json &obj, const char *key);
+// A text member: strictTextOrNull of json_utils.h.
 // An object member, or nullptr when it is missing or null; any other kind
 // fails the answer.
 const Json *strictObjectOrNull(const Json &obj, const char *key);

@@ -299,8 +299,7 @@ namespace tesmor::json {
 namespace {
 [[noreturn]] void wrongKind(const char *key, const char *what)
 {
-    throw tesmor::ReaderError(QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" nije %2.")
-                                  .arg(QString::fromUtf8(key), QString::fromUtf8(what)));
+    throw tesmor::ReaderError(wrongKindText(key, what));
 }
 } // namespace
 
@@ -515,6 +514,49 @@ QString envelopeErrorText(const Json &answer, const QString &fallback)
             message += QStringLiteral(" • ") + detail;
     }
     return message;
+}
+
+} // namespace tesmor::json
+
+namespace tesmor::json {
+
+QString wrongKindText(const char *key, const char *kind)
+{
+    return QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" nije %2.")
+        .arg(QString::fromUtf8(key), QString::fromUtf8(kind));
+}
+
+bool okTrue(const Json &answer)
+{
+    const Json &ok = at(answer, "ok");
+    return ok.is_boolean() && ok.get<bool>();
+}
+
+QString firstText(const Json &obj, std::initializer_list<const char *> keys, const QString &fallback)
+{
+    const Json &v = firstOf(obj, keys);
+    return v.is_null() ? fallback : text(v);
+}
+
+} // namespace tesmor::json
+
+namespace tesmor::json {
+
+std::optional<QString> literalTextOpt(const Json &v)
+{
+    if (v.is_null())
+        return std::nullopt;
+    return v.is_structured() ? dumpText(v) : literalText(v);
+}
+
+std::optional<qint64> wholeNumberUnlessNull(const Json &v)
+{
+    return v.is_null() ? std::nullopt : std::optional<qint64>(wholeNumber(v));
+}
+
+std::optional<double> decimalNumberUnlessNull(const Json &v)
+{
+    return v.is_null() ? std::nullopt : std::optional<double>(decimalNumber(v));
 }
 
 } // namespace tesmor::json

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <initializer_list>
 #include <nlohmann/json.hpp>
+#include "utils/reader_error.h"
 #include <optional>
 #include <vector>
 
@@ -79,6 +80,10 @@ double toDoubleCommaAware(const Json &v, double fallback = 0.0);
 // A number, or a text in Croatian notation only: every "." is grouping and
 // "," the decimal point ("1.234,50" is 1234.5, "12.5" is 125).
 std::optional<double> doubleCroatianOpt(const Json &v);
+
+// The value's text form as written: nullopt for null; objects and arrays as
+// their JSON text; anything else literalText (3.0 stays "3.0").
+std::optional<QString> literalTextOpt(const Json &v);
 
 // Like intFromText(), with `fallback` when the value is no whole number.
 qint64 toIntFromText(const Json &v, qint64 fallback = 0);
@@ -234,6 +239,11 @@ inline double decimalNumber(const Json &v, double fallback = 0.0, bool commaAsPo
     return decimalNumberOpt(v, commaAsPoint).value_or(fallback);
 }
 
+// "None when null, else the reader": null gives nullopt, anything else
+// wholeNumber / decimalNumber (so an unreadable value is 0, not none).
+std::optional<qint64> wholeNumberUnlessNull(const Json &v);
+std::optional<double> decimalNumberUnlessNull(const Json &v);
+
 // Flags of the stock records: a boolean as it is; a text trimmed and
 // lower-cased is true for "1", "true" and "yes"; a number by its integer
 // part: flagOne is true only for 1 (1.7 too, 2 not), flagNonZero for any
@@ -253,5 +263,107 @@ bool flagOneDa(const Json &v);
 // text of "extra"."detail" when "extra" is an object whose detail is not
 // blank after trimming.
 QString envelopeErrorText(const Json &answer, const QString &fallback);
+
+} // namespace tesmor::json
+
+// ---- Strict shapes and envelopes (after the readers they build on).
+namespace tesmor::json {
+
+// Strict shapes of an answer: a member of the wrong kind fails the whole
+// answer instead of reading as a default. `Error` is the exception the
+// caller's API raises (tesmor::ReaderError unless given); its text is
+// wrongKindText(key, kind).
+// "Neispravan odgovor poslužitelja: \"<key>\" nije <kind>."
+QString wrongKindText(const char *key, const char *kind);
+
+// A JSON text as it is; nullopt when missing or null; another kind throws.
+template <typename Error = ReaderError> std::optional<QString> strictTextOrNull(const Json &obj, const char *key)
+{
+    const Json &v = at(obj, key);
+    if (v.is_null())
+        return std::nullopt;
+    if (!v.is_string())
+        throw Error(wrongKindText(key, "tekst"));
+    return text(v);
+}
+
+// An object member; an empty object when missing or null; another kind throws.
+template <typename Error = ReaderError> const Json &objectOrEmpty(const Json &obj, const char *key)
+{
+    static const Json empty = Json::object();
+    const Json &v = at(obj, key);
+    if (v.is_null())
+        return empty;
+    if (!v.is_object())
+        throw Error(wrongKindText(key, "objekt"));
+    return v;
+}
+
+// A list member whose every entry is an object, each through `read`; none
+// when missing or null; another kind, or an entry that is no object, throws.
+template <typename List, typename Error = ReaderError, typename Read>
+List strictObjectsOf(const Json &obj, const char *key, Read read)
+{
+    List out;
+    const Json &v = at(obj, key);
+    if (v.is_null())
+        return out;
+    if (!v.is_array())
+        throw Error(wrongKindText(key, "popis"));
+    out.reserve(decltype(out.size())(v.size()));
+    for (const Json &e : v) {
+        if (!e.is_object())
+            throw Error(wrongKindText(key, "popis objekata"));
+        out.push_back(read(e));
+    }
+    return out;
+}
+
+// A JSON number's integer part (toward zero, as wholeNumber); `fallback`
+// when missing or null; another kind throws.
+template <typename Error = ReaderError> qint64 strictWhole(const Json &obj, const char *key, qint64 fallback)
+{
+    const Json &v = at(obj, key);
+    if (v.is_null())
+        return fallback;
+    if (!v.is_number())
+        throw Error(wrongKindText(key, "broj"));
+    return wholeNumberOpt(v).value_or(fallback);
+}
+
+// Envelopes of answers ("ok" with "error"/"message").
+
+// The boolean-true envelope: only "ok": true accepts ("true" and 1 do not).
+bool okTrue(const Json &answer);
+// The text of the first of `keys` that is present and not null (by its text
+// form, an empty text included), else `fallback`.
+QString firstText(const Json &obj, std::initializer_list<const char *> keys, const QString &fallback);
+// Fails with Error(firstText(answer, keys, fallback)) unless okTrue(answer).
+template <typename Error>
+void requireOkTrue(const Json &answer, const QString &fallback, std::initializer_list<const char *> keys = {"error"})
+{
+    if (!okTrue(answer))
+        throw Error(firstText(answer, keys, fallback));
+}
+// Accepted unless okRefused (a missing "ok" accepts): a refusal fails with
+// Error(refusalText(answer, fallback)), the server's own words.
+template <typename Error> const Json &acceptedOrThrow(const Json &answer, const QString &fallback)
+{
+    if (okRefused(answer))
+        throw Error(refusalText(answer, fallback));
+    return answer;
+}
+// The id of a created record: "data"."id" read by intFromText. Fails with
+// Error when "data" is no object or the id is no whole number.
+template <typename Error> qint64 newIdOf(const Json &answer)
+{
+    const Json &d = at(answer, "data");
+    if (!d.is_object())
+        throw Error(QStringLiteral("Server nije vratio podatke novog zapisa."));
+    const std::optional<qint64> id = intFromText(at(d, "id"));
+    if (!id)
+        throw Error(QStringLiteral("Server nije vratio ispravan id novog zapisa."));
+    return *id;
+}
 
 } // namespace tesmor::json

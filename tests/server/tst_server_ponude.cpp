@@ -118,9 +118,9 @@ private slots:
         const qint64 art = await(api.insertArtikl(QStringLiteral("Test artikl"), QStringLiteral("TST-1")));
         await(api.insertArtiklCijena(art, 0, 20, 135, 90, 25, 0, 108));
         QCOMPARE(await(api.fetchPovijestCijena(art)).size(), 1);
-        const QList<Json> hits = await(api.searchStavkeBySifraCombined(QStringLiteral("tst-")));
+        const QList<ArtiklPrijedlog> hits = await(api.searchStavkeBySifraCombined(QStringLiteral("tst-")));
         QCOMPARE(hits.size(), 1);
-        QCOMPARE(hits[0]["source"], Json("local"));
+        QCOMPARE(hits[0].source, std::optional<QString>("local"));
         await(api.deleteArtikl(art));
 
         const qint64 dob = await(api.ensureDobavljacExists(QStringLiteral("  Novi dobavljač  ")));

@@ -381,6 +381,123 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(json::envelopeErrorText(*json::parse(json), QStringLiteral("Fetch failed")), text);
     }
+
+    // The strict shapes and the "unless null" readers, each reading {"k": value}
+    // ("-" for nothing, "throws" when the answer fails, with the member's name).
+    void strictShapes_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QString>("strictText");
+        QTest::addColumn<QString>("literalTextOpt");
+        QTest::addColumn<QString>("object");  // objectOrEmpty, dumped
+        QTest::addColumn<QString>("objects"); // strictObjectsOf, each entry's "a"
+        QTest::addColumn<QString>("whole");   // strictWhole, fallback 7
+        QTest::addColumn<QString>("wholeUnlessNull");
+        QTest::addColumn<QString>("decimalUnlessNull");
+        QTest::newRow("text") << "\" 1.5 \"" << " 1.5 " << " 1.5 " << "throws" << "throws" << "throws" << "0"
+                              << "1.5";
+        QTest::newRow("empty text") << "\"\"" << "" << "" << "throws" << "throws" << "throws" << "0" << "0";
+        QTest::newRow("integer") << "3" << "throws" << "3" << "throws" << "throws" << "3" << "3" << "3";
+        QTest::newRow("real keeps its point") << "3.0" << "throws" << "3.0" << "throws" << "throws" << "3" << "3"
+                                              << "3";
+        QTest::newRow("negative real cut") << "-2.7" << "throws" << "-2.7" << "throws" << "throws" << "-2" << "-2"
+                                           << "-2.7";
+        QTest::newRow("null") << "null" << "-" << "-" << "{}" << "" << "7" << "-" << "-";
+        QTest::newRow("missing") << "missing" << "-" << "-" << "{}" << "" << "7" << "-" << "-";
+        QTest::newRow("bool") << "true" << "throws" << "true" << "throws" << "throws" << "throws" << "0" << "0";
+        QTest::newRow("object") << "{\"a\":1}" << "throws" << "{\"a\":1}" << "{\"a\":1}" << "throws" << "throws"
+                                << "0" << "0";
+        QTest::newRow("list of objects") << "[{\"a\":1},{\"a\":\"x\"}]" << "throws" << "[{\"a\":1},{\"a\":\"x\"}]"
+                                         << "throws" << "1,x" << "throws" << "0" << "0";
+        QTest::newRow("list with a number") << "[{\"a\":1},2]" << "throws" << "[{\"a\":1},2]" << "throws"
+                                            << "throws" << "throws" << "0" << "0";
+        QTest::newRow("empty list") << "[]" << "throws" << "[]" << "throws" << "" << "throws" << "0" << "0";
+    }
+    void strictShapes()
+    {
+        QFETCH(QString, json);
+        const Json obj = json == u"missing" ? Json::object() : Json{{"k", *json::parse(json)}};
+        const auto shown = [](const auto &opt) {
+            if (!opt)
+                return QStringLiteral("-");
+            if constexpr (std::is_same_v<std::decay_t<decltype(*opt)>, QString>)
+                return *opt;
+            else
+                return QString::number(*opt);
+        };
+        const auto strict = [](auto read) {
+            try {
+                return read();
+            } catch (const tesmor::ReaderError &e) {
+                return e.message().contains(u"\"k\"") ? QStringLiteral("throws") : e.message();
+            }
+        };
+        QTEST(strict([&] { return shown(json::strictTextOrNull(obj, "k")); }), "strictText");
+        QTEST(shown(json::literalTextOpt(json::at(obj, "k"))), "literalTextOpt");
+        QTEST(strict([&] { return json::dumpText(json::objectOrEmpty(obj, "k")); }), "object");
+        QTEST(strict([&] {
+                  const auto a = [](const Json &e) { return json::text(json::at(e, "a")); };
+                  return json::strictObjectsOf<QStringList>(obj, "k", a).join(u',');
+              }),
+              "objects");
+        QTEST(strict([&] { return QString::number(json::strictWhole(obj, "k", 7)); }), "whole");
+        QTEST(shown(json::wholeNumberUnlessNull(json::at(obj, "k"))), "wholeUnlessNull");
+        QTEST(shown(json::decimalNumberUnlessNull(json::at(obj, "k"))), "decimalUnlessNull");
+    }
+
+    // The envelopes: the boolean-true one (requireOkTrue, with "error" then
+    // "msg"), the one that fails only on a refusal (acceptedOrThrow) and the
+    // id of a created record. Each raises the caller's own exception type.
+    void envelopes_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("okTrue");
+        QTest::addColumn<QString>("requireOkTrue"); // "" when accepted
+        QTest::addColumn<QString>("accepted");      // "" when accepted
+        QTest::addColumn<QString>("newId");
+        QTest::newRow("ok true with id") << R"({"ok":true,"data":{"id":"12"}})" << true << "" << "" << "12";
+        QTest::newRow("ok true, real id") << R"({"ok":true,"data":{"id":12.0}})" << true << "" << ""
+                                          << "Server nije vratio ispravan id novog zapisa.";
+        QTest::newRow("no ok, data a list") << R"({"data":[1]})" << false << "F" << ""
+                                            << "Server nije vratio podatke novog zapisa.";
+        QTest::newRow("ok as text") << R"({"ok":"true","error":"E"})" << false << "E" << "" << "Server nije vratio podatke novog zapisa.";
+        QTest::newRow("ok 1") << R"({"ok":1})" << false << "F" << "" << "Server nije vratio podatke novog zapisa.";
+        QTest::newRow("ok 0 with message") << R"({"ok":0,"message":"M"})" << false << "F" << "M"
+                                           << "Server nije vratio podatke novog zapisa.";
+        QTest::newRow("refused, msg only") << R"({"ok":false,"msg":"poruka"})" << false << "poruka" << "F"
+                                           << "Server nije vratio podatke novog zapisa.";
+        QTest::newRow("refused, null error") << R"({"ok":false,"error":null,"msg":"m"})" << false << "m" << "F"
+                                             << "Server nije vratio podatke novog zapisa.";
+        QTest::newRow("refused, empty error") << R"({"ok":false,"error":"","message":"M"})" << false << "" << "M"
+                                              << "Server nije vratio podatke novog zapisa.";
+        QTest::newRow("refused, number error") << R"({"ok":false,"error":42})" << false << "42" << "42"
+                                               << "Server nije vratio podatke novog zapisa.";
+    }
+    void envelopes()
+    {
+        struct Refused
+        {
+            explicit Refused(QString t) : text(std::move(t)) {}
+            QString text;
+        };
+        QFETCH(QString, json);
+        const Json answer = *json::parse(json);
+        const auto failure = [](auto run) {
+            try {
+                run();
+            } catch (const Refused &e) {
+                return e.text;
+            }
+            return QString();
+        };
+        QTEST(json::okTrue(answer), "okTrue");
+        QTEST(failure([&] { json::requireOkTrue<Refused>(answer, QStringLiteral("F"), {"error", "msg"}); }),
+              "requireOkTrue");
+        QTEST(failure([&] { (void)json::acceptedOrThrow<Refused>(answer, QStringLiteral("F")); }), "accepted");
+        QString id;
+        const QString failed = failure([&] { id = QString::number(json::newIdOf<Refused>(answer)); });
+        QTEST(failed.isEmpty() ? id : failed, "newId");
+    }
 };
 
 QTEST_GUILESS_MAIN(TstJsonUtils)

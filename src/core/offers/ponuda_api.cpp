@@ -28,15 +28,13 @@ Json real(double v) { return Json(tj::finiteOr(v)); }
     throw BadFormatException(QString::fromUtf8("Neispravan odgovor poslužitelja: %1").arg(what));
 }
 
-// The answer's "data" object; an empty object when missing or null.
-Json dataObjectOrEmpty(const Json &answer)
+// Rows of an answer's "data" list kept as they came.
+Json asIs(const Json &row) { return row; }
+
+// The answer's "data" list, each row through `read`; see strictObjectsOf.
+template <typename Row> QList<Row> dataRows(const Json &answer, Row (*read)(const Json &))
 {
-    const Json &d = tj::at(answer, "data");
-    if (d.is_null())
-        return Json::object();
-    if (!d.is_object())
-        badShape(QString::fromUtf8("\"data\" nije objekt."));
-    return d;
+    return tj::strictObjectsOf<QList<Row>, BadFormatException>(answer, "data", read);
 }
 
 } // namespace
@@ -44,46 +42,15 @@ Json dataObjectOrEmpty(const Json &answer)
 // ---------------------------------------------------------------------------
 // Rules
 
-QList<Json> PonudaApi::dataList(const Json &answer)
-{
-    const Json &d = tj::at(answer, "data");
-    QList<Json> out;
-    if (d.is_null())
-        return out;
-    if (!d.is_array())
-        badShape(QString::fromUtf8("\"data\" nije popis."));
-    out.reserve(qsizetype(d.size()));
-    for (const Json &e : d) {
-        if (!e.is_object())
-            badShape(QString::fromUtf8("redak popisa nije objekt."));
-        out.push_back(e);
-    }
-    return out;
-}
-
-qint64 PonudaApi::newId(const Json &answer)
-{
-    const Json &d = tj::at(answer, "data");
-    if (!d.is_object())
-        throw PonudaApiException(QString::fromUtf8("Server nije vratio podatke novog zapisa."));
-    const std::optional<qint64> id = tj::intFromText(tj::at(d, "id"));
-    if (!id)
-        throw PonudaApiException(QString::fromUtf8("Server nije vratio ispravan id novog zapisa."));
-    return *id;
-}
-
 void PonudaApi::throwIfRefused(const Json &answer, const char *method)
 {
-    if (tj::okRefused(answer))
-        throw PonudaApiException(tj::refusalText(answer, QString::fromUtf8("Greška (%1)").arg(QLatin1String(method))));
+    tj::acceptedOrThrow<PonudaApiException>(answer, QString::fromUtf8("Greška (%1)").arg(QLatin1String(method)));
 }
 
 void PonudaApi::requireOk(const Json &answer, const char *method)
 {
-    const Json &ok = tj::at(answer, "ok");
-    if (ok.is_boolean() && ok.get<bool>())
-        return;
-    throw PonudaApiException(tj::refusalText(answer, QString::fromUtf8("Greška (%1)").arg(QLatin1String(method))));
+    if (!tj::okTrue(answer))
+        throw PonudaApiException(tj::refusalText(answer, QString::fromUtf8("Greška (%1)").arg(QLatin1String(method))));
 }
 
 QString PonudaApi::normalizedName(const QString &name)
@@ -94,20 +61,20 @@ QString PonudaApi::normalizedName(const QString &name)
     return trim(s);
 }
 
-QString PonudaApi::articleKey(const Json &row)
+QString PonudaApi::articleKey(const QString &sifra, const QString &naziv)
 {
-    const QString sifra = trim(tj::text(tj::at(row, "sifra")));
-    if (!sifra.isEmpty())
-        return QString::fromUtf8("sku:") + sifra.toUpper();
-    return QString::fromUtf8("naziv:") + normalizedName(tj::text(tj::at(row, "naziv")));
+    const QString code = trim(sifra);
+    if (!code.isEmpty())
+        return QString::fromUtf8("sku:") + code.toUpper();
+    return QString::fromUtf8("naziv:") + normalizedName(naziv);
 }
 
-QString PonudaApi::supplierKey(const Json &row)
+QString PonudaApi::supplierKey(const DobavljacPrijedlog &d)
 {
-    const QString oib = trim(tj::text(tj::at(row, "oib")));
+    const QString oib = trim(d.oib);
     if (!oib.isEmpty())
         return QString::fromUtf8("oib:") + oib;
-    return QString::fromUtf8("naziv:") + normalizedName(tj::text(tj::at(row, "naziv")));
+    return QString::fromUtf8("naziv:") + normalizedName(d.naziv);
 }
 
 Json PonudaApi::stavkaJson(const PonudaStavka &s, bool update)
@@ -183,10 +150,7 @@ QCoro::Task<QList<Ponuda>> PonudaApi::fetchPonudeFiltered(PonudeFilter f)
     if (f.to)
         query.emplace_back(QString::fromUtf8("to"), ymd(*f.to));
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/ponude_list.php"), query);
-    QList<Ponuda> out;
-    for (const Json &row : dataList(answer))
-        out.push_back(Ponuda::fromJson(row));
-    co_return out;
+    co_return dataRows<Ponuda>(answer, &Ponuda::fromJson);
 }
 
 QCoro::Task<QList<PonudaStavka>> PonudaApi::fetchStavkeZaPonudu(qint64 ponudaId)
@@ -194,13 +158,10 @@ QCoro::Task<QList<PonudaStavka>> PonudaApi::fetchStavkeZaPonudu(qint64 ponudaId)
     const TextPairs args{{QString::fromUtf8("ponuda_id"), num(ponudaId)}};
     const Json answer =
         co_await m_api.getJson(QString::fromUtf8("/ponude_items.php"), args);
-    QList<PonudaStavka> out;
-    for (const Json &row : dataList(answer))
-        out.push_back(stavkaFromJson(row));
-    co_return out;
+    co_return dataRows<PonudaStavka>(answer, &stavkaFromJson);
 }
 
-QCoro::Task<Json> PonudaApi::createPonuda(int daniValjanja, QDate datum, QString dobavljac, QString kupac,
+QCoro::Task<SpremljenaPonuda> PonudaApi::createPonuda(int daniValjanja, QDate datum, QString dobavljac, QString kupac,
                                           std::optional<QString> napomena, QList<PonudaStavka> stavke,
                                           QString vezaDokument, PonudaSupplierRef supplier)
 {
@@ -236,20 +197,22 @@ QCoro::Task<Json> PonudaApi::createPonuda(int daniValjanja, QDate datum, QString
     const Json &data = tj::at(answer, "data");
     if (!data.is_object())
         badShape(QString::fromUtf8("\"data\" nije objekt."));
-    co_return Json(data);
+    SpremljenaPonuda saved;
+    saved.id = tj::toIntFromText(tj::at(data, "id"), 0);
+    saved.brojPonude = tj::text(tj::at(data, "broj_ponude"));
+    co_return saved;
 }
 
 QCoro::Task<qint64> PonudaApi::insertPonuda(Ponuda &ponuda, PonudaSupplierRef supplier)
 {
-    const Json data = co_await createPonuda(ponuda.daniValjanja, ponuda.datum.date(),
-                                            ponuda.dobavljacNaziv.value_or(QString()), ponuda.kupac, ponuda.napomena,
-                                            ponuda.stavke, ponuda.vezaDokument.value_or(QString()), supplier);
-    const qint64 id = tj::toIntFromText(tj::at(data, "id"), 0);
-    if (id < 1)
+    const SpremljenaPonuda saved = co_await createPonuda(
+        ponuda.daniValjanja, ponuda.datum.date(), ponuda.dobavljacNaziv.value_or(QString()), ponuda.kupac,
+        ponuda.napomena, ponuda.stavke, ponuda.vezaDokument.value_or(QString()), supplier);
+    if (saved.id < 1)
         throw PonudaApiException(QString::fromUtf8("Server nije vratio ispravan id za ponudu."));
-    ponuda.id = id;
-    ponuda.brojPonude = tj::text(tj::at(data, "broj_ponude"));
-    co_return qint64(id);
+    ponuda.id = saved.id;
+    ponuda.brojPonude = saved.brojPonude;
+    co_return qint64(saved.id);
 }
 
 QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda)
@@ -296,7 +259,7 @@ QCoro::Task<void> PonudaApi::deletePonuda(qint64 id)
 QCoro::Task<SettingsMap> PonudaApi::fetchSafeSettings()
 {
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/ponude_settings_all.php"));
-    const Json data = dataObjectOrEmpty(answer);
+    const Json data = tj::objectOrEmpty<BadFormatException>(answer, "data");
     SettingsMap out;
     for (auto it = data.begin(); it != data.end(); ++it)
         out.emplace_back(tj::q(it.key()), tj::text(it.value()));
@@ -340,7 +303,7 @@ QCoro::Task<PonudeDashboardSummary> PonudaApi::fetchDashboardSummary(int year)
     const TextPairs args{{QString::fromUtf8("year"), num(year)}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/ponude_dashboard_summary.php"),
                                                args);
-    const Json d = dataObjectOrEmpty(answer);
+    const Json d = tj::objectOrEmpty<BadFormatException>(answer, "data");
     PonudeDashboardSummary s;
     s.ukupnoPonuda = qint64(tj::strictNumber(d, "ukupno_ponuda"));
     s.ukupnoPrihvacene = qint64(tj::strictNumber(d, "ukupno_prihvacene"));
@@ -351,12 +314,12 @@ QCoro::Task<PonudeDashboardSummary> PonudaApi::fetchDashboardSummary(int year)
     co_return s;
 }
 
-QCoro::Task<QList<Json>> PonudaApi::fetchPrihvacenePoMjesecima(int year)
+QCoro::Task<QList<PrihvaceneMjesec>> PonudaApi::fetchPrihvacenePoMjesecima(int year)
 {
     const TextPairs args{{QString::fromUtf8("year"), num(year)}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/ponude_accepted_by_month.php"),
                                                args);
-    co_return dataList(answer);
+    co_return dataRows<PrihvaceneMjesec>(answer, &PrihvaceneMjesec::fromJson);
 }
 
 QCoro::Task<QList<std::pair<QString, double>>> PonudaApi::fetchTopKupciPrihvacene(int year)
@@ -366,7 +329,7 @@ QCoro::Task<QList<std::pair<QString, double>>> PonudaApi::fetchTopKupciPrihvacen
         co_await m_api.getJson(QString::fromUtf8("/ponude_dashboard_top_kupci.php"),
                                args);
     QList<std::pair<QString, double>> out;
-    for (const Json &row : dataList(answer)) {
+    for (const Json &row : dataRows<Json>(answer, &asIs)) {
         QString name = trim(tj::text(tj::at(row, "kupac")));
         if (name.isEmpty())
             name = QString::fromUtf8("Nepoznato");
@@ -388,7 +351,7 @@ QCoro::Task<PonudeMonthSummary> PonudaApi::fetchPrihvaceneOvajMjesec(std::option
     const TextPairs args{{QString::fromUtf8("from"), s.from}, {QString::fromUtf8("to"), s.to}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/ponude_month_accepted_summary.php"),
                                                args);
-    const Json data = dataObjectOrEmpty(answer);
+    const Json data = tj::objectOrEmpty<BadFormatException>(answer, "data");
     s.totalCount = qint64(tj::strictNumber(data, "total_count"));
     s.totalSum = tj::strictNumber(data, "total_sum");
     s.acceptedCount = qint64(tj::strictNumber(data, "accepted_count"));
@@ -404,10 +367,7 @@ QCoro::Task<QList<Kupac>> PonudaApi::fetchKupci(QString search)
     const TextPairs args{{QString::fromUtf8("q"), trim(search)}, {QString::fromUtf8("limit"), QString::fromUtf8("500")}};
     const Json answer = co_await m_api.getJson(
         QString::fromUtf8("/kupci_list.php"), args);
-    QList<Kupac> out;
-    for (const Json &row : dataList(answer))
-        out.push_back(Kupac::fromJson(row));
-    co_return out;
+    co_return dataRows<Kupac>(answer, &Kupac::fromJson);
 }
 
 QCoro::Task<qint64> PonudaApi::createKupac(QString adresa, QString naziv, QString oib)
@@ -416,7 +376,7 @@ QCoro::Task<qint64> PonudaApi::createKupac(QString adresa, QString naziv, QStrin
                     {"mjesto", ""},              {"telefon", ""},               {"email", ""}};
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/kupac_create.php"), body);
     throwIfRefused(answer, "createKupac");
-    co_return newId(answer);
+    co_return tj::newIdOf<PonudaApiException>(answer);
 }
 
 QCoro::Task<void> PonudaApi::updateKupac(QString adresa, qint64 id, QString naziv, QString oib)
@@ -440,20 +400,20 @@ QCoro::Task<QList<Kupac>> PonudaApi::searchPrimatelji(QString search)
     const TextPairs args{{QString::fromUtf8("q"), trim(search)}, {QString::fromUtf8("limit"), QString::fromUtf8("15")}};
     const Json answer = co_await m_api.getJson(
         QString::fromUtf8("/primatelji_search.php"), args);
-    QList<Kupac> out;
-    for (const Json &row : dataList(answer))
-        out.push_back(Kupac::fromJson(row));
-    co_return out;
+    co_return dataRows<Kupac>(answer, &Kupac::fromJson);
 }
 
-QCoro::Task<qint64> PonudaApi::insertPrimatelj(Json fields)
+QCoro::Task<qint64> PonudaApi::insertPrimatelj(NoviPrimatelj fields)
 {
     Json body = Json::object();
-    for (const char *key : {"naziv", "oib", "adresa", "mjesto", "telefon", "email"})
-        body[key] = str(trim(tj::text(tj::at(fields, key))));
+    const std::pair<const char *, const QString *> members[] = {{"naziv", &fields.naziv},   {"oib", &fields.oib},
+                                                                {"adresa", &fields.adresa}, {"mjesto", &fields.mjesto},
+                                                                {"telefon", &fields.telefon}, {"email", &fields.email}};
+    for (const auto &[key, value] : members)
+        body[key] = str(trim(*value));
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/primatelji_create.php"), body);
     throwIfRefused(answer, "insertPrimatelj");
-    co_return newId(answer);
+    co_return tj::newIdOf<PonudaApiException>(answer);
 }
 
 // ---------------------------------------------------------------------------
@@ -464,10 +424,7 @@ QCoro::Task<QList<Dobavljac>> PonudaApi::fetchDobavljaci(QString search)
     const TextPairs args{{QString::fromUtf8("q"), trim(search)}, {QString::fromUtf8("limit"), QString::fromUtf8("500")}};
     const Json answer = co_await m_api.getJson(
         QString::fromUtf8("/dobavljaci_search1.php"), args);
-    QList<Dobavljac> out;
-    for (const Json &row : dataList(answer))
-        out.push_back(Dobavljac::fromJson(row));
-    co_return out;
+    co_return dataRows<Dobavljac>(answer, &Dobavljac::fromJson);
 }
 
 QCoro::Task<QList<Dobavljac>> PonudaApi::searchDobavljaci(QString search, int limit)
@@ -475,10 +432,7 @@ QCoro::Task<QList<Dobavljac>> PonudaApi::searchDobavljaci(QString search, int li
     const TextPairs args{{QString::fromUtf8("q"), trim(search)}, {QString::fromUtf8("limit"), num(limit)}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/dobavljaci_search.php"),
                                                args);
-    QList<Dobavljac> out;
-    for (const Json &row : dataList(answer))
-        out.push_back(Dobavljac::fromJson(row));
-    co_return out;
+    co_return dataRows<Dobavljac>(answer, &Dobavljac::fromJson);
 }
 
 QCoro::Task<qint64> PonudaApi::insertDobavljac(QString adresa, QString email, QString kontakt, QString naziv,
@@ -488,7 +442,7 @@ QCoro::Task<qint64> PonudaApi::insertDobavljac(QString adresa, QString email, QS
                     {"telefon", str(trim(telefon))}, {"adresa", str(trim(adresa))}};
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/dobavljaci_create.php"), body);
     throwIfRefused(answer, "insertDobavljac");
-    co_return newId(answer);
+    co_return tj::newIdOf<PonudaApiException>(answer);
 }
 
 QCoro::Task<void> PonudaApi::updateDobavljac(QString adresa, QString email, qint64 id, QString kontakt, QString naziv,
@@ -517,46 +471,52 @@ QCoro::Task<qint64> PonudaApi::ensureDobavljacExists(QString naziv)
     const Json answer =
         co_await m_api.postJson(QString::fromUtf8("/dobavljaci_ensure.php"), args);
     throwIfRefused(answer, "ensureDobavljacExists");
-    co_return newId(answer);
+    co_return tj::newIdOf<PonudaApiException>(answer);
 }
 
-QCoro::Task<QList<Json>> PonudaApi::searchPrimkeSuppliers(QString search, int limit)
+QCoro::Task<QList<DobavljacPrijedlog>> PonudaApi::searchPrimkeSuppliers(QString search, int limit)
 {
     const TextPairs args{{QString::fromUtf8("q"), trim(search)}, {QString::fromUtf8("limit"), num(limit)}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/primke_suppliers.php"),
                                                args);
-    co_return dataList(answer);
+    co_return dataRows<DobavljacPrijedlog>(answer, &DobavljacPrijedlog::fromJson);
 }
 
-QCoro::Task<QList<Json>> PonudaApi::searchDobavljaciCombined(QString search)
+QCoro::Task<QList<DobavljacPrijedlog>> PonudaApi::searchDobavljaciCombined(QString search)
 {
-    const QList<Json> primke = co_await searchPrimkeSuppliers(search, kSuggestionLimit);
+    const QList<DobavljacPrijedlog> primke = co_await searchPrimkeSuppliers(search, kSuggestionLimit);
     const QList<Dobavljac> own = co_await searchDobavljaci(search, kSuggestionLimit);
-    QList<Json> out;
+    QList<DobavljacPrijedlog> out;
     QSet<QString> seen;
-    auto add = [&](Json row) {
-        if (seen.contains(supplierKey(row)))
+    auto add = [&](DobavljacPrijedlog row) {
+        const QString key = supplierKey(row);
+        if (seen.contains(key))
             return;
-        seen.insert(supplierKey(row));
+        seen.insert(key);
         out.push_back(std::move(row));
     };
-    for (const Json &r : primke) {
+    for (const DobavljacPrijedlog &r : primke) {
         if (out.size() >= kSuggestionLimit)
             co_return out;
-        add(Json{{"id", tj::at(r, "id")},
-                 {"naziv", tj::at(r, "naziv")},
-                 {"oib", tj::at(r, "oib")},
-                 {"mjesto", tj::at(r, "mjesto")},
-                 {"source", "primke"}});
+        // Only what the goods receipts know: their e-mail and phone are not offered.
+        DobavljacPrijedlog entry;
+        entry.id = r.id;
+        entry.naziv = r.naziv;
+        entry.oib = r.oib;
+        entry.mjesto = r.mjesto;
+        entry.source = QString::fromUtf8("primke");
+        add(std::move(entry));
     }
     for (const Dobavljac &d : own) {
         if (out.size() >= kSuggestionLimit)
             break;
-        add(Json{{"id", d.id},
-                 {"naziv", str(d.naziv)},
-                 {"email", tj::textOrNull(d.email)},
-                 {"telefon", tj::textOrNull(d.telefon)},
-                 {"source", "local"}});
+        DobavljacPrijedlog entry;
+        entry.id = d.id;
+        entry.naziv = d.naziv;
+        entry.email = d.email.value_or(QString());
+        entry.telefon = d.telefon.value_or(QString());
+        entry.source = QString::fromUtf8("local");
+        add(std::move(entry));
     }
     co_return out;
 }
@@ -603,12 +563,12 @@ QCoro::Task<void> PonudaApi::removePrimkeSupplierEmail(QString email, QString oi
 // ---------------------------------------------------------------------------
 // Articles
 
-QCoro::Task<QList<Json>> PonudaApi::fetchArtikliSaCijenama(QString search)
+QCoro::Task<QList<ArtiklPredlozak>> PonudaApi::fetchArtikliSaCijenama(QString search)
 {
     const TextPairs args{{QString::fromUtf8("q"), trim(search)}, {QString::fromUtf8("limit"), QString::fromUtf8("500")}};
     const Json answer = co_await m_api.getJson(
         QString::fromUtf8("/artikli_list.php"), args);
-    co_return dataList(answer);
+    co_return dataRows<ArtiklPredlozak>(answer, &ArtiklPredlozak::fromJson);
 }
 
 QCoro::Task<qint64> PonudaApi::insertArtikl(QString naziv, QString sifra)
@@ -617,7 +577,7 @@ QCoro::Task<qint64> PonudaApi::insertArtikl(QString naziv, QString sifra)
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/artikl_create.php"),
                                                 args);
     throwIfRefused(answer, "insertArtikl");
-    co_return newId(answer);
+    co_return tj::newIdOf<PonudaApiException>(answer);
 }
 
 QCoro::Task<void> PonudaApi::updateArtikl(qint64 id, QString naziv, QString sifra)
@@ -646,64 +606,65 @@ QCoro::Task<void> PonudaApi::insertArtiklCijena(qint64 artiklId, double kupcevRa
     throwIfRefused(answer, "insertArtiklCijena");
 }
 
-QCoro::Task<QList<Json>> PonudaApi::fetchPovijestCijena(qint64 artiklId)
+QCoro::Task<QList<CijenaZapis>> PonudaApi::fetchPovijestCijena(qint64 artiklId)
 {
     const TextPairs args{{QString::fromUtf8("artikl_id"), num(artiklId)}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/artikli_history.php"),
                                                args);
-    co_return dataList(answer);
+    co_return dataRows<CijenaZapis>(answer, &CijenaZapis::fromJson);
 }
 
-QCoro::Task<QList<Json>> PonudaApi::searchArtikli(QString mode, QString search)
+QCoro::Task<QList<ArtiklPrijedlog>> PonudaApi::searchArtikli(QString mode, QString search)
 {
     const TextPairs args{{QString::fromUtf8("q"), trim(search)},
                                                 {QString::fromUtf8("mode"), mode},
                                                 {QString::fromUtf8("limit"), QString::fromUtf8("15")}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/artikli_search.php"),
                                                args);
-    co_return dataList(answer);
+    co_return dataRows<ArtiklPrijedlog>(answer, &ArtiklPrijedlog::fromJson);
 }
 
-QCoro::Task<QList<Json>> PonudaApi::searchSkuRollupArtikli(QString mode, QString search)
+QCoro::Task<QList<ArtiklPrijedlog>> PonudaApi::searchSkuRollupArtikli(QString mode, QString search)
 {
     const TextPairs args{{QString::fromUtf8("q"), trim(search)},
                                                 {QString::fromUtf8("mode"), mode},
                                                 {QString::fromUtf8("limit"), QString::fromUtf8("15")}};
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/sku_rollup_search.php"),
                                                args);
-    co_return dataList(answer);
+    co_return dataRows<ArtiklPrijedlog>(answer, &ArtiklPrijedlog::fromJson);
 }
 
-QCoro::Task<QList<Json>> PonudaApi::searchArtikliCombined(QString mode, QString search)
+QCoro::Task<QList<ArtiklPrijedlog>> PonudaApi::searchArtikliCombined(QString mode, QString search)
 {
     // One after the other, never in parallel; both answers before merging.
-    const QList<Json> rollup = co_await searchSkuRollupArtikli(mode, search);
-    const QList<Json> own = co_await searchArtikli(mode, search);
-    QList<Json> out;
+    const QList<ArtiklPrijedlog> rollup = co_await searchSkuRollupArtikli(mode, search);
+    const QList<ArtiklPrijedlog> own = co_await searchArtikli(mode, search);
+    QList<ArtiklPrijedlog> out;
     QSet<QString> seen;
-    const std::vector<std::pair<const QList<Json> *, const char *>> sources = {{&rollup, "rollup"}, {&own, "local"}};
+    const std::vector<std::pair<const QList<ArtiklPrijedlog> *, const char *>> sources = {{&rollup, "rollup"},
+                                                                                         {&own, "local"}};
     for (const auto &[rows, source] : sources) {
-        for (const Json &r : *rows) {
+        for (const ArtiklPrijedlog &r : *rows) {
             if (out.size() >= kSuggestionLimit)
                 co_return out;
-            Json copy = r;
-            copy["source"] = source;
-            const QString key = articleKey(copy);
+            const QString key = articleKey(r.sifra, r.naziv);
             if (seen.contains(key))
                 continue;
             seen.insert(key);
+            ArtiklPrijedlog copy = r;
+            copy.source = QString::fromUtf8(source);
             out.push_back(std::move(copy));
         }
     }
     co_return out;
 }
 
-QCoro::Task<QList<Json>> PonudaApi::searchStavkeByNazivCombined(QString search)
+QCoro::Task<QList<ArtiklPrijedlog>> PonudaApi::searchStavkeByNazivCombined(QString search)
 {
     co_return co_await searchArtikliCombined(QString::fromUtf8("naziv"), search);
 }
 
-QCoro::Task<QList<Json>> PonudaApi::searchStavkeBySifraCombined(QString search)
+QCoro::Task<QList<ArtiklPrijedlog>> PonudaApi::searchStavkeBySifraCombined(QString search)
 {
     co_return co_await searchArtikliCombined(QString::fromUtf8("sifra"), search);
 }
@@ -721,7 +682,7 @@ QCoro::Task<QList<Json>> PonudaApi::fetchPovratiRobe(std::optional<QDate> from, 
     if (to)
         query.emplace_back(QString::fromUtf8("to"), ymd(*to));
     const Json answer = co_await m_api.getJson(QString::fromUtf8("/povrat_robe_list.php"), query);
-    co_return dataList(answer);
+    co_return dataRows<Json>(answer, &asIs);
 }
 
 QCoro::Task<QList<Json>> PonudaApi::fetchStavkeZaPovrat(qint64 id)
@@ -729,7 +690,7 @@ QCoro::Task<QList<Json>> PonudaApi::fetchStavkeZaPovrat(qint64 id)
     const TextPairs args{{QString::fromUtf8("id"), num(id)}};
     const Json answer =
         co_await m_api.getJson(QString::fromUtf8("/povrat_robe_items.php"), args);
-    co_return dataList(answer);
+    co_return dataRows<Json>(answer, &asIs);
 }
 
 QCoro::Task<Json> PonudaApi::insertPovratRobe(QDate datum, qint64 dobavljacId, QString napomena, QList<Json> stavke)

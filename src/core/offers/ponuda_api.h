@@ -5,9 +5,13 @@
 // Holds nothing but the shared ApiClient and the preferences it reads the
 // signed-in user from.
 #include "core/api/api_exception.h"
+#include "core/offers/artikl_predlozak.h"
+#include "core/offers/artikl_prijedlog.h"
 #include "core/offers/dobavljac.h"
+#include "core/offers/dobavljac_prijedlog.h"
 #include "core/offers/kupac.h"
 #include "core/offers/ponuda.h"
+#include "core/offers/prihvacene_mjesec.h"
 #include "utils/json_utils.h"
 
 #include <QCoro/QCoroTask>
@@ -52,6 +56,24 @@ struct PonudaSupplierRef
     std::optional<qint64> primkeSupplierId;
 };
 
+// What the server answers for a new offer.
+struct SpremljenaPonuda
+{
+    qint64 id = 0; // "id" as a whole number, 0 when it is none
+    QString brojPonude;
+};
+
+// A new offer recipient as the user typed it.
+struct NoviPrimatelj
+{
+    QString naziv;
+    QString oib;
+    QString adresa;
+    QString mjesto;
+    QString telefon;
+    QString email;
+};
+
 struct PonudeDashboardSummary
 {
     qint64 ukupnoPonuda = 0;
@@ -81,7 +103,7 @@ public:
     // ---- Offers, items, status, settings and summaries.
     QCoro::Task<QList<Ponuda>> fetchPonudeFiltered(PonudeFilter filter = {});
     QCoro::Task<QList<PonudaStavka>> fetchStavkeZaPonudu(qint64 ponudaId);
-    QCoro::Task<Json> createPonuda(int daniValjanja, QDate datum, QString dobavljac, QString kupac,
+    QCoro::Task<SpremljenaPonuda> createPonuda(int daniValjanja, QDate datum, QString dobavljac, QString kupac,
                                    std::optional<QString> napomena, QList<PonudaStavka> stavke, QString vezaDokument,
                                    PonudaSupplierRef supplier = {});
     // Stores the new id and number into `ponuda`; answers the id.
@@ -93,7 +115,7 @@ public:
     QCoro::Task<double> fetchMinimalnaMarza();
     QCoro::Task<void> saveMultipleSettings(SettingsMap settings);
     QCoro::Task<PonudeDashboardSummary> fetchDashboardSummary(int year);
-    QCoro::Task<QList<Json>> fetchPrihvacenePoMjesecima(int year);
+    QCoro::Task<QList<PrihvaceneMjesec>> fetchPrihvacenePoMjesecima(int year);
     QCoro::Task<QList<std::pair<QString, double>>> fetchTopKupciPrihvacene(int year);
     // The current calendar month of `today` (the local date when not given).
     QCoro::Task<PonudeMonthSummary> fetchPrihvaceneOvajMjesec(std::optional<QDate> today = std::nullopt);
@@ -104,7 +126,7 @@ public:
     QCoro::Task<void> updateKupac(QString adresa, qint64 id, QString naziv, QString oib);
     QCoro::Task<void> deleteKupac(qint64 id);
     QCoro::Task<QList<Kupac>> searchPrimatelji(QString search);
-    QCoro::Task<qint64> insertPrimatelj(Json fields);
+    QCoro::Task<qint64> insertPrimatelj(NoviPrimatelj fields);
 
     // ---- Suppliers.
     QCoro::Task<QList<Dobavljac>> fetchDobavljaci(QString search);
@@ -115,8 +137,8 @@ public:
                                       QString telefon);
     QCoro::Task<void> deleteDobavljac(qint64 id);
     QCoro::Task<qint64> ensureDobavljacExists(QString naziv);
-    QCoro::Task<QList<Json>> searchPrimkeSuppliers(QString search, int limit);
-    QCoro::Task<QList<Json>> searchDobavljaciCombined(QString search);
+    QCoro::Task<QList<DobavljacPrijedlog>> searchPrimkeSuppliers(QString search, int limit);
+    QCoro::Task<QList<DobavljacPrijedlog>> searchDobavljaciCombined(QString search);
 
     // ---- Purchase e-mail addresses of goods-receipt suppliers.
     QCoro::Task<QStringList> fetchPrimkeSupplierEmails(QString oib);
@@ -124,18 +146,18 @@ public:
     QCoro::Task<void> removePrimkeSupplierEmail(QString email, QString oib);
 
     // ---- Articles, prices and suggestions.
-    QCoro::Task<QList<Json>> fetchArtikliSaCijenama(QString search);
+    QCoro::Task<QList<ArtiklPredlozak>> fetchArtikliSaCijenama(QString search);
     QCoro::Task<qint64> insertArtikl(QString naziv, QString sifra);
     QCoro::Task<void> updateArtikl(qint64 id, QString naziv, QString sifra);
     QCoro::Task<void> deleteArtikl(qint64 id);
     QCoro::Task<void> insertArtiklCijena(qint64 artiklId, double kupcevRabat, double marza, double mpc, double nabavna,
                                          double pdv, double rabat, double vpc);
-    QCoro::Task<QList<Json>> fetchPovijestCijena(qint64 artiklId);
-    QCoro::Task<QList<Json>> searchArtikli(QString mode, QString search);
-    QCoro::Task<QList<Json>> searchSkuRollupArtikli(QString mode, QString search);
-    QCoro::Task<QList<Json>> searchArtikliCombined(QString mode, QString search);
-    QCoro::Task<QList<Json>> searchStavkeByNazivCombined(QString search);
-    QCoro::Task<QList<Json>> searchStavkeBySifraCombined(QString search);
+    QCoro::Task<QList<CijenaZapis>> fetchPovijestCijena(qint64 artiklId);
+    QCoro::Task<QList<ArtiklPrijedlog>> searchArtikli(QString mode, QString search);
+    QCoro::Task<QList<ArtiklPrijedlog>> searchSkuRollupArtikli(QString mode, QString search);
+    QCoro::Task<QList<ArtiklPrijedlog>> searchArtikliCombined(QString mode, QString search);
+    QCoro::Task<QList<ArtiklPrijedlog>> searchStavkeByNazivCombined(QString search);
+    QCoro::Task<QList<ArtiklPrijedlog>> searchStavkeBySifraCombined(QString search);
 
     // ---- Goods returns.
     QCoro::Task<QList<Json>> fetchPovratiRobe(std::optional<QDate> from, QString q, std::optional<QDate> to);
@@ -147,17 +169,12 @@ public:
     // The item JSON of 8.103, keys in order; `update` picks the update form.
     static Json stavkaJson(const PonudaStavka &s, bool update);
     static PonudaStavka stavkaFromJson(const Json &row);
-    // "sku:CODE" or "naziv:normalised name".
-    static QString articleKey(const Json &row);
-    // "oib:OIB" or "naziv:normalised name".
-    static QString supplierKey(const Json &row);
+    // "sku:CODE" (the code trimmed, upper case) or "naziv:normalised name".
+    static QString articleKey(const QString &sifra, const QString &naziv);
+    // "oib:OIB" (trimmed) or "naziv:normalised name".
+    static QString supplierKey(const DobavljacPrijedlog &d);
     // Lower case, runs of white space as one blank, trimmed.
     static QString normalizedName(const QString &name);
-    // "data" as a list of objects: missing or null gives none; another kind,
-    // or an element that is no object, fails the call.
-    static QList<Json> dataList(const Json &answer);
-    // The answer's "data"."id" as an integer text, else the call fails.
-    static qint64 newId(const Json &answer);
     // A write the server refused ("ok" false) fails with its "error", else
     // its "message", else "Greška (<method>)".
     static void throwIfRefused(const Json &answer, const char *method);

@@ -12,14 +12,8 @@ namespace {
 
 QString num(qint64 n) { return QString::number(n); }
 
-// The import protocol's answers: a refusal inside a successful HTTP answer
-// is a failure, with the server's own words.
-const Json &acceptedOrThrow(const Json &answer)
-{
-    if (okRefused(answer))
-        throw SalesApiException(refusalText(answer, QStringLiteral("API error")));
-    return answer;
-}
+// A refusal of the import protocol shows the server's own words, else this.
+const QString kApiError = QStringLiteral("API error");
 
 } // namespace
 
@@ -110,7 +104,7 @@ QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename)
 {
     Json body{{"filename", s(filename)}, {"file_sha256", s(fileSha256)}};
     const Json answer = co_await m_api.postJson(QStringLiteral("/sales_import_start.php"), body);
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
 }
 
@@ -119,7 +113,7 @@ QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId
     QByteArray body = sale_chunk::write(filename, importId, records);
     QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
     const Json answer = co_await std::move(posting);
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return intFromText(at(asMap(payload(answer)), "inserted")).value_or(0);
 }
 
@@ -128,7 +122,7 @@ QCoro::Task<Json> SalesApi::finalizeImport(qint64 importId)
     TextPairs query{{"import_id", num(importId)}};
     const Json answer =
         co_await m_api.getJson(QStringLiteral("/sales_import_finalize.php"), query);
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return asMap(at(asMap(payload(answer)), "stats"));
 }
 

@@ -41,8 +41,7 @@ int StockApi::intResult(const Json &v)
 
 void StockApi::checkEnvelope(const Json &answer)
 {
-    const Json &ok = json::at(answer, "ok");
-    if (!ok.is_boolean() || !ok.get<bool>())
+    if (!json::okTrue(answer))
         throw StockApiException(json::envelopeErrorText(answer, str("Fetch failed")));
 }
 

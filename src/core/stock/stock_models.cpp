@@ -6,75 +6,8 @@ namespace json = tesmor::json;
 
 namespace {
 
-const char *typeName(const Json &v)
-{
-    switch (v.type()) {
-    case Json::value_t::string:
-        return "tekst";
-    case Json::value_t::boolean:
-        return "logička vrijednost";
-    case Json::value_t::array:
-        return "lista";
-    case Json::value_t::object:
-        return "objekt";
-    default:
-        return "broj";
-    }
-}
-
-[[noreturn]] void wrongType(const char *key, const char *expected, const Json &v)
-{
-    throw StockApiException(QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" mora biti %2, a ne %3.")
-                                .arg(QString::fromLatin1(key), QString::fromUtf8(expected),
-                                     QString::fromUtf8(typeName(v))));
-}
-
-// The value's text form: texts as they are, numbers as written (3.0 stays
-// "3.0"), objects and arrays as JSON.
-QString textForm(const Json &v) { return v.is_structured() ? json::dumpText(v) : json::literalText(v); }
-
-QString textOr(const Json &obj, const char *key, const QString &fallback = QString())
-{
-    const Json &v = json::at(obj, key);
-    return v.is_null() ? fallback : textForm(v);
-}
-
-std::optional<QString> textOpt(const Json &obj, const char *key)
-{
-    const Json &v = json::at(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    return textForm(v);
-}
-
-// A JSON text or null; any other type fails the record.
-std::optional<QString> mustText(const Json &obj, const char *key)
-{
-    const Json &v = json::at(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        wrongType(key, "tekst", v);
-    return json::text(v);
-}
-
-// A list or null whose every element is an object.
-template <typename T> QList<T> mustObjects(const Json &obj, const char *key, T (*read)(const Json &))
-{
-    const Json &v = json::at(obj, key);
-    QList<T> out;
-    if (v.is_null())
-        return out;
-    if (!v.is_array())
-        wrongType(key, "lista", v);
-    out.reserve(qsizetype(v.size()));
-    for (const Json &e : v) {
-        if (!e.is_object())
-            wrongType(key, "lista objekata", e);
-        out.push_back(read(e));
-    }
-    return out;
-}
+// A text member by its form as written (3.0 stays "3.0"); none when null.
+std::optional<QString> textOpt(const Json &obj, const char *key) { return json::literalTextOpt(json::at(obj, key)); }
 
 // _asInt / _asInt0: a whole number, else 0.
 qint64 asInt(const Json &obj, const char *key) { return json::wholeNumber(json::at(obj, key)); }
@@ -88,39 +21,16 @@ std::optional<double> asDoubleN(const Json &obj, const char *key)
 {
     return json::decimalNumberOpt(json::at(obj, key), true);
 }
-// "none when null, else _asInt / _asDouble".
-std::optional<qint64> intUnlessNull(const Json &obj, const char *key)
-{
-    const Json &v = json::at(obj, key);
-    return v.is_null() ? std::nullopt : std::optional<qint64>(json::wholeNumber(v));
-}
-std::optional<double> doubleUnlessNull(const Json &obj, const char *key)
-{
-    const Json &v = json::at(obj, key);
-    return v.is_null() ? std::nullopt : std::optional<double>(json::decimalNumber(v));
-}
-
-// "page_size" and "total": a number (its integer part) or null.
-qint64 mustWhole(const Json &obj, const char *key, qint64 fallback)
-{
-    const Json &v = json::at(obj, key);
-    if (v.is_null())
-        return fallback;
-    if (!v.is_number())
-        wrongType(key, "broj", v);
-    return json::wholeNumber(v, fallback);
-}
-
 } // namespace
 
 StockRow StockRow::fromJson(const Json &j)
 {
     StockRow r;
-    r.sku = textOr(j, "sku");
-    r.naziv = textOr(j, "naziv");
-    r.jmj = mustText(j, "jmj");
+    r.sku = textOpt(j, "sku").value_or(QString());
+    r.naziv = textOpt(j, "naziv").value_or(QString());
+    r.jmj = json::strictTextOrNull<StockApiException>(j, "jmj");
     r.supplierId = asIntN(j, "supplier_id");
-    r.supplierName = mustText(j, "supplier_name");
+    r.supplierName = json::strictTextOrNull<StockApiException>(j, "supplier_name");
     r.wcStock = asDoubleN(j, "wc_stock");
     r.wcLowStockAmount = asDoubleN(j, "wc_low_stock_amount");
     r.soldQty30d = asDouble0(j, "sold_qty_30d");
@@ -131,10 +41,10 @@ StockRow StockRow::fromJson(const Json &j)
     r.revenue365d = asDouble0(j, "revenue_365d");
     r.lastNabavna = asDoubleN(j, "last_nabavna");
     r.lastMpc = asDoubleN(j, "last_mpc");
-    r.lastPrimkaDate = mustText(j, "last_primka_date");
-    r.lastSaleDate = mustText(j, "last_sale_date");
-    r.classAbc = mustText(j, "class_abc");
-    r.priority = mustText(j, "priority");
+    r.lastPrimkaDate = json::strictTextOrNull<StockApiException>(j, "last_primka_date");
+    r.lastSaleDate = json::strictTextOrNull<StockApiException>(j, "last_sale_date");
+    r.classAbc = json::strictTextOrNull<StockApiException>(j, "class_abc");
+    r.priority = json::strictTextOrNull<StockApiException>(j, "priority");
     r.targetStock = asIntN(j, "target_stock");
     r.suggestedQty = asIntN(j, "suggested_qty");
     r.avgDailySales = asDouble0(j, "avg_daily_sales");
@@ -149,9 +59,9 @@ StockRow StockRow::fromJson(const Json &j)
 StockPage StockPage::fromJson(const Json &j)
 {
     StockPage p;
-    p.pageSize = mustWhole(j, "page_size", 25);
-    p.total = mustWhole(j, "total", 0);
-    p.items = mustObjects<StockRow>(j, "items", &StockRow::fromJson);
+    p.pageSize = json::strictWhole<StockApiException>(j, "page_size", 25);
+    p.total = json::strictWhole<StockApiException>(j, "total", 0);
+    p.items = json::strictObjectsOf<QList<StockRow>, StockApiException>(j, "items", &StockRow::fromJson);
     return p;
 }
 
@@ -159,7 +69,7 @@ KpiSupplier KpiSupplier::fromJson(const Json &j)
 {
     KpiSupplier s;
     s.supplierId = asInt(j, "supplier_id");
-    s.supplierName = textOr(j, "supplier_name", QStringLiteral("Nepoznato"));
+    s.supplierName = textOpt(j, "supplier_name").value_or(QStringLiteral("Nepoznato"));
     s.lines = asInt(j, "lines");
     return s;
 }
@@ -180,9 +90,7 @@ StockKpis StockKpis::fromJson(const Json &j)
     k.lowStockCount = asInt(j, "low_stock_count");
     k.suggestedLines = asInt(j, "suggested_lines");
     k.suggestedTotalQty = asInt(j, "suggested_total_qty");
-    const Json &need = json::at(j, "need_by_class");
-    if (!need.is_null() && !need.is_object())
-        wrongType("need_by_class", "objekt", need);
+    const Json &need = json::objectOrEmpty<StockApiException>(j, "need_by_class");
     for (auto &[cls, n] : k.needByClass) {
         const Json &v = json::at(need, cls.toLatin1().constData());
         // _mapInt: a number's integer part, else its text read as a whole number.
@@ -190,7 +98,7 @@ StockKpis StockKpis::fromJson(const Json &j)
     }
     k.needTotalLines = asInt(j, "need_total_lines");
     k.needTotalValue = asDouble0(j, "need_total_value");
-    k.topSuppliers = mustObjects<KpiSupplier>(j, "top_suppliers", &KpiSupplier::fromJson);
+    k.topSuppliers = json::strictObjectsOf<QList<KpiSupplier>, StockApiException>(j, "top_suppliers", &KpiSupplier::fromJson);
     return k;
 }
 
@@ -201,21 +109,21 @@ RollupStatus RollupStatus::fromJson(const Json &j)
     s.lastBatchOk = asInt(j, "last_batch_ok");
     s.lastBatchFail = asInt(j, "last_batch_fail");
     s.remainingDirty = asInt(j, "remaining_dirty");
-    s.lastError = mustText(j, "last_error");
+    s.lastError = json::strictTextOrNull<StockApiException>(j, "last_error");
     return s;
 }
 
 OrderDraftLine OrderDraftLine::fromJson(const Json &j)
 {
     OrderDraftLine l;
-    l.sku = textOr(j, "sku");
-    l.naziv = textOr(j, "naziv");
+    l.sku = textOpt(j, "sku").value_or(QString());
+    l.naziv = textOpt(j, "naziv").value_or(QString());
     l.jmj = textOpt(j, "jmj");
-    l.supplierId = intUnlessNull(j, "supplier_id");
-    l.supplierName = textOr(j, "supplier_name");
-    l.unitCost = doubleUnlessNull(j, "unit_cost");
+    l.supplierId = json::wholeNumberUnlessNull(json::at(j, "supplier_id"));
+    l.supplierName = textOpt(j, "supplier_name").value_or(QString());
+    l.unitCost = json::decimalNumberUnlessNull(json::at(j, "unit_cost"));
     l.qty = asInt(j, "qty");
-    l.currentStock = doubleUnlessNull(j, "current_stock");
+    l.currentStock = json::decimalNumberUnlessNull(json::at(j, "current_stock"));
     l.sold30d = asDouble(j, "sold_30d");
     l.sold365d = asDouble(j, "sold_365d");
     l.lastPrimkaDate = textOpt(j, "last_primka_date");
@@ -252,7 +160,7 @@ OrderAdminListItem OrderAdminListItem::fromJson(const Json &j)
 {
     OrderAdminListItem o;
     o.id = asInt(j, "id");
-    o.status = textOr(j, "status");
+    o.status = textOpt(j, "status").value_or(QString());
     if (auto note = textOpt(j, "note"); note && !tesmor::isBlank(*note))
         o.note = note;
     o.totalLines = asInt(j, "total_lines");
@@ -276,10 +184,10 @@ OrderAdminLine OrderAdminLine::fromJson(const Json &j)
     l.naziv = textOpt(j, "naziv");
     l.jmj = textOpt(j, "jmj");
     l.qty = asInt(j, "qty");
-    l.supplierId = intUnlessNull(j, "supplier_id");
+    l.supplierId = json::wholeNumberUnlessNull(json::at(j, "supplier_id"));
     l.supplierName = textOpt(j, "supplier_name");
-    l.unitCost = doubleUnlessNull(j, "unit_cost");
-    l.lineValue = doubleUnlessNull(j, "line_value");
+    l.unitCost = json::decimalNumberUnlessNull(json::at(j, "unit_cost"));
+    l.lineValue = json::decimalNumberUnlessNull(json::at(j, "line_value"));
     l.sold30d = asDouble(j, "sold_30d");
     l.sold365d = asDouble(j, "sold_365d");
     l.lastPrimkaDate = textOpt(j, "last_primka_date");
@@ -290,17 +198,14 @@ OrderAdminLine OrderAdminLine::fromJson(const Json &j)
 OrderAdminDetail OrderAdminDetail::fromApi(const Json &payload)
 {
     OrderAdminDetail d;
-    const Json &order = json::at(payload, "order");
-    if (!order.is_null() && !order.is_object())
-        wrongType("order", "objekt", order);
-    d.order = OrderAdminListItem::fromJson(order.is_object() ? order : Json::object());
-    d.lines = mustObjects<OrderAdminLine>(payload, "lines", &OrderAdminLine::fromJson);
+    d.order = OrderAdminListItem::fromJson(json::objectOrEmpty<StockApiException>(payload, "order"));
+    d.lines = json::strictObjectsOf<QList<OrderAdminLine>, StockApiException>(payload, "lines", &OrderAdminLine::fromJson);
     return d;
 }
 
 OrderAdminList OrderAdminList::fromApi(const Json &payload)
 {
     OrderAdminList l;
-    l.items = mustObjects<OrderAdminListItem>(payload, "items", &OrderAdminListItem::fromJson);
+    l.items = json::strictObjectsOf<QList<OrderAdminListItem>, StockApiException>(payload, "items", &OrderAdminListItem::fromJson);
     return l;
 }

@@ -1,39 +1,18 @@
 #include "naljepnice/utils/label_items.h"
 
+#include "core/offers/artikl_prijedlog.h"
 #include "utils/text_utils.h"
 
 namespace tj = tesmor::json;
 
 namespace naljepnice {
 
-namespace {
-
-// The first of `keys` that the map holds at all (null counts as missing).
-const Json *firstPresent(const Json &map, std::initializer_list<const char *> keys)
-{
-    for (const char *k : keys) {
-        const Json *v = tj::find(map, k);
-        if (v && !v->is_null())
-            return v;
-    }
-    return nullptr;
-}
-
-QString trimmedTextOf(const Json *v) { return v ? tesmor::trim(tj::text(*v)) : QString(); }
-
-} // namespace
-
 double _toDouble(const Json &value) { return tj::decimalNumber(value, 0.0, true); }
 
 LabelItem _normalizeItem(const Json &map)
 {
-    LabelItem item;
-    item.sku = trimmedTextOf(firstPresent(map, {"sku", "sifra", "SIFRA_ROBE"}));
-    item.naziv = trimmedTextOf(firstPresent(map, {"naziv", "NAZIV_ROBE_USLUGE"}));
-    item.jmj = trimmedTextOf(firstPresent(map, {"jmj", "JMJ"}));
-    const Json *mpc = firstPresent(map, {"mpc", "last_mpc", "CIJENA_S_PDV_OM", "CIJENA", "cijena"});
-    item.mpc = mpc ? _toDouble(*mpc) : 0.0;
-    return item;
+    const ArtiklPrijedlog::ZaNaljepnicu l = ArtiklPrijedlog::ZaNaljepnicu::fromJson(map);
+    return LabelItem{l.sku, l.naziv, l.jmj, l.mpc, {}};
 }
 
 Json itemToJson(const LabelItem &item)

@@ -1,18 +1,17 @@
 #include "naljepnice/utils/label_search.h"
 
-#include "naljepnice/utils/label_items.h"
-
 #include <QSet>
 
 namespace naljepnice {
 
-QList<LabelItem> mergeSearchRows(const QList<Json> &byCode, const QList<Json> &byName)
+QList<LabelItem> mergeSearchRows(const QList<ArtiklPrijedlog> &byCode, const QList<ArtiklPrijedlog> &byName)
 {
     QList<LabelItem> out;
     QSet<QString> seen;
-    for (const QList<Json> *rows : {&byCode, &byName}) {
-        for (const Json &row : *rows) {
-            LabelItem item = _normalizeItem(row);
+    for (const QList<ArtiklPrijedlog> *rows : {&byCode, &byName}) {
+        for (const ArtiklPrijedlog &row : *rows) {
+            const ArtiklPrijedlog::ZaNaljepnicu &l = row.naljepnica;
+            LabelItem item{l.sku, l.naziv, l.jmj, l.mpc, {}};
             const QString key = !item.sku.isEmpty() ? QStringLiteral("sku:") + item.sku.toLower()
                                                     : QStringLiteral("naziv:") + item.naziv;
             if (seen.contains(key))

@@ -635,8 +635,8 @@ QCoro::Task<std::optional<QList<LabelItem>>> LabelPreviewScreenState::_searchRol
         // One after the other, the name search first.
         const QString byName = QStringLiteral("naziv");
         const QString byCode = QStringLiteral("sifra");
-        const QList<Json> names = co_await api->searchSkuRollupArtikli(byName, q);
-        const QList<Json> codes = co_await api->searchSkuRollupArtikli(byCode, q);
+        const QList<ArtiklPrijedlog> names = co_await api->searchSkuRollupArtikli(byName, q);
+        const QList<ArtiklPrijedlog> codes = co_await api->searchSkuRollupArtikli(byCode, q);
         co_return naljepnice::mergeSearchRows(codes, names);
     };
     auto body = [this, query, answer, search]() -> QCoro::Task<void> {

@@ -41,7 +41,7 @@ using namespace ponude::catalogue;
 namespace {
 const QString kModule = QStringLiteral("Artikli i cijene");
 
-CatalogueCard templateCardOf(const Json &row)
+CatalogueCard templateCardOf(const ArtiklPredlozak &row)
 {
     const TemplateCardTexts t = templateCard(row);
     CatalogueCard c;
@@ -52,13 +52,13 @@ CatalogueCard templateCardOf(const Json &row)
                {QString(), t.neto, CatalogueCard::Item::Role::accent, true},
                {QString(), t.nabavna, CatalogueCard::Item::Role::plain}};
     // Without an integer id the server cannot be asked about this template.
-    const bool usable = templateId(row).has_value();
+    const bool usable = row.id.has_value();
     c.menu = usable;
     c.tappable = usable;
     return c;
 }
 
-CatalogueCard rollupCardOf(const Json &row)
+CatalogueCard rollupCardOf(const StockRow &row)
 {
     const RollupCardTexts t = rollupCard(row);
     CatalogueCard c;
@@ -167,14 +167,14 @@ void ArtikliCijeneScreen::build()
     connect(m_templateList, &CatalogueCardList::tapped, this, [this](int row) {
         if (row >= m_vm->templates().size())
             return;
-        const Json r = m_vm->templates()[row];
-        if (const auto id = templateId(r))
-            tesmor::fireAndForget(_showPovijest(*id, rowText(r, "naziv")), "ArtikliCijeneScreen: history");
+        const ArtiklPredlozak r = m_vm->templates()[row];
+        if (r.id)
+            tesmor::fireAndForget(_showPovijest(*r.id, r.naziv), "ArtikliCijeneScreen: history");
     });
     connect(m_templateList, &CatalogueCardList::menuRequested, this, [this](int row, QPoint pos) {
         if (row >= m_vm->templates().size())
             return;
-        const Json r = m_vm->templates()[row];
+        const ArtiklPredlozak r = m_vm->templates()[row];
         NeuPopupMenu::open(m_templateList, pos - QPoint(200, 0),
                            {{QStringLiteral("edit"), QStringLiteral("Uredi"), QStringLiteral("edit"), std::nullopt},
                             {QStringLiteral("delete"), QString::fromUtf8("Obriši"), QStringLiteral("delete"),
@@ -278,12 +278,12 @@ void ArtikliCijeneScreen::rebuild()
             target = m_errorPanel;
         } else if (nTemplates > 0 || m_vm->total() != 0) {
             QList<CatalogueCard> t;
-            for (const Json &r : m_vm->templates())
+            for (const ArtiklPredlozak &r : m_vm->templates())
                 t.push_back(templateCardOf(r));
             m_templateList->setCards(std::move(t));
             m_templatePage->setCurrentIndex(nTemplates > 0 ? 0 : 1);
             QList<CatalogueCard> r;
-            for (const Json &row : m_vm->rollup())
+            for (const StockRow &row : m_vm->rollup())
                 r.push_back(rollupCardOf(row));
             m_rollupList->setCards(std::move(r));
             m_rollupStack->setCurrentIndex(m_vm->rollup().isEmpty() ? 1 : 0);
@@ -394,9 +394,9 @@ QCoro::Task<void> ArtikliCijeneScreen::saveAdd()
     showSnack(QStringLiteral("Artikl dodan."), int(NeuSnackType::success));
 }
 
-void ArtikliCijeneScreen::_showEditDialog(Json row)
+void ArtikliCijeneScreen::_showEditDialog(ArtiklPredlozak row)
 {
-    const auto id = templateId(row);
+    const auto id = row.id;
     if (!id)
         return;
     auto *body = new QWidget;
@@ -404,12 +404,13 @@ void ArtikliCijeneScreen::_showEditDialog(Json row)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     m_dialogFields.clear();
-    for (const auto &[label, key, icon] : {std::tuple{"Šifra", "sifra", "qr_code"}, std::tuple{"Naziv", "naziv", "label"}}) {
+    for (const auto &[label, text, icon] :
+         {std::tuple{"Šifra", &row.sifra, "qr_code"}, std::tuple{"Naziv", &row.naziv, "label"}}) {
         NeuFieldParams p;
         p.label = QString::fromUtf8(label);
         p.icon = QString::fromLatin1(icon);
         auto *f = new NeuField(p);
-        f->setText(rowText(row, key));
+        f->setText(*text);
         col->addWidget(f);
         m_dialogFields << f;
     }
@@ -451,14 +452,14 @@ QCoro::Task<void> ArtikliCijeneScreen::saveEdit(qint64 id)
     showSnack(QString::fromUtf8("Artikl ažuriran."), int(NeuSnackType::success));
 }
 
-QCoro::Task<void> ArtikliCijeneScreen::_showDeleteDialog(Json row)
+QCoro::Task<void> ArtikliCijeneScreen::_showDeleteDialog(ArtiklPredlozak row)
 {
-    const auto id = templateId(row);
+    const auto id = row.id;
     if (!id)
         co_return;
     QPointer<ArtikliCijeneScreen> self(this);
-    const QString naziv = rowText(row, "naziv");
-    const QString sifra = rowText(row, "sifra");
+    const QString naziv = row.naziv;
+    const QString sifra = row.sifra;
     const std::optional<bool> answer = co_await showNeuConfirmDialog(
         this, QStringLiteral("Brisanje artikla"),
         QString::fromUtf8("Jeste li sigurni da želite obrisati:\n\n„") + naziv +
@@ -495,7 +496,7 @@ QCoro::Task<void> ArtikliCijeneScreen::_showPovijest(qint64 id, QString naziv)
         showSnack(*history.failure, int(NeuSnackType::error));
         co_return;
     }
-    const QList<Json> &rows = history.rows;
+    const QList<CijenaZapis> &rows = history.rows;
     auto *sheet = new QWidget;
     auto *col = new QVBoxLayout(sheet);
     col->setSpacing(12);

@@ -1,5 +1,5 @@
 #pragma once
-#include "utils/json_utils.h"
+#include "core/offers/artikl_predlozak.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -32,8 +32,8 @@ public:
     ~ArtikliCijeneScreen() override;
 
     void _showAddArtiklDialog();
-    void _showEditDialog(Json row);
-    QCoro::Task<void> _showDeleteDialog(Json row);
+    void _showEditDialog(ArtiklPredlozak row);
+    QCoro::Task<void> _showDeleteDialog(ArtiklPredlozak row);
     QCoro::Task<void> _showPovijest(qint64 id, QString naziv);
 
     // For tests.

@@ -69,14 +69,14 @@ CatalogueCard draftCard(const Dobavljac &d)
     return c;
 }
 
-CatalogueCard primkeCard(const Json &row)
+CatalogueCard primkeCard(const DobavljacPrijedlog &row)
 {
     CatalogueCard c;
     c.kind = CatalogueCard::Kind::primkeDobavljac;
     c.icon = QStringLiteral("receipt_long");
-    c.title = rowText(row, "naziv");
-    addItem(c, QStringLiteral("place"), rowText(row, "mjesto"));
-    const QString oib = rowText(row, "oib");
+    c.title = row.naziv;
+    addItem(c, QStringLiteral("place"), row.mjesto);
+    const QString oib = row.oib;
     if (!tesmor::trim(oib).isEmpty())
         c.items.push_back({QStringLiteral("badge"), QStringLiteral("OIB: ") + oib, CatalogueCard::Item::Role::muted});
     return c;
@@ -330,7 +330,7 @@ void DobavljaciScreen::build()
         } else {
             if (row < 0 || row >= m_vm->primke().size())
                 return;
-            const Json r = m_vm->primke()[row];
+            const DobavljacPrijedlog r = m_vm->primke()[row];
             NeuPopupMenu::open(m_list, pos - QPoint(220, 0),
                                {{QStringLiteral("emails"), QStringLiteral("E-mailovi nabava"), QStringLiteral("email"),
                                  std::nullopt}},
@@ -395,7 +395,7 @@ void DobavljaciScreen::rebuild()
                 for (const Dobavljac &d : m_vm->draft())
                     cards.push_back(draftCard(d));
             else
-                for (const Json &r : m_vm->primke())
+                for (const DobavljacPrijedlog &r : m_vm->primke())
                     cards.push_back(primkeCard(r));
             m_list->setCards(std::move(cards));
             target = m_list;
@@ -553,11 +553,11 @@ QCoro::Task<void> DobavljaciScreen::_showDeleteDialog(Dobavljac dob)
     showSnack(QString::fromUtf8("Dobavljač obrisan."), true);
 }
 
-QCoro::Task<void> DobavljaciScreen::_showPrimkeSupplierEmailsDialog(Json row)
+QCoro::Task<void> DobavljaciScreen::_showPrimkeSupplierEmailsDialog(DobavljacPrijedlog row)
 {
     QPointer<DobavljaciScreen> self(this);
-    const QString naziv = tesmor::trim(rowText(row, "naziv"));
-    const QString oib = tesmor::trim(rowText(row, "oib"));
+    const QString naziv = tesmor::trim(row.naziv);
+    const QString oib = tesmor::trim(row.oib);
     if (oib.isEmpty()) {
         co_await showNeuInfoDialog(this, QStringLiteral("Nema OIB-a"), noOibMessage(naziv), NeuDialogType::warning);
         co_return;

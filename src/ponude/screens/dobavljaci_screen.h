@@ -1,6 +1,6 @@
 #pragma once
 #include "core/offers/dobavljac.h"
-#include "utils/json_utils.h"
+#include "core/offers/dobavljac_prijedlog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -31,7 +31,7 @@ public:
     void _showSortMenu();
     void _showDobavljacDialog(std::optional<Dobavljac> dob = std::nullopt);
     QCoro::Task<void> _showDeleteDialog(Dobavljac dob);
-    QCoro::Task<void> _showPrimkeSupplierEmailsDialog(Json row);
+    QCoro::Task<void> _showPrimkeSupplierEmailsDialog(DobavljacPrijedlog row);
     // "Dodaj dobavljača": to the draft list first, then the add dialog.
     void addSupplier();
 

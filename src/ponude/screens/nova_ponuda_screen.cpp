@@ -38,7 +38,6 @@
 #include <QVBoxLayout>
 
 using ponude::priceFormat;
-namespace tj = tesmor::json;
 
 namespace nova_ponuda {
 
@@ -509,32 +508,27 @@ QWidget *NovaPonudaScreen::dobavljacIDokumentSection()
         if (!self)
             co_return std::nullopt;
         QPointer<NovaPonudaScreenState> st(self->m_state);
-        const std::optional<QList<Json>> found = co_await st->searchDobavljaci(q);
+        const std::optional<QList<DobavljacPrijedlog>> found = co_await st->searchDobavljaci(q);
         if (!found)
             co_return std::nullopt;
         QList<TypeAheadSuggestion> out;
-        for (const Json &e : *found) {
+        for (const DobavljacPrijedlog &e : *found) {
             QStringList second;
-            const QString oib = tj::text(tj::at(e, "oib"));
-            if (!oib.isEmpty())
-                second << QStringLiteral("OIB: ") + oib;
-            for (const char *k : {"mjesto", "email"}) {
-                const QString t = tj::text(tj::at(e, k));
+            if (!e.oib.isEmpty())
+                second << QStringLiteral("OIB: ") + e.oib;
+            for (const QString &t : {e.mjesto, e.email})
                 if (!t.isEmpty())
                     second << t;
-            }
-            const QString tel = tj::text(tj::at(e, "telefon"));
-            if (!tel.isEmpty())
-                second << QString::fromUtf8("📞 ") + tel;
-            out.append({tj::text(tj::at(e, "naziv")), second.join(QStringLiteral(" • ")),
-                        QStringLiteral("local_shipping"), NovaPonudaScreenState::isPrimkeSupplier(e)});
+            if (!e.telefon.isEmpty())
+                second << QString::fromUtf8("📞 ") + e.telefon;
+            out.append({e.naziv, second.join(QStringLiteral(" • ")), QStringLiteral("local_shipping"), e.isPrimke()});
         }
         co_return out;
     };
     dp.onSelected = [self](int i) {
         if (!self || i >= self->m_state->dobavljacResults().size())
             return;
-        const Json pick = self->m_state->dobavljacResults()[i];
+        const DobavljacPrijedlog pick = self->m_state->dobavljacResults()[i];
         self->m_state->pickDobavljac(pick);
         self->m_dobavljac->closeList();
         self->moveFocus(self->m_veza->editor());
@@ -572,7 +566,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
                 co_return std::nullopt;
             QPointer<NovaPonudaScreenState> st(self->m_state);
             // Two plain awaits: g++ 12 destroys a co_await result inside ?: twice.
-            std::optional<QList<Json>> found;
+            std::optional<QList<ArtiklPrijedlog>> found;
             if (bySifra)
                 found = co_await st->searchSifra(q);
             else
@@ -580,11 +574,10 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
             if (!found)
                 co_return std::nullopt;
             QList<TypeAheadSuggestion> out;
-            for (const Json &hit : *found) {
-                const QString sifra = tj::text(tj::at(hit, "sifra"));
-                const QString naziv = tj::text(tj::at(hit, "naziv"));
-                const Json &source = tj::at(hit, "source");
-                const bool rollup = !source.is_null() && tj::text(source) != QLatin1String("local");
+            for (const ArtiklPrijedlog &hit : *found) {
+                const QString &sifra = hit.sifra;
+                const QString &naziv = hit.naziv;
+                const bool rollup = hit.fromRollup();
                 if (bySifra)
                     out.append({sifra.isEmpty() ? QStringLiteral("-") : sifra, naziv, QStringLiteral("qr_code"), rollup});
                 else
@@ -615,7 +608,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
     sp.onSelected = [self](int i) {
         if (!self || i >= self->m_state->sifraResults().size())
             return;
-        const Json hit = self->m_state->sifraResults()[i];
+        const ArtiklPrijedlog hit = self->m_state->sifraResults()[i];
         self->m_state->pickArticle(hit);
         self->m_sifra->closeList();
         self->moveFocus(nullptr);
@@ -643,7 +636,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
     np.onSelected = [self](int i) {
         if (!self || i >= self->m_state->nazivResults().size())
             return;
-        const Json hit = self->m_state->nazivResults()[i];
+        const ArtiklPrijedlog hit = self->m_state->nazivResults()[i];
         self->m_state->pickArticle(hit);
         self->m_naziv->closeList();
         self->moveFocus(nullptr);

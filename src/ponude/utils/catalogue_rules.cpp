@@ -121,7 +121,15 @@ QString menuKey(PrimkeDobavljaciSortBy v)
 
 QString directionLabel(bool descending) { return descending ? QStringLiteral("Silazno") : QStringLiteral("Uzlazno"); }
 
-QString rowText(const Json &row, const char *key) { return tj::text(tj::at(row, key)); }
+QString primkeField(const DobavljacPrijedlog &d, PrimkeDobavljaciSortBy key)
+{
+    switch (key) {
+    case PrimkeDobavljaciSortBy::mjesto: return d.mjesto;
+    case PrimkeDobavljaciSortBy::oib: return d.oib;
+    case PrimkeDobavljaciSortBy::naziv: break;
+    }
+    return d.naziv;
+}
 
 void sortDraft(QList<Dobavljac> &list, DraftDobavljaciSortBy key, bool descending)
 {
@@ -138,15 +146,15 @@ void sortDraft(QList<Dobavljac> &list, DraftDobavljaciSortBy key, bool descendin
         descending);
 }
 
-void sortPrimke(QList<Json> &list, PrimkeDobavljaciSortBy key, bool descending)
+void sortPrimke(QList<DobavljacPrijedlog> &list, PrimkeDobavljaciSortBy key, bool descending)
 {
-    const QByteArray k = menuKey(key).toLatin1();
-    sortByKey(list, [&k](const Json &row) { return rowText(row, k.constData()).toLower(); }, descending);
+    sortByKey(list, [key](const DobavljacPrijedlog &d) { return primkeField(d, key).toLower(); }, descending);
 }
 
-int countWithOib(const QList<Json> &rows)
+int countWithOib(const QList<DobavljacPrijedlog> &rows)
 {
-    return int(std::count_if(rows.begin(), rows.end(), [](const Json &r) { return !trim(rowText(r, "oib")).isEmpty(); }));
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [](const DobavljacPrijedlog &d) { return !trim(d.oib).isEmpty(); }));
 }
 
 QString dobavljacDetails(const QString &naziv, const QString &kontakt, const QString &email, const QString &telefon,
@@ -207,65 +215,25 @@ void PurchaseEmails::removed(const QString &email) { m_own.removeOne(email); }
 
 QString normKey(const QString &text) { return PonudaApi::normalizedName(text); }
 
-Json normalizePredlozak(const Json &row)
-{
-    Json out = row.is_object() ? row : Json::object();
-    out["source"] = "predlozak";
-    const Json *sifra = tj::find(row, "sifra");
-    const Json &code = (sifra && !sifra->is_null()) ? *sifra : tj::at(row, "sku");
-    out["sifra"] = tj::s(tj::text(code));
-    out["naziv"] = tj::s(tj::text(tj::at(row, "naziv")));
-    return out;
-}
+QString artiklKey(const ArtiklPredlozak &t) { return PonudaApi::articleKey(t.sifra, t.naziv); }
 
-Json rollupRow(const StockRow &s)
-{
-    auto num = [](const std::optional<double> &v) { return v ? Json(*v) : Json(nullptr); };
-    auto txt = [](const std::optional<QString> &v) { return v ? Json(tj::s(*v)) : Json(nullptr); };
-    Json r = Json::object();
-    r["source"] = "rollup";
-    r["sifra"] = tj::s(s.sku);
-    r["naziv"] = tj::s(s.naziv);
-    r["rollup_last_nabavna"] = num(s.lastNabavna);
-    r["rollup_last_sale_date"] = txt(s.lastSaleDate);
-    r["rollup_last_purchase_date"] = txt(s.lastPrimkaDate);
-    r["rollup_sold_30d"] = s.soldQty30d;
-    r["rollup_sold_365d"] = s.soldQty365d;
-    r["rollup_stock"] = num(s.wcStock);
-    r["is_stale"] = false;
-    r["rabat"] = 0;
-    r["nabavna"] = s.lastNabavna.value_or(0.0);
-    return r;
-}
+QString artiklKey(const StockRow &s) { return PonudaApi::articleKey(s.sku, s.naziv); }
 
-QString artiklKey(const Json &row)
-{
-    const Json *sifra = tj::find(row, "sifra");
-    if (sifra && !sifra->is_null())
-        return PonudaApi::articleKey(row);
-    Json byCode = Json::object();
-    byCode["sifra"] = tj::at(row, "sku");
-    byCode["naziv"] = tj::at(row, "naziv");
-    return PonudaApi::articleKey(byCode);
-}
-
-ArtikliLists mergeArtikli(const QList<Json> &templateRows, const QList<StockRow> &stock)
+ArtikliLists mergeArtikli(const QList<ArtiklPredlozak> &templates, const QList<StockRow> &stock)
 {
     ArtikliLists out;
     QSet<QString> templateKeys;
-    for (const Json &t : templateRows) {
-        Json n = normalizePredlozak(t);
-        templateKeys.insert(artiklKey(n));
-        out.templates.push_back(std::move(n));
+    for (const ArtiklPredlozak &t : templates) {
+        templateKeys.insert(artiklKey(t));
+        out.templates.push_back(t);
     }
     QSet<QString> seen;
     for (const StockRow &s : stock) {
-        Json r = rollupRow(s);
-        const QString key = artiklKey(r);
+        const QString key = artiklKey(s);
         if (templateKeys.contains(key) || seen.contains(key))
             continue;
         seen.insert(key);
-        out.rollup.push_back(std::move(r));
+        out.rollup.push_back(s);
     }
     return out;
 }
@@ -304,14 +272,11 @@ double typedNumber(const QString &text, double fallback)
     return tesmor::readTypedAmount(t).value_or(fallback);
 }
 
-std::optional<qint64> templateId(const Json &row) { return tj::intFromText(tj::at(row, "id")); }
-
 QString formatNumber(double v) { return tesmor::formatMoneyHr(v); }
 
-QString numberOrDash(const Json &v)
+QString numberOrDash(const std::optional<double> &v)
 {
-    const std::optional<double> d = tj::doubleOpt(v, true);
-    return d ? formatNumber(*d) : QStringLiteral("-");
+    return v && std::isfinite(*v) ? formatNumber(*v) : QStringLiteral("-");
 }
 
 namespace {
@@ -332,9 +297,9 @@ std::optional<QDateTime> readDateTime(const QString &raw)
 }
 } // namespace
 
-QString dateOrDash(const Json &v)
+QString dateOrDash(const std::optional<QString> &v)
 {
-    const QString t = trim(v.is_string() ? tj::text(v) : QString());
+    const QString t = trim(v.value_or(QString()));
     if (t.isEmpty())
         return QStringLiteral("-");
     if (const auto dt = readDateTime(t))
@@ -342,48 +307,46 @@ QString dateOrDash(const Json &v)
     return t;
 }
 
-double cardNumber(const Json &v) { return tj::doubleOpt(v, true).value_or(0.0); }
-
-TemplateCardTexts templateCard(const Json &row)
+TemplateCardTexts templateCard(const ArtiklPredlozak &row)
 {
-    const double nabavna = cardNumber(tj::at(row, "nabavna"));
-    const double rabat = cardNumber(tj::at(row, "rabat"));
+    const double nabavna = row.nabavna;
+    const double rabat = row.rabat;
     TemplateCardTexts t;
-    t.title = rowText(row, "naziv");
-    t.line = QString::fromUtf8("Šifra: ") + rowText(row, "sifra") + QStringLiteral(" • Rabat: ") + formatNumber(rabat) +
+    t.title = row.naziv;
+    t.line = QString::fromUtf8("Šifra: ") + row.sifra + QStringLiteral(" • Rabat: ") + formatNumber(rabat) +
              QStringLiteral("%");
     t.neto = QStringLiteral("Neto: ") + formatNumber(nabavna * (1 - rabat / 100)) + QString::fromUtf8(" €");
     t.nabavna = QStringLiteral("Nabavna: ") + formatNumber(nabavna) + QString::fromUtf8(" €");
     return t;
 }
 
-RollupCardTexts rollupCard(const Json &row)
+RollupCardTexts rollupCard(const StockRow &row)
 {
     RollupCardTexts t;
-    t.title = rowText(row, "naziv");
-    t.line = QStringLiteral("Sifra: ") + rowText(row, "sifra");
-    const QString lastNabavna = numberOrDash(tj::at(row, "rollup_last_nabavna"));
+    t.title = row.naziv;
+    t.line = QStringLiteral("Sifra: ") + row.sku;
+    const QString lastNabavna = numberOrDash(row.lastNabavna);
     t.chips = {
         QStringLiteral("Zadnja nabavna: ") + (lastNabavna == u"-" ? lastNabavna : lastNabavna + QStringLiteral(" EUR")),
-        QStringLiteral("Zadnja prodaja: ") + dateOrDash(tj::at(row, "rollup_last_sale_date")),
-        QStringLiteral("Zadnja nabava: ") + dateOrDash(tj::at(row, "rollup_last_purchase_date")),
-        QStringLiteral("Prodano 30d: ") + numberOrDash(tj::at(row, "rollup_sold_30d")),
-        QStringLiteral("Prodano 1g: ") + numberOrDash(tj::at(row, "rollup_sold_365d")),
-        QStringLiteral("Zaliha: ") + numberOrDash(tj::at(row, "rollup_stock")),
+        QStringLiteral("Zadnja prodaja: ") + dateOrDash(row.lastSaleDate),
+        QStringLiteral("Zadnja nabava: ") + dateOrDash(row.lastPrimkaDate),
+        QStringLiteral("Prodano 30d: ") + numberOrDash(row.soldQty30d),
+        QStringLiteral("Prodano 1g: ") + numberOrDash(row.soldQty365d),
+        QStringLiteral("Zaliha: ") + numberOrDash(row.wcStock),
     };
     return t;
 }
 
-QList<PricePoint> priceHistoryPoints(const QList<Json> &rows)
+QList<PricePoint> priceHistoryPoints(const QList<CijenaZapis> &rows)
 {
     struct Keyed
     {
         std::optional<QDateTime> at;
-        const Json *row;
+        const CijenaZapis *row;
     };
     std::vector<Keyed> keyed;
-    for (const Json &r : rows)
-        keyed.push_back({readDateTime(tj::text(tj::at(r, "datum"))), &r});
+    for (const CijenaZapis &r : rows)
+        keyed.push_back({readDateTime(r.datum), &r});
     // Dated rows in date order; those whose date does not read keep the
     // server's order after them, so a bad date never reorders the good ones.
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed &a, const Keyed &b) {
@@ -393,13 +356,12 @@ QList<PricePoint> priceHistoryPoints(const QList<Json> &rows)
     });
     QList<PricePoint> out;
     for (size_t i = 0; i < keyed.size(); ++i) {
-        const Json &r = *keyed[i].row;
+        const CijenaZapis &r = *keyed[i].row;
         PricePoint p;
         p.x = double(i);
-        p.nabavna = cardNumber(tj::at(r, "nabavna"));
-        const double rabat = cardNumber(tj::at(r, "rabat"));
-        p.neto = p.nabavna * (1 - rabat / 100);
-        p.datum = keyed[i].at ? keyed[i].at->date().toString(QStringLiteral("dd.MM.yyyy")) : tj::text(tj::at(r, "datum"));
+        p.nabavna = r.nabavna;
+        p.neto = p.nabavna * (1 - r.rabat / 100);
+        p.datum = keyed[i].at ? keyed[i].at->date().toString(QStringLiteral("dd.MM.yyyy")) : r.datum;
         out.push_back(p);
     }
     return out;

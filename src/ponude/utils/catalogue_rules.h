@@ -4,8 +4,11 @@
 // sort orders, keys, texts, paging, typed numbers, save bodies and the
 // header preview's lines.
 #include "core/company/company_profile.h"
+#include "core/offers/artikl_predlozak.h"
 #include "core/offers/dobavljac.h"
+#include "core/offers/dobavljac_prijedlog.h"
 #include "core/offers/kupac.h"
+#include "core/stock/stock_models.h"
 #include "utils/json_utils.h"
 
 #include <QList>
@@ -15,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-struct StockRow;
 
 namespace ponude::catalogue {
 
@@ -48,12 +50,12 @@ QString menuKey(PrimkeDobavljaciSortBy v);  // "naziv", "mjesto", "oib"
 // The direction entry names the current direction.
 QString directionLabel(bool descending); // "Silazno" / "Uzlazno"
 
-// A goods-receipt row's value as text; missing gives "".
-QString rowText(const Json &row, const char *key);
+// A goods-receipt supplier's value of the sort key.
+QString primkeField(const DobavljacPrijedlog &d, PrimkeDobavljaciSortBy key);
 void sortDraft(QList<Dobavljac> &list, DraftDobavljaciSortBy key, bool descending);
-void sortPrimke(QList<Json> &list, PrimkeDobavljaciSortBy key, bool descending);
+void sortPrimke(QList<DobavljacPrijedlog> &list, PrimkeDobavljaciSortBy key, bool descending);
 // Rows whose trimmed OIB is not empty.
-int countWithOib(const QList<Json> &rows);
+int countWithOib(const QList<DobavljacPrijedlog> &rows);
 
 QString dobavljacDetails(const QString &naziv, const QString &kontakt, const QString &email, const QString &telefon,
                          const QString &adresa);
@@ -90,23 +92,18 @@ private:
 
 inline constexpr int kRollupPageSize = 25;
 
-// A template row with "source" "predlozak", "sifra" (else "sku") and
-// "naziv" as texts.
-Json normalizePredlozak(const Json &row);
-// A roll-up row of the "Artikli" tab from one stock row.
-Json rollupRow(const StockRow &s);
-// "sku:" + the upper-cased code ("sifra", else "sku"), else "naziv:" + the
-// normalised name.
-QString artiklKey(const Json &row);
+// "sku:" + the upper-cased code, else "naziv:" + the normalised name.
+QString artiklKey(const ArtiklPredlozak &t);
+QString artiklKey(const StockRow &s);
 // Lower case, runs of white space as one blank, trimmed.
 QString normKey(const QString &text);
 
 struct ArtikliLists
 {
-    QList<Json> templates; // normalised, all of them, server order
-    QList<Json> rollup;    // stock rows not covered by a template nor by an earlier row
+    QList<ArtiklPredlozak> templates; // all of them, server order
+    QList<StockRow> rollup;           // stock rows not covered by a template nor by an earlier row
 };
-ArtikliLists mergeArtikli(const QList<Json> &templateRows, const QList<StockRow> &stock);
+ArtikliLists mergeArtikli(const QList<ArtiklPredlozak> &templates, const QList<StockRow> &stock);
 
 // The user text of a failure's text.
 QString humanError(const QString &text);
@@ -119,18 +116,12 @@ QString pagerText(int page, qint64 total);
 // finite) gives `fallback`.
 double typedNumber(const QString &text, double fallback);
 
-// A template's integer id; none when "id" is not a whole number, so the
-// template cannot be edited, deleted or opened.
-std::optional<qint64> templateId(const Json &row);
-
 // Number format "#,##0.00" of locale hr: 1234.5 -> 1.234,50.
 QString formatNumber(double v);
-// A number or numeric text ("," as the decimal point); absent or unreadable: "-".
-QString numberOrDash(const Json &v);
+// A finite number as formatNumber; absent: "-".
+QString numberOrDash(const std::optional<double> &v);
 // Absent or blank: "-"; a date (or date and time): dd.MM.yyyy; else the text trimmed.
-QString dateOrDash(const Json &v);
-// A lenient number of a template card (absent or unreadable: 0).
-double cardNumber(const Json &v);
+QString dateOrDash(const std::optional<QString> &v);
 
 struct TemplateCardTexts
 {
@@ -139,7 +130,7 @@ struct TemplateCardTexts
     QString neto;    // "Neto: … €"
     QString nabavna; // "Nabavna: … €"
 };
-TemplateCardTexts templateCard(const Json &row);
+TemplateCardTexts templateCard(const ArtiklPredlozak &t);
 
 struct RollupCardTexts
 {
@@ -147,7 +138,7 @@ struct RollupCardTexts
     QString line;       // "Sifra: …"
     QStringList chips;  // six "Label: value"
 };
-RollupCardTexts rollupCard(const Json &row);
+RollupCardTexts rollupCard(const StockRow &s);
 
 // The price history chart: one point pair per row at x = 0, 1, 2 … after
 // sorting by "datum"; rows whose date does not read follow in server order.
@@ -158,7 +149,7 @@ struct PricePoint
     double neto = 0; // nabavna × (1 − rabat / 100)
     QString datum;
 };
-QList<PricePoint> priceHistoryPoints(const QList<Json> &rows);
+QList<PricePoint> priceHistoryPoints(const QList<CijenaZapis> &rows);
 
 // ---------------------------------------------------------------- company profile
 

@@ -39,11 +39,11 @@ QCoro::Task<void> ArtikliCijeneVM::fetch()
     const int page = m_page;
     auto load = [this, q, page](VmOperations::Current current) -> QCoro::Task<void> {
         // Both requests are in flight together.
-        QCoro::Task<QList<Json>> templatesTask = m_api.fetchArtikliSaCijenama(q);
+        QCoro::Task<QList<ArtiklPredlozak>> templatesTask = m_api.fetchArtikliSaCijenama(q);
         const QString sortBy = QStringLiteral("naziv");
         const QString sortDir = QStringLiteral("asc");
         QCoro::Task<StockPage> stockTask = m_stockApi.fetchStockList(page, kRollupPageSize, q, sortBy, sortDir);
-        QList<Json> templates = co_await std::move(templatesTask);
+        QList<ArtiklPredlozak> templates = co_await std::move(templatesTask);
         StockPage stockPage = co_await std::move(stockTask);
         if (!current())
             co_return;
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<QString>> ArtikliCijeneVM::deleteArtikl(qint64 id)
 QCoro::Task<ArtikliCijeneVM::History> ArtikliCijeneVM::priceHistory(qint64 id)
 {
     PonudaApi &api = m_api;
-    auto rows = std::make_shared<QList<Json>>();
+    auto rows = std::make_shared<QList<CijenaZapis>>();
     QCoro::Task<std::optional<QString>> op = m_changes.attempt(
         QString(), [&api, id, rows]() -> QCoro::Task<void> { *rows = co_await api.fetchPovijestCijena(id); }, {},
         VmOperations::Busy::hidden);

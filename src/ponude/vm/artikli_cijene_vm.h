@@ -1,7 +1,8 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
-#include "utils/json_utils.h"
+#include "core/offers/artikl_predlozak.h"
+#include "core/stock/stock_models.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -43,7 +44,7 @@ public:
     // The price history of a template, or the failure's text.
     struct History
     {
-        QList<Json> rows;
+        QList<CijenaZapis> rows;
         std::optional<QString> failure;
     };
     QCoro::Task<History> priceHistory(qint64 id);
@@ -51,8 +52,8 @@ public:
     // Loading from the start, before the screen asks for the first load.
     bool loading() const { return m_ops.busy() || !m_settled; }
     const std::optional<QString> &error() const { return m_ops.error(); }
-    const QList<Json> &templates() const { return m_templates; }
-    const QList<Json> &rollup() const { return m_rollup; }
+    const QList<ArtiklPredlozak> &templates() const { return m_templates; }
+    const QList<StockRow> &rollup() const { return m_rollup; }
     int page() const { return m_page; }
     qint64 total() const { return m_total; }
     int selectedTab() const { return m_selectedTab; }
@@ -67,8 +68,8 @@ private:
     PonudaApi &m_api;
     StockApi &m_stockApi;
     QString m_search;
-    QList<Json> m_templates;
-    QList<Json> m_rollup;
+    QList<ArtiklPredlozak> m_templates;
+    QList<StockRow> m_rollup;
     int m_selectedTab = 1;
     int m_page = 1;
     qint64 m_total = 0;

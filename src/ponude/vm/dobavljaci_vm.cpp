@@ -22,7 +22,7 @@ QCoro::Task<void> DobavljaciVM::fetch()
     const QString search = m_search;
     auto load = [this, search](VmOperations::Current current) -> QCoro::Task<void> {
         if (m_source == DobavljaciSource::primke) {
-            QList<Json> rows = co_await m_api.searchPrimkeSuppliers(search, kPrimkeLimit);
+            QList<DobavljacPrijedlog> rows = co_await m_api.searchPrimkeSuppliers(search, kPrimkeLimit);
             if (!current())
                 co_return;
             sortPrimke(rows, m_primkeSort, m_primkeDesc);

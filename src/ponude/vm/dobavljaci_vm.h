@@ -1,5 +1,6 @@
 #pragma once
 #include "core/offers/dobavljac.h"
+#include "core/offers/dobavljac_prijedlog.h"
 #include "ponude/utils/catalogue_rules.h"
 #include "core/api/state/debounced_list_vm.h"
 
@@ -38,7 +39,7 @@ public:
 
     ponude::catalogue::DobavljaciSource source() const { return m_source; }
     const QList<Dobavljac> &draft() const { return m_draft; }
-    const QList<Json> &primke() const { return m_primke; }
+    const QList<DobavljacPrijedlog> &primke() const { return m_primke; }
     int shownCount() const;
     ponude::catalogue::DraftDobavljaciSortBy draftSort() const { return m_draftSort; }
     bool draftDescending() const { return m_draftDesc; }
@@ -50,7 +51,7 @@ private:
     PonudaApi &m_api;
     ponude::catalogue::DobavljaciSource m_source = ponude::catalogue::DobavljaciSource::primke;
     QList<Dobavljac> m_draft;
-    QList<Json> m_primke;
+    QList<DobavljacPrijedlog> m_primke;
     ponude::catalogue::DraftDobavljaciSortBy m_draftSort = ponude::catalogue::DraftDobavljaciSortBy::naziv;
     bool m_draftDesc = false;
     ponude::catalogue::PrimkeDobavljaciSortBy m_primkeSort = ponude::catalogue::PrimkeDobavljaciSortBy::naziv;

@@ -17,16 +17,10 @@
 #include <climits>
 #include <cmath>
 
-namespace tj = tesmor::json;
 using ponude::priceFormat;
 
 namespace {
 const QString kEuro = QString::fromUtf8(" €");
-
-std::optional<double> hitNumber(const Json &hit, const char *key)
-{
-    return tj::doubleOpt(tj::at(hit, key));
-}
 } // namespace
 
 NovaPonudaScreenState::NovaPonudaScreenState(NovaPonudaServices services, NovaPonudaUi *ui, QObject *parent)
@@ -94,7 +88,7 @@ void NovaPonudaScreenState::setDobavljac(const QString &text)
 {
     m_dobavljac = text;
     if (m_odabraniDobavljac) {
-        const QString picked = tj::text(tj::at(*m_odabraniDobavljac, "naziv"));
+        const QString picked = m_odabraniDobavljac->naziv;
         if (!picked.isEmpty() && tesmor::trim(text) != picked)
             m_odabraniDobavljac.reset();
     }
@@ -142,24 +136,24 @@ QCoro::Task<std::optional<QList<Kupac>>> NovaPonudaScreenState::searchKupci(QStr
                              [api](QString q) { return api->searchPrimatelji(std::move(q)); });
 }
 
-QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchDobavljaci(QString text)
+QCoro::Task<std::optional<QList<DobavljacPrijedlog>>> NovaPonudaScreenState::searchDobavljaci(QString text)
 {
     PonudaApi *api = &m_services.api;
-    return tesmor::newestOnly<Json>(this, std::move(text), m_dobavljacGen, m_dobavljacResults,
+    return tesmor::newestOnly<DobavljacPrijedlog>(this, std::move(text), m_dobavljacGen, m_dobavljacResults,
                             [api](QString q) { return api->searchDobavljaciCombined(std::move(q)); });
 }
 
-QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchSifra(QString text)
+QCoro::Task<std::optional<QList<ArtiklPrijedlog>>> NovaPonudaScreenState::searchSifra(QString text)
 {
     PonudaApi *api = &m_services.api;
-    return tesmor::newestOnly<Json>(this, std::move(text), m_sifraGen, m_sifraResults,
+    return tesmor::newestOnly<ArtiklPrijedlog>(this, std::move(text), m_sifraGen, m_sifraResults,
                             [api](QString q) { return api->searchStavkeBySifraCombined(std::move(q)); });
 }
 
-QCoro::Task<std::optional<QList<Json>>> NovaPonudaScreenState::searchNaziv(QString text)
+QCoro::Task<std::optional<QList<ArtiklPrijedlog>>> NovaPonudaScreenState::searchNaziv(QString text)
 {
     PonudaApi *api = &m_services.api;
-    return tesmor::newestOnly<Json>(this, std::move(text), m_nazivGen, m_nazivResults,
+    return tesmor::newestOnly<ArtiklPrijedlog>(this, std::move(text), m_nazivGen, m_nazivResults,
                             [api](QString q) { return api->searchStavkeByNazivCombined(std::move(q)); });
 }
 
@@ -169,24 +163,24 @@ void NovaPonudaScreenState::pickKupac(const Kupac &k)
     safeNotify();
 }
 
-void NovaPonudaScreenState::pickDobavljac(const Json &entry)
+void NovaPonudaScreenState::pickDobavljac(const DobavljacPrijedlog &entry)
 {
-    m_dobavljac = tj::text(tj::at(entry, "naziv"));
+    m_dobavljac = entry.naziv;
     m_odabraniDobavljac = entry;
     safeNotify();
 }
 
-void NovaPonudaScreenState::pickArticle(const Json &hit)
+void NovaPonudaScreenState::pickArticle(const ArtiklPrijedlog &hit)
 {
     PonudaStavka &s = *m_currentItem;
-    s.sifra = tj::text(tj::at(hit, "sifra"));
-    s.naziv = tj::text(tj::at(hit, "naziv"));
+    s.sifra = hit.sifra;
+    s.naziv = hit.naziv;
     s.sifraController.setText(s.sifra);
     s.nazivController.setText(s.naziv);
-    s.nabavna = hitNumber(hit, "cijena").value_or(0);
-    s.rabat = hitNumber(hit, "rabat").value_or(0);
-    s.pdv = hitNumber(hit, "pdv").value_or(25);
-    const double marza = hitNumber(hit, "marza").value_or(10);
+    s.nabavna = hit.cijena.value_or(0);
+    s.rabat = hit.rabat.value_or(0);
+    s.pdv = hit.pdv.value_or(25);
+    const double marza = hit.marza.value_or(10);
     s.marza = marza;
     s.nabavnaController.setText(priceFormat(s.nabavna));
     s.rabatController.setText(priceFormat(s.rabat));
@@ -208,7 +202,7 @@ bool NovaPonudaScreenState::_acceptFirstDobavljac()
 {
     if (m_dobavljacResults.isEmpty())
         return false;
-    const Json first = m_dobavljacResults.first();
+    const DobavljacPrijedlog first = m_dobavljacResults.first();
     pickDobavljac(first);
     return true;
 }
@@ -217,7 +211,7 @@ bool NovaPonudaScreenState::_acceptFirstSifra()
 {
     if (m_sifraResults.isEmpty())
         return false;
-    const Json first = m_sifraResults.first();
+    const ArtiklPrijedlog first = m_sifraResults.first();
     pickArticle(first);
     return true;
 }
@@ -226,17 +220,9 @@ bool NovaPonudaScreenState::_acceptFirstNaziv()
 {
     if (m_nazivResults.isEmpty())
         return false;
-    const Json first = m_nazivResults.first();
+    const ArtiklPrijedlog first = m_nazivResults.first();
     pickArticle(first);
     return true;
-}
-
-bool NovaPonudaScreenState::isPrimkeSupplier(const Json &entry)
-{
-    const Json &source = tj::at(entry, "source");
-    if (source.is_null())
-        return false;
-    return tj::text(source) != QLatin1String("local");
 }
 
 QCoro::Task<bool> NovaPonudaScreenState::_savePrimatelj(QString naziv, QString oib, QString adresa, QString mjesto,
@@ -248,13 +234,13 @@ QCoro::Task<bool> NovaPonudaScreenState::_savePrimatelj(QString naziv, QString o
         _showError(QStringLiteral("Unesite naziv primatelja."));
         co_return false;
     }
-    Json fields = Json::object();
-    fields["naziv"] = name.toStdString();
-    fields["oib"] = tesmor::trim(oib).toStdString();
-    fields["adresa"] = tesmor::trim(adresa).toStdString();
-    fields["mjesto"] = tesmor::trim(mjesto).toStdString();
-    fields["telefon"] = tesmor::trim(telefon).toStdString();
-    fields["email"] = tesmor::trim(email).toStdString();
+    NoviPrimatelj fields;
+    fields.naziv = name;
+    fields.oib = tesmor::trim(oib);
+    fields.adresa = tesmor::trim(adresa);
+    fields.mjesto = tesmor::trim(mjesto);
+    fields.telefon = tesmor::trim(telefon);
+    fields.email = tesmor::trim(email);
     PonudaApi &api = m_services.api;
     // The recipient dialog shows its own state; no busy state here.
     QCoro::Task<std::optional<QString>> op = m_ops.attempt(
@@ -634,7 +620,7 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
     record.vezaDokument = tesmor::trim(m_veza);
     record.dobavljacNaziv = tesmor::trim(m_dobavljac);
     record.prihvacena = false;
-    const std::optional<qint64> days = _asInt(Json(m_valjanost.toStdString()));
+    const std::optional<qint64> days = tesmor::parseInteger(m_valjanost);
     record.daniValjanja = days && *days >= INT_MIN && *days <= INT_MAX ? int(*days) : 30;
 
     QPointer<NovaPonudaScreenState> self(this);
@@ -649,14 +635,14 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
         } else {
             PonudaSupplierRef ref;
             if (m_odabraniDobavljac) {
-                const Json &pick = *m_odabraniDobavljac;
-                if (isPrimkeSupplier(pick)) {
-                    ref.primkeSupplierId = _asInt(tj::at(pick, "id"));
-                    ref.dobavljacOib = tj::textOpt(tj::at(pick, "oib")).value_or(QString());
-                    ref.dobavljacMjesto = tj::textOpt(tj::at(pick, "mjesto")).value_or(QString());
+                const DobavljacPrijedlog &pick = *m_odabraniDobavljac;
+                if (pick.isPrimke()) {
+                    ref.primkeSupplierId = pick.id;
+                    ref.dobavljacOib = pick.oib;
+                    ref.dobavljacMjesto = pick.mjesto;
                     ref.dobavljacSource = QStringLiteral("primke");
                 } else {
-                    ref.dobavljacId = _asInt(tj::at(pick, "id"));
+                    ref.dobavljacId = pick.id;
                 }
             }
             PonudaApi &api = m_services.api;
@@ -711,15 +697,6 @@ void NovaPonudaScreenState::_showError(const QString &message)
         if (self)
             self->m_errorShowing = false;
     });
-}
-
-std::optional<qint64> NovaPonudaScreenState::_asInt(const Json &v)
-{
-    if (v.is_null())
-        return std::nullopt;
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    return tesmor::parseInteger(tj::literalText(v));
 }
 
 bool NovaPonudaScreenState::_isValidNumber(const QString &text) { return tesmor::readTypedAmount(text).has_value(); }

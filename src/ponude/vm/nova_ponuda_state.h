@@ -11,7 +11,8 @@
 #include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
 #include "core/offers/ponuda_stavka.h"
-#include "utils/json_utils.h"
+#include "core/offers/artikl_prijedlog.h"
+#include "core/offers/dobavljac_prijedlog.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -82,7 +83,7 @@ public:
     const QString &opis() const { return m_opis; }
     const QDateTime &datum() const { return m_datum; }
     const std::optional<QString> &imePrezime() const { return m_imePrezime; }
-    const std::optional<Json> &odabraniDobavljac() const { return m_odabraniDobavljac; }
+    const std::optional<DobavljacPrijedlog> &odabraniDobavljac() const { return m_odabraniDobavljac; }
     void setKupac(const QString &text);
     // The user edited the supplier text: a pick whose name no longer matches goes.
     void setDobavljac(const QString &text);
@@ -95,23 +96,21 @@ public:
     // ---- Suggestions. Each search keeps its answer only while it is the
     // newest of its field; an older one that ends later answers nothing.
     QCoro::Task<std::optional<QList<Kupac>>> searchKupci(QString text);
-    QCoro::Task<std::optional<QList<Json>>> searchDobavljaci(QString text);
-    QCoro::Task<std::optional<QList<Json>>> searchSifra(QString text);
-    QCoro::Task<std::optional<QList<Json>>> searchNaziv(QString text);
+    QCoro::Task<std::optional<QList<DobavljacPrijedlog>>> searchDobavljaci(QString text);
+    QCoro::Task<std::optional<QList<ArtiklPrijedlog>>> searchSifra(QString text);
+    QCoro::Task<std::optional<QList<ArtiklPrijedlog>>> searchNaziv(QString text);
     const QList<Kupac> &kupacResults() const { return m_kupacResults; }
-    const QList<Json> &dobavljacResults() const { return m_dobavljacResults; }
-    const QList<Json> &sifraResults() const { return m_sifraResults; }
-    const QList<Json> &nazivResults() const { return m_nazivResults; }
+    const QList<DobavljacPrijedlog> &dobavljacResults() const { return m_dobavljacResults; }
+    const QList<ArtiklPrijedlog> &sifraResults() const { return m_sifraResults; }
+    const QList<ArtiklPrijedlog> &nazivResults() const { return m_nazivResults; }
     void pickKupac(const Kupac &k);
-    void pickDobavljac(const Json &entry);
-    void pickArticle(const Json &hit);
+    void pickDobavljac(const DobavljacPrijedlog &entry);
+    void pickArticle(const ArtiklPrijedlog &hit);
     // Take the first entry of the last search; false when there was none.
     bool _acceptFirstKupac();
     bool _acceptFirstDobavljac();
     bool _acceptFirstSifra();
     bool _acceptFirstNaziv();
-    // A goods-receipt supplier: "source" anything but "local" (missing is local).
-    static bool isPrimkeSupplier(const Json &entry);
     // "Spremi" of the add-recipient dialog: a blank name or a refusal shows
     // its error and answers false (the dialog stays); on success the
     // recipient field takes the trimmed name.
@@ -175,7 +174,6 @@ public:
     bool errorShowing() const { return m_errorShowing; }
 
     // ---- Small rules, public for tests.
-    static std::optional<qint64> _asInt(const Json &v);
     static bool _isValidNumber(const QString &text);
     static double _parsePctController(const QString &text);
     static QString rememberKey(const PonudaStavka &s);
@@ -194,9 +192,10 @@ private:
     QString m_calc[4] = {QStringLiteral("10,00"), QStringLiteral("10,00"), QStringLiteral("10,00"),
                          QStringLiteral("25,00")};
     QList<Kupac> m_kupacResults;
-    QList<Json> m_dobavljacResults, m_nazivResults, m_sifraResults;
+    QList<DobavljacPrijedlog> m_dobavljacResults;
+    QList<ArtiklPrijedlog> m_nazivResults, m_sifraResults;
     quint64 m_kupacGen = 0, m_dobavljacGen = 0, m_nazivGen = 0, m_sifraGen = 0;
-    std::optional<Json> m_odabraniDobavljac;
+    std::optional<DobavljacPrijedlog> m_odabraniDobavljac;
     double m_minimalnaMarza = 5.0;
     QHash<QString, double> m_rememberedMpc;
     std::vector<Item> m_stavke;

@@ -4,37 +4,26 @@
 #include "core/offers/ponuda_api.h"
 #include "core/offers/round2.h"
 #include "utils/coro_utils.h"
-#include "utils/reader_error.h"
 
 #include <QPointer>
 #include <algorithm>
-#include <cmath>
 #include <optional>
-
-namespace tj = tesmor::json;
 
 namespace ponude {
 
 QString mLabel(int month) { return month >= 1 && month <= 12 ? kMonthLabels[size_t(month - 1)] : QString(); }
 
-QList<MonthPoint> monthSeries(const QList<Json> &rows)
+QList<MonthPoint> monthSeries(const QList<PrihvaceneMjesec> &rows)
 {
     QList<MonthPoint> out;
     for (int m = 1; m <= 12; ++m)
         out.push_back({mLabel(m), 0, 0});
-    for (const Json &row : rows) {
-        const Json &mjesec = tj::at(row, "mjesec");
-        if (mjesec.is_null())
+    for (const PrihvaceneMjesec &row : rows) {
+        if (!row.mjesec)
             continue;
-        if (!mjesec.is_number())
-            throw tesmor::ReaderError(
-                QStringLiteral("Neispravan odgovor poslužitelja: \"mjesec\" nije broj."));
-        const double m = mjesec.get<double>();
-        if (!std::isfinite(m) || m < 1 || m >= 13)
-            continue;
-        MonthPoint &p = out[int(m) - 1];
-        p.count = qint64(tj::strictNumber(row, "prihvacene_count"));
-        p.value = tj::strictNumber(row, "prihvacene_ukupno");
+        MonthPoint &p = out[*row.mjesec - 1];
+        p.count = row.count;
+        p.value = row.value;
     }
     return out;
 }
@@ -126,7 +115,7 @@ QCoro::Task<void> PonudeDashboardVM::fetchDashboardData()
     const int year = yearInt();
     auto load = [this, year](VmOperations::Current current) -> QCoro::Task<void> {
         const PonudeDashboardSummary summary = co_await m_api.fetchDashboardSummary(year);
-        const QList<Json> rows = co_await m_api.fetchPrihvacenePoMjesecima(year);
+        const QList<PrihvaceneMjesec> rows = co_await m_api.fetchPrihvacenePoMjesecima(year);
         QList<MonthPoint> months = monthSeries(rows);
         QList<std::pair<QString, double>> top = co_await m_api.fetchTopKupciPrihvacene(year);
         const QList<Ponuda> all = co_await m_api.fetchPonudeFiltered();

@@ -6,7 +6,7 @@
 #include "core/api/state/vm_operations.h"
 #include "core/offers/ponuda_api.h"
 #include "core/offers/ponuda.h"
-#include "utils/json_utils.h"
+#include "core/offers/prihvacene_mjesec.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -36,11 +36,9 @@ struct MonthPoint
     double value = 0; // accepted value
     qint64 count = 0; // accepted offers
 };
-// Twelve months from the server's rows: a row whose "mjesec" is absent or
-// outside 1..12 is skipped; a month without a row stays 0. "mjesec",
-// "prihvacene_count" or "prihvacene_ukupno" of another kind than a number
-// throws (the load fails).
-QList<MonthPoint> monthSeries(const QList<Json> &rows);
+// Twelve months from the server's rows: a row without a month (see
+// PrihvaceneMjesec) is skipped; a month without a row stays 0.
+QList<MonthPoint> monthSeries(const QList<PrihvaceneMjesec> &rows);
 
 // The six newest offers by date, newest first.
 QList<Ponuda> newestOffers(QList<Ponuda> offers, int count = 6);

@@ -66,37 +66,46 @@ void PovratRobeState::setNapomena(const QString &text)
     safeNotify();
 }
 
+namespace {
+
+// The search's suggestions as the return form keeps them. The combined search
+// builds its own suppliers' hits from their records, so their id is a whole
+// number whenever it is there.
+QList<DobavljacHit> supplierHits(const QList<DobavljacPrijedlog> &rows)
+{
+    QList<DobavljacHit> hits;
+    for (const DobavljacPrijedlog &r : rows)
+        hits << DobavljacHit{r.id, r.naziv, r.oib, r.mjesto, r.email, r.telefon, !r.isPrimke()};
+    return hits;
+}
+
+QList<ArtiklHit> articleHits(const QList<ArtiklPrijedlog> &rows)
+{
+    QList<ArtiklHit> hits;
+    for (const ArtiklPrijedlog &r : rows)
+        hits << ArtiklHit{r.sifra, r.naziv};
+    return hits;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<QList<DobavljacHit>>> PovratRobeState::searchDobavljaci(QString text)
 {
     PonudaApi &api = m_services.api;
     return tesmor::newestOnly<DobavljacHit>(this, std::move(text), m_dobavljacGen, m_dobavljacHits,
                                             [&api](QString q) -> QCoro::Task<QList<DobavljacHit>> {
-                                                const QList<Json> rows = co_await api.searchDobavljaciCombined(q);
-                                                QList<DobavljacHit> hits;
-                                                for (const Json &r : rows)
-                                                    hits << DobavljacHit::fromJson(r);
-                                                co_return hits;
+                                                const QList<DobavljacPrijedlog> rows =
+                                                    co_await api.searchDobavljaciCombined(q);
+                                                co_return supplierHits(rows);
                                             });
 }
-
-namespace {
-
-QList<ArtiklHit> articleHits(const QList<Json> &rows)
-{
-    QList<ArtiklHit> hits;
-    for (const Json &r : rows)
-        hits << ArtiklHit::fromJson(r);
-    return hits;
-}
-
-} // namespace
 
 QCoro::Task<std::optional<QList<ArtiklHit>>> PovratRobeState::searchSifra(QString text)
 {
     PonudaApi &api = m_services.api;
     return tesmor::newestOnly<ArtiklHit>(this, std::move(text), m_sifraGen, m_sifraHits,
                                          [&api](QString q) -> QCoro::Task<QList<ArtiklHit>> {
-                                             const QList<Json> rows = co_await api.searchStavkeBySifraCombined(q);
+                                             const QList<ArtiklPrijedlog> rows = co_await api.searchStavkeBySifraCombined(q);
                                              co_return articleHits(rows);
                                          });
 }
@@ -106,7 +115,7 @@ QCoro::Task<std::optional<QList<ArtiklHit>>> PovratRobeState::searchNaziv(QStrin
     PonudaApi &api = m_services.api;
     return tesmor::newestOnly<ArtiklHit>(this, std::move(text), m_nazivGen, m_nazivHits,
                                          [&api](QString q) -> QCoro::Task<QList<ArtiklHit>> {
-                                             const QList<Json> rows = co_await api.searchStavkeByNazivCombined(q);
+                                             const QList<ArtiklPrijedlog> rows = co_await api.searchStavkeByNazivCombined(q);
                                              co_return articleHits(rows);
                                          });
 }

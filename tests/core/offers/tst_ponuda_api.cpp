@@ -326,7 +326,7 @@ private slots:
         auto run = [call](PonudaApi &api) -> QCoro::Task<void> {
             const QString t = QString::fromLatin1("x");
             const SettingsMap settings{{t, t}};
-            const Json empty = Json::object();
+            const NoviPrimatelj empty;
             const QList<Json> noItems;
             const QDate day(2026, 1, 2);
             switch (call) {
@@ -477,10 +477,11 @@ private slots:
             rollup.push_back(Json{{"sifra", "R" + std::to_string(i % 17)}, {"naziv", "x"}, {"source", "old"}});
         f.answer("/sku_rollup_search.php", Json{{"data", rollup}});
         f.answer("/artikli_search.php", rows({Json{{"sifra", "L1"}}}));
-        QList<Json> out = await(f.api.searchStavkeBySifraCombined(QStringLiteral(" r ")));
+        QList<ArtiklPrijedlog> out = await(f.api.searchStavkeBySifraCombined(QStringLiteral(" r ")));
         QCOMPARE(out.size(), 15);
-        QCOMPARE(out[0]["source"], Json("rollup"));
-        QCOMPARE(out[14]["sifra"], Json("R14"));
+        QCOMPARE(out[0].source, std::optional<QString>("rollup"));
+        QVERIFY(out[0].fromRollup());
+        QCOMPARE(out[14].sifra, QStringLiteral("R14"));
         QCOMPARE(f.server.requestCount(), size_t(2)); // both requests are made
         QCOMPARE(f.lastQuery(), (Q{kv("q", "r"), kv("mode", "sifra"), kv("limit", "15")}));
 
@@ -491,8 +492,9 @@ private slots:
                                               Json{{"sifra", "Z"}}}));
         out = await(f.api.searchStavkeByNazivCombined(QStringLiteral("k")));
         QCOMPARE(out.size(), 3);
-        QCOMPARE(out[0]["sifra"], Json("ab-12"));
-        QCOMPARE(out[2]["source"], Json("local"));
+        QCOMPARE(out[0].sifra, QStringLiteral("ab-12"));
+        QCOMPARE(out[2].source, std::optional<QString>("local"));
+        QVERIFY(!out[2].fromRollup());
     }
 
     void combinedSuppliers()
@@ -501,10 +503,12 @@ private slots:
         f.answer("/primke_suppliers.php", rows({Json{{"id", 1}, {"naziv", "Elko"}, {"oib", "111"}, {"mjesto", "Split"}},
                                                 Json{{"id", 2}, {"naziv", "Elko 2"}, {"oib", " 111 "}}}));
         f.answer("/dobavljaci_search.php", rows({Json{{"id", 9}, {"naziv", "Elko"}, {"email", "e@e.hr"}}}));
-        const QList<Json> out = await(f.api.searchDobavljaciCombined(QStringLiteral("el")));
+        const QList<DobavljacPrijedlog> out = await(f.api.searchDobavljaciCombined(QStringLiteral("el")));
         QCOMPARE(out.size(), 2);
-        QCOMPARE(out[0], (Json{{"id", 1}, {"naziv", "Elko"}, {"oib", "111"}, {"mjesto", "Split"}, {"source", "primke"}}));
-        QCOMPARE(out[1], (Json{{"id", 9}, {"naziv", "Elko"}, {"email", "e@e.hr"}, {"telefon", nullptr}, {"source", "local"}}));
+        QCOMPARE(out[0], (DobavljacPrijedlog{1, "Elko", "111", "Split", {}, {}, QStringLiteral("primke")}));
+        QVERIFY(out[0].isPrimke());
+        QCOMPARE(out[1], (DobavljacPrijedlog{9, "Elko", {}, {}, "e@e.hr", {}, QStringLiteral("local")}));
+        QVERIFY(!out[1].isPrimke());
         QCOMPARE(f.lastQuery(), (Q{kv("q", "el"), kv("limit", "15")}));
     }
 

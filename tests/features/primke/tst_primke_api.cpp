@@ -112,7 +112,7 @@ private slots:
         QTest::newRow("fetchSuppliers: element no object") << "fetchSuppliers" << R"({"ok":true,"data":[{"id":1},2]})"
                                                            << "Exception: Neispravan odgovor poslužitelja: \"data\" nije očekivanog oblika.";
         QTest::newRow("fetchStats: data list") << "fetchStats" << R"({"ok":true,"data":[]})"
-                                               << "Exception: Neispravan odgovor poslužitelja: \"data\" nije očekivanog oblika.";
+                                               << "Exception: Neispravan odgovor poslužitelja: \"data\" nije objekt.";
         QTest::newRow("fetchDocs: items text") << "fetchDocs" << R"({"ok":true,"items":"x"})"
                                                << "Exception: Neispravan odgovor poslužitelja: \"items\" nije očekivanog oblika.";
         QTest::newRow("fetchDocDetails: lines object") << "fetchDocDetails" << R"({"ok":true,"lines":{}})"

@@ -27,11 +27,11 @@
 #include "ponude/widgets/ponude_month_chart.h"
 #include "ponude/widgets/stavka_editor_dialog.h"
 #include "support/test_env.h"
+#include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QPointer>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -204,20 +204,14 @@ Ponuda offerWithItem()
     return p;
 }
 
-// Two clicks in quick succession would make a double click, which a tap
-// ignores: a user pauses.
-void pauseBetweenClicks()
-{
-    static QElapsedTimer last;
-    if (last.isValid() && last.elapsed() < QApplication::doubleClickInterval() + 20)
-        QTest::qWait(int(QApplication::doubleClickInterval() + 20 - last.elapsed()));
-    last.start();
-}
-
-// Clicks `w` once it has its place (a control that was just rebuilt).
+// Clicks `w` once it has its place: a control that was just rebuilt or
+// shown is clicked after the layout pass that places it and after the
+// animations that move it, whatever the machine's speed. QTest stamps each
+// click 500 ms after the last one, so two clicks never make a double click.
 void clickPlaced(QPointer<QWidget> p)
 {
-    QTRY_VERIFY(p && p->isVisible() && p->window()->rect().contains(p->mapTo(p->window(), p->rect().center())));
+    QTRY_VERIFY(p && p->isVisible() && viewSettled(p->window()) &&
+                p->window()->rect().contains(p->mapTo(p->window(), p->rect().center())));
     userClickCentre(p, QRectF(QPointF(0, 0), QSizeF(p->size())));
     QCoreApplication::processEvents();
 }
@@ -225,22 +219,19 @@ void clickPlaced(QPointer<QWidget> p)
 void click(QWidget *w)
 {
     QVERIFY(w);
-    QPointer<QWidget> p(w);
-    pauseBetweenClicks();
-    clickPlaced(p);
+    clickPlaced(QPointer<QWidget>(w));
 }
 
-// A screen's control found by its name after the pause: the details screen
-// builds its buttons again whenever its state changes, so a pointer taken
-// before the pause may be gone by the time of the click.
+// A screen's control found by its name once the view has settled: the
+// details screen builds its buttons again whenever its state changes, so a
+// pointer taken earlier may be gone by the time of the click.
 void clickNamed(QWidget *root, const char *name)
 {
     QPointer<QWidget> r(root);
-    pauseBetweenClicks();
     const auto find = [r, name]() -> QWidget * {
         return r ? r->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
     };
-    QTRY_VERIFY(find() && find()->isVisible());
+    QTRY_VERIFY(r && viewSettled(r->window()) && find() && find()->isVisible());
     clickPlaced(find());
 }
 

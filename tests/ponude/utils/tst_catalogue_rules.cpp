@@ -11,7 +11,7 @@
 
 using namespace ponude::catalogue;
 
-Q_DECLARE_METATYPE(QList<Json>)
+Q_DECLARE_METATYPE(QList<ArtiklPredlozak>)
 Q_DECLARE_METATYPE(QList<StockRow>)
 
 namespace {
@@ -22,20 +22,20 @@ StockRow stock(const char *sku, const char *naziv)
     s.naziv = QString::fromUtf8(naziv);
     return s;
 }
-Json tmpl(const char *sifra, const char *naziv)
+ArtiklPredlozak tmpl(const char *sifra, const char *naziv)
 {
     Json j = Json::object();
     j["id"] = 1;
     if (sifra)
         j["sifra"] = sifra;
     j["naziv"] = naziv;
-    return j;
+    return ArtiklPredlozak::fromJson(j);
 }
-QStringList names(const QList<Json> &rows)
+template <typename Row> QStringList names(const QList<Row> &rows)
 {
     QStringList out;
-    for (const Json &r : rows)
-        out << rowText(r, "naziv");
+    for (const Row &r : rows)
+        out << r.naziv;
     return out;
 }
 Kupac kupac(const char *naziv, const char *oib)
@@ -54,45 +54,46 @@ class TstCatalogueRules : public QObject
 private slots:
     void rollupDeduplication_data()
     {
-        QTest::addColumn<QList<Json>>("templates");
+        QTest::addColumn<QList<ArtiklPredlozak>>("templates");
         QTest::addColumn<QList<StockRow>>("stock");
         QTest::addColumn<QStringList>("kept");
 
-        QTest::newRow("code in another case") << QList<Json>{tmpl("ab-1", "Predložak")}
+        QTest::newRow("code in another case") << QList<ArtiklPredlozak>{tmpl("ab-1", "Predložak")}
                                               << QList<StockRow>{stock("AB-1", "Roba"), stock("X", "Druga")}
                                               << QStringList{"Druga"};
         QTest::newRow("no code, names differ in case and spacing")
-            << QList<Json>{} << QList<StockRow>{stock("", "Kabel  PP/J 3x1,5"), stock(" ", " kabel pp/j   3X1,5 ")}
+            << QList<ArtiklPredlozak>{} << QList<StockRow>{stock("", "Kabel  PP/J 3x1,5"), stock(" ", " kabel pp/j   3X1,5 ")}
             << QStringList{"Kabel  PP/J 3x1,5"};
         QTest::newRow("blank template code hides the same name")
-            << QList<Json>{tmpl("  ", "  Kabel PP/J")} << QList<StockRow>{stock("", "kabel   pp/j")} << QStringList{};
+            << QList<ArtiklPredlozak>{tmpl("  ", "  Kabel PP/J")} << QList<StockRow>{stock("", "kabel   pp/j")} << QStringList{};
         QTest::newRow("sku stands in for a missing sifra")
-            << QList<Json>{Json{{"id", 2}, {"sku", "zz-9"}, {"naziv", "T"}}} << QList<StockRow>{stock("ZZ-9", "R")}
+            << QList<ArtiklPredlozak>{ArtiklPredlozak::fromJson(Json{{"id", 2}, {"sku", "zz-9"}, {"naziv", "T"}})}
+            << QList<StockRow>{stock("ZZ-9", "R")}
             << QStringList{};
-        QTest::newRow("same code twice on the page") << QList<Json>{}
+        QTest::newRow("same code twice on the page") << QList<ArtiklPredlozak>{}
                                                      << QList<StockRow>{stock("a1", "Prvi"), stock("A1 ", "Drugi")}
                                                      << QStringList{"Prvi"};
     }
     void rollupDeduplication()
     {
-        QFETCH(QList<Json>, templates);
+        QFETCH(QList<ArtiklPredlozak>, templates);
         QFETCH(QList<StockRow>, stock);
         QFETCH(QStringList, kept);
         const ArtikliLists l = mergeArtikli(templates, stock);
         QCOMPARE(names(l.rollup), kept);
-        QCOMPARE(l.templates.size(), templates.size());
-        for (const Json &r : l.rollup)
-            QCOMPARE(rowText(r, "source"), QStringLiteral("rollup"));
+        QCOMPARE(l.templates, templates);
     }
 
     void templatesWithOneCodeBothStayAndAreNormalised()
     {
-        Json noName = Json{{"id", 3}, {"sku", "S-1"}};
+        const ArtiklPredlozak noName = ArtiklPredlozak::fromJson(Json{{"id", 3}, {"sku", "S-1"}});
         const ArtikliLists l = mergeArtikli({tmpl("K", "A"), tmpl("K", "B"), noName}, {});
         QCOMPARE(names(l.templates), (QStringList{"A", "B", ""}));
-        QCOMPARE(rowText(l.templates[2], "sifra"), QStringLiteral("S-1"));
-        QCOMPARE(rowText(l.templates[2], "source"), QStringLiteral("predlozak"));
-        QCOMPARE(artiklKey(Json{{"sifra", " ab-12 "}}), QStringLiteral("sku:AB-12"));
+        QCOMPARE(l.templates[2].sifra, QStringLiteral("S-1"));
+        // "sifra" wins over "sku" unless it is null.
+        QCOMPARE(ArtiklPredlozak::fromJson(Json{{"sifra", "A"}, {"sku", "B"}}).sifra, QStringLiteral("A"));
+        QCOMPARE(ArtiklPredlozak::fromJson(Json{{"sifra", nullptr}, {"sku", "B"}}).sifra, QStringLiteral("B"));
+        QCOMPARE(artiklKey(ArtiklPredlozak::fromJson(Json{{"sifra", " ab-12 "}})), QStringLiteral("sku:AB-12"));
         QCOMPARE(normKey(QStringLiteral("  Kabel   PP/J 3x1,5 ")), QStringLiteral("kabel pp/j 3x1,5"));
     }
 
@@ -159,6 +160,7 @@ private slots:
 
     void templateIdMustBeWhole()
     {
+        const auto templateId = [](const Json &row) { return ArtiklPredlozak::fromJson(row).id; };
         QCOMPARE(templateId(Json{{"id", 7}}), std::optional<qint64>(7));
         QCOMPARE(templateId(Json{{"id", "7"}}), std::optional<qint64>(7));
         QVERIFY(!templateId(Json{{"id", 7.5}}));
@@ -174,21 +176,22 @@ private slots:
         s.lastPrimkaDate = QStringLiteral("5.3.2024.");
         s.soldQty30d = 3;
         s.soldQty365d = 40;
-        const RollupCardTexts t = rollupCard(rollupRow(s));
+        const RollupCardTexts t = rollupCard(s);
         QCOMPARE(t.line, QStringLiteral("Sifra: AB"));
         QCOMPARE(t.chips, (QStringList{"Zadnja nabavna: 1.234,50 EUR", "Zadnja prodaja: 05.03.2024",
                                        "Zadnja nabava: 5.3.2024.", "Prodano 30d: 3,00", "Prodano 1g: 40,00",
                                        "Zaliha: -"}));
-        Json row = rollupRow(stock("X", "Y"));
-        row["rollup_last_nabavna"] = "12,5";
-        row["rollup_last_sale_date"] = "  ";
-        row["rollup_stock"] = "nije broj";
+        // The stock record reads a decimal comma; a blank date or a stock
+        // that does not read shows as "-".
+        const StockRow row = StockRow::fromJson(
+            Json{{"sku", "X"}, {"naziv", "Y"}, {"last_nabavna", "12,5"}, {"last_sale_date", "  "}, {"wc_stock", "nije broj"}});
         const RollupCardTexts u = rollupCard(row);
         QCOMPARE(u.chips[0], QStringLiteral("Zadnja nabavna: 12,50 EUR"));
         QCOMPARE(u.chips[1], QStringLiteral("Zadnja prodaja: -"));
         QCOMPARE(u.chips[5], QStringLiteral("Zaliha: -"));
 
-        const TemplateCardTexts c = templateCard(Json{{"naziv", "T"}, {"sifra", "S"}, {"nabavna", 20}, {"rabat", 10}});
+        const TemplateCardTexts c =
+            templateCard(ArtiklPredlozak::fromJson(Json{{"naziv", "T"}, {"sifra", "S"}, {"nabavna", 20}, {"rabat", "10,0"}}));
         QCOMPARE(c.line, QString::fromUtf8("Šifra: S • Rabat: 10,00%"));
         QCOMPARE(c.neto, QString::fromUtf8("Neto: 18,00 €"));
         QCOMPARE(c.nabavna, QString::fromUtf8("Nabavna: 20,00 €"));
@@ -196,13 +199,13 @@ private slots:
 
     void historyPoints()
     {
-        const QList<Json> rows{
-            Json{{"datum", "2024-03-03"}, {"nabavna", 30}, {"rabat", 0}},
-            Json{{"datum", "nepoznat"}, {"nabavna", 99}},
-            Json{{"datum", "2024-03-01 08:00:00"}, {"nabavna", 20}, {"rabat", 10}},
-            Json{{"datum", "2024-03-02"}, {"nabavna", "25"}, {"rabat", nullptr}},
-            Json{{"nabavna", 1}},
-        };
+        QList<CijenaZapis> rows;
+        for (const Json &row : {Json{{"datum", "2024-03-03"}, {"nabavna", 30}, {"rabat", 0}},
+                                Json{{"datum", "nepoznat"}, {"nabavna", 99}},
+                                Json{{"datum", "2024-03-01 08:00:00"}, {"nabavna", 20}, {"rabat", 10}},
+                                Json{{"datum", "2024-03-02"}, {"nabavna", "25"}, {"rabat", nullptr}},
+                                Json{{"nabavna", 1}}})
+            rows << CijenaZapis::fromJson(row);
         const QList<PricePoint> p = priceHistoryPoints(rows);
         QCOMPARE(p.size(), 5);
         QList<double> xs, ys, neto;
@@ -248,8 +251,10 @@ private slots:
 
     void supplierSortsAndTexts()
     {
-        QList<Json> rows{Json{{"naziv", "Šumar"}, {"oib", "  "}}, Json{{"naziv", "zeta"}, {"oib", "123"}},
-                         Json{{"naziv", "Alfa"}, {"mjesto", "Split"}}};
+        QList<DobavljacPrijedlog> rows;
+        for (const Json &row : {Json{{"naziv", "Šumar"}, {"oib", "  "}}, Json{{"naziv", "zeta"}, {"oib", "123"}},
+                                Json{{"naziv", "Alfa"}, {"mjesto", "Split"}}})
+            rows << DobavljacPrijedlog::fromJson(row);
         sortPrimke(rows, PrimkeDobavljaciSortBy::naziv, false);
         QCOMPARE(names(rows), (QStringList{"Alfa", "zeta", "Šumar"}));
         sortPrimke(rows, PrimkeDobavljaciSortBy::oib, false);

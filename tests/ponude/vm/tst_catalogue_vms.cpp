@@ -244,12 +244,12 @@ private slots:
         QVERIFY(vm.source() == ponude::catalogue::DobavljaciSource::primke);
         await(vm.fetch());
         QCOMPARE(vm.primke().size(), 3);
-        QCOMPARE(ponude::catalogue::rowText(vm.primke()[2], "naziv"), QString::fromUtf8("Šumar"));
+        QCOMPARE(vm.primke()[2].naziv, QString::fromUtf8("Šumar"));
         QCOMPARE(param(f.requestsTo("/primke_suppliers.php")[0], "limit"), std::string("500"));
 
         vm.chooseSort(QStringLiteral("oib"));
         QTRY_VERIFY(!vm.loading());
-        QCOMPARE(ponude::catalogue::rowText(vm.primke()[0], "naziv"), QStringLiteral("Zeta"));
+        QCOMPARE(vm.primke()[0].naziv, QStringLiteral("Zeta"));
         vm.setSource(ponude::catalogue::DobavljaciSource::draft);
         QTRY_VERIFY(!vm.loading() && vm.draft().size() == 2);
         QCOMPARE(vm.draft()[0].naziv, QStringLiteral("A"));
@@ -277,7 +277,7 @@ private slots:
         await(vm.fetch());
         QCOMPARE(vm.templates().size(), 1);
         QCOMPARE(vm.rollup().size(), 1);
-        QCOMPARE(ponude::catalogue::rowText(vm.rollup()[0], "naziv"), QStringLiteral("Drugi"));
+        QCOMPARE(vm.rollup()[0].naziv, QStringLiteral("Drugi"));
         QCOMPARE(vm.total(), qint64(26));
         QVERIFY(vm.canGoForward());
         QVERIFY(!vm.canGoBack());

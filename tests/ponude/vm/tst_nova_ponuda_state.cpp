@@ -492,9 +492,10 @@ private slots:
         QFETCH(QStringList, absent);
         Fixture f;
         f.fillHeader();
-        const Json primke{{"id", 12}, {"naziv", "Elektro Sever"}, {"oib", "12345678901"}, {"mjesto", "Zagreb"},
-                          {"source", "primke"}};
-        const Json own{{"id", "9"}, {"naziv", "Vlastiti"}, {"email", "a@b.hr"}, {"telefon", ""}, {"source", "local"}};
+        const DobavljacPrijedlog primke = DobavljacPrijedlog::fromJson(
+            Json{{"id", 12}, {"naziv", "Elektro Sever"}, {"oib", "12345678901"}, {"mjesto", "Zagreb"}, {"source", "primke"}});
+        const DobavljacPrijedlog own = DobavljacPrijedlog::fromJson(
+            Json{{"id", "9"}, {"naziv", "Vlastiti"}, {"email", "a@b.hr"}, {"telefon", ""}, {"source", "local"}});
         if (how == 0 || how == 2 || how == 3)
             f.state->pickDobavljac(primke);
         if (how == 1)
@@ -690,26 +691,30 @@ private slots:
         QCOMPARE(f.state->kupac(), QStringLiteral("Novi kupac"));
     }
 
-    void asInt_data()
+    // The id of a picked supplier, and whether it came from the goods receipts.
+    void supplierPick_data()
     {
         QTest::addColumn<QString>("json");
         QTest::addColumn<qint64>("value");
         QTest::addColumn<bool>("present");
-        QTest::newRow("null") << "null" << qint64(0) << false;
-        QTest::newRow("whole") << "12" << qint64(12) << true;
-        QTest::newRow("text") << "\"15\"" << qint64(15) << true;
-        QTest::newRow("real") << "12.0" << qint64(0) << false;
-        QTest::newRow("word") << "\"x\"" << qint64(0) << false;
+        QTest::addColumn<bool>("primke");
+        QTest::newRow("null, no source") << R"({"id":null})" << qint64(0) << false << false;
+        QTest::newRow("whole, local") << R"({"id":12,"source":"local"})" << qint64(12) << true << false;
+        QTest::newRow("text, primke") << R"({"id":"15","source":"primke"})" << qint64(15) << true << true;
+        QTest::newRow("real, null source") << R"({"id":12.0,"source":null})" << qint64(0) << false << false;
+        QTest::newRow("word, other source") << R"({"id":"x","source":"x"})" << qint64(0) << false << true;
     }
-    void asInt()
+    void supplierPick()
     {
         QFETCH(QString, json);
         QFETCH(qint64, value);
         QFETCH(bool, present);
-        const auto got = NovaPonudaScreenState::_asInt(Json::parse(json.toStdString()));
-        QCOMPARE(got.has_value(), present);
+        QFETCH(bool, primke);
+        const DobavljacPrijedlog d = DobavljacPrijedlog::fromJson(Json::parse(json.toStdString()));
+        QCOMPARE(d.id.has_value(), present);
         if (present)
-            QCOMPARE(*got, value);
+            QCOMPARE(*d.id, value);
+        QCOMPARE(d.isPrimke(), primke);
     }
 };
 

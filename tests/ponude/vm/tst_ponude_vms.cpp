@@ -565,8 +565,10 @@ private slots:
         QFETCH(double, march);
         QFETCH(qint64, marchCount);
         QFETCH(bool, fails);
-        QList<Json> list(rows.begin(), rows.end());
         try {
+            QList<PrihvaceneMjesec> list;
+            for (const Json &row : rows)
+                list << PrihvaceneMjesec::fromJson(row);
             const QList<MonthPoint> m = monthSeries(list);
             QVERIFY(!fails);
             QCOMPARE(m.size(), 12);

@@ -361,17 +361,20 @@ private slots:
     void newestSearchWins()
     {
         Fixture f;
-        f.server.get("/public/artikli_search.php", [&](const httplib::Request &req, httplib::Response &res) {
+        const Latch olderAnswer = f.server.latch();
+        f.server.get("/public/artikli_search.php", [&f, olderAnswer](const httplib::Request &req, httplib::Response &res) {
             const std::string q = req.get_param_value("q");
             if (q == "ka")
-                f.server.sleepFor(std::chrono::milliseconds(400));
+                olderAnswer.wait();
             TestServer::json(res, Json{{"ok", true}, {"data", Json::array({Json{{"sifra", q}, {"naziv", "N-" + q}}})}});
         });
         f.canned.answer("/sku_rollup_search.php", Json{{"ok", true}, {"data", Json::array()}});
         auto older = f.state->searchSifra(QStringLiteral("ka"));
+        QTRY_COMPARE(olderAnswer.held(), 1);
         auto newer = f.state->searchSifra(QStringLiteral("kab"));
         const auto newHits = await(std::move(newer));
         QVERIFY(newHits && newHits->size() == 1);
+        olderAnswer.open();
         QVERIFY(!await(std::move(older)));
         QCOMPARE(f.state->sifraHits().size(), 1);
         QVERIFY(f.state->acceptFirstSifra());

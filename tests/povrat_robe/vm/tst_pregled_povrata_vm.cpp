@@ -84,16 +84,19 @@ private slots:
     void newestAnswerShown()
     {
         Fixture f;
-        f.server.get("/public/povrat_robe_list.php", [&](const httplib::Request &req, httplib::Response &res) {
+        const Latch olderAnswer = f.server.latch();
+        f.server.get("/public/povrat_robe_list.php", [olderAnswer](const httplib::Request &req, httplib::Response &res) {
             const bool old = req.get_param_value("q") == "old";
             if (old)
-                f.server.sleepFor(std::chrono::milliseconds(400));
+                olderAnswer.wait();
             TestServer::json(res, Json{{"ok", true}, {"data", Json::array({row(1, old ? "OLD" : "NEW", "2026-01-02")})}});
         });
         f.vm->setSearch(QStringLiteral("old"));
         auto older = f.vm->fetch();
+        QTRY_COMPARE(olderAnswer.held(), 1);
         f.vm->setSearch(QStringLiteral("new"));
         await(f.vm->fetch());
+        olderAnswer.open();
         await(std::move(older));
         QCOMPARE(f.numbers(), QStringList{QStringLiteral("NEW")});
         QVERIFY(!f.vm->loading());

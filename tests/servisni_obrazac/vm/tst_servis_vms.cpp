@@ -34,6 +34,8 @@ struct FormServer
     Json listAnswer = Json{{"ok", true}, {"data", {{"rows", Json::array()}}}};
     Json deleteAnswer = Json{{"ok", true}};
     Json getAnswer = Json{{"ok", true}, {"data", Json::object()}};
+    // The search "sporo" is answered only once this opens.
+    Latch slowSearch = server.latch();
 
     FormServer()
     {
@@ -58,7 +60,7 @@ struct FormServer
         server.get("/public/servis_forms/list.php", [this](const httplib::Request &req, httplib::Response &res) {
             if (req.has_param("q") && req.get_param_value("q") == "sporo") {
                 // An answer that comes after the next search's.
-                server.sleepFor(std::chrono::milliseconds(600));
+                slowSearch.wait();
                 Json late = Json{{"id", 8}};
                 TestServer::json(res, Json{{"ok", true}, {"data", {{"rows", Json::array({late})}}}});
                 return;
@@ -375,6 +377,7 @@ private slots:
 
         // A slow earlier answer does not replace a newer one.
         list->setSearchText(QStringLiteral("sporo"));
+        QTRY_COMPARE(f.fs.slowSearch.held(), 1);
         {
             std::lock_guard l(f.fs.m);
             f.fs.listAnswer = Json{{"ok", true}, {"data", {{"rows", Json::array({rowJson(row(9, std::nullopt))})}}}};
@@ -382,6 +385,10 @@ private slots:
         list->setSearchText(QStringLiteral("brzo"));
         QTRY_VERIFY(!list->loading());
         QCOMPARE(idsOf(list->rows()), (QList<qint64>{9}));
+        f.fs.slowSearch.open();
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(idsOf(list->rows()), (QList<qint64>{9}));
+        QVERIFY(!list->loading());
 
         // A failed fetch keeps the rows and says why.
         {

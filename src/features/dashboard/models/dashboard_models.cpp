@@ -15,42 +15,12 @@ std::optional<qint64> _iOrNull(const Json &v) { return tj::wholeNumberOpt(v); }
 // Text form: a number as its text (12.0 stays 12.0), missing or null empty.
 QString textForm(const Json &obj, const char *key) { return tj::literalText(tj::at(obj, key)); }
 
-[[noreturn]] void wrongKind(const char *key, const char *kind)
-{
-    throw BadFormatException(QStringLiteral("Neispravan odgovor poslužitelja: \"%1\" nije %2.")
-                                 .arg(QString::fromUtf8(key), QString::fromUtf8(kind)));
-}
-
-// A section: an object, or an empty one for null or missing; anything else
-// fails the answer.
-Json section(const Json &obj, const char *key)
-{
-    const Json &v = tj::at(obj, key);
-    if (v.is_null())
-        return Json::object();
-    if (!v.is_object())
-        wrongKind(key, "objekt");
-    return v;
-}
-
-// A text member: the text unchanged, nullopt for null or missing; anything
-// else fails the answer.
-std::optional<QString> strictText(const Json &obj, const char *key)
-{
-    const Json &v = tj::at(obj, key);
-    if (v.is_null())
-        return std::nullopt;
-    if (!v.is_string())
-        wrongKind(key, "tekst");
-    return tj::text(v);
-}
-
 } // namespace
 
 WcSyncState WcSyncState::fromJson(const Json &j)
 {
     WcSyncState s;
-    s.lastSyncUtc = strictText(j, "last_sync_utc");
+    s.lastSyncUtc = tj::strictTextOrNull<BadFormatException>(j, "last_sync_utc");
     (void)_iOrNull(tj::at(j, "age_sec"));
     s.ok = _b(tj::at(j, "ok"));
     return s;
@@ -74,7 +44,7 @@ SalesSummary SalesSummary::fromJson(const Json &j)
 
 StockSummary StockSummary::fromJson(const Json &j)
 {
-    (void)section(j, "need_by_class");
+    (void)tj::objectOrEmpty<BadFormatException>(j, "need_by_class");
     StockSummary s;
     s.itemsTotal = _i(tj::at(j, "items_total"));
     s.suppliersTotal = _i(tj::at(j, "suppliers_total"));
@@ -85,17 +55,17 @@ StockSummary StockSummary::fromJson(const Json &j)
 
 RollupSummary RollupSummary::fromJson(const Json &j)
 {
-    (void)strictText(j, "last_error");
+    (void)tj::strictTextOrNull<BadFormatException>(j, "last_error");
     return {};
 }
 
 DashboardOverview DashboardOverview::fromJson(const Json &j)
 {
     DashboardOverview o;
-    o.wcSync = WcSyncState::fromJson(section(j, "wc_sync"));
-    o.sales = SalesSummary::fromJson(section(j, "sales"));
-    o.stock = StockSummary::fromJson(section(j, "stock"));
-    (void)RollupSummary::fromJson(section(j, "rollup"));
+    o.wcSync = WcSyncState::fromJson(tj::objectOrEmpty<BadFormatException>(j, "wc_sync"));
+    o.sales = SalesSummary::fromJson(tj::objectOrEmpty<BadFormatException>(j, "sales"));
+    o.stock = StockSummary::fromJson(tj::objectOrEmpty<BadFormatException>(j, "stock"));
+    (void)RollupSummary::fromJson(tj::objectOrEmpty<BadFormatException>(j, "rollup"));
     return o;
 }
 
@@ -109,11 +79,11 @@ SuggestionPreview SuggestionPreview::fromJson(const Json &j)
     SuggestionPreview s;
     s.sku = textForm(j, "sku");
     s.naziv = textForm(j, "naziv");
-    s.classAbc = strictText(j, "class_abc");
+    s.classAbc = tj::strictTextOrNull<BadFormatException>(j, "class_abc");
     s.suggestedQty = _i(tj::at(j, "suggested_qty"));
     const Json &urgent = tj::at(j, "urgent_flag");
     s.urgentFlag = urgent.is_boolean() && urgent.get<bool>();
-    (void)strictText(j, "priority");
+    (void)tj::strictTextOrNull<BadFormatException>(j, "priority");
     return s;
 }
 

@@ -13,28 +13,7 @@ namespace {
 
 QString num(qint64 n) { return QString::number(n); }
 
-// Only the boolean true is success: "true" or 1 are refusals too.
-void requireOk(const Json &answer, const QString &fallback)
-{
-    const Json &ok = at(answer, "ok");
-    if (ok.is_boolean() && ok.get<bool>())
-        return;
-    const Json &error = at(answer, "error");
-    throw PrimkeError(error.is_null() ? fallback : text(error));
-}
-
 const QString kFetchFailed = QStringLiteral("Fetch failed");
-
-// The object under "data"; missing or null gives an empty one.
-Json dataObject(const Json &answer)
-{
-    const Json &d = at(answer, "data");
-    if (d.is_null())
-        return Json::object();
-    if (!d.is_object())
-        primke::badShape("data");
-    return d;
-}
 
 bool isEmptyDate(const std::optional<QString> &d) { return !d || d->isEmpty(); }
 
@@ -42,7 +21,7 @@ bool isEmptyDate(const std::optional<QString> &d) { return !d || d->isEmpty(); }
 QCoro::Task<Json> getOk(ApiClient &api, QString path, TextPairs query = {})
 {
     Json answer = co_await api.getJson(path, std::move(query));
-    requireOk(answer, kFetchFailed);
+    requireOkTrue<PrimkeError>(answer, kFetchFailed);
     co_return answer;
 }
 
@@ -72,7 +51,7 @@ QCoro::Task<std::vector<SupplierSummary>> PrimkeApi::fetchSuppliersSummary()
 QCoro::Task<PrimkeStats> PrimkeApi::fetchStats()
 {
     const Json answer = co_await getOk(m_api, QStringLiteral("/primke_stats.php"));
-    co_return PrimkeStats::fromJson(dataObject(answer));
+    co_return PrimkeStats::fromJson(objectOrEmpty<PrimkeError>(answer, "data"));
 }
 
 QCoro::Task<PrimkeMeta> PrimkeApi::fetchMeta()
@@ -120,7 +99,7 @@ QCoro::Task<void> PrimkeApi::deleteYear(qint64 year)
     Json body = Json::object();
     body["year"] = year;
     const Json answer = co_await m_api.postJson(QStringLiteral("/primke_year_delete.php"), std::move(body));
-    requireOk(answer, QStringLiteral("Delete failed"));
+    requireOkTrue<PrimkeError>(answer, QStringLiteral("Delete failed"));
 }
 
 Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
@@ -230,14 +209,7 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
                                      std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin));
         QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body));
         const Json answer = co_await std::move(posting);
-        const Json &ok = at(answer, "ok");
-        if (!(ok.is_boolean() && ok.get<bool>())) {
-            const Json &err = at(answer, "error");
-            const Json &msg = at(answer, "msg");
-            throw PrimkeError(!err.is_null() ? text(err)
-                                    : !msg.is_null() ? text(msg)
-                                                     : QStringLiteral("Upload failed"));
-        }
+        requireOkTrue<PrimkeError>(answer, QStringLiteral("Upload failed"), {"error", "msg"});
         // Only an acknowledged try reaches this point, so a chunk that
         // needed a retry is counted once.
         const PrimkeUploadResult r = PrimkeUploadResult::fromJson(answer);

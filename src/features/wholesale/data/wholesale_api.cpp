@@ -12,14 +12,9 @@ namespace {
 
 QString num(qint64 n) { return QString::number(n); }
 
-// Answers whose refusal must not pass for success (the import protocol and
-// the rule changes): the server's own words become the failure.
-const Json &acceptedOrThrow(const Json &answer)
-{
-    if (okRefused(answer))
-        throw SalesApiException(refusalText(answer, QStringLiteral("API error")));
-    return answer;
-}
+// A refusal of the import protocol or of a rule change shows the server's own
+// words, else this.
+const QString kApiError = QStringLiteral("API error");
 
 // The object's "items" when that is an array, else the answer's list.
 template <typename List, typename Read> List itemsOrList(const Json &answer, Read read)
@@ -146,7 +141,7 @@ QCoro::Task<WholesaleExclusionRule> WholesaleApi::saveExclusionRule(std::optiona
 {
     Json body = _ruleBody(id, active, fieldName, matchType, pattern, reason, priority);
     const Json answer = co_await m_api.postJson(QStringLiteral("/wholesale_exclusion_rules.php"), std::move(body));
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
     const Json o = asMap(payload(answer));
     const Json &item = at(o, "item");
     co_return WholesaleExclusionRule::fromJson(item.is_object() ? item : o);
@@ -156,14 +151,14 @@ QCoro::Task<void> WholesaleApi::deleteExclusionRule(qint64 id)
 {
     Json body{{"id", id}};
     const Json answer = co_await m_api.deleteJson(QStringLiteral("/wholesale_exclusion_rules.php"), body);
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
 }
 
 QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filename)
 {
     Json body{{"filename", s(filename)}, {"file_sha256", s(fileSha256)}};
     const Json answer = co_await m_api.postJson(QStringLiteral("/wholesale_import_start.php"), body);
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
 }
 
@@ -173,7 +168,7 @@ QCoro::Task<qint64> WholesaleApi::uploadWholesaleChunk(QString filename, qint64 
     QByteArray body = sale_chunk::write(filename, importId, records);
     QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/wholesale_upsert_lines.php"), std::move(body));
     const Json answer = co_await std::move(posting);
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return intFromText(at(asMap(payload(answer)), "inserted")).value_or(0);
 }
 
@@ -181,7 +176,7 @@ QCoro::Task<Json> WholesaleApi::finalizeImport(qint64 importId)
 {
     TextPairs query{{"import_id", num(importId)}};
     const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_finalize.php"), query);
-    acceptedOrThrow(answer);
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return asMap(at(asMap(payload(answer)), "stats"));
 }
 

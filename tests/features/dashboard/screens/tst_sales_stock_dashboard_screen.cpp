@@ -27,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QScrollArea>
 #include <QTest>
+#include <QVariantAnimation>
 #include <mutex>
 
 namespace {
@@ -458,11 +459,29 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, dark);
         TesmorMaterialTheme::install(dark);
+        // The answers wait until the chart's reveal is watched: a slow machine
+        // may end the reveal before the test looks, but not before it was seen
+        // to start.
+        fake->holding = true;
         SalesStockDashboardScreen *screen = nullptr;
-        auto stack = open(width, &screen);
-        const double progressBefore = screen->salesChart()->revealProgress();
-        QTRY_COMPARE(screen->salesChart()->revealProgress(), 1.0);
-        QVERIFY(progressBefore < 1.0); // the bars grew in
+        auto stack = open(width, &screen, false);
+        QTRY_COMPARE(fake->gate.held(), 1);
+        WeekSalesChart *chart = screen->salesChart();
+        auto *reveal = chart->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(reveal);
+        QList<double> startedAt; // the chart's progress whenever the reveal starts
+        const QMetaObject::Connection watch = connect(
+            reveal, &QAbstractAnimation::stateChanged, this, [&startedAt, chart](QAbstractAnimation::State now) {
+                if (now == QAbstractAnimation::Running)
+                    startedAt << chart->revealProgress();
+            });
+        fake->holding = false;
+        fake->gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->vm().loading(), 10000);
+        QTRY_COMPARE(chart->revealProgress(), 1.0);
+        disconnect(watch);
+        QCOMPARE(startedAt, QList<double>{0.0}); // the bars grew in, once
+        QTRY_VERIFY(viewSettled(stack.get()));
         const int pageWidth = screen->page()->viewport()->width() - 24;
         const bool wide = pageWidth >= 980;
         QCOMPARE(screen->chartsRow()->columnsNow(), wide ? 2 : 1);
