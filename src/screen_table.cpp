@@ -6,8 +6,6 @@
 #include "admin/screens/version_admin_screen.h"
 #include "app/di.h"
 #include "core/update/self_update.h"
-#include "core/shell/nav_rail.h"
-#include "feature_placeholder_screen.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/dashboard/screens/sales_stock_dashboard_screen.h"
@@ -37,17 +35,6 @@
 
 namespace {
 
-// The rail's label of a key: the title a placeholder shows.
-QString railLabel(const QString &key)
-{
-    for (const RailEntry &e : rail::table(true))
-        if (!e.isHeader && e.key == key)
-            return e.label;
-    return QString();
-}
-
-// A feature whose screen is not part of the program yet, under the name its
-// screen class will have.
 // The goods-return screens' services: the registry's, the platform's folder
 // dialog and viewer.
 PovratServices povratServices(AppServices &s)
@@ -60,13 +47,6 @@ PovratServices povratServices(AppServices &s)
                           .opener = {},
                           .documentsFolder = QString(),
                           .pdfOptions = {}};
-}
-
-ScreenRow placeholder(const char *key, const char *screenClass)
-{
-    const QString k = QString::fromLatin1(key);
-    const QString name = QString::fromLatin1(screenClass);
-    return {k, [k, name](AppServices &) -> QWidget * { return new FeaturePlaceholderScreen(name, railLabel(k)); }};
 }
 
 // The quick order screen of the stock feature, as the sales dashboard opens
@@ -102,7 +82,11 @@ public:
     void setSelectedDate(const QDate &date) override { m_vm.setSelectedDate(QDateTime(date, QTime(0, 0))); }
     QCoro::Task<void> refresh() override { return m_vm.refresh(); }
     QStringList recipients() const override { return m_vm.recipients(); }
-    QCoro::Task<void> sendEmailReport() override { return m_vm.sendEmailReport(); }
+    QCoro::Task<void> sendEmailReport() override
+    {
+        // Whether it went is in error(): the tools page reads it after.
+        co_await m_vm.sendEmailReport();
+    }
     std::optional<QString> error() const override { return m_vm.error(); }
 
 private:

@@ -9,8 +9,8 @@ class QWidget;
 // The one place where a rail key becomes its screen: one row per screen key
 // of the rail, each with a small factory that builds the screen with the
 // APIs and services it takes, from the registry. A feature that is not part
-// of the program yet has a row whose factory makes a FeaturePlaceholderScreen
-// with the entry's title; its own screen replaces that factory when it lands.
+// of the program yet gets a row whose factory makes a FeaturePlaceholderScreen
+// with the entry's title, until its own screen lands.
 struct ScreenRow
 {
     QString key;

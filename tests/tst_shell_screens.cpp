@@ -7,7 +7,6 @@
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
-#include "feature_placeholder_screen.h"
 #include "glavni.h"
 #include "apk_qr_dialog.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -576,16 +575,11 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
     QTest::addColumn<QString>("role");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("screen");
-    QTest::addColumn<QString>("title"); // a placeholder's; empty for a feature's own screen
     QTest::addColumn<QString>("api");   // the registry's API the screen was built with
 
     auto own = [](const char *role, const char *key, const char *screen, const char *api) {
         QTest::newRow(key) << QString::fromLatin1(role) << QString::fromLatin1(key) << QString::fromLatin1(screen)
-                           << QString() << QString::fromLatin1(api);
-    };
-    auto placeholder = [](const char *role, const char *key, const char *screen, const QString &title) {
-        QTest::newRow(key) << QString::fromLatin1(role) << QString::fromLatin1(key) << QString::fromLatin1(screen)
-                           << title << QString();
+                           << QString::fromLatin1(api);
     };
     own("user", "dashboard", "SalesStockDashboardScreen", "DashboardApi");
     own("user", "daily", "DailySalesScreen", "DailySalesApi");
@@ -615,27 +609,18 @@ void TstShellScreens::everyRailEntryOpensItsScreen_data()
 }
 
 // Every entry of the rail opens its screen from the screen table, built with
-// the registry's APIs; an entry whose feature is not built yet opens a
-// placeholder with the entry's title.
+// the registry's APIs.
 void TstShellScreens::everyRailEntryOpensItsScreen()
 {
     QFETCH(QString, role);
     QFETCH(QString, key);
     QFETCH(QString, screen);
-    QFETCH(QString, title);
     QFETCH(QString, api);
     Shell shell(role);
     MainScreen *m = shell.main();
     const auto check = [&](QWidget *shown) {
         QVERIFY(shown);
-        if (title.isEmpty()) {
-            QCOMPARE(QString::fromLatin1(shown->metaObject()->className()), screen);
-        } else {
-            auto *placeholder = qobject_cast<FeaturePlaceholderScreen *>(shown);
-            QVERIFY(placeholder);
-            QCOMPARE(placeholder->objectName(), screen);
-            QCOMPARE(placeholder->title(), title);
-        }
+        QCOMPARE(QString::fromLatin1(shown->metaObject()->className()), screen);
     };
     await(m->_selectScreen(key, false));
     check(m->shownScreen());
