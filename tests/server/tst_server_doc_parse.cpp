@@ -138,7 +138,7 @@ private slots:
         TestEnv other;
         auto stranger = other.client(m_server.base(), QStringLiteral("srv-token"));
         DocParseApi strangerApi(*stranger);
-        QVERIFY(failureOf(strangerApi.listVendorProfiles(0)).contains(QLatin1String("403")));
+        QCOMPARE(apiFailureOf(strangerApi.listVendorProfiles(0)).statusCode(), std::optional<int>(403));
     }
 };
 

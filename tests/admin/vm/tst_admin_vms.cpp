@@ -174,7 +174,8 @@ private slots:
         f.usersStatus = 403;
         await(vm.save({2, "ana", "Ana", "", "admin"}));
         QCOMPARE(f.ui.texts.size(), 1);
-        QVERIFY2(f.ui.texts[0].startsWith("Greška: API 403"), qPrintable(f.ui.texts[0]));
+        // A refusal reads as the server's own reason.
+        QCOMPARE(f.ui.texts[0], QStringLiteral("Greška: Zabranjeno"));
         f.usersStatus = 500;
         await(vm.fetch());
         QVERIFY(f.ui.texts.last().startsWith("E:Greška pri dohvaćanju korisnika: API 500"));
@@ -398,6 +399,8 @@ private slots:
         vm.setActionFilter("Odjave");
         vm.setTypeFilter("delete");
         vm.setUserFilter("Marko");
+        // Each choice asks again; the last request is the one with every filter.
+        QTRY_COMPARE(queryOf(f.server.lastRequest()).queryItemValue("user"), QStringLiteral("Marko"));
         QTRY_VERIFY(allAnswered(*f.api));
         const QUrlQuery q = queryOf(f.server.lastRequest());
         QCOMPARE(q.queryItemValue("action"), QStringLiteral("logout"));
@@ -411,6 +414,7 @@ private slots:
         QVERIFY(vm.filters().active());
         QVERIFY(vm.shownRows().isEmpty());
         vm.resetFilters();
+        QTRY_VERIFY(!queryOf(f.server.lastRequest()).hasQueryItem("user"));
         QTRY_VERIFY(allAnswered(*f.api));
         QVERIFY(!vm.filters().active());
         const QUrlQuery reset = queryOf(f.server.lastRequest());
