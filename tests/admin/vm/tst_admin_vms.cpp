@@ -399,10 +399,13 @@ private slots:
         vm.setActionFilter("Odjave");
         vm.setTypeFilter("delete");
         vm.setUserFilter("Marko");
-        // Each choice asks again; the last request is the one with every filter.
-        QTRY_COMPARE(queryOf(f.server.lastRequest()).queryItemValue("user"), QStringLiteral("Marko"));
+        // Each choice asks again on its own connection, so the server may record them in any order:
+        // the one that carries the user filter is the one sent last, with every filter.
         QTRY_VERIFY(allAnswered(*f.api));
-        const QUrlQuery q = queryOf(f.server.lastRequest());
+        QUrlQuery q;
+        for (const RecordedRequest &r : f.server.requests())
+            if (queryOf(r).queryItemValue("user") == QStringLiteral("Marko"))
+                q = queryOf(r);
         QCOMPARE(q.queryItemValue("action"), QStringLiteral("logout"));
         QCOMPARE(q.queryItemValue("action_type"), QStringLiteral("delete"));
         QCOMPARE(q.queryItemValue("user"), QStringLiteral("Marko"));
