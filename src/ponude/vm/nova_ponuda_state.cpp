@@ -14,6 +14,7 @@
 #include "utils/typed_amount.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -21,7 +22,40 @@ using ponude::priceFormat;
 
 namespace {
 const QString kEuro = QString::fromUtf8(" €");
+
+// What the server stores of an item: the same values make the same offer.
+bool sameStored(const PonudaStavka &a, const PonudaStavka &b)
+{
+    return a.id == b.id && a.sifra == b.sifra && a.naziv == b.naziv && a.nabavna == b.nabavna &&
+           a.kolicina == b.kolicina && a.rabat == b.rabat && a.pdv == b.pdv && a.marza == b.marza &&
+           a.ruc == b.ruc && a.kupcevRabat == b.kupcevRabat && a.napomena == b.napomena;
+}
+
+bool sameStored(const Ponuda &a, const Ponuda &b)
+{
+    return a.kupac == b.kupac && a.datum == b.datum && a.ukupno == b.ukupno && a.napomena == b.napomena &&
+           a.dobavljacNaziv == b.dobavljacNaziv && a.vezaDokument == b.vezaDokument &&
+           a.daniValjanja == b.daniValjanja &&
+           std::equal(a.stavke.begin(), a.stavke.end(), b.stavke.begin(), b.stavke.end(),
+                      [](const PonudaStavka &x, const PonudaStavka &y) { return sameStored(x, y); });
+}
+
+bool sameStored(const PonudaSupplierRef &a, const PonudaSupplierRef &b)
+{
+    return a.dobavljacId == b.dobavljacId && a.dobavljacMjesto == b.dobavljacMjesto &&
+           a.dobavljacOib == b.dobavljacOib && a.dobavljacSource == b.dobavljacSource &&
+           a.primkeSupplierId == b.primkeSupplierId;
+}
 } // namespace
+
+// An offer the server stored: what was sent, and the record with the id and
+// number the server gave it.
+struct NovaPonudaScreenState::StoredPonuda
+{
+    Ponuda sent;
+    PonudaSupplierRef supplier;
+    Ponuda saved;
+};
 
 NovaPonudaScreenState::NovaPonudaScreenState(NovaPonudaServices services, NovaPonudaUi *ui, QObject *parent)
     : SafeChangeNotifier(parent), m_services(std::move(services)), m_ui(ui),
@@ -645,10 +679,21 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
                     ref.dobavljacId = pick.id;
                 }
             }
-            PonudaApi &api = m_services.api;
-            co_await api.insertPonuda(record, ref);
-            if (!self)
-                co_return;
+            // The same content as an offer already stored from this form is
+            // that offer: its PDF is written, nothing is stored again. An
+            // edit since then makes it another offer.
+            if (m_stored && !(sameStored(m_stored->sent, record) && sameStored(m_stored->supplier, ref)))
+                m_stored.reset();
+            if (m_stored) {
+                record = m_stored->saved;
+            } else {
+                const Ponuda sent = record;
+                PonudaApi &api = m_services.api;
+                co_await api.insertPonuda(record, ref);
+                if (!self)
+                    co_return;
+                m_stored = std::make_unique<StoredPonuda>(StoredPonuda{sent, ref, record});
+            }
             ponude::PonudaPdfServices pdf{m_services.api, m_services.profiles, m_folders, m_services.opener};
             std::function<bool()> shown = [self] { return !self.isNull(); };
             const std::optional<QString> written = co_await ponude::writeAndOpenPonudaPdf(
@@ -675,13 +720,27 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
                 resetCurrentItem();
                 m_datum = QDateTime::currentDateTime();
                 m_rememberedMpc.clear();
+                m_stored.reset();
             }
         }
     };
-    QCoro::Task<std::optional<QString>> op = m_ops.attempt(QStringLiteral("Greška pri spremanju ponude: "), save);
+    QCoro::Task<std::optional<QString>> op = m_ops.attempt(QString(), save);
     const std::optional<QString> failure = co_await op;
-    if (failure && self)
-        _showError(*failure);
+    if (!failure || !self)
+        co_return;
+    // Once the offer is stored, only its document is missing: saying the
+    // save failed would send the user to store it again.
+    if (m_stored)
+        _showError(QStringLiteral("Ponuda je spremljena, ali PDF nije izrađen: ") + *failure);
+    else
+        _showError(QStringLiteral("Greška pri spremanju ponude: ") + *failure);
+}
+
+std::optional<qint64> NovaPonudaScreenState::keptOfferId() const
+{
+    if (!m_stored)
+        return std::nullopt;
+    return m_stored->saved.id;
 }
 
 // ---------------------------------------------------------------------------

@@ -164,10 +164,14 @@ public:
     bool _recalculateAllByPercent(double percent);
     void _resetMpc();
 
-    // ---- Saving.
+    // ---- Saving. An offer the server stored whose PDF then failed is kept
+    // with the form: the next press with the same content writes its PDF
+    // instead of storing the offer a second time.
     bool saving() const { return m_ops.busy(); }
     QString saveButtonLabel() const;
     QCoro::Task<void> _spremiPonudu();
+    // The id of the offer kept that way.
+    std::optional<qint64> keptOfferId() const;
 
     // ---- Errors: one error snack bar at a time; others are dropped.
     void _showError(const QString &message);
@@ -181,6 +185,8 @@ public:
     static QString minimumText(double m);
 
 private:
+    struct StoredPonuda;
+
     void setPrice(PonudaStavka &s, double p);
     void resetCurrentItem();
 
@@ -204,5 +210,6 @@ private:
     QDateTime m_datum;
     // The saves; their failures go out as snacks.
     VmOperations m_ops{*this};
+    std::unique_ptr<StoredPonuda> m_stored;
     bool m_errorShowing = false;
 };

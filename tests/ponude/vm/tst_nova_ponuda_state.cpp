@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
@@ -606,6 +607,66 @@ private slots:
         QCOMPARE(f.state->kupac(), QStringLiteral("Kupac d.o.o."));
         QVERIFY(f.opened->isEmpty());
         QVERIFY(!f.state->saving());
+    }
+
+    // A step after the offer was stored fails once: the user hears the offer
+    // is stored, and the next press writes its PDF without storing it again,
+    // unless the form was edited in between (then it is another offer).
+    void aStoredOfferIsNotStoredAgain_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("editBetween");
+        QTest::addColumn<int>("inserts");
+        QTest::newRow("settings unreadable") << "settings" << false << 1;
+        QTest::newRow("file cannot be written") << "file" << false << 1;
+        QTest::newRow("edited after the failure") << "settings" << true << 2;
+    }
+    void aStoredOfferIsNotStoredAgain()
+    {
+        QFETCH(QString, failing);
+        QFETCH(bool, editBetween);
+        QFETCH(int, inserts);
+        Fixture f;
+        f.fillHeader();
+        f.addA();
+        const QString pdf = QDir(f.pdfDir.path()).filePath(QStringLiteral("ponuda_57-2026.pdf"));
+        if (failing == QLatin1String("settings"))
+            f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", "nije objekt"}});
+        else
+            QVERIFY(QDir().mkpath(pdf)); // a folder where the file must go
+        await(f.state->_spremiPonudu());
+
+        QCOMPARE(f.requestsTo("/ponuda_create.php").size(), size_t(1));
+        QCOMPARE(f.ui.errors().size(), 1);
+        QVERIFY2(f.ui.errors()[0].startsWith(QStringLiteral("Ponuda je spremljena, ali PDF nije izrađen: ")),
+                 qPrintable(f.ui.errors()[0]));
+        QCOMPARE(f.state->keptOfferId(), std::optional<qint64>(57));
+        QVERIFY(f.opened->isEmpty());
+        QVERIFY(f.requestsTo("/logs/create.php").empty());
+        QCOMPARE(f.state->kupac(), QStringLiteral("Kupac d.o.o."));
+        QCOMPARE(f.state->stavke().size(), size_t(1));
+        QVERIFY(!f.state->saving());
+
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        QVERIFY(!QFileInfo(pdf).isDir() || QDir(pdf).removeRecursively());
+        if (editBetween)
+            f.state->setNapomena(QStringLiteral("Isporuka odmah"));
+        await(f.state->_spremiPonudu());
+
+        QCOMPARE(f.requestsTo("/ponuda_create.php").size(), size_t(inserts));
+        QCOMPARE(f.ui.errors().size(), 1);
+        QCOMPARE(*f.opened, QStringList{pdf});
+        QVERIFY(QFileInfo(pdf).isFile());
+        QCOMPARE(f.requestsTo("/logs/create.php").size(), size_t(1));
+        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."));
+        QVERIFY(f.state->stavke().empty());
+        QVERIFY(!f.state->keptOfferId());
+
+        // The next offer of the reset form is a new one.
+        f.fillHeader();
+        f.addA();
+        await(f.state->_spremiPonudu());
+        QCOMPARE(f.requestsTo("/ponuda_create.php").size(), size_t(inserts + 1));
     }
 
     void oneErrorSnackAtATime()
