@@ -403,6 +403,11 @@ QCoro::Task<void> PregledStavkiScreen::_otkljucajUredjivanje()
                 (*finish)(1);
         } else {
             self->showSnack(kWrongCodeMessage, true);
+            // Enter and the button both take the keyboard from the field:
+            // give it back with the wrong code selected, so the next try is
+            // typed over it.
+            field->lineEdit()->setFocus(Qt::OtherFocusReason);
+            field->lineEdit()->selectAll();
         }
     };
     NeuFieldParams withEnter = field->params();

@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QScrollArea>
 #include <QTest>
+#include <QWindow>
 #include <QVBoxLayout>
 #include <atomic>
 
@@ -301,6 +302,47 @@ private slots:
         QCOMPARE(f.snack(), QStringLiteral("Uređivanje omogućeno (PIN)"));
         QTRY_VERIFY(!screen->openDialog());
         QVERIFY(screen->daysField()->isVisible());
+    }
+
+    // After a wrong code the keyboard stays in the code field, its text
+    // selected: typing again replaces it and Enter tries the new code,
+    // whether the wrong one was sent with Enter or with "Otključaj".
+    void wrongCodeKeepsTheKeyboardInTheField_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("Enter") << false;
+        QTest::newRow("Otključaj") << true;
+    }
+    void wrongCodeKeepsTheKeyboardInTheField()
+    {
+        QFETCH(bool, byButton);
+        Fixture f(QStringLiteral("korisnik"));
+        auto *screen = f.details(offerWithItem(), std::nullopt);
+        screen->setEditCode(kCode);
+        f.show(screen);
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->openDialog());
+        auto *field = screen->openDialog()->findChild<NeuField *>(QStringLiteral("codeField"));
+        QVERIFY(field);
+        QTRY_VERIFY(field->lineEdit()->hasFocus());
+        // Keys go to the window, which hands them to whatever has the focus.
+        QWindow *window = f.window->windowHandle();
+        const auto typeAtFocus = [window](const QString &text) {
+            for (const QChar c : text)
+                QTest::keyClick(window, c.toLatin1());
+        };
+        typeAtFocus(QStringLiteral("1111"));
+        if (byButton)
+            click(screen->openDialog()->findChild<QWidget *>(QStringLiteral("confirmCode")));
+        else
+            QTest::keyClick(window, Qt::Key_Return);
+        QTRY_COMPARE(f.snack(), QStringLiteral("Pogrešna šifra"));
+        QTRY_VERIFY(field->lineEdit()->hasFocus());
+        typeAtFocus(kCode);
+        QCOMPARE(field->text(), kCode);
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(screen->unlocked());
+        QTRY_VERIFY(!screen->openDialog());
     }
 
     void withoutACodeOnlyRolesUnlock()
