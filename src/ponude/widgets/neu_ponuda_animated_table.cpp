@@ -18,6 +18,8 @@
 
 #include <QBoxLayout>
 #include <QEasingCurve>
+#include <QFont>
+#include <QFontMetrics>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -41,19 +43,9 @@ const int kButton = 44;
 const int kPadX = 10;
 const QColor kAmber(0xFF, 0xB0, 0x20);
 
-// The seven cell rectangles of a row or the header of width `w`.
-QList<QRectF> columns(double w, double h)
-{
-    const double usable = std::max(0.0, w - 2 * kPadX - kButton);
-    QList<QRectF> out;
-    double x = kPadX;
-    for (int wgt : kWeights) {
-        const double cw = usable * wgt / 11.0;
-        out << QRectF(x + 3, 0, std::max(0.0, cw - 6), h);
-        x += cw;
-    }
-    return out;
-}
+// Below these the name and the code give no more room to the figures.
+const double kNameFloor = 80;
+const double kCodeFloor = 48;
 
 Qt::Alignment alignOf(int c) { return (c < 2 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter; }
 
@@ -118,33 +110,90 @@ private:
 class Header : public QWidget
 {
 public:
-    Header() { setFixedHeight(46); }
+    explicit Header(std::shared_ptr<const ColumnPlan> plan) : m_plan(std::move(plan)) { setFixedHeight(46); }
+    QList<QRectF> cellRects() const { return columnRects(width(), height(), *m_plan); }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
-        static const QStringList labels{QStringLiteral("Šifra"),   QStringLiteral("Naziv"),
-                                        QStringLiteral("Kol."),    QString::fromUtf8("MPC (€)"),
-                                        QStringLiteral("Udio"),    QString::fromUtf8("VPC (€)"),
-                                        QString::fromUtf8("Iznos (€)")};
         const QColor c = TesmorTokens::text(this);
-        paintCells(p, columns(width(), height()), labels, TesmorMaterialTheme::font(13, 600),
-                   [c](int) { return c; });
+        paintCells(p, cellRects(), headerLabels(), headerFont(), [c](int) { return c; });
         QColor line = TesmorTokens::stroke(this);
         p.setPen(QPen(line, 1));
         p.drawLine(QPointF(kPadX, height() - 0.5), QPointF(width() - kPadX, height() - 0.5));
     }
+
+private:
+    std::shared_ptr<const ColumnPlan> m_plan;
 };
 
 } // namespace
 
+QList<QRectF> columnRects(double w, double h, const ColumnPlan &plan)
+{
+    const double usable = std::max(0.0, w - 2 * kPadX - kButton);
+    std::array<double, 7> cw{};
+    for (int c = 0; c < 7; ++c)
+        cw[c] = usable * kWeights[c] / 11.0;
+    // A figure or a heading cut short reads as another value: its column
+    // grows to its widest text, and the name, then the code, give the room.
+    double lack = 0;
+    for (int c = 2; c < 7; ++c)
+        if (plan.natural[c] > cw[c]) {
+            lack += plan.natural[c] - cw[c];
+            cw[c] = plan.natural[c];
+        }
+    const auto give = [&](int c, double floor, double &wanted) {
+        const double spare = std::max(0.0, cw[c] - floor);
+        const double taken = std::min(spare, wanted);
+        cw[c] -= taken;
+        wanted -= taken;
+    };
+    give(1, std::min(plan.natural[1], kNameFloor), lack);
+    give(0, std::min(plan.natural[0], kCodeFloor), lack);
+    if (lack > 0) {
+        // Narrower than every figure together: they share what is left.
+        double figures = 0;
+        for (int c = 2; c < 7; ++c)
+            figures += cw[c];
+        const double scale = figures > 0 ? std::max(0.0, figures - lack) / figures : 0;
+        for (int c = 2; c < 7; ++c)
+            cw[c] *= scale;
+    }
+    // The code whole too, while the name can spare the room.
+    double codeLack = std::max(0.0, plan.natural[0] - cw[0]);
+    const double before = codeLack;
+    give(1, std::min(plan.natural[1], kNameFloor), codeLack);
+    cw[0] += before - codeLack;
+
+    QList<QRectF> out;
+    double x = kPadX;
+    for (int c = 0; c < 7; ++c) {
+        out << QRectF(x + 3, 0, std::max(0.0, cw[c] - 6), h);
+        x += cw[c];
+    }
+    return out;
+}
+
+QStringList headerLabels()
+{
+    return {QStringLiteral("Šifra"), QStringLiteral("Naziv"),   QStringLiteral("Kol."),
+            QString::fromUtf8("MPC (€)"), QStringLiteral("Udio"), QString::fromUtf8("VPC (€)"),
+            QString::fromUtf8("Iznos (€)")};
+}
+
+QFont headerFont() { return TesmorMaterialTheme::font(13, 600); }
+
+QFont cellFont() { return TesmorMaterialTheme::font(13, 500); }
+
 // ---------------------------------------------------------------------------
 // NeuRow
 
-NeuRow::NeuRow(std::shared_ptr<PonudaStavka> stavka, std::function<void()> onDelete, QWidget *parent)
-    : QWidget(parent), m_stavka(std::move(stavka))
+NeuRow::NeuRow(std::shared_ptr<PonudaStavka> stavka, std::function<void()> onDelete,
+               std::shared_ptr<const ColumnPlan> plan, QWidget *parent)
+    : QWidget(parent), m_stavka(std::move(stavka)), m_plan(std::move(plan))
 {
     setFixedHeight(kHeight);
     setMouseTracking(true);
@@ -172,10 +221,17 @@ void NeuRow::setFigures(double udio, bool warning)
     QStringList cells = figuresOf(*m_stavka, udio);
     if (cells == m_cells && warning == m_warning)
         return;
+    if (cells != m_cells) {
+        const QFontMetricsF fm(cellFont());
+        for (int c = 0; c < 7; ++c)
+            m_cellWidths[c] = std::ceil(fm.horizontalAdvance(cells[c])) + 7;
+    }
     m_cells = std::move(cells);
     m_warning = warning;
     update();
 }
+
+QList<QRectF> NeuRow::cellRects() const { return columnRects(width(), height(), *m_plan); }
 
 void NeuRow::animateIn(int ms)
 {
@@ -238,7 +294,7 @@ void NeuRow::paintEvent(QPaintEvent *)
     const QColor text = TesmorTokens::text(this);
     const QColor muted = TesmorTokens::textMuted(this);
     const QColor accent = TesmorTokens::accent(this);
-    paintCells(p, columns(width(), height()), m_cells, TesmorMaterialTheme::font(13, 500), [&](int c) {
+    paintCells(p, cellRects(), m_cells, cellFont(), [&](int c) {
         return c == 2 || c == 4 ? muted : c == 6 ? accent : text;
     });
 }
@@ -513,13 +569,15 @@ using namespace ponuda_table;
 
 NeuPonudaAnimatedTable::NeuPonudaAnimatedTable(NovaPonudaScreenState &state,
                                                std::function<void(const QString &)> onPercentRefused, QWidget *parent)
-    : QWidget(parent), m_state(state), m_onPercentRefused(std::move(onPercentRefused))
+    : QWidget(parent), m_state(state), m_onPercentRefused(std::move(onPercentRefused)),
+      m_plan(std::make_shared<ponuda_table::ColumnPlan>())
 {
     setObjectName(QStringLiteral("NeuPonudaAnimatedTable"));
     auto *lay = new QVBoxLayout(this);
     lay->setContentsMargins(8, 6, 8, 8);
     lay->setSpacing(4);
-    lay->addWidget(new Header);
+    m_header = new Header(m_plan);
+    lay->addWidget(m_header);
     auto *listHost = new QWidget;
     m_list = new QVBoxLayout(listHost);
     m_list->setContentsMargins(0, 4, 0, 4);
@@ -594,10 +652,13 @@ void NeuPonudaAnimatedTable::sync()
         if (at < m_rows.size() && m_rows[at]->stavka() == items[i])
             continue;
         const PonudaStavka *item = items[i].get();
-        auto *row = new NeuRow(items[i], [self, item] {
-            if (self)
-                self->m_state._obrisiStavku(item);
-        });
+        auto *row = new NeuRow(
+            items[i],
+            [self, item] {
+                if (self)
+                    self->m_state._obrisiStavku(item);
+            },
+            m_plan);
         // Leaving rows stand in the list too: insert after what precedes.
         int layoutIndex = 0;
         if (at > 0)
@@ -610,11 +671,35 @@ void NeuPonudaAnimatedTable::sync()
     const double sp = m_state.sPlus();
     for (NeuRow *row : m_rows)
         row->setFigures(m_state.udio(*row->stavka(), sp), m_state.rowWarning(*row->stavka()));
+    updatePlan();
     const double sum = m_state.zbrojMpc();
     m_count->setText(countText());
     m_sum->setText(QStringLiteral("Zbroj MPC: ") + priceFormat(sum) + QString::fromUtf8(" €"));
     m_adjuster->setTotal(sum);
     m_shownOnce = true;
+}
+
+void NeuPonudaAnimatedTable::updatePlan()
+{
+    ponuda_table::ColumnPlan plan;
+    const QFontMetricsF fm(ponuda_table::headerFont());
+    const QStringList labels = ponuda_table::headerLabels();
+    for (int c = 0; c < 7; ++c)
+        plan.natural[c] = std::ceil(fm.horizontalAdvance(labels[c])) + 7;
+    for (const ponuda_table::NeuRow *row : m_rows)
+        for (int c = 0; c < 7; ++c)
+            plan.natural[c] = std::max(plan.natural[c], row->cellWidths()[c]);
+    if (plan == *m_plan)
+        return;
+    *m_plan = plan;
+    m_header->update();
+    for (ponuda_table::NeuRow *row : m_rows)
+        row->update();
+}
+
+QList<QRectF> NeuPonudaAnimatedTable::headerCellRects() const
+{
+    return static_cast<const ponuda_table::Header *>(m_header)->cellRects();
 }
 
 QString NeuPonudaAnimatedTable::countText() const

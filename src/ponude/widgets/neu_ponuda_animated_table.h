@@ -7,13 +7,16 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class DsText;
+class QFont;
 class NeuTotalEditor;
 class NovaPonudaScreenState;
 class PonudaStavka;
@@ -27,6 +30,21 @@ class TesmorSegmentedPill;
 
 namespace ponuda_table {
 
+// The widest text of each of the seven columns (heading included), with the
+// cell's inset: the table cuts its columns from these so that no figure and
+// no heading is cut short.
+struct ColumnPlan
+{
+    std::array<double, 7> natural{};
+    bool operator==(const ColumnPlan &) const = default;
+};
+
+// The seven cell rectangles of a row or of the header, `w` wide and `h` high.
+QList<QRectF> columnRects(double w, double h, const ColumnPlan &plan);
+QStringList headerLabels();
+QFont headerFont();
+QFont cellFont();
+
 // One row: the item's figures painted in the header's columns, the delete
 // button at the end, a warning look for a margin below the minimum, and the
 // item's tooltip after the mouse has rested on it.
@@ -34,7 +52,8 @@ class NeuRow : public QWidget
 {
     Q_OBJECT
 public:
-    NeuRow(std::shared_ptr<PonudaStavka> stavka, std::function<void()> onDelete, QWidget *parent = nullptr);
+    NeuRow(std::shared_ptr<PonudaStavka> stavka, std::function<void()> onDelete,
+           std::shared_ptr<const ColumnPlan> plan, QWidget *parent = nullptr);
     // Reads the item again; repaints only when something shown changed.
     void setFigures(double udio, bool warning);
     // Fades and slides in from 2 % of the width (ease-out cubic).
@@ -42,6 +61,10 @@ public:
 
     const std::shared_ptr<PonudaStavka> &stavka() const { return m_stavka; }
     QStringList cellTexts() const { return m_cells; }
+    // Where each cell's text is drawn.
+    QList<QRectF> cellRects() const;
+    // Each cell's text width with its inset.
+    const std::array<double, 7> &cellWidths() const { return m_cellWidths; }
     bool warning() const { return m_warning; }
     bool hovered() const { return m_hover; }
     TesmorPressable *deleteButton() const { return m_delete; }
@@ -63,7 +86,9 @@ private:
     void showTip();
 
     std::shared_ptr<PonudaStavka> m_stavka;
+    std::shared_ptr<const ColumnPlan> m_plan;
     QStringList m_cells;
+    std::array<double, 7> m_cellWidths{};
     bool m_warning = false;
     bool m_hover = false;
     double m_entrance = 1;
@@ -161,6 +186,9 @@ public:
     TesmorPressable *resetButton() const { return m_reset; }
     QString countText() const;
     QString sumText() const;
+    QWidget *header() const { return m_header; }
+    // Where each heading is drawn.
+    QList<QRectF> headerCellRects() const;
     int removingRows() const;
 
     static QString _recalculateRefusedText() { return QStringLiteral("Neispravan postotak. Dozvoljeno je vise od -100%."); }
@@ -171,9 +199,13 @@ protected:
 
 private:
     void layoutFooter();
+    // The columns follow the widest texts: headings and every row's cells.
+    void updatePlan();
 
     NovaPonudaScreenState &m_state;
     std::function<void(const QString &)> m_onPercentRefused;
+    std::shared_ptr<ponuda_table::ColumnPlan> m_plan;
+    QWidget *m_header;
     QVBoxLayout *m_list;
     QList<ponuda_table::NeuRow *> m_rows;
     bool m_shownOnce = false;

@@ -394,6 +394,53 @@ private slots:
         QCOMPARE(f.screen->kupacField()->text(), QStringLiteral("Ku"));
     }
 
+    // Every figure and every heading of the item table reads whole at any
+    // window width, in one column or two: a long item list with quantities
+    // of 100,00 and amounts in the thousands.
+    void tableFiguresReadWhole()
+    {
+        Fixture f(10, QSize(1600, 900));
+        NovaPonudaScreenState &st = *f.screen->state();
+        const auto add = [&st](const QString &sifra, const QString &naziv, const QString &nabavna) {
+            st.setSifra(sifra);
+            st.setNaziv(naziv);
+            st.editItemField(PonudaItemField::kolicina, QStringLiteral("100"));
+            st.editItemField(PonudaItemField::nabavna, nabavna);
+            st.editItemField(PonudaItemField::marza, QStringLiteral("25"));
+            st._dodajStavkuUTablicu();
+        };
+        add(QStringLiteral("1020"), QStringLiteral("Kabel PP-Y 3x1,5 mm² bijeli, kolut 100 m"), QStringLiteral("9,35"));
+        add(QStringLiteral("1021"), QStringLiteral("Sklopka FID 40A/0,03A 4P"), QStringLiteral("1234,56"));
+        for (int i = 0; i < 10; ++i)
+            add(QStringLiteral("20%1").arg(i), QStringLiteral("Utičnica s poklopcem %1").arg(i), QStringLiteral("88,20"));
+        QTRY_COMPARE(f.screen->table()->rows().size(), 12);
+
+        const QFontMetricsF headFm(ponuda_table::headerFont());
+        const QFontMetricsF cellFm(ponuda_table::cellFont());
+        const QStringList labels = ponuda_table::headerLabels();
+        for (const int width : {620, 700, 1000, 1210, 1600, 1920}) {
+            f.screen->resize(width, 900);
+            QTRY_VERIFY(viewSettled(f.screen.get()));
+            QCOMPARE(f.screen->twoColumns(), width >= 1200);
+            NeuPonudaAnimatedTable *table = f.screen->table();
+            const QList<QRectF> heads = table->headerCellRects();
+            for (int c = 0; c < 7; ++c)
+                QVERIFY2(headFm.horizontalAdvance(labels[c]) <= heads[c].width(),
+                         qPrintable(QStringLiteral("%1 px: heading %2 in %3 px").arg(width).arg(labels[c]).arg(heads[c].width())));
+            for (ponuda_table::NeuRow *row : table->rows()) {
+                const QList<QRectF> cells = row->cellRects();
+                const QStringList texts = row->cellTexts();
+                // The code and the figures; a long name may end in "…".
+                for (int c : {0, 2, 3, 4, 5, 6})
+                    QVERIFY2(cellFm.horizontalAdvance(texts[c]) <= cells[c].width(),
+                             qPrintable(QStringLiteral("%1 px: \"%2\" in %3 px").arg(width).arg(texts[c]).arg(cells[c].width())));
+                QVERIFY(cells[1].width() > 0);
+                QVERIFY(cells.last().right() <= row->deleteButton()->geometry().left());
+            }
+        }
+        QCOMPARE(f.screen->table()->rows()[1]->cellTexts()[6], QStringLiteral("154.320,00"));
+    }
+
     void pictures()
     {
         for (const bool dark : {false, true}) {
