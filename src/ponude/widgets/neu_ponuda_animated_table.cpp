@@ -46,6 +46,8 @@ const QColor kAmber(0xFF, 0xB0, 0x20);
 // Below these the name and the code give no more room to the figures.
 const double kNameFloor = 80;
 const double kCodeFloor = 48;
+// A cell's inset (3 px a side) and the least room between two columns' texts.
+const double kCellRoom = 14;
 
 Qt::Alignment alignOf(int c) { return (c < 2 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter; }
 
@@ -162,11 +164,16 @@ QList<QRectF> columnRects(double w, double h, const ColumnPlan &plan)
         for (int c = 2; c < 7; ++c)
             cw[c] *= scale;
     }
-    // The code whole too, while the name can spare the room.
+    // The code whole too, while the name can spare the room; room the
+    // codes do not need goes to the name.
     double codeLack = std::max(0.0, plan.natural[0] - cw[0]);
     const double before = codeLack;
     give(1, std::min(plan.natural[1], kNameFloor), codeLack);
     cw[0] += before - codeLack;
+    if (plan.natural[0] > 0 && cw[0] > plan.natural[0]) {
+        cw[1] += cw[0] - plan.natural[0];
+        cw[0] = plan.natural[0];
+    }
 
     QList<QRectF> out;
     double x = kPadX;
@@ -224,7 +231,7 @@ void NeuRow::setFigures(double udio, bool warning)
     if (cells != m_cells) {
         const QFontMetricsF fm(cellFont());
         for (int c = 0; c < 7; ++c)
-            m_cellWidths[c] = std::ceil(fm.horizontalAdvance(cells[c])) + 7;
+            m_cellWidths[c] = std::ceil(fm.horizontalAdvance(cells[c])) + kCellRoom;
     }
     m_cells = std::move(cells);
     m_warning = warning;
@@ -685,7 +692,7 @@ void NeuPonudaAnimatedTable::updatePlan()
     const QFontMetricsF fm(ponuda_table::headerFont());
     const QStringList labels = ponuda_table::headerLabels();
     for (int c = 0; c < 7; ++c)
-        plan.natural[c] = std::ceil(fm.horizontalAdvance(labels[c])) + 7;
+        plan.natural[c] = std::ceil(fm.horizontalAdvance(labels[c])) + ponuda_table::kCellRoom;
     for (const ponuda_table::NeuRow *row : m_rows)
         for (int c = 0; c < 7; ++c)
             plan.natural[c] = std::max(plan.natural[c], row->cellWidths()[c]);
