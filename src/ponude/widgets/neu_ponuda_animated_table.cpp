@@ -353,7 +353,8 @@ void NeuRow::showTip()
 // ---------------------------------------------------------------------------
 // RemovedRow
 
-RemovedRow::RemovedRow(const PonudaStavka &s, QWidget *parent) : QWidget(parent)
+RemovedRow::RemovedRow(const PonudaStavka &s, std::shared_ptr<const ColumnPlan> plan, QWidget *parent)
+    : QWidget(parent), m_plan(std::move(plan))
 {
     m_cells = {s.sifra.isEmpty() ? QStringLiteral("-") : s.sifra, s.naziv, priceFormat(s.kolicina),
                priceFormat(s.mpc()), priceFormat(s.iznos())};
@@ -377,6 +378,17 @@ void RemovedRow::animateOut(int ms)
     anim->start();
 }
 
+QList<QRectF> RemovedRow::cellRects() const
+{
+    // The row keeps its face while it collapses: its texts stay where the
+    // item's row had them.
+    const QList<QRectF> cols = columnRects(width(), NeuRow::kHeight - 6, *m_plan);
+    QList<QRectF> out;
+    for (int c : {0, 1, 2, 3, 6})
+        out << cols[c].translated(0, 3);
+    return out;
+}
+
 void RemovedRow::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -392,20 +404,13 @@ void RemovedRow::paintEvent(QPaintEvent *)
     p.setPen(QPen(border, 1));
     p.setBrush(fill);
     p.drawRoundedRect(face, 12, 12);
-    // Code (2), name (4), quantity, MPC and amount (1 each), then the icon.
-    const double usable = std::max(0.0, width() - 2.0 * kPadX - kButton);
-    const int weights[5] = {2, 4, 1, 1, 1};
-    double x = kPadX;
-    p.setFont(TesmorMaterialTheme::font(13, 500));
+    p.setFont(cellFont());
     p.setPen(danger);
     const QFontMetricsF fm(p.font());
-    for (int c = 0; c < 5; ++c) {
-        const double cw = usable * weights[c] / 9.0;
-        const QRectF r(x + 4, face.top(), std::max(0.0, cw - 8), face.height());
-        p.drawText(r, (c < 2 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
-                   fm.elidedText(m_cells[c], Qt::ElideRight, r.width()));
-        x += cw;
-    }
+    const QList<QRectF> rects = cellRects();
+    for (int c = 0; c < 5; ++c)
+        p.drawText(rects[c], (c < 2 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter,
+                   fm.elidedText(m_cells[c], Qt::ElideRight, rects[c].width()));
     TesmorIcons::paint(p, QRectF(width() - kPadX - kButton, face.top(), kButton, face.height()),
                        QStringLiteral("delete_outline"), danger, 19);
 }
@@ -727,7 +732,9 @@ void NeuPonudaAnimatedTable::removeRowAnimated(int index, std::shared_ptr<const 
     m_list->removeWidget(row);
     row->deleteLater();
     row->hide();
-    auto *ghost = new RemovedRow(*item);
+    // The columns as they were: the rows left may soon need less room, the
+    // leaving row's figures not.
+    auto *ghost = new RemovedRow(*item, std::make_shared<const ponuda_table::ColumnPlan>(*m_plan));
     m_list->insertWidget(layoutIndex, ghost);
     ghost->animateOut(ms);
 }

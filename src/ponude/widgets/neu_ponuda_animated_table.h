@@ -103,15 +103,19 @@ class RemovedRow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit RemovedRow(const PonudaStavka &item, QWidget *parent = nullptr);
+    RemovedRow(const PonudaStavka &item, std::shared_ptr<const ColumnPlan> plan, QWidget *parent = nullptr);
     void animateOut(int ms);
     QStringList cellTexts() const { return m_cells; }
+    // Where each cell's text is drawn: code, name, quantity, MPC and amount
+    // in the table's columns.
+    QList<QRectF> cellRects() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     QStringList m_cells;
+    std::shared_ptr<const ColumnPlan> m_plan;
     double m_t = 0;
     int m_startHeight = NeuRow::kHeight;
 };

@@ -439,6 +439,21 @@ private slots:
             }
         }
         QCOMPARE(f.screen->table()->rows()[1]->cellTexts()[6], QStringLiteral("154.320,00"));
+
+        // The row of the largest figures leaving: its figures stay whole while it goes.
+        f.screen->resize(700, 900);
+        QTRY_VERIFY(viewSettled(f.screen.get()));
+        NeuPonudaAnimatedTable *table = f.screen->table();
+        table->removeRowAnimated(1, table->rows()[1]->stavka(), 60000);
+        auto *leaving = table->findChild<ponuda_table::RemovedRow *>();
+        QVERIFY(leaving);
+        QTRY_COMPARE(leaving->width(), table->rows()[0]->width());
+        const QList<QRectF> cells = leaving->cellRects();
+        const QStringList texts = leaving->cellTexts();
+        QCOMPARE(texts.last(), QStringLiteral("154.320,00"));
+        for (int c : {0, 2, 3, 4})
+            QVERIFY2(cellFm.horizontalAdvance(texts[c]) <= cells[c].width(),
+                     qPrintable(QStringLiteral("leaving: \"%1\" in %2 px").arg(texts[c]).arg(cells[c].width())));
     }
 
     void pictures()
