@@ -365,7 +365,7 @@ private slots:
                     sink.write("{\"ok\":", 6);
                     return true;
                 }
-                srv.sleepFor(400ms); // twice the limit: this body must really take time
+                srv.sleepFor(2s); // twice the limit: this body must really take time
                 sink.write("true}", 5);
                 sink.done();
                 return true;
@@ -399,8 +399,9 @@ private slots:
         QCOMPARE(*env.prefs->getString(QString::fromLatin1(CookieClient::kPrefKey)),
                  QStringLiteral("{\"sid\":\"fromupload\"}"));
 
-        // The limit stops at the answer's head: a slow body is not cut off.
-        client->setTimeout(200ms);
+        // The limit stops at the answer's head: a slow body is not cut off. The
+        // limit leaves the head time to arrive on a loaded machine.
+        client->setTimeout(1s);
         const Json slow = await(client->postMultipart(QStringLiteral("/slowbody.php"), {}, {{QStringLiteral("file"), file.fileName()}}));
         QCOMPARE(slow["ok"].get<bool>(), true);
 
