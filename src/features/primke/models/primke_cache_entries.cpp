@@ -1,16 +1,10 @@
 #include "features/primke/models/primke_cache_entries.h"
 
+#include "core/files/sales_cache_manager.h"
+
 using namespace tesmor::json;
 
 namespace {
-
-template <typename T> Json listJson(const std::vector<T> &rows)
-{
-    Json out = Json::array();
-    for (const T &r : rows)
-        out.push_back(r.toJson());
-    return out;
-}
 
 Json fingerprintJson(const std::optional<QString> &fp) { return fp ? Json(s(*fp)) : Json(); }
 
@@ -41,10 +35,10 @@ Json PrimkeSummaryCacheEntry::toJson() const
     Json entry = Json::object();
     entry["savedAtUtc"] = s(savedAtUtc);
     entry["serverFingerprint"] = fingerprintJson(serverFingerprint);
-    entry["imports"] = listJson(imports);
-    entry["allSuppliers"] = listJson(allSuppliers);
+    entry["imports"] = SalesCacheManager::listJson(imports);
+    entry["allSuppliers"] = SalesCacheManager::listJson(allSuppliers);
     entry["stats"] = stats ? stats->toJson() : Json();
-    entry["supplierSummary"] = listJson(supplierSummary);
+    entry["supplierSummary"] = SalesCacheManager::listJson(supplierSummary);
     return entry;
 }
 
@@ -70,6 +64,6 @@ Json PrimkeDocsCacheEntry::toJson() const
     entry["page"] = page;
     entry["pageSize"] = pageSize;
     entry["total"] = total;
-    entry["items"] = listJson(items);
+    entry["items"] = SalesCacheManager::listJson(items);
     return entry;
 }

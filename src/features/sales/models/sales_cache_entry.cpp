@@ -1,5 +1,7 @@
 #include "features/sales/models/sales_cache_entry.h"
 
+#include "core/files/sales_cache_manager.h"
+
 namespace json = tesmor::json;
 
 namespace {
@@ -8,14 +10,6 @@ template <typename T> std::vector<T> listOf(const Json &j, const char *key)
 {
     const Json *v = json::find(j, key);
     return v ? json::objectsOf<std::vector<T>>(*v, &T::fromJson) : std::vector<T>{};
-}
-
-template <typename T> Json listJson(const std::vector<T> &items)
-{
-    Json out = Json::array();
-    for (const T &i : items)
-        out.push_back(i.toJson());
-    return out;
 }
 
 } // namespace
@@ -44,9 +38,9 @@ Json SalesCacheEntry::toJson() const
     out["key"] = json::s(key);
     out["serverFingerprint"] = json::textOrNull(serverFingerprint);
     out["stats"] = stats ? stats->toJson() : Json();
-    out["daily"] = listJson(daily);
-    out["top"] = listJson(top);
-    out["imports"] = listJson(imports);
+    out["daily"] = SalesCacheManager::listJson(daily);
+    out["top"] = SalesCacheManager::listJson(top);
+    out["imports"] = SalesCacheManager::listJson(imports);
     out["paged"] = paged ? paged->toJson() : Json();
     return out;
 }

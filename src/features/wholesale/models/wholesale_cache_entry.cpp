@@ -1,5 +1,7 @@
 #include "features/wholesale/models/wholesale_cache_entry.h"
 
+#include "core/files/sales_cache_manager.h"
+
 namespace json = tesmor::json;
 
 namespace {
@@ -23,14 +25,6 @@ template <typename T> std::vector<T> listMember(const Json &j, const char *key)
     if (v && !v->is_array())
         throw WrongKind{};
     return v ? json::objectsOf<std::vector<T>>(*v, &T::fromJson) : std::vector<T>{};
-}
-
-template <typename T> Json listJson(const std::vector<T> &items)
-{
-    Json out = Json::array();
-    for (const T &i : items)
-        out.push_back(i.toJson());
-    return out;
 }
 
 } // namespace
@@ -76,7 +70,7 @@ Json WholesaleCacheEntry::toJson() const
         out["stats"] = stats->toJson();
     auto list = [&out](const char *key, const auto &items) {
         if (items)
-            out[key] = listJson(*items);
+            out[key] = SalesCacheManager::listJson(*items);
     };
     list("daily", daily);
     list("top", top);
