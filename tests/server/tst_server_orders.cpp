@@ -116,7 +116,7 @@ private slots:
         const int id = await(api.sendOrder(1, {line(QStringLiteral("Y1"), 5)}));
         const OrderAdminDetail d = await(api.fetchOrderAdminDetail(id));
         const qint64 lineId = d.lines.at(0).id;
-        Json lines = Json::array({Json{{"id", lineId}, {"qty", 12}}});
+        const QList<OrderLineQuantity> lines{{lineId, 12}};
         await(api.updateOrderAdmin(id, 2, lines, QStringLiteral("Napomena"), QStringLiteral("accepted")));
         const OrderAdminDetail after = await(api.fetchOrderAdminDetail(id));
         QCOMPARE(after.order.status, QStringLiteral("accepted"));
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(after.lines.at(0).lineValue, std::optional<double>(30.0));
         QCOMPARE(after.order.lastModifiedByUsername, std::optional<QString>(QStringLiteral("manager")));
         // A negative quantity is refused with the server's reason.
-        Json negative = Json::array({Json{{"id", lineId}, {"qty", -3}}});
+        const QList<OrderLineQuantity> negative{{lineId, -3}};
         QVERIFY(failureOf(api.updateOrderAdmin(id, 2, negative, QString(), std::nullopt))
                     .contains(QStringLiteral("Količina ne može biti negativna")));
         await(api.deleteOrderAdmin(2, id));

@@ -108,11 +108,38 @@ void NeuPrimaryButton::onViewState()
     update();
 }
 
+void NeuPrimaryButton::setBusy(bool busy, const QString &busyLabel)
+{
+    if (busy == m_busy && busyLabel == m_busyLabel)
+        return;
+    m_busy = busy;
+    m_busyLabel = busyLabel;
+    if (busy && !m_spin) {
+        m_spin = new QVariantAnimation(this);
+        m_spin->setStartValue(0.0);
+        m_spin->setEndValue(360.0);
+        m_spin->setDuration(900);
+        m_spin->setLoopCount(-1);
+        connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+            m_spinAngle = v.toDouble();
+            update();
+        });
+    }
+    if (m_spin) {
+        if (busy)
+            m_spin->start();
+        else
+            m_spin->stop();
+    }
+    refreshActive();
+    updateGeometry();
+}
+
 QSize NeuPrimaryButton::sizeHint() const
 {
     const QFontMetricsF fm(captionFont());
-    double w = fm.horizontalAdvance(m_p.label);
-    if (!m_p.icon.isEmpty())
+    double w = fm.horizontalAdvance(shownLabel());
+    if (!m_p.icon.isEmpty() || m_busy)
         w += 18 + 8;
     if (m_p.loading)
         w = 20;
@@ -155,12 +182,17 @@ void NeuPrimaryButton::paintEvent(QPaintEvent *)
     const QFont f = captionFont();
     const QFontMetricsF fm(f);
     const QRectF inner = face.adjusted(14, 0, -14, 0);
-    const double iconW = m_p.icon.isEmpty() ? 0 : 18 + 8;
-    const QString text = fm.elidedText(m_p.label, Qt::ElideRight, std::max(0.0, inner.width() - iconW));
+    const double iconW = m_p.icon.isEmpty() && !m_busy ? 0 : 18 + 8;
+    const QString text = fm.elidedText(shownLabel(), Qt::ElideRight, std::max(0.0, inner.width() - iconW));
     const double w = iconW + fm.horizontalAdvance(text);
     double x = inner.center().x() - w / 2;
     const QColor c = captionColor();
-    if (!m_p.icon.isEmpty()) {
+    if (m_busy) {
+        p.setPen(QPen(accentColor(), 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(x + 2, face.center().y() - 7, 14, 14), int(-m_spinAngle * 16), 270 * 16);
+        x += iconW;
+    } else if (!m_p.icon.isEmpty()) {
         TesmorIcons::paint(p, QRectF(x, face.center().y() - 9, 18, 18), m_p.icon, c, 18);
         x += iconW;
     }

@@ -40,7 +40,16 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // While busy the button takes no input and shows a small turning ring in
+    // place of its icon beside `busyLabel`; afterwards its own label and
+    // action come back.
+    void setBusy(bool busy, const QString &busyLabel = {});
+    bool isBusy() const { return m_busy; }
+    // The caption shown now.
+    QString shownLabel() const { return m_busy ? m_busyLabel : m_p.label; }
+
 protected:
+    bool blocked() const override { return m_busy; }
     void paintEvent(QPaintEvent *) override;
     void onViewState() override;
     void resizeEvent(QResizeEvent *) override;
@@ -51,4 +60,8 @@ private:
     double m_depth = 0;
     QVariantAnimation *m_anim;
     NeuProgressIndeterminate *m_bar = nullptr;
+    bool m_busy = false;
+    QString m_busyLabel;
+    QVariantAnimation *m_spin = nullptr;
+    double m_spinAngle = 0;
 };

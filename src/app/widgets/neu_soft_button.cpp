@@ -23,6 +23,15 @@ NeuSoftButton::NeuSoftButton(Params p, QWidget *parent) : TesmorPressable(parent
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void NeuSoftButton::setLabel(const QString &label)
+{
+    if (label == m_p.label)
+        return;
+    m_p.label = label;
+    updateGeometry();
+    update();
+}
+
 int NeuSoftButton::shadowExtent() const { return NeuPaint::shadowExtent(std::abs(m_p.depth) + kHoverLift); }
 
 QRectF NeuSoftButton::faceRect() const

@@ -37,6 +37,8 @@ public:
     };
     explicit NeuSoftButton(Params p, QWidget *parent = nullptr);
     const Params &params() const { return m_p; }
+    // A new caption (a busy text), the size following it.
+    void setLabel(const QString &label);
     QRectF faceRect() const;
     int shadowExtent() const;
     QSize sizeHint() const override;

@@ -27,6 +27,15 @@ public:
 
     const QString &folder() const { return m_folder; }
 
+    // A list of records as an entry keeps it: each one's toJson, in order.
+    template <typename List> static Json listJson(const List &items)
+    {
+        Json out = Json::array();
+        for (const auto &i : items)
+            out.push_back(i.toJson());
+        return out;
+    }
+
     static QString defaultFolder();
     static QString _namespaceFromKey(const QString &key);
     static QString _safeNs(const QString &ns);

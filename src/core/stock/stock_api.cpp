@@ -236,7 +236,8 @@ QCoro::Task<int> StockApi::fetchOrderAdminCount(std::optional<QString> since)
     co_return intResult(json::at(payloadOf(answer), "count"));
 }
 
-QCoro::Task<void> StockApi::updateOrderAdmin(qint64 orderId, qint64 userId, std::optional<Json> lines, QString note,
+QCoro::Task<void> StockApi::updateOrderAdmin(qint64 orderId, qint64 userId,
+                                             std::optional<QList<OrderLineQuantity>> lines, QString note,
                                              std::optional<QString> status)
 {
     Json body = Json::object();
@@ -244,8 +245,12 @@ QCoro::Task<void> StockApi::updateOrderAdmin(qint64 orderId, qint64 userId, std:
     if (given(status))
         body["status"] = json::s(tesmor::trim(*status));
     body["note"] = json::s(note);
-    if (lines)
-        body["lines"] = *lines;
+    if (lines) {
+        Json pairs = Json::array();
+        for (const OrderLineQuantity &l : *lines)
+            pairs.push_back(l.toJson());
+        body["lines"] = std::move(pairs);
+    }
     if (userId > 0)
         body["last_modified_by_user_id"] = userId;
     co_await post(str("/order_update.php"), std::move(body));

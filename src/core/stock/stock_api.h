@@ -57,8 +57,9 @@ public:
     // Purchase orders submitted since `since` (an ISO local date-time text;
     // all submitted orders when absent or blank).
     QCoro::Task<int> fetchOrderAdminCount(std::optional<QString> since = std::nullopt);
-    // `lines`: objects {"id", "qty"}; sent only when given.
-    QCoro::Task<void> updateOrderAdmin(qint64 orderId, qint64 userId, std::optional<Json> lines, QString note,
+    // `lines` are sent only when given.
+    QCoro::Task<void> updateOrderAdmin(qint64 orderId, qint64 userId, std::optional<QList<OrderLineQuantity>> lines,
+                                       QString note,
                                        std::optional<QString> status);
     QCoro::Task<void> deleteOrderAdmin(qint64 userId, qint64 orderId);
 

@@ -176,6 +176,8 @@ OrderAdminListItem OrderAdminListItem::fromJson(const Json &j)
     return o;
 }
 
+Json OrderLineQuantity::toJson() const { return Json{{"id", id}, {"qty", qty}}; }
+
 OrderAdminLine OrderAdminLine::fromJson(const Json &j)
 {
     OrderAdminLine l;

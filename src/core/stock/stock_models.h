@@ -132,6 +132,17 @@ struct OrderAdminListItem
     static OrderAdminListItem fromJson(const Json &j);
 };
 
+// One line's quantity as an order's lines are saved: the line's id and
+// its new quantity, sent as {"id", "qty"}.
+struct OrderLineQuantity
+{
+    qint64 id = 0;
+    qint64 qty = 0;
+
+    Json toJson() const;
+    bool operator==(const OrderLineQuantity &) const = default;
+};
+
 struct OrderAdminLine
 {
     qint64 id = 0;

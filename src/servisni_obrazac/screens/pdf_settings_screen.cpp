@@ -8,11 +8,11 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/neu_switch.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/preferences.h"
-#include "servisni_obrazac/widgets/servis_switch.h"
 #include "servisni_obrazac/widgets/servis_ui.h"
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
@@ -150,7 +150,7 @@ PdfSettingsScreen::PdfSettingsScreen(Preferences &prefs, FolderChooser chooser, 
         h->setContentsMargins(0, 0, 0, 0);
         auto *text = new DsText(label, 12.8, 500, onSurface(225, 215));
         h->addWidget(text, 1);
-        auto *sw = new ServisSwitch(false, [self, m = member](bool on) {
+        auto *sw = new NeuSwitch(false, [self, m = member](bool on) {
             // Only the screen's state changes until "Spremi postavke".
             if (self) {
                 self->m_settings.*m = on;
@@ -158,6 +158,7 @@ PdfSettingsScreen::PdfSettingsScreen(Preferences &prefs, FolderChooser chooser, 
             }
         });
         sw->setObjectName(label);
+        sw->setAccessibleName(label);
         h->addWidget(sw);
         m_switches << sw;
         nb->addWidget(inset(row));

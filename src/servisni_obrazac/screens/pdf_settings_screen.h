@@ -12,7 +12,7 @@ class Preferences;
 class QLabel;
 class QStackedLayout;
 class QVBoxLayout;
-class ServisSwitch;
+class NeuSwitch;
 
 // "Postavke PDF-a za servisne obrasce": the folder the intake PDFs are
 // written into (stored when chosen) and how they are named (the prefix and
@@ -35,7 +35,7 @@ public:
     QString folderText() const;
     QString previewText() const;
     NeuField *prefixField() const { return m_prefix; }
-    QList<ServisSwitch *> switches() const { return m_switches; }
+    QList<NeuSwitch *> switches() const { return m_switches; }
     QWidget *chooseButton() const { return m_choose; }
     NeuSoftButton *saveButton() const { return m_save; }
 
@@ -56,7 +56,7 @@ private:
     QLabel *m_folderText = nullptr;
     QLabel *m_preview = nullptr;
     NeuField *m_prefix = nullptr;
-    QList<ServisSwitch *> m_switches;
+    QList<NeuSwitch *> m_switches;
     QWidget *m_choose = nullptr;
     QWidget *m_saveHost = nullptr;
     NeuSoftButton *m_save = nullptr;

@@ -9,12 +9,12 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/neu_switch.h"
 #include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "servisni_obrazac/models/servis_values.h"
-#include "servisni_obrazac/widgets/servis_switch.h"
 #include "servisni_obrazac/widgets/servis_ui.h"
 #include "utils/coro_utils.h"
 
@@ -137,10 +137,11 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
                pair(field(keys::email, QStringLiteral("E-mail"), QStringLiteral("mail"), 1, TesmorKeyboard::email),
                     field(keys::msisdn, QStringLiteral("Telefon"), QStringLiteral("phone"), 1, TesmorKeyboard::phone))}));
     // 3. Device and warranty.
-    m_warranty = new ServisSwitch(false, [self](bool on) {
+    m_warranty = new NeuSwitch(false, [self](bool on) {
         if (self)
             self->m_state->setJamstvo(on);
     });
+    m_warranty->setAccessibleName(QStringLiteral("U garanciji"));
     auto *warrantyRow = new QWidget;
     auto *wr = new QHBoxLayout(warrantyRow);
     wr->setContentsMargins(0, 0, 0, 0);

@@ -16,7 +16,7 @@ class NeuPrimaryButton;
 class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
-class ServisSwitch;
+class NeuSwitch;
 class TesmorMetricChip;
 class Preferences;
 class ServisApi;
@@ -39,7 +39,7 @@ public:
     NeuField *field(const QString &key) const { return m_fields.value(key); }
     NeuField *handOverDateField() const { return m_handOver; }
     NeuField *purchaseDateField() const { return m_purchase; }
-    ServisSwitch *warrantySwitch() const { return m_warranty; }
+    NeuSwitch *warrantySwitch() const { return m_warranty; }
     QList<TesmorMetricChip *> damageChips() const { return m_damageChips; }
     QList<TesmorMetricChip *> accessoryChips() const { return m_accessoryChips; }
     NeuPrimaryButton *saveButton() const { return m_save; }
@@ -64,7 +64,7 @@ private:
     NeuField *m_handOver = nullptr;
     NeuField *m_purchase = nullptr;
     QWidget *m_purchaseRow = nullptr;
-    ServisSwitch *m_warranty = nullptr;
+    NeuSwitch *m_warranty = nullptr;
     NeuSurface *m_warrantyPanel = nullptr;
     std::function<NeuStyle(const QWidget *)> m_warrantyStyle;
     QWidget *m_saveHost = nullptr;

@@ -1,7 +1,9 @@
 #include "app/widgets/icon_tile.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_switch.h"
 #include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
@@ -11,6 +13,7 @@
 #include "widget_shots.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QListWidget>
 #include <QVBoxLayout>
@@ -90,6 +93,73 @@ private slots:
         QCOMPARE(chip.opacity(), 0.55);
         QTest::mouseClick(&chip, Qt::LeftButton, {}, c);
         QCOMPARE(taps, 1);
+    }
+
+    // The switch flips by mouse and keyboard, reports each flip, reads as a
+    // check box to assistive tools, and takes nothing while disabled.
+    void switchByMouseKeyboardAndAccessibility()
+    {
+        QList<bool> reports;
+        NeuSwitch sw(false, [&](bool on) { reports << on; });
+        sw.setAccessibleName(QStringLiteral("Uključi potpis"));
+        sw.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sw));
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(&sw);
+        QVERIFY(a);
+        QCOMPARE(a->role(), QAccessible::CheckBox);
+        QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Uključi potpis"));
+        QVERIFY(a->state().checkable);
+        QVERIFY(!a->state().checked);
+
+        userClick(&sw, QPointF(sw.width() / 2.0, sw.height() / 2.0));
+        QCOMPARE(reports, QList<bool>{true});
+        QVERIFY(a->state().checked);
+        QCOMPARE(sw.focusPolicy(), Qt::StrongFocus);
+        sw.setFocus();
+        QTest::keyClick(&sw, Qt::Key_Space);
+        QTest::keyClick(&sw, Qt::Key_Return);
+        QCOMPARE(reports, (QList<bool>{true, false, true}));
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(reports, (QList<bool>{true, false, true, false}));
+
+        // Set from outside: shown, not reported.
+        sw.setOn(true);
+        QVERIFY(sw.isOn());
+        QCOMPARE(reports.size(), 4);
+
+        // Disabled: no focus, and neither a click nor a key flips it.
+        sw.setEnabled(false);
+        QVERIFY(!sw.isActive());
+        QCOMPARE(sw.focusPolicy(), Qt::NoFocus);
+        userClick(&sw, QPointF(sw.width() / 2.0, sw.height() / 2.0));
+        QTest::keyClick(&sw, Qt::Key_Space);
+        QVERIFY(sw.isOn());
+        QCOMPARE(reports.size(), 4);
+        sw.setEnabled(true);
+        QVERIFY(sw.isActive());
+    }
+
+    // A busy primary button shows its busy caption and takes no press; it
+    // comes back with its own caption and action.
+    void primaryButtonWhileBusy()
+    {
+        int presses = 0;
+        NeuPrimaryButton b({.label = QStringLiteral("Odaberi XLSX i import"), .onPressed = [&] { ++presses; },
+                            .icon = QStringLiteral("upload_file")});
+        b.resize(320, b.sizeHint().height());
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        b.setBusy(true, QStringLiteral("Importiram..."));
+        QCOMPARE(b.shownLabel(), QStringLiteral("Importiram..."));
+        QVERIFY(!b.isActive());
+        userClickCentre(&b, b.faceRect());
+        b.click();
+        QCOMPARE(presses, 0);
+        b.setBusy(false);
+        QCOMPARE(b.shownLabel(), QStringLiteral("Odaberi XLSX i import"));
+        QVERIFY(b.isActive());
+        userClickCentre(&b, b.faceRect());
+        QCOMPARE(presses, 1);
     }
 
     void chipTint()

@@ -195,7 +195,7 @@ void TstStockApi::requests_data()
                                   << "/public/order_get.php?id=12" << "";
     QTest::newRow("update with everything")
         << wrap([](StockApi &a) {
-               return a.updateOrderAdmin(3, 9, Json::array({Json{{"id", 1}, {"qty", 4}}}), QStringLiteral(" n "),
+               return a.updateOrderAdmin(3, 9, QList<OrderLineQuantity>{{1, 4}}, QStringLiteral(" n "),
                                          QStringLiteral(" accepted "));
            })
         << "POST" << "/public/order_update.php"

@@ -351,7 +351,7 @@ private slots:
         QFETCH(QString, doc);
         QFETCH(int, overviewDocs);
         auto vm = makeVm();
-        vm->_applyEntry(Json::parse(entry.toStdString()));
+        vm->_applyEntry(WholesaleCacheEntry::fromJson(Json::parse(entry.toStdString())));
         QCOMPARE(vm->stats().totalQuantity, quantity);
         QCOMPARE(int(vm->daily().size()), daily);
         QCOMPARE(vm->docsPage() ? vm->docsPage()->items.front().docNoLabel : QString(), doc);

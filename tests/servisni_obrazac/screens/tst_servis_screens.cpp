@@ -7,6 +7,7 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_switch.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -18,7 +19,6 @@
 #include "servisni_obrazac/screens/servis_form_screen.h"
 #include "servisni_obrazac/utils/servis_pdf_names.h"
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
-#include "servisni_obrazac/widgets/servis_switch.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(screen.folderText(), QStringLiteral("Nije odabran folder"));
         QCOMPARE(screen.prefixField()->text(), QStringLiteral("servis_uređaja"));
         QList<bool> on;
-        for (ServisSwitch *sw : screen.switches())
+        for (NeuSwitch *sw : screen.switches())
             on << sw->isOn();
         QCOMPARE(on, (QList<bool>{true, false, false, false, true}));
         QCOMPARE(screen.previewText(), QStringLiteral("servis_uređaja_ImePrezime_") + today + QStringLiteral(".pdf"));

@@ -25,14 +25,6 @@ QString errorText(const std::exception &e) { return exceptionText(e); }
 
 QString utcNowIso() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
-Json listJson(const auto &rows)
-{
-    Json out = Json::array();
-    for (const auto &r : rows)
-        out.push_back(r.toJson());
-    return out;
-}
-
 QCoro::Task<imports::ImportOutcome> uploadReceipts(PrimkeApi *api, std::shared_ptr<SalesCacheManager> cache,
                                                    QString sha, QString name, std::function<void(double)> progress,
                                                    std::vector<PrimkaLineRow> rows)
@@ -173,24 +165,13 @@ void PrimkeImportVM::clearError()
 
 // ---------------------------------------------------------------- summary
 
-void PrimkeImportVM::applySummary(const Json &entry, const QString &q)
+void PrimkeImportVM::applySummary(const PrimkeSummaryCacheEntry &entry, const QString &q)
 {
-    const Json &suppliers = !at(entry, "allSuppliers").is_null() ? at(entry, "allSuppliers") : at(entry, "suppliers");
-    auto imports = primke::objectList<PrimkeImport>(at(entry, "imports"), "imports", &PrimkeImport::fromJson);
-    auto all = primke::objectList<PrimkeSupplier>(suppliers, "allSuppliers", &PrimkeSupplier::fromJson);
-    const Json &statsJson = at(entry, "stats");
-    if (!statsJson.is_null() && !statsJson.is_object())
-        primke::badShape("stats");
-    std::optional<PrimkeStats> stats;
-    if (statsJson.is_object())
-        stats = PrimkeStats::fromJson(statsJson);
-    auto summary =
-        primke::objectList<SupplierSummary>(at(entry, "supplierSummary"), "supplierSummary", &SupplierSummary::fromJson);
     m_ops.setError(std::nullopt);
-    m_imports = std::move(imports);
-    m_stats = stats;
-    m_supplierSummary = std::move(summary);
-    m_allSuppliers = std::move(all);
+    m_imports = entry.imports;
+    m_stats = entry.stats;
+    m_supplierSummary = entry.supplierSummary;
+    m_allSuppliers = entry.allSuppliers;
     m_filteredSuppliers = primke::applySupplierFilter(m_allSuppliers, q, m_supplierSummary);
 }
 
@@ -209,15 +190,15 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
         co_return;
     if (cached) {
         try {
-            self->applySummary(*cached, q);
+            self->applySummary(PrimkeSummaryCacheEntry::fromJson(*cached), q);
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("[PRIMKE CACHE] summary parse error: ") + errorText(e);
         }
         self->safeNotify();
     }
     std::optional<QString> cachedFp;
-    if (cached && find(*cached, "serverFingerprint") && !at(*cached, "serverFingerprint").is_null())
-        cachedFp = text(at(*cached, "serverFingerprint"));
+    if (cached)
+        cachedFp = primke::cachedFingerprint(*cached);
 
     std::optional<QString> fp;
     std::optional<QString> metaFailure;
@@ -258,14 +239,15 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
         m_allSuppliers = suppliers;
         m_filteredSuppliers = primke::applySupplierFilter(suppliers, q, summary);
         safeNotify();
-        Json entry = Json::object();
-        entry["savedAtUtc"] = s(utcNowIso());
-        entry["serverFingerprint"] = fp ? Json(s(*fp)) : Json();
-        entry["imports"] = listJson(imports);
-        entry["allSuppliers"] = listJson(suppliers);
-        entry["stats"] = stats.toJson();
-        entry["supplierSummary"] = listJson(summary);
-        co_await cache->save(key, std::move(entry));
+        PrimkeSummaryCacheEntry entry;
+        entry.savedAtUtc = utcNowIso();
+        entry.serverFingerprint = fp;
+        entry.imports = imports;
+        entry.allSuppliers = suppliers;
+        entry.stats = stats;
+        entry.supplierSummary = summary;
+        Json saved = entry.toJson();
+        co_await cache->save(key, std::move(saved));
         if (alive())
             co_await self->loadDocs(true);
     };
@@ -302,17 +284,17 @@ QCoro::Task<void> PrimkeImportVM::loadDocs(bool resetPage)
         co_return;
     if (cached && current()) {
         try {
-            auto items = primke::objectList<PrimkaDocRow>(at(*cached, "items"), "items", &PrimkaDocRow::fromJson);
-            self->m_docs = std::move(items);
-            self->m_docsTotal = primke::asInt(at(*cached, "total"));
+            PrimkeDocsCacheEntry entry = PrimkeDocsCacheEntry::fromJson(*cached);
+            self->m_docs = std::move(entry.items);
+            self->m_docsTotal = entry.total;
             self->m_docsOps.setError(std::nullopt);
         } catch (const std::exception &e) {
             qDebug().noquote() << QStringLiteral("[PRIMKE CACHE] docs parse error: ") + errorText(e);
         }
     }
     std::optional<QString> cachedFp;
-    if (cached && find(*cached, "serverFingerprint") && !at(*cached, "serverFingerprint").is_null())
-        cachedFp = text(at(*cached, "serverFingerprint"));
+    if (cached)
+        cachedFp = primke::cachedFingerprint(*cached);
 
     auto load = [this, alive, cache, &api, page, q, key, cached,
                  cachedFp](VmOperations::Current loadCurrent) -> QCoro::Task<void> {
@@ -337,15 +319,16 @@ QCoro::Task<void> PrimkeImportVM::loadDocs(bool resetPage)
         m_docs = result.items;
         m_docsTotal = result.total;
         safeNotify();
-        Json entry = Json::object();
-        entry["savedAtUtc"] = s(utcNowIso());
-        entry["serverFingerprint"] = fp ? Json(s(*fp)) : Json();
-        entry["q"] = s(q);
-        entry["page"] = page;
-        entry["pageSize"] = primke::kDocsPageSize;
-        entry["total"] = result.total;
-        entry["items"] = listJson(result.items);
-        co_await cache->save(key, std::move(entry));
+        PrimkeDocsCacheEntry entry;
+        entry.savedAtUtc = utcNowIso();
+        entry.serverFingerprint = fp;
+        entry.q = q;
+        entry.page = page;
+        entry.pageSize = primke::kDocsPageSize;
+        entry.total = result.total;
+        entry.items = result.items;
+        Json saved = entry.toJson();
+        co_await cache->save(key, std::move(saved));
     };
     QCoro::Task<void> op = m_docsOps.runLoad(0, current, QString(), load);
     co_await op;

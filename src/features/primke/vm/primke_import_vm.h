@@ -2,6 +2,7 @@
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/imports/import_pipeline.h"
+#include "features/primke/models/primke_cache_entries.h"
 #include "features/primke/models/primke_models.h"
 
 #include <QCoro/QCoroTask>
@@ -91,7 +92,7 @@ public:
 
 private:
     bool gone() const { return isDisposed(); }
-    void applySummary(const Json &entry, const QString &q);
+    void applySummary(const PrimkeSummaryCacheEntry &entry, const QString &q);
     imports::ImportConfig importConfig();
     void importChanged() override { safeNotify(); }
     void importBegan() override { m_ops.setError(std::nullopt); }

@@ -54,14 +54,6 @@ imports::ImportConfig retailImportConfig(SalesApi &api)
     return c;
 }
 
-Json listJson(const auto &items)
-{
-    Json out = Json::array();
-    for (const auto &i : items)
-        out.push_back(i.toJson());
-    return out;
-}
-
 } // namespace
 
 struct SalesAnalysisVM::FiveAnswers
@@ -159,23 +151,18 @@ void SalesAnalysisVM::applyFive(const FiveAnswers &a, const VmOperations::Curren
     m_imports = a.imports;
 }
 
-void SalesAnalysisVM::applyEntry(const Json &entry, const VmOperations::Current &listCurrent,
+void SalesAnalysisVM::applyEntry(const SalesCacheEntry &entry, const VmOperations::Current &listCurrent,
                                  const VmOperations::Current &topCurrent)
 {
-    using tesmor::json::objectsOf;
     m_ops.setError(std::nullopt);
-    if (const Json *s = tesmor::json::find(entry, "stats"); s && s->is_object())
-        m_stats = SalesStats::fromJson(*s);
-    auto list = [&](const char *key) -> Json {
-        const Json *v = tesmor::json::find(entry, key);
-        return v ? *v : Json::array();
-    };
-    m_daily = objectsOf<std::vector<DailyPoint>>(list("daily"), &DailyPoint::fromJson);
+    if (entry.stats)
+        m_stats = *entry.stats;
+    m_daily = entry.daily;
     if (topCurrent())
-        m_top = objectsOf<std::vector<TopProduct>>(list("top"), &TopProduct::fromJson);
-    m_imports = objectsOf<std::vector<SalesImport>>(list("imports"), &SalesImport::fromJson);
-    if (const Json *p = tesmor::json::find(entry, "paged"); p && p->is_object() && listCurrent())
-        m_paged = PagedSales::fromJson(*p);
+        m_top = entry.top;
+    m_imports = entry.imports;
+    if (entry.paged && listCurrent())
+        m_paged = *entry.paged;
 }
 
 QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
@@ -186,17 +173,18 @@ QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
     const Request request = currentRequest();
     const QString key = cacheKey();
 
-    const std::optional<Json> entry = co_await m_cache.load(key);
+    const std::optional<Json> stored = co_await m_cache.load(key);
     if (!current())
         co_return;
-    if (entry) {
+    std::optional<SalesCacheEntry> entry;
+    if (stored) {
+        entry = SalesCacheEntry::fromJson(*stored);
         applyEntry(*entry, listCurrent, topCurrent);
         safeNotify();
     }
     std::optional<QString> cachedFingerprint;
     if (entry)
-        if (const Json *fp = tesmor::json::find(*entry, "serverFingerprint"))
-            cachedFingerprint = tesmor::json::textOpt(*fp);
+        cachedFingerprint = entry->serverFingerprint;
 
     std::optional<QString> serverFingerprint;
     try {
@@ -219,16 +207,16 @@ QCoro::Task<void> SalesAnalysisVM::refreshAllWithCache(bool markLoading)
             co_return; // a newer load owns the state
         applyFive(a, listCurrent, topCurrent);
         safeNotify();
-        Json saved = Json::object();
-        saved["savedAtUtc"] = tesmor::json::s(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-        saved["key"] = tesmor::json::s(key);
-        saved["serverFingerprint"] = tesmor::json::textOrNull(serverFingerprint);
-        saved["stats"] = a.stats.toJson();
-        saved["daily"] = listJson(a.daily);
-        saved["top"] = listJson(a.top);
-        saved["imports"] = listJson(a.imports);
-        saved["paged"] = a.paged.toJson();
-        QCoro::Task<void> saving = m_cache.save(key, std::move(saved));
+        SalesCacheEntry saved;
+        saved.savedAtUtc = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        saved.key = key;
+        saved.serverFingerprint = serverFingerprint;
+        saved.stats = a.stats;
+        saved.daily = a.daily;
+        saved.top = a.top;
+        saved.imports = a.imports;
+        saved.paged = a.paged;
+        QCoro::Task<void> saving = m_cache.save(key, saved.toJson());
         co_await std::move(saving);
     };
     // A failure with the cache's figures on screen says where they come from.

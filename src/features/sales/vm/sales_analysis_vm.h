@@ -9,6 +9,7 @@
 #include "core/files/sales_cache_manager.h"
 #include "core/sales/sale_models.h"
 #include "core/sales/sales_enums.h"
+#include "features/sales/models/sales_cache_entry.h"
 #include "utils/date_range.h"
 #include "utils/excel_export_helper.h"
 
@@ -160,7 +161,7 @@ private:
     // the full load started are still the newest of theirs.
     void applyFive(const FiveAnswers &a, const VmOperations::Current &listCurrent,
                    const VmOperations::Current &topCurrent);
-    void applyEntry(const Json &entry, const VmOperations::Current &listCurrent,
+    void applyEntry(const SalesCacheEntry &entry, const VmOperations::Current &listCurrent,
                     const VmOperations::Current &topCurrent);
     bool alive() const;
     void armSearchTimer();

@@ -196,9 +196,6 @@ DailySalesDataToolsScreen::DailySalesDataToolsScreen(DailySalesApi &api, DailyRe
 
 DailySalesDataToolsScreen::~DailySalesDataToolsScreen() { m_vm->dispose(); }
 
-QWidget *DailySalesDataToolsScreen::importButton() const { return m_import; }
-QWidget *DailySalesDataToolsScreen::wipeButton() const { return m_wipe; }
-
 void DailySalesDataToolsScreen::refresh()
 {
     const auto picked = m_vm->pickedFileName();
@@ -207,11 +204,11 @@ void DailySalesDataToolsScreen::refresh()
     const auto result = m_vm->importResult();
     m_importResult->setText(result ? QStringLiteral("Rezultat: ") + *result : QString());
     m_importResult->setVisible(bool(result));
-    m_import->setEnabled(!m_vm->importing());
+    m_import->setBusy(m_vm->importing(), QStringLiteral("Importiram..."));
     m_listLine->setText(m_vm->wipeListLine());
     m_qmr->setEnabled(!m_vm->clearing());
     const auto cleared = m_vm->clearResult();
     m_clearResult->setText(cleared ? QStringLiteral("Rezultat: ") + *cleared : QString());
     m_clearResult->setVisible(bool(cleared));
-    m_wipe->setEnabled(!m_vm->clearing());
+    m_wipe->setBusy(m_vm->clearing(), QStringLiteral("Brisem..."));
 }

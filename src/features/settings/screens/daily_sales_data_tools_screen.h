@@ -19,8 +19,8 @@ public:
                               QWidget *parent = nullptr);
     ~DailySalesDataToolsScreen() override;
     DailySalesToolsVM &vm() { return *m_vm; }
-    QWidget *importButton() const;
-    QWidget *wipeButton() const;
+    NeuPrimaryButton *importButton() const { return m_import; }
+    NeuPrimaryButton *wipeButton() const { return m_wipe; }
     QCheckBox *qmrBox() const { return m_qmr; }
 
 private:

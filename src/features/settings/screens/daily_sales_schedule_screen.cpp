@@ -14,14 +14,15 @@
 #include "app/widgets/neu_slider.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_switch.h"
 #include "app/widgets/page_stack.h"
 #include "features/settings/utils/settings_texts.h"
+#include "features/settings/widgets/long_press_chip.h"
 #include "features/settings/widgets/settings_dialogs.h"
 #include "features/settings/widgets/settings_tiles.h"
 #include "utils/coro_utils.h"
 #include "utils/email_check.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -37,7 +38,8 @@ ColorFn accent()
 
 DsText *heading(const QString &t) { return new DsText(t, 14, 700, onSurface(230, 220)); }
 
-NeuSoftButton *chip(const QString &label, const QString &icon, std::function<void()> onPressed, bool on = false)
+NeuSoftButton::Params chipParams(const QString &label, const QString &icon, std::function<void()> onPressed,
+                                 bool on = false)
 {
     NeuSoftButton::Params p;
     p.label = label;
@@ -48,7 +50,12 @@ NeuSoftButton *chip(const QString &label, const QString &icon, std::function<voi
     p.onPressed = std::move(onPressed);
     if (on)
         p.fg = QColor(0x2E, 0x7D, 0xF6);
-    return new NeuSoftButton(p);
+    return p;
+}
+
+NeuSoftButton *chip(const QString &label, const QString &icon, std::function<void()> onPressed, bool on = false)
+{
+    return new NeuSoftButton(chipParams(label, icon, std::move(onPressed), on));
 }
 
 const char *const kDays[] = {"P", "U", "S", "Č", "P", "S", "N"};
@@ -89,7 +96,12 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
     np.icon = QStringLiteral("label");
     np.onChanged = [this](const QString &t) { m_vm->setName(t); };
     m_name = new NeuField(np);
-    fv->addWidget(m_name);
+    m_active = new NeuSwitch(false, [this](bool on) { m_vm->setActive(on); });
+    auto *nameRow = new QHBoxLayout;
+    nameRow->setSpacing(14);
+    nameRow->addWidget(m_name, 1);
+    nameRow->addWidget(settingsSwitchRow(QStringLiteral("Aktivno"), m_active), 0, Qt::AlignBottom);
+    fv->addLayout(nameRow);
     m_form = new QVBoxLayout;
     m_form->setSpacing(10);
     fv->addLayout(m_form);
@@ -241,7 +253,10 @@ void DailySalesScheduleScreen::refresh()
     m_dirtyPill->setVisible(m_vm->dirty());
     m_save->setEnabled(m_vm->dirty() && !m_vm->saving());
     m_body->setCurrentIndex(m_vm->loading() ? 0 : (m_vm->edited() ? 2 : 1));
+    m_save->setLabel(m_vm->saving() ? QStringLiteral("Spremam...") : QStringLiteral("Spremi"));
     m_name->setEnabled(!m_vm->saving());
+    m_active->setOn(m_vm->edited() && m_vm->edited()->isActive);
+    m_active->setEnabled(m_vm->edited() && !m_vm->saving());
     rebuildForm();
 }
 
@@ -258,15 +273,6 @@ void DailySalesScheduleScreen::rebuildForm()
     const bool saving = m_vm->saving();
     const bool enabled = m_vm->controlsEnabled();
     QPointer<ScheduleEditorVM> vm(m_vm);
-
-    auto *active = new QCheckBox(QStringLiteral("Aktivno"));
-    active->setChecked(s.isActive);
-    active->setEnabled(!saving);
-    connect(active, &QCheckBox::toggled, this, [vm](bool on) {
-        if (vm)
-            vm->setActive(on);
-    });
-    m_form->addWidget(active);
 
     m_form->addWidget(heading(QStringLiteral("Brze postavke")));
     auto *presets = new DsWrap(8, 8);
@@ -329,7 +335,10 @@ void DailySalesScheduleScreen::rebuildForm()
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(2);
-        auto *edit = chip(t, QStringLiteral("schedule"), [this, t] { tesmor::fireAndForget(editTime(t), "schedule edit time"); });
+        // A tap edits the time, a held press (or Delete) removes it.
+        auto *edit = new LongPressChip(
+            chipParams(t, QStringLiteral("schedule"), [this, t] { tesmor::fireAndForget(editTime(t), "schedule edit time"); }),
+            [this, t] { tesmor::fireAndForget(removeTime(t), "schedule remove time"); });
         edit->setEnabled(enabled);
         auto *remove = chip(QString(), QStringLiteral("close"), [this, t] { tesmor::fireAndForget(removeTime(t), "schedule remove time"); });
         remove->setEnabled(enabled);
@@ -363,12 +372,18 @@ void DailySalesScheduleScreen::rebuildForm()
     m_form->addLayout(emailRow);
     auto *recips = new DsWrap(8, 8);
     for (const QString &r : s.recipients) {
-        auto *b = chip(r, QStringLiteral("delete"), [this, r] { tesmor::fireAndForget(removeRecipient(r), "schedule remove recipient"); });
+        // Removed by a held press (or Delete); a tap alone does nothing.
+        NeuSoftButton::Params p = chipParams(r, QStringLiteral("delete"), [] {});
+        p.tooltip = QStringLiteral("Drži pritisnuto za uklanjanje (ili tipka Delete)");
+        auto *b = new LongPressChip(p, [this, r] {
+            tesmor::fireAndForget(removeRecipient(r), "schedule remove recipient");
+        });
+        b->setObjectName(QStringLiteral("recipientChip"));
         b->setEnabled(enabled);
         recips->addWidget(b);
     }
     m_form->addWidget(recips);
-    m_form->addWidget(new DsText(QStringLiteral("Tip: klik na primatelja za uklanjanje."), 12, 400, onSurface(160, 150)));
+    m_form->addWidget(new DsText(QStringLiteral("Tip: long-press na primatelja za uklanjanje."), 12, 400, onSurface(160, 150)));
 
     m_form->addWidget(heading(QStringLiteral("Status")));
     m_form->addWidget(new DsText(QStringLiteral("Sljedeće slanje: ") + m_vm->nextRunText(), 13, 500, onSurface(220, 210)));

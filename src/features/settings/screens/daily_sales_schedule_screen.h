@@ -12,6 +12,7 @@
 class DsText;
 class NeuField;
 class NeuSoftButton;
+class NeuSwitch;
 class QStackedWidget;
 class QVBoxLayout;
 class SalesApi;
@@ -25,6 +26,7 @@ public:
     ScheduleEditorVM &vm() { return *m_vm; }
     NeuField *nameField() const { return m_name; }
     NeuSoftButton *saveButton() const { return m_save; }
+    NeuSwitch *activeSwitch() const { return m_active; }
 
     // What leaving with unsaved edits asks; tests answer it (0 Odustani,
     // 1 Odbaci, 2 Spremi, -1 closed otherwise).
@@ -50,6 +52,7 @@ private:
     NeuField *m_name = nullptr;
     NeuField *m_email = nullptr;
     NeuSoftButton *m_save = nullptr;
+    NeuSwitch *m_active = nullptr;
     DsText *m_dirtyPill = nullptr;
     QWidget *m_formHost = nullptr;
     QPointer<NeuSoftButton> m_addRecipient;

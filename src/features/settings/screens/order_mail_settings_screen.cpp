@@ -12,11 +12,11 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_switch.h"
 #include "features/settings/utils/inquiry_reply_default.h"
 #include "features/settings/vm/order_mail_settings_vm.h"
 #include "features/settings/widgets/settings_tiles.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -64,18 +64,21 @@ OrderMailSettingsScreen::OrderMailSettingsScreen(Preferences &prefs, std::unique
     v->addWidget(new DsText(QStringLiteral("Default za dialog prije slanja"), 14, 700, onSurface(235, 225)));
     v->addWidget(new DsText(QStringLiteral("Možeš koristiti placeholder: {supplierName}"), 12.5, 400, onSurface(170, 160)));
 
-    m_signature = new QCheckBox(QStringLiteral("Uključi potpis tvrtke (logo + podaci)"));
-    m_includeStdReq = new QCheckBox(QStringLiteral("Uključi standardni zahtjev za ponudu"));
+    m_signature = new NeuSwitch(true, [this](bool on) { m_vm->setIncludeSignature(on); });
+    m_includeStdReq = new NeuSwitch(true, [this](bool on) {
+        m_stdReq->setVisible(on);
+        m_vm->setIncludeStdReq(on);
+    });
     NeuFieldParams sp;
     sp.label = QStringLiteral("Tekst zahtjeva");
     sp.maxLines = 2;
     sp.onChanged = [this](const QString &t) { m_vm->setStdReqText(t); };
     m_stdReq = new NeuField(sp);
-    m_autoNote = new QCheckBox(QStringLiteral("Uključi oznaku “Automatski generiran upit”"));
-    v->addWidget(m_signature);
-    v->addWidget(m_includeStdReq);
+    m_autoNote = new NeuSwitch(true, [this](bool on) { m_vm->setIncludeAutoNote(on); });
+    v->addWidget(settingsSwitchRow(QStringLiteral("Uključi potpis tvrtke (logo + podaci)"), m_signature));
+    v->addWidget(settingsSwitchRow(QStringLiteral("Uključi standardni zahtjev za ponudu"), m_includeStdReq));
     v->addWidget(m_stdReq);
-    v->addWidget(m_autoNote);
+    v->addWidget(settingsSwitchRow(QStringLiteral("Uključi oznaku “Automatski generiran upit”"), m_autoNote));
     NeuFieldParams subj;
     subj.label = QStringLiteral("Predmet (Subject)");
     subj.onChanged = [this](const QString &t) { m_vm->setSubject(t); };
@@ -103,19 +106,13 @@ OrderMailSettingsScreen::OrderMailSettingsScreen(Preferences &prefs, std::unique
 
     m_vm->load();
     const order_inquiry::Defaults &loaded = m_vm->values();
-    m_signature->setChecked(loaded.includeSignature);
-    m_includeStdReq->setChecked(loaded.includeStdReq);
-    m_autoNote->setChecked(loaded.includeAutoNote);
+    m_signature->setOn(loaded.includeSignature);
+    m_includeStdReq->setOn(loaded.includeStdReq);
+    m_autoNote->setOn(loaded.includeAutoNote);
     m_stdReq->setVisible(loaded.includeStdReq);
     m_subject->setText(loaded.subject);
     m_message->setText(loaded.message);
     m_stdReq->setText(loaded.stdReqText);
-    connect(m_signature, &QCheckBox::toggled, this, [this](bool on) { m_vm->setIncludeSignature(on); });
-    connect(m_includeStdReq, &QCheckBox::toggled, this, [this](bool on) {
-        m_stdReq->setVisible(on);
-        m_vm->setIncludeStdReq(on);
-    });
-    connect(m_autoNote, &QCheckBox::toggled, this, [this](bool on) { m_vm->setIncludeAutoNote(on); });
     connect(m_vm, &SafeChangeNotifier::changed, this, &OrderMailSettingsScreen::rebuildList);
     rebuildList();
 }

@@ -4,13 +4,14 @@
 // stored in the preferences.
 #include "utils/one_shot_timer.h"
 
+#include <QList>
 #include <QWidget>
 #include <memory>
 
 class NeuField;
+class NeuSwitch;
 class OrderMailSettingsVM;
 class Preferences;
-class QCheckBox;
 class QVBoxLayout;
 
 class OrderMailSettingsScreen : public QWidget
@@ -23,6 +24,8 @@ public:
     OrderMailSettingsVM &vm() { return *m_vm; }
     NeuField *subjectField() const { return m_subject; }
     NeuField *replyInput() const { return m_replyInput; }
+    // The three switches: signature, standard request, automatic note.
+    QList<NeuSwitch *> switches() const { return {m_signature, m_includeStdReq, m_autoNote}; }
 
 private:
     void rebuildList();
@@ -34,7 +37,7 @@ private:
     NeuField *m_subject = nullptr;
     NeuField *m_message = nullptr;
     NeuField *m_stdReq = nullptr;
-    QCheckBox *m_signature = nullptr;
-    QCheckBox *m_includeStdReq = nullptr;
-    QCheckBox *m_autoNote = nullptr;
+    NeuSwitch *m_signature = nullptr;
+    NeuSwitch *m_includeStdReq = nullptr;
+    NeuSwitch *m_autoNote = nullptr;
 };

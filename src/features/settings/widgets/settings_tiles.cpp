@@ -6,6 +6,7 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_switch.h"
 
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
@@ -13,6 +14,7 @@
 #include "utils/coro_utils.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -24,7 +26,37 @@ ColorFn accent()
     return [](const QWidget *w) { return TesmorTokens::accent(w); };
 }
 
+// The row around a switch: a click anywhere on it flips the switch.
+class SwitchRow : public QWidget
+{
+public:
+    SwitchRow(const QString &label, NeuSwitch *sw) : m_switch(sw)
+    {
+        auto *h = new QHBoxLayout(this);
+        h->setContentsMargins(0, 2, 0, 2);
+        h->setSpacing(12);
+        auto *text = new DsText(label, 13.5, 500, onSurface(230, 220));
+        text->setMaxLines(2);
+        h->addWidget(text, 1);
+        h->addWidget(sw, 0, Qt::AlignVCenter);
+        sw->setAccessibleName(label);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *e) override { e->setAccepted(e->button() == Qt::LeftButton); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_switch->isActive())
+            m_switch->click();
+    }
+
+private:
+    NeuSwitch *m_switch;
+};
+
 } // namespace
+
+QWidget *settingsSwitchRow(const QString &label, NeuSwitch *sw) { return new SwitchRow(label, sw); }
 
 SettingsNavTile::SettingsNavTile(const QString &icon, const QString &title, const QString &subtitle,
                                  std::function<void()> onTap, QWidget *parent)

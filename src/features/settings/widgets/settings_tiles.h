@@ -10,6 +10,7 @@
 
 class DsText;
 class NeuSoftButton;
+class NeuSwitch;
 class QVBoxLayout;
 
 class SettingsNavTile : public NeuTapSurface
@@ -55,6 +56,10 @@ private:
     QVBoxLayout *m_content;
     NeuSoftButton *m_refresh = nullptr;
 };
+
+// A switch row: the label, then the switch at the right end; a click on the
+// label flips the switch too. The label is the switch's accessible name.
+QWidget *settingsSwitchRow(const QString &label, NeuSwitch *sw);
 
 class QWidget;
 class QLayout;

@@ -37,14 +37,6 @@ template <typename T> QCoro::Task<void> settle(QCoro::Task<T> task, T &into, std
     }
 }
 
-template <typename T> Json listJson(const std::vector<T> &items)
-{
-    Json out = Json::array();
-    for (const T &i : items)
-        out.push_back(i.toJson());
-    return out;
-}
-
 ActiveRangeFilter filterOf(QuickRange r)
 {
     switch (r) {
@@ -188,64 +180,45 @@ void WholesaleAnalysisVM::applyFull(FullLoad &&loaded, const PartsCurrent &parts
     m_imports = std::move(loaded.imports);
 }
 
-Json WholesaleAnalysisVM::_entryJson(const QString &key, const std::optional<QString> &fingerprint) const
+WholesaleCacheEntry WholesaleAnalysisVM::_entry(const QString &key, const std::optional<QString> &fingerprint) const
 {
-    Json e = Json::object();
-    e["savedAtUtc"] = json::s(m_clock().toUTC().toString(Qt::ISODateWithMs));
-    e["key"] = json::s(key);
-    e["serverFingerprint"] = json::textOrNull(fingerprint);
-    e["stats"] = m_stats.toJson();
-    e["daily"] = listJson(m_daily);
-    e["top"] = listJson(m_top);
-    e["customers"] = listJson(m_customers);
-    e["topCustomersByDocs"] = listJson(m_topCustomersByDocs);
-    e["topCustomersByValue"] = listJson(m_topCustomersByValue);
-    e["riskyCustomers"] = listJson(m_riskyCustomers);
-    e["customerOverview"] = m_customerOverview.toJson();
-    e["wholesaleShare"] = m_wholesaleShare.toJson();
-    e["imports"] = listJson(m_imports);
-    if (m_docsPage)
-        e["pagedDocs"] = m_docsPage->toJson();
+    WholesaleCacheEntry e;
+    e.savedAtUtc = m_clock().toUTC().toString(Qt::ISODateWithMs);
+    e.key = key;
+    e.serverFingerprint = fingerprint;
+    e.stats = m_stats;
+    e.daily = m_daily;
+    e.top = m_top;
+    e.customers = m_customers;
+    e.topCustomersByDocs = m_topCustomersByDocs;
+    e.topCustomersByValue = m_topCustomersByValue;
+    e.riskyCustomers = m_riskyCustomers;
+    e.customerOverview = m_customerOverview;
+    e.wholesaleShare = m_wholesaleShare;
+    e.imports = m_imports;
+    e.docs = m_docsPage;
     return e;
 }
 
-void WholesaleAnalysisVM::_applyEntry(const Json &entry)
+void WholesaleAnalysisVM::_applyEntry(const WholesaleCacheEntry &entry)
 {
     m_ops.setError(std::nullopt);
-    auto object = [&](const char *key) -> const Json * {
-        const Json *v = json::find(entry, key);
-        if (v && !v->is_object())
-            throw WrongType{};
-        return v;
+    auto apply = [](auto &into, const auto &member) {
+        if (member)
+            into = *member;
     };
-    auto list = [&]<typename T>(const char *key, std::vector<T> &into) {
-        const Json *v = json::find(entry, key);
-        if (v && !v->is_array())
-            throw WrongType{};
-        into = v ? json::objectsOf<std::vector<T>>(*v, &T::fromJson) : std::vector<T>{};
-    };
-    try {
-        if (const Json *s = object("stats"))
-            m_stats = SalesStats::fromJson(*s);
-        list("daily", m_daily);
-        list("top", m_top);
-        list("imports", m_imports);
-        list("customers", m_customers);
-        list("topCustomersByDocs", m_topCustomersByDocs);
-        list("topCustomersByValue", m_topCustomersByValue);
-        list("riskyCustomers", m_riskyCustomers);
-        const Json *docs = json::find(entry, "pagedDocs") ? object("pagedDocs") : object("paged");
-        if (docs)
-            m_docsPage = PagedWholesaleDocs::fromJson(*docs);
-        m_customerOverview = WholesaleCustomerOverview::empty();
-        m_wholesaleShare = WholesaleShareStats::empty();
-        if (const Json *o = object("customerOverview"))
-            m_customerOverview = WholesaleCustomerOverview::fromJson(*o);
-        if (const Json *s = object("wholesaleShare"))
-            m_wholesaleShare = WholesaleShareStats::fromJson(*s);
-    } catch (const WrongType &) {
-        // What came before the bad member stays shown.
-    }
+    apply(m_stats, entry.stats);
+    apply(m_daily, entry.daily);
+    apply(m_top, entry.top);
+    apply(m_imports, entry.imports);
+    apply(m_customers, entry.customers);
+    apply(m_topCustomersByDocs, entry.topCustomersByDocs);
+    apply(m_topCustomersByValue, entry.topCustomersByValue);
+    apply(m_riskyCustomers, entry.riskyCustomers);
+    if (entry.docs)
+        m_docsPage = *entry.docs;
+    apply(m_customerOverview, entry.customerOverview);
+    apply(m_wholesaleShare, entry.wholesaleShare);
 }
 
 QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
@@ -257,16 +230,19 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
     SalesCacheManager cache = m_cache;
     WholesaleApi &api = m_api;
 
-    std::optional<Json> entry = co_await cache.load(key);
+    const std::optional<Json> stored = co_await cache.load(key);
     if (!self)
         co_return;
+    std::optional<WholesaleCacheEntry> entry;
+    if (stored)
+        entry = WholesaleCacheEntry::fromJson(*stored);
     if (entry && current()) {
         _applyEntry(*entry);
         safeNotify();
     }
     std::optional<QString> cachedFingerprint;
     if (entry)
-        cachedFingerprint = json::textOpt(json::at(*entry, "serverFingerprint"));
+        cachedFingerprint = entry->serverFingerprint;
     std::optional<QString> serverFingerprint;
     try {
         const SalesMeta meta = co_await api.fetchMeta();
@@ -288,8 +264,10 @@ QCoro::Task<void> WholesaleAnalysisVM::refreshAllWithCache(bool markLoading)
         applyFull(std::move(loaded), parts);
         safeNotify();
         // A search that took over a part shows other rows than the key names.
-        if (parts.all())
-            co_await cache.save(key, _entryJson(key, serverFingerprint));
+        if (parts.all()) {
+            Json saved = _entry(key, serverFingerprint).toJson();
+            co_await cache.save(key, std::move(saved));
+        }
     };
     // A failure with the cache's figures on screen says where they come from.
     const bool cacheShown = entry.has_value();

@@ -5,6 +5,7 @@
 #include "core/files/sales_cache_manager.h"
 #include "core/sales/sale_models.h"
 #include "core/sales/sales_enums.h"
+#include "features/wholesale/models/wholesale_cache_entry.h"
 #include "features/wholesale/models/wholesale_models.h"
 #include "features/wholesale/utils/wholesale_format.h"
 #include "utils/excel_export_helper.h"
@@ -161,10 +162,11 @@ public:
 
     void dispose() override;
 
-    // Applies a cache entry; stops at a member of the wrong type, keeping
-    // what came before it. Exposed for tests of the cache layout.
-    void _applyEntry(const Json &entry);
-    Json _entryJson(const QString &key, const std::optional<QString> &fingerprint) const;
+    // Applies a cache entry: its members that are set (the reading stopped
+    // at a member of the wrong type keeps what came before it). Exposed for
+    // tests of the cache layout.
+    void _applyEntry(const WholesaleCacheEntry &entry);
+    WholesaleCacheEntry _entry(const QString &key, const std::optional<QString> &fingerprint) const;
 
 private:
     // The import's progress host.

@@ -83,15 +83,15 @@ void StockOrdersAdminVM::toggleEditing()
     safeNotify();
 }
 
-Json StockOrdersAdminVM::linePairs() const
+QList<OrderLineQuantity> StockOrdersAdminVM::linePairs() const
 {
-    Json pairs = Json::array();
+    QList<OrderLineQuantity> pairs;
     if (!m_detail)
         return pairs;
     for (const OrderAdminLine &l : m_detail->lines) {
         const auto it = m_qtyTexts.constFind(l.id);
         const std::optional<qint64> typed = it == m_qtyTexts.constEnd() ? std::nullopt : order_admin::wholeQuantity(*it);
-        pairs.push_back(Json{{"id", l.id}, {"qty", typed.value_or(l.qty)}});
+        pairs.push_back(OrderLineQuantity{l.id, typed.value_or(l.qty)});
     }
     return pairs;
 }
@@ -125,7 +125,7 @@ QCoro::Task<void> StockOrdersAdminVM::updateOrder(bool withLines, std::optional<
         co_return;
     }
     const qint64 orderId = m_detail->order.id;
-    std::optional<Json> lines;
+    std::optional<QList<OrderLineQuantity>> lines;
     if (withLines)
         lines = linePairs();
     QPointer<StockOrdersAdminVM> self(this);

@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -68,8 +69,8 @@ public:
     bool deleting() const { return m_deleteOps.busy(); }
     const std::optional<OrderAdminDetail> &detail() const { return m_detail; }
     bool editing() const { return m_editing; }
-    // The pairs "id" / "qty" that saveLines() sends (public for tests).
-    Json linePairs() const;
+    // The lines' quantities that saveLines() sends (public for tests).
+    QList<OrderLineQuantity> linePairs() const;
 
     void dispose() override;
 

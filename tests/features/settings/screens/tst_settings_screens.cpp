@@ -1,22 +1,31 @@
 // The settings pages as a user meets them: the hub's summaries, error lines
 // and editors on the page stack, the theme tiles, the schedule editor's
-// leaving dialog and the typed wipe confirmation.
+// leaving dialog and held-press removals, the busy captions while the
+// server works, the mail switches and the typed wipe confirmation.
 #include "app/theme/theme_controller.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_switch.h"
 #include "app/widgets/page_stack.h"
 #include "core/daily_sales/daily_sales_api.h"
 #include "core/preferences.h"
 #include "core/sales/sales_api.h"
+#include "core/stock/order_inquiry_prefs.h"
 #include "core/stock/stock_api.h"
 #include "features/settings/screens/daily_sales_data_tools_screen.h"
 #include "features/settings/screens/daily_sales_schedule_screen.h"
+#include "features/settings/screens/order_mail_settings_screen.h"
 #include "features/settings/screens/order_recipients_screen.h"
 #include "features/settings/screens/settings_screen.h"
+#include "features/settings/widgets/long_press_chip.h"
 #include "features/settings/widgets/settings_tiles.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
+#include "support/xlsx_fixtures.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -37,15 +46,20 @@ Json schedule(qint64 mask)
                 {"next_run_at_utc", "2026-03-02 18:00:00"}};
 }
 
-void click(QWidget *w)
+// Scrolled into view, as the user would before pressing it.
+void scrollTo(QWidget *w)
 {
-    QVERIFY(w && w->isVisible());
-    // Scrolled into view first, as the user would.
     for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
         if (auto *area = qobject_cast<QScrollArea *>(p)) {
             area->ensureWidgetVisible(w, 0, 40);
             QCoreApplication::processEvents();
         }
+}
+
+void click(QWidget *w)
+{
+    QVERIFY(w && w->isVisible());
+    scrollTo(w);
     userClickCentre(w, QRectF(QPointF(0, 0), QSizeF(w->size())));
     QCoreApplication::processEvents();
 }
@@ -209,6 +223,153 @@ private slots:
             QCOMPARE(page->vm().edited()->daysMask, qint64(31 | 64)); // the edit is kept
             QCOMPARE(stack->top(), page);
         }
+    }
+
+    // While the server works on a save, an import or a wipe, its button says
+    // so and takes no press; the answer brings the button's own caption back.
+    void busyCaptionsWhileTheServerWorks()
+    {
+        Fixture f;
+        const Latch latch = f.server.latch();
+        f.server.post("/public/daily_sales_schedule_update.php", [latch](const httplib::Request &, httplib::Response &res) {
+            latch.wait();
+            TestServer::json(res, Json{{"data", {{"schedule", schedule(96)}}}});
+        });
+        f.server.post("/public/daily_sales_upsert.php", [latch](const httplib::Request &, httplib::Response &res) {
+            latch.wait();
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        f.server.post("/public/daily_sales_clear.php", [latch](const httplib::Request &, httplib::Response &res) {
+            latch.wait();
+            TestServer::json(res, Json{{"ok", true}, {"data", Json::object()}});
+        });
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+
+        auto *schedulePage = new DailySalesScheduleScreen(f.sales);
+        stack->push(schedulePage);
+        QTRY_VERIFY(schedulePage->vm().edited().has_value());
+        schedulePage->vm().toggleDay(6);
+        NeuSoftButton *save = schedulePage->saveButton();
+        QCOMPARE(save->params().label, QStringLiteral("Spremi"));
+        click(save);
+        QTRY_COMPARE(latch.held(), 1);
+        QCOMPARE(save->params().label, QStringLiteral("Spremam..."));
+        QVERIFY(!save->isEnabled());
+        latch.open();
+        QTRY_COMPARE(save->params().label, QStringLiteral("Spremi"));
+        QVERIFY(!schedulePage->vm().dirty());
+        latch.close();
+        QVERIFY(await(stack->pop()));
+
+        const QByteArray book = fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
+            {QStringLiteral("manual_sales"),
+             {QVariantList{QStringLiteral("sale_date"), QStringLiteral("web_mp")},
+              QVariantList{QStringLiteral("2024-01-05"), 12.5}}}});
+        DailyToolsUi ui;
+        ui.pickWorkbook = [book]() -> QCoro::Task<std::optional<QPair<QString, QByteArray>>> {
+            co_return QPair<QString, QByteArray>{QStringLiteral("dan.xlsx"), book};
+        };
+        ui.confirmWipe = []() -> QCoro::Task<bool> { co_return true; };
+        auto *tools = new DailySalesDataToolsScreen(f.daily, {}, std::move(ui));
+        stack->push(tools);
+        QTRY_VERIFY(tools->isVisible());
+        NeuPrimaryButton *import = tools->importButton();
+        NeuPrimaryButton *wipe = tools->wipeButton();
+        click(import);
+        QTRY_COMPARE(latch.held(), 1);
+        QCOMPARE(import->shownLabel(), QStringLiteral("Importiram..."));
+        QVERIFY(!import->isActive());
+        click(wipe);
+        QTRY_COMPARE(latch.held(), 2);
+        QCOMPARE(wipe->shownLabel(), QStringLiteral("Brisem..."));
+        QVERIFY(!wipe->isActive());
+        QCOMPARE(import->shownLabel(), QStringLiteral("Importiram...")); // each keeps its own
+        latch.open();
+        QTRY_COMPARE(import->shownLabel(), QStringLiteral("Odaberi XLSX i import"));
+        QTRY_COMPARE(wipe->shownLabel(), QStringLiteral("Obrisi Daily Sales podatke"));
+        QVERIFY(import->isActive());
+        QVERIFY(wipe->isActive());
+        QCOMPARE(tools->vm().importResult().value_or(QString()),
+                 QStringLiteral("manual_sales ok=1 fail=0, visitors ok=0 fail=0"));
+    }
+
+    // A recipient goes by a press held on its chip (or Delete on it), after
+    // the confirmation; a tap, or a press that moves away, removes nothing.
+    void recipientRemovedByAHeldPress()
+    {
+        Fixture f;
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new DailySalesScheduleScreen(f.sales);
+        stack->push(page);
+        QTRY_VERIFY(page->vm().edited().has_value());
+        auto chipFor = [page](const QString &address) -> LongPressChip * {
+            for (auto *c : page->findChildren<LongPressChip *>(QStringLiteral("recipientChip")))
+                if (c->params().label == address && c->isVisible())
+                    return c;
+            return nullptr;
+        };
+        auto recipients = [page] { return page->vm().edited()->recipients; };
+        LongPressChip *chip = chipFor(QStringLiteral("a@b.hr"));
+        QVERIFY(chip);
+        scrollTo(chip);
+        const QPoint centre = chip->faceRect().center().toPoint();
+
+        click(chip); // a tap alone
+        QVERIFY(!neuCurrentDialog());
+        QCOMPARE(recipients(), (QStringList{QStringLiteral("a@b.hr"), QStringLiteral("c@d.hr")}));
+
+        // Pressed, then moved further than a drag: the hold is off.
+        QTest::mousePress(chip, Qt::LeftButton, {}, centre);
+        QVERIFY(chip->holding());
+        QTest::mouseMove(chip, centre + QPoint(QApplication::startDragDistance() + 4, 0));
+        QVERIFY(!chip->holding());
+        QTest::mouseRelease(chip, Qt::LeftButton, {}, centre);
+        QVERIFY(!neuCurrentDialog());
+
+        // Held still: the confirmation opens while the button is still down.
+        QTest::mousePress(chip, Qt::LeftButton, {}, centre);
+        QTRY_VERIFY(neuCurrentDialog());
+        QTest::mouseRelease(chip, Qt::LeftButton, {}, centre);
+        QVERIFY(!chip->isPressed());
+        QPointer<NeuModalOverlay> dialog = neuCurrentDialog();
+        dialog->finish(NeuModalOverlay::True);
+        QTRY_COMPARE(recipients(), QStringList{QStringLiteral("c@d.hr")});
+        QVERIFY(page->vm().dirty());
+
+        // Delete on the focused chip asks too; declining keeps the address.
+        LongPressChip *other = nullptr;
+        QTRY_VERIFY((other = chipFor(QStringLiteral("c@d.hr")))); // the rebuilt list
+        other->setFocus();
+        QTest::keyClick(other, Qt::Key_Delete);
+        QTRY_VERIFY(neuCurrentDialog());
+        neuCurrentDialog()->finish(NeuModalOverlay::False);
+        QTRY_VERIFY(!neuCurrentDialog());
+        QCOMPARE(recipients(), QStringList{QStringLiteral("c@d.hr")});
+    }
+
+    // The mail settings' switches: a click on the switch or on its row's
+    // label flips it and stores the flag at once.
+    void mailSwitchesStoreAtOnce()
+    {
+        Fixture f;
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new OrderMailSettingsScreen(*f.env.prefs, std::make_unique<ManualOneShotTimer>());
+        stack->push(page);
+        QTRY_VERIFY(page->isVisible());
+        const QList<NeuSwitch *> switches = page->switches();
+        QCOMPARE(switches.size(), 3);
+        for (NeuSwitch *sw : switches)
+            QVERIFY(sw->isOn());
+        click(switches.at(0));
+        QCOMPARE(f.env.prefs->getBool(order_inquiry::kIncludeSignatureKey), std::optional<bool>(false));
+        QWidget *autoNoteRow = switches.at(2)->parentWidget();
+        userClick(autoNoteRow, QPointF(20, autoNoteRow->height() / 2.0)); // on the label
+        QCoreApplication::processEvents();
+        QVERIFY(!switches.at(2)->isOn());
+        QCOMPARE(f.env.prefs->getBool(order_inquiry::kIncludeAutoNoteKey), std::optional<bool>(false));
     }
 
     void wipeNeedsTheTypedWord()

@@ -7,12 +7,14 @@ class QVariantAnimation;
 
 // An on/off switch (44 × 24): a rounded track with a round thumb that slides
 // over 200 ms; the thumb and the track take the accent colour while on. A
-// tap flips it and reports the new value; without a callback it is inactive.
-class ServisSwitch : public TesmorPressable
+// click, Space or Enter flips it and reports the new value; without a
+// callback, or while disabled, it is inactive. Assistive tools see a check
+// box with its checked state; give it the row's label as accessible name.
+class NeuSwitch : public TesmorPressable
 {
     Q_OBJECT
 public:
-    explicit ServisSwitch(bool on = false, std::function<void(bool)> onToggled = {}, QWidget *parent = nullptr);
+    explicit NeuSwitch(bool on = false, std::function<void(bool)> onToggled = {}, QWidget *parent = nullptr);
     bool isOn() const { return m_on; }
     // Sets the value without reporting it.
     void setOn(bool on);
@@ -20,6 +22,8 @@ public:
     QSize sizeHint() const override { return {44, 24}; }
 
 protected:
+    bool blocked() const override { return !isEnabled(); }
+    void changeEvent(QEvent *e) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
