@@ -129,6 +129,26 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
+    // The error card, first: a failed load (the server out of reach, the
+    // figures from the cache) is said where the user looks.
+    auto *errorBody = new QWidget;
+    auto *errorRow = new QHBoxLayout(errorBody);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(10);
+    errorRow->addWidget(new DsIcon(QStringLiteral("error_outline"), 22, errorColour()), 0);
+    m_errorText = text(QString(), 13.5, 600, errorColour(), 0);
+    errorRow->addWidget(m_errorText, 1);
+    errorRow->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"), [self] {
+        if (self)
+            self->m_vm->clearError();
+    }, 32));
+    auto *errorWrap = new QWidget;
+    auto *ew = new QVBoxLayout(errorWrap);
+    ew->setContentsMargins(0, 0, 0, 16);
+    ew->addWidget(new NeuCard(errorBody, NeuCard::Params{.padding = QMargins(14, 14, 14, 14)}));
+    m_errorCard = errorWrap;
+    col->addWidget(m_errorCard);
+
     // Period chips.
     m_periodChips = new DsWrap(8, 8);
     col->addWidget(section(m_periodChips));
@@ -184,25 +204,6 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     });
     col->addWidget(section(m_customers));
     col->addSpacing(16);
-
-    // The error card.
-    auto *errorBody = new QWidget;
-    auto *errorRow = new QHBoxLayout(errorBody);
-    errorRow->setContentsMargins(0, 0, 0, 0);
-    errorRow->setSpacing(10);
-    errorRow->addWidget(new DsIcon(QStringLiteral("error_outline"), 22, errorColour()), 0);
-    m_errorText = text(QString(), 13.5, 600, errorColour(), 0);
-    errorRow->addWidget(m_errorText, 1);
-    errorRow->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"), [self] {
-        if (self)
-            self->m_vm->clearError();
-    }, 32));
-    auto *errorWrap = new QWidget;
-    auto *ew = new QVBoxLayout(errorWrap);
-    ew->setContentsMargins(0, 0, 0, 16);
-    ew->addWidget(new NeuCard(errorBody, NeuCard::Params{.padding = QMargins(14, 14, 14, 14)}));
-    m_errorCard = errorWrap;
-    col->addWidget(m_errorCard);
 
     // The documents.
     auto *docsBody = new QWidget;
@@ -506,6 +507,10 @@ bool WholesaleAnalysisScreen::sideBySide() const { return m_pairLayout->directio
 
 void WholesaleAnalysisScreen::applyWidth(int pageWidth)
 {
+    // The KPI tiles share the content's width (the page less its margins,
+    // held to the content's largest width), not the window's.
+    const int margin = pageWidth < 900 ? 12 : 16;
+    m_kpis->fitWidth(std::min(pageWidth - 2 * margin, pageWidth >= 1200 ? 1700 : 1400));
     const int cls = pageWidth < 900 ? 0 : pageWidth < 1200 ? 1 : 2;
     if (cls == m_widthClass)
         return;
