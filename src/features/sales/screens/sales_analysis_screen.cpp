@@ -260,9 +260,9 @@ void SalesAnalysisScreen::applyWidth()
     outerLayout->setContentsMargins(side, 14, side, 18);
     m_content->setMaximumWidth(cls == 2 ? 1700 : 1400);
     outerLayout->setAlignment(m_content, Qt::AlignHCenter);
-    // The tiles share the content's width, the room of a scroll bar taken
-    // off whether it shows or not (so that its coming and going cannot
-    // change the tiles, their height and so the scroll bar again).
+    // The KPI tiles share the content's width, not the window's. It is taken
+    // from the page (less a scroll bar's room, shown or not), never from the
+    // content itself, which sizes to what its tiles wish for.
     const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
     m_kpis->fitWidth(std::min(w - 2 * side - bar, cls == 2 ? 1700 : 1400));
     if (cls == m_lastWidthClass)

@@ -269,6 +269,9 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(scroll);
     m_body->installEventFilter(this);
+    // The KPI tiles share the content's width, not the window's.
+    m_content = content;
+    m_content->installEventFilter(this);
     setAcceptDrops(true);
     auto *shell = new TesmorScreenShell({.appBar = appBar, .body = m_body});
     auto *root = new QVBoxLayout(this);
@@ -507,10 +510,6 @@ bool WholesaleAnalysisScreen::sideBySide() const { return m_pairLayout->directio
 
 void WholesaleAnalysisScreen::applyWidth(int pageWidth)
 {
-    // The KPI tiles share the content's width (the page less its margins,
-    // held to the content's largest width), not the window's.
-    const int margin = pageWidth < 900 ? 12 : 16;
-    m_kpis->fitWidth(std::min(pageWidth - 2 * margin, pageWidth >= 1200 ? 1700 : 1400));
     const int cls = pageWidth < 900 ? 0 : pageWidth < 1200 ? 1 : 2;
     if (cls == m_widthClass)
         return;
@@ -522,6 +521,8 @@ bool WholesaleAnalysisScreen::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_body && e->type() == QEvent::Resize)
         m_dragOverlay->setGeometry(m_body->rect());
+    if (o == m_content && m_kpis && e->type() == QEvent::Resize)
+        m_kpis->fitWidth(m_content->width());
     return QWidget::eventFilter(o, e);
 }
 

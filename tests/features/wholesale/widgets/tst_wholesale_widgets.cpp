@@ -9,6 +9,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/neu_upload_overlay.h"
+#include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/analysis/analysis_widgets.h"
 #include "app/widgets/analysis/sales_chart_card.h"
@@ -331,6 +332,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTRY_VERIFY(state->docsPage().has_value() && !state->loading());
         QTRY_VERIFY(allAnswered(*client));
+        // The KPI tiles take the columns the content's width gives (three at
+        // this width), all of them on the first row, none past the edge.
+        QTRY_VERIFY(viewSettled(&screen));
+        const QList<TesmorKpiTileView *> tiles = screen.kpis()->tiles();
+        QCOMPARE(tiles.size(), 4);
+        int firstRow = 0;
+        for (const TesmorKpiTileView *t : tiles) {
+            firstRow += t->y() == tiles.first()->y() ? 1 : 0;
+            QVERIFY(t->geometry().right() < screen.kpis()->width());
+        }
+        QCOMPARE(firstRow, screen.kpis()->columnCount());
         // The search's × shows only while there is text to clear.
         auto *clear = screen.findChild<QWidget *>(QStringLiteral("clearSearch"));
         QVERIFY(clear);
