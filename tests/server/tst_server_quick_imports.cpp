@@ -16,6 +16,7 @@
 #include "support/primke_fixtures.h"
 #include "support/test_env.h"
 #include "support/till_exports.h"
+#include "support/wholesale_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,23 +60,9 @@ class TstServerQuickImports : public QObject
         return f.fileName();
     }
 
-    static QByteArray deliveryNotes(int lines)
+    QString stored(const std::string &sql, const std::string &file)
     {
-        QByteArray out = "Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\r\n";
-        for (int i = 0; i < lines; ++i)
-            out += QStringLiteral("KQ%1;Elektro d.o.o.;QI-%2;0%3.02.2025;A%1;Kabel;2;10,50;0\r\n")
-                       .arg(i % 3)
-                       .arg(100 + i)
-                       .arg(3 + i % 5)
-                       .toUtf8();
-        return out;
-    }
-
-    QString one(const std::string &sql, const std::vector<std::string> &args)
-    {
-        DemoDb db(m_server.dbPath().toStdString());
-        const auto col = db.column(sql, args);
-        return col.empty() || !col[0] ? QString() : QString::fromStdString(*col[0]);
+        return QString::fromStdString(DemoDb(m_server.dbPath().toStdString()).text(sql, {file}));
     }
 
 private slots:
@@ -91,7 +78,7 @@ private slots:
         QVERIFY(files.isValid() && cache.isValid());
         QVERIFY(!write(files.path(), QStringLiteral("promet_qi.csv"), fixtures::tillCsv(6, 18, fixtures::Encoding::Windows1250))
                      .isEmpty());
-        QVERIFY(!write(files.path(), QStringLiteral("otpremnice_qi.csv"), deliveryNotes(5)).isEmpty());
+        QVERIFY(!write(files.path(), QStringLiteral("otpremnice_qi.csv"), fixtures::deliveryNotesCsv(5, QStringLiteral("QI"))).isEmpty());
         QVERIFY(!write(files.path(), QStringLiteral("primke_qi.csv"), fixtures::primkeCsv1250(4)).isEmpty());
 
         // The settings screen's import card: a folder chosen, a name typed,
@@ -148,7 +135,7 @@ private slots:
                      qPrintable(said.confirms[0]));
             QCOMPARE(said.snacks.size(), 1);
             QVERIFY2(said.snacks[0].startsWith(QStringLiteral("Uspješno")), qPrintable(said.snacks[0]));
-            QCOMPARE(one(row.storedSql, {row.file.toStdString()}), row.stored);
+            QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
         }
     }
 };
