@@ -73,13 +73,16 @@ Json stockSection(Db &db)
     Json needByClass = Json::object();
     for (const char *c : {"A", "B", "C", "D", "E"})
         needByClass[c] = 0;
-    for (const auto &r : db.query("SELECT class_abc, COUNT(*) AS n FROM stock_figures WHERE suggested_qty > 0 "
+    // The lines to order and the critical class A are what the quick order
+    // screen lists when the dashboard opens it for them: the lines flagged for
+    // reordering, and of those the urgent ones of class A. Counting the lines
+    // with a suggested quantity instead would put a figure on the tile that
+    // the screen behind it never shows.
+    for (const auto &r : db.query("SELECT class_abc, COUNT(*) AS n FROM stock_figures WHERE reorder_flag = 1 "
                                   "AND class_abc IS NOT NULL GROUP BY class_abc"))
         needByClass[r.at("class_abc").get<std::string>()] = r.at("n");
-    // Critical class A: what the quick order screen lists when opened for it
-    // (class A, to reorder and urgent).
     const auto k = db.one("SELECT COUNT(*) AS items, "
-                          "SUM(CASE WHEN suggested_qty > 0 THEN 1 ELSE 0 END) AS need, "
+                          "SUM(CASE WHEN reorder_flag = 1 THEN 1 ELSE 0 END) AS need, "
                           "SUM(CASE WHEN class_abc = 'A' AND reorder_flag = 1 AND urgent_flag = 1 THEN 1 ELSE 0 END) "
                           "AS critical FROM stock_figures");
     const auto s = db.one("SELECT COUNT(*) AS n FROM suppliers");

@@ -214,6 +214,7 @@ MainScreen::MainScreen(AppServices &services, QWidget *parent) : QWidget(parent)
     row->setSpacing(0);
     m_sideSlot = new QWidget;
     m_sideSlot->setFixedWidth(kPanelWidth);
+    m_sideSlot->setObjectName(QLatin1String(kNeuSnackKeepClear)); // snack bars leave the rail's buttons free
     auto *sideCol = new QVBoxLayout(m_sideSlot);
     sideCol->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_sideSlot);

@@ -173,6 +173,7 @@ QCoro::Task<ExcelExportHelper::Saved> ExcelExportHelper::saveAndOpenExcel(QStrin
         throw TesmorException(QStringLiteral("Mapa dokumenata nije pronađena."));
     Saved saved;
     saved.path = saveTo(docs, fileName, built.bytes);
-    saved.opened = open ? open(saved.path) : openWithDesktop(saved.path);
+    if (open)
+        saved.opened = co_await open(saved.path);
     co_return saved;
 }

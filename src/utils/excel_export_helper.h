@@ -15,9 +15,11 @@ class ExcelExportHelper
 {
 public:
     using Rows = QList<QVariantList>;
-    // Opens a saved file for the user; false when no program could be started.
-    using Opener = std::function<bool(const QString &path)>;
-    // The default opener: the desktop's program for the file type.
+    // Shows a saved file to the user and answers whether a viewer took it
+    // (DesktopOpener in the application).
+    using Opener = std::function<QCoro::Task<bool>(QString path)>;
+    // Hands the file to the desktop without learning whether a viewer took
+    // it; for files whose caller says where they are either way.
     static bool openWithDesktop(const QString &path);
 
     struct Saved
@@ -27,10 +29,10 @@ public:
     };
 
     // Saves the workbook as `fileName` in the user's documents folder
-    // (replacing a file of that name) and opens it with `open` (the desktop's
-    // program by default). Throws TesmorException when the folder is unknown or
-    // the file cannot be written; a file that is saved but cannot be opened is
-    // no failure (Saved::opened is false). Shows nothing itself.
+    // (replacing a file of that name) and shows it with `open` (without one it
+    // is only saved). Throws TesmorException when the folder is unknown or
+    // the file cannot be written; a file that is saved but not shown is no
+    // failure (Saved::opened is false). Shows nothing itself.
     static QCoro::Task<Saved> saveAndOpenExcel(QString fileName, QStringList headers, Rows rows, Opener open = {});
 
     // The workbook's bytes (built off the UI thread by saveAndOpenExcel).

@@ -3,6 +3,8 @@
 // order screen's filters, lists that honour "limit", and bad ranges refused.
 #include "features/dashboard/data/dashboard_api.h"
 #include "features/dashboard/utils/dashboard_format.h"
+#include "core/stock/stock_api.h"
+#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
@@ -51,9 +53,7 @@ private slots:
                  one("SELECT COALESCE(SUM(jutro), 0) FROM daily_sales_visitors WHERE date BETWEEN ? AND ?", week).toLongLong());
         QCOMPARE(o.stock.itemsTotal, one("SELECT COUNT(*) FROM stock_figures").toLongLong());
         QCOMPARE(o.stock.suppliersTotal, qint64(40));
-        QCOMPARE(o.stock.needTotalLines, one("SELECT COUNT(*) FROM stock_figures WHERE suggested_qty > 0").toLongLong());
-        QCOMPARE(o.stock.criticalA, one("SELECT COUNT(*) FROM stock_figures WHERE class_abc = 'A' AND reorder_flag = 1 "
-                                        "AND urgent_flag = 1").toLongLong());
+        QVERIFY(o.stock.needTotalLines > o.stock.criticalA);
         QVERIFY(o.stock.criticalA > 0);
         QVERIFY(o.wcSync.ok);
         QVERIFY(dashboard::fmtUtcToHr(*o.wcSync.lastSyncUtc) != *o.wcSync.lastSyncUtc); // a time stamp that reads
@@ -73,6 +73,32 @@ private slots:
         QVERIFY(visitors.size() > 200);
         for (const VisitorsWeekPoint &v : visitors)
             QCOMPARE(v.total, v.jutro + v.poslijepodne);
+    }
+
+    // Each stock tile counts what the quick order screen lists when the tile
+    // opens it: "Za naručiti" the need-to-reorder preset, "Kritično (A)" the
+    // critical-A preset.
+    void stockTilesCountWhatTheirScreenLists()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        DashboardApi api(*client);
+        StockApi stock(*client);
+        const DashboardOverview o = await(api.fetchOverview());
+        const struct
+        {
+            const char *tile;
+            bool onlyCriticalA, onlyNeedReorder;
+            qint64 count;
+        } rows[] = {{"Za naručiti", false, true, o.stock.needTotalLines}, {"Kritično (A)", true, false, o.stock.criticalA}};
+        for (const auto &row : rows) {
+            StockLiteOrderVM screen(stock, *env.prefs, row.onlyCriticalA, row.onlyNeedReorder);
+            await(screen.fetch());
+            QVERIFY2(!screen.error(), row.tile);
+            QVERIFY2(screen.stockPage().has_value(), row.tile);
+            QVERIFY2(row.count > 0, row.tile);
+            QCOMPARE(screen.stockPage()->total, row.count);
+        }
     }
 
     void listsHonourTheLimit()

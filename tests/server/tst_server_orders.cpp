@@ -80,13 +80,15 @@ private slots:
                                        "o.created_by_user_id WHERE o.id = ?",
                                        {std::to_string(id)});
         QCOMPARE(QString::fromStdString(creator.at(0).value_or("")), QStringLiteral("korisnik"));
+        // Each mail, with or without its file, names the user who sent it.
         const auto mails = db.column("SELECT recipients_json || '|' || COALESCE(attachment_name, '') || '|' || "
-                                     "COALESCE(attachment_size, 0) FROM order_outbox WHERE order_id = ? ORDER BY id",
+                                     "COALESCE(attachment_size, 0) || '|' || COALESCE(u.username, '-') FROM order_outbox "
+                                     "m LEFT JOIN users u ON u.id = m.sent_by_user_id WHERE m.order_id = ? ORDER BY m.id",
                                      {std::to_string(id)});
         QCOMPARE(mails.size(), size_t(2));
         QCOMPARE(QString::fromStdString(mails[0].value_or("")),
-                 QStringLiteral("[\"nabava@tesmor.local\"]|narudzba_1_2.xlsx|%1").arg(bytes.size()));
-        QCOMPARE(QString::fromStdString(mails[1].value_or("")), QStringLiteral("[\"voditelj@tesmor.local\"]||0"));
+                 QStringLiteral("[\"nabava@tesmor.local\"]|narudzba_1_2.xlsx|%1|korisnik").arg(bytes.size()));
+        QCOMPARE(QString::fromStdString(mails[1].value_or("")), QStringLiteral("[\"voditelj@tesmor.local\"]||0|korisnik"));
         // A bad recipient, an address that is no order recipient and an
         // unknown order are refused, the second with the address named.
         QVERIFY(!failureOf(api.sendOrderEmail(id, {QStringLiteral("nije-adresa")})).isEmpty());

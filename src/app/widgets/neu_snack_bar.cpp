@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <algorithm>
 
 using tesmor::argb;
 using tesmor::over;
@@ -172,11 +173,17 @@ NeuSnackBar *showNeuSnackBar(const QWidget *context, const QString &message, Neu
                 h->setProperty(kSnackProperty, QVariant());
         });
         new NeuOverlayPlacer(bar, [](QWidget *o, const QRect &r) {
-            // Margin 16 around the card; the widget also holds the shadow room.
+            // Margin 16 around the card, right of a side rail that shows; the
+            // widget also holds the shadow room.
+            int left = 0;
+            QWidget *host = o->parentWidget();
+            const auto *rail = host ? host->findChild<QWidget *>(QLatin1String(kNeuSnackKeepClear)) : nullptr;
+            if (rail && rail->isVisible())
+                left = std::clamp(rail->mapTo(host, QPoint(rail->width(), 0)).x(), 0, r.width() / 2);
             const int e = snackExtent();
-            const int w = std::max(0, r.width() - 32 + 2 * e);
+            const int w = std::max(0, r.width() - left - 32 + 2 * e);
             const int h = o->heightForWidth(w);
-            o->setGeometry(16 - e, r.height() - 16 - h + e, w, h);
+            o->setGeometry(left + 16 - e, r.height() - 16 - h + e, w, h);
         });
     } else {
         bar->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);

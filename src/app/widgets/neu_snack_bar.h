@@ -41,6 +41,11 @@ private:
 
 // Replaces any snackbar on the window with a new one at the bottom (margin
 // 16) that goes away after `durationMs`; returns it.
+// A visible widget of the window with this object name (the main screen's
+// side rail) is kept clear: snack bars stand at the bottom of the window
+// right of it, so they never cover its buttons.
+inline constexpr const char *kNeuSnackKeepClear = "neuSnackKeepClear";
+
 NeuSnackBar *showNeuSnackBar(const QWidget *context, const QString &message, NeuSnackType type,
                              int durationMs = 3000);
 

@@ -238,6 +238,17 @@ void TesmorKpiWrap::setOptions(const TesmorKpiWrapOptions &o)
     rebuild();
 }
 
+void TesmorKpiWrap::fitWidth(double layoutWidth)
+{
+    // One pixel less: tiles are placed and sized at whole pixels, and their
+    // rounding must not push the last shadow past the edge.
+    const double faces = std::max(0.0, layoutWidth - 2 * TesmorKpiTileView::shadowMargin() - 1);
+    if (m_opt.maxWidth && std::abs(*m_opt.maxWidth - faces) < 0.5)
+        return;
+    m_opt.maxWidth = faces;
+    rebuild();
+}
+
 double TesmorKpiWrap::_tileW(int n, double w) const
 {
     return kpi::tileWidth(n, w, m_opt.spacing, m_opt.minTileWidth, m_opt.maxTileWidth);
@@ -307,8 +318,9 @@ int TesmorKpiWrap::heightForWidth(int w) const { return layoutTiles(w, false); }
 QSize TesmorKpiWrap::sizeHint() const
 {
     const int m = TesmorKpiTileView::shadowMargin();
-    const int n = columnCount();
-    const int w = int(std::ceil(n * tileWidth() + (n - 1) * m_opt.spacing)) + 2 * m;
+    const double given = kpi::availableWidth(givenWidth());
+    const int n = kpi::columns(given);
+    const int w = int(std::ceil(n * _tileW(n, given) + (n - 1) * m_opt.spacing)) + 2 * m;
     return QSize(w, heightForWidth(w));
 }
 

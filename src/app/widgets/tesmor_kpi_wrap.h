@@ -87,6 +87,10 @@ public:
     void setItems(const QList<TesmorKpiItem> &items);
     void setLoading(bool loading);
     void setOptions(const TesmorKpiWrapOptions &o);
+    // For a wrap its layout gives `layoutWidth`: the tiles' faces share that
+    // width less the shadow room at both ends (kept as maxWidth), so a row
+    // the width holds is never pushed onto a second line by the shadows.
+    void fitWidth(double layoutWidth);
     const TesmorKpiWrapOptions &options() const { return m_opt; }
 
     // (W - spacing × (n - 1)) / n within the tile bounds.

@@ -798,6 +798,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 2000);
     }
 
+    // A side rail that shows is kept clear: the card starts 16 right of it.
+    void snackBarsKeepClearOfTheRail()
+    {
+        Page page;
+        auto *rail = new QWidget(&page.w);
+        rail->setObjectName(QLatin1String(kNeuSnackKeepClear));
+        rail->setGeometry(0, 0, 240, 700);
+        page.show();
+        NeuSnackBar *bar = showNeuSnackBar(&page.w, "Poruka", NeuSnackType::info, 5000);
+        QCOMPARE(bar->mapTo(&page.w, bar->cardRect().bottomLeft().toPoint()).x(), 240 + 16);
+        QCOMPARE(int(bar->mapTo(&page.w, QPoint(0, 0)).x() + bar->cardRect().right()), 900 - 16);
+        // Hidden (the narrow window's drawer), it takes nothing.
+        rail->hide();
+        NeuSnackBar *again = showNeuSnackBar(&page.w, "Poruka", NeuSnackType::info, 5000);
+        QCOMPARE(again->mapTo(&page.w, again->cardRect().bottomLeft().toPoint()).x(), 16);
+        delete again;
+    }
+
     void snackBarColours_data()
     {
         QTest::addColumn<bool>("dark");

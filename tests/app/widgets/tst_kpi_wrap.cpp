@@ -3,6 +3,7 @@
 #include "widget_shots.h"
 
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 
 using tesmor::over;
@@ -37,6 +38,36 @@ class TstKpiWrap : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { shots::fonts(); }
+
+    // A wrap fitted to the width its layout gives keeps four tiles on one row
+    // from the four-column width on, shadows included, and breaks them below.
+    void fitsTheWidthItIsGiven_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("1100: three columns") << 1100 << 2;
+        QTest::newRow("1154") << 1154 << 1;
+        QTest::newRow("1300") << 1300 << 1;
+        QTest::newRow("1700: tiles at their widest") << 1700 << 1;
+    }
+    void fitsTheWidthItIsGiven()
+    {
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        QWidget window;
+        window.resize(1800, 900); // wider than the wrap, as a window beside a rail is
+        auto *wrap = new TesmorKpiWrap(&window);
+        wrap->setItems(sampleItems(false));
+        wrap->resize(width, 400);
+        wrap->fitWidth(width);
+        window.show();
+        QSet<int> tops;
+        for (const TesmorKpiTileView *t : wrap->tiles()) {
+            tops << t->y();
+            QVERIFY(t->geometry().right() < wrap->width());
+        }
+        QCOMPARE(int(tops.size()), rows);
+    }
 
     // Tile widths and line breaks as laid out, for given widths.
     void geometry_data()

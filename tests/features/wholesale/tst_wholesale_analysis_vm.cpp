@@ -5,6 +5,7 @@
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
+#include "support/wholesale_fixtures.h"
 #include "support/xlsx_test_reader.h"
 
 #include <QDir>
@@ -152,17 +153,7 @@ class TstWholesaleAnalysisVM : public QObject
                 shown.busyTexts << vm.busyText();
         });
     }
-    static QByteArray deliveryNotes(int lines)
-    {
-        QByteArray out = "Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\r\n";
-        for (int i = 0; i < lines; ++i)
-            out += QStringLiteral("K%1;Elektro d.o.o.;%2;0%3.02.2025;A%1;Kabel;2;10,50;0\r\n")
-                       .arg(i % 3)
-                       .arg(100 + i)
-                       .arg(3 + i % 5)
-                       .toUtf8();
-        return out;
-    }
+    static QByteArray deliveryNotes(int lines) { return fixtures::deliveryNotesCsv(lines); }
     static QString write(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
     {
         QFile f(dir.filePath(name));

@@ -132,7 +132,7 @@ struct Fixture
             ++dialogsShown;
             co_return dialogAnswer;
         });
-        vm->setExcelOpener([](const QString &) { return true; });
+        vm->setExcelOpener([](QString) -> QCoro::Task<bool> { co_return true; });
     }
     // Waits until every request sent so far has been answered and applied.
     void settle(size_t requests)
@@ -655,9 +655,9 @@ void TstStockOverviewVM::exportCollectsPages()
     f.stock.total = total;
     f.stock.realRows = realRows;
     QString opened;
-    f.vm->setExcelOpener([&](const QString &path) {
+    f.vm->setExcelOpener([&](QString path) -> QCoro::Task<bool> {
         opened = path;
-        return true;
+        co_return true;
     });
     f.vm->setOnlyReorder(true);
     f.vm->setMaxCoverDays(3);

@@ -1,5 +1,6 @@
 #include "features/daily_sales/screens/daily_sales_view.h"
 
+#include "core/files/desktop_opener.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -283,7 +284,7 @@ QCoro::Task<void> DailySalesView::exportToExcel()
     try {
         QCoro::Task<ExcelExportHelper::Saved> saving = ExcelExportHelper::saveAndOpenExcel(
             periodExportFileName(QDateTime::currentDateTime()), periodExportHeaders(), periodExportRows(stats),
-            m_opener);
+            m_opener ? m_opener : DesktopOpener().asOpen());
         const ExcelExportHelper::Saved saved = co_await saving;
         if (!self)
             co_return;

@@ -40,8 +40,9 @@ public:
     // days; otherwise the workbook in the documents folder, opened, and a
     // snackbar naming where it went. A failure is shown in a snackbar.
     QCoro::Task<void> exportToExcel();
-    // How the saved workbook is opened (tests replace the desktop's program).
-    void setFileOpener(std::function<bool(const QString &)> open) { m_opener = std::move(open); }
+    // How the saved workbook is shown (tests replace the desktop's program);
+    // it answers whether a viewer took the file.
+    void setFileOpener(std::function<QCoro::Task<bool>(QString path)> open) { m_opener = std::move(open); }
 
     static QStringList periodExportHeaders();
     static QList<QVariantList> periodExportRows(const PeriodStats &stats);
@@ -68,5 +69,5 @@ private:
     QWidget *m_loading;
     DailySalesTab m_shownTab = DailySalesTab::unos;
     bool m_exporting = false;
-    std::function<bool(const QString &)> m_opener;
+    std::function<QCoro::Task<bool>(QString path)> m_opener;
 };

@@ -174,7 +174,7 @@ PrimkeDocsTableCard::PrimkeDocsTableCard(Actions actions, double tableHeight, QW
         case 2:
         case 3: return primke_ui::textColor(this, true);
         case 4: return TesmorTokens::iconBrandOrangeStrong(this);
-        case 5: return TesmorTokens::text(this);
+        case 5: return TesmorTokens::base(this);
         case 6: return TesmorTokens::shift1(this);
         default: return primke_ui::textColor(this);
         }

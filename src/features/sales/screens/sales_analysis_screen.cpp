@@ -42,6 +42,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QUrl>
 
 namespace {
@@ -145,6 +146,30 @@ void SalesAnalysisScreen::build()
     m_page->setContentsMargins(0, 0, 0, 0);
     m_page->setSpacing(0);
 
+    // The error card, first: a failed load (the server out of reach, the
+    // figures from the cache) is said where the user looks.
+    auto *errorRow = new QWidget;
+    auto *eh = new QHBoxLayout(errorRow);
+    eh->setContentsMargins(0, 0, 0, 0);
+    eh->setSpacing(10);
+    eh->addWidget(new DsIcon(QStringLiteral("error_outline"), 20,
+                             [](const QWidget *w) { return analysis_ui::errorColor(w); }));
+    m_errorText = new DsText(QString(), 13, 500, onSurface(230, 230));
+    m_errorText->setMaxLines(4);
+    eh->addWidget(m_errorText, 1);
+    eh->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"),
+                                    [self] {
+                                        if (self)
+                                            self->m_vm->clearError();
+                                    },
+                                    32));
+    NeuCard::Params ep;
+    ep.padding = QMargins(14, 14, 14, 14);
+    ep.corner = 18;
+    m_errorCard = new NeuCard(errorRow, ep);
+    m_page->addWidget(m_errorCard);
+    m_errorGap = gap(16);
+    m_page->addWidget(m_errorGap);
     // 1. Period chips.
     m_chipWrap = new DsWrap(8, 8);
     m_page->addWidget(analysis_ui::section(m_chipWrap));
@@ -181,30 +206,6 @@ void SalesAnalysisScreen::build()
     m_pairLayout->addWidget(m_chartSection, 1, Qt::AlignTop);
     m_pairLayout->addWidget(m_topSection, 0, Qt::AlignTop);
     m_page->addWidget(m_pair);
-    // 7. Error card.
-    m_page->addWidget(gap(16));
-    auto *errorRow = new QWidget;
-    auto *eh = new QHBoxLayout(errorRow);
-    eh->setContentsMargins(0, 0, 0, 0);
-    eh->setSpacing(10);
-    eh->addWidget(new DsIcon(QStringLiteral("error_outline"), 20,
-                             [](const QWidget *w) { return analysis_ui::errorColor(w); }));
-    m_errorText = new DsText(QString(), 13, 500, onSurface(230, 230));
-    m_errorText->setMaxLines(4);
-    eh->addWidget(m_errorText, 1);
-    eh->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"),
-                                    [self] {
-                                        if (self)
-                                            self->m_vm->clearError();
-                                    },
-                                    32));
-    NeuCard::Params ep;
-    ep.padding = QMargins(14, 14, 14, 14);
-    ep.corner = 18;
-    m_errorCard = new NeuCard(errorRow, ep);
-    m_page->addWidget(m_errorCard);
-    m_errorGap = gap(16);
-    m_page->addWidget(m_errorGap);
     // 8. The list.
     auto *list = new QWidget;
     auto *lc = new QVBoxLayout(list);
@@ -259,14 +260,11 @@ void SalesAnalysisScreen::applyWidth()
     outerLayout->setContentsMargins(side, 14, side, 18);
     m_content->setMaximumWidth(cls == 2 ? 1700 : 1400);
     outerLayout->setAlignment(m_content, Qt::AlignHCenter);
-    TesmorKpiWrapOptions ko;
-    ko.maxWidth = std::min<double>(w - 2 * side, cls == 2 ? 1700 : 1400);
-    ko.minTileWidth = 230;
-    ko.maxTileWidth = 320;
-    ko.spacing = 12;
-    ko.runSpacing = 12;
-    if (m_kpis->options().maxWidth != ko.maxWidth)
-        m_kpis->setOptions(ko);
+    // The KPI tiles share the content's width, not the window's. It is taken
+    // from the page (less a scroll bar's room, shown or not), never from the
+    // content itself, which sizes to what its tiles wish for.
+    const int bar = m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    m_kpis->fitWidth(std::min(w - 2 * side - bar, cls == 2 ? 1700 : 1400));
     if (cls == m_lastWidthClass)
         return;
     m_lastWidthClass = cls;

@@ -1,5 +1,6 @@
 #include "features/sales/vm/sales_analysis_vm.h"
 
+#include "core/files/desktop_opener.h"
 #include "core/api/api_exception.h"
 #include "core/sales/sales_api.h"
 #include "features/sales/data/sales_file_parser.h"
@@ -508,6 +509,8 @@ QCoro::Task<SalesAnalysisVM::ExportOutcome> SalesAnalysisVM::exportToExcel(Excel
     if (busy())
         co_return *out;
     const Request r = currentRequest();
+    if (!opener)
+        opener = DesktopOpener().asOpen();
     auto exporting = [this, self, r, out, opener = std::move(opener)]() mutable -> QCoro::Task<void> {
         const PagedSales all =
             co_await m_api.fetchList(r.from, r.to, r.q, 1, kExportPageSize, r.sortBy, r.sortDir, true);

@@ -129,6 +129,26 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
+    // The error card, first: a failed load (the server out of reach, the
+    // figures from the cache) is said where the user looks.
+    auto *errorBody = new QWidget;
+    auto *errorRow = new QHBoxLayout(errorBody);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(10);
+    errorRow->addWidget(new DsIcon(QStringLiteral("error_outline"), 22, errorColour()), 0);
+    m_errorText = text(QString(), 13.5, 600, errorColour(), 0);
+    errorRow->addWidget(m_errorText, 1);
+    errorRow->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"), [self] {
+        if (self)
+            self->m_vm->clearError();
+    }, 32));
+    auto *errorWrap = new QWidget;
+    auto *ew = new QVBoxLayout(errorWrap);
+    ew->setContentsMargins(0, 0, 0, 16);
+    ew->addWidget(new NeuCard(errorBody, NeuCard::Params{.padding = QMargins(14, 14, 14, 14)}));
+    m_errorCard = errorWrap;
+    col->addWidget(m_errorCard);
+
     // Period chips.
     m_periodChips = new DsWrap(8, 8);
     col->addWidget(section(m_periodChips));
@@ -184,25 +204,6 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     });
     col->addWidget(section(m_customers));
     col->addSpacing(16);
-
-    // The error card.
-    auto *errorBody = new QWidget;
-    auto *errorRow = new QHBoxLayout(errorBody);
-    errorRow->setContentsMargins(0, 0, 0, 0);
-    errorRow->setSpacing(10);
-    errorRow->addWidget(new DsIcon(QStringLiteral("error_outline"), 22, errorColour()), 0);
-    m_errorText = text(QString(), 13.5, 600, errorColour(), 0);
-    errorRow->addWidget(m_errorText, 1);
-    errorRow->addWidget(new NeuIconAction(QStringLiteral("close"), QStringLiteral("Zatvori"), [self] {
-        if (self)
-            self->m_vm->clearError();
-    }, 32));
-    auto *errorWrap = new QWidget;
-    auto *ew = new QVBoxLayout(errorWrap);
-    ew->setContentsMargins(0, 0, 0, 16);
-    ew->addWidget(new NeuCard(errorBody, NeuCard::Params{.padding = QMargins(14, 14, 14, 14)}));
-    m_errorCard = errorWrap;
-    col->addWidget(m_errorCard);
 
     // The documents.
     auto *docsBody = new QWidget;
@@ -268,6 +269,9 @@ WholesaleAnalysisScreen::WholesaleAnalysisScreen(WholesaleApi &api, std::unique_
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     bodyLayout->addWidget(scroll);
     m_body->installEventFilter(this);
+    // The KPI tiles share the content's width, not the window's.
+    m_content = content;
+    m_content->installEventFilter(this);
     setAcceptDrops(true);
     auto *shell = new TesmorScreenShell({.appBar = appBar, .body = m_body});
     auto *root = new QVBoxLayout(this);
@@ -517,6 +521,8 @@ bool WholesaleAnalysisScreen::eventFilter(QObject *o, QEvent *e)
 {
     if (o == m_body && e->type() == QEvent::Resize)
         m_dragOverlay->setGeometry(m_body->rect());
+    if (o == m_content && m_kpis && e->type() == QEvent::Resize)
+        m_kpis->fitWidth(m_content->width());
     return QWidget::eventFilter(o, e);
 }
 

@@ -58,6 +58,7 @@ public:
     // The chart and the top card stand side by side (from a page width of 900).
     bool sideBySide() const;
     QWidget *errorCard() const { return m_errorCard; }
+    TesmorKpiWrap *kpis() const { return m_kpis; }
 
     QCoro::Task<void> openCustomerDetails(WholesaleCustomerStat customer);
     QCoro::Task<void> openDocDetails(WholesaleDoc doc);
@@ -101,6 +102,7 @@ private:
     PeriodBanner *m_banner = nullptr;
     SalesImportCard *m_importCard = nullptr;
     QWidget *m_body = nullptr;
+    QWidget *m_content = nullptr; // the centred column of the page
     QWidget *m_dragOverlay = nullptr;
     NeuUploadOverlay *m_overlay = nullptr;
     int m_widthClass = -1;

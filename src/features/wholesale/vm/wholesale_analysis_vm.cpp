@@ -1,5 +1,6 @@
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
 
+#include "core/files/desktop_opener.h"
 #include "core/api/api_exception.h"
 #include "features/wholesale/data/wholesale_api.h"
 #include "features/wholesale/data/wholesale_file_parser.h"
@@ -80,7 +81,8 @@ WholesaleAnalysisVM::WholesaleAnalysisVM(WholesaleApi &api, SalesCacheManager ca
       m_debounce(debounce ? std::move(debounce) : std::make_unique<QtOneShotTimer>()),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
       m_exportSaver([](QString name, QStringList headers, ExcelExportHelper::Rows rows) {
-          return ExcelExportHelper::saveAndOpenExcel(std::move(name), std::move(headers), std::move(rows));
+          return ExcelExportHelper::saveAndOpenExcel(std::move(name), std::move(headers), std::move(rows),
+                                                     DesktopOpener().asOpen());
       }),
       m_customerOverview(WholesaleCustomerOverview::empty()), m_wholesaleShare(WholesaleShareStats::empty())
 {

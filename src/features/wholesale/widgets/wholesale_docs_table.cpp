@@ -3,6 +3,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
+#include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_icon_action.h"
@@ -150,18 +151,39 @@ void WholesaleDocsTable::rebuild()
     headerRow->setSpacing(0);
     for (int c = 0; c < 5; ++c) {
         const QString key = sortKeys().at(c);
-        auto *h = new NeuSoftButton(
-            {.label = QString::fromUtf8(kColumns[c].heading),
-             .icon = c == sortedColumn ? (ascending ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"))
-                                       : QString(),
-             .iconSize = 14,
-             .labelSize = 12.5,
-             .labelWeight = 700,
-             .padding = QMargins(10, 8, 10, 8),
-             .onPressed = [cb = m_cb.onSort, key, page] {
-                 if (cb)
-                     cb(key, sales_table::nextSortDirection(key, page.sortBy, page.sortDir));
-             }});
+        // The heading, then the sort arrow after it; figures' headings stand
+        // right, over their right-aligned figures.
+        auto *inner = new QWidget;
+        auto *cellRow = new QHBoxLayout(inner);
+        cellRow->setContentsMargins(10, 8, 10, 8);
+        cellRow->setSpacing(6);
+        if (kColumns[c].numeric)
+            cellRow->addStretch(1);
+        auto *label = text(QString::fromUtf8(kColumns[c].heading), 12.5, 700, standard());
+        label->setObjectName(QStringLiteral("heading"));
+        cellRow->addWidget(label);
+        if (c == sortedColumn) {
+            auto *arrow = new DsIcon(ascending ? QStringLiteral("arrow_upward") : QStringLiteral("arrow_downward"), 14,
+                                     standard());
+            arrow->setObjectName(QStringLiteral("sortArrow"));
+            cellRow->addWidget(arrow);
+        }
+        if (!kColumns[c].numeric)
+            cellRow->addStretch(1);
+        auto *h = new NeuTapSurface;
+        h->setDimWhenInactive(false);
+        h->setStateStyle([](const NeuTapSurface *t) {
+            NeuStyle st = TesmorNeuPlus::style(t, t->hovered() ? NeuState::raised : NeuState::flat, 10);
+            st.color = t->hovered() ? st.color : QColor(0, 0, 0, 0);
+            return st;
+        });
+        h->setChild(inner);
+        if (m_cb.onSort) {
+            h->setOnTap([cb = m_cb.onSort, key, page] {
+                cb(key, sales_table::nextSortDirection(key, page.sortBy, page.sortDir));
+            });
+            h->setCursor(Qt::PointingHandCursor);
+        }
         h->setFixedWidth(kColumns[c].width);
         headerRow->addWidget(h);
         m_headers << h;

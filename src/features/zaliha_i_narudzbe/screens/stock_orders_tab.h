@@ -32,7 +32,7 @@ public:
     void setDraft(QList<OrderDraftLine> draft, const QString &status);
     // The folder chooser and the file opener (tests answer them).
     void setFolderChooser(DraftExporter::ChooseFolder f) { m_choose = std::move(f); }
-    void setOpener(ExcelExportHelper::Opener f) { m_open = std::move(f); }
+    void setOpener(FileOpener f) { m_open = std::move(f); }
 
     void exportDraft(DraftExporter::Format format);
     void copyGroup(int groupIndex);
@@ -58,7 +58,7 @@ private:
     Callbacks m_cb;
     Preferences &m_prefs;
     DraftExporter::ChooseFolder m_choose;
-    ExcelExportHelper::Opener m_open;
+    FileOpener m_open;
     QList<OrderDraftLine> m_draft;
     QString m_status = QStringLiteral("draft");
     QHash<QString, QLineEdit *> m_qty;

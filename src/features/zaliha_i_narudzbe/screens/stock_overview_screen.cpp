@@ -65,6 +65,9 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, User
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(16, 12, 16, 12);
     m_column->setSpacing(16);
+    // The error first: a failed load (the server out of reach) is said where
+    // the user looks, above the figures it leaves as they were.
+    m_column->addWidget(buildErrorStrip());
     m_column->addWidget(buildHeaderCard());
     m_kpiStrip = new StockKpiStrip;
     m_needCards = new StockNeedCards;
@@ -75,7 +78,6 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, User
     m_banner = new RollupBanner([this] { tesmor::fireAndForget(m_vm->startRollupPolling(), "stock rollup check"); },
                                 [this] { m_vm->hideRollupBanner(); });
     m_column->addWidget(m_banner);
-    m_column->addWidget(buildErrorStrip());
     m_column->addWidget(buildPager());
     m_table = new StockTableCard({.onToggleSelect = [this](const StockRow &r, bool on) { m_vm->toggleSelect(r, on); },
                                   .onSort = [this](const QString &key) { m_vm->setSort(key); },
@@ -172,7 +174,8 @@ QWidget *StockOverviewScreen::buildHeaderCard()
     buttons->addWidget(m_refreshButton);
     buttons->addWidget(m_forceButton);
     m_headerRow->addLayout(buttons);
-    return new NeuCard(inner);
+    m_headerCard = new NeuCard(inner);
+    return m_headerCard;
 }
 
 QWidget *StockOverviewScreen::buildErrorStrip()
@@ -214,7 +217,12 @@ QWidget *StockOverviewScreen::buildPager()
     row->addLayout(texts, 1);
     m_prev = new NeuIconAction(QStringLiteral("chevron_left"), QStringLiteral("Prethodna stranica"), {}, 38);
     m_next = new NeuIconAction(QStringLiteral("chevron_right"), QStringLiteral("Sljedeća stranica"), {}, 38);
+    // The current page stands between the chevrons.
+    m_pageNumber = new DsText(QString(), 14, 700, onSurface(235, 222));
+    m_pageNumber->setAlignment(Qt::AlignCenter);
+    m_pageNumber->setMinimumWidth(28);
     row->addWidget(m_prev);
+    row->addWidget(m_pageNumber);
     row->addWidget(m_next);
     m_pager = new NeuCard(inner, NeuCard::Params{.padding = QMargins(16, 10, 16, 10)});
     return m_pager;
@@ -224,6 +232,7 @@ QString StockOverviewScreen::rollupPillText() const { return m_rollupPill->text(
 QString StockOverviewScreen::needLineText() const { return m_needLine->text(); }
 QString StockOverviewScreen::pagerTitle() const { return m_pagerTitle->text(); }
 QString StockOverviewScreen::pagerSubtitle() const { return m_pagerSubtitle->text(); }
+QString StockOverviewScreen::pagerPageNumber() const { return m_pageNumber->text(); }
 
 void StockOverviewScreen::refresh()
 {
@@ -276,6 +285,7 @@ void StockOverviewScreen::refresh()
     const QList<StockRow> rows = vm.rows();
     m_pager->setVisible(!rows.isEmpty());
     m_pagerTitle->setText(vm.pagerTitle());
+    m_pageNumber->setText(QString::number(vm.page()));
     m_pagerSubtitle->setText(vm.pagerSubtitle());
     m_prev->setOnTap(vm.canPrev() ? [this] { tesmor::fireAndForget(m_vm->prevPage(), "stock page"); }
                                   : std::function<void()>());

@@ -45,7 +45,10 @@ public:
     QString needLineText() const;
     QString pagerTitle() const;
     QString pagerSubtitle() const;
+    // The number between the pager's chevrons.
+    QString pagerPageNumber() const;
     QWidget *pager() const { return m_pager; }
+    QWidget *headerCard() const { return m_headerCard; }
     QWidget *errorStrip() const { return m_errorBox; }
     QScrollArea *page() const { return m_scroll; }
 
@@ -82,6 +85,8 @@ private:
     DsText *m_errorText;
     QWidget *m_pager;
     DsText *m_pagerTitle;
+    DsText *m_pageNumber;
+    QWidget *m_headerCard = nullptr;
     DsText *m_pagerSubtitle;
     NeuIconAction *m_prev;
     NeuIconAction *m_next;

@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-DraftExporter::DraftExporter(Preferences &prefs, ChooseFolder choose, ExcelExportHelper::Opener open)
+DraftExporter::DraftExporter(Preferences &prefs, ChooseFolder choose, FileOpener open)
     : m_prefs(prefs), m_choose(std::move(choose)), m_open(std::move(open))
 {
 }

@@ -2,6 +2,7 @@
 // Saves the order draft as an XLSX or CSV file in the folder the user keeps
 // for order files ("stock_orders_export_dir"), asking for one when it is not
 // set or no longer exists, and opens the file.
+#include "core/files/folder_resolver.h"
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
 #include "utils/excel_export_helper.h"
@@ -27,7 +28,7 @@ public:
         QString error; // failed: the error's text
     };
 
-    DraftExporter(Preferences &prefs, ChooseFolder choose, ExcelExportHelper::Opener open = {});
+    DraftExporter(Preferences &prefs, ChooseFolder choose, FileOpener open = {});
     Result exportDraft(const QList<OrderDraftLine> &draft, Format format, const stock_orders::DateFormat &formatDate,
                        const QDateTime &now = QDateTime::currentDateTime()) const;
 
@@ -36,5 +37,5 @@ private:
 
     Preferences &m_prefs;
     ChooseFolder m_choose;
-    ExcelExportHelper::Opener m_open;
+    FileOpener m_open;
 };

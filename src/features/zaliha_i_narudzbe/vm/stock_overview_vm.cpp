@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
+#include "core/files/desktop_opener.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
@@ -691,7 +692,8 @@ QCoro::Task<void> StockOverviewVM::exportToExcel()
                 QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
                 QStringLiteral(".xlsx");
             QCoro::Task<ExcelExportHelper::Saved> saving =
-                ExcelExportHelper::saveAndOpenExcel(fileName, exportHeaders(), std::move(out), m_opener);
+                ExcelExportHelper::saveAndOpenExcel(fileName, exportHeaders(), std::move(out),
+                                                    m_opener ? m_opener : DesktopOpener().asOpen());
             const ExcelExportHelper::Saved saved = co_await saving;
             if (self && alive() && !saved.opened)
                 snack(QStringLiteral("Datoteka je spremljena: ") + saved.path, StockSnackKind::info, 5000);

@@ -683,6 +683,10 @@ private slots:
         vm()->setReportPeriod(ReportPeriod::all);
         QTRY_COMPARE(screen->view()->shownTab(), DailySalesTab::dnevno);
         QVERIFY(screen->view()->header()->exportButton()->isVisible());
+        screen->view()->setFileOpener([this](QString path) -> QCoro::Task<bool> {
+            urls.open(QUrl::fromLocalFile(path));
+            co_return true;
+        });
         await(screen->view()->exportToExcel());
         QCOMPARE(urls.opened.size(), 1);
         const QString path = urls.opened[0].toLocalFile();
@@ -719,9 +723,9 @@ private slots:
         QFETCH(bool, viewerStarts);
         openScreen(QSize(1400, 1000));
         QStringList opened;
-        screen->view()->setFileOpener([&opened, viewerStarts](const QString &path) {
+        screen->view()->setFileOpener([&opened, viewerStarts](QString path) -> QCoro::Task<bool> {
             opened << path;
-            return viewerStarts;
+            co_return viewerStarts;
         });
         vm()->setTab(DailySalesTab::dnevno);
         vm()->setReportPeriod(ReportPeriod::all);

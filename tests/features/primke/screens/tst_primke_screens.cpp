@@ -3,6 +3,7 @@
 // detail screens (line search, stripes, totals, the supplier pager and the
 // debounced search) against a loopback server.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/tesmor_primary_button.h"
@@ -71,6 +72,28 @@ private slots:
         QVERIFY(!static_cast<TesmorPrimaryButton *>(card.uploadRow()->pickButton())->_enabled());
         QCOMPARE(static_cast<TesmorPrimaryButton *>(card.uploadRow()->pickButton())->params().label,
                  QStringLiteral("Učitavam…"));
+    }
+
+    // The figure columns each take their own colour ("Ukupno kom" the base
+    // colour), in both themes.
+    void docsFiguresTakeTheirColours()
+    {
+        PrimkeDocsTableCard card({[] {}, [] {}, [] {}, {}, {}});
+        PrimkeDocsTableCard::State s;
+        s.docs.push_back(doc(1, "Split"));
+        s.total = 1;
+        s.page = 1;
+        s.pageCount = 1;
+        card.setState(s);
+        const struct
+        {
+            int column;
+            QColor (*colour)(const QWidget *);
+        } rows[] = {{4, &TesmorTokens::iconBrandOrangeStrong}, {5, &TesmorTokens::base}, {6, &TesmorTokens::shift1}};
+        for (const auto &row : rows) {
+            const QVariant shown = card.model()->data(card.model()->index(0, row.column), Qt::ForegroundRole);
+            QCOMPARE(shown.value<QColor>(), row.colour(&card));
+        }
     }
 
     void docsPagerAndSortAcrossPages()

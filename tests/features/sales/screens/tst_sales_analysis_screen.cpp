@@ -102,7 +102,44 @@ private slots:
         }
         QVERIFY(screen->bannerSection()->isVisible());
         QVERIFY(screen->content()->width() <= (width >= 1200 ? 1700 : 1400));
+        // From 1200 the four KPI tiles share one row, inside the content.
+        if (width >= 1200) {
+            const QList<TesmorKpiTileView *> tiles = screen->kpis()->tiles();
+            QCOMPARE(tiles.size(), 4);
+            for (const TesmorKpiTileView *t : tiles)
+                QCOMPARE(t->y(), tiles.first()->y());
+            QVERIFY(tiles.last()->geometry().right() < screen->kpis()->width());
+        }
         saveTestShot(stack.get(), QStringLiteral("sales_analysis_%1").arg(width));
+    }
+
+    // A failed load is said above the first card (the period chips), where
+    // the user looks, with the figures from the cache below it; F5 after the
+    // server answers again takes it away.
+    void aFailedLoadIsSaidAtTheTopUntilARefresh()
+    {
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(1200, &screen);
+        await(screen->viewModel()->refreshAllWithCache(false));
+        fake->with([&] {
+            fake->listError = "Poslužitelj nije dostupan.";
+            fake->fingerprint = "fp-2"; // the cache is not current
+        });
+        await(screen->viewModel()->refreshAllWithCache(false));
+        QTRY_VERIFY(screen->errorCard()->isVisible());
+        QTRY_VERIFY(viewSettled(stack.get()));
+        // Below it, the first card: the period chips.
+        QVERIFY(!screen->rangeChips().isEmpty());
+        const auto topIn = [&](const QWidget *w) { return w->mapTo(screen->content(), QPoint()).y(); };
+        QVERIFY(topIn(screen->errorCard()) + screen->errorCard()->height() <= topIn(screen->rangeChips().first()));
+        QVERIFY(screen->errorCard()->mapTo(screen->window(), QPoint()).y() < screen->window()->height() / 3);
+        saveTestShot(stack.get(), QStringLiteral("sales_analysis_error_at_top"));
+
+        fake->with([&] { fake->listError.clear(); });
+        screen->setFocus();
+        QTest::keyClick(screen, Qt::Key_F5);
+        QTRY_VERIFY(!screen->errorCard()->isVisible());
+        QTRY_VERIFY(allAnswered(*client));
     }
 
     // The chart section holds the per-day chart of the loaded series; in the

@@ -353,9 +353,9 @@ private slots:
             });
         auto vm = makeVm();
         bool opened = false;
-        const SalesAnalysisVM::ExportOutcome out = await(vm->exportToExcel([&](const QString &) {
+        const SalesAnalysisVM::ExportOutcome out = await(vm->exportToExcel([&](QString) -> QCoro::Task<bool> {
             opened = true;
-            return false; // no viewer on this machine
+            co_return false; // no viewer on this machine
         }));
         QVERIFY(!vm->loading());
         const auto req = fake->requestsTo("/public/sales_list.php").at(0);

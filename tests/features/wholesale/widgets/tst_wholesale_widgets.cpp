@@ -9,6 +9,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/neu_upload_overlay.h"
+#include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/analysis/analysis_widgets.h"
 #include "app/widgets/analysis/sales_chart_card.h"
@@ -20,6 +21,7 @@
 #include "features/wholesale/widgets/wholesale_docs_table.h"
 #include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
 #include "support/test_env.h"
+#include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QAbstractItemView>
@@ -72,6 +74,7 @@ struct Backend
 {
     TestServer server;
     std::atomic<bool> holdSave{false}; // a save answers once `saveGate` opens
+    std::atomic<bool> docsDown{false};  // the documents answer 503
     Latch saveGate = server.latch();
     Json saveAnswer = Json{{"ok", true}, {"data", {{"item", {{"id", 1}}}}}};
     Backend()
@@ -85,7 +88,11 @@ struct Backend
         });
         server.get("/public/wholesale_top.php", [ok](auto &, auto &res) { ok(res, Json::array({Json{{"sku", "A1"}, {"name", "Kabel"}, {"quantity", 3}}})); });
         server.get("/public/wholesale_import_list.php", [ok](auto &, auto &res) { ok(res, Json::array()); });
-        server.get("/public/wholesale_docs.php", [ok](auto &, auto &res) { ok(res, docsPage(1, 37).toJson()); });
+        server.get("/public/wholesale_docs.php", [ok, this](auto &, auto &res) {
+            if (docsDown)
+                return TestServer::json(res, Json{{"ok", false}, {"error", "Poslužitelj nije dostupan."}}, 503);
+            ok(res, docsPage(1, 37).toJson());
+        });
         server.get("/public/wholesale_customers.php", [ok](auto &, auto &res) {
             Json c = Json{{"customerCode", "K1"}, {"customerName", "Elektro"}, {"docsCount", 4}, {"totalNet", 100}};
             ok(res, Json{{"items", Json::array({c})}, {"topByDocs", Json::array({c})}, {"topByValue", Json::array({c})}});
@@ -183,10 +190,34 @@ private slots:
         table.resize(1000, 700);
         table.show();
         QVERIFY(QTest::qWaitForWindowExposed(&table));
-        auto *h = static_cast<NeuSoftButton *>(table.headerCells().at(column));
-        userClickCentre(h, h->faceRect());
+        QWidget *h = table.headerCells().at(column);
+        userClickCentre(h, QRectF(h->rect()));
         QCOMPARE(gotKey, key);
         QCOMPARE(gotDir, dir);
+    }
+
+    // The sort arrow stands after its heading; the figures' headings
+    // ("Stavke", "Ukupno") stand right, over their right-aligned figures.
+    void headingsReadLikeTheirColumns()
+    {
+        WholesaleDocsTable table;
+        table.setData(docsPage(1, 5, "totalNet", "asc"), {.onSort = [](QString, QString) {}});
+        table.resize(1000, 700);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QTRY_VERIFY(viewSettled(&table));
+        const QList<QWidget *> cells = table.headerCells();
+        QCOMPARE(cells.size(), 5);
+        const QWidget *arrow = cells[4]->findChild<QWidget *>(QStringLiteral("sortArrow"));
+        QVERIFY(arrow);
+        const auto box = [](const QWidget *w, const QWidget *cell) { return QRect(w->mapTo(cell, QPoint()), w->size()); };
+        QVERIFY(box(arrow, cells[4]).left() > box(cells[4]->findChild<QWidget *>(QStringLiteral("heading")), cells[4]).right());
+        for (int c = 0; c < 5; ++c) {
+            const QRect heading = box(cells[c]->findChild<QWidget *>(QStringLiteral("heading")), cells[c]);
+            const QRect end = c == 4 ? box(arrow, cells[c]) : heading;
+            QVERIFY2(c >= 3 ? end.right() >= cells[c]->width() - 12 : heading.left() <= 12, qPrintable(QString::number(c)));
+            QCOMPARE(cells[c]->findChild<QWidget *>(QStringLiteral("sortArrow")) != nullptr, c == 4);
+        }
     }
 
     // The per-day chart shows the loaded days; "Financije" (pressed where a
@@ -301,6 +332,17 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTRY_VERIFY(state->docsPage().has_value() && !state->loading());
         QTRY_VERIFY(allAnswered(*client));
+        // The KPI tiles take the columns the content's width gives (three at
+        // this width), all of them on the first row, none past the edge.
+        QTRY_VERIFY(viewSettled(&screen));
+        const QList<TesmorKpiTileView *> tiles = screen.kpis()->tiles();
+        QCOMPARE(tiles.size(), 4);
+        int firstRow = 0;
+        for (const TesmorKpiTileView *t : tiles) {
+            firstRow += t->y() == tiles.first()->y() ? 1 : 0;
+            QVERIFY(t->geometry().right() < screen.kpis()->width());
+        }
+        QCOMPARE(firstRow, screen.kpis()->columnCount());
         // The search's × shows only while there is text to clear.
         auto *clear = screen.findChild<QWidget *>(QStringLiteral("clearSearch"));
         QVERIFY(clear);
@@ -320,6 +362,38 @@ private slots:
             paths << QString::fromStdString(r.path);
         for (const char *p : {"stats", "daily", "top", "docs", "customers"})
             QVERIFY2(paths.contains(QStringLiteral("/public/wholesale_%1.php").arg(QLatin1String(p))), p);
+    }
+
+    // A failed load is said above the first card (the period chips), where
+    // the user looks; F5 after the server answers again takes it away.
+    void aFailedLoadIsSaidAtTheTopUntilARefresh()
+    {
+        Backend b;
+        b.docsDown = true;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        auto vm = std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(cacheDir.filePath("c-error")));
+        WholesaleAnalysisVM *state = vm.get();
+        WholesaleAnalysisScreen screen(api, std::move(vm));
+        screen.resize(1200, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(state->error().has_value() && !state->loading());
+        QTRY_VERIFY(screen.errorCard()->isVisible());
+        QTRY_VERIFY(viewSettled(&screen));
+        QVERIFY(!screen.periodChips().isEmpty());
+        const auto top = [&](const QWidget *w) { return w->mapTo(&screen, QPoint()).y(); };
+        QVERIFY(top(screen.errorCard()) + screen.errorCard()->height() <= top(screen.periodChips().first()));
+        QVERIFY(top(screen.errorCard()) < screen.height() / 3);
+        saveTestShot(&screen, QStringLiteral("wholesale_analysis_error_at_top"));
+
+        b.docsDown = false;
+        screen.activateWindow();
+        screen.setFocus();
+        QTest::keyClick(&screen, Qt::Key_F5);
+        QTRY_VERIFY(!screen.errorCard()->isVisible());
+        QTRY_VERIFY(allAnswered(*client));
     }
 
     // The rule editor shows each drop-down's label, and a pick hands the

@@ -13,6 +13,8 @@
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
+#include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
+#include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
@@ -69,6 +71,35 @@ struct Backend
     }
 };
 
+// The stock overview's endpoints: 95 articles in pages of the asked size;
+// while `down`, the list answers 503.
+struct OverviewBackend
+{
+    TestServer server;
+    std::atomic<bool> down{false};
+    OverviewBackend()
+    {
+        server.get("/public/stock_list.php", [this](const httplib::Request &req, httplib::Response &res) {
+            if (down)
+                return TestServer::json(res, Json{{"ok", false}, {"error", "Poslužitelj nije dostupan."}}, 503);
+            const int page = std::max(1, std::atoi(req.get_param_value("page").c_str()));
+            const int size = std::max(1, std::atoi(req.get_param_value("page_size").c_str()));
+            Json items = Json::array();
+            for (int i = (page - 1) * size; i < std::min(95, page * size); ++i)
+                items.push_back(Json{{"sku", "S" + std::to_string(i)}, {"naziv", "Artikl " + std::to_string(i)},
+                                     {"wc_stock", 3}, {"suggested_qty", 2}});
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data", {{"items", items}, {"page", page}, {"page_size", size}, {"total", 95}}}});
+        });
+        server.get("/public/stock_kpis.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"total_items", 95}, {"need_total_lines", 12}}}});
+        });
+        server.get("/public/rollup_status.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"running", false}, {"remaining_dirty", 0}}}});
+        });
+    }
+};
+
 template <typename T> T *named(QWidget *root, const char *name)
 {
     return root->findChild<T *>(QString::fromLatin1(name));
@@ -82,6 +113,37 @@ class TstOrdersScreens : public QObject
 
 private slots:
     void initTestCase() { TesmorMaterialTheme::ensureFonts(); }
+
+    // The stock overview: a failed load is said above the first card (the
+    // header), where the user looks, and a refresh once the server answers
+    // takes it away; the pager shows the page between its chevrons.
+    void stockOverviewSaysAFailureAtTheTop()
+    {
+        OverviewBackend b;
+        b.down = true;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        StockOverviewScreen screen(api, *env.prefs, nullptr);
+        screen.resize(1300, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(screen.errorStrip()->isVisible());
+        QTRY_VERIFY(viewSettled(&screen));
+        const auto top = [&](const QWidget *w) { return w->mapTo(&screen, QPoint()).y(); };
+        QVERIFY(top(screen.errorStrip()) + screen.errorStrip()->height() <= top(screen.headerCard()));
+        QVERIFY(top(screen.errorStrip()) < screen.height() / 3);
+        saveTestShot(&screen, QStringLiteral("stock_overview_error_at_top"));
+
+        b.down = false;
+        await(screen.vm().refreshAll());
+        QTRY_VERIFY(!screen.errorStrip()->isVisible());
+        QTRY_VERIFY(screen.pager()->isVisible());
+        QCOMPARE(screen.pagerPageNumber(), QStringLiteral("1"));
+        await(screen.vm().nextPage());
+        QTRY_COMPARE(screen.pagerPageNumber(), QStringLiteral("2"));
+        QTRY_VERIFY(allAnswered(*client));
+    }
 
     void quickOrderRowsPickedIntoTheDraft()
     {

@@ -1,0 +1,46 @@
+#include "core/files/desktop_opener.h"
+
+#include <QCoro/QCoroSignal>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+DesktopOpener::DesktopOpener(QString program, std::chrono::milliseconds patience)
+    : m_program(std::move(program)), m_patience(patience)
+{
+}
+
+QCoro::Task<bool> DesktopOpener::open(QString path) const
+{
+    const std::chrono::milliseconds patience = m_patience;
+    // Without a parent: a QProcess destroyed while its program runs kills it,
+    // and an opener that outlives our patience must go on showing the file.
+    // Nothing else holds it, so it is deleted here or once its program ends.
+    auto *process = new QProcess;
+    process->setProgram(m_program);
+    process->setArguments({path});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start();
+    const QDeadlineTimer deadline(patience);
+    while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        const auto left = std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime()));
+        auto changed = co_await qCoro(process, &QProcess::stateChanged, left);
+        if (!changed)
+            break;
+    }
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        co_return true;
+    }
+    // Failed to start, crashed or exited with an error: no viewer shows it.
+    const bool shown = process->error() == QProcess::UnknownError && process->exitStatus() == QProcess::NormalExit &&
+                       process->exitCode() == 0;
+    process->deleteLater();
+    co_return shown;
+}
+
+DesktopOpener::Open DesktopOpener::asOpen() const
+{
+    return [opener = *this](QString path) { return opener.open(std::move(path)); };
+}

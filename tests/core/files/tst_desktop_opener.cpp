@@ -1,0 +1,87 @@
+// The opener of written files as the user meets it: whether the file counts
+// as shown follows how the desktop's opener ended, and the path reaches it as
+// one argument, whatever characters it holds.
+#include "core/files/desktop_opener.h"
+#include "support/test_env.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+class TstDesktopOpener : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    // A fake desktop opener: a shell script of `body` in the private folder.
+    QString script(const QString &name, const QByteArray &body)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            return {};
+        f.write("#!/bin/sh\n" + body + "\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void shownOnlyWhenTheOpenerSucceeds_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("viewer started") << QByteArray("exit 0") << true;
+        // Started, then no program for the file type.
+        QTest::newRow("no method available") << QByteArray("echo 'no method available' >&2; exit 3") << false;
+        QTest::newRow("crashed") << QByteArray("kill -SEGV $$") << false;
+    }
+    void shownOnlyWhenTheOpenerSucceeds()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, shown);
+        const QString program = script(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_'), body);
+        QVERIFY(!program.isEmpty());
+        QCOMPARE(await(DesktopOpener(program).open(m_dir.filePath(QStringLiteral("a.xlsx")))), shown);
+    }
+
+    void missingOpenerIsNoViewer()
+    {
+        QCOMPARE(await(DesktopOpener(m_dir.filePath(QStringLiteral("not-there"))).open(QStringLiteral("/tmp/a.xlsx"))),
+                 false);
+    }
+
+    void pathIsOneArgumentNeverAShellLine()
+    {
+        const QString seen = m_dir.filePath(QStringLiteral("seen.txt"));
+        const QString program =
+            script(QStringLiteral("record"), "printf '%s|%s' \"$#\" \"$1\" > '" + seen.toUtf8() + "'");
+        const QString path = m_dir.filePath(QStringLiteral("Analiza MP; touch pwned $(id).xlsx"));
+        QVERIFY(await(DesktopOpener(program).asOpen()(path)));
+        QFile f(seen);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1|") + path);
+        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("pwned"))));
+    }
+
+    // An opener that stays until its viewer closes still shows the file; it
+    // is left running, not killed.
+    void openerStillRunningCountsAsShown()
+    {
+        const QString release = m_dir.filePath(QStringLiteral("release"));
+        const QString done = m_dir.filePath(QStringLiteral("done"));
+        const QString program = script(QStringLiteral("stays"), "while [ ! -e '" + release.toUtf8() +
+                                                                     "' ]; do sleep 0.02; done; touch '" +
+                                                                     done.toUtf8() + "'");
+        QVERIFY(await(DesktopOpener(program, 100ms).open(QStringLiteral("/tmp/a.xlsx"))));
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+        QTRY_VERIFY(QFile::exists(done));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDesktopOpener)
+#include "tst_desktop_opener.moc"

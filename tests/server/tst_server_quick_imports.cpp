@@ -1,0 +1,144 @@
+// "Direktno učitavanje" end to end: the folder and the file names are set the
+// way the settings screen sets them, and each import screen's quick import
+// then reads that file and stores it on the stand-in server.
+#include "core/files/sales_cache_manager.h"
+#include "core/sales/sales_api.h"
+#include "core/stock/stock_api.h"
+#include "features/primke/data/primke_api.h"
+#include "features/primke/vm/primke_import_vm.h"
+#include "features/sales/vm/sales_analysis_vm.h"
+#include "features/settings/vm/settings_hub_vm.h"
+#include "features/wholesale/data/wholesale_api.h"
+#include "features/wholesale/vm/wholesale_analysis_vm.h"
+#include "support/demo_db.h"
+#include "support/demo_server.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/primke_fixtures.h"
+#include "support/test_env.h"
+#include "support/till_exports.h"
+#include "support/wholesale_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using Kind = SettingsHubVM::ImportKind;
+
+class TstServerQuickImports : public QObject
+{
+    Q_OBJECT
+    DemoServer m_server;
+
+    // What the import said, in order: dialogs and snack bars as text.
+    struct Said
+    {
+        QStringList confirms, notices, snacks;
+    };
+    static imports::ImportUi answeringUi(Said &said)
+    {
+        imports::ImportUi ui;
+        ui.confirm = [&said](QString title, QString message, QString) -> QCoro::Task<bool> {
+            said.confirms << title + QStringLiteral(" | ") + message;
+            co_return true;
+        };
+        ui.info = [&said](QString title, QString message, imports::ImportUi::Kind) -> QCoro::Task<void> {
+            said.notices << title + QStringLiteral(" | ") + message;
+            co_return;
+        };
+        ui.snack = [&said](QString text, bool isError, int) {
+            said.snacks << (isError ? QStringLiteral("error: ") : QString()) + text;
+        };
+        return ui;
+    }
+
+    static QString write(const QString &folder, const QString &name, const QByteArray &bytes)
+    {
+        QFile f(QDir(folder).filePath(name));
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return {};
+        return f.fileName();
+    }
+
+    QString stored(const std::string &sql, const std::string &file)
+    {
+        return QString::fromStdString(DemoDb(m_server.dbPath().toStdString()).text(sql, {file}));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanupTestCase() { m_server.stop(); }
+
+    void quickImportReadsWhatTheSettingsNamed()
+    {
+        TestEnv env;
+        auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+        QTemporaryDir files, cache;
+        QVERIFY(files.isValid() && cache.isValid());
+        QVERIFY(!write(files.path(), QStringLiteral("promet_qi.csv"), fixtures::tillCsv(6, 18, fixtures::Encoding::Windows1250))
+                     .isEmpty());
+        QVERIFY(!write(files.path(), QStringLiteral("otpremnice_qi.csv"), fixtures::deliveryNotesCsv(5, QStringLiteral("QI"))).isEmpty());
+        QVERIFY(!write(files.path(), QStringLiteral("primke_qi.csv"), fixtures::primkeCsv1250(4)).isEmpty());
+
+        // The settings screen's import card: a folder chosen, a name typed,
+        // stored once the typing pauses.
+        SalesApi sales(*client);
+        StockApi stock(*client);
+        WholesaleApi wholesale(*client);
+        PrimkeApi primke(*client);
+        std::vector<ManualOneShotTimer *> timers;
+        {
+            SettingsHubVM hub(sales, stock, *env.prefs, PdfSummaryKeys{}, [&timers] {
+                auto t = std::make_unique<ManualOneShotTimer>();
+                timers.push_back(t.get());
+                return t;
+            });
+            for (const auto &[kind, name] : {std::pair{Kind::sales, "promet_qi.csv"},
+                                             std::pair{Kind::wholesale, "otpremnice_qi.csv"},
+                                             std::pair{Kind::primke, "primke_qi.csv"}}) {
+                hub.setImportFolder(kind, QStringLiteral(" ") + files.path() + QStringLiteral(" "));
+                hub.importFileNameTyped(kind, QStringLiteral(" ") + QString::fromLatin1(name));
+            }
+            for (ManualOneShotTimer *t : timers)
+                t->advance(SettingsHubVM::kNameSaveDelayMs);
+            QCOMPARE(hub.importFileName(Kind::primke), QStringLiteral("primke_qi.csv"));
+            timers.clear();
+        }
+
+        SalesAnalysisVM retail(sales, env.prefs.get(), cache.filePath(QStringLiteral("mp")));
+        WholesaleAnalysisVM wholesaleVm(wholesale, SalesCacheManager(cache.filePath(QStringLiteral("vp"))),
+                                        std::make_unique<ManualOneShotTimer>(), WholesaleAnalysisVM::Clock{},
+                                        env.prefs.get());
+        PrimkeImportVM receipts(primke, *env.prefs,
+                                std::make_shared<SalesCacheManager>(cache.filePath(QStringLiteral("pr"))));
+        const struct
+        {
+            QString file;
+            imports::ImportFlow *flow;
+            std::string storedSql;
+            QString stored;
+        } rows[] = {
+            {"promet_qi.csv", &retail.importFlow(), "SELECT line_count FROM sales_imports WHERE doc_name = ?", "6"},
+            {"otpremnice_qi.csv", &wholesaleVm.importFlow(), "SELECT line_count FROM wholesale_imports WHERE doc_name = ?",
+             "5"},
+            {"primke_qi.csv", &receipts.importFlow(),
+             "SELECT COUNT(*) FROM primke_files WHERE filename = ? AND complete = 1", "1"},
+        };
+        for (const auto &row : rows) {
+            Said said;
+            row.flow->setUi(answeringUi(said));
+            await(row.flow->quickImportFromDefault());
+            QVERIFY2(said.notices.isEmpty(), qPrintable(said.notices.join('\n')));
+            QCOMPARE(said.confirms.size(), 1);
+            QVERIFY2(said.confirms[0].contains(row.file) && said.confirms[0].contains(files.path()),
+                     qPrintable(said.confirms[0]));
+            QCOMPARE(said.snacks.size(), 1);
+            QVERIFY2(said.snacks[0].startsWith(QStringLiteral("Uspješno")), qPrintable(said.snacks[0]));
+            QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerQuickImports)
+#include "tst_server_quick_imports.moc"
