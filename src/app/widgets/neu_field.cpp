@@ -166,10 +166,16 @@ QString NeuField::text() const
 void NeuField::setText(const QString &t)
 {
     // Programmatic changes are not edits: onChanged stays quiet.
-    if (m_line)
+    if (m_line) {
         m_line->setText(t);
-    else if (m_multi)
+        // A value filled in while the user is elsewhere reads from its first
+        // letter; left at the end, a text a little wider than the field shows
+        // scrolled ("lica grada…").
+        if (!m_line->hasFocus())
+            m_line->setCursorPosition(0);
+    } else if (m_multi) {
         m_multi->setPlainText(t);
+    }
 }
 
 QWidget *NeuField::editor() const

@@ -262,6 +262,34 @@ private slots:
         QCOMPARE(seen, QStringList{QStringLiteral("programx")});
     }
 
+    void filledTextReadsFromItsStart()
+    {
+        NeuFieldParams p;
+        p.label = QStringLiteral("Adresa");
+        QWidget host;
+        auto *elsewhere = new QLineEdit(&host);
+        auto *field = new NeuField(p);
+        NeuField &f = *field;
+        auto *column = new QVBoxLayout(&host);
+        column->addWidget(elsewhere);
+        column->addWidget(field);
+        host.resize(160, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        elsewhere->setFocus();
+        QTRY_VERIFY(elsewhere->hasFocus());
+        const QString address = QStringLiteral("Ulica grada Vukovara 12, 10000 Zagreb");
+        QVERIFY(f.lineEdit()->fontMetrics().horizontalAdvance(address) > f.lineEdit()->width());
+        f.setText(address);
+        QCOMPARE(f.lineEdit()->cursorPosition(), 0);
+        // While the user is in the field, a program's text leaves the cursor
+        // where typing continues.
+        f.editor()->setFocus();
+        QTRY_VERIFY(f.editor()->hasFocus());
+        f.setText(address);
+        QCOMPARE(f.lineEdit()->cursorPosition(), address.size());
+    }
+
     void typeAndPadding_data()
     {
         QTest::addColumn<bool>("dense");
