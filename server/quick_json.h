@@ -74,13 +74,7 @@ private:
     {
         if (depth > kMaxDepth || !m_handler.start_object(std::size_t(-1)))
             return false;
-        ++m_p;
-        skipSpace();
-        if (m_p < m_end && *m_p == '}') {
-            ++m_p;
-            return m_handler.end_object();
-        }
-        for (;;) {
+        return sequence('}', [&] {
             if (m_p >= m_end || *m_p != '"' || !string() || !m_handler.key(m_text))
                 return false;
             skipSpace();
@@ -88,41 +82,36 @@ private:
                 return false;
             ++m_p;
             skipSpace();
-            if (!value(depth))
-                return false;
-            skipSpace();
-            if (m_p >= m_end)
-                return false;
-            if (*m_p == '}') {
-                ++m_p;
-                return m_handler.end_object();
-            }
-            if (*m_p != ',')
-                return false;
-            ++m_p;
-            skipSpace();
-        }
+            return value(depth);
+        }) && m_handler.end_object();
     }
 
     bool array(int depth)
     {
         if (depth > kMaxDepth || !m_handler.start_array(std::size_t(-1)))
             return false;
+        return sequence(']', [&] { return value(depth); }) && m_handler.end_array();
+    }
+
+    // The items of an object or a list from its opening bracket at m_p to
+    // `close`, read by `item`, separated by commas.
+    template <typename Item> bool sequence(char close, Item item)
+    {
         ++m_p;
         skipSpace();
-        if (m_p < m_end && *m_p == ']') {
+        if (m_p < m_end && *m_p == close) {
             ++m_p;
-            return m_handler.end_array();
+            return true;
         }
         for (;;) {
-            if (!value(depth))
+            if (!item())
                 return false;
             skipSpace();
             if (m_p >= m_end)
                 return false;
-            if (*m_p == ']') {
+            if (*m_p == close) {
                 ++m_p;
-                return m_handler.end_array();
+                return true;
             }
             if (*m_p != ',')
                 return false;
