@@ -461,6 +461,9 @@ private slots:
                                                       << QByteArray() << 200 << QStringLiteral("a 😀") << 2.5 << 7LL;
         QTest::newRow("exponent and negative zero") << QByteArray() << with(R"("Kabel")", "25E-1", "-0")
                                                     << QByteArray() << 200 << kabel << 2.5 << 0LL;
+        QTest::newRow("real of more digits than a double holds")
+            << QByteArray() << with(R"("Kabel")", "0.55555555555555555555555555555555555555555") << QByteArray()
+            << 200 << kabel << 0.5555555555555556 << 7LL;
         QTest::newRow("largest document number") << QByteArray() << with(R"("Kabel")", "2.5", "1000000000000")
                                                  << QByteArray() << 200 << kabel << 2.5 << 1000000000000LL;
         QTest::newRow("document number beyond 64 bits")
