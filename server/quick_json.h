@@ -5,9 +5,9 @@
 // are walked in order. Wherever the two parsers could see a text differently
 // it answers "unsure": a \u escape, a whole number simdjson will not read as
 // the same kind, a real of more than 19 digits, a scalar alone at the top,
-// nesting beyond 32 levels, and every error. The caller then reads the text again with the full parser from
-// a clean start; so a text is read either here, exactly as the full parser
-// reads it, or there.
+// nesting beyond 32 levels, and every error. The caller then reads the text
+// again with the full parser from a clean start; so a text is read either
+// here, exactly as the full parser reads it, or there.
 #include <simdjson.h>
 
 #include <cmath>
