@@ -1,4 +1,5 @@
 #include "import_routes.h"
+#include "quick_json.h"
 
 #include <algorithm>
 #include <cmath>
@@ -420,6 +421,15 @@ private:
 
 Chunk readChunk(const std::string &body, const LineImport &kind, size_t maxRecords)
 {
+    // The plain text a client writes is read by the quick reader (the full
+    // parser took half of a chunk's time); anything it is unsure of is read
+    // again from the start by the full one.
+    {
+        Chunk c;
+        ChunkReader reader(c, kind, maxRecords);
+        if (quick_json::scan(body, reader) == quick_json::Result::Read)
+            return c;
+    }
     Chunk c;
     ChunkReader reader(c, kind, maxRecords);
     if (!Json::sax_parse(body, &reader))
@@ -447,7 +457,12 @@ void moveStagedLines(Db &db, const LineImport &kind, long long importId)
     db.run("INSERT INTO " + kind.lines() + "(" + columns + ") SELECT " + columns + " FROM " + kind.staged() +
                " WHERE import_id = ? ORDER BY id",
            {importId});
-    db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {importId});
+    // Usually no other import is under way: the table is then emptied whole,
+    // which frees its pages at once instead of deleting line by line.
+    if (db.one("SELECT 1 AS other FROM " + kind.staged() + " WHERE import_id <> ? LIMIT 1", {importId}))
+        db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {importId});
+    else
+        db.run("DELETE FROM " + kind.staged());
 }
 
 // Takes a stored import out with its lines.

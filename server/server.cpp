@@ -49,8 +49,12 @@ Db::Db(const std::string &path) : m_path(path)
         throw std::runtime_error("cannot open database " + path);
     // A page cache of 64 MB and reads through a memory map: with SQLite's
     // default of 2 MB an import of a few hundred thousand lines spent most of
-    // its time copying pages in and out of the kernel.
-    exec("PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; PRAGMA mmap_size=268435456;");
+    // its time copying pages in and out of the kernel. In WAL mode a commit
+    // is synced at checkpoints rather than one by one (every upload chunk is
+    // a commit): the database stays whole and keeps every commit when the
+    // server is killed; only a power cut may take the last few.
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; "
+         "PRAGMA mmap_size=268435456;");
     sqlite3_busy_timeout(m_db, 5000);
 }
 

@@ -428,6 +428,98 @@ private slots:
         QVERIFY(stats["totalRevenue"].is_number());
     }
 
+    // A chunk's text as a client may write it: every form of JSON the
+    // grammar allows reads to the same line, and a text that is no JSON
+    // (bad UTF-8, a number beyond a double, a tail after the body) is refused
+    // whole, whichever way the server reads it.
+    void chunkTextReadsAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("before");  // ahead of the body
+        QTest::addColumn<QByteArray>("members"); // the line's members after its date
+        QTest::addColumn<QByteArray>("after");   // behind the body
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("revenue");
+        QTest::addColumn<qlonglong>("docNo");
+        const QByteArray plain = R"("docNo":7,"sku":"Q-1","productName":"Kabel","revenue":2.5)";
+        const auto with = [](const char *name, const char *revenue, const char *docNo = "7") {
+            return QByteArray(R"("docNo":)") + docNo + R"(,"sku":"Q-1","productName":)" + name +
+                   R"(,"revenue":)" + revenue;
+        };
+        const QString kabel = QStringLiteral("Kabel");
+        QTest::newRow("plain") << QByteArray() << plain << QByteArray() << 200 << kabel << 2.5 << 7LL;
+        QTest::newRow("spaces between every token")
+            << QByteArray(" \r\n\t") << QByteArray(" \"docNo\" : 7 ,\t\"sku\":\"Q-1\" , \"productName\" :\n\"Kabel\", \"revenue\" : 2.5 ") << QByteArray("\n ") << 200 << kabel << 2.5 << 7LL;
+        QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF") << plain << QByteArray() << 200 << kabel << 2.5
+                                         << 7LL;
+        QTest::newRow("short escapes") << QByteArray() << with("\"\\\"Ž\\\" \\\\ \\/ a\\tb\"", "2.5") << QByteArray() << 200
+                                       << QStringLiteral("\"Ž\" \\ / a\tb") << 2.5 << 7LL;
+        QTest::newRow("unicode escapes and a pair")
+            << QByteArray() << with("\"\\u017Dica \\ud83d\\ude00\"", "2.5") << QByteArray() << 200
+            << QStringLiteral("Žica 😀") << 2.5 << 7LL;
+        QTest::newRow("four-byte character as it is") << QByteArray() << with("\"a \xF0\x9F\x98\x80\"", "2.5")
+                                                      << QByteArray() << 200 << QStringLiteral("a 😀") << 2.5 << 7LL;
+        QTest::newRow("exponent and negative zero") << QByteArray() << with(R"("Kabel")", "25E-1", "-0")
+                                                    << QByteArray() << 200 << kabel << 2.5 << 0LL;
+        QTest::newRow("real of more digits than a double holds")
+            << QByteArray() << with(R"("Kabel")", "0.55555555555555555555555555555555555555555") << QByteArray()
+            << 200 << kabel << 0.5555555555555556 << 7LL;
+        QTest::newRow("largest document number") << QByteArray() << with(R"("Kabel")", "2.5", "1000000000000")
+                                                 << QByteArray() << 200 << kabel << 2.5 << 1000000000000LL;
+        QTest::newRow("document number beyond 64 bits")
+            << QByteArray() << with(R"("Kabel")", "2.5", "123456789012345678901234") << QByteArray() << 200 << kabel
+            << 2.5 << 0LL;
+        const auto refused = [&](const char *row, const QByteArray &before, const QByteArray &members,
+                                 const QByteArray &after) {
+            QTest::newRow(row) << before << members << after << 400 << QString() << 0.0 << 0LL;
+        };
+        refused("number beyond a double", {}, with(R"("Kabel")", "1e400"), {});
+        refused("leading zero", {}, with(R"("Kabel")", "02.5"), {});
+        refused("truncated UTF-8", {}, with("\"Kabel \xC5\"", "2.5"), {});
+        refused("overlong UTF-8", {}, with("\"Kabel \xC0\xAF\"", "2.5"), {});
+        refused("surrogate in UTF-8", {}, with("\"Kabel \xED\xA0\x80\"", "2.5"), {});
+        refused("lone surrogate escape", {}, with("\"Kabel \\udc00\"", "2.5"), {});
+        refused("raw tab in a text", {}, with("\"Kabel\tA\"", "2.5"), {});
+        refused("unknown escape", {}, with("\"Kabel \\x41\"", "2.5"), {});
+        refused("text after the body", {}, plain, "x");
+        refused("second body", {}, plain, "{}");
+        refused("missing comma", {}, QByteArray(plain).replace(",\"sku\"", " \"sku\""), {});
+    }
+    void chunkTextReadsAsWritten()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, members);
+        QFETCH(QByteArray, after);
+        QFETCH(int, status);
+        static int year = 2100;
+        ++year;
+        char digest[80];
+        std::snprintf(digest, sizeof digest, "%064x", year);
+        auto c = m_server.http("manager");
+        const Answer start =
+            post(*c, "/sales_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
+        QCOMPARE(start.status, 200);
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        const std::string body = before.toStdString() + "{\"import_id\":" + std::to_string(id) +
+                                 ",\"records\":[{\"date\":\"" + std::to_string(year) + "-03-04\"," +
+                                 members.toStdString() + "}]}" + after.toStdString();
+        const Answer chunk = post(*c, "/sales_upsert_lines.php", body);
+        QCOMPARE(chunk.status, status);
+        if (status != 200)
+            return;
+        QCOMPARE(chunk.body["data"]["inserted"], Json(1));
+        QCOMPARE(get(*c, "/sales_import_finalize.php?import_id=" + std::to_string(id)).status, 200);
+        const std::string y = std::to_string(year);
+        const Json items = get(*c, "/sales_list.php?from=" + y + "-01-01&to=" + y + "-12-31").body["data"]["items"];
+        QCOMPARE(items.size(), size_t(1));
+        QFETCH(QString, name);
+        QFETCH(double, revenue);
+        QFETCH(qlonglong, docNo);
+        QCOMPARE(QString::fromStdString(items[0]["productName"].get<std::string>()), name);
+        QCOMPARE(items[0]["revenue"].get<double>(), revenue);
+        QCOMPARE(items[0]["docNo"].get<long long>(), docNo);
+    }
+
     // A chunk of 2,000 lines with long texts is larger than a JSON request
     // otherwise may be; it is taken whole.
     void fullChunkOfLongLinesIsTaken()
