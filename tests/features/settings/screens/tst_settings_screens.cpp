@@ -311,8 +311,8 @@ private slots:
             return nullptr;
         };
         auto recipients = [page] { return page->vm().edited()->recipients; };
-        LongPressChip *chip = chipFor(QStringLiteral("a@b.hr"));
-        QVERIFY(chip);
+        LongPressChip *chip = nullptr;
+        QTRY_VERIFY((chip = chipFor(QStringLiteral("a@b.hr")))); // shown once the page has come in
         scrollTo(chip);
         const QPoint centre = chip->faceRect().center().toPoint();
 
