@@ -2,7 +2,10 @@
 
 #include "utils/coro_utils.h"
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroSignal>
+#include <QFuture>
+#include <QPromise>
 #include <QHash>
 #include <QKeySequence>
 #include <QShortcut>
@@ -63,13 +66,14 @@ QCoro::Task<void> PageStack::pushUntilGone(QWidget *page)
     if (!page)
         co_return;
     // A page's destroyed signal comes from its destructor, which a signal
-    // awaiter does not see; a timer of our own relays it.
-    auto *relay = new QTimer;
-    relay->setSingleShot(true);
-    QObject::connect(page, &QObject::destroyed, relay, [relay] { relay->start(0); });
+    // awaiter does not see; a promise relays it. (Awaiting a timer's timeout
+    // signal instead binds its private-signal tag to a null reference.)
+    auto gone = std::make_shared<QPromise<void>>();
+    gone->start();
+    QFuture<void> done = gone->future();
+    QObject::connect(page, &QObject::destroyed, [gone] { gone->finish(); });
     push(page);
-    co_await qCoro(relay, &QTimer::timeout);
-    relay->deleteLater();
+    co_await done;
 }
 
 QCoro::Task<bool> PageStack::pop()

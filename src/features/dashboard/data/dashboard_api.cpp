@@ -25,7 +25,9 @@ const Json &DashboardApi::_acceptedOrThrow(const Json &answer)
 
 Json DashboardApi::_itemList(const Json &answer)
 {
-    const Json &items = tj::at(tj::asMap(tj::payload(answer)), "items");
+    // asMap answers a copy: keep it while the reference into it is read.
+    const Json map = tj::asMap(tj::payload(answer));
+    const Json &items = tj::at(map, "items");
     if (items.is_array())
         return items;
     return tj::payloadList(answer);
