@@ -7,8 +7,10 @@
 #include <QTemporaryDir>
 
 #include <httplib.h>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <sys/prctl.h>
 
 class DemoServer
 {
@@ -30,6 +32,10 @@ public:
         m_process.setProcessEnvironment(env);
         // Its errors go to the test's output; only stdout's one line is read.
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // A test that aborts (a failed assertion, a sanitizer finding) runs no
+        // destructor: the server then ends with it instead of holding the test
+        // run open.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"),
                         QStringList{QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--db"), dbPath()} +
                             extraArgs);
