@@ -1,6 +1,6 @@
 #include "core/files/desktop_opener.h"
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroProcess>
 #include <QDeadlineTimer>
 #include <QProcess>
 
@@ -22,12 +22,13 @@ QCoro::Task<bool> DesktopOpener::open(QString path) const
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     process->start();
+    // QCoro's process awaiters, not its signal awaiter: stateChanged carries
+    // Qt's private tag, which that awaiter binds to a null reference.
     const QDeadlineTimer deadline(patience);
-    while (process->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    const bool started = co_await qCoro(*process).waitForStarted(patience);
+    if (started) {
         const auto left = std::chrono::milliseconds(qMax<qint64>(1, deadline.remainingTime()));
-        auto changed = co_await qCoro(process, &QProcess::stateChanged, left);
-        if (!changed)
-            break;
+        co_await qCoro(*process).waitForFinished(left);
     }
     if (process->state() != QProcess::NotRunning) {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
