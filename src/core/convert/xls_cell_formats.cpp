@@ -528,7 +528,7 @@ std::optional<Biff8Workbook> Biff8Workbook::open(const QByteArray &stream)
         book.m_dateKinds[id] = dateKindOf(id, code);
 
     // Every sheet must hold only what this reader takes.
-    for (const Sheet &sheet : book.m_sheets) {
+    for (Sheet &sheet : book.m_sheets) {
         Records records(book.m_stream, sheet.offset);
         if (!records.next(r) || !isBiff8Bof(r, 0x0010))
             return std::nullopt;
@@ -545,6 +545,10 @@ std::optional<Biff8Workbook> Biff8Workbook::open(const QByteArray &stream)
                 return std::nullopt;
             else if (r.type == kLabelSst && (r.size < 10 || le32(r.data + 6) >= book.m_strings.size()))
                 return std::nullopt;
+            else if (r.type == kLabelSst || r.type == kLabel || r.type == kNumber || r.type == kRk)
+                ++sheet.cells;
+            else if (r.type == kMulRk && r.size >= 6)
+                sheet.cells += (r.size - 6) / 6;
         }
         if (depth > 0)
             return std::nullopt; // cut off
@@ -611,7 +615,8 @@ bool Biff8Workbook::readSheet(size_t sheet, const std::function<bool(const Cell 
             c.row = le16(d);
             c.col = le16(d + 2);
             c.text = true;
-            c.utf8 = &m_strings[le32(d + 6)]; // in range: checked by open()
+            c.shared = le32(d + 6);
+            c.utf8 = &m_strings[size_t(c.shared)]; // in range: checked by open()
             if (!onCell(c))
                 return false;
             break;
