@@ -1,4 +1,5 @@
 #include "core/convert/xls_cell_formats.h"
+#include "core/imports/import_cell_readers.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -131,8 +132,11 @@ private:
     std::optional<QByteArray> chainBytes(quint32 start, const std::vector<quint32> &table, qsizetype size) const
     {
         QByteArray out;
-        if (size >= 0)
+        if (size >= 0) {
             out.reserve(size);
+            // A large stream is copied once into fresh memory: huge pages spare a fault every 4 KiB.
+            imports::adviseHugePages(out.constData(), size_t(size));
+        }
         quint32 at = start;
         for (size_t guard = 0; size < 0 || out.size() < size; ++guard) {
             if (at == kEndOfChain && size < 0)

@@ -1,6 +1,7 @@
 #include "core/convert/xls_to_xlsx.h"
 #include "core/convert/xls_cell_formats.h"
 #include "core/convert/xlsx_cells_writer.h"
+#include "core/imports/import_cell_readers.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -241,12 +242,10 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
     std::optional<QByteArray> stream;
     {
         QFile f(xlsPath);
-        if (f.open(QIODevice::ReadOnly) && f.size() > 0) {
-            uchar *mapped = f.map(0, f.size());
-            const QByteArray file = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), f.size())
-                                           : f.readAll();
+        bool read = false;
+        const QByteArray file = f.open(QIODevice::ReadOnly) ? tesmor::imports::readFileBytes(f, &read) : QByteArray();
+        if (read && !file.isEmpty())
             stream = tesmor::xls::compoundStream(file, QStringLiteral("Workbook"));
-        }
     }
     const std::optional<tesmor::xls::Biff8Workbook> plain =
         stream ? tesmor::xls::Biff8Workbook::open(*stream) : std::nullopt;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -113,6 +116,137 @@ qsizetype utf8Length(std::string_view s)
 
 } // namespace
 
+// One part of the package, deflated as it is written: only the deflated
+// bytes are kept, and the archive takes them as they are.
+class XlsxCellsWriter::Part
+{
+public:
+    explicit Part(std::string name) : m_name(std::move(name))
+    {
+        zip_error_init(&m_error);
+        m_ok = deflateInit2(&m_z, int(kDeflateLevel), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+    }
+    ~Part()
+    {
+        deflateEnd(&m_z);
+        zip_error_fini(&m_error);
+    }
+    Part(const Part &) = delete;
+    Part &operator=(const Part &) = delete;
+
+    // Text waiting to be deflated; flushed by `flushIfFull` and `finish`.
+    std::string pending;
+    void flushIfFull()
+    {
+        if (pending.size() >= kChunk)
+            flush(Z_NO_FLUSH);
+    }
+    bool finish()
+    {
+        flush(Z_FINISH);
+        std::string().swap(pending);
+        return m_ok;
+    }
+
+    // Room for `bytes` of deflated output, so that a large part is not moved as it grows.
+    void expect(size_t bytes)
+    {
+        m_deflated.reserve(bytes);
+        tesmor::imports::adviseHugePages(m_deflated.data(), m_deflated.capacity());
+    }
+
+    const std::string &name() const { return m_name; }
+    // Adds the part to `zip`; false (the source freed) when it refuses.
+    bool addTo(zip_t *zip)
+    {
+        zip_source_t *src = zip_source_function(zip, &Part::callback, this);
+        if (!src)
+            return false;
+        const zip_int64_t index = zip_file_add(zip, m_name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            return false;
+        }
+        return zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) == 0;
+    }
+
+    static constexpr size_t kChunk = size_t(256) << 10;
+
+private:
+    void flush(int mode)
+    {
+        if (m_ok) {
+            m_crc = crc32_z(m_crc, reinterpret_cast<const Bytef *>(pending.data()), pending.size());
+            m_size += pending.size();
+            m_z.next_in = reinterpret_cast<Bytef *>(pending.data());
+            m_z.avail_in = uInt(pending.size());
+            for (;;) {
+                m_z.next_out = m_out;
+                m_z.avail_out = sizeof m_out;
+                const int rc = deflate(&m_z, mode);
+                m_deflated.append(reinterpret_cast<const char *>(m_out), sizeof m_out - m_z.avail_out);
+                if (rc == Z_STREAM_END)
+                    break;
+                if (rc != Z_OK) { // no progress although there is room: a fault of the stream
+                    m_ok = false;
+                    break;
+                }
+                if (mode != Z_FINISH && m_z.avail_in == 0 && m_z.avail_out != 0)
+                    break; // all taken in
+            }
+        }
+        pending.clear();
+    }
+
+    static zip_int64_t callback(void *self, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
+    {
+        auto *p = static_cast<Part *>(self);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            p->m_read = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t n = std::min<size_t>(len, p->m_deflated.size() - p->m_read);
+            std::memcpy(data, p->m_deflated.data() + p->m_read, n);
+            p->m_read += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = static_cast<zip_stat_t *>(data);
+            zip_stat_init(st);
+            // Deflated already, with its checksum: the archive stores the bytes as they are.
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            st->size = p->m_size;
+            st->comp_size = p->m_deflated.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = zip_uint32_t(p->m_crc);
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&p->m_error, data, len);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&p->m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    std::string m_name;
+    z_stream m_z{};
+    bool m_ok = false;
+    uLong m_crc = crc32_z(0, nullptr, 0);
+    quint64 m_size = 0;
+    std::string m_deflated;
+    Bytef m_out[64 * 1024];
+    size_t m_read = 0;
+    zip_error_t m_error;
+};
+
 XlsxCellsWriter::XlsxCellsWriter(std::vector<std::string> strings)
     : m_strings(std::move(strings)), m_checked(m_strings.size(), 0)
 {
@@ -169,7 +303,7 @@ XlsxCellsWriter::Refusal XlsxCellsWriter::number(quint32 row, quint16 col, doubl
     if (col > kMaxColumn)
         return Refusal::OutOfRange;
     if (std::isfinite(value))
-        m_sheets.back().cells.push_back(Cell{value, row, 0, col, quint16(style), false});
+        m_sheets.back().cells.push_back(Cell{value, row, col, quint16(style)});
     return Refusal::None;
 }
 
@@ -185,12 +319,12 @@ XlsxCellsWriter::Refusal XlsxCellsWriter::text(quint32 row, quint16 col, quint32
         checked = qsizetype(s.size()) > kMaxTextLength && utf8Length(s) > kMaxTextLength ? 2 : 1;
     if (checked == 2)
         return Refusal::TooLong;
-    m_sheets.back().cells.push_back(Cell{0, row, string, col, 0, true});
+    m_sheets.back().cells.push_back(Cell{double(string), row, col, kTextStyle});
     ++m_textCells;
     return Refusal::None;
 }
 
-std::string XlsxCellsWriter::sheetXml(Sheet &sheet, bool first) const
+void XlsxCellsWriter::writeSheet(Sheet &sheet, bool first, Part &part) const
 {
     auto &cells = sheet.cells;
     const auto key = [](const Cell &c) { return (quint64(c.row) << 16) | c.col; };
@@ -203,12 +337,10 @@ std::string XlsxCellsWriter::sheetXml(Sheet &sheet, bool first) const
     });
     cells.erase(cells.begin(), last.base());
 
-    // Room for the longest text of every cell, so that the text is never
-    // moved: what is not written is never touched.
-    constexpr size_t kMostPerCell = 90; // a row of its own, a three-letter column, a 23-character number
-    std::string out;
-    out.reserve(cells.size() * kMostPerCell + 1024);
-    tesmor::imports::adviseHugePages(out.data(), out.capacity());
+    // Deflated, a cell takes some 7 bytes.
+    part.expect(cells.size() * 12 + 4096);
+    std::string &out = part.pending;
+    out.reserve(Part::kChunk + 1024);
     out += kXmlHead;
     out += "<worksheet xmlns=\"";
     out += kMainNs;
@@ -218,7 +350,7 @@ std::string XlsxCellsWriter::sheetXml(Sheet &sheet, bool first) const
     if (cells.empty()) {
         out += "A1";
     } else {
-        quint32 minRow = cells.front().row, maxRow = cells.back().row;
+        const quint32 minRow = cells.front().row, maxRow = cells.back().row;
         quint16 minCol = cells.front().col, maxCol = minCol;
         for (const Cell &c : cells) {
             minCol = std::min(minCol, c.col);
@@ -248,19 +380,20 @@ std::string XlsxCellsWriter::sheetXml(Sheet &sheet, bool first) const
                 out += "</row><row r=\"";
                 appendUInt(out, quint64(row) + 1);
                 out += "\">";
+                part.flushIfFull();
             }
             out += "<c r=\"";
             appendRef(out, c.row, c.col);
-            if (c.text) {
+            if (c.style == kTextStyle) {
                 out += "\" t=\"s\"><v>";
-                appendUInt(out, c.string);
+                appendUInt(out, quint64(c.value));
             } else {
                 if (c.style != 0) {
                     out += "\" s=\"";
                     appendUInt(out, c.style);
                 }
                 out += "\"><v>";
-                appendNumber(out, c.number);
+                appendNumber(out, c.value);
             }
             out += "</v></c>";
         }
@@ -268,16 +401,13 @@ std::string XlsxCellsWriter::sheetXml(Sheet &sheet, bool first) const
     }
     out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
            "</worksheet>";
-    return out;
+    std::vector<Cell>().swap(cells);
 }
 
-std::string XlsxCellsWriter::stringsXml() const
+void XlsxCellsWriter::writeStrings(Part &part) const
 {
-    qsizetype bytes = 0;
-    for (const std::string &s : m_strings)
-        bytes += qsizetype(s.size()) + 16;
-    std::string out;
-    out.reserve(size_t(bytes) + 256);
+    std::string &out = part.pending;
+    out.reserve(Part::kChunk + 1024);
     out += kXmlHead;
     out += "<sst xmlns=\"";
     out += kMainNs;
@@ -295,9 +425,9 @@ std::string XlsxCellsWriter::stringsXml() const
             out += "<si><t>";
         appendText(out, s);
         out += "</t></si>";
+        part.flushIfFull();
     }
     out += "</sst>";
-    return out;
 }
 
 std::string XlsxCellsWriter::stylesXml() const
@@ -367,10 +497,11 @@ QString XlsxCellsWriter::save(const QString &path)
     const size_t sheets = m_sheets.size();
     const bool withStrings = m_textCells > 0;
 
-    // The parts, kept until the archive is closed (it reads them then).
-    std::vector<std::pair<std::string, std::string>> parts;
+    std::vector<std::unique_ptr<Part>> parts;
+    const auto add = [&](std::string name) -> Part & { return *parts.emplace_back(std::make_unique<Part>(std::move(name))); };
     {
-        std::string types = kXmlHead;
+        std::string &types = add("[Content_Types].xml").pending;
+        types += kXmlHead;
         types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
                  "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                  "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
@@ -387,15 +518,14 @@ QString XlsxCellsWriter::save(const QString &path)
             types += "<Override PartName=\"/xl/sharedStrings.xml\" "
                      "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>";
         types += "</Types>";
-        parts.emplace_back("[Content_Types].xml", std::move(types));
     }
-    parts.emplace_back("_rels/.rels",
-                       std::string(kXmlHead)
-                           + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                             "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                             "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>");
+    add("_rels/.rels").pending = std::string(kXmlHead)
+        + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+          "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "relationships/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
     {
-        std::string rels = kXmlHead;
+        std::string &rels = add("xl/_rels/workbook.xml.rels").pending;
+        rels += kXmlHead;
         rels += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
         const auto rel = [&](size_t id, const char *type, const std::string &target) {
             rels += "<Relationship Id=\"rId";
@@ -412,16 +542,16 @@ QString XlsxCellsWriter::save(const QString &path)
         if (withStrings)
             rel(sheets + 2, "sharedStrings", "sharedStrings.xml");
         rels += "</Relationships>";
-        parts.emplace_back("xl/_rels/workbook.xml.rels", std::move(rels));
     }
-    parts.emplace_back("xl/workbook.xml", workbookXml());
-    for (size_t i = 0; i < sheets; ++i) {
-        parts.emplace_back("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheetXml(m_sheets[i], i == 0));
-        std::vector<Cell>().swap(m_sheets[i].cells);
-    }
+    add("xl/workbook.xml").pending = workbookXml();
+    for (size_t i = 0; i < sheets; ++i)
+        writeSheet(m_sheets[i], i == 0, add("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
     if (withStrings)
-        parts.emplace_back("xl/sharedStrings.xml", stringsXml());
-    parts.emplace_back("xl/styles.xml", stylesXml());
+        writeStrings(add("xl/sharedStrings.xml"));
+    add("xl/styles.xml").pending = stylesXml();
+    for (const auto &part : parts)
+        if (!part->finish())
+            return QStringLiteral("Ne mogu zapisati XLSX: ") + QString::fromStdString(part->name());
 
     const QByteArray name = QFile::encodeName(path);
     int code = 0;
@@ -434,18 +564,9 @@ QString XlsxCellsWriter::save(const QString &path)
         QFile::remove(path);
         return QStringLiteral("Ne mogu zapisati XLSX: ") + why;
     };
-    for (const auto &[partName, data] : parts) {
-        zip_source_t *src = zip_source_buffer(zip, data.data(), data.size(), 0);
-        if (!src)
+    for (const auto &part : parts)
+        if (!part->addTo(zip))
             return failed(zip);
-        const zip_int64_t index = zip_file_add(zip, partName.c_str(), src, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            return failed(zip);
-        }
-        if (zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) < 0)
-            return failed(zip);
-    }
     if (zip_close(zip) < 0)
         return failed(zip);
     return {};

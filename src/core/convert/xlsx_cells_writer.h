@@ -47,20 +47,20 @@ public:
 private:
     struct Cell
     {
-        double number;  // a number cell's value
+        double value;  // a number, or (text cells) the shared text's index
         quint32 row;
-        quint32 string; // a text cell's shared text
         quint16 col;
-        quint16 style;  // a number cell's style
-        bool text;
+        quint16 style; // kTextStyle for a text cell
     };
+    static constexpr quint16 kTextStyle = 0xFFFF;
     struct Sheet
     {
         QString name;
         std::vector<Cell> cells;
     };
-    std::string sheetXml(Sheet &sheet, bool first) const;
-    std::string stringsXml() const;
+    class Part;
+    void writeSheet(Sheet &sheet, bool first, Part &part) const;
+    void writeStrings(Part &part) const;
     std::string stylesXml() const;
     std::string workbookXml() const;
 
