@@ -2,11 +2,14 @@
 #include "core/imports/import_cell_readers.h"
 
 #include <QFile>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <thread>
 #include <string_view>
 #include <zip.h>
 #include <zlib.h>
@@ -114,40 +117,44 @@ qsizetype utf8Length(std::string_view s)
     return std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
-} // namespace
-
-// One part of the package, deflated as it is written: only the deflated
-// bytes are kept, and the archive takes them as they are.
-class XlsxCellsWriter::Part
+// Text deflated as it is written (raw deflate, as a zip entry holds it):
+// only the deflated bytes are kept, with the text's checksum and length.
+class Deflater
 {
 public:
-    explicit Part(std::string name) : m_name(std::move(name))
-    {
-        zip_error_init(&m_error);
-        m_ok = deflateInit2(&m_z, int(kDeflateLevel), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    }
-    ~Part()
-    {
-        deflateEnd(&m_z);
-        zip_error_fini(&m_error);
-    }
-    Part(const Part &) = delete;
-    Part &operator=(const Part &) = delete;
+    static constexpr size_t kChunk = size_t(256) << 10;
 
-    // Text waiting to be deflated; flushed by `flushIfFull` and `finish`.
+    Deflater() { m_ok = deflateInit2(&m_z, int(kDeflateLevel), Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+    ~Deflater() { deflateEnd(&m_z); }
+    Deflater(const Deflater &) = delete;
+    Deflater &operator=(const Deflater &) = delete;
+
+    // Text waiting to be deflated; taken by `flushIfFull`, `end` and `finish`.
     std::string pending;
     void flushIfFull()
     {
         if (pending.size() >= kChunk)
             flush(Z_NO_FLUSH);
     }
+    // Ends the deflated bytes on a byte boundary without ending the stream,
+    // so that a stream deflated elsewhere can follow them.
+    void end() { flush(Z_SYNC_FLUSH); }
+    // Ends the stream.
     bool finish()
     {
         flush(Z_FINISH);
         std::string().swap(pending);
         return m_ok;
     }
-
+    // After `end`: the deflated bytes of `other` (ended too) follow, and this
+    // stream goes on after them without looking back at what it wrote before.
+    void append(Deflater &other)
+    {
+        m_ok = m_ok && other.m_ok && deflateReset(&m_z) == Z_OK;
+        m_deflated += other.m_deflated;
+        m_crc = crc32_combine(m_crc, other.m_crc, z_off_t(other.m_size));
+        m_size += other.m_size;
+    }
     // Room for `bytes` of deflated output, so that a large part is not moved as it grows.
     void expect(size_t bytes)
     {
@@ -155,22 +162,11 @@ public:
         tesmor::imports::adviseHugePages(m_deflated.data(), m_deflated.capacity());
     }
 
-    const std::string &name() const { return m_name; }
-    // Adds the part to `zip`; false (the source freed) when it refuses.
-    bool addTo(zip_t *zip)
-    {
-        zip_source_t *src = zip_source_function(zip, &Part::callback, this);
-        if (!src)
-            return false;
-        const zip_int64_t index = zip_file_add(zip, m_name.c_str(), src, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(src);
-            return false;
-        }
-        return zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) == 0;
-    }
-
-    static constexpr size_t kChunk = size_t(256) << 10;
+    bool ok() const { return m_ok; }
+    void fail() { m_ok = false; }
+    const std::string &deflated() const { return m_deflated; }
+    uLong crc() const { return m_crc; }
+    quint64 size() const { return m_size; }
 
 private:
     void flush(int mode)
@@ -192,12 +188,45 @@ private:
                     break;
                 }
                 if (mode != Z_FINISH && m_z.avail_in == 0 && m_z.avail_out != 0)
-                    break; // all taken in
+                    break; // all taken in (and, for a sync flush, all given out)
             }
         }
         pending.clear();
     }
 
+    z_stream m_z{};
+    bool m_ok = false;
+    uLong m_crc = crc32_z(0, nullptr, 0);
+    quint64 m_size = 0;
+    std::string m_deflated;
+    Bytef m_out[64 * 1024];
+};
+
+} // namespace
+
+// One part of the package; the archive takes its bytes deflated as they are.
+class XlsxCellsWriter::Part : public Deflater
+{
+public:
+    explicit Part(std::string name) : m_name(std::move(name)) { zip_error_init(&m_error); }
+    ~Part() { zip_error_fini(&m_error); }
+
+    const std::string &name() const { return m_name; }
+    // Adds the part to `zip`; false (the source freed) when it refuses.
+    bool addTo(zip_t *zip)
+    {
+        zip_source_t *src = zip_source_function(zip, &Part::callback, this);
+        if (!src)
+            return false;
+        const zip_int64_t index = zip_file_add(zip, m_name.c_str(), src, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(src);
+            return false;
+        }
+        return zip_set_file_compression(zip, zip_uint64_t(index), ZIP_CM_DEFLATE, kDeflateLevel) == 0;
+    }
+
+private:
     static zip_int64_t callback(void *self, void *data, zip_uint64_t len, zip_source_cmd_t cmd)
     {
         auto *p = static_cast<Part *>(self);
@@ -206,8 +235,9 @@ private:
             p->m_read = 0;
             return 0;
         case ZIP_SOURCE_READ: {
-            const size_t n = std::min<size_t>(len, p->m_deflated.size() - p->m_read);
-            std::memcpy(data, p->m_deflated.data() + p->m_read, n);
+            const std::string &bytes = p->deflated();
+            const size_t n = std::min<size_t>(len, bytes.size() - p->m_read);
+            std::memcpy(data, bytes.data() + p->m_read, n);
             p->m_read += n;
             return zip_int64_t(n);
         }
@@ -219,10 +249,10 @@ private:
             zip_stat_init(st);
             // Deflated already, with its checksum: the archive stores the bytes as they are.
             st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
-            st->size = p->m_size;
-            st->comp_size = p->m_deflated.size();
+            st->size = p->size();
+            st->comp_size = p->deflated().size();
             st->comp_method = ZIP_CM_DEFLATE;
-            st->crc = zip_uint32_t(p->m_crc);
+            st->crc = zip_uint32_t(p->crc());
             return sizeof(*st);
         }
         case ZIP_SOURCE_ERROR:
@@ -237,12 +267,6 @@ private:
     }
 
     std::string m_name;
-    z_stream m_z{};
-    bool m_ok = false;
-    uLong m_crc = crc32_z(0, nullptr, 0);
-    quint64 m_size = 0;
-    std::string m_deflated;
-    Bytef m_out[64 * 1024];
     size_t m_read = 0;
     zip_error_t m_error;
 };
@@ -370,34 +394,76 @@ void XlsxCellsWriter::writeSheet(Sheet &sheet, bool first, Part &part) const
         out += "<sheetData/>";
     } else {
         out += "<sheetData>";
-        quint32 row = cells.front().row;
-        out += "<row r=\"";
-        appendUInt(out, quint64(row) + 1);
-        out += "\">";
-        for (const Cell &c : cells) {
-            if (c.row != row) {
-                row = c.row;
-                out += "</row><row r=\"";
-                appendUInt(out, quint64(row) + 1);
-                out += "\">";
-                part.flushIfFull();
-            }
-            out += "<c r=\"";
-            appendRef(out, c.row, c.col);
-            if (c.style == kTextStyle) {
-                out += "\" t=\"s\"><v>";
-                appendUInt(out, quint64(c.value));
-            } else {
-                if (c.style != 0) {
-                    out += "\" s=\"";
-                    appendUInt(out, c.style);
+        // The rows of [begin, end), each whole.
+        const auto writeRows = [](const Cell *begin, const Cell *end, Deflater &to) {
+            std::string &text = to.pending;
+            text.reserve(Deflater::kChunk + 1024);
+            quint32 row = begin->row;
+            text += "<row r=\"";
+            appendUInt(text, quint64(row) + 1);
+            text += "\">";
+            for (const Cell *c = begin; c != end; ++c) {
+                if (c->row != row) {
+                    row = c->row;
+                    text += "</row><row r=\"";
+                    appendUInt(text, quint64(row) + 1);
+                    text += "\">";
+                    to.flushIfFull();
                 }
-                out += "\"><v>";
-                appendNumber(out, c.value);
+                text += "<c r=\"";
+                appendRef(text, c->row, c->col);
+                if (c->style == kTextStyle) {
+                    text += "\" t=\"s\"><v>";
+                    appendUInt(text, quint64(c->value));
+                } else {
+                    if (c->style != 0) {
+                        text += "\" s=\"";
+                        appendUInt(text, c->style);
+                    }
+                    text += "\"><v>";
+                    appendNumber(text, c->value);
+                }
+                text += "</v></c>";
             }
-            out += "</v></c>";
+            text += "</row>";
+            to.end();
+        };
+        // A large sheet is cut at row starts into pieces written side by side,
+        // each deflated on its own and joined in order.
+        constexpr size_t kCellsPerPiece = 100'000;
+        const size_t threads = std::clamp<size_t>(size_t(QThread::idealThreadCount()), 1, 8);
+        const size_t pieces = std::clamp<size_t>(cells.size() / kCellsPerPiece, 1, threads);
+        std::vector<const Cell *> cuts{cells.data()};
+        for (size_t i = 1; i < pieces; ++i) {
+            const Cell *at = cells.data() + cells.size() * i / pieces;
+            while (at != cells.data() + cells.size() && at != cuts.back() && at->row == (at - 1)->row)
+                ++at;
+            if (at != cuts.back() && at != cells.data() + cells.size())
+                cuts.push_back(at);
         }
-        out += "</row></sheetData>";
+        cuts.push_back(cells.data() + cells.size());
+        part.end();
+        std::vector<std::unique_ptr<Deflater>> done(cuts.size() - 1);
+        std::vector<std::thread> workers;
+        for (size_t i = 0; i < done.size(); ++i) {
+            done[i] = std::make_unique<Deflater>();
+            done[i]->expect(size_t(cuts[i + 1] - cuts[i]) * 12 + 4096);
+        }
+        const auto write = [&](size_t i) {
+            try {
+                writeRows(cuts[i], cuts[i + 1], *done[i]);
+            } catch (const std::bad_alloc &) { // no exception may leave a thread
+                done[i]->fail();
+            }
+        };
+        for (size_t i = 1; i < done.size(); ++i)
+            workers.emplace_back(write, i);
+        write(0);
+        for (std::thread &w : workers)
+            w.join();
+        for (const auto &piece : done)
+            part.append(*piece);
+        out += "</sheetData>";
     }
     out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>"
            "</worksheet>";
