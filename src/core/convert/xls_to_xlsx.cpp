@@ -116,6 +116,20 @@ double dateSerial(double v, tesmor::xls::Biff8Workbook::DateKind kind)
     return kind == K::Time ? double(seconds % 86400) / 86400.0 : day + double(seconds) / 86400.0;
 }
 
+// The outcome once the workbook is written. A caller that has given up
+// meanwhile may already have cleaned up: nothing is left behind.
+XlsConversionOutcome written(XlsConversionOutcome out, const QString &outXlsx, bool cancelled)
+{
+    if (cancelled) {
+        QFile::remove(outXlsx);
+        out.cancelled = true;
+        out.error = QStringLiteral("prekinuto");
+        return out;
+    }
+    out.ok = true;
+    return out;
+}
+
 // The writer's refusal of a cell, said as the general writer says it.
 QString refusedCell(quint32 row, quint16 col, XlsxCellsWriter::Refusal why)
 {
@@ -217,15 +231,7 @@ XlsConversionOutcome convertPlain(const tesmor::xls::Biff8Workbook &book, const 
     out.error = writer.save(outXlsx);
     if (!out.error.isEmpty())
         return out;
-    if (cancelled()) {
-        // The caller has given up and may already have cleaned up: leave nothing behind.
-        QFile::remove(outXlsx);
-        out.cancelled = true;
-        out.error = QStringLiteral("prekinuto");
-        return out;
-    }
-    out.ok = true;
-    return out;
+    return written(out, outXlsx, cancelled());
 }
 
 } // namespace
@@ -412,15 +418,7 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
         out.error = QStringLiteral("Ne mogu zapisati XLSX: ") + QString::fromUtf8(lxw_strerror(closed));
         return out;
     }
-    if (cancelled()) {
-        // The caller has given up and may already have cleaned up: leave nothing behind.
-        QFile::remove(outXlsx);
-        out.cancelled = true;
-        out.error = QStringLiteral("prekinuto");
-        return out;
-    }
-    out.ok = true;
-    return out;
+    return written(out, outXlsx, cancelled());
 }
 
 QCoro::Task<bool> XlsXlsxConverter::_convertXlsToXlsx(LogFn log, LogFn line, QString xlsPath, QString outXlsx,
