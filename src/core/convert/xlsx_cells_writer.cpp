@@ -20,6 +20,7 @@ constexpr int kFirstCustomFormat = 164;
 // Deflate level of the parts: the fastest; the file is read back at once.
 constexpr zip_uint32_t kDeflateLevel = 1;
 constexpr quint16 kMaxColumn = 16383;
+constexpr quint32 kMaxRow = 1048575;
 
 constexpr const char kXmlHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr const char kMainNs[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
@@ -295,6 +296,8 @@ int XlsxCellsWriter::numberStyle(const QString &code, int builtinId)
             m_customFormats.emplace_back(id, utf8);
         }
     }
+    if (m_styles.size() >= kTextStyle)
+        return 0; // more formats than a workbook's styles can tell apart: General
     m_styles.push_back(id);
     const int style = int(m_styles.size()) - 1;
     m_styleOf.emplace(key, style);
@@ -324,7 +327,7 @@ void XlsxCellsWriter::addSheet(const QString &name, qsizetype expectedCells)
 
 XlsxCellsWriter::Refusal XlsxCellsWriter::number(quint32 row, quint16 col, double value, int style)
 {
-    if (col > kMaxColumn)
+    if (row > kMaxRow || col > kMaxColumn)
         return Refusal::OutOfRange;
     if (std::isfinite(value))
         m_sheets.back().cells.push_back(Cell{value, row, col, quint16(style)});
@@ -333,7 +336,7 @@ XlsxCellsWriter::Refusal XlsxCellsWriter::number(quint32 row, quint16 col, doubl
 
 XlsxCellsWriter::Refusal XlsxCellsWriter::text(quint32 row, quint16 col, quint32 string)
 {
-    if (col > kMaxColumn)
+    if (row > kMaxRow || col > kMaxColumn)
         return Refusal::OutOfRange;
     const std::string_view s = textOf(m_strings.at(string));
     if (s.empty())

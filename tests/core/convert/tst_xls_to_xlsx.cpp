@@ -459,7 +459,7 @@ private slots:
     // What no cell can hold is refused, not written cut or out of place.
     void cellsWriterRefuses_data()
     {
-        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("col");        // -1: column A of the row past the last
         QTest::addColumn<int>("textLength"); // 0: a number cell
         QTest::addColumn<int>("refusal");
         using R = XlsxCellsWriter::Refusal;
@@ -468,6 +468,7 @@ private slots:
         QTest::newRow("number in the last column") << 16383 << 0 << int(R::None);
         QTest::newRow("number past the last column") << 16384 << 0 << int(R::OutOfRange);
         QTest::newRow("text past the last column") << 16384 << 5 << int(R::OutOfRange);
+        QTest::newRow("number past the last row") << -1 << 0 << int(R::OutOfRange);
     }
     void cellsWriterRefuses()
     {
@@ -477,9 +478,11 @@ private slots:
         XlsxCellsWriter w({});
         w.addSheet(QStringLiteral("List"));
         // two bytes a character: the limit counts characters, not bytes
+        const quint32 row = col < 0 ? 1048576 : 0;
+        col = std::max(col, 0);
         const auto refused = textLength > 0
-            ? w.text(0, quint16(col), w.addString(QString(textLength, QChar(u'ž')).toStdString()))
-            : w.number(0, quint16(col), 1.5, 0);
+            ? w.text(row, quint16(col), w.addString(QString(textLength, QChar(u'ž')).toStdString()))
+            : w.number(row, quint16(col), 1.5, 0);
         QCOMPARE(int(refused), refusal);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("r.xlsx"));
