@@ -67,6 +67,9 @@ Db::Db(const std::string &path) : m_path(path)
         throw std::runtime_error("cannot open database " + path);
     }
     sqlite3_busy_timeout(m_checkpointDb, 5000);
+    // A connection that never read the database has not opened its log yet,
+    // and a checkpoint on it does nothing: read once.
+    sqlite3_exec(m_checkpointDb, "SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
     sqlite3_wal_hook(
         m_db,
         [](void *self, sqlite3 *, const char *, int pages) {
