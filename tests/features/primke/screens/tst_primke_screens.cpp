@@ -70,7 +70,8 @@ QString tilesOverlap(const QWidget *grid)
         return QStringLiteral("grid %1 high for rows of %2").arg(grid->height()).arg(grid->sizeHint().height());
     QList<QRect> tiles;
     for (const QWidget *t : grid->findChildren<QWidget *>(QStringLiteral("supplierTile")))
-        tiles << t->geometry();
+        if (!t->isHidden()) // a replaced tile waits hidden for its deletion
+            tiles << t->geometry();
     if (tiles.isEmpty())
         return QStringLiteral("no tiles");
     for (qsizetype i = 0; i < tiles.size(); ++i) {
