@@ -335,7 +335,7 @@ QString excelSerialToIso(double serial)
 {
     constexpr double kMsPerDay = 86'400'000.0;
     const auto outOfRange = [serial] {
-        return BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(serial));
+        return BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(serial, 0, 'g', 15));
     };
     if (!std::isfinite(serial) || std::fabs(serial - 25569) > 100'000'000.0)
         throw outOfRange();
@@ -415,7 +415,7 @@ std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column)
         if (!d.isValid())
             return std::nullopt;
         if (!inCalendarYears(d))
-            throw BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(c->number));
+            throw BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(c->number, 0, 'g', 15));
         return toIsoDate(d.year(), d.month(), d.day());
     }
     case XlsxCellKind::Text:
