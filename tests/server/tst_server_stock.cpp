@@ -6,6 +6,7 @@
 #include "support/failure_of.h"
 #include "support/test_env.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTest>
 
@@ -24,6 +25,20 @@ class TstServerStock : public QObject
                    const QString &sortBy = QStringLiteral("priority"), const QString &dir = QStringLiteral("asc"))
     {
         return await(api.fetchStockList(page, size, q, sortBy, dir, f));
+    }
+
+    struct Figures
+    {
+        double stock;
+        qint64 suggested;
+    };
+    QHash<QString, Figures> allFigures(StockApi &api)
+    {
+        QHash<QString, Figures> out;
+        for (int page = 1; page <= 16; ++page)
+            for (const StockRow &r : list(api, {}, page, 200, {}, QStringLiteral("sku")).items)
+                out.insert(r.sku, {r.wcStock.value_or(0), r.suggestedQty.value_or(0)});
+        return out;
     }
 
 private slots:
@@ -121,11 +136,15 @@ private slots:
         QVERIFY(k.topSuppliers[0].lines >= k.topSuppliers.last().lines);
     }
 
+    // The stock screen shows what a run changed, so a run must change something:
+    // the stand-in books some sales first.
     void forcedRunEndsOverSomeSeconds()
     {
         TestEnv env;
         auto client = signedIn(env);
         StockApi api(*client);
+        const QHash<QString, Figures> before = allFigures(api);
+        QCOMPARE(before.size(), 3040);
         const RollupStatus idle = await(api.fetchRollupStatus(false));
         QVERIFY(!idle.running);
         QCOMPARE(idle.remainingDirty, qint64(0));
@@ -145,6 +164,20 @@ private slots:
         }
         QCOMPARE(last, qint64(0));
         QVERIFY(!await(api.fetchRollupStatus(true)).running);
+
+        const QHash<QString, Figures> after = allFigures(api);
+        QCOMPARE(after.size(), before.size());
+        int sold = 0, resuggested = 0;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const Figures now = after.value(it.key());
+            QVERIFY2(now.stock <= it->stock, qPrintable(it.key()));
+            const double fell = it->stock - now.stock;
+            QVERIFY2(fell == 0 || (fell >= 1 && fell <= 3), qPrintable(it.key()));
+            sold += fell > 0;
+            resuggested += now.suggested != it->suggested;
+        }
+        QVERIFY2(sold > 100, qPrintable(QString::number(sold)));
+        QVERIFY2(resuggested > 0, qPrintable(QString::number(resuggested)));
     }
 
     void signInRequired()
