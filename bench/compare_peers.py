@@ -17,8 +17,10 @@ every reader once, so a change of the machine's load touches all alike); the
 records of both must have the same digest. "xls": the generator's 50,000-row,
 18-column retail .xls converted in fresh processes by bench_xls_convert
 --convert and, when installed, by LibreOffice (`soffice --headless
---convert-to xlsx`, Debian's libreoffice-calc-nogui) in the same rounds; its
-start-up is measured on a tiny .xls and taken off. --cores 0,1 pins every
+--convert-to xlsx`, Debian's libreoffice-calc-nogui) in the same rounds; the
+start-up of each is measured on a tiny .xls in the same rounds and printed
+beside its conversion (the ratio sets LibreOffice's conversion without its
+start-up against our whole fresh process). --cores 0,1 pins every
 process to those cores (taskset). The machine's load average is printed
 beside each figure.
 """
@@ -223,12 +225,14 @@ def compare_xls(work, xls, runs, row):
         if "median" in line:
             print("%-28s %-16s %s" % ("xls→xlsx 50000 rows", "in-process", line.strip()))
     big = os.path.join(work, "till18_50000.xls")
+    here = os.path.dirname(os.path.abspath(__file__))
+    tiny = os.path.join(here, "..", "fuzz", "seeds", "seed_prodaja.xls")
     ours = [xls, "--convert=" + big, "--out=" + os.path.join(work, "till18_50000_ours.xlsx")]
-    cmds = [ours]
+    # Our own start-up, measured the same way as LibreOffice's: a tiny .xls.
+    ours_tiny = [xls, "--convert=" + tiny, "--out=" + os.path.join(work, "tiny_ours.xlsx")]
+    cmds = [ours, ours_tiny]
     soffice = shutil.which("soffice")
     if soffice:
-        here = os.path.dirname(os.path.abspath(__file__))
-        tiny = os.path.join(here, "..", "fuzz", "seeds", "seed_prodaja.xls")
         lo_dir = os.path.join(work, "libreoffice")
         lo = [soffice, "-env:UserInstallation=file://" + os.path.join(work, "lo-profile"), "--headless",
               "--convert-to", "xlsx", "--outdir", lo_dir]
@@ -238,10 +242,15 @@ def compare_xls(work, xls, runs, row):
     med, mib, lo_s, hi, out, load = res[0]
     rows = int(out.split()[0])
     ours_rate = row("till18_50000.xls", "tesmor fresh", rows, med, mib, lo_s, hi)
-    print("%-28s %-16s load %.1f" % ("", "", load))
+    om, omib, olo, ohi, _, _ = res[1]
+    row("", "tesmor tiny", 0, om, omib, olo, ohi)
+    print("%-28s %-16s tesmor start-up %.2f s, conversion %.2f s (%.0f rows/s); load %.1f"
+          % ("", "", om, med - om, rows / (med - om) if med > om else 0, load))
+    if not soffice:
+        print("%-28s %-16s LibreOffice (soffice) not installed: no peer in these rounds" % ("", ""))
     if soffice:
-        bm, bmib, blo, bhi, _, _ = res[1]
-        tm, tmib, tlo, thi, _, _ = res[2]
+        bm, bmib, blo, bhi, _, _ = res[2]
+        tm, tmib, tlo, thi, _, _ = res[3]
         row("", "LibreOffice", rows, bm, bmib, blo, bhi)
         row("", "LibreOffice tiny", 0, tm, tmib, tlo, thi)
         conversion = bm - tm

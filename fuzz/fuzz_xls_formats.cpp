@@ -1,8 +1,14 @@
 // libFuzzer target: the compound-file and BIFF8 readers of the legacy .xls
 // conversion (cell formats, plain workbooks) on arbitrary bytes, both as a
-// whole file and as a bare workbook stream. Built by fuzz/run.sh only.
+// whole file and as a bare workbook stream, and the conversion of what the
+// record reader takes through to the written workbook. Built by fuzz/run.sh only.
 #include "core/convert/xls_cell_formats.h"
+#include "core/convert/xls_to_xlsx.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
 
@@ -40,6 +46,23 @@ void readAll(const QByteArray &stream)
         });
 }
 
+// The whole conversion of a file the record reader takes: a workbook is
+// written, or a reason is given.
+void convert(const QByteArray &bytes)
+{
+    static QTemporaryDir dir;
+    const QString in = QDir(dir.path()).filePath(QStringLiteral("in.xls"));
+    const QString out = QDir(dir.path()).filePath(QStringLiteral("out.xlsx"));
+    QFile f(in);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        return;
+    f.close();
+    QFile::remove(out);
+    const XlsConversionOutcome res = XlsXlsxConverter::convertFile(in, out);
+    if (res.ok != QFileInfo::exists(out) || res.ok == !res.error.isEmpty())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -51,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const auto formats = tesmor::xls::CellFormats::fromStream(*stream);
         check(formats, QStringLiteral("Prodaja"));
         readAll(*stream);
+        if (tesmor::xls::Biff8Workbook::open(*stream))
+            convert(bytes); // the plain path: the legacy library's own faults are not ours to find here
     }
     const auto direct = tesmor::xls::CellFormats::fromStream(bytes);
     check(direct, QStringLiteral("Prodaja"));

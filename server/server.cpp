@@ -56,10 +56,61 @@ Db::Db(const std::string &path) : m_path(path)
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; "
          "PRAGMA mmap_size=268435456;");
     sqlite3_busy_timeout(m_db, 5000);
+    // SQLite copies the log back into the database (a checkpoint, with its
+    // syncs) inside the commit that fills the log past 1,000 pages, so every
+    // few upload chunks and every large import's finalize waited for it. The
+    // commit now only signals; a thread of its own runs the checkpoint
+    // (passive: it never holds up the writer or a reader).
+    if (sqlite3_open_v2(path.c_str(), &m_checkpointDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_checkpointDb);
+        sqlite3_close(m_db);
+        throw std::runtime_error("cannot open database " + path);
+    }
+    sqlite3_busy_timeout(m_checkpointDb, 5000);
+    // A connection that never read the database has not opened its log yet,
+    // and a checkpoint on it does nothing: read once.
+    sqlite3_exec(m_checkpointDb, "SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+    sqlite3_wal_hook(
+        m_db,
+        [](void *self, sqlite3 *, const char *, int pages) {
+            constexpr int kCheckpointPages = 1000; // SQLite's own threshold
+            if (pages >= kCheckpointPages) {
+                Db &db = *static_cast<Db *>(self);
+                {
+                    std::lock_guard lock(db.m_checkpointMutex);
+                    db.m_walFull = true;
+                }
+                db.m_checkpointWanted.notify_one();
+            }
+            return SQLITE_OK;
+        },
+        this);
+    m_checkpointer = std::thread([this] { checkpointLoop(); });
+}
+
+void Db::checkpointLoop()
+{
+    std::unique_lock lock(m_checkpointMutex);
+    for (;;) {
+        m_checkpointWanted.wait(lock, [this] { return m_walFull || m_closing; });
+        if (m_closing)
+            return;
+        m_walFull = false;
+        lock.unlock();
+        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
 }
 
 Db::~Db()
 {
+    {
+        std::lock_guard lock(m_checkpointMutex);
+        m_closing = true;
+    }
+    m_checkpointWanted.notify_one();
+    m_checkpointer.join();
+    sqlite3_close(m_checkpointDb);
     m_prepared.clear(); // finalized before the connection closes
     for (sqlite3 *r : m_readers)
         sqlite3_close(r);

@@ -120,8 +120,16 @@ public:
 private:
     sqlite3 *takeReader();
     void giveBack(sqlite3 *reader);
+    void checkpointLoop();
     std::string m_path;
     sqlite3 *m_db = nullptr;
+    // Copies committed pages from the write-ahead log into the database on
+    // a connection and thread of its own, so that no request waits for it.
+    sqlite3 *m_checkpointDb = nullptr;
+    std::thread m_checkpointer;
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWanted;
+    bool m_walFull = false, m_closing = false;
     WriterMutex m_mutex;
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
     std::vector<sqlite3 *> m_readers, m_freeReaders;

@@ -11,6 +11,7 @@
 
 // QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
 // included: the type must be complete.
+#include <QFileInfo>
 #include <QFloat16>
 #include <QRandomGenerator>
 #include <QTest>
@@ -532,6 +533,37 @@ private slots:
         QVERIFY(body.size() > 1024 * 1024);
         QVERIFY(importLines(*c, "sales", sha('6'), {records}) > 0);
         QCOMPARE(statsOf(*c, "sales", 2046)["totalQuantity"], Json(2000.0));
+    }
+
+    // Committed pages go to the write-ahead log first; the server copies
+    // them into the database file by itself, so the log does not grow
+    // without end on a server that only ever imports.
+    void importedLinesReachTheDatabaseFile()
+    {
+        DemoServer server;
+        QVERIFY(server.start());
+        constexpr int kLines = 40000, kChunk = 2000;
+        std::vector<Json> chunks;
+        for (int i = 0; i < kLines; i += kChunk)
+            chunks.push_back(linesOf(2054, i, kChunk));
+        {
+            auto c = server.http("manager");
+            QVERIFY(importLines(*c, "sales", sha('e'), chunks));
+        }
+        long long pages = 0, pageSize = 0;
+        {
+            DemoDb db(server.dbPath().toStdString());
+            QCOMPARE(db.number("SELECT COUNT(*) FROM sales_lines WHERE date LIKE '2054-%'"), (long long)kLines);
+            pages = db.number("PRAGMA page_count");
+            pageSize = db.number("PRAGMA page_size");
+        }
+        QVERIFY(pages > 0 && pageSize > 0);
+        // The log is copied back once it holds 1,000 pages: what stays in it
+        // is less than that.
+        const QString file = server.dbPath();
+        constexpr long long kLogPages = 1000;
+        QVERIFY(pages > 2 * kLogPages);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() >= (pages - kLogPages) * pageSize, 60000);
     }
 
     // The server killed (SIGKILL) at a random point while all three kinds

@@ -40,6 +40,7 @@ void DsText::setColor(ColorFn c)
 void DsText::setAlignment(Qt::Alignment a)
 {
     m_align = a;
+    m_alignSet = true;
     update();
 }
 
@@ -48,6 +49,11 @@ void DsText::setMaxLines(int n)
     m_maxLines = n;
     QSizePolicy sp = sizePolicy();
     sp.setHeightForWidth(n != 1);
+    // A layout never makes a fixed-height widget taller than its one-line size
+    // hint: a tight text of several lines could then show only the middle of
+    // its lines. It may grow to the height it measures for its width.
+    if (m_box == Box::tight)
+        sp.setVerticalPolicy(n != 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     setSizePolicy(sp);
     updateGeometry();
     update();
@@ -178,7 +184,11 @@ void DsText::paintEvent(QPaintEvent *)
         }
         return;
     }
-    double y = m_align & Qt::AlignTop ? 0 : (height() - lines.size() * fm.lineSpacing()) / 2;
+    // Lines that leave room below them start at the top unless an alignment
+    // was asked for: where the layout gives more than they measured they stay
+    // level with their neighbours, as a one-line text at the top of its row.
+    const double spare = height() - lines.size() * fm.lineSpacing();
+    double y = (m_align & Qt::AlignTop) || (!m_alignSet && spare > 0) ? 0 : spare / 2;
     for (const QString &l : lines) {
         draw(QRectF(0, y, width(), fm.lineSpacing()), int((m_align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter), l);
         y += fm.lineSpacing();

@@ -11,9 +11,10 @@
 //
 // The screens' layouts rely on one of two boxes:
 // - Box::tight, the daily-sales metrics: exactly the text's width (+2 px) and
-//   the font's height, a fixed height, and wrapped lines that break between
-//   words, the font's line spacing apart and centred in the box unless the
-//   alignment says top.
+//   the font's height, a fixed height for one line (several lines grow to the
+//   height measured for the width), and wrapped lines that break between
+//   words, the font's line spacing apart, centred in a box they fill and from
+//   its top in a taller one unless an alignment is set.
 // - Box::padded, the dialog, snack bar and app bar metrics: a 1 px frame round
 //   the text, lines of the style's line height (the font's height when 0)
 //   rounded up to whole pixels, a word longer than a line broken anywhere, and
@@ -68,6 +69,7 @@ private:
     ColorFn m_color;
     Box m_box;
     Qt::Alignment m_align = Qt::AlignLeft | Qt::AlignVCenter;
+    bool m_alignSet = false;
     int m_maxLines = 1;
     double m_depth = 0;
     double m_si = 0.25;

@@ -6,6 +6,8 @@
 using namespace tesmor::ui;
 
 namespace {
+constexpr double kIconDepth = 2;
+
 class IconFace : public QWidget
 {
 public:
@@ -20,7 +22,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        NeuPaint::embossedIcon(p, rect(), m_owner->icon(), 20, secondary(this), themeDepth(this), 0.25, dark(this));
+        // The icon of an icon box: 2 deep. Embossed as deep as the theme (6),
+        // its light and dark copies stood a pixel apart and blurred it.
+        NeuPaint::embossedIcon(p, rect(), m_owner->icon(), 20, secondary(this), kIconDepth, 0.25, dark(this));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 using namespace tesmor::ui;
 
@@ -42,12 +43,8 @@ NeuPopupMenu *NeuPopupMenu::open(QWidget *anchor, QPoint globalPos, QList<Item> 
         g_current->close();
     auto *m = new NeuPopupMenu(anchor, std::move(items), std::move(onChosen));
     const QSize s = m->sizeHint();
-    QPoint pos = globalPos;
-    if (anchor && anchor->screen()) {
-        const QRect avail = anchor->screen()->availableGeometry();
-        pos.setX(std::clamp(pos.x(), avail.left(), std::max(avail.left(), avail.right() - s.width())));
-        pos.setY(std::clamp(pos.y(), avail.top(), std::max(avail.top(), avail.bottom() - s.height())));
-    }
+    const QRect area = openingArea(anchor);
+    const QPoint pos = area.isEmpty() ? globalPos : placeInside(globalPos, s, area);
     m->resize(s);
     // Without a compositor the translucent corners would show black: the
     // window itself takes the rounded shape.
@@ -65,8 +62,35 @@ NeuPopupMenu *NeuPopupMenu::openBelow(QWidget *button, QList<Item> items, std::f
 {
     const QPoint corner = button->mapToGlobal(QPoint(button->width(), button->height() + 4));
     auto *m = open(button, corner, std::move(items), std::move(onChosen));
-    m->move(m->pos() - QPoint(m->width(), 0));
+    const QPoint under = corner - QPoint(m->width(), 0);
+    const QRect area = openingArea(button);
+    m->move(area.isEmpty() ? under : placeInside(under, m->size(), area));
     return m;
+}
+
+QPoint NeuPopupMenu::placeInside(QPoint at, QSize size, const QRect &area)
+{
+    const auto place = [](int want, int length, int low, int end) {
+        if (want + length > end && want - length >= low)
+            want -= length; // flipped to the other side of the point
+        return std::clamp(want, low, std::max(low, end - length));
+    };
+    return {place(at.x(), size.width(), area.left(), area.left() + area.width()),
+            place(at.y(), size.height(), area.top(), area.top() + area.height())};
+}
+
+QRect NeuPopupMenu::openingArea(const QWidget *anchor)
+{
+    if (!anchor)
+        return {};
+    const QWidget *win = anchor->window();
+    const QRect window(win->mapToGlobal(QPoint(0, 0)), win->size());
+    const QScreen *screen = anchor->screen();
+    if (!screen)
+        return window;
+    const QRect free = screen->availableGeometry();
+    const QRect both = window & free;
+    return both.isEmpty() ? free : both;
 }
 
 NeuPopupMenu *NeuPopupMenu::current() { return g_current; }

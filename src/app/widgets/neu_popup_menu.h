@@ -23,14 +23,25 @@ public:
     };
     static Item divider() { return {}; }
 
-    // Opens the menu with its top-left corner at `globalPos` (kept on the
-    // anchor's screen); `onChosen` runs behind the current event.
+    // Opens the menu with its top-left corner at `globalPos`, wholly inside
+    // the anchor's window (see placeInside); `onChosen` runs behind the
+    // current event.
     static NeuPopupMenu *open(QWidget *anchor, QPoint globalPos, QList<Item> items,
                               std::function<void(const QString &)> onChosen);
     // Opens it under the right edge of `button`.
     static NeuPopupMenu *openBelow(QWidget *button, QList<Item> items, std::function<void(const QString &)> onChosen);
     // The menu shown now (tests), or nullptr.
     static NeuPopupMenu *current();
+
+    // Where a menu of `size` asked to open with its top-left corner at `at`
+    // opens so that it lies wholly inside `area`: to the left of the point
+    // where it would cross the right edge, above it where it would cross the
+    // bottom, and then held inside.
+    static QPoint placeInside(QPoint at, QSize size, const QRect &area);
+    // The area a menu of `anchor` opens in, in global coordinates: the
+    // anchor's window on its screen (the screen's free area when the window
+    // lies off it).
+    static QRect openingArea(const QWidget *anchor);
 
     const QList<Item> &items() const { return m_items; }
     QStringList labels() const;

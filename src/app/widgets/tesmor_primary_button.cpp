@@ -138,13 +138,18 @@ void TesmorPrimaryButton::paintEvent(QPaintEvent *)
     p.scale(m_scale, m_scale);
     p.translate(-face.center());
     const NeuCorners corners = NeuCorners::all(12);
+    const QPainterPath shape = NeuPaint::shapePath(face, corners);
     if (enabled) {
-        // Blurs are halved so that the shadows end inside the widget.
+        // The shadows lie under the face, inside its rounded clip: they shade
+        // the see-through fill and never spread round the button as a blurred
+        // glow. Blurs are halved as the shadows always were.
+        p.save();
+        p.setClipPath(shape);
         NeuPaint::boxShadow(p, face, corners, withAlpha(argb(0xFF000000), 70), QPointF(0, 10), 14 * 0.5);
         const int ca = m_p.variant == TesmorButtonVariant::glass ? 70 + 30 * h : 85 + 40 * h;
         NeuPaint::boxShadow(p, face, corners, withAlpha(C, ca), QPointF(0, 10), (18 + 6 * h) * 0.5, 0.6 + 0.4 * h);
+        p.restore();
     }
-    const QPainterPath shape = NeuPaint::shapePath(face, corners);
     QLinearGradient g(face.topLeft(), face.bottomRight());
     g.setColorAt(0, l.top);
     g.setColorAt(1, l.bottom);

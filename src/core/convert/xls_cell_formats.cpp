@@ -1,4 +1,5 @@
 #include "core/convert/xls_cell_formats.h"
+#include "core/imports/import_cell_readers.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -131,8 +132,11 @@ private:
     std::optional<QByteArray> chainBytes(quint32 start, const std::vector<quint32> &table, qsizetype size) const
     {
         QByteArray out;
-        if (size >= 0)
+        if (size >= 0) {
             out.reserve(size);
+            // A large stream is copied once into fresh memory: huge pages spare a fault every 4 KiB.
+            imports::adviseHugePages(out.constData(), size_t(size));
+        }
         quint32 at = start;
         for (size_t guard = 0; size < 0 || out.size() < size; ++guard) {
             if (at == kEndOfChain && size < 0)
@@ -528,7 +532,7 @@ std::optional<Biff8Workbook> Biff8Workbook::open(const QByteArray &stream)
         book.m_dateKinds[id] = dateKindOf(id, code);
 
     // Every sheet must hold only what this reader takes.
-    for (const Sheet &sheet : book.m_sheets) {
+    for (Sheet &sheet : book.m_sheets) {
         Records records(book.m_stream, sheet.offset);
         if (!records.next(r) || !isBiff8Bof(r, 0x0010))
             return std::nullopt;
@@ -545,6 +549,10 @@ std::optional<Biff8Workbook> Biff8Workbook::open(const QByteArray &stream)
                 return std::nullopt;
             else if (r.type == kLabelSst && (r.size < 10 || le32(r.data + 6) >= book.m_strings.size()))
                 return std::nullopt;
+            else if (r.type == kLabelSst || r.type == kLabel || r.type == kNumber || r.type == kRk)
+                ++sheet.cells;
+            else if (r.type == kMulRk && r.size >= 6)
+                sheet.cells += (r.size - 6) / 6;
         }
         if (depth > 0)
             return std::nullopt; // cut off
@@ -611,7 +619,8 @@ bool Biff8Workbook::readSheet(size_t sheet, const std::function<bool(const Cell 
             c.row = le16(d);
             c.col = le16(d + 2);
             c.text = true;
-            c.utf8 = &m_strings[le32(d + 6)]; // in range: checked by open()
+            c.shared = le32(d + 6);
+            c.utf8 = &m_strings[size_t(c.shared)]; // in range: checked by open()
             if (!onCell(c))
                 return false;
             break;

@@ -92,13 +92,17 @@ public:
         double number = 0;      // a number cell's value
         int format = 0;         // a number cell's format id (0: General)
         const std::string *utf8 = nullptr; // a text cell's text
+        qint64 shared = -1;     // a text cell's index in strings(); -1 for a text of its own
     };
     struct Sheet
     {
         QString name;
         qsizetype offset = 0;
+        qsizetype cells = 0; // at most this many cells
     };
     const std::vector<Sheet> &sheets() const { return m_sheets; }
+    // The shared-string table, UTF-8.
+    const std::vector<std::string> &strings() const { return m_strings; }
     // The sheet's cells in the order of its records; `onCell` returning false
     // stops (and so does the result).
     bool readSheet(size_t sheet, const std::function<bool(const Cell &)> &onCell) const;

@@ -1,5 +1,7 @@
 #include "core/convert/xls_to_xlsx.h"
 #include "core/convert/xls_cell_formats.h"
+#include "core/convert/xlsx_cells_writer.h"
+#include "core/imports/import_cell_readers.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <freexl.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -113,50 +116,122 @@ double dateSerial(double v, tesmor::xls::Biff8Workbook::DateKind kind)
     return kind == K::Time ? double(seconds % 86400) / 86400.0 : day + double(seconds) / 86400.0;
 }
 
-// Writes one sheet of a plain workbook; false (with `out.error` or
-// `out.cancelled` set) when it stops.
-template <typename NumberFormat, typename Cancelled>
-bool writePlainSheet(const tesmor::xls::Biff8Workbook &book, size_t sheet, lxw_worksheet *ws, NumberFormat &numberFormat,
-                     lxw_format *dateFmt, lxw_format *dateTimeFmt, lxw_format *timeFmt, Cancelled &cancelled,
-                     XlsConversionOutcome &out)
+// The outcome once the workbook is written. A caller that has given up
+// meanwhile may already have cleaned up: nothing is left behind.
+XlsConversionOutcome written(XlsConversionOutcome out, const QString &outXlsx, bool cancelled)
+{
+    if (cancelled) {
+        QFile::remove(outXlsx);
+        out.cancelled = true;
+        out.error = QStringLiteral("prekinuto");
+        return out;
+    }
+    out.ok = true;
+    return out;
+}
+
+// The writer's refusal of a cell, said as the general writer says it.
+QString refusedCell(quint32 row, quint16 col, XlsxCellsWriter::Refusal why)
+{
+    const lxw_error code = why == XlsxCellsWriter::Refusal::TooLong ? LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED
+                                                                    : LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE;
+    return QStringLiteral("Ne mogu zapisati ćeliju [%1:%2]: %3")
+        .arg(row + 1).arg(col + 1).arg(QString::fromUtf8(lxw_strerror(code)));
+}
+
+// The name a sheet is written under: its own when a workbook takes it,
+// else a neutral one, so that the data still comes across.
+QString sheetNameFor(const QString &name, size_t index, const QStringList &taken)
+{
+    static const QString forbidden = QStringLiteral("[]:*?/\\");
+    const bool valid = !name.isEmpty() && name.toUcs4().size() <= 31
+        && std::none_of(name.begin(), name.end(), [](QChar c) { return forbidden.contains(c); })
+        && !name.startsWith(u'\'') && !name.endsWith(u'\'') && !taken.contains(name, Qt::CaseInsensitive);
+    return valid ? name : QStringLiteral("List%1").arg(index + 1);
+}
+
+// A plain workbook, from its records straight to the cells writer.
+template <typename Cancelled>
+XlsConversionOutcome convertPlain(const tesmor::xls::Biff8Workbook &book, const QString &outXlsx,
+                                  Cancelled &cancelled)
 {
     using K = tesmor::xls::Biff8Workbook::DateKind;
-    std::vector<bool> rowsWithValues;
-    qint64 seen = 0;
-    const bool done = book.readSheet(sheet, [&](const tesmor::xls::Biff8Workbook::Cell &c) {
-        if ((++seen & 4095) == 0 && cancelled()) {
-            out.cancelled = true;
-            out.error = QStringLiteral("prekinuto");
-            return false;
+    XlsConversionOutcome out;
+    XlsxCellsWriter writer(book.strings());
+    const int dateStyle = writer.numberStyle(QStringLiteral("dd.mm.yyyy"), 0);
+    const int dateTimeStyle = writer.numberStyle(QStringLiteral("dd.mm.yyyy hh:mm:ss"), 0);
+    const int timeStyle = writer.numberStyle(QStringLiteral("hh:mm:ss"), 0);
+    // Numbers keep their number format (money as "0.00", not General).
+    std::map<int, int> styleOfFormat;
+    const auto numberStyle = [&](int id) {
+        if (id == 0)
+            return 0;
+        auto it = styleOfFormat.find(id);
+        if (it == styleOfFormat.end()) {
+            const QString code = book.code(id);
+            // built-in formats (up to 49) need no FORMAT record
+            it = styleOfFormat.emplace(id, writer.numberStyle(code, code.isEmpty() && id <= 49 ? id : 0)).first;
         }
-        lxw_error we = LXW_NO_ERROR;
-        if (c.text) {
-            if (c.utf8->empty())
-                return true;
-            we = worksheet_write_string(ws, c.row, c.col, c.utf8->c_str(), nullptr);
-        } else {
-            const K kind = book.dateKind(c.format);
-            if (kind == K::None)
-                we = worksheet_write_number(ws, c.row, c.col, c.number, numberFormat(c.format));
-            else
-                we = worksheet_write_number(ws, c.row, c.col, dateSerial(c.number, kind),
-                                            kind == K::Date ? dateFmt : kind == K::Time ? timeFmt : dateTimeFmt);
+        return it->second;
+    };
+
+    QStringList names;
+    for (size_t si = 0; si < book.sheets().size(); ++si) {
+        const QString name = sheetNameFor(book.sheets()[si].name, si, names);
+        if (names.contains(name, Qt::CaseInsensitive)) {
+            out.error = QStringLiteral("Ne mogu dodati list: ") + name;
+            return out;
         }
-        if (we != LXW_NO_ERROR) {
-            out.error = QStringLiteral("Ne mogu zapisati ćeliju [%1:%2]: %3")
-                            .arg(c.row + 1).arg(c.col + 1).arg(QString::fromUtf8(lxw_strerror(we)));
-            return false;
-        }
-        if (c.row >= rowsWithValues.size())
-            rowsWithValues.resize(size_t(c.row) + 1, false);
-        if (!rowsWithValues[c.row]) {
-            rowsWithValues[c.row] = true;
-            ++out.rows;
-        }
-        ++out.cells;
-        return true;
-    });
-    return done && !out.cancelled && out.error.isEmpty();
+        names << name;
+        writer.addSheet(name, book.sheets()[si].cells);
+        ++out.sheets;
+        std::vector<bool> rowsWithValues;
+        qint64 seen = 0;
+        const bool done = book.readSheet(si, [&](const tesmor::xls::Biff8Workbook::Cell &c) {
+            if ((++seen & 4095) == 0 && cancelled()) {
+                out.cancelled = true;
+                out.error = QStringLiteral("prekinuto");
+                return false;
+            }
+            XlsxCellsWriter::Refusal refused = XlsxCellsWriter::Refusal::None;
+            if (c.text) {
+                if (c.utf8->empty())
+                    return true;
+                const quint32 index = c.shared >= 0 ? quint32(c.shared) : writer.addString(*c.utf8);
+                refused = writer.text(c.row, c.col, index);
+            } else {
+                const K kind = book.dateKind(c.format);
+                if (kind == K::None)
+                    refused = writer.number(c.row, c.col, c.number, numberStyle(c.format));
+                else
+                    refused = writer.number(c.row, c.col, dateSerial(c.number, kind),
+                                            kind == K::Date ? dateStyle : kind == K::Time ? timeStyle : dateTimeStyle);
+            }
+            if (refused != XlsxCellsWriter::Refusal::None) {
+                out.error = refusedCell(c.row, c.col, refused);
+                return false;
+            }
+            if (c.row >= rowsWithValues.size())
+                rowsWithValues.resize(size_t(c.row) + 1, false);
+            if (!rowsWithValues[c.row]) {
+                rowsWithValues[c.row] = true;
+                ++out.rows;
+            }
+            ++out.cells;
+            return true;
+        });
+        if (!done || out.cancelled || !out.error.isEmpty())
+            return out;
+    }
+    if (cancelled()) {
+        out.cancelled = true;
+        out.error = QStringLiteral("prekinuto");
+        return out;
+    }
+    out.error = writer.save(outXlsx);
+    if (!out.error.isEmpty())
+        return out;
+    return written(out, outXlsx, cancelled());
 }
 
 } // namespace
@@ -173,22 +248,21 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
     std::optional<QByteArray> stream;
     {
         QFile f(xlsPath);
-        if (f.open(QIODevice::ReadOnly) && f.size() > 0) {
-            uchar *mapped = f.map(0, f.size());
-            const QByteArray file = mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), f.size())
-                                           : f.readAll();
+        bool read = false;
+        const QByteArray file = f.open(QIODevice::ReadOnly) ? tesmor::imports::readFileBytes(f, &read) : QByteArray();
+        if (read && !file.isEmpty())
             stream = tesmor::xls::compoundStream(file, QStringLiteral("Workbook"));
-        }
     }
     const std::optional<tesmor::xls::Biff8Workbook> plain =
         stream ? tesmor::xls::Biff8Workbook::open(*stream) : std::nullopt;
 
+    if (plain)
+        return convertPlain(*plain, outXlsx, cancelled);
+
     FreexlHandle xls;
     unsigned int sheetCount = 0;
     int rc = FREEXL_OK;
-    if (plain) {
-        sheetCount = unsigned(plain->sheets().size());
-    } else {
+    {
         const QByteArray inName = QFile::encodeName(xlsPath);
         rc = freexl_open(inName.constData(), &xls.h);
         if (rc != FREEXL_OK) {
@@ -223,7 +297,7 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
 
     // Numbers keep their number format (money as "0.00", not General).
     const tesmor::xls::CellFormats formats =
-        stream && !plain ? tesmor::xls::CellFormats::fromStream(*stream) : tesmor::xls::CellFormats();
+        stream ? tesmor::xls::CellFormats::fromStream(*stream) : tesmor::xls::CellFormats();
     std::map<int, lxw_format *> numberFormats;
     const auto numberFormat = [&](int id) -> lxw_format * {
         if (id == 0)
@@ -232,7 +306,7 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
         if (it != numberFormats.end())
             return it->second;
         lxw_format *f = nullptr;
-        const QByteArray code = (plain ? plain->code(id) : formats.code(id)).toUtf8();
+        const QByteArray code = formats.code(id).toUtf8();
         if (!code.isEmpty()) {
             f = workbook_add_format(book.wb);
             format_set_num_format(f, code.constData());
@@ -245,13 +319,7 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
 
     for (unsigned int si = 0; si < sheetCount; ++si) {
         const char *rawName = nullptr;
-        QByteArray plainName;
-        if (plain) {
-            plainName = plain->sheets()[si].name.toUtf8();
-            rawName = plainName.constData();
-        } else {
-            freexl_get_worksheet_name(xls.h, static_cast<unsigned short>(si), &rawName);
-        }
+        freexl_get_worksheet_name(xls.h, static_cast<unsigned short>(si), &rawName);
         QByteArray name = rawName ? QByteArray(rawName) : QByteArray();
         // A name the writer refuses (too long, duplicate, forbidden character)
         // falls back to a neutral one so the data still comes across.
@@ -265,11 +333,6 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
         ++out.sheets;
         tesmor::xls::FormatCursor cellFormat(formats.sheet(QString::fromUtf8(rawName)));
 
-        if (plain) {
-            if (!writePlainSheet(*plain, si, ws, numberFormat, dateFmt, dateTimeFmt, timeFmt, cancelled, out))
-                return out;
-            continue;
-        }
         rc = freexl_select_active_worksheet(xls.h, static_cast<unsigned short>(si));
         if (rc != FREEXL_OK) {
             out.error = describeFreexl("Ne mogu otvoriti list", rc);
@@ -355,15 +418,7 @@ XlsConversionOutcome XlsXlsxConverter::convertFile(const QString &xlsPath, const
         out.error = QStringLiteral("Ne mogu zapisati XLSX: ") + QString::fromUtf8(lxw_strerror(closed));
         return out;
     }
-    if (cancelled()) {
-        // The caller has given up and may already have cleaned up: leave nothing behind.
-        QFile::remove(outXlsx);
-        out.cancelled = true;
-        out.error = QStringLiteral("prekinuto");
-        return out;
-    }
-    out.ok = true;
-    return out;
+    return written(out, outXlsx, cancelled());
 }
 
 QCoro::Task<bool> XlsXlsxConverter::_convertXlsToXlsx(LogFn log, LogFn line, QString xlsPath, QString outXlsx,

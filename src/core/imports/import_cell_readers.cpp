@@ -326,16 +326,26 @@ qint64 fieldInt(csv::ExportReader &file, int column)
     return parseIntSmart(file.text(column));
 }
 
+// A day the calendar's four-digit years hold: a day beyond them (a serial of
+// some hundred thousand years) became a date text the server drops, so its
+// line vanished from an import that reported success.
+static bool inCalendarYears(const QDate &d) { return d.isValid() && d.year() >= 1 && d.year() <= 9999; }
+
 QString excelSerialToIso(double serial)
 {
     constexpr double kMsPerDay = 86'400'000.0;
+    const auto outOfRange = [serial] {
+        return BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(serial, 0, 'g', 15));
+    };
     if (!std::isfinite(serial) || std::fabs(serial - 25569) > 100'000'000.0)
-        throw BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(serial));
+        throw outOfRange();
     const qint64 ms = std::llround((serial - 25569) * kMsPerDay);
     qint64 days = ms / qint64(kMsPerDay);
     if (ms % qint64(kMsPerDay) < 0)
         --days;
     const QDate d = QDate(1970, 1, 1).addDays(days);
+    if (!inCalendarYears(d))
+        throw outOfRange();
     return toIsoDate(d.year(), d.month(), d.day());
 }
 
@@ -404,6 +414,8 @@ std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column)
         const QDate d = c->date();
         if (!d.isValid())
             return std::nullopt;
+        if (!inCalendarYears(d))
+            throw BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(c->number, 0, 'g', 15));
         return toIsoDate(d.year(), d.month(), d.day());
     }
     case XlsxCellKind::Text:

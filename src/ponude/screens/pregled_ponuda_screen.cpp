@@ -15,6 +15,7 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_info_pill.h"
+#include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/page_stack.h"
@@ -442,7 +443,10 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
             }, Qt::QueuedConnection);
     });
     m_menu = menu;
-    menu->popup(globalPos);
+    // Wholly inside the window: beside the right-most cards it opens to the
+    // left of the pointer, near the bottom above it.
+    menu->ensurePolished();
+    menu->popup(NeuPopupMenu::placeInside(globalPos, menu->sizeHint(), NeuPopupMenu::openingArea(this)));
 }
 
 QCoro::Task<void> PregledPonudaScreen::_prikaziDetaljePonude(Ponuda offer)

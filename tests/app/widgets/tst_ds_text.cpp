@@ -3,6 +3,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/ds_text.h"
 
+#include <QBoxLayout>
 #include <QImage>
 #include <QTest>
 #include <cmath>
@@ -17,6 +18,24 @@ QImage render(QWidget &w)
     img.fill(QColor(0xFFE6ECF5));
     w.render(&img);
     return img;
+}
+
+// The rows of a picture with dark ink, as bands of text (first and last row).
+QList<std::pair<int, int>> inkBands(const QImage &img)
+{
+    QList<std::pair<int, int>> bands;
+    for (int y = 0; y < img.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < img.width() && !ink; ++x)
+            ink = qGray(img.pixel(x, y)) < 128;
+        if (!ink)
+            continue;
+        if (!bands.isEmpty() && bands.last().second >= y - 4) // accents stay with their line
+            bands.last().second = y;
+        else
+            bands << std::pair{y, y};
+    }
+    return bands;
 }
 } // namespace
 
@@ -167,24 +186,58 @@ private slots:
         const int width = 420;
         t.resize(width, t.heightForWidth(width));
         const QImage img = render(t);
-        // The rows with ink, as bands of text.
-        QList<std::pair<int, int>> bands;
-        for (int y = 0; y < img.height(); ++y) {
-            bool ink = false;
-            for (int x = 0; x < img.width() && !ink; ++x)
-                ink = qGray(img.pixel(x, y)) < 128;
-            if (!ink)
-                continue;
-            if (!bands.isEmpty() && bands.last().second >= y - 4) // accents stay with their line
-                bands.last().second = y;
-            else
-                bands << std::pair{y, y};
-        }
+        const auto bands = inkBands(img);
         QCOMPARE(bands.size(), 3); // the blank line has no ink
         // The last line whole: its glyphs reach below the middle of its slot
         // and stop above the widget's edge.
         QVERIFY2(bands.last().second < img.height() - 1, qPrintable(QString::number(bands.last().second)));
         QVERIFY(bands.last().second - bands.last().first >= 8);
+    }
+
+    // A tight text of several lines laid out by a box gets the height it
+    // measures for its width and paints every line whole: held at its one-line
+    // size hint it showed only the middle of two lines (the wipe dialog's first
+    // paragraph). Beside a taller control, lines that need less room start at
+    // the top of the row, where the one-line box stood.
+    void tightLinesGetTheirMeasuredHeightInALayout_data()
+    {
+        QTest::addColumn<bool>("row");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("lines");
+        const QString wipe = QStringLiteral("Obrisat ce se Daily Sales podaci: manual sales, visitors, email log, "
+                                            "schedule runovi i po izboru QMR daily.");
+        QTest::newRow("dialog column: two lines") << false << wipe << 2;
+        QTest::newRow("row beside a button: two lines") << true << wipe << 2;
+        QTest::newRow("row beside a button: one line at the top") << true << QStringLiteral("Greška") << 1;
+    }
+    void tightLinesGetTheirMeasuredHeightInALayout()
+    {
+        QFETCH(bool, row);
+        QFETCH(QString, text);
+        QFETCH(int, lines);
+        QWidget host;
+        auto *t = new DsText(text, 13.5, 400, [](const QWidget *) { return QColor(Qt::black); });
+        t->setMaxLines(4);
+        auto *other = new QWidget; // a field below, or a 60 px button beside
+        other->setFixedSize(row ? 60 : 100, row ? 60 : 30);
+        QBoxLayout *box = row ? static_cast<QBoxLayout *>(new QHBoxLayout(&host)) : new QVBoxLayout(&host);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->addWidget(t, 1);
+        box->addWidget(other);
+        const int width = row ? 460 : 400;
+        host.resize(width, host.heightForWidth(width));
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QCOMPARE(int(t->shownLines(t->width()).size()), lines);
+        QVERIFY2(t->height() >= t->heightForWidth(t->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(t->height()).arg(t->heightForWidth(t->width()))));
+        const QImage img = render(*t);
+        const auto bands = inkBands(img);
+        QCOMPARE(int(bands.size()), lines);
+        QVERIFY(bands.first().first > 0);
+        QVERIFY2(bands.last().second < img.height() - 1, qPrintable(QString::number(bands.last().second)));
+        const double lineSpacing = QFontMetricsF(TesmorMaterialTheme::font(13.5, 400)).lineSpacing();
+        QVERIFY2(bands.last().second < lines * lineSpacing, qPrintable(QString::number(bands.last().second)));
     }
 
     void embossedPaintDiffersFromFlat()

@@ -1,12 +1,14 @@
 #include "app/widgets/icon_tile.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_switch.h"
 #include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/tesmor_segmented_pill.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "support/widgets/user_input.h"
@@ -293,6 +295,76 @@ private slots:
             QCOMPARE_COLOR(shots::pixelAt(img, &host, tile, tile->faceRect().topLeft() + QPointF(5, 21)),
                            tile->fillColor(), 3);
         }
+    }
+
+    // A small glassy button's shadows shade its see-through face and stay
+    // inside its rounded edge in every look: spread round it they showed as
+    // a blurred glow. Every pixel a few pixels off the face is the backdrop.
+    void primaryButtonShadowsStayUnderItsFace_data()
+    {
+        QTest::addColumn<int>("variant");
+        QTest::addColumn<bool>("dark");
+        for (int v = 0; v < 3; ++v)
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(toString(TesmorButtonVariant(v)),
+                                                                      dark ? QStringLiteral("dark")
+                                                                           : QStringLiteral("light"))))
+                    << v << dark;
+    }
+    void primaryButtonShadowsStayUnderItsFace()
+    {
+        QFETCH(int, variant);
+        QFETCH(bool, dark);
+        TesmorMaterialTheme::install(dark);
+        TesmorPrimaryButton b({.label = QStringLiteral("Odaberi datoteku"), .onPressed = [] {},
+                               .icon = QStringLiteral("upload_file"), .variant = TesmorButtonVariant(variant)});
+        b.resize(b.sizeHint());
+        const QColor backdrop = dark ? QColor(0xFF141C33) : QColor(0xFFE6ECF5);
+        QImage img(b.size(), QImage::Format_ARGB32_Premultiplied);
+        img.fill(backdrop);
+        b.render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+        TesmorMaterialTheme::install(false);
+        const QRect near = b.faceRect().toAlignedRect().adjusted(-2, -2, 2, 2);
+        int off = 0, under = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                if (near.contains(x, y))
+                    continue;
+                off += img.pixelColor(x, y) != backdrop;
+                under += y > near.bottom() && img.pixelColor(x, y) != backdrop;
+            }
+        QVERIFY2(off == 0, qPrintable(QStringLiteral("%1 pixels off the face, %2 below it").arg(off).arg(under)));
+        // The face itself is drawn.
+        QVERIFY(img.pixelColor(b.faceRect().center().toPoint()) != backdrop);
+    }
+
+    // A menu opens wholly inside the area it is given: to the left of the
+    // point beside the right edge, above it near the bottom, held inside when
+    // neither side has room.
+    void menuOpensInsideTheWindow_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QPoint>("expected");
+        const QSize menu(260, 160);
+        QTest::newRow("room to the right and below") << QPoint(100, 100) << menu << QPoint(100, 100);
+        QTest::newRow("right-most card: flips left") << QPoint(1050, 100) << menu << QPoint(790, 100);
+        QTest::newRow("bottom row: flips up") << QPoint(100, 750) << menu << QPoint(100, 590);
+        QTest::newRow("bottom right corner: both") << QPoint(1090, 790) << menu << QPoint(830, 630);
+        QTest::newRow("no room to flip: held at the edge") << QPoint(150, 100) << QSize(1000, 160) << QPoint(100, 100);
+        QTest::newRow("wider than the window: from its left") << QPoint(600, 100) << QSize(1200, 160) << QPoint(0, 100);
+        QTest::newRow("left of the window: moved in") << QPoint(-40, 100) << menu << QPoint(0, 100);
+    }
+    void menuOpensInsideTheWindow()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(QSize, size);
+        QFETCH(QPoint, expected);
+        const QRect window(0, 0, 1100, 800);
+        const QPoint placed = NeuPopupMenu::placeInside(at, size, window);
+        QCOMPARE(placed, expected);
+        if (size.width() <= window.width())
+            QVERIFY(window.contains(QRect(placed, size)));
     }
 
     void iconActionSinksAndTooltip()

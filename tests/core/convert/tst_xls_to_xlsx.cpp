@@ -1,4 +1,5 @@
 #include "core/convert/xls_to_xlsx.h"
+#include "core/convert/xlsx_cells_writer.h"
 
 #include "support/biff8_writer.h"
 #include "support/test_env.h"
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <cmath>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -129,6 +132,61 @@ void buildFixture(Biff8Writer &w, int extraRows, std::vector<std::pair<QString, 
         text(s1, e1, row, col + 1, QStringLiteral("Utičnica šuko %1 – bijela, žičana").arg(i));
     }
     expected.emplace_back(QStringLiteral("Šifre žarulja"), e1);
+}
+
+// One cell given to a workbook writer: a text, or a number with its format
+// (a code, or a built-in format's id).
+struct CellOp
+{
+    int row, col;
+    bool text;
+    QString string;
+    double number;
+    QString code;
+    int builtin;
+};
+
+CellOp textOp(int row, int col, const QString &t) { return {row, col, true, t, 0, {}, 0}; }
+CellOp numberOp(int row, int col, double v, const QString &code = {}, int builtin = 0)
+{
+    return {row, col, false, {}, v, code, builtin};
+}
+
+// The same cells through the general workbook writer.
+QString writeWithLibrary(const QString &path, const QString &sheet, const std::vector<CellOp> &ops)
+{
+    lxw_workbook *wb = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet *ws = workbook_add_worksheet(wb, sheet.toUtf8().constData());
+    for (const CellOp &op : ops) {
+        if (op.text) {
+            worksheet_write_string(ws, op.row, lxw_col_t(op.col), op.string.toUtf8().constData(), nullptr);
+            continue;
+        }
+        lxw_format *f = nullptr;
+        if (!op.code.isEmpty()) {
+            f = workbook_add_format(wb);
+            format_set_num_format(f, op.code.toUtf8().constData());
+        } else if (op.builtin != 0) {
+            f = workbook_add_format(wb);
+            format_set_num_format_index(f, uint8_t(op.builtin));
+        }
+        worksheet_write_number(ws, op.row, lxw_col_t(op.col), op.number, f);
+    }
+    return workbook_close(wb) == LXW_NO_ERROR ? QString() : QStringLiteral("library failed");
+}
+
+QString writeWithCells(const QString &path, const QString &sheet, const std::vector<CellOp> &ops)
+{
+    XlsxCellsWriter w({});
+    w.addSheet(sheet);
+    for (const CellOp &op : ops) {
+        const auto refused = op.text ? w.text(quint32(op.row), quint16(op.col), w.addString(op.string.toStdString()))
+                                     : w.number(quint32(op.row), quint16(op.col), op.number,
+                                                w.numberStyle(op.code, op.builtin));
+        if (refused != XlsxCellsWriter::Refusal::None)
+            return QStringLiteral("refused");
+    }
+    return w.save(path);
 }
 
 } // namespace
@@ -335,6 +393,178 @@ private slots:
         QCOMPARE(extra.at(1, 5)->number, 30.0);
         QCOMPARE(extra.at(1, 0)->number, -20.0);
         QCOMPARE(extra.at(2, 1)->numFormat, Biff8Writer::moneyFormatCode(Biff8Writer::MoneyStyle::Currency));
+    }
+
+    // The cells writer of plain workbooks gives what the general workbook
+    // writer gives for the same cells: texts with blanks at their ends,
+    // control characters, markup characters and Croatian letters; numbers
+    // to its 16 digits; custom, built-in and date formats; cells given out
+    // of order and cells given twice (the last value stays); far columns.
+    void cellsWriterMatchesTheGeneralWriter()
+    {
+        const QString money = QStringLiteral("#,##0.00\\ \"€\"");
+        const std::vector<CellOp> ops{
+            textOp(0, 0, QStringLiteral("Čaša žuta")),
+            textOp(0, 1, QStringLiteral(" razmak sprijeda")),
+            textOp(0, 2, QStringLiteral("razmak straga\n")),
+            textOp(0, 3, QStringLiteral("a\u0001b\rc\td & <x> \"q\" 'z'")),
+            textOp(0, 4, QStringLiteral("Đurđica Šimić, Čakovec")),
+            numberOp(2, 0, 0.1 + 0.2),
+            numberOp(2, 1, 3460258.140000001, QStringLiteral("0.00")),
+            numberOp(2, 2, 1e21, {}, 4),
+            numberOp(2, 3, -7.25, money),
+            numberOp(2, 4, 1e-310),
+            numberOp(2, 5, 45292, QStringLiteral("dd.mm.yyyy")),
+            numberOp(2, 6, 45292.5, QStringLiteral("dd.mm.yyyy hh:mm:ss")),
+            numberOp(2, 7, -0.0),
+            numberOp(2, 8, 123456789012345678.0, money),
+            numberOp(1, 0, 5),                                          // a row before the last one
+            textOp(0, 0, QStringLiteral("Zamijenjeno")),                // given twice: the last stays
+            numberOp(2, 1, 12.5, QStringLiteral("0.00")),
+            numberOp(2, 9, 99, QStringLiteral("0.00")),
+            numberOp(3, 30, 1, QStringLiteral("0.00")),
+            textOp(3, 702, QStringLiteral("daleko")),                   // column AAA
+            numberOp(3, 16383, 7),                                      // the last column
+            textOp(4, 0, QStringLiteral("Čaša žuta")),                  // a text used again
+        };
+        QTemporaryDir dir;
+        const QString ours = dir.filePath(QStringLiteral("ours.xlsx")), theirs = dir.filePath(QStringLiteral("theirs.xlsx"));
+        QCOMPARE(writeWithCells(ours, QStringLiteral("Promet & <1>"), ops), QString());
+        QCOMPARE(writeWithLibrary(theirs, QStringLiteral("Promet & <1>"), ops), QString());
+        const XlsxTestBook a = readXlsxForTest(ours), b = readXlsxForTest(theirs);
+        QVERIFY2(a.error.isEmpty(), qPrintable(a.error));
+        QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+        QCOMPARE(a.sheets.size(), size_t(1));
+        QCOMPARE(a.sheets[0].name, b.sheets[0].name);
+        QCOMPARE(a.sheets[0].cells.size(), b.sheets[0].cells.size());
+        for (const auto &[rc, cell] : b.sheets[0].cells) {
+            const XlsxTestCell *mine = a.sheets[0].at(rc.first, rc.second);
+            const QByteArray where = QStringLiteral("%1:%2").arg(rc.first).arg(rc.second).toUtf8();
+            QVERIFY2(mine, where.constData());
+            QVERIFY2(mine->kind == cell.kind && mine->text == cell.text && mine->numFormat == cell.numFormat,
+                     where.constData());
+            QVERIFY2(mine->number == cell.number || (std::isnan(mine->number) && std::isnan(cell.number)),
+                     where.constData());
+        }
+        const XlsxTestSheet &sheet = a.sheets[0];
+        QCOMPARE(sheet.at(0, 0)->text, QStringLiteral("Zamijenjeno"));
+        QCOMPARE(sheet.at(2, 1)->number, 12.5);
+        QCOMPARE(sheet.at(1, 0)->number, 5.0);
+        QCOMPARE(sheet.at(2, 3)->numFormat, money);
+        QVERIFY(sheet.at(2, 5)->isDateFormat());
+        QCOMPARE(sheet.at(3, 702)->text, QStringLiteral("daleko"));
+        QCOMPARE(sheet.at(4, 0)->text, QStringLiteral("Čaša žuta"));
+    }
+
+    // What no cell can hold is refused, not written cut or out of place.
+    void cellsWriterRefuses_data()
+    {
+        QTest::addColumn<int>("col");        // -1: column A of the row past the last
+        QTest::addColumn<int>("textLength"); // 0: a number cell
+        QTest::addColumn<int>("refusal");
+        using R = XlsxCellsWriter::Refusal;
+        QTest::newRow("longest text") << 0 << 32767 << int(R::None);
+        QTest::newRow("text one character too long") << 0 << 32768 << int(R::TooLong);
+        QTest::newRow("number in the last column") << 16383 << 0 << int(R::None);
+        QTest::newRow("number past the last column") << 16384 << 0 << int(R::OutOfRange);
+        QTest::newRow("text past the last column") << 16384 << 5 << int(R::OutOfRange);
+        QTest::newRow("number past the last row") << -1 << 0 << int(R::OutOfRange);
+    }
+    void cellsWriterRefuses()
+    {
+        QFETCH(int, col);
+        QFETCH(int, textLength);
+        QFETCH(int, refusal);
+        XlsxCellsWriter w({});
+        w.addSheet(QStringLiteral("List"));
+        // two bytes a character: the limit counts characters, not bytes
+        const quint32 row = col < 0 ? 1048576 : 0;
+        col = std::max(col, 0);
+        const auto refused = textLength > 0
+            ? w.text(row, quint16(col), w.addString(QString(textLength, QChar(u'ž')).toStdString()))
+            : w.number(row, quint16(col), 1.5, 0);
+        QCOMPARE(int(refused), refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("r.xlsx"));
+        QCOMPARE(w.save(path), QString());
+        const XlsxTestBook book = readXlsxForTest(path);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QCOMPARE(book.sheets.at(0).cells.size(), size_t(refusal == int(XlsxCellsWriter::Refusal::None) ? 1 : 0));
+    }
+
+    // A sheet large enough to be written in pieces side by side reads back
+    // whole and in order; an empty workbook still gets its one sheet; a
+    // file that cannot be written says so and leaves nothing.
+    void cellsWriterWholeWorkbooks()
+    {
+        QTemporaryDir dir;
+        {
+            XlsxCellsWriter w({"Kabel", "Utičnica šuko"});
+            w.addSheet(QStringLiteral("Prazan"));
+            w.addSheet(QStringLiteral("Veliki"), 30000 * 10);
+            const int money = w.numberStyle(QStringLiteral("0.00"), 0);
+            for (quint32 r = 0; r < 30000; ++r)
+                for (quint16 c = 0; c < 10; ++c)
+                    QVERIFY(c % 3 == 0 ? w.text(r, c, r % 2) == XlsxCellsWriter::Refusal::None
+                                       : w.number(r, c, r * 10.0 + c + 0.25, money) == XlsxCellsWriter::Refusal::None);
+            const QString path = dir.filePath(QStringLiteral("veliki.xlsx"));
+            QCOMPARE(w.save(path), QString());
+            const XlsxTestBook book = readXlsxForTest(path);
+            QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+            QCOMPARE(book.sheets.size(), size_t(2));
+            QVERIFY(book.sheets[0].cells.empty());
+            const XlsxTestSheet &big = book.sheets[1];
+            QCOMPARE(big.cells.size(), size_t(300000));
+            for (int r = 0; r < 30000; ++r)
+                for (int c = 0; c < 10; ++c) {
+                    const XlsxTestCell *cell = big.at(r, c);
+                    QVERIFY(cell);
+                    if (c % 3 == 0)
+                        QCOMPARE(cell->text, r % 2 ? QStringLiteral("Utičnica šuko") : QStringLiteral("Kabel"));
+                    else
+                        QVERIFY(cell->number == r * 10.0 + c + 0.25 && cell->numFormat == QStringLiteral("0.00"));
+                }
+        }
+        {
+            XlsxCellsWriter w({});
+            const QString path = dir.filePath(QStringLiteral("prazno.xlsx"));
+            QCOMPARE(w.save(path), QString());
+            const XlsxTestBook book = readXlsxForTest(path);
+            QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+            QCOMPARE(book.sheets.size(), size_t(1));
+        }
+        {
+            XlsxCellsWriter w({});
+            w.addSheet(QStringLiteral("List"));
+            const QString path = dir.filePath(QStringLiteral("nema/mape.xlsx"));
+            QVERIFY(!w.save(path).isEmpty());
+            QVERIFY(!QFileInfo::exists(path));
+        }
+    }
+
+    // Sheet names a workbook cannot take (a repeat in other letter case, a
+    // forbidden character) give way to neutral ones; the data comes across.
+    void sheetNamesAWorkbookRefuses()
+    {
+        QTemporaryDir dir;
+        Biff8Writer w;
+        const QStringList names{QStringLiteral("Promet"), QStringLiteral("PROMET"), QStringLiteral("Zalihe [1]"),
+                                QStringLiteral("Šifre žarulja")};
+        for (const QString &n : names)
+            w.setNumber(w.addSheet(n), 0, 0, 1);
+        const QString xls = dir.filePath(QStringLiteral("listovi.xls"));
+        QVERIFY(w.save(xls));
+        const XlsConversionOutcome out = XlsXlsxConverter::convertFile(xls, dir.filePath(QStringLiteral("l.xlsx")));
+        QVERIFY2(out.ok, qPrintable(out.error));
+        const XlsxTestBook book = readXlsxForTest(dir.filePath(QStringLiteral("l.xlsx")));
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        QStringList got;
+        for (const XlsxTestSheet &s : book.sheets) {
+            got << s.name;
+            QVERIFY(s.at(0, 0) && s.at(0, 0)->number == 1);
+        }
+        QCOMPARE(got, (QStringList{QStringLiteral("Promet"), QStringLiteral("List2"), QStringLiteral("List3"),
+                                   QStringLiteral("Šifre žarulja")}));
     }
 
     // Which file an import gets and whether a conversion runs.

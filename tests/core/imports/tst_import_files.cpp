@@ -220,10 +220,13 @@ private slots:
         QByteArray bytes;
         if (workbook) {
             QList<QByteArray> rows;
-            for (int i = 2; i <= 10; ++i) // rows 3 and 6 out of range, row 8 not a date
-                rows << lineCells(i == 3 || i == 6 ? "<c><v>1e12</v></c>"
-                                  : i == 8       ? inlineCell("31.02.2024")
-                                                 : "<c><v>45356</v></c>");
+            // Rows 3 and 6 out of range (row 6 some 270,000 years on, a day no
+            // four-digit year holds), row 8 not a date.
+            for (int i = 2; i <= 10; ++i)
+                rows << lineCells(i == 3   ? "<c><v>1e12</v></c>"
+                                  : i == 6 ? "<c><v>99999999</v></c>"
+                                  : i == 8 ? inlineCell("31.02.2024")
+                                           : "<c><v>45356</v></c>");
             bytes = sheetWith(rows);
         } else {
             bytes = kHeader + "\n";

@@ -96,6 +96,7 @@ private slots:
         QTest::newRow("2024-03-05") << 45356.0 << "2024-03-05";
         QTest::newRow("before 1970") << 25568.5 << "1969-12-31";
         QTest::newRow("epoch") << 25569.0 << "1970-01-01";
+        QTest::newRow("the last four-digit year") << 2958465.0 << "9999-12-31";
     }
     void serials()
     {
@@ -107,6 +108,9 @@ private slots:
     {
         QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(25569 + 100'000'001.0));
         QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(qQNaN()));
+        // Days no four-digit year holds: their text would not read as a date.
+        for (double serial : {2958466.0, 99'999'999.0, -700'000.0})
+            QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(serial));
     }
 
     // The pooled date column reads each cell as excelDateToIsoFast() does,

@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace analysis_ui {
@@ -255,9 +256,13 @@ void keepScrollPlace(QScrollArea *area)
             return;
         *place = value;
     });
+    // Back at the place, or as near as the page now lets: a search that
+    // leaves a shorter page ends at its end, where the list is, not at the
+    // height it had dropped to while the lists were reloading.
     QObject::connect(bar, &QAbstractSlider::rangeChanged, bar, [bar, place](int, int max) {
-        if (bar->value() != *place && *place <= max)
-            bar->setValue(*place);
+        const int target = std::min(*place, max);
+        if (bar->value() != target)
+            bar->setValue(target);
     });
 }
 

@@ -108,8 +108,9 @@ imports::ImportUi importUi(QWidget *screen, QString chooserFilter,
 // Keeps the page where the user scrolled it: a reload that shortens the
 // page for a moment (a list replaced by its placeholder, a chart rebuilt)
 // lets the scroll bar drop, and once the page has its height again the
-// bar goes back to the user's place. Any move but that drop (the user's
-// scrolling, a jump the screen makes on purpose) sets the place.
+// bar goes back to the user's place, or to the end of a page left shorter
+// than it. Any move but that drop (the user's scrolling, a jump the screen
+// makes on purpose) sets the place.
 void keepScrollPlace(QScrollArea *area);
 
 } // namespace analysis_ui

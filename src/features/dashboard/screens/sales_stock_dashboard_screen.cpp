@@ -362,6 +362,9 @@ QWidget *SalesStockDashboardScreen::buildPage()
     col->setSpacing(12);
 
     m_kpis = new TesmorKpiWrap;
+    // The tiles share the width the page gives them, shadows included: at the
+    // window's width (the rail's share counted) they left an empty band.
+    m_kpis->installEventFilter(this);
     auto *kpiBlock = new DashboardGrid([](double w) { return dashboard::wrapGridColumns(w); });
     kpiBlock->addWidget(m_kpis);
     col->addWidget(kpiBlock);
@@ -595,3 +598,10 @@ QColor SalesStockDashboardScreen::syncDotColor() const
 }
 QList<QWidget *> SalesStockDashboardScreen::topRows() const { return m_topRows; }
 QList<QWidget *> SalesStockDashboardScreen::suggestionChips() const { return m_chips->items(); }
+
+bool SalesStockDashboardScreen::eventFilter(QObject *o, QEvent *e)
+{
+    if (o == m_kpis && e->type() == QEvent::Resize)
+        m_kpis->fitWidth(m_kpis->width());
+    return QWidget::eventFilter(o, e);
+}

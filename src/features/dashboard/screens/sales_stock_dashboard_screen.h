@@ -72,6 +72,9 @@ public:
     // The tiles' titles and value texts, in order.
     QList<std::pair<QString, QString>> kpiTexts() const { return m_kpiTexts; }
 
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override;
+
 private:
     void refresh();
     void fillPage();

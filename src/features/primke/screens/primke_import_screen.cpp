@@ -83,13 +83,26 @@ public:
     QSize minimumSizeHint() const override { return QSize(320, heightForWidth(width())); }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { place(); }
+    // The content's height changes with what it shows (the supplier tiles
+    // built once a load arrives, a grid shown again): its layout asks here,
+    // where no layout of ours would hear it. Without placing it again the
+    // content kept the height of before and squeezed the tiles onto each other.
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::LayoutRequest) {
+            place();
+            updateGeometry();
+        }
+        return QWidget::event(e);
+    }
+
+private:
+    void place()
     {
         const int w = inner(width());
         m_content->setGeometry((width() - w) / 2, 14, w, m_content->heightForWidth(w));
     }
-
-private:
     int inner(int w) const
     {
         const int side = w >= 900 ? 16 : 12;
@@ -219,6 +232,10 @@ PrimkeImportScreen::PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidg
 
     auto *column = new CentredColumn(content);
     m_column = column;
+    // The key figures share the content's width, measured where the tiles
+    // cannot push it back (at the window's width they left an empty band).
+    m_content = content;
+    content->installEventFilter(this);
     auto *scroll = new QScrollArea;
     scroll->setWidget(column);
     scroll->setWidgetResizable(true);
@@ -291,11 +308,6 @@ void PrimkeImportScreen::sync()
     m_card->setInputs(std::move(in));
 
     const PrimkeStats st = vm->stats().value_or(PrimkeStats{});
-    TesmorKpiWrapOptions ko;
-    ko.maxWidth = m_column->width() >= 1200 ? 1600 : 1300;
-    ko.minTileWidth = 230;
-    ko.maxTileWidth = 320;
-    m_kpis->setOptions(ko);
     m_kpis->setItems({
         {QStringLiteral("Ukupno primki"), primke::hrInt(st.totalPrimke), QStringLiteral("receipt_long"), QColor(0x1D, 0xE9, 0xB6)},
         {QStringLiteral("Ukupno artikala"), primke::hrInt(st.totalStavke), QStringLiteral("inventory"), QColor(0x40, 0xC4, 0xFF)},
@@ -426,6 +438,9 @@ void PrimkeImportScreen::rebuildGrid()
         tile->setMinimumWidth(160);
         tile->setMaximumWidth(420 + 20);
         gl->addWidget(tile, i / columns, i % columns);
+        // Shown now, so that the grid counts it at once: a tile left for the
+        // layout to show later stayed out of the grid's height.
+        tile->show();
     }
     for (int c = 0; c < 4; ++c)
         gl->setColumnStretch(c, c < columns ? 1 : 0);
@@ -451,6 +466,8 @@ void PrimkeImportScreen::resizeEvent(QResizeEvent *e)
 
 bool PrimkeImportScreen::eventFilter(QObject *o, QEvent *e)
 {
+    if (o == m_content && e->type() == QEvent::Resize)
+        m_kpis->fitWidth(m_content->width());
     if (o == m_body) {
         switch (e->type()) {
         case QEvent::DragEnter:

@@ -52,6 +52,7 @@ private:
     PrimkeImportVM *m_vm;
     QWidget *m_body;
     QWidget *m_column;
+    QWidget *m_content;
     QWidget *m_errorHost;
     PrimkeImportCard *m_card;
     TesmorKpiWrap *m_kpis;

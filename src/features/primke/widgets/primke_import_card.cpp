@@ -17,6 +17,7 @@
 
 #include <QDragEnterEvent>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QPointer>
@@ -151,8 +152,20 @@ void PrimkeImportCard::setInputs(Inputs in)
         auto *tv = new QVBoxLayout(tile);
         tv->setContentsMargins(0, 0, 0, 0);
         tv->setSpacing(4);
-        auto *top = new QHBoxLayout;
-        top->addWidget(new DsText(tileTitle, 13.5, 600, primke_ui::bodyText()), 1);
+        // The title and the period on the left, the delete button beside
+        // both: in the title's row alone the button and its shadow did not
+        // fit the tile's height and the layout squashed it.
+        auto *top = new QGridLayout;
+        top->setContentsMargins(0, 0, 0, 0);
+        top->setHorizontalSpacing(6);
+        top->setVerticalSpacing(4);
+        top->addWidget(new DsText(tileTitle, 13.5, 600, primke_ui::bodyText()), 0, 0);
+        if (t.import.periodFrom && t.import.periodTo)
+            top->addWidget(new DsText(primke::hrDate(t.import.periodFrom) + QStringLiteral(" – ") +
+                                          primke::hrDate(t.import.periodTo),
+                                      12, 400, primke_ui::mutedText()),
+                           1, 0);
+        top->setColumnStretch(0, 1);
         if (t.import.id > 0) {
             const qint64 id = t.import.id;
             const int year = t.year;
@@ -173,13 +186,9 @@ void PrimkeImportCard::setInputs(Inputs in)
                 },
                 32);
             del->setObjectName(QStringLiteral("deleteYear%1").arg(t.year));
-            top->addWidget(del);
+            top->addWidget(del, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
         }
         tv->addLayout(top);
-        if (t.import.periodFrom && t.import.periodTo)
-            tv->addWidget(new DsText(primke::hrDate(t.import.periodFrom) + QStringLiteral(" – ") +
-                                         primke::hrDate(t.import.periodTo),
-                                     12, 400, primke_ui::mutedText()));
         tv->addStretch(1);
         auto *badges = new QHBoxLayout;
         badges->setSpacing(8);

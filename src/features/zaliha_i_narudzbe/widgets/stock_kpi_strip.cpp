@@ -3,6 +3,7 @@
 #include "app/widgets/tesmor_small_panels.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 StockKpiStrip::StockKpiStrip(QWidget *parent) : QWidget(parent)
@@ -29,7 +30,6 @@ QList<TesmorKpiItem> StockKpiStrip::items(const StockKpis &k)
         i.value = stock_format::qty(double(v));
         i.icon = QString::fromLatin1(icon);
         i.color = c;
-        i.width = 250;
         i.height = 85;
         return i;
     };
@@ -41,3 +41,11 @@ QList<TesmorKpiItem> StockKpiStrip::items(const StockKpis &k)
 }
 
 void StockKpiStrip::setKpis(const StockKpis &k) { m_wrap->setItems(items(k)); }
+
+// The tiles share the width the section is given, shadows included: at a
+// fixed width they left an empty band on the right of a wide window.
+void StockKpiStrip::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    m_wrap->fitWidth(e->size().width());
+}

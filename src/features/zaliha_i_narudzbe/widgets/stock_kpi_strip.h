@@ -15,6 +15,10 @@ public:
     explicit StockKpiStrip(QWidget *parent = nullptr);
     void setKpis(const StockKpis &k);
     static QList<TesmorKpiItem> items(const StockKpis &k);
+    TesmorKpiWrap *wrap() const { return m_wrap; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     TesmorKpiWrap *m_wrap;

@@ -4,6 +4,7 @@
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "features/zaliha_i_narudzbe/utils/stock_palette.h"
 
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 StockNeedCards::StockNeedCards(QWidget *parent) : QWidget(parent)
@@ -30,7 +31,6 @@ QList<TesmorKpiItem> StockNeedCards::items(const StockKpis &k)
         i.value = value;
         i.icon = QString::fromLatin1(icon);
         i.color = c;
-        i.width = 250;
         i.height = 78;
         return i;
     };
@@ -47,3 +47,11 @@ QList<TesmorKpiItem> StockNeedCards::items(const StockKpis &k)
 }
 
 void StockNeedCards::setKpis(const StockKpis &k) { m_wrap->setItems(items(k)); }
+
+// The tiles share the width the section is given, shadows included: at a
+// fixed width they left an empty band on the right of a wide window.
+void StockNeedCards::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    m_wrap->fitWidth(e->size().width());
+}

@@ -14,6 +14,10 @@ public:
     explicit StockNeedCards(QWidget *parent = nullptr);
     void setKpis(const StockKpis &k);
     static QList<TesmorKpiItem> items(const StockKpis &k);
+    TesmorKpiWrap *wrap() const { return m_wrap; }
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     TesmorKpiWrap *m_wrap;

@@ -445,6 +445,32 @@ private slots:
         QTRY_COMPARE(visitors.legend()->opacity(), 1.0);
     }
 
+    // Beside the rail the key figures share the page's width: the first row
+    // of tiles ends within the shadow room of its right edge (laid out for the
+    // whole window, four tiles did not fit and three left a band).
+    void kpiTilesFillTheRowBesideTheRail()
+    {
+        QWidget window; // before the stack, which goes first
+        window.resize(1560, 1000); // a rail's 260 px on the left
+        SalesStockDashboardScreen *screen = nullptr;
+        auto stack = open(1300, &screen);
+        stack->setParent(&window);
+        stack->setGeometry(260, 0, 1300, 1000);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(viewSettled(&window));
+        const TesmorKpiWrap *kpis = screen->kpis();
+        QVERIFY(!kpis->tiles().isEmpty());
+        int rowEnd = 0;
+        for (const TesmorKpiTileView *t : kpis->tiles()) {
+            QVERIFY(t->geometry().right() < kpis->width());
+            if (t->y() == kpis->tiles().first()->y())
+                rowEnd = std::max(rowEnd, t->geometry().right());
+        }
+        QVERIFY2(kpis->width() - 1 - rowEnd <= 2 * TesmorKpiTileView::shadowMargin(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(rowEnd).arg(kpis->width())));
+    }
+
     void arrangementAndThemes_data()
     {
         QTest::addColumn<int>("width");

@@ -6,19 +6,24 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_tap_surface.h"
+#include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/primke/data/primke_api.h"
 #include "features/primke/screens/primka_details_screen.h"
+#include "features/primke/screens/primke_import_screen.h"
 #include "features/primke/screens/supplier_primke_details_screen.h"
 #include "features/primke/vm/primke_details_vms.h"
+#include "features/primke/vm/primke_import_vm.h"
 #include "features/primke/widgets/primke_docs_table_card.h"
 #include "features/primke/widgets/primke_import_card.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
+#include "support/widgets/test_shots.h"
 
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 PrimkaDocRow doc(qint64 no, const char *place)
@@ -31,6 +36,61 @@ PrimkaDocRow doc(qint64 no, const char *place)
     d.docDate = QStringLiteral("2024-03-05");
     return d;
 }
+// The receipts screen's server with `n` suppliers and nothing else of note.
+void serveSuppliers(TestServer &server, int n)
+{
+    const auto empty = [](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
+    };
+    server.get("/public/primke_meta.php", [](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true}, {"fingerprint", "fp"}});
+    });
+    server.get("/public/primke_imports.php", empty);
+    server.get("/public/primke_suppliers.php", [n](const httplib::Request &, httplib::Response &res) {
+        Json list = Json::array();
+        for (int i = 1; i <= n; ++i)
+            list.push_back(Json{{"id", i}, {"naziv", "Dobavljač " + std::to_string(i)}, {"mjesto", "Split"}});
+        TestServer::json(res, Json{{"ok", true}, {"data", list}});
+    });
+    server.get("/public/primke_stats.php", [](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true}, {"data", {{"total_primke", 12}, {"total_stavke", 90}}}});
+    });
+    server.get("/public/primke_suppliers_summary.php", empty);
+    server.get("/public/primke_docs_light.php", [](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true}, {"items", Json::array()}, {"page", 1}, {"pageSize", 20}, {"total", 0}});
+    });
+}
+
+// Why the supplier tiles do not stand apart, or an empty text when they do:
+// the grid as high as its rows (not the height of an earlier list), each tile
+// whole inside it and no two sharing a pixel.
+QString tilesOverlap(const QWidget *grid)
+{
+    if (grid->height() != grid->sizeHint().height())
+        return QStringLiteral("grid %1 high for rows of %2").arg(grid->height()).arg(grid->sizeHint().height());
+    QList<QRect> tiles;
+    for (const QWidget *t : grid->findChildren<QWidget *>(QStringLiteral("supplierTile")))
+        if (!t->isHidden()) // a replaced tile waits hidden for its deletion
+            tiles << t->geometry();
+    if (tiles.isEmpty())
+        return QStringLiteral("no tiles");
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        if (!grid->rect().contains(tiles[i]))
+            return QStringLiteral("tile %1 (%2,%3 %4x%5) cut by the grid's edge (%6x%7)")
+                .arg(i)
+                .arg(tiles[i].x())
+                .arg(tiles[i].y())
+                .arg(tiles[i].width())
+                .arg(tiles[i].height())
+                .arg(grid->width())
+                .arg(grid->height());
+        for (qsizetype j = i + 1; j < tiles.size(); ++j)
+            if (tiles[i].intersects(tiles[j]))
+                return QStringLiteral("tiles %1 and %2 overlap").arg(i).arg(j);
+    }
+    return {};
+}
+
 QList<qint64> shownNumbers(const PrimkeDocsModel *m)
 {
     QList<qint64> out;
@@ -65,6 +125,14 @@ private slots:
         QCOMPARE(card.tileTitles().first(), QStringLiteral("Godina 2024"));
         QCOMPARE(card.tileTitles().size(), 8);
         QVERIFY(card.uploadRow()->quickButton());
+        // Each tile's delete button has its whole size (it was squashed flat).
+        card.resize(1300, card.heightForWidth(1300) > 0 ? card.heightForWidth(1300) : 400);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        auto *del = card.findChild<NeuTapSurface *>(QStringLiteral("deleteYear2024"));
+        QVERIFY(del);
+        QTRY_COMPARE(del->size(), del->sizeHint());
+        card.hide();
         // While an import runs: no quick import, and the pick button waits.
         in.busy = in.uploading = true;
         card.setInputs(in);
@@ -93,6 +161,49 @@ private slots:
         for (const auto &row : rows) {
             const QVariant shown = card.model()->data(card.model()->index(0, row.column), Qt::ForegroundRole);
             QCOMPARE(shown.value<QColor>(), row.colour(&card));
+        }
+    }
+
+    // The supplier tiles stand apart when they arrive after the screen is
+    // shown, after the screen was hidden while the window changed its width,
+    // and on a second screen built for a new session: they overlapped until
+    // a refresh, only their names showing.
+    void supplierTilesStandApart()
+    {
+        TestServer server;
+        serveSuppliers(server, 10);
+        TestEnv env;
+        auto client = env.client(server.baseUrl());
+        PrimkeApi api(*client);
+        for (int session = 0; session < 2; ++session) {
+            QWidget window;
+            auto *box = new QVBoxLayout(&window);
+            box->setContentsMargins(0, 0, 0, 0);
+            auto *screen = new PrimkeImportScreen(api, *env.prefs);
+            box->addWidget(screen);
+            window.resize(1300, 900);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QWidget *grid = screen->supplierGrid();
+            QTRY_COMPARE(int(grid->findChildren<QWidget *>(QStringLiteral("supplierTile")).size()), 10);
+            QTRY_VERIFY(!screen->vm()->busy());
+            QTRY_VERIFY(viewSettled(&window));
+            QVERIFY2(tilesOverlap(grid).isEmpty(), qPrintable(tilesOverlap(grid)));
+            // The key figures share their row's width, shadows included.
+            const TesmorKpiWrap *kpis = screen->kpis();
+            int rowEnd = 0;
+            for (const TesmorKpiTileView *t : kpis->tiles())
+                if (t->y() == kpis->tiles().first()->y())
+                    rowEnd = std::max(rowEnd, t->geometry().right());
+            QVERIFY2(kpis->width() - 1 - rowEnd <= 2 * TesmorKpiTileView::shadowMargin(),
+                     qPrintable(QStringLiteral("%1 of %2").arg(rowEnd).arg(kpis->width())));
+            // Away from the screen while the window narrows, and back.
+            screen->hide();
+            window.resize(900, 800);
+            QCoreApplication::processEvents();
+            screen->show();
+            QTRY_VERIFY(viewSettled(&window));
+            QVERIFY2(tilesOverlap(grid).isEmpty(), qPrintable(tilesOverlap(grid)));
         }
     }
 

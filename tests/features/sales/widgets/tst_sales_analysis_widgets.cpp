@@ -83,6 +83,15 @@ private slots:
         QTRY_VERIFY(bar->value() < place);
         content->setMinimumHeight(3000);
         QTRY_COMPARE(bar->value(), place);
+        // A search leaves the page shorter than the place: it ends at the
+        // page's end (the list), not where it had dropped to meanwhile.
+        content->setMinimumHeight(450);
+        QTRY_VERIFY(bar->value() < 100);
+        content->setMinimumHeight(place - 100 + area.viewport()->height());
+        QTRY_COMPARE(bar->value(), bar->maximum());
+        QVERIFY(bar->maximum() > 200);
+        content->setMinimumHeight(3000);
+        QTRY_COMPARE(bar->value(), place);
         // Back at the top on purpose: it stays there through the next reload.
         bar->setValue(0);
         content->setMinimumHeight(600);

@@ -77,6 +77,8 @@ private slots:
     void banner();
     void selectionBar();
     void kpiTiles();
+    void kpiTilesShareTheWidth_data();
+    void kpiTilesShareTheWidth();
     void maxCoverParse_data();
     void maxCoverParse();
     void filtersPanelFollowsTheState();
@@ -359,6 +361,44 @@ void TstStockWidgets::kpiTiles()
     QCOMPARE(need[3].value, QStringLiteral("0"));
     QCOMPARE(need[5].value, QStringLiteral("1.234,50\u00A0€"));
     QCOMPARE(need[0].color, QColor(0xFF5252));
+}
+
+// Both KPI sections fill the width they are given where four tiles fit,
+// shadows included: the first row ends within the shadow room of the right
+// edge and no tile crosses it (at their fixed 250 px they left a band).
+void TstStockWidgets::kpiTilesShareTheWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("1500 px window") << 1190;
+    QTest::newRow("1600 px window") << 1290;
+}
+void TstStockWidgets::kpiTilesShareTheWidth()
+{
+    QFETCH(int, width);
+    const StockKpis k = StockKpis::fromJson(Json{{"total_items", 1234}, {"need_total_value", 1234.5}});
+    QWidget window;
+    window.resize(1900, 900); // wider than the column, as beside the rail
+    auto *strip = new StockKpiStrip(&window);
+    auto *need = new StockNeedCards(&window);
+    strip->setKpis(k);
+    need->setKpis(k);
+    need->move(0, 300);
+    strip->resize(width, 280);
+    need->resize(width, 400);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (TesmorKpiWrap *wrap : {strip->wrap(), need->wrap()}) {
+        const auto tiles = wrap->tiles();
+        QVERIFY(!tiles.isEmpty());
+        int rowEnd = 0;
+        for (const TesmorKpiTileView *t : tiles) {
+            QVERIFY2(t->geometry().right() < wrap->width(), qPrintable(QString::number(t->geometry().right())));
+            if (t->y() == tiles.first()->y())
+                rowEnd = std::max(rowEnd, t->geometry().right());
+        }
+        const int band = wrap->width() - 1 - rowEnd;
+        QVERIFY2(band <= 2 * TesmorKpiTileView::shadowMargin(), qPrintable(QStringLiteral("band %1").arg(band)));
+    }
 }
 
 void TstStockWidgets::maxCoverParse_data()
