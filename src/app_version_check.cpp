@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kModule = QStringLiteral("Ažuriranje");
+const QString kUpdateModule = QStringLiteral("Ažuriranje");
 
 QString blankToEmpty(const std::optional<QString> &s)
 {
@@ -165,7 +165,7 @@ UpdateServices UpdateServices::of(AppServices &reg)
     s.fetchLatest = [info] { return fetchPublished(info); };
     UserActivityLogger *logger = &reg.userActivityLogger();
     s.audit = [logger](const QString &action, const QString &details) {
-        tesmor::fireAndForget(logger->update(kModule, action, details), "update audit");
+        tesmor::fireAndForget(logger->update(kUpdateModule, action, details), "update audit");
     };
     return s;
 }

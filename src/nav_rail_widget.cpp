@@ -5,6 +5,7 @@
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_paint_util.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -18,7 +19,6 @@
 
 namespace {
 
-QColor onSurface(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).onSurface; }
 QColor aPair(const QWidget *w, const QColor &c, int dark, int light)
 {
     return tesmor::withAlpha(c, TesmorTokens::isDark(w) ? dark : light);
@@ -130,7 +130,7 @@ void NavItemButton::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = TesmorTokens::isDark(this);
     const QColor accent = TesmorTokens::accent(this);
-    const QColor on = onSurface(this);
+    const QColor on = tesmor::ui::onSurface(this, 255);
 
     const QRectF face = QRectF(rect()).adjusted(kItemExtent, 4, -kItemExtent, -12);
     NeuStyle st;
@@ -230,7 +230,7 @@ DotLook dotFor(const QWidget *w, RailGroupHeader::Look l)
     case RailGroupHeader::Look::collapsed:
         break;
     }
-    return {aPair(w, onSurface(w), 70, 60), tesmor::withAlpha(accent, 0), 4, 10};
+    return {aPair(w, tesmor::ui::onSurface(w, 255), 70, 60), tesmor::withAlpha(accent, 0), 4, 10};
 }
 } // namespace
 
@@ -252,7 +252,7 @@ void RailGroupHeader::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const bool dark = TesmorTokens::isDark(this);
     const QColor accent = TesmorTokens::accent(this);
-    const QColor on = onSurface(this);
+    const QColor on = tesmor::ui::onSurface(this, 255);
     const QColor base = baseColor(this);
 
     const QRectF face = QRectF(rect()).adjusted(kHeaderShadow, kHeaderShadow, -kHeaderShadow, -kHeaderShadow);
@@ -397,7 +397,7 @@ void GroupedRail::rebuild()
         none->setAlignment(Qt::AlignCenter);
         none->setFont(TesmorMaterialTheme::font(12.5));
         QPalette pal = none->palette();
-        pal.setColor(QPalette::WindowText, tesmor::withAlpha(onSurface(this), 160));
+        pal.setColor(QPalette::WindowText, tesmor::withAlpha(tesmor::ui::onSurface(this, 255), 160));
         none->setPalette(pal);
         col->addStretch();
         col->addWidget(none);

@@ -182,6 +182,14 @@ bool okLoose(const Json &envelope)
     return false;
 }
 
+Json textArray(const QStringList &list)
+{
+    Json a = Json::array();
+    for (const QString &t : list)
+        a.push_back(s(t));
+    return a;
+}
+
 QStringList textList(const Json &v)
 {
     QStringList out;

@@ -60,6 +60,8 @@ bool okLoose(const Json &envelope);
 
 // A list of texts from an array (non-text entries through text()); else empty.
 QStringList textList(const Json &v);
+// An array of the texts, in their order.
+Json textArray(const QStringList &list);
 
 // ---- Named variants for records whose rules differ from the readers above.
 

@@ -22,12 +22,12 @@
 
 namespace {
 
-const TesmorColorScheme &scheme(const QWidget *w)
+const TesmorColorScheme &schemeOf(const QWidget *w)
 {
     return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w));
 }
 
-QColor withAlpha(QColor c, int a)
+QColor dashAlpha(QColor c, int a)
 {
     c.setAlpha(a);
     return c;
@@ -35,7 +35,7 @@ QColor withAlpha(QColor c, int a)
 
 QColor paletteColour(const QWidget *w, int index)
 {
-    const auto &s = scheme(w);
+    const auto &s = schemeOf(w);
     switch (admin::paletteColour(index)) {
     case admin::PaletteColour::secondary:
         return s.secondary;
@@ -44,11 +44,11 @@ QColor paletteColour(const QWidget *w, int index)
     case admin::PaletteColour::primary:
         return s.primary;
     case admin::PaletteColour::secondaryFaint:
-        return withAlpha(s.secondary, 160);
+        return dashAlpha(s.secondary, 160);
     case admin::PaletteColour::tertiaryFaint:
-        return withAlpha(s.tertiary, 160);
+        return dashAlpha(s.tertiary, 160);
     case admin::PaletteColour::primaryFaint:
-        return withAlpha(s.primary, 160);
+        return dashAlpha(s.primary, 160);
     }
     return s.secondary;
 }
@@ -69,7 +69,7 @@ QWidget *kpiCard(const QString &title, const QString &value, const QString &icon
     t->setMaxLines(2);
     v->addWidget(t);
     auto *card = dsSurface(body, QMargins(14, 14, 14, 14), [colour](const QWidget *w) {
-        return dsStyle(w, 6, 0.65, 0.35, 16, neuBase(w), withAlpha(colour(w), 110));
+        return dsStyle(w, 6, 0.65, 0.35, 16, neuBase(w), dashAlpha(colour(w), 110));
     });
     card->setFixedWidth(260);
     card->setCursor(Qt::PointingHandCursor);
@@ -81,7 +81,6 @@ NeuStyle tileStyle(const QWidget *w)
 {
     return dsStyle(w, 3, 0.6, 0.3, 12, neuBase(w), TesmorTokens::stroke(w));
 }
-
 
 } // namespace
 
@@ -161,11 +160,11 @@ QWidget *DashboardTab::buildDashboard()
     v->addWidget(header);
 
     auto *kpis = new DsWrap(14, 14);
-    auto sec = [](const QWidget *w) { return scheme(w).secondary; };
-    auto ter = [](const QWidget *w) { return scheme(w).tertiary; };
-    auto pri = [](const QWidget *w) { return scheme(w).primary; };
+    auto sec = [](const QWidget *w) { return schemeOf(w).secondary; };
+    auto ter = [](const QWidget *w) { return schemeOf(w).tertiary; };
+    auto pri = [](const QWidget *w) { return schemeOf(w).primary; };
     auto faint = [](std::function<QColor(const QWidget *)> c) {
-        return [c](const QWidget *w) { return withAlpha(c(w), TesmorTokens::isDark(w) ? 220 : 200); };
+        return [c](const QWidget *w) { return dashAlpha(c(w), TesmorTokens::isDark(w) ? 220 : 200); };
     };
     kpis->addWidget(kpiCard(QStringLiteral("Korisnici sustava"), QString::number(s.users), QStringLiteral("groups"), sec, false));
     kpis->addWidget(kpiCard(QStringLiteral("Ukupno prijava"), QString::number(s.logins), QStringLiteral("login"), ter, false));
@@ -214,19 +213,19 @@ QWidget *DashboardTab::buildRecent()
         QString icon;
         switch (kind) {
         case admin::ActivityKind::login:
-            colour = [](const QWidget *w) { return scheme(w).tertiary; };
+            colour = [](const QWidget *w) { return schemeOf(w).tertiary; };
             icon = QStringLiteral("login");
             break;
         case admin::ActivityKind::logout:
-            colour = [](const QWidget *w) { return scheme(w).primary; };
+            colour = [](const QWidget *w) { return schemeOf(w).primary; };
             icon = QStringLiteral("logout");
             break;
         case admin::ActivityKind::access:
-            colour = [](const QWidget *w) { return scheme(w).secondary; };
+            colour = [](const QWidget *w) { return schemeOf(w).secondary; };
             icon = QStringLiteral("open_in_new");
             break;
         case admin::ActivityKind::info:
-            colour = [](const QWidget *w) { return withAlpha(scheme(w).onSurface, 160); };
+            colour = [](const QWidget *w) { return dashAlpha(schemeOf(w).onSurface, 160); };
             icon = QStringLiteral("info");
             break;
         }
@@ -249,7 +248,7 @@ QWidget *DashboardTab::buildRecent()
         h->addLayout(texts, 1);
         h->addWidget(new DsText(r.timestamp, 12.5, 400, [](const QWidget *w) { return TesmorTokens::textMuted(w); }));
         v->addWidget(dsSurface(row, QMargins(10, 6, 12, 6), [colour](const QWidget *w) {
-            return dsStyle(w, 2, 0.6, 0.3, 12, neuBase(w), withAlpha(colour(w), 120));
+            return dsStyle(w, 2, 0.6, 0.3, 12, neuBase(w), dashAlpha(colour(w), 120));
         }));
     }
     return host;
@@ -272,7 +271,7 @@ QWidget *DashboardTab::buildDocuments()
         v->addWidget(new DsText(t.type, 14, 600, [](const QWidget *w) { return TesmorTokens::text(w); }));
         QList<DocumentBar::Segment> segments;
         for (const admin::BarSegment &s : admin::_buildSegments(t.users, order))
-            segments.append({s.flex, s.colourIndex >= 0 ? paletteColour(this, s.colourIndex) : scheme(this).secondary,
+            segments.append({s.flex, s.colourIndex >= 0 ? paletteColour(this, s.colourIndex) : schemeOf(this).secondary,
                              s.tooltip});
         v->addWidget(new DocumentBar(segments));
         auto *sum = new DsText(QStringLiteral("Ukupno: ") + QString::number(admin::countSum(t.users)), 12, 400,

@@ -10,8 +10,8 @@
 #include <QPointer>
 
 namespace {
-const QString kModule = QStringLiteral("Korisnici");
-const QString kDocType = QStringLiteral("user");
+const QString kUsersModule = QStringLiteral("Korisnici");
+const QString kUserDocType = QStringLiteral("user");
 } // namespace
 
 UsersVM::UsersVM(UserService &service, Preferences &prefs, UserActivityLogger *logger, AdminUi *ui, QObject *parent)
@@ -80,13 +80,13 @@ QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
             if (!self)
                 co_return;
             if (m_logger)
-                co_await m_logger->update(kModule, QStringLiteral("Ažuriran korisnik"), details, kDocType);
+                co_await m_logger->update(kUsersModule, QStringLiteral("Ažuriran korisnik"), details, kUserDocType);
         } else {
             co_await m_service.addUser(username, password, name, draft.role);
             if (!self)
                 co_return;
             if (m_logger)
-                co_await m_logger->create(kModule, QStringLiteral("Dodan novi korisnik"), details, kDocType);
+                co_await m_logger->create(kUsersModule, QStringLiteral("Dodan novi korisnik"), details, kUserDocType);
         }
         if (self)
             co_await fetch();
@@ -109,7 +109,7 @@ QCoro::Task<void> UsersVM::remove(User user)
             const QString details = QStringLiteral("ID: ") + QString::number(user.id)
                 + QStringLiteral(", Korisničko ime: ") + user.username + QStringLiteral(", Ime i prezime: ")
                 + user.imePrezime + QStringLiteral(", Uloga: ") + user.role;
-            co_await m_logger->delete_(kModule, QStringLiteral("Obrisan korisnik"), details, kDocType);
+            co_await m_logger->delete_(kUsersModule, QStringLiteral("Obrisan korisnik"), details, kUserDocType);
         }
         if (self)
             co_await fetch();

@@ -17,8 +17,8 @@
 
 namespace {
 
-const QString kModule = QStringLiteral("Verzije");
-const QString kDocType = QStringLiteral("app_version");
+const QString kVersionsModule = QStringLiteral("Verzije");
+const QString kVersionDocType = QStringLiteral("app_version");
 
 AppVersionFields fieldsOf(const VersionForm &f)
 {
@@ -119,7 +119,7 @@ QCoro::Task<void> VersionsVM::save()
                 + tesmor::trim(f.link) + QStringLiteral(", APK: ") + tesmor::trim(f.apkLink)
                 + QStringLiteral(", SHA(win): ") + tesmor::trim(f.winSha) + QStringLiteral(", SHA(apk): ")
                 + tesmor::trim(f.apkSha);
-            co_await m_logger->create(kModule, QStringLiteral("Dodana nova verzija"), details, kDocType);
+            co_await m_logger->create(kVersionsModule, QStringLiteral("Dodana nova verzija"), details, kVersionDocType);
             if (!self)
                 co_return;
         }
@@ -152,7 +152,7 @@ QCoro::Task<bool> VersionsVM::saveEdit(qint64 id, std::shared_ptr<VersionForm> f
         if (m_logger) {
             const QString details = QStringLiteral("ID: ") + QString::number(id) + QStringLiteral(", Verzija: ")
                 + tesmor::trim(f.version);
-            co_await m_logger->update(kModule, QStringLiteral("Ažurirana verzija"), details, kDocType);
+            co_await m_logger->update(kVersionsModule, QStringLiteral("Ažurirana verzija"), details, kVersionDocType);
             if (!self)
                 co_return;
         }
@@ -180,8 +180,8 @@ QCoro::Task<void> VersionsVM::deleteVersion(qint64 id)
         if (!self)
             co_return;
         if (m_logger) {
-            co_await m_logger->delete_(kModule, QStringLiteral("Obrisana verzija"),
-                                       QStringLiteral("ID: ") + QString::number(id), kDocType);
+            co_await m_logger->delete_(kVersionsModule, QStringLiteral("Obrisana verzija"),
+                                       QStringLiteral("ID: ") + QString::number(id), kVersionDocType);
             if (!self)
                 co_return;
         }
@@ -223,9 +223,9 @@ QCoro::Task<void> VersionsVM::upload(QString platform, QString path, std::shared
             }
             safeNotify();
             if (m_logger) {
-                co_await m_logger->update(kModule, QStringLiteral("Upload instalera"),
+                co_await m_logger->update(kVersionsModule, QStringLiteral("Upload instalera"),
                                           QStringLiteral("Platform: ") + platform + QStringLiteral(", URL: ") + link,
-                                          kDocType);
+                                          kVersionDocType);
                 if (!self)
                     co_return;
             }

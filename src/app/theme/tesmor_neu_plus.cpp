@@ -6,7 +6,6 @@
 
 using tesmor::argb;
 using tesmor::over;
-using tesmor::withAlpha;
 
 double TesmorNeuPlus::_corner(const QWidget *, double corner)
 {
@@ -79,13 +78,13 @@ NeuStyle NeuStyles::popup(const QWidget *w, std::optional<QColor> accent)
     s.intensity = std::clamp(ti * (dark ? 0.9 : 1.0), 0.1, 1.0);
     s.surfaceIntensity = std::clamp(ti * 0.9, 0.1, 1.0);
     s.setCorner(14);
-    s.border = {true, over(withAlpha(a, dark ? 38 : 30), TesmorTokens::stroke(w)), 1.1};
+    s.border = {true, over(tesmor::withAlpha(a, dark ? 38 : 30), TesmorTokens::stroke(w)), 1.1};
     return s;
 }
 
 TesmorTextStyle NeuStyles::sectionTitle(const QWidget *w)
 {
     const bool dark = TesmorTokens::isDark(w);
-    TesmorTextStyle t{17.5, 600, withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, dark ? 235 : 220), 0.25};
+    TesmorTextStyle t{17.5, 600, tesmor::withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, dark ? 235 : 220), 0.25};
     return t;
 }

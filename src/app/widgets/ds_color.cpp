@@ -1,5 +1,6 @@
 #include "app/widgets/ds_color.h"
 
+#include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 
 using tesmor::withAlpha;
@@ -14,4 +15,26 @@ ColorFn onSurface(int aDark, int aLight)
 ColorFn fixedColor(QColor c, int aDark, int aLight)
 {
     return [c, aDark, aLight](const QWidget *w) { return withAlpha(c, TesmorTokens::isDark(w) ? aDark : aLight); };
+}
+
+ColorFn textAlpha(int alpha) { return onSurface(alpha, alpha); }
+
+ColorFn plainText()
+{
+    return [](const QWidget *w) { return TesmorTokens::text(w); };
+}
+
+ColorFn mutedTextColor()
+{
+    return [](const QWidget *w) { return TesmorTokens::textMuted(w); };
+}
+
+ColorFn accentColor()
+{
+    return [](const QWidget *w) { return TesmorTokens::accent(w); };
+}
+
+ColorFn errorColor()
+{
+    return [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; };
 }

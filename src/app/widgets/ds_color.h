@@ -12,3 +12,12 @@ using ColorFn = std::function<QColor(const QWidget *)>;
 ColorFn onSurface(int aDark, int aLight);
 // A fixed colour at a dark / light alpha.
 ColorFn fixedColor(QColor c, int aDark = 255, int aLight = 255);
+// The on-surface text colour at one alpha in both themes.
+ColorFn textAlpha(int alpha);
+// The theme's text and muted text colours.
+ColorFn plainText();
+ColorFn mutedTextColor();
+// The theme's accent.
+ColorFn accentColor();
+// The colour scheme's error colour.
+ColorFn errorColor();

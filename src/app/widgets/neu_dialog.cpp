@@ -10,6 +10,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_icon_label.h"
+#include "app/widgets/tesmor_paint_util.h"
 
 #include <QTime>
 #include <QCoro/QCoroSignal>
@@ -40,12 +41,6 @@ namespace {
 constexpr double kDialogDepth = 8;
 int dialogExtent() { return NeuPaint::shadowExtent(kDialogDepth); }
 QPointer<NeuModalOverlay> g_current;
-
-QColor onSurface(const QWidget *w, int aDark, int aLight)
-{
-    const bool dark = TesmorTokens::isDark(w);
-    return withAlpha(TesmorMaterialTheme::scheme(dark).onSurface, dark ? aDark : aLight);
-}
 
 DsText *wrapText(const QString &t, const TesmorTextStyle &s, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop)
 {
@@ -98,7 +93,7 @@ NeuDialog::NeuDialog(Params p, QWidget *parent) : QWidget(parent), m_p(std::move
     icon->setSurfaceIntensity(0.25);
     header->addWidget(icon, 0, Qt::AlignVCenter);
     header->addSpacing(10);
-    header->addWidget(wrapText(m_p.title, {16, 600, onSurface(this, 235, 235)}, Qt::AlignLeft | Qt::AlignVCenter), 1);
+    header->addWidget(wrapText(m_p.title, {16, 600, tesmor::ui::onSurface(this, 235, 235)}, Qt::AlignLeft | Qt::AlignVCenter), 1);
     const std::optional<bool> closeResult = m_p.closeResult;
     m_close = new NeuSoftButton({.icon = TesmorIcon::close, .iconSize = 16, .fgAlphaDark = 200, .fgAlphaLight = 200,
                                  .padding = QMargins(6, 6, 6, 6), .corner = 10, .depth = 2,
@@ -109,7 +104,7 @@ NeuDialog::NeuDialog(Params p, QWidget *parent) : QWidget(parent), m_p(std::move
     if (m_p.body) {
         col->addWidget(m_p.body, 1);
     } else {
-        col->addWidget(wrapText(m_p.message, {13.5, 600, onSurface(this, 215, 215), 0, 1.35}));
+        col->addWidget(wrapText(m_p.message, {13.5, 600, tesmor::ui::onSurface(this, 215, 215), 0, 1.35}));
         m_messageShown = true;
     }
     col->addSpacing(16);
@@ -293,14 +288,14 @@ QCoro::Task<std::optional<bool>> TesmorNeuConfirmDialog::show(const QWidget *con
     auto *icon = new NeuIconLabel(TesmorIcon::warning, 22, R);
     header->addWidget(icon, 0, Qt::AlignVCenter);
     header->addSpacing(10);
-    header->addWidget(wrapText(title, {16.5, 600, onSurface(context, 235, 230), 0.2}, Qt::AlignLeft | Qt::AlignVCenter), 1);
+    header->addWidget(wrapText(title, {16.5, 600, tesmor::ui::onSurface(context, 235, 230), 0.2}, Qt::AlignLeft | Qt::AlignVCenter), 1);
     header->addWidget(new NeuSoftButton({.icon = TesmorIcon::close, .iconSize = 18, .fgAlphaDark = 210,
                                          .fgAlphaLight = 190, .padding = QMargins(8, 8, 8, 8), .corner = 12,
                                          .depth = 3, .strokeBorder = true, .onPressed = fire(NeuModalOverlay::False)}),
                       0, Qt::AlignVCenter);
     col->addLayout(header);
     col->addSpacing(12);
-    col->addWidget(wrapText(message, {14, 400, onSurface(context, 190, 180), 0, 1.25}, Qt::AlignHCenter | Qt::AlignTop));
+    col->addWidget(wrapText(message, {14, 400, tesmor::ui::onSurface(context, 190, 180), 0, 1.25}, Qt::AlignHCenter | Qt::AlignTop));
     col->addSpacing(16);
     auto *row = new QHBoxLayout;
     row->setSpacing(10);

@@ -12,10 +12,10 @@ using tesmor::argb;
 using tesmor::withAlpha;
 
 namespace {
-constexpr double kDepth = 4;
+constexpr double kPillDepth = 4;
 constexpr int kSpacing = 12;
 
-int extent() { return NeuPaint::shadowExtent(kDepth); }
+int extent() { return NeuPaint::shadowExtent(kPillDepth); }
 
 // The chip surface shared by both kinds.
 class PillChipBase : public QWidget
@@ -39,7 +39,7 @@ protected:
         s.color = TesmorTokens::surface2(this);
         s.border = {true, TesmorTokens::pillBorder(this), 1};
         s.setCorner(14);
-        s.depth = kDepth;
+        s.depth = kPillDepth;
         s.intensity = std::clamp(TesmorNeuTheme::of(this).intensity, 0.0, 1.0);
         s.surfaceIntensity = 0.25;
         s.shadowLightColor = withAlpha(m_p.lightShadowColor.value_or(accent()), std::clamp(m_p.lightShadowAlpha, 0, 255));

@@ -4,6 +4,7 @@
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_paint_util.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -16,7 +17,6 @@ using tesmor::over;
 using tesmor::withAlpha;
 
 namespace {
-QColor onSurface(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).onSurface; }
 
 // One "label: value" line of the mini panel.
 class MiniLine : public QWidget
@@ -40,9 +40,9 @@ protected:
         const QString lead = m_r.label + QStringLiteral(": ");
         const double lw = QFontMetricsF(f).horizontalAdvance(lead);
         const QRectF r(0, 0, width(), height() - 2);
-        p.setPen(withAlpha(onSurface(this), dark ? 170 : 150));
+        p.setPen(withAlpha(tesmor::ui::onSurface(this, 255), dark ? 170 : 150));
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, lead);
-        p.setPen(withAlpha(onSurface(this), dark ? 230 : 220));
+        p.setPen(withAlpha(tesmor::ui::onSurface(this, 255), dark ? 230 : 220));
         p.drawText(r.adjusted(lw, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, m_r.value);
     }
 
@@ -130,7 +130,7 @@ void TesmorPill::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, radius, radius);
     TesmorIcons::paint(p, QRectF(10, (height() - 14) / 2.0, 14, 14), m_icon, withAlpha(m_color, dark ? 235 : 220), 14);
     p.setFont(TesmorMaterialTheme::font(12.2, 600));
-    p.setPen(withAlpha(onSurface(this), 225));
+    p.setPen(withAlpha(tesmor::ui::onSurface(this, 255), 225));
     p.drawText(QRectF(10 + 14 + 7, 0, width() - 31 - 10 + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, m_text);
 }
 
@@ -176,7 +176,7 @@ void TesmorSectionTitle::paintEvent(QPaintEvent *)
     TesmorIcons::paint(p, tile, m_icon, withAlpha(TesmorMaterialTheme::scheme(dark).secondary, dark ? 235 : 220), 18);
     const QFont f = TesmorMaterialTheme::font(15.5, 600, 0.2);
     p.setFont(f);
-    p.setPen(withAlpha(onSurface(this), 235));
+    p.setPen(withAlpha(tesmor::ui::onSurface(this, 255), 235));
     const QRectF tr(tile.right() + 10, 0, width() - tile.right() - 10, height());
     p.drawText(tr, Qt::AlignLeft | Qt::AlignVCenter, QFontMetricsF(f).elidedText(m_title, Qt::ElideRight, tr.width()));
 }

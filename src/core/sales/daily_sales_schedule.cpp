@@ -59,14 +59,6 @@ DailySalesSchedule DailySalesSchedule::copyWith(std::optional<QString> name, std
     return s;
 }
 
-static Json textArray(const QStringList &list)
-{
-    Json a = Json::array();
-    for (const QString &t : list)
-        a.push_back(s(t));
-    return a;
-}
-
 Json DailySalesSchedule::toUpdatePayload() const
 {
     Json o = Json::object();

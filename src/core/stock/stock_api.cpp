@@ -15,14 +15,6 @@ QString str(const char *s) { return QString::fromUtf8(s); }
 
 bool given(const std::optional<QString> &t) { return t && !tesmor::isBlank(*t); }
 
-Json textArray(const QStringList &list)
-{
-    Json a = Json::array();
-    for (const QString &t : list)
-        a.push_back(json::s(t));
-    return a;
-}
-
 } // namespace
 
 const Json &StockApi::payloadOf(const Json &answer)
@@ -196,7 +188,7 @@ QCoro::Task<int> StockApi::sendOrder(qint64 userId, QList<OrderDraftLine> lines)
 
 QCoro::Task<void> StockApi::sendOrderEmail(qint64 orderId, QStringList recipients)
 {
-    Json body{{"order_id", orderId}, {"recipients", textArray(recipients)}, {"attach_xlsx", false}};
+    Json body{{"order_id", orderId}, {"recipients", json::textArray(recipients)}, {"attach_xlsx", false}};
     co_await post(str("/order_send_email.php"), std::move(body));
 }
 
@@ -204,7 +196,7 @@ QCoro::Task<void> StockApi::sendOrderEmailWithAttachment(QString filePath, QStri
                                                          QStringList recipients)
 {
     TextPairs fields{{str("order_id"), QString::number(orderId)},
-                     {str("recipients_json"), json::dumpText(textArray(recipients))}};
+                     {str("recipients_json"), json::dumpText(json::textArray(recipients))}};
     if (!tesmor::isBlank(fileName))
         fields.emplace_back(str("attachment_name"), tesmor::trim(fileName));
     TextPairs files{{str("attachment"), filePath}};
@@ -283,7 +275,7 @@ Json StockApi::inquiryBody(const SupplierInquiry &in)
 {
     Json body = Json::object();
     body["order_id"] = in.orderId;
-    body["recipients"] = textArray(in.recipients);
+    body["recipients"] = json::textArray(in.recipients);
     if (in.supplierId && *in.supplierId > 0)
         body["supplier_id"] = *in.supplierId;
     if (!tesmor::isBlank(in.supplierName))
@@ -297,7 +289,7 @@ Json StockApi::inquiryBody(const SupplierInquiry &in)
         if (!tesmor::isBlank(a))
             replyTo << tesmor::trim(a);
     if (!replyTo.isEmpty())
-        body["reply_to"] = textArray(replyTo);
+        body["reply_to"] = json::textArray(replyTo);
     body["include_company_signature"] = in.includeCompanySignature;
     body["include_standard_request"] = in.includeStandardRequest;
     if (in.includeStandardRequest && !tesmor::isBlank(in.standardRequestText))

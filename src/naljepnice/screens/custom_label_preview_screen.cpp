@@ -34,11 +34,6 @@ namespace {
 constexpr int kWideFrom = 1000;
 constexpr int kPanelWidth = 460;
 
-ColorFn accentColor()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
 const naljepnice::DropEntries &weightEntries()
 {
     static const naljepnice::DropEntries e{{QStringLiteral("Lagano"), QStringLiteral("300")},

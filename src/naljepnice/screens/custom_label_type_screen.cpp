@@ -24,11 +24,6 @@
 
 namespace {
 
-ColorFn accentColor()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
 // One type of the list: its icon, name and sizes, and at the end the delete
 // button of a custom type or a lock.
 QWidget *labelRowTile(const CustomLabelType &type, QWidget *deleteButton)

@@ -39,11 +39,6 @@ namespace {
 constexpr int kWideFrom = 1000;
 constexpr double kCompactBelow = 460;
 
-ColorFn accentColor()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
 // The measures of a row of the selected labels: normal and compact.
 struct RowMeasures
 {

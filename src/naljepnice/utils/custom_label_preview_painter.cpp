@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr double kDefaultSize = 8;
-constexpr int kDefaultWeight = 400;
+constexpr double kDefaultRowSize = 8;
+constexpr int kDefaultRowWeight = 400;
 
 } // namespace
 
@@ -25,8 +25,8 @@ QList<CustomLabelPreviewPainter::_SpanInfo> CustomLabelPreviewPainter::spansOf(c
     const auto styled = [this](const QString &key, const QString &text) {
         _SpanInfo s;
         s.text = text;
-        s.size = fontSizePerRow.value(key, kDefaultSize);
-        s.weight = fontWeightPerRow.value(key, kDefaultWeight);
+        s.size = fontSizePerRow.value(key, kDefaultRowSize);
+        s.weight = fontWeightPerRow.value(key, kDefaultRowWeight);
         s.alignment = horizontalAlignmentPerRow.value(key, Qt::AlignHCenter);
         return s;
     };
@@ -58,8 +58,8 @@ QList<double> CustomLabelPreviewPainter::lineTops(const QList<_SpanInfo> &spans,
     // The block's gaps are estimated with one size for all lines; each line
     // then advances by its own size.
     const double estimate = inputMode == LabelInputMode::multiline
-                                ? kDefaultSize
-                                : fontSizePerRow.value(rowKeys.value(0), kDefaultSize);
+                                ? kDefaultRowSize
+                                : fontSizePerRow.value(rowKeys.value(0), kDefaultRowSize);
     double block = 0;
     for (const double h : heights)
         block += h;

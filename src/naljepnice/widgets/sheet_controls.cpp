@@ -27,11 +27,6 @@ namespace {
 
 constexpr int kSteps = 1000;
 
-ColorFn accentColor()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
 } // namespace
 
 QWidget *sectionCard(QWidget *child, const QString &icon, const QString &title, QWidget *trailing)

@@ -39,7 +39,7 @@
 using namespace ponude::catalogue;
 
 namespace {
-const QString kModule = QStringLiteral("Artikli i cijene");
+const QString kArtikliModule = QStringLiteral("Artikli i cijene");
 
 CatalogueCard templateCardOf(const ArtiklPredlozak &row)
 {
@@ -96,7 +96,7 @@ ArtikliCijeneScreen::ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, Use
     QPointer<ArtikliCijeneScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            tesmor::fireAndForget(self->m_logger.access(kModule, QStringLiteral("Otvoren ekran ArtikliCijeneScreen")),
+            tesmor::fireAndForget(self->m_logger.access(kArtikliModule, QStringLiteral("Otvoren ekran ArtikliCijeneScreen")),
                                   "ArtikliCijeneScreen: access log");
     });
 }
@@ -442,7 +442,7 @@ QCoro::Task<void> ArtikliCijeneScreen::saveEdit(qint64 id)
     }
     if (!self || !dialog->isOpen())
         co_return;
-    co_await logger.update(kModule, QString::fromUtf8("Uređen artikl"),
+    co_await logger.update(kArtikliModule, QString::fromUtf8("Uređen artikl"),
                            QStringLiteral("Naziv: ") + naziv + QString::fromUtf8(", Šifra: ") + sifra,
                            QStringLiteral("artikl"));
     if (!self || !dialog->isOpen())
@@ -476,7 +476,7 @@ QCoro::Task<void> ArtikliCijeneScreen::_showDeleteDialog(ArtiklPredlozak row)
         showSnack(*failure, int(NeuSnackType::error));
         co_return;
     }
-    co_await logger.delete_(kModule, QStringLiteral("Obrisan artikl"),
+    co_await logger.delete_(kArtikliModule, QStringLiteral("Obrisan artikl"),
                             QStringLiteral("Naziv: ") + naziv + QString::fromUtf8(", Šifra: ") + sifra,
                             QStringLiteral("artikl"));
     if (!self)

@@ -47,8 +47,8 @@ using namespace ponude::catalogue;
 
 namespace {
 const QString kAccessModule = QStringLiteral("Dobavljaci");
-const QString kModule = QString::fromUtf8("Dobavljači");
-const QString kDocType = QString::fromUtf8("dobavljač");
+const QString kDobavljaciModule = QString::fromUtf8("Dobavljači");
+const QString kDobavljacDocType = QString::fromUtf8("dobavljač");
 
 void addItem(CatalogueCard &c, const QString &icon, const QString &text)
 {
@@ -514,12 +514,12 @@ QCoro::Task<void> DobavljaciScreen::saveDialog(std::optional<Dobavljac> dob)
         co_return;
     }
     if (dob) {
-        co_await logger.update(kModule, QString::fromUtf8("Ažuriran dobavljač"), details, kDocType);
+        co_await logger.update(kDobavljaciModule, QString::fromUtf8("Ažuriran dobavljač"), details, kDobavljacDocType);
         if (!self)
             co_return;
         showSnack(QString::fromUtf8("Dobavljač ažuriran."));
     } else {
-        co_await logger.create(kModule, QString::fromUtf8("Dodan novi dobavljač"), details, kDocType);
+        co_await logger.create(kDobavljaciModule, QString::fromUtf8("Dodan novi dobavljač"), details, kDobavljacDocType);
         if (!self)
             co_return;
         showSnack(QString::fromUtf8("Dobavljač dodan."));
@@ -546,7 +546,7 @@ QCoro::Task<void> DobavljaciScreen::_showDeleteDialog(Dobavljac dob)
             showSnack(*failure, true);
         co_return;
     }
-    co_await logger.delete_(kModule, QStringLiteral("Obrisan dobavljač"), dobavljacDeleteDetails(dob), kDocType);
+    co_await logger.delete_(kDobavljaciModule, QStringLiteral("Obrisan dobavljač"), dobavljacDeleteDetails(dob), kDobavljacDocType);
     if (!self)
         co_return;
     tesmor::fireAndForget(m_vm->fetch(), "DobavljaciScreen: reload after delete");

@@ -37,7 +37,7 @@
 using namespace ponude::catalogue;
 
 namespace {
-const QString kModule = QStringLiteral("Kupci");
+const QString kKupciModule = QStringLiteral("Kupci");
 
 CatalogueCard kupacCard(const Kupac &k)
 {
@@ -93,7 +93,7 @@ KupciScreen::KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *pa
     QPointer<KupciScreen> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
-            tesmor::fireAndForget(self->m_logger.access(kModule, QStringLiteral("Otvoren ekran KupciScreen")),
+            tesmor::fireAndForget(self->m_logger.access(kKupciModule, QStringLiteral("Otvoren ekran KupciScreen")),
                                   "KupciScreen: access log");
     });
 }
@@ -297,12 +297,12 @@ QCoro::Task<void> KupciScreen::saveDialog(std::optional<Kupac> kupac)
     if (!dialog->isOpen())
         co_return;
     if (kupac) {
-        co_await logger.update(kModule, QString::fromUtf8("Ažuriran kupac"), details, QStringLiteral("kupac"));
+        co_await logger.update(kKupciModule, QString::fromUtf8("Ažuriran kupac"), details, QStringLiteral("kupac"));
         if (!self)
             co_return;
         showSnack(QString::fromUtf8("Kupac ažuriran."));
     } else {
-        co_await logger.create(kModule, QStringLiteral("Dodan novi kupac"), details, QStringLiteral("kupac"));
+        co_await logger.create(kKupciModule, QStringLiteral("Dodan novi kupac"), details, QStringLiteral("kupac"));
         if (!self)
             co_return;
         showSnack(QStringLiteral("Kupac dodan."));
@@ -330,7 +330,7 @@ QCoro::Task<void> KupciScreen::_showDeleteDialog(Kupac kupac)
         showSnack(*failure, true);
         co_return;
     }
-    co_await logger.delete_(kModule, QStringLiteral("Obrisan kupac"),
+    co_await logger.delete_(kKupciModule, QStringLiteral("Obrisan kupac"),
                             QStringLiteral("Naziv: ") + kupac.naziv + QStringLiteral(", OIB: ") +
                                 kupac.oib.value_or(QStringLiteral("-")),
                             QStringLiteral("kupac"));

@@ -36,11 +36,6 @@ QString key() { return QString::fromLatin1(ponude::kPdfFolderKey); }
 // A folder counts as set when its trimmed text is not empty.
 QString trimmedOrEmpty(const std::optional<QString> &f) { return f ? tesmor::trim(*f) : QString(); }
 
-ColorFn errorColor()
-{
-    return [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; };
-}
-
 } // namespace
 
 PdfPonudeSettingsScreen::PdfPonudeSettingsScreen(Preferences &prefs, FolderChooser chooser, QWidget *parent)

@@ -43,11 +43,6 @@ using namespace ponude::catalogue;
 
 namespace {
 
-ColorFn accentFn()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
 // The header of a settings block: a sunk tile with the icon, then the title.
 QWidget *sectionHeader(const QString &icon, const QString &title)
 {
@@ -56,7 +51,7 @@ QWidget *sectionHeader(const QString &icon, const QString &title)
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
     // A sunk tile holding the icon.
-    h->addWidget(dsInset(new DsIcon(icon, 20, accentFn()), QMargins(8, 8, 8, 8), 12));
+    h->addWidget(dsInset(new DsIcon(icon, 20, accentColor()), QMargins(8, 8, 8, 8), 12));
     h->addWidget(new DsText(title, 15.5, 600, onSurface(240, 230)), 1);
     return row;
 }
@@ -327,7 +322,7 @@ void PonudaSettingsScreen::buildContent()
         v->setSpacing(2);
         auto *top = new QHBoxLayout;
         top->addWidget(new DsText(QString::fromUtf8(s.title), 13, 600, onSurface(225, 215)), 1);
-        auto *value = new DsText(QString(), 13, 700, accentFn());
+        auto *value = new DsText(QString(), 13, 700, accentColor());
         top->addWidget(value);
         v->addLayout(top);
         // Tenths of a step: the slider is continuous, its value whole.

@@ -32,7 +32,6 @@
 #include <QVBoxLayout>
 
 namespace {
-ColorFn textAlpha(int a) { return onSurface(a, a); }
 ColorFn accentFn(int alpha = 255)
 {
     return [alpha](const QWidget *w) {
@@ -41,7 +40,7 @@ ColorFn accentFn(int alpha = 255)
         return c;
     };
 }
-QString money(double v) { return ponude::priceFormat(v) + QStringLiteral(" €"); }
+QString dashboardMoney(double v) { return ponude::priceFormat(v) + QStringLiteral(" €"); }
 
 QWidget *sectionTitle(const QString &icon, const QString &title)
 {
@@ -240,7 +239,7 @@ void PonudeDashboard::rebuild()
 
     QStringList top;
     for (const auto &[name, total] : m_vm->topKupci())
-        top << name + QStringLiteral("\t") + money(total);
+        top << name + QStringLiteral("\t") + dashboardMoney(total);
     if (top != m_topTexts || m_topList->count() == 0) {
         m_topTexts = top;
         clearLayout(m_topList);
@@ -255,7 +254,7 @@ void PonudeDashboard::rebuild()
             auto *n = new DsText(name, 13.8, 500, textAlpha(230));
             n->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             h->addWidget(n, 1);
-            h->addWidget(new DsText(money(total), 13.8, 600, accentFn(235)));
+            h->addWidget(new DsText(dashboardMoney(total), 13.8, 600, accentFn(235)));
             m_topList->addWidget(row);
         }
     }
@@ -263,7 +262,7 @@ void PonudeDashboard::rebuild()
     QStringList latest;
     for (const Ponuda &p : m_vm->latest())
         latest << p.brojPonude + QStringLiteral(" – ") + p.kupac + QStringLiteral("\n") + QStringLiteral("Datum: ") +
-                      tesmor::formatDateHr(p.datum) + QStringLiteral(" • Vrijednost: ") + money(p.ukupno) +
+                      tesmor::formatDateHr(p.datum) + QStringLiteral(" • Vrijednost: ") + dashboardMoney(p.ukupno) +
                       (p.prihvacena ? QStringLiteral("\n✓") : QString());
     if (latest != m_latestTexts || m_latestList->count() == 0) {
         m_latestTexts = latest;
@@ -295,7 +294,7 @@ void PonudeDashboard::rebuild()
             auto *l1 = new DsText(p.brojPonude + QStringLiteral(" – ") + p.kupac, 13.8, 500, textAlpha(235));
             l1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             auto *l2 = new DsText(QStringLiteral("Datum: ") + tesmor::formatDateHr(p.datum) +
-                                      QStringLiteral(" • Vrijednost: ") + money(p.ukupno),
+                                      QStringLiteral(" • Vrijednost: ") + dashboardMoney(p.ukupno),
                                   12.2, 400, textAlpha(170));
             l2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             texts->addWidget(l1);

@@ -44,9 +44,6 @@ namespace {
 
 constexpr int kOneRowFrom = 980;
 
-ColorFn textAlpha(int a) { return onSurface(a, a); }
-
-
 // The card of a fetch that found nothing.
 QWidget *neuEmptyState()
 {

@@ -47,9 +47,7 @@ namespace {
 
 QColor errorColor(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }
 
-ColorFn textAlpha(int a) { return onSurface(a, a); }
-
-QString money(double v) { return priceFormat(v) + QStringLiteral(" €"); }
+QString stavkeMoney(double v) { return priceFormat(v) + QStringLiteral(" €"); }
 
 } // namespace
 
@@ -302,7 +300,7 @@ void PregledStavkiScreen::refresh()
         m_rows[i]->refresh(m_offer.stavke[i]);
 
     const PonudaTotals t = totalsOf(m_offer.stavke);
-    m_totalTexts = {money(t.bezPdv), money(t.sPdv), money(t.ruc)};
+    m_totalTexts = {stavkeMoney(t.bezPdv), stavkeMoney(t.sPdv), stavkeMoney(t.ruc)};
     clearLayout(m_totalsSlot->layout());
     auto *pills = new DsWrap(12, 10);
     pills->setObjectName(QStringLiteral("totalsPills"));

@@ -21,8 +21,6 @@ namespace {
 
 const QColor kAcceptedGreen = QColor::fromRgba(TesmorTokens::successGreen);
 
-ColorFn textAlpha(int a) { return onSurface(a, a); }
-
 QWidget *infoLine(const QString &icon, const QString &text)
 {
     auto *w = new QWidget;

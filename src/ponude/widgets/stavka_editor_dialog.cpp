@@ -24,9 +24,8 @@
 using namespace ponude;
 
 namespace {
-ColorFn textAlpha(int a) { return onSurface(a, a); }
 
-QString money(double v) { return priceFormat(v) + QStringLiteral(" €"); }
+QString editorMoney(double v) { return priceFormat(v) + QStringLiteral(" €"); }
 
 QWidget *divider()
 {
@@ -314,7 +313,7 @@ void StavkaEditorDialog::redraw(NeuNumberField *typed)
     }
 
     NeuInfoPill::Params neto;
-    neto.rows = {InfoRow{QStringLiteral("Neto cijena"), money(m_item.neto()), false}};
+    neto.rows = {InfoRow{QStringLiteral("Neto cijena"), editorMoney(m_item.neto()), false}};
     replaceIn(m_netoSlot, new NeuInfoPill(neto));
 
     const std::optional<MarginCalculatorResult> r = marginCalcResult(m_calc);
@@ -349,9 +348,9 @@ void StavkaEditorDialog::redraw(NeuNumberField *typed)
     m_apply->setObjectName(QStringLiteral("applyMpc"));
     replaceIn(m_applySlot, m_apply);
 
-    m_summary = {money(m_item.neto()),       money(round2(m_item.vpcRaw())), money(m_item.mpc()),
-                 money(m_item.iznos()),      money(m_item.ukupno()),         money(m_item.ruc),
-                 money(m_item.rucUkupno())};
+    m_summary = {editorMoney(m_item.neto()),       editorMoney(round2(m_item.vpcRaw())), editorMoney(m_item.mpc()),
+                 editorMoney(m_item.iznos()),      editorMoney(m_item.ukupno()),         editorMoney(m_item.ruc),
+                 editorMoney(m_item.rucUkupno())};
     NeuInfoPill::Params sp;
     const QStringList labels = {QStringLiteral("Neto"),           QStringLiteral("VPC"),
                                 QStringLiteral("MPC (po kom)"),   QStringLiteral("Iznos (bez PDV-a)"),

@@ -38,11 +38,7 @@ namespace {
 constexpr int kRemoveMs = 240;
 constexpr int kInsertMs = 200;
 
-ColorFn muted() { return [](const QWidget *w) { return TesmorTokens::textMuted(w); }; }
-ColorFn plain() { return [](const QWidget *w) { return TesmorTokens::text(w); }; }
-ColorFn accent() { return [](const QWidget *w) { return TesmorTokens::accent(w); }; }
-
-DsText *sectionTitle(const QString &t) { return new DsText(t, 15, 700, plain()); }
+DsText *sectionTitle(const QString &t) { return new DsText(t, 15, 700, plainText()); }
 
 // Grows or shrinks `w` between no height and its natural one.
 void animateHeight(QWidget *w, bool in, int ms, std::function<void()> done = {})
@@ -74,22 +70,22 @@ public:
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(6, 6, 6, 6);
         h->setSpacing(12);
-        auto *badgeText = new DsText(QString::number(position), 13, 700, plain());
+        auto *badgeText = new DsText(QString::number(position), 13, 700, plainText());
         badgeText->setAlignment(Qt::AlignCenter);
         auto *badge = dsInset(badgeText, QMargins(8, 4, 8, 4), 10);
         badge->setMinimumWidth(40);
         h->addWidget(badge, 0, Qt::AlignVCenter);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        m_name = new DsText(s.naziv, 14.5, 600, plain());
+        m_name = new DsText(s.naziv, 14.5, 600, plainText());
         m_name->setMaxLines(1);
         m_code = new DsText(QStringLiteral("Šifra: ") + (s.sifra.isEmpty() ? QStringLiteral("—") : s.sifra), 12.5,
-                            400, muted());
+                            400, mutedTextColor());
         m_code->setMaxLines(1);
         texts->addWidget(m_name);
         texts->addWidget(m_code);
         h->addLayout(texts, 1);
-        m_qty = new DsText(tesmor::formatMoneyHr(s.kolicina.value_or(0.0)), 14.5, 700, accent());
+        m_qty = new DsText(tesmor::formatMoneyHr(s.kolicina.value_or(0.0)), 14.5, 700, accentColor());
         h->addWidget(m_qty, 0, Qt::AlignVCenter);
         auto *del = new NeuIconAction(QStringLiteral("delete"), QStringLiteral("Obriši"), [this] {
             if (m_onDelete)
@@ -164,7 +160,7 @@ public:
         h->setContentsMargins(10, 6, 10, 6);
         h->setSpacing(10);
         h->addWidget(new DsIcon(QStringLiteral("delete"), 20, [](const QWidget *w) { return TesmorTokens::iconDanger(w); }));
-        auto *name = new DsText(item.naziv, 14, 600, muted());
+        auto *name = new DsText(item.naziv, 14, 600, mutedTextColor());
         name->setMaxLines(1);
         h->addWidget(name, 1);
         auto *ghost = dsInset(body, QMargins(4, 4, 4, 4), 12);
@@ -271,13 +267,13 @@ void PovratRobeScreen::buildWidgets()
     auto *hh = new QHBoxLayout(m_header);
     hh->setContentsMargins(0, 0, 0, 0);
     hh->setSpacing(12);
-    hh->addWidget(dsIconTile(QStringLiteral("assignment_return"), 44, 22, accent(), [](const QWidget *w) {
+    hh->addWidget(dsIconTile(QStringLiteral("assignment_return"), 44, 22, accentColor(), [](const QWidget *w) {
         return dsStyle(w, 3, 0.8, 0.2, 12, TesmorTokens::surface(w), TesmorTokens::stroke(w));
     }));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(new DsText(QStringLiteral("Podaci o povratu robe"), 16.5, 700, plain()));
-    m_izdao = new DsText(QStringLiteral("Izdao: Nepoznato"), 13, 400, muted());
+    titles->addWidget(new DsText(QStringLiteral("Podaci o povratu robe"), 16.5, 700, plainText()));
+    m_izdao = new DsText(QStringLiteral("Izdao: Nepoznato"), 13, 400, mutedTextColor());
     titles->addWidget(m_izdao);
     hh->addLayout(titles, 1);
     DsNeuButton::Look dateLook;
@@ -478,7 +474,7 @@ void PovratRobeScreen::buildWidgets()
             self->m_state->obrisiStavku(i);
     });
     m_list->setObjectName(QStringLiteral("stavkeList"));
-    auto *emptyText = new DsText(QStringLiteral("Nema stavki. Dodajte stavku desno gore."), 13.5, 400, muted());
+    auto *emptyText = new DsText(QStringLiteral("Nema stavki. Dodajte stavku desno gore."), 13.5, 400, mutedTextColor());
     emptyText->setObjectName(QStringLiteral("emptyItemsText"));
     m_emptyText = emptyText;
 

@@ -30,12 +30,9 @@
 
 namespace {
 
-ColorFn muted() { return [](const QWidget *w) { return TesmorTokens::textMuted(w); }; }
-ColorFn plain() { return [](const QWidget *w) { return TesmorTokens::text(w); }; }
-
 QWidget *infoLine(const QString &text)
 {
-    auto *t = new DsText(text, 13, 400, muted());
+    auto *t = new DsText(text, 13, 400, mutedTextColor());
     t->setMaxLines(1);
     return t;
 }
@@ -300,7 +297,7 @@ void PregledPovrataScreen::rebuildCards()
                      0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(6);
-        auto *title = new DsText(QStringLiteral("Dokument ") + row.brojDokumenta.value_or(QString()), 15.5, 700, plain());
+        auto *title = new DsText(QStringLiteral("Dokument ") + row.brojDokumenta.value_or(QString()), 15.5, 700, plainText());
         title->setMaxLines(1);
         texts->addWidget(title);
         auto *wrap = new DsWrap(14, 4);

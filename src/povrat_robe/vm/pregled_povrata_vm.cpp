@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kModule = QStringLiteral("Povrat robe");
+const QString kPovratModule = QStringLiteral("Povrat robe");
 
 QString orDash(const std::optional<QString> &v) { return v.value_or(QStringLiteral("-")); }
 
@@ -147,7 +147,7 @@ QCoro::Task<void> PregledPovrataVM::remove(PovratRow row)
         co_await services.api.deletePovratRobe(*row.id);
         if (!self)
             co_return;
-        co_await services.logger.delete_(kModule, QStringLiteral("Brisanje dokumenta povrata robe"),
+        co_await services.logger.delete_(kPovratModule, QStringLiteral("Brisanje dokumenta povrata robe"),
                                          QStringLiteral("Broj dokumenta: %1, Dobavljač: %2, Datum: %3")
                                              .arg(broj, dobavljac, datum),
                                          QStringLiteral("povrat_robe"));

@@ -36,7 +36,7 @@ namespace {
 
 const QColor kTeal(0x1D, 0xE9, 0xB6);
 const QColor kAmber(0xFF, 0xB7, 0x4D);
-const QColor kRed(0xFF, 0x52, 0x52);
+const QColor kDashboardRed(0xFF, 0x52, 0x52);
 
 // The page's card: flat, lit from the top left, with an optional tint
 // blended over the base colour.
@@ -466,7 +466,7 @@ QWidget *SalesStockDashboardScreen::buildBanner()
     auto *row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new DsIcon(QStringLiteral("warning_amber"), 26, fixedColor(kRed)));
+    row->addWidget(new DsIcon(QStringLiteral("warning_amber"), 26, fixedColor(kDashboardRed)));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new DsText(QStringLiteral("Kritična zaliha!"), 15, 700, onSurface(240, 230)));
@@ -476,7 +476,7 @@ QWidget *SalesStockDashboardScreen::buildBanner()
     row->addWidget(new DsIcon(QStringLiteral("chevron_right"), 24, onSurface(200, 170)));
     m_banner = new NeuTapSurface;
     m_banner->setObjectName(QStringLiteral("CriticalBanner"));
-    const auto style = cardStyle([](const QWidget *) { return kRed; }, 0.14);
+    const auto style = cardStyle([](const QWidget *) { return kDashboardRed; }, 0.14);
     m_banner->setStateStyle([style](const NeuTapSurface *s) {
         NeuStyle st = style(s);
         if (s->pressed())
@@ -567,7 +567,7 @@ void SalesStockDashboardScreen::fillPage()
     for (const SuggestionPreview &sug : vm.suggestions()) {
         const bool red = dashboard::isClassA(sug.classAbc);
         m_chips->addWidget(new SugChipView(sug.naziv, sug.suggestedQty,
-                                           red ? std::function<QColor(const QWidget *)>([](const QWidget *) { return kRed; })
+                                           red ? std::function<QColor(const QWidget *)>([](const QWidget *) { return kDashboardRed; })
                                                : std::function<QColor(const QWidget *)>(secondaryOf),
                                            sug.urgentFlag));
     }

@@ -10,17 +10,16 @@
 #include <QVarLengthArray>
 #include <QTimeZone>
 
-using namespace tesmor;
 
 namespace {
 
 QString badDate() { return QStringLiteral("Datum nije ispravan"); }
 
-std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, imports::SkippedRows *skipped)
+std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     std::vector<PrimkaLineRow> out;
     // No quoting in these exports: a quote is an ordinary character.
-    csv::ExportReader file(bytes, &PrimkeFileParserIsolate::csvSeparator, false);
+    tesmor::csv::ExportReader file(bytes, &PrimkeFileParserIsolate::csvSeparator, false);
     if (!file.next())
         return out;
     QStringList header;
@@ -32,26 +31,26 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, imports::SkippedRow
               cNaziv = col("NAZIV_ROBE_USLUGE"), cJmj = col("JMJ"), cQty = col("KOLICINA"),
               cNab = col("NABCIJENA"), cMpc = col("MPC");
 
-    imports::reserveRecords(out, size_t(file.lineCount()));
-    imports::TextPool texts;
-    // The lines up to `stop` (the shape of a part of imports::readInParts).
-    auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<PrimkaLineRow> &records) {
+    tesmor::imports::reserveRecords(out, size_t(file.lineCount()));
+    tesmor::imports::TextPool texts;
+    // The lines up to `stop` (the shape of a part of tesmor::imports::readInParts).
+    auto readPart = [&](tesmor::csv::ExportReader &part, const char *stop, std::vector<PrimkaLineRow> &records) {
         // What a line's texts become, kept by their bytes (null: empty once
         // trimmed); the lines of one receipt repeat most of them.
-        imports::FieldMemo<const SharedText *> suppliers, places, oibs, skus, names, units;
-        imports::FieldMemo<SharedText> dates{1};
-        auto pooled = [&](imports::FieldMemo<const SharedText *> &memo, int column) {
+        tesmor::imports::FieldMemo<const SharedText *> suppliers, places, oibs, skus, names, units;
+        tesmor::imports::FieldMemo<SharedText> dates{1};
+        auto pooled = [&](tesmor::imports::FieldMemo<const SharedText *> &memo, int column) {
             return memo.get(part, column, [&](QStringView t) -> const SharedText * {
-                t = imports::trimView(t);
+                t = tesmor::imports::trimView(t);
                 return t.isEmpty() ? nullptr : &texts.get(t);
             });
         };
-        auto optional = [&](imports::FieldMemo<const SharedText *> &memo, int column) {
+        auto optional = [&](tesmor::imports::FieldMemo<const SharedText *> &memo, int column) {
             const SharedText *t = pooled(memo, column);
             return t ? OptionalText(*t) : OptionalText();
         };
         auto number = [&](int column) {
-            const csv::RawField f = part.field(column);
+            const tesmor::csv::RawField f = part.field(column);
             return f.data && f.isPlainAscii() ? PrimkeFileParserIsolate::csvNumber(f.bytes())
                                               : PrimkeFileParserIsolate::csvNumber(part.text(column));
         };
@@ -59,17 +58,17 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, imports::SkippedRow
         while (part.nextRawBefore(stop)) {
             ++row;
             QVarLengthArray<char, 32> digits;
-            const csv::RawField broj = part.field(cBroj);
+            const tesmor::csv::RawField broj = part.field(cBroj);
             if (broj.data && broj.isPlainAscii()) {
                 for (const char ch : broj.bytes())
                     if ((ch >= '0' && ch <= '9') || ch == '-')
                         digits.append(ch);
             } else {
-                for (QChar ch : imports::trimView(part.text(cBroj)))
+                for (QChar ch : tesmor::imports::trimView(part.text(cBroj)))
                     if ((ch >= u'0' && ch <= u'9') || ch == u'-')
                         digits.append(char(ch.unicode()));
             }
-            const qint64 docNo = parseInteger(std::string_view(digits.constData(), size_t(digits.size()))).value_or(0);
+            const qint64 docNo = tesmor::parseInteger(std::string_view(digits.constData(), size_t(digits.size()))).value_or(0);
             const SharedText *supplier = pooled(suppliers, cSupplier);
             const SharedText *sku = pooled(skus, cSku);
             if (docNo <= 0 || !supplier || !sku)
@@ -102,18 +101,18 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, imports::SkippedRow
     return out;
 }
 
-std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, imports::SkippedRows *skipped)
+std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
-    imports::SkippedRows noDate;
+    tesmor::imports::SkippedRows noDate;
     std::vector<PrimkaLineRow> out;
     int cBroj = -1, cDatum = -1, cSupplier = -1, cMjesto = -1, cOib = -1, cSku = -1, cNaziv = -1,
         cJmj = -1, cQty = -1, cNab = -1, cMpc = -1;
-    imports::TextPool texts;
-    imports::DateCellPool dates;
-    const imports::SheetRead read = imports::readFirstSheet(
+    tesmor::imports::TextPool texts;
+    tesmor::imports::DateCellPool dates;
+    const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
         bytes,
-        [&](const imports::SheetHeader &h) {
-            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
+        [&](const tesmor::imports::SheetHeader &h) {
+            tesmor::imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             cBroj = h.find({u"BROJ"});
             cDatum = h.find({u"DATUM"});
             cSupplier = h.find({u"NAZIV_DOBAVLJACA"});
@@ -127,17 +126,17 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, imports::SkippedR
             cMpc = h.find({u"MPC"});
             return cBroj >= 0 && cDatum >= 0 && cSupplier >= 0 && cSku >= 0;
         },
-        [&](const XlsxRow &row) {
+        [&](const tesmor::XlsxRow &row) {
             if (row.isEmpty())
                 return;
-            const qint64 docNo = imports::readInt(row, cBroj).value_or(0);
+            const qint64 docNo = tesmor::imports::readInt(row, cBroj).value_or(0);
             if (docNo <= 0)
                 return;
             const SharedText *date = dates.get(row, cDatum);
-            const auto supplier = imports::readText(row, cSupplier);
+            const auto supplier = tesmor::imports::readText(row, cSupplier);
             if (!supplier || supplier->isEmpty())
                 return;
-            const auto sku = imports::readText(row, cSku);
+            const auto sku = tesmor::imports::readText(row, cSku);
             if (!sku || sku->isEmpty())
                 return;
             if (!date) {
@@ -145,7 +144,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, imports::SkippedR
                 return;
             }
             auto optText = [&](int c) {
-                const auto t = imports::readText(row, c);
+                const auto t = tesmor::imports::readText(row, c);
                 return t ? texts.optional(*t) : OptionalText();
             };
             PrimkaLineRow r;
@@ -157,17 +156,17 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, imports::SkippedR
             r.sku = texts.get(*sku);
             r.naziv = optText(cNaziv);
             r.jmj = optText(cJmj);
-            r.kolicina = imports::readNum(row, cQty).value_or(0);
-            r.nabavna = imports::readNum(row, cNab).value_or(0);
-            r.mpc = imports::readNum(row, cMpc).value_or(0);
+            r.kolicina = tesmor::imports::readNum(row, cQty).value_or(0);
+            r.nabavna = tesmor::imports::readNum(row, cNab).value_or(0);
+            r.mpc = tesmor::imports::readNum(row, cMpc).value_or(0);
             out.push_back(std::move(r));
         });
     // A sheet whose every line was lost to unreadable cells says why.
     if (out.empty() && read.badRows > 0)
-        throw imports::BadCellError(read.firstBadCell);
+        throw tesmor::imports::BadCellError(read.firstBadCell);
     if (skipped) {
         skipped->add(noDate);
-        imports::addBadRows(read, *skipped);
+        tesmor::imports::addBadRows(read, *skipped);
     }
     return out;
 }
@@ -175,7 +174,7 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, imports::SkippedR
 } // namespace
 
 std::vector<PrimkaLineRow> PrimkeFileParserIsolate::parseSync(const QByteArray &bytes, const QString &name,
-                                                          imports::SkippedRows *skipped)
+                                                          tesmor::imports::SkippedRows *skipped)
 {
     if (name.toLower().endsWith(QLatin1String(".csv")))
         return parseCsv(bytes, skipped);
@@ -184,7 +183,7 @@ std::vector<PrimkaLineRow> PrimkeFileParserIsolate::parseSync(const QByteArray &
 
 QCoro::Task<std::vector<PrimkaLineRow>> PrimkeFileParserIsolate::parse(QByteArray bytes, QString name)
 {
-    return imports::runInWorker<std::vector<PrimkaLineRow>>(
+    return tesmor::imports::runInWorker<std::vector<PrimkaLineRow>>(
         [bytes = std::move(bytes), name = std::move(name)] { return parseSync(bytes, name); });
 }
 
@@ -192,27 +191,27 @@ QCoro::Task<std::vector<PrimkaLineRow>> PrimkeFileParserIsolate::parse(QByteArra
 
 std::optional<QString> PrimkeFileParserIsolate::normalizeDate(QStringView text)
 {
-    return imports::normalizeDate(text);
+    return tesmor::imports::normalizeDate(text);
 }
 
 QString PrimkeFileParserIsolate::toIsoDate(int year, int month, int day)
 {
-    return imports::toIsoDate(year, month, day);
+    return tesmor::imports::toIsoDate(year, month, day);
 }
 
 QString PrimkeFileParserIsolate::normalizeNumToken(QStringView text)
 {
-    return imports::normalizeNumToken(text);
+    return tesmor::imports::normalizeNumToken(text);
 }
 
 QString PrimkeFileParserIsolate::normHeader(QStringView name)
 {
-    const QString t = trim(name.toString()).toUpper();
+    const QString t = tesmor::trim(name.toString()).toUpper();
     QString out;
     out.reserve(t.size());
     bool inBlank = false;
     for (QChar c : t) {
-        if (isTrimSpace(c)) {
+        if (tesmor::isTrimSpace(c)) {
             if (!inBlank)
                 out += u'_';
             inBlank = true;
@@ -226,7 +225,7 @@ QString PrimkeFileParserIsolate::normHeader(QStringView name)
 
 QString PrimkeFileParserIsolate::csvDateIso(QStringView text)
 {
-    const QString t = trim(text.toString());
+    const QString t = tesmor::trim(text.toString());
     if (t.isEmpty())
         return {};
     // d.M.yyyy with anything after it
@@ -256,7 +255,7 @@ QString PrimkeFileParserIsolate::csvDateIso(QStringView text)
     // ISO 8601 date or date-time, basic (20240115) or extended, with a time
     // after "T" or a blank and an optional zone.
     QString iso = t;
-    if (iso.size() >= 8 && imports::allDigits(QStringView(iso).left(8)) && (iso.size() == 8 || !iso.at(8).isDigit()))
+    if (iso.size() >= 8 && tesmor::imports::allDigits(QStringView(iso).left(8)) && (iso.size() == 8 || !iso.at(8).isDigit()))
         iso = iso.left(4) + u'-' + iso.mid(4, 2) + u'-' + iso.mid(6);
     if (iso.size() > 10 && iso.at(10) == u' ')
         iso[10] = u'T';
@@ -288,19 +287,19 @@ double PrimkeFileParserIsolate::csvNumber(std::string_view ascii)
             continue;
         n.append(c == ',' ? '.' : c);
     }
-    return parseDecimal(std::string_view(n.constData(), size_t(n.size()))).value_or(0);
+    return tesmor::parseDecimal(std::string_view(n.constData(), size_t(n.size()))).value_or(0);
 }
 
 double PrimkeFileParserIsolate::csvNumber(QStringView text)
 {
-    QString t = trim(text.toString());
+    QString t = tesmor::trim(text.toString());
     if (t.isEmpty())
         return 0;
     t.remove(u' ').remove(QChar(0x00A0));
     if (t.contains(u','))
         t.remove(u'.');
     t.replace(u',', u'.');
-    return parseDecimal(t).value_or(0);
+    return tesmor::parseDecimal(t).value_or(0);
 }
 
 QChar PrimkeFileParserIsolate::csvSeparator(QStringView firstLine)

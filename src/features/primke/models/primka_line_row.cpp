@@ -1,20 +1,16 @@
 #include "features/primke/models/primka_line_row.h"
+#include "features/primke/models/primke_models.h"
 
 namespace json = tesmor::json;
 
 namespace {
-// Whole numbers of the receipts records: numbers cut toward zero, texts only
-// when they hold a whole number.
-qint64 asInt(const Json &v) { return json::toInt(v, 0, false); }
-// Decimals of receipt lines also accept the Croatian notation.
-double dbl(const Json &v) { return json::toDoubleCommaAware(v); }
 Json optText(const OptionalText &t) { return t ? Json(json::s(*t)) : Json(); }
 } // namespace
 
 PrimkaLineRow PrimkaLineRow::fromJson(const Json &j)
 {
     PrimkaLineRow r;
-    r.docNo = asInt(json::at(j, "doc_no"));
+    r.docNo = primke::asInt(json::at(j, "doc_no"));
     r.docDate = json::text(json::at(j, "doc_date"));
     r.supplier = json::text(json::at(j, "supplier"));
     r.supplierOib = json::textOpt(json::at(j, "supplier_oib"));
@@ -22,12 +18,12 @@ PrimkaLineRow PrimkaLineRow::fromJson(const Json &j)
     r.sku = json::text(json::at(j, "sku"));
     r.naziv = json::textOpt(json::at(j, "naziv"));
     r.jmj = json::textOpt(json::at(j, "jmj"));
-    r.kolicina = dbl(json::at(j, "kolicina"));
-    r.nabavna = dbl(json::at(j, "nabavna"));
-    r.mpc = dbl(json::at(j, "mpc"));
+    r.kolicina = primke::dbl(json::at(j, "kolicina"));
+    r.nabavna = primke::dbl(json::at(j, "nabavna"));
+    r.mpc = primke::dbl(json::at(j, "mpc"));
     const Json &lv = json::at(j, "line_value");
     if (!lv.is_null())
-        r.lineValue = dbl(lv);
+        r.lineValue = primke::dbl(lv);
     return r;
 }
 

@@ -31,8 +31,6 @@
 namespace {
 const int kWidths[7] = {120, 520, 70, 90, 120, 120, 130};
 const char *const kHeaders[7] = {"SKU", "Naziv", "JMJ", "Kol", "Nabavna", "MPC", "Vrijednost"};
-ColorFn bodyText() { return [](const QWidget *w) { return primke_ui::textColor(w); }; }
-ColorFn mutedText() { return [](const QWidget *w) { return primke_ui::textColor(w, true); }; }
 } // namespace
 
 // The visible lines; rows at even positions carry a faint accent stripe.
@@ -123,7 +121,7 @@ PrimkaDetailsScreen::PrimkaDetailsScreen(PrimkeApi &api, qint64 docNo, QString d
     m_loading = new primke_ui::LoadingPill(QStringLiteral("Učitavam primku…"));
     m_errorHost = new QWidget;
     new QVBoxLayout(m_errorHost);
-    m_missing = primke_ui::section(new DsText(QStringLiteral("Primka nije pronađena ili je obrisana."), 14, 500, bodyText()));
+    m_missing = primke_ui::section(new DsText(QStringLiteral("Primka nije pronađena ili je obrisana."), 14, 500, primke_ui::bodyText()));
 
     m_document = new QWidget;
     auto *dv = new QVBoxLayout(m_document);
@@ -159,12 +157,12 @@ PrimkaDetailsScreen::PrimkaDetailsScreen(PrimkeApi &api, qint64 docNo, QString d
     m_shownRow = new QWidget;
     auto *sr = new QHBoxLayout(m_shownRow);
     sr->setContentsMargins(0, 0, 0, 0);
-    sr->addWidget(new DsText(QStringLiteral("Stavke"), 14, 600, bodyText()));
-    m_shown = new DsText(QString(), 12.5, 500, mutedText());
+    sr->addWidget(new DsText(QStringLiteral("Stavke"), 14, 600, primke_ui::bodyText()));
+    m_shown = new DsText(QString(), 12.5, 500, primke_ui::mutedText());
     sr->addWidget(m_shown);
     sr->addStretch(1);
-    sr->addWidget(new DsIcon(QStringLiteral("info_outline"), 16, mutedText()));
-    sr->addWidget(new DsText(QStringLiteral("Klik na red kopira SKU"), 12, 400, mutedText()));
+    sr->addWidget(new DsIcon(QStringLiteral("info_outline"), 16, primke_ui::mutedText()));
+    sr->addWidget(new DsText(QStringLiteral("Klik na red kopira SKU"), 12, 400, primke_ui::mutedText()));
     tv->addWidget(m_shownRow);
     m_model = new LinesModel(this);
     m_table = new QTableView;
@@ -193,7 +191,7 @@ PrimkaDetailsScreen::PrimkaDetailsScreen(PrimkeApi &api, qint64 docNo, QString d
             self->copySku(self->m_model->lines()[size_t(i.row())].sku);
     });
     tv->addWidget(m_table, 1);
-    m_noLines = new DsText(QString(), 14, 500, mutedText());
+    m_noLines = new DsText(QString(), 14, 500, primke_ui::mutedText());
     m_noLines->setAlignment(Qt::AlignCenter);
     tv->addWidget(m_noLines, 1);
     dv->addWidget(primke_ui::section(m_tableHost), 1);
@@ -275,13 +273,13 @@ void PrimkaDetailsScreen::sync()
     auto *h = new QHBoxLayout(head);
     h->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout;
-    auto *supplier = new DsText(d->doc->supplier, 16, 600, bodyText());
+    auto *supplier = new DsText(d->doc->supplier, 16, 600, primke_ui::bodyText());
     supplier->setMaxLines(2);
     left->addWidget(supplier);
     QString line = QStringLiteral("Datum: ") + primke::hrDate(d->doc->docDate);
     if (!d->doc->mjesto.value_or(QString()).isEmpty())
         line += QStringLiteral(" • ") + *d->doc->mjesto;
-    auto *dateLine = new DsText(line, 13, 400, mutedText());
+    auto *dateLine = new DsText(line, 13, 400, primke_ui::mutedText());
     dateLine->setObjectName(QStringLiteral("dateLine"));
     left->addWidget(dateLine);
     h->addLayout(left, 1);

@@ -42,9 +42,6 @@
 
 namespace {
 
-ColorFn bodyText() { return [](const QWidget *w) { return primke_ui::textColor(w); }; }
-ColorFn mutedText() { return [](const QWidget *w) { return primke_ui::textColor(w, true); }; }
-
 // The accent wash with a sunk plate in its centre while files hover over the body.
 class DragHint : public QWidget
 {
@@ -172,8 +169,8 @@ PrimkeImportScreen::PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidg
     sv->setContentsMargins(0, 0, 0, 0);
     sv->setSpacing(10);
     auto *sh = new QHBoxLayout;
-    sh->addWidget(new DsText(QStringLiteral("Dobavljači (klik za SKU listu)"), 16, 600, bodyText()), 1);
-    m_supplierCount = new DsText(QString(), 12.5, 400, mutedText());
+    sh->addWidget(new DsText(QStringLiteral("Dobavljači (klik za SKU listu)"), 16, 600, primke_ui::bodyText()), 1);
+    m_supplierCount = new DsText(QString(), 12.5, 400, primke_ui::mutedText());
     sh->addWidget(m_supplierCount);
     sv->addLayout(sh);
     auto *clearSupplier = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Obriši pretragu"), [self] {
@@ -360,7 +357,7 @@ void PrimkeImportScreen::rebuildError()
     h->setSpacing(10);
     h->addWidget(new DsIcon(QStringLiteral("error_outline"), 22,
                             [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }));
-    auto *text = new DsText(*err, 13.5, 500, bodyText());
+    auto *text = new DsText(*err, 13.5, 500, primke_ui::bodyText());
     text->setMaxLines(4);
     text->setObjectName(QStringLiteral("errorText"));
     h->addWidget(text, 1);
@@ -401,7 +398,7 @@ void PrimkeImportScreen::rebuildGrid()
         auto *v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
         v->setSpacing(4);
-        auto *name = new DsText(s.naziv, 14, 600, bodyText());
+        auto *name = new DsText(s.naziv, 14, 600, primke_ui::bodyText());
         name->setMaxLines(2);
         v->addWidget(name);
         QStringList meta;
@@ -410,14 +407,14 @@ void PrimkeImportScreen::rebuildGrid()
         if (!s.oib.value_or(QString()).isEmpty())
             meta << QStringLiteral("OIB: ") + *s.oib;
         if (!meta.isEmpty())
-            v->addWidget(new DsText(meta.join(QStringLiteral(" • ")), 12, 400, mutedText()));
+            v->addWidget(new DsText(meta.join(QStringLiteral(" • ")), 12, 400, primke_ui::mutedText()));
         v->addStretch(1);
         const auto it = byId.find(s.id);
         if (it != byId.end())
             v->addWidget(new DsText(QStringLiteral("Primki: %1 • Stavki: %2 • Artikala: %3")
                                         .arg(primke::hrInt(it->second.primki), primke::hrInt(it->second.stavki),
                                              primke::hrInt(it->second.uniqueSku)),
-                                    12, 400, mutedText()));
+                                    12, 400, primke_ui::mutedText()));
         v->addWidget(new DsText(QStringLiteral("Nabavna: ") +
                                     primke::hrEur(it != byId.end() ? it->second.nabavnaVrijednost : 0.0),
                                 12.5, 600, [](const QWidget *w) { return TesmorTokens::accent(w); }));

@@ -28,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace {
-ColorFn bodyText() { return [](const QWidget *w) { return primke_ui::textColor(w); }; }
-ColorFn mutedText() { return [](const QWidget *w) { return primke_ui::textColor(w, true); }; }
 
 // A tile at an even position carries a faint accent stripe over its face.
 class StripedTile : public NeuTapSurface
@@ -108,7 +106,7 @@ SupplierPrimkeDetailsScreen::SupplierPrimkeDetailsScreen(PrimkeApi &api, qint64 
     });
     clear->hide();
     sv->addWidget(m_search);
-    m_count = new DsText(QString(), 12.5, 500, mutedText());
+    m_count = new DsText(QString(), 12.5, 500, primke_ui::mutedText());
     sv->addWidget(m_count);
     cv->addWidget(primke_ui::section(searchBox, TesmorTokens::accent(this), 0.18));
 
@@ -129,7 +127,7 @@ SupplierPrimkeDetailsScreen::SupplierPrimkeDetailsScreen(PrimkeApi &api, qint64 
     m_prev = new NeuIconAction(QStringLiteral("chevron_left"), QStringLiteral("Prethodna"), {}, 38);
     m_prev->setObjectName(QStringLiteral("skuPrevious"));
     ph->addWidget(m_prev);
-    m_pageText = new DsText(QString(), 14, 600, bodyText());
+    m_pageText = new DsText(QString(), 14, 600, primke_ui::bodyText());
     ph->addWidget(m_pageText);
     m_next = new NeuIconAction(QStringLiteral("chevron_right"), QStringLiteral("Sljedeća"), {}, 38);
     m_next->setObjectName(QStringLiteral("skuNext"));
@@ -205,7 +203,7 @@ void SupplierPrimkeDetailsScreen::sync()
     m_tiles.clear();
     const auto &answer = m_vm->answer();
     if (!answer || answer->items.empty()) {
-        auto *none = new DsText(QStringLiteral("Nema podataka."), 14, 500, mutedText());
+        auto *none = new DsText(QStringLiteral("Nema podataka."), 14, 500, primke_ui::mutedText());
         none->setAlignment(Qt::AlignCenter);
         m_list->addWidget(none);
     } else {
@@ -224,7 +222,7 @@ void SupplierPrimkeDetailsScreen::sync()
             h->setContentsMargins(0, 0, 0, 0);
             auto *left = new QVBoxLayout;
             left->setSpacing(2);
-            left->addWidget(new DsText(r.sku, 14, 600, bodyText()));
+            left->addWidget(new DsText(r.sku, 14, 600, primke_ui::bodyText()));
             QStringList lines;
             if (!tesmor::trim(r.naziv.value_or(QString())).isEmpty())
                 lines << tesmor::trim(*r.naziv);
@@ -236,7 +234,7 @@ void SupplierPrimkeDetailsScreen::sync()
             // One text per line: each keeps its own height in the row's
             // layout, which does not ask a text for its height at a width.
             for (const QString &l : lines) {
-                auto *detail = new DsText(l, 12.5, 400, mutedText());
+                auto *detail = new DsText(l, 12.5, 400, primke_ui::mutedText());
                 detail->setMaxLines(1);
                 left->addWidget(detail);
             }

@@ -22,7 +22,7 @@
 const int PrimkeDocsModel::kWidths[7] = {70, 240, 100, 90, 50, 90, 110};
 
 namespace {
-const char *const kHeaders[7] = {"Broj\nprimke", "Dobavljač", "Mjesto", "Datum", "Broj\nstavki", "Ukupno\nkom",
+const char *const kDocsHeaders[7] = {"Broj\nprimke", "Dobavljač", "Mjesto", "Datum", "Broj\nstavki", "Ukupno\nkom",
                                  "Ukupna\nvrijednost"};
 bool rightAligned(int c) { return c == 0 || c >= 4; }
 } // namespace
@@ -94,7 +94,7 @@ QVariant PrimkeDocsModel::headerData(int section, Qt::Orientation o, int role) c
     if (o != Qt::Horizontal || section < 0 || section > 6)
         return {};
     if (role == Qt::DisplayRole) {
-        QString label = QString::fromUtf8(kHeaders[section]);
+        QString label = QString::fromUtf8(kDocsHeaders[section]);
         if (m_column == section)
             label += m_ascending ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
         return label;

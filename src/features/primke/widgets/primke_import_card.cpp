@@ -27,10 +27,6 @@
 
 namespace {
 
-ColorFn muted() { return [](const QWidget *w) { return primke_ui::textColor(w, true); }; }
-ColorFn body() { return [](const QWidget *w) { return primke_ui::textColor(w); }; }
-ColorFn accent() { return [](const QWidget *w) { return TesmorTokens::accent(w); }; }
-
 QStringList localPaths(const QMimeData *m)
 {
     QStringList out;
@@ -116,10 +112,10 @@ void PrimkeImportCard::setInputs(Inputs in)
     h->addWidget(dsIconTile(QStringLiteral("upload_file"), 34, 18,
                             [](const QWidget *w) { return TesmorTokens::iconBrandOrange(w); },
                             [](const QWidget *w) { return TesmorNeuPlus::style(w, NeuState::raised, 10); }));
-    auto *title = new DsText(QStringLiteral("Uvoz primki"), 16, 600, body());
+    auto *title = new DsText(QStringLiteral("Uvoz primki"), 16, 600, primke_ui::bodyText());
     h->addWidget(title, 1);
     if (m_in.loading)
-        h->addWidget(new DsText(QStringLiteral("…"), 16, 600, accent()));
+        h->addWidget(new DsText(QStringLiteral("…"), 16, 600, accentColor()));
     auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi"),
                                       m_in.busy ? std::function<void()>() : m_in.onRefresh, 38);
     refresh->setObjectName(QStringLiteral("cardRefresh"));
@@ -140,8 +136,8 @@ void PrimkeImportCard::setInputs(Inputs in)
     auto *head = new QWidget;
     auto *hh = new QHBoxLayout(head);
     hh->setContentsMargins(0, 0, 0, 0);
-    hh->addWidget(new DsText(QStringLiteral("Uvezeni dokumenti"), 13.5, 600, body()), 1);
-    hh->addWidget(new DsText(m_countText, 13, 500, muted()));
+    hh->addWidget(new DsText(QStringLiteral("Uvezeni dokumenti"), 13.5, 600, primke_ui::bodyText()), 1);
+    hh->addWidget(new DsText(m_countText, 13, 500, primke_ui::mutedText()));
     m_yearsLayout->addWidget(head);
 
     auto *strip = new QWidget;
@@ -163,11 +159,11 @@ void PrimkeImportCard::setInputs(Inputs in)
         top->setContentsMargins(0, 0, 0, 0);
         top->setHorizontalSpacing(6);
         top->setVerticalSpacing(4);
-        top->addWidget(new DsText(tileTitle, 13.5, 600, body()), 0, 0);
+        top->addWidget(new DsText(tileTitle, 13.5, 600, primke_ui::bodyText()), 0, 0);
         if (t.import.periodFrom && t.import.periodTo)
             top->addWidget(new DsText(primke::hrDate(t.import.periodFrom) + QStringLiteral(" – ") +
                                           primke::hrDate(t.import.periodTo),
-                                      12, 400, muted()),
+                                      12, 400, primke_ui::mutedText()),
                            1, 0);
         top->setColumnStretch(0, 1);
         if (t.import.id > 0) {
@@ -247,7 +243,7 @@ void PrimkeUploadRow::rebuild()
     auto *h = new QHBoxLayout(content);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    h->addWidget(dsIconTile(drag ? QStringLiteral("download") : QStringLiteral("description"), 40, 20, accent(),
+    h->addWidget(dsIconTile(drag ? QStringLiteral("download") : QStringLiteral("description"), 40, 20, accentColor(),
                             [drag](const QWidget *w) {
                                 NeuStyle s = TesmorNeuPlus::style(w, NeuState::raised, 10);
                                 s.color = TesmorTokens::tint(w, TesmorTokens::accent(w), drag ? 60 : 30, drag ? 50 : 24);
@@ -256,10 +252,10 @@ void PrimkeUploadRow::rebuild()
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new DsText(drag ? QStringLiteral("Pusti datoteku za uvoz…") : QStringLiteral("Uvoz primki"), 14,
-                                600, body()));
+                                600, primke_ui::bodyText()));
     texts->addWidget(new DsText(drag ? QStringLiteral("Podržano: .xlsx / .csv / .xls (Windows)")
                                      : QStringLiteral("QMR_primka.xls / CSV • Dobavljač, RN, Datum, Stavke..."),
-                                12, 400, muted()));
+                                12, 400, primke_ui::mutedText()));
     h->addLayout(texts, 1);
     m_quick = nullptr;
     if (m_onQuick) {

@@ -116,4 +116,14 @@ QWidget *errorSection(const QString &text, std::function<void()> retry, QWidget 
     return section(row, TesmorMaterialTheme::scheme(false).error, 0.7, false, parent);
 }
 
+ColorFn bodyText()
+{
+    return [](const QWidget *w) { return textColor(w); };
+}
+
+ColorFn mutedText()
+{
+    return [](const QWidget *w) { return textColor(w, true); };
+}
+
 } // namespace primke_ui

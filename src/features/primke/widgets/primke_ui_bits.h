@@ -1,6 +1,8 @@
 #pragma once
 // Small painted pieces the receipts screens share: the tinted section panel,
 // the loading pill and the soft text of the tables.
+#include "app/widgets/ds_color.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -43,5 +45,8 @@ QWidget *errorSection(const QString &text, std::function<void()> retry, QWidget 
 
 // The on-surface text colour at alpha 230 (text) or 160 (muted).
 QColor textColor(const QWidget *w, bool muted = false);
+// The same, read when the text paints.
+ColorFn bodyText();
+ColorFn mutedText();
 
 } // namespace primke_ui

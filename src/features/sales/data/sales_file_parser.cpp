@@ -9,8 +9,7 @@
 #include <QElapsedTimer>
 #include <cmath>
 
-using namespace tesmor;
-using imports::trimView;
+using tesmor::imports::trimView;
 
 namespace {
 
@@ -71,7 +70,7 @@ CsvColumns csvColumns(const QStringList &header, bool quoted)
 // The texts every reader of one file shares (a file may be read in parts).
 struct CsvPools
 {
-    imports::LockedTextPool skus, names, units, dates;
+    tesmor::imports::LockedTextPool skus, names, units, dates;
 };
 
 class CsvRowReader
@@ -85,8 +84,8 @@ public:
     static QString upper(QStringView v) { return v.toString().toUpper(); }
 
     // `row`: the line's number in the file (0 when not known), for `skipped`.
-    void read(csv::ExportReader &file, std::vector<SaleRecord> &out, int row = 0,
-              imports::SkippedRows *skipped = nullptr)
+    void read(tesmor::csv::ExportReader &file, std::vector<SaleRecord> &out, int row = 0,
+              tesmor::imports::SkippedRows *skipped = nullptr)
     {
         const SharedText *sku = m_skuOf.get(file, m_c.sku, [this](QStringView t) -> const SharedText * {
             t = trimView(t);
@@ -94,11 +93,11 @@ public:
         });
         if (!sku)
             return;
-        const double qty = imports::fieldNum(file, m_c.qty);
+        const double qty = tesmor::imports::fieldNum(file, m_c.qty);
         if (qty == 0)
             return;
         const SharedText date = m_dateOf.get(file, m_c.date, [this](QStringView t) {
-            const auto d = imports::normalizeDate(trimView(t));
+            const auto d = tesmor::imports::normalizeDate(trimView(t));
             return d ? m_dates.get(*d) : SharedText();
         });
         if (date.isEmpty()) {
@@ -111,7 +110,7 @@ public:
         r.date = date;
         r.quantity = qty;
         r.sku = *sku;
-        r.docNo = imports::fieldInt(file, m_c.docNo);
+        r.docNo = tesmor::imports::fieldInt(file, m_c.docNo);
         const SharedText *name = m_nameOf.get(file, m_c.name, [this](QStringView t) -> const SharedText * {
             t = trimView(t);
             return t.isEmpty() ? nullptr : &m_names.get(t);
@@ -123,29 +122,29 @@ public:
         });
         if (unit)
             r.jmj = *unit;
-        r.mpc = imports::fieldNumber(file, m_c.mpc);
-        r.revenue = imports::fieldNumber(file, m_c.revenue);
+        r.mpc = tesmor::imports::fieldNumber(file, m_c.mpc);
+        r.revenue = tesmor::imports::fieldNumber(file, m_c.revenue);
         if (m_c.costUnit < 0 && m_c.costTotal < 0 && m_c.vatAmount < 0 && m_c.baseAmount < 0 && m_c.vatRate < 0 &&
             m_c.margin < 0 && m_c.profit < 0 && m_c.discountPercent < 0 && m_c.discountAmount < 0)
             return; // a short export: nothing more to read
-        r.costUnit = imports::fieldNumber(file, m_c.costUnit);
-        r.costTotal = imports::fieldNumber(file, m_c.costTotal);
-        r.baseAmount = imports::fieldNumber(file, m_c.baseAmount);
-        r.vatAmount = imports::fieldNumber(file, m_c.vatAmount);
-        if (const auto rate = imports::fieldNumber(file, m_c.vatRate))
+        r.costUnit = tesmor::imports::fieldNumber(file, m_c.costUnit);
+        r.costTotal = tesmor::imports::fieldNumber(file, m_c.costTotal);
+        r.baseAmount = tesmor::imports::fieldNumber(file, m_c.baseAmount);
+        r.vatAmount = tesmor::imports::fieldNumber(file, m_c.vatAmount);
+        if (const auto rate = tesmor::imports::fieldNumber(file, m_c.vatRate))
             r.vatRate = qint64(std::llround(*rate)); // halves away from zero, as the workbook's cells
-        r.marginAmount = imports::fieldNumber(file, m_c.margin);
-        r.profitAmount = imports::fieldNumber(file, m_c.profit);
-        r.discountPercent = imports::fieldNumber(file, m_c.discountPercent);
-        r.discountAmount = imports::fieldNumber(file, m_c.discountAmount);
+        r.marginAmount = tesmor::imports::fieldNumber(file, m_c.margin);
+        r.profitAmount = tesmor::imports::fieldNumber(file, m_c.profit);
+        r.discountPercent = tesmor::imports::fieldNumber(file, m_c.discountPercent);
+        r.discountAmount = tesmor::imports::fieldNumber(file, m_c.discountAmount);
     }
 
 private:
     CsvColumns m_c;
-    imports::LockedTextPool &m_skus, &m_names, &m_units, &m_dates;
-    imports::FieldMemo<const SharedText *> m_skuOf, m_nameOf, m_unitOf;
+    tesmor::imports::LockedTextPool &m_skus, &m_names, &m_units, &m_dates;
+    tesmor::imports::FieldMemo<const SharedText *> m_skuOf, m_nameOf, m_unitOf;
     // Lines of one day follow each other: the last date is enough.
-    imports::FieldMemo<SharedText> m_dateOf{1};
+    tesmor::imports::FieldMemo<SharedText> m_dateOf{1};
 };
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
@@ -162,9 +161,9 @@ QStringList headerOf(const std::vector<QStringView> &cells)
 } // namespace
 
 std::vector<SaleRecord> SalesFileParser::parseFileSync(const QByteArray &bytes, const QString &name,
-                                                       imports::SkippedRows *skipped)
+                                                       tesmor::imports::SkippedRows *skipped)
 {
-    if (imports::isWorkbook(bytes, name))
+    if (tesmor::imports::isWorkbook(bytes, name))
         return parseExcel(bytes, skipped);
     return parseCsv(bytes, skipped);
 }
@@ -173,10 +172,10 @@ namespace {
 
 // `input`: the bytes, or the file read in blocks.
 template <typename Input>
-std::vector<SaleRecord> readCsv(const Input &input, int parts, imports::SkippedRows *skipped = nullptr)
+std::vector<SaleRecord> readCsv(const Input &input, int parts, tesmor::imports::SkippedRows *skipped = nullptr)
 {
     std::vector<SaleRecord> out;
-    csv::ExportReader file(input, csv::detectDelimiter, true);
+    tesmor::csv::ExportReader file(input, tesmor::csv::detectDelimiter, true);
     if (!file.next())
         return out;
     // A file with quotes anywhere takes the other column preferences of the
@@ -184,11 +183,11 @@ std::vector<SaleRecord> readCsv(const Input &input, int parts, imports::SkippedR
     const CsvColumns cols = csvColumns(headerOf(file.cells()), file.containsQuote());
     if (!hasRequired(cols))
         return out;
-    imports::reserveRecords(out, size_t(file.lineCount()));
+    tesmor::imports::reserveRecords(out, size_t(file.lineCount()));
     CsvPools pools;
     // Line numbers are known only when one reader reads from the top.
-    imports::SkippedRows *noted = parts == 1 ? skipped : nullptr;
-    imports::readInParts(file, parts, out, [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
+    tesmor::imports::SkippedRows *noted = parts == 1 ? skipped : nullptr;
+    tesmor::imports::readInParts(file, parts, out, [&](tesmor::csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
         CsvRowReader reader(cols, pools);
         int row = 1; // the header
         while (part.nextRawBefore(stop)) {
@@ -202,7 +201,7 @@ std::vector<SaleRecord> readCsv(const Input &input, int parts, imports::SkippedR
 
 } // namespace
 
-std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, imports::SkippedRows *skipped)
+std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     return readCsv(bytes, 1, skipped);
 }
@@ -212,20 +211,20 @@ std::vector<SaleRecord> SalesFileParser::parseCsv(const QByteArray &bytes, int p
     return readCsv(bytes, parts);
 }
 
-std::vector<SaleRecord> SalesFileParser::parseCsv(const csv::ExportFile &file, imports::SkippedRows *skipped)
+std::vector<SaleRecord> SalesFileParser::parseCsv(const tesmor::csv::ExportFile &file, tesmor::imports::SkippedRows *skipped)
 {
     return readCsv(file, 1, skipped);
 }
 
 std::vector<SaleRecord> SalesFileParser::parseFileAt(const QString &path, const QString &name,
-                                                     imports::SkippedRows *skipped)
+                                                     tesmor::imports::SkippedRows *skipped)
 {
-    return imports::parseFileAt<SaleRecord>(
-        path, name, &imports::isWorkbook, [skipped](const QByteArray &b) { return parseExcel(b, skipped); },
-        [skipped](const csv::ExportFile &f) { return parseCsv(f, skipped); });
+    return tesmor::imports::parseFileAt<SaleRecord>(
+        path, name, &tesmor::imports::isWorkbook, [skipped](const QByteArray &b) { return parseExcel(b, skipped); },
+        [skipped](const tesmor::csv::ExportFile &f) { return parseCsv(f, skipped); });
 }
 
-std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, imports::SkippedRows *skipped)
+std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     std::vector<SaleRecord> out;
     QElapsedTimer timer;
@@ -233,13 +232,13 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, imp
     int docNo = -1, date = -1, sku = -1, name = -1, jmj = -1, qty = -1, mpc = -1, revenue = -1, costUnit = -1,
         costTotal = -1, vatAmount = -1, baseAmount = -1, vatRate = -1, margin = -1, profit = -1,
         discountPercent = -1, discountAmount = -1;
-    imports::TextPool skus, names, units;
-    imports::DateCellPool dates;
-    imports::SkippedRows noDate;
-    const imports::SheetRead read = imports::readFirstSheet(
+    tesmor::imports::TextPool skus, names, units;
+    tesmor::imports::DateCellPool dates;
+    tesmor::imports::SkippedRows noDate;
+    const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
         bytes,
-        [&](const imports::SheetHeader &h) {
-            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
+        [&](const tesmor::imports::SheetHeader &h) {
+            tesmor::imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             qDebug().noquote() << "[PARSE] workbook header read in" << timer.elapsed() << "ms";
             docNo = h.find({u"BROJ", u"TBROJ"});
             date = h.find({u"DATUM"});
@@ -260,16 +259,16 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, imp
             discountAmount = h.find({u"POPUST"});
             return docNo >= 0 && date >= 0 && sku >= 0 && qty >= 0;
         },
-        [&](const XlsxRow &row) {
+        [&](const tesmor::XlsxRow &row) {
             if (row.isEmpty())
                 return;
-            const qint64 no = imports::readInt(row, docNo).value_or(0);
+            const qint64 no = tesmor::imports::readInt(row, docNo).value_or(0);
             if (no < 1)
                 return;
-            const auto code = imports::readText(row, sku);
+            const auto code = tesmor::imports::readText(row, sku);
             if (!code || code->isEmpty())
                 return;
-            const double q = imports::readNum(row, qty).value_or(0);
+            const double q = tesmor::imports::readNum(row, qty).value_or(0);
             if (q == 0)
                 return;
             const SharedText *d = dates.get(row, date);
@@ -282,32 +281,32 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, imp
             r.sku = skus.get(*code, CsvRowReader::upper);
             r.quantity = q;
             r.date = *d;
-            const auto n = imports::readText(row, name);
+            const auto n = tesmor::imports::readText(row, name);
             r.productName = n && !n->isEmpty() ? names.get(*n) : r.sku;
-            const auto u = imports::readText(row, jmj);
+            const auto u = tesmor::imports::readText(row, jmj);
             if (u && !u->isEmpty() && u->compare(kom(), Qt::CaseInsensitive) != 0)
                 r.jmj = units.get(*u, CsvRowReader::upper);
-            r.mpc = imports::readNum(row, mpc);
-            r.revenue = imports::readNum(row, revenue);
-            r.costUnit = imports::readNum(row, costUnit);
-            r.costTotal = imports::readNum(row, costTotal);
-            r.baseAmount = imports::readNum(row, baseAmount);
-            r.vatAmount = imports::readNum(row, vatAmount);
-            r.vatRate = imports::readInt(row, vatRate);
-            r.marginAmount = imports::readNum(row, margin);
-            r.profitAmount = imports::readNum(row, profit);
-            r.discountPercent = imports::readNum(row, discountPercent);
-            r.discountAmount = imports::readNum(row, discountAmount);
+            r.mpc = tesmor::imports::readNum(row, mpc);
+            r.revenue = tesmor::imports::readNum(row, revenue);
+            r.costUnit = tesmor::imports::readNum(row, costUnit);
+            r.costTotal = tesmor::imports::readNum(row, costTotal);
+            r.baseAmount = tesmor::imports::readNum(row, baseAmount);
+            r.vatAmount = tesmor::imports::readNum(row, vatAmount);
+            r.vatRate = tesmor::imports::readInt(row, vatRate);
+            r.marginAmount = tesmor::imports::readNum(row, margin);
+            r.profitAmount = tesmor::imports::readNum(row, profit);
+            r.discountPercent = tesmor::imports::readNum(row, discountPercent);
+            r.discountAmount = tesmor::imports::readNum(row, discountAmount);
         });
     if (skipped) {
         skipped->add(noDate);
-        imports::addBadRows(read, *skipped);
+        tesmor::imports::addBadRows(read, *skipped);
     }
     return out;
 }
 
 QCoro::Task<std::vector<SaleRecord>> SalesFileParserIsolate::parse(QByteArray bytes, QString name)
 {
-    return imports::runInWorker<std::vector<SaleRecord>>(
+    return tesmor::imports::runInWorker<std::vector<SaleRecord>>(
         [bytes = std::move(bytes), name = std::move(name)] { return SalesFileParser::parseFileSync(bytes, name); });
 }

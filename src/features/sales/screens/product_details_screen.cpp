@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
@@ -40,13 +41,11 @@ constexpr int kCardGap = 12;
 constexpr int kMaxContentWidth = 1400;
 constexpr QRgb kAmber = 0xFFFFB020;
 
-QColor secondary(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).secondary; }
-
 // The list's column: as wide as the window up to a readable width, centred.
-class CentredColumn : public QWidget
+class ProductDetailsColumn : public QWidget
 {
 public:
-    explicit CentredColumn(QWidget *inner, QWidget *parent = nullptr) : QWidget(parent), m_inner(inner)
+    explicit ProductDetailsColumn(QWidget *inner, QWidget *parent = nullptr) : QWidget(parent), m_inner(inner)
     {
         setAttribute(Qt::WA_TranslucentBackground);
         auto *row = new QHBoxLayout(this);
@@ -111,8 +110,8 @@ ProductDetailsScreen::ProductDetailsScreen(SalesApi &api, QString sku, std::opti
         v->setSpacing(10);
         auto *top = new QHBoxLayout;
         top->setSpacing(12);
-        top->addWidget(dsIconTile(QStringLiteral("inventory_2"), 42, 22, secondary, [](const QWidget *w) {
-            return dsStyle(w, 2.6, 0.85, 0.18, 12, neuBase(w), TesmorTokens::tint(w, secondary(w), 90, 70));
+        top->addWidget(dsIconTile(QStringLiteral("inventory_2"), 42, 22, tesmor::ui::secondary, [](const QWidget *w) {
+            return dsStyle(w, 2.6, 0.85, 0.18, 12, neuBase(w), TesmorTokens::tint(w, tesmor::ui::secondary(w), 90, 70));
         }));
         auto *title = new DsText(m_vm->title(), 17, 700, onSurface(240, 230));
         title->setObjectName(QStringLiteral("ProductTitle"));
@@ -164,7 +163,7 @@ ProductDetailsScreen::ProductDetailsScreen(SalesApi &api, QString sku, std::opti
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_list->setWidget(new CentredColumn(column));
+    m_list->setWidget(new ProductDetailsColumn(column));
     // setWidget makes the content fill its background; the soft background shows instead.
     m_list->widget()->setAutoFillBackground(false);
 

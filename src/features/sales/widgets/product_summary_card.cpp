@@ -22,7 +22,7 @@ constexpr std::array<ProductChartMetric, 5> kSummaryMetrics{ProductChartMetric::
                                                             ProductChartMetric::profit, ProductChartMetric::costUnit,
                                                             ProductChartMetric::mpcUnit};
 
-QColor secondary(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).secondary; }
+QColor summarySecondary(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).secondary; }
 } // namespace
 
 ProductSummaryCard::ProductSummaryCard(ProductDetailsVM *vm, QWidget *parent) : QWidget(parent), m_vm(vm)
@@ -34,7 +34,7 @@ ProductSummaryCard::ProductSummaryCard(ProductDetailsVM *vm, QWidget *parent) : 
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(12);
-    col->addWidget(dsCardHeader(QStringLiteral("insights"), QStringLiteral("Sažetak (avg/min/max)"), secondary));
+    col->addWidget(dsCardHeader(QStringLiteral("insights"), QStringLiteral("Sažetak (avg/min/max)"), summarySecondary));
 
     QList<QWidget *> chips;
     QPointer<ProductSummaryCard> self(this);
@@ -43,7 +43,7 @@ ProductSummaryCard::ProductSummaryCard(ProductDetailsVM *vm, QWidget *parent) : 
                                                if (self && self->m_vm)
                                                    self->m_vm->setSummaryMetric(m);
                                            },
-                                           .color = secondary(this), .radius = 12});
+                                           .color = summarySecondary(this), .radius = 12});
         chip->setObjectName(textForm(m));
         m_chips << chip;
         chips << chip;
@@ -101,9 +101,9 @@ void ProductSummaryCard::sync()
     for (int i = 0; i < m_chips.size(); ++i) {
         TesmorMetricChipParams p = m_chips[i]->params();
         const bool selected = kSummaryMetrics[size_t(i)] == vm.summaryMetric();
-        if (p.selected != selected || p.color != secondary(this)) {
+        if (p.selected != selected || p.color != summarySecondary(this)) {
             p.selected = selected;
-            p.color = secondary(this);
+            p.color = summarySecondary(this);
             m_chips[i]->setParams(p);
         }
     }

@@ -25,11 +25,6 @@
 
 namespace {
 
-ColorFn errorColor()
-{
-    return [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; };
-}
-
 NeuSnackType snackOf(ToolNotice n)
 {
     switch (n) {

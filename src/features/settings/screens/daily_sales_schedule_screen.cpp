@@ -31,11 +31,6 @@
 
 namespace {
 
-ColorFn accent()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
 DsText *heading(const QString &t) { return new DsText(t, 14, 700, onSurface(230, 220)); }
 
 NeuSoftButton::Params chipParams(const QString &label, const QString &icon, std::function<void()> onPressed,
@@ -65,7 +60,7 @@ const char *const kDays[] = {"P", "U", "S", "Č", "P", "S", "N"};
 DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *parent)
     : QWidget(parent), m_vm(new ScheduleEditorVM(api, this))
 {
-    m_dirtyPill = new DsText(QStringLiteral("● Nespremljeno"), 12, 700, accent());
+    m_dirtyPill = new DsText(QStringLiteral("● Nespremljeno"), 12, 700, accentColor());
     NeuSoftButton::Params sp;
     sp.label = QStringLiteral("Spremi");
     sp.icon = QStringLiteral("save");

@@ -22,11 +22,6 @@
 
 namespace {
 
-ColorFn errorColor()
-{
-    return [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; };
-}
-
 NeuSnackType snackOf(OrderRecipientsPageVM::Outcome::Kind k)
 {
     switch (k) {

@@ -32,16 +32,6 @@ namespace {
 
 using Kind = SettingsHubVM::ImportKind;
 
-ColorFn accent()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
-ColorFn errorColor()
-{
-    return [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; };
-}
-
 // A small spinner beside a text, the panels' loading line.
 QWidget *loadingLine(const QString &text)
 {
@@ -49,7 +39,7 @@ QWidget *loadingLine(const QString &text)
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(8);
-    h->addWidget(new DsSpinner(16, 2, accent()));
+    h->addWidget(new DsSpinner(16, 2, accentColor()));
     h->addWidget(new DsText(text, 12.5, 500, onSurface(180, 170)), 1);
     return w;
 }
@@ -118,7 +108,7 @@ SettingsScreen::SettingsScreen(SettingsServices services, QWidget *parent)
     auto *chip = new QHBoxLayout(chipBody);
     chip->setContentsMargins(0, 0, 0, 0);
     chip->setSpacing(10);
-    chip->addWidget(new DsIcon(QStringLiteral("settings"), 22, accent()));
+    chip->addWidget(new DsIcon(QStringLiteral("settings"), 22, accentColor()));
     chip->addWidget(new DsText(QStringLiteral("Postavke"), 22, 700, onSurface(240, 230)));
     title->addWidget(dsCard(chipBody, nullptr, 12), 0);
     title->addStretch(1);
@@ -189,7 +179,7 @@ QWidget *SettingsScreen::buildThemeCard()
         auto *h = new QHBoxLayout(inner);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(12);
-        auto *icon = new DsIcon(c.icon, 22, accent());
+        auto *icon = new DsIcon(c.icon, 22, accentColor());
         h->addWidget(icon);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -204,7 +194,7 @@ QWidget *SettingsScreen::buildThemeCard()
         tile->setOnTap([theme, mode] { tesmor::fireAndForget(theme->setMode(mode), "theme mode"); });
         m_themeRefresh << [theme, mode, tile, icon, mark] {
             const bool selected = theme->mode() == mode;
-            icon->setColor(selected ? accent() : ColorFn([](const QWidget *w) { return TesmorTokens::iconBrandBlue(w); }));
+            icon->setColor(selected ? accentColor() : ColorFn([](const QWidget *w) { return TesmorTokens::iconBrandBlue(w); }));
             mark->setIcon(selected ? QStringLiteral("check_circle") : QStringLiteral("radio_button_unchecked"));
             mark->setColor(selected ? ColorFn([](const QWidget *w) {
                 return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).primary;
@@ -236,7 +226,7 @@ QWidget *SettingsScreen::buildScheduleCard()
     m_scheduleHead = new DsText(QString(), 14, 700, onSurface(235, 225));
     m_scheduleHead->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     head->addWidget(m_scheduleHead, 1);
-    m_schedulePill = new DsText(QString(), 12, 700, accent());
+    m_schedulePill = new DsText(QString(), 12, 700, accentColor());
     head->addWidget(m_schedulePill);
     col->addLayout(head);
     for (const QString &key : {QStringLiteral("Dani"), QStringLiteral("Vrijeme"), QStringLiteral("Primatelji"),
@@ -495,7 +485,7 @@ void SettingsScreen::refresh()
         const bool active = *vm.scheduleActive();
         m_scheduleHead->setText(vm.scheduleName());
         m_schedulePill->setText(active ? QStringLiteral("Aktivno") : QStringLiteral("Pauzirano"));
-        m_schedulePill->setColor(active ? accent() : onSurface(150, 140));
+        m_schedulePill->setColor(active ? accentColor() : onSurface(150, 140));
         const QString dash = QStringLiteral("—");
         m_rows.value(QStringLiteral("schedule.Dani"))->setValue(vm.scheduleDays().isEmpty() ? dash : vm.scheduleDays());
         m_rows.value(QStringLiteral("schedule.Vrijeme"))

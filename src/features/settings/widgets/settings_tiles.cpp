@@ -21,11 +21,6 @@
 
 namespace {
 
-ColorFn accent()
-{
-    return [](const QWidget *w) { return TesmorTokens::accent(w); };
-}
-
 // The row around a switch: a click anywhere on it flips the switch.
 class SwitchRow : public QWidget
 {
@@ -72,7 +67,7 @@ SettingsNavTile::SettingsNavTile(const QString &icon, const QString &title, cons
     auto *h = new QHBoxLayout(inner);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
-    h->addWidget(dsInset(new DsIcon(icon, 20, accent()), QMargins(8, 8, 8, 8), 10));
+    h->addWidget(dsInset(new DsIcon(icon, 20, accentColor()), QMargins(8, 8, 8, 8), 10));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new DsText(title, 14, 700, onSurface(235, 225));

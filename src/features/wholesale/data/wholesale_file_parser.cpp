@@ -7,8 +7,7 @@
 #include <QStringList>
 #include <cmath>
 
-using namespace tesmor;
-using imports::trimView;
+using tesmor::imports::trimView;
 
 namespace {
 
@@ -44,7 +43,7 @@ QString badDate() { return QStringLiteral("Datum nije ispravan"); }
 // The texts that repeat from line to line, kept once.
 struct Texts
 {
-    imports::TextPool codes, docs, skus, names, dates;
+    tesmor::imports::TextPool codes, docs, skus, names, dates;
 };
 
 // The line's values once read from either format; false drops the line.
@@ -67,7 +66,7 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
         return false; // an absurd line must not reach the server as inf
     SaleRecord &r = out.emplace_back(); // filled in place: a record is large
     r.date = std::move(l.date);
-    r.docNo = l.docNo ? *l.docNo : imports::parseIntSmart(l.docText.str());
+    r.docNo = l.docNo ? *l.docNo : tesmor::imports::parseIntSmart(l.docText.str());
     r.docNoLabel = l.docText;
     r.sku = std::move(l.sku);
     r.productName = l.productName.isEmpty() ? r.sku : std::move(l.productName);
@@ -86,9 +85,9 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
 } // namespace
 
 std::vector<SaleRecord> WholesaleFileParser::parseFileSync(const QByteArray &bytes, const QString &name,
-                                                           imports::SkippedRows *skipped)
+                                                           tesmor::imports::SkippedRows *skipped)
 {
-    if (imports::isWorkbook(bytes, name))
+    if (tesmor::imports::isWorkbook(bytes, name))
         return parseExcel(bytes, skipped);
     return parseCsv(bytes, skipped);
 }
@@ -97,10 +96,10 @@ namespace {
 
 // `input`: the bytes, or the file read in blocks.
 template <typename Input>
-std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skipped)
+std::vector<SaleRecord> readCsv(const Input &input, tesmor::imports::SkippedRows *skipped)
 {
     std::vector<SaleRecord> out;
-    csv::ExportReader file(input, csv::detectDelimiter, true);
+    tesmor::csv::ExportReader file(input, tesmor::csv::detectDelimiter, true);
     if (!file.next())
         return out;
     QStringList header;
@@ -114,10 +113,10 @@ std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skippe
     });
     if (!c.complete())
         return out;
-    imports::reserveRecords(out, size_t(file.lineCount()));
+    tesmor::imports::reserveRecords(out, size_t(file.lineCount()));
     Texts texts;
-    // The lines up to `stop` (the shape of a part of imports::readInParts).
-    auto readPart = [&](csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
+    // The lines up to `stop` (the shape of a part of tesmor::imports::readInParts).
+    auto readPart = [&](tesmor::csv::ExportReader &part, const char *stop, std::vector<SaleRecord> &records) {
         // What a line's fields become, kept by their bytes: a delivery note
         // repeats its customer, number and date on every line.
         struct Doc
@@ -125,13 +124,13 @@ std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skippe
             const SharedText *text;
             qint64 number;
         };
-        imports::FieldMemo<const SharedText *> codes, skus, customerNames, productNames, opis;
-        imports::FieldMemo<Doc> docs;
-        imports::FieldMemo<std::optional<SharedText>> dates{1};
-        auto pooled = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
+        tesmor::imports::FieldMemo<const SharedText *> codes, skus, customerNames, productNames, opis;
+        tesmor::imports::FieldMemo<Doc> docs;
+        tesmor::imports::FieldMemo<std::optional<SharedText>> dates{1};
+        auto pooled = [&](tesmor::imports::FieldMemo<const SharedText *> &memo, tesmor::imports::TextPool &pool, int column) {
             return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t)); });
         };
-        auto pooledUpper = [&](imports::FieldMemo<const SharedText *> &memo, imports::TextPool &pool, int column) {
+        auto pooledUpper = [&](tesmor::imports::FieldMemo<const SharedText *> &memo, tesmor::imports::TextPool &pool, int column) {
             return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t), upper); });
         };
         int row = 1; // the header
@@ -139,7 +138,7 @@ std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skippe
             ++row;
             Line l;
             const std::optional<SharedText> date = dates.get(part, c.date, [&](QStringView t) {
-                const auto d = imports::normalizeDate(trimView(t));
+                const auto d = tesmor::imports::normalizeDate(trimView(t));
                 return d ? std::optional<SharedText>(texts.dates.get(*d)) : std::nullopt;
             });
             if (!date) {
@@ -153,7 +152,7 @@ std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skippe
                 continue;
             const Doc doc = docs.get(part, c.docNo, [&](QStringView t) {
                 const SharedText &text = texts.docs.get(trimView(t));
-                return Doc{&text, imports::parseIntSmart(text.str())};
+                return Doc{&text, tesmor::imports::parseIntSmart(text.str())};
             });
             l.docText = *doc.text;
             if (l.docText.isEmpty())
@@ -162,13 +161,13 @@ std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skippe
             l.sku = pooledUpper(skus, texts.skus, c.sku);
             if (l.sku.isEmpty())
                 continue;
-            l.qty = imports::fieldNum(part, c.qty);
+            l.qty = tesmor::imports::fieldNum(part, c.qty);
             if (l.qty == 0)
                 continue;
-            l.price = imports::fieldNumber(part, c.price);
-            if (const auto d = imports::fieldNumber(part, c.discount))
+            l.price = tesmor::imports::fieldNumber(part, c.price);
+            if (const auto d = tesmor::imports::fieldNumber(part, c.discount))
                 l.discount = *d;
-            l.net = imports::fieldNumber(part, c.net);
+            l.net = tesmor::imports::fieldNumber(part, c.net);
             l.customerName = pooled(customerNames, texts.names, c.customerName);
             l.productName = pooled(productNames, texts.names, c.name);
             l.opis = pooled(opis, texts.names, c.opis);
@@ -181,72 +180,72 @@ std::vector<SaleRecord> readCsv(const Input &input, imports::SkippedRows *skippe
 
 } // namespace
 
-std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes, imports::SkippedRows *skipped)
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     return readCsv(bytes, skipped);
 }
 
-std::vector<SaleRecord> WholesaleFileParser::parseCsv(const csv::ExportFile &file, imports::SkippedRows *skipped)
+std::vector<SaleRecord> WholesaleFileParser::parseCsv(const tesmor::csv::ExportFile &file, tesmor::imports::SkippedRows *skipped)
 {
     return readCsv(file, skipped);
 }
 
 std::vector<SaleRecord> WholesaleFileParser::parseFileAt(const QString &path, const QString &name,
-                                                         imports::SkippedRows *skipped)
+                                                         tesmor::imports::SkippedRows *skipped)
 {
-    return imports::parseFileAt<SaleRecord>(
-        path, name, &imports::isWorkbook, [skipped](const QByteArray &b) { return parseExcel(b, skipped); },
-        [skipped](const csv::ExportFile &f) { return parseCsv(f, skipped); });
+    return tesmor::imports::parseFileAt<SaleRecord>(
+        path, name, &tesmor::imports::isWorkbook, [skipped](const QByteArray &b) { return parseExcel(b, skipped); },
+        [skipped](const tesmor::csv::ExportFile &f) { return parseCsv(f, skipped); });
 }
 
-std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes, imports::SkippedRows *skipped)
+std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     std::vector<SaleRecord> out;
     Columns c;
     Texts texts;
-    imports::DateCellPool dates;
-    imports::SkippedRows noDate;
-    const imports::SheetRead read = imports::readFirstSheet(
+    tesmor::imports::DateCellPool dates;
+    tesmor::imports::SkippedRows noDate;
+    const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
         bytes,
-        [&](const imports::SheetHeader &h) {
-            imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
+        [&](const tesmor::imports::SheetHeader &h) {
+            tesmor::imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             c = findColumns([&](std::initializer_list<const char16_t *> names) { return h.find(names); });
             return c.complete();
         },
-        [&](const XlsxRow &row) {
+        [&](const tesmor::XlsxRow &row) {
             if (row.isEmpty())
                 return;
-            auto text = [&](imports::TextPool &pool, int col) {
-                const auto t = imports::readText(row, col);
+            auto text = [&](tesmor::imports::TextPool &pool, int col) {
+                const auto t = tesmor::imports::readText(row, col);
                 return t ? pool.get(*t) : SharedText();
             };
             Line l;
             const SharedText *date = dates.get(row, c.date);
             if (!date) {
-                if (const auto written = imports::readText(row, c.date); written && !written->isEmpty())
+                if (const auto written = tesmor::imports::readText(row, c.date); written && !written->isEmpty())
                     noDate.add(row.index + 1, badDate());
                 return;
             }
             l.date = *date;
             // Upper case as the CSV path has it: one customer keeps one code
             // whichever format the export came in.
-            const auto code = imports::readText(row, c.customerCode);
+            const auto code = tesmor::imports::readText(row, c.customerCode);
             l.customerCode = code ? texts.codes.get(*code, upper) : SharedText();
             if (l.customerCode.isEmpty())
                 return;
             l.docText = text(texts.docs, c.docNo);
             if (l.docText.isEmpty())
                 return;
-            const auto sku = imports::readText(row, c.sku);
+            const auto sku = tesmor::imports::readText(row, c.sku);
             l.sku = sku ? texts.skus.get(*sku, upper) : SharedText();
             if (l.sku.isEmpty())
                 return;
-            l.qty = imports::readNum(row, c.qty).value_or(0);
+            l.qty = tesmor::imports::readNum(row, c.qty).value_or(0);
             if (l.qty == 0)
                 return;
-            l.price = imports::readNum(row, c.price);
-            l.discount = imports::readNum(row, c.discount).value_or(0);
-            l.net = imports::readNum(row, c.net);
+            l.price = tesmor::imports::readNum(row, c.price);
+            l.discount = tesmor::imports::readNum(row, c.discount).value_or(0);
+            l.net = tesmor::imports::readNum(row, c.net);
             l.customerName = text(texts.names, c.customerName);
             l.productName = text(texts.names, c.name);
             l.opis = text(texts.names, c.opis);
@@ -254,13 +253,13 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes,
         });
     if (skipped) {
         skipped->add(noDate);
-        imports::addBadRows(read, *skipped);
+        tesmor::imports::addBadRows(read, *skipped);
     }
     return out;
 }
 
 QCoro::Task<std::vector<SaleRecord>> WholesaleFileParserIsolate::parse(QByteArray bytes, QString name)
 {
-    return imports::runInWorker<std::vector<SaleRecord>>(
+    return tesmor::imports::runInWorker<std::vector<SaleRecord>>(
         [bytes = std::move(bytes), name = std::move(name)] { return WholesaleFileParser::parseFileSync(bytes, name); });
 }

@@ -24,7 +24,7 @@ namespace {
 
 enum Answer { send = 1, save = 2 };
 
-ColorFn errorColor()
+ColorFn draftErrorColor()
 {
     return [](const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; };
 }
@@ -88,7 +88,7 @@ QCoro::Task<std::optional<DraftSubmitChoice>> pickDraftSubmitAction(const QWidge
             h->addWidget(new DsText(QStringLiteral("Učitavam primatelje…"), 13, 500, onSurface(190, 170)), 1);
             areaCol->addWidget(row);
         } else if (s->error()) {
-            auto *t = new DsText(*s->error(), 13, 500, errorColor());
+            auto *t = new DsText(*s->error(), 13, 500, draftErrorColor());
             t->setMaxLines(4);
             areaCol->addWidget(t);
         } else if (s->recipients().isEmpty()) {

@@ -24,11 +24,6 @@
 
 namespace {
 
-ColorFn errorColor()
-{
-    return [](const QWidget *w) { return tesmor::ui::scheme(w).error; };
-}
-
 TesmorMetricChipParams checkbox(const QString &label, bool on, std::function<void()> onTap)
 {
     TesmorMetricChipParams p;

@@ -20,8 +20,8 @@ using tesmor::over;
 using tesmor::withAlpha;
 
 namespace {
-const QColor kOrange = QColor::fromRgba(0xFFE64F12);
-const QColor kRed = QColor::fromRgba(0xFFFF5252);
+const QColor kVisitorsOrange = QColor::fromRgba(0xFFE64F12);
+const QColor kVisitorsRed = QColor::fromRgba(0xFFFF5252);
 
 // The 34 x 34 minus and plus buttons of a counter.
 DsNeuButton *miniIconBtn(const QString &icon, ColorFn tint, const QString &tooltip)
@@ -67,7 +67,7 @@ QWidget *counterPanel(const QString &title, const QString &icon, ColorFn tint, D
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addStretch(1);
-    *minus = miniIconBtn(QStringLiteral("remove"), [](const QWidget *) { return kRed; }, QStringLiteral("Smanji"));
+    *minus = miniIconBtn(QStringLiteral("remove"), [](const QWidget *) { return kVisitorsRed; }, QStringLiteral("Smanji"));
     *plus = miniIconBtn(QStringLiteral("add"), [](const QWidget *w) { return TesmorTokens::iconBrandBlue(w); },
                         QStringLiteral("Povećaj"));
     buttons->addWidget(*minus);
@@ -91,8 +91,8 @@ VisitorsCard::VisitorsCard(DailySalesVM *vm, QWidget *parent) : QWidget(parent),
     col->setSpacing(12);
 
     auto *header = dsCardHeader(QStringLiteral("directions_walk"), QStringLiteral("Brojač ulazaka"),
-                                [](const QWidget *) { return kOrange; });
-    m_pill = new NeuPill(QString(), QString(), fixedColor(kOrange));
+                                [](const QWidget *) { return kVisitorsOrange; });
+    m_pill = new NeuPill(QString(), QString(), fixedColor(kVisitorsOrange));
     static_cast<QHBoxLayout *>(header->layout())->addWidget(m_pill);
     col->addWidget(header);
 
@@ -124,9 +124,9 @@ VisitorsCard::VisitorsCard(DailySalesVM *vm, QWidget *parent) : QWidget(parent),
     resetLook.icon = QStringLiteral("restart_alt");
     resetLook.label = QStringLiteral("Resetiraj");
     resetLook.depths = {0, -3.2, 4.5, 3.5};
-    resetLook.fill = [](const QWidget *w, bool) { return over(withAlpha(kRed, TesmorTokens::isDark(w) ? 18 : 12), neuBase(w)); };
-    resetLook.border = [](const QWidget *w, bool) { return withAlpha(kRed, TesmorTokens::isDark(w) ? 85 : 70); };
-    resetLook.iconColor = [](const QWidget *, bool) { return kRed; };
+    resetLook.fill = [](const QWidget *w, bool) { return over(withAlpha(kVisitorsRed, TesmorTokens::isDark(w) ? 18 : 12), neuBase(w)); };
+    resetLook.border = [](const QWidget *w, bool) { return withAlpha(kVisitorsRed, TesmorTokens::isDark(w) ? 85 : 70); };
+    resetLook.iconColor = [](const QWidget *, bool) { return kVisitorsRed; };
     m_reset = new DsNeuButton(resetLook);
     m_reset->setObjectName(QStringLiteral("ResetVisitorsButton"));
     auto *resetRow = new QHBoxLayout;
@@ -154,7 +154,7 @@ void VisitorsCard::sync()
     if (m_vm->busy())
         m_pill->set(QStringLiteral("Zaključano"), QStringLiteral("lock"), onSurface(170, 155));
     else
-        m_pill->set(QStringLiteral("Aktivno"), QStringLiteral("flash_on"), fixedColor(kOrange));
+        m_pill->set(QStringLiteral("Aktivno"), QStringLiteral("flash_on"), fixedColor(kVisitorsOrange));
 
     const bool busy = m_vm->busy();
     QPointer<DailySalesVM> vm(m_vm);

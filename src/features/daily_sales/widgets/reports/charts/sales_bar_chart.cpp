@@ -10,10 +10,10 @@
 #include <algorithm>
 
 namespace {
-constexpr double kLeftReserve = 44;
-constexpr double kBottomReserve = 26;
+constexpr double kBarLeftReserve = 44;
+constexpr double kBarBottomReserve = 26;
 constexpr double kBarWidth = 16;
-constexpr double kBarRadius = 7;
+constexpr double kBarCornerRadius = 7;
 
 double dayValue(const DailyUi &d) { return d.mp + d.vp; }
 } // namespace
@@ -35,15 +35,15 @@ double SalesBarChart::maxY() const
 
 QRectF SalesBarChart::plotRect() const
 {
-    return QRectF(kLeftReserve, 8, std::max(0.0, width() - kLeftReserve - 4),
-                  std::max(0.0, height() - kBottomReserve - 8));
+    return QRectF(kBarLeftReserve, 8, std::max(0.0, width() - kBarLeftReserve - 4),
+                  std::max(0.0, height() - kBarBottomReserve - 8));
 }
 
 int SalesBarChart::indexAt(const QPointF &pos) const
 {
     const int n = m_stats.daily.size();
     const QRectF plot = plotRect();
-    if (n == 0 || !plot.adjusted(0, 0, 0, kBottomReserve).contains(pos))
+    if (n == 0 || !plot.adjusted(0, 0, 0, kBarBottomReserve).contains(pos))
         return -1;
     const int i = int((pos.x() - plot.left()) / plot.width() * n);
     return std::clamp(i, 0, n - 1);
@@ -111,13 +111,13 @@ void SalesBarChart::paintEvent(QPaintEvent *)
         const double bw = std::min(kBarWidth, plot.width() / n * 0.8);
         const QRectF back(cx - bw / 2, plot.top(), bw, plot.height());
         p.setBrush(textColor(d ? 18 : 14));
-        p.drawRoundedRect(back, std::min(kBarRadius, bw / 2), std::min(kBarRadius, bw / 2));
+        p.drawRoundedRect(back, std::min(kBarCornerRadius, bw / 2), std::min(kBarCornerRadius, bw / 2));
 
         const double sum = dayValue(day);
         const double top = plot.bottom() - sum * t / my * plot.height();
         const QRectF bar(cx - bw / 2, top, bw, plot.bottom() - top);
         QPainterPath clip;
-        clip.addRoundedRect(bar, std::min(kBarRadius, bw / 2), std::min(kBarRadius, bw / 2));
+        clip.addRoundedRect(bar, std::min(kBarCornerRadius, bw / 2), std::min(kBarCornerRadius, bw / 2));
         if (sum > 0) {
             const double split = plot.bottom() - day.mp * t / my * plot.height();
             p.save();

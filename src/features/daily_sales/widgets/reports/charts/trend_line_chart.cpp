@@ -11,8 +11,8 @@
 #include <cmath>
 
 namespace {
-constexpr double kLeftReserve = 46;
-constexpr double kBottomReserve = 26;
+constexpr double kTrendLeftReserve = 46;
+constexpr double kTrendBottomReserve = 26;
 constexpr double kTouchDistance = 10;
 
 // A smooth curve through the points (cardinal spline turned into cubic pieces).
@@ -64,8 +64,8 @@ double TrendLineChart::visToY(qint64 v) const
 
 QRectF TrendLineChart::plotRect() const
 {
-    return QRectF(kLeftReserve, 8, std::max(0.0, width() - kLeftReserve - 8),
-                  std::max(0.0, height() - kBottomReserve - 8));
+    return QRectF(kTrendLeftReserve, 8, std::max(0.0, width() - kTrendLeftReserve - 8),
+                  std::max(0.0, height() - kTrendBottomReserve - 8));
 }
 
 double TrendLineChart::xOf(int i) const
