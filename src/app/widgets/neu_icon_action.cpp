@@ -24,7 +24,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         // The icon of an icon box: 2 deep. Embossed as deep as the theme (6),
         // its light and dark copies stood a pixel apart and blurred it.
-        NeuPaint::embossedIcon(p, rect(), m_owner->icon(), 20, secondary(this), kIconDepth, 0.25, dark(this));
+        NeuPaint::embossedIcon(p, rect(), m_owner->icon(), 20, m_owner->iconColor(), kIconDepth, 0.25, dark(this));
     }
 
 private:
@@ -64,3 +64,11 @@ double NeuIconAction::targetDepth() const
         return 0;
     return pressed() ? -4 * 0.5 : 4;
 }
+
+void NeuIconAction::setIconColor(ColorFn color)
+{
+    m_iconColor = std::move(color);
+    update();
+}
+
+QColor NeuIconAction::iconColor() const { return m_iconColor ? m_iconColor(this) : secondary(this); }

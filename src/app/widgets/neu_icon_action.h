@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/ds_color.h"
 #include "app/widgets/neu_tap_surface.h"
 
 #include <QString>
@@ -12,9 +13,14 @@ public:
                   QWidget *parent = nullptr);
     void setIcon(const QString &icon);
     QString icon() const { return m_icon; }
+    // The icon's colour, read at each paint; the theme's secondary colour
+    // unless set (a destructive action takes the error colour).
+    void setIconColor(ColorFn color);
+    QColor iconColor() const;
     double targetDepth() const;
 
 private:
     QString m_icon;
     double m_size;
+    ColorFn m_iconColor;
 };

@@ -1,5 +1,7 @@
 #include "app/widgets/analysis/sales_import_card.h"
 
+#include "app/widgets/ds_color.h"
+
 #include "core/sales/sale_models.h"
 
 #include "app/theme/tesmor_neu_plus.h"
@@ -144,6 +146,7 @@ QWidget *SalesImportCard::tile(const Tile &t)
     if (t.id > 0) {
         auto *del = new NeuIconAction(QStringLiteral("delete_outline"), QStringLiteral("Obriši import"),
                                       [this, t] { tesmor::fireAndForget(confirmDelete(t), "import delete"); }, 30);
+        del->setIconColor(errorColor());
         m_deleteButtons << del;
         top->addWidget(del, 0, 1, 2, 1, Qt::AlignRight | Qt::AlignTop);
     }

@@ -1,8 +1,10 @@
 // The analysis cards on their own: the import card's history strip, the
 // sales table's pager and sort requests, the top list's chips and texts and
 // the period banner. Each shot is written to $TESMOR_TEST_OUTPUT.
+#include "app/widgets/ds_color.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "app/widgets/analysis/analysis_widgets.h"
@@ -206,6 +208,9 @@ private slots:
         // The button has its whole size inside its tile, not a sliver of it.
         QTRY_COMPARE(del->size(), del->sizeHint());
         QVERIFY(del->faceRect().width() >= 30 && del->faceRect().height() >= 30);
+        // A destructive action: its icon takes the error colour, not the secondary one.
+        QCOMPARE(del->iconColor(), errorColor()(del));
+        QVERIFY(del->iconColor() != tesmor::ui::secondary(del));
         QWidget *tileFrame = del->parentWidget()->parentWidget();
         QVERIFY(QRect(QPoint(0, 0), tileFrame->size()).contains(QRect(del->mapTo(tileFrame, QPoint(0, 0)), del->size())));
         userClickCentre(del, del->faceRect());
