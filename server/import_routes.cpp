@@ -3,22 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <openssl/sha.h>
 
 namespace imports {
 
 namespace {
-
-std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
-
-const Json &member(const Json &o, const char *key)
-{
-    static const Json null;
-    if (!o.is_object())
-        return null;
-    const auto it = o.find(key);
-    return it == o.end() ? null : *it;
-}
 
 // The rules of an import's state: an import is "open" while its chunks
 // arrive, "done" once finalized (only these are seen), and "superseded" when
@@ -78,20 +66,6 @@ bool isSha256Hex(const Json &v)
     const std::string &s = v.get_ref<const std::string &>();
     return s.size() == 64 &&
            std::all_of(s.begin(), s.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::string sha256Hex(std::string_view bytes)
-{
-    unsigned char md[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), md);
-    static const char *hex = "0123456789abcdef";
-    std::string out;
-    out.reserve(2 * sizeof md);
-    for (unsigned char c : md) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
 }
 
 // ---- chunks sent again
@@ -331,7 +305,7 @@ private:
         if (m_skip)
             return true;
         if (m_depth == 1 && m_key == "import_id")
-            m_out.importId = wholeIn(v, 1, 1LL << 53);
+            m_out.importId = wholeIn(v, 1, kMaxId);
         else if (m_depth == 1 && m_key == "records")
             m_out.hasRecords = false;
         else if (m_depth == 2 && m_inRecords)
@@ -600,7 +574,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                    abandoned);
             return db.insert("INSERT INTO " + kind.imports() +
                                  "(doc_name, doc_sha256, uploaded_at_utc, state) VALUES(?, ?, ?, ?)",
-                             {name, digest, utcNow(), kOpen});
+                             {name, digest, utcNowText(), kOpen});
         });
         sendOk(res, Json{{"import_id", id}});
     });
@@ -617,7 +591,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return sendError(res, 413, "Previše redaka u jednom dijelu");
         const long long id = *chunk.importId;
         const std::string digest = sha256Hex(req.body);
-        const std::string now = utcNow();
+        const std::string now = utcNowText();
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             if (const auto refusal = refusalFor(db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {id})))
                 return {refusal->status, refusal->error, {}};
@@ -648,7 +622,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     }, 16u * 1024 * 1024);
 
     ctx.route("GET", prefix + "_import_finalize.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
-        const auto id = wholeIn(param(req, "import_id"), 1, 1LL << 53);
+        const auto id = wholeIn(param(req, "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
@@ -684,7 +658,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
 
     ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind](const httplib::Request &req,
                                                                    httplib::Response &res) {
-        const auto id = wholeIn(member(requestJson(req), "import_id"), 1, 1LL << 53);
+        const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
         const bool found = inTransaction(db, [&] {

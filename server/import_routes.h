@@ -57,7 +57,6 @@ std::optional<DateRange> rangeOf(const httplib::Request &req, httplib::Response 
 // A SHA-256 written as 64 lower-case hexadecimal digits (a file's digest as
 // the client sends it).
 bool isSha256Hex(const Json &v);
-std::string sha256Hex(std::string_view bytes);
 
 // ---- chunks sent again
 

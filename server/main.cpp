@@ -337,10 +337,9 @@ int main(int argc, char **argv)
     http.set_read_timeout(2, 0);
     http.set_write_timeout(5, 0);
     ServerContext ctx(http, db, cfg);
-    auto &routes = routeInstallers();
     // Route installers create their tables first; seeders then fill a new database.
     try {
-        for (auto &[order, install] : routes)
+        for (const auto &install : routeInstallers())
             install(ctx);
     } catch (const std::logic_error &e) {
         std::cerr << e.what() << "\n";
@@ -351,10 +350,8 @@ int main(int argc, char **argv)
             std::cout << r.method << " " << r.path << " " << rightName(r.right) << "\n";
         return 0;
     }
-    auto &seeds = seeders();
-    std::stable_sort(seeds.begin(), seeds.end(), [](auto &a, auto &b) { return a.first < b.first; });
     if (fresh) {
-        for (auto &[order, seed] : seeds)
+        for (const auto &seed : seeders())
             seed(db, cfg);
     }
     // Readers get connections of their own once the tables exist.

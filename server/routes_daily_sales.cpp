@@ -1,5 +1,6 @@
 // Daily takings: manual day records, visitor counters, the QMR and wholesale
 // day totals, report recipients, the report upload and the data wipe.
+#include "import_routes.h"
 #include "server.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 #include <regex>
 
 namespace {
-
-using namespace std::chrono;
 
 // A finite amount from a JSON number; nullopt otherwise.
 std::optional<double> amount(const Json &v)
@@ -41,7 +40,8 @@ Json recordJson(const Db::Row &r)
     return o;
 }
 
-std::string utcNow() { return utcNowText("%Y-%m-%dT%H:%M:%SZ"); }
+// When a record was saved, for one that does not say.
+std::string savedAtUtcNow() { return utcNowText("%Y-%m-%dT%H:%M:%SZ"); }
 
 bool isAdmin(ServerContext &ctx, const httplib::Request &req)
 {
@@ -98,20 +98,11 @@ TESMOR_ROUTES(daily_sales)
     for (const char *col : {"quantity", "profit", "margin", "vat", "base", "cost"})
         addColumnIfMissing(ctx.db, "wholesale_daily", col, "REAL");
 
-    auto rangeOf = [](const httplib::Request &req, httplib::Response &res, std::string &from, std::string &to) {
-        from = param(req, "from");
-        to = param(req, "to");
-        if (!isDate(from) || !isDate(to)) {
-            sendError(res, 400, "Neispravan raspon datuma");
-            return false;
-        }
-        return true;
-    };
-
-    ctx.route("GET", "/daily_sales_list.php", [&ctx, rangeOf](const httplib::Request &req, httplib::Response &res) {
-        std::string from, to;
-        if (!rangeOf(req, res, from, to))
+    ctx.route("GET", "/daily_sales_list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const auto range = imports::rangeOf(req, res);
+        if (!range)
             return;
+        const std::string &from = range->from, &to = range->to;
         Json out = Json::array();
         for (const auto &r : ctx.db.query(std::string("SELECT ") + kRecordColumns +
                                               " FROM daily_sales WHERE date BETWEEN ? AND ? ORDER BY date, shift",
@@ -132,19 +123,21 @@ TESMOR_ROUTES(daily_sales)
         sendOk(res, out);
     });
 
-    ctx.route("GET", "/daily_sales_qmr_daily.php", [&ctx, rangeOf](const httplib::Request &req, httplib::Response &res) {
-        std::string from, to;
-        if (!rangeOf(req, res, from, to))
+    ctx.route("GET", "/daily_sales_qmr_daily.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const auto range = imports::rangeOf(req, res);
+        if (!range)
             return;
+        const std::string &from = range->from, &to = range->to;
         sendOk(res, ctx.db.query("SELECT date, ukupno, broj_transakcija FROM qmr_daily WHERE date BETWEEN ? AND ? "
                                  "ORDER BY date",
                                  {from, to}));
     });
 
-    ctx.route("GET", "/wholesale_daily.php", [&ctx, rangeOf](const httplib::Request &req, httplib::Response &res) {
-        std::string from, to;
-        if (!rangeOf(req, res, from, to))
+    ctx.route("GET", "/wholesale_daily.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const auto range = imports::rangeOf(req, res);
+        if (!range)
             return;
+        const std::string &from = range->from, &to = range->to;
         // Without excluded documents unless asked for them.
         const bool withExcluded = param(req, "include_excluded", "0") == "1";
         const std::string figures = ", count, COALESCE(quantity, 0) AS quantity, profit, margin, vat, base, cost";
@@ -183,7 +176,7 @@ TESMOR_ROUTES(daily_sales)
         values.push_back(*jutro);
         values.push_back(*popodne);
         const Json saved = b.value("saved_at_utc", Json());
-        values.push_back(saved.is_string() && !saved.get<std::string>().empty() ? saved : Json(utcNow()));
+        values.push_back(saved.is_string() && !saved.get<std::string>().empty() ? saved : Json(savedAtUtcNow()));
         Db::Transaction tx(ctx.db);
         ctx.db.run(std::string("INSERT OR REPLACE INTO daily_sales(") + kRecordColumns +
                        ") VALUES(?,?,?,?,?,?,?,?,?,?,?)",
@@ -235,10 +228,7 @@ TESMOR_ROUTES(daily_sales)
         const Json b = requestJson(req);
         if (!b.is_object() || !b.value("email", Json()).is_string())
             return std::string();
-        std::string e = b["email"].get<std::string>();
-        const auto first = e.find_first_not_of(" \t\r\n");
-        const auto last = e.find_last_not_of(" \t\r\n");
-        return first == std::string::npos ? std::string() : e.substr(first, last - first + 1);
+        return trimmedBlanks(b["email"].get<std::string>());
     };
 
     ctx.route("POST", "/daily_sales_recipients.php", [&ctx, emailOf](const httplib::Request &req, httplib::Response &res) {
@@ -320,10 +310,10 @@ TESMOR_ROUTES(daily_sales)
 // documents come on weekdays.
 TESMOR_SEED(daily_sales, 20)
 {
+    using namespace std::chrono;
     (void)cfg;
     std::mt19937 rng(20240501);
     std::uniform_real_distribution<double> noise(0.85, 1.15);
-    auto money = [](double v) { return std::round(v * 100.0) / 100.0; };
     const sys_days today{localToday()};
     std::lock_guard lock(db.mutex());
     db.exec("BEGIN");

@@ -2,6 +2,7 @@
 // visitors (from the daily takings tables), the stock counts (from the stock
 // figures), the best sellers of the last 30 days (from the retail lines), a
 // preview of the reorder suggestions and the web shop's synchronisation.
+#include "import_routes.h"
 #include "server.h"
 
 #include <algorithm>
@@ -11,19 +12,16 @@
 
 namespace {
 
-using namespace std::chrono;
-
-double money(double v) { return std::round(v * 100.0) / 100.0; }
-
-double realOf(const Json &v) { return v.is_number() ? v.get<double>() : 0.0; }
-long long wholeOf(const Json &v) { return v.is_number() ? v.get<long long>() : 0; }
+// A figure of a summing query's row; 0 where it summed no rows (null).
+double realOrZero(const Json &v) { return v.is_number() ? v.get<double>() : 0.0; }
+long long wholeOrZero(const Json &v) { return v.is_number() ? v.get<long long>() : 0; }
 
 // This week, Monday to Sunday, around today.
-std::pair<sys_days, sys_days> thisWeek(sys_days today)
+std::pair<std::chrono::sys_days, std::chrono::sys_days> thisWeek(std::chrono::sys_days today)
 {
-    const unsigned iso = weekday{today}.iso_encoding(); // Monday 1 .. Sunday 7
-    const sys_days monday = today - days{int(iso) - 1};
-    return {monday, monday + days{6}};
+    const unsigned iso = std::chrono::weekday{today}.iso_encoding(); // Monday 1 .. Sunday 7
+    const std::chrono::sys_days monday = today - std::chrono::days{int(iso) - 1};
+    return {monday, monday + std::chrono::days{6}};
 }
 
 // The list calls' "limit": 6 unless given, held within 1..50.
@@ -36,12 +34,12 @@ long long limitOf(const httplib::Request &req)
 constexpr const char *kDayMoney = "SUM(rosvika_mp + melvira_mp + web_mp) AS mp, "
                                   "SUM(rosvika_vp + melvira_vp + web_vp) AS vp";
 
-Json salesSection(Db &db, sys_days today)
+Json salesSection(Db &db, std::chrono::sys_days today)
 {
     const auto [monday, sunday] = thisWeek(today);
-    const std::string day = dateText(year_month_day{today});
-    const std::string from = dateText(year_month_day{monday});
-    const std::string to = dateText(year_month_day{sunday});
+    const std::string day = dateText(std::chrono::year_month_day{today});
+    const std::string from = dateText(std::chrono::year_month_day{monday});
+    const std::string to = dateText(std::chrono::year_month_day{sunday});
     const auto t = db.one(std::string("SELECT ") + kDayMoney + " FROM daily_sales WHERE date = ?", {day});
     const auto w = db.one(std::string("SELECT ") + kDayMoney +
                               ", COUNT(DISTINCT date) AS days FROM daily_sales WHERE date BETWEEN ? AND ?",
@@ -50,8 +48,8 @@ Json salesSection(Db &db, sys_days today)
     const auto wv = db.one("SELECT SUM(jutro) AS jutro, SUM(poslijepodne) AS poslijepodne FROM daily_sales_visitors "
                            "WHERE date BETWEEN ? AND ?",
                            {from, to});
-    const double todayMp = money(realOf(t->at("mp"))), todayVp = money(realOf(t->at("vp")));
-    const double weekMp = money(realOf(w->at("mp"))), weekVp = money(realOf(w->at("vp")));
+    const double todayMp = money(realOrZero(t->at("mp"))), todayVp = money(realOrZero(t->at("vp")));
+    const double weekMp = money(realOrZero(w->at("mp"))), weekVp = money(realOrZero(w->at("vp")));
     return Json{{"today_date", day},
                 {"today_mp", todayMp},
                 {"today_vp", todayVp},
@@ -62,10 +60,10 @@ Json salesSection(Db &db, sys_days today)
                 {"week_workdays", w->at("days")},
                 {"week_from", from},
                 {"week_to", to},
-                {"visitors_today_jutro", tv ? wholeOf(tv->at("jutro")) : 0},
-                {"visitors_today_poslijepodne", tv ? wholeOf(tv->at("poslijepodne")) : 0},
-                {"visitors_week_jutro", wholeOf(wv->at("jutro"))},
-                {"visitors_week_poslijepodne", wholeOf(wv->at("poslijepodne"))}};
+                {"visitors_today_jutro", tv ? wholeOrZero(tv->at("jutro")) : 0},
+                {"visitors_today_poslijepodne", tv ? wholeOrZero(tv->at("poslijepodne")) : 0},
+                {"visitors_week_jutro", wholeOrZero(wv->at("jutro"))},
+                {"visitors_week_poslijepodne", wholeOrZero(wv->at("poslijepodne"))}};
 }
 
 Json stockSection(Db &db)
@@ -88,16 +86,16 @@ Json stockSection(Db &db)
     const auto s = db.one("SELECT COUNT(*) AS n FROM suppliers");
     return Json{{"items_total", k->at("items")},
                 {"suppliers_total", s->at("n")},
-                {"need_total_lines", wholeOf(k->at("need"))},
+                {"need_total_lines", wholeOrZero(k->at("need"))},
                 {"need_by_class", needByClass},
-                {"critical_a", wholeOf(k->at("critical"))}};
+                {"critical_a", wholeOrZero(k->at("critical"))}};
 }
 
 Json rollupSection(Db &db)
 {
     const auto remaining = db.one("SELECT COUNT(*) AS n FROM stock_figures WHERE dirty = 1")->at("n");
     const auto job = db.one("SELECT last_error FROM stock_rollup WHERE job = 'sku_rollup'");
-    return Json{{"running", wholeOf(remaining) > 0},
+    return Json{{"running", wholeOrZero(remaining) > 0},
                 {"remaining_dirty", remaining},
                 {"processing_count", 0},
                 {"ttl_sec", 0},
@@ -112,19 +110,7 @@ Json syncSection(Db &db)
         return Json{{"last_sync_utc", nullptr}, {"age_sec", nullptr}, {"ok", false}};
     return Json{{"last_sync_utc", row->at("last_sync_utc")},
                 {"age_sec", row->at("age")},
-                {"ok", wholeOf(row->at("ok")) != 0}};
-}
-
-// The "from" and "to" of a series request; false (and a 400 answer) when
-// either is no date.
-bool rangeOf(const httplib::Request &req, httplib::Response &res, std::string &from, std::string &to)
-{
-    from = param(req, "from");
-    to = param(req, "to");
-    if (isDate(from) && isDate(to))
-        return true;
-    sendError(res, 400, "Neispravan raspon datuma");
-    return false;
+                {"ok", wholeOrZero(row->at("ok")) != 0}};
 }
 
 } // namespace
@@ -138,7 +124,7 @@ TESMOR_ROUTES(dashboard)
     Db &db = ctx.db;
 
     ctx.route("GET", "/overview.php", [&db](const httplib::Request &, httplib::Response &res) {
-        const sys_days today{localToday()};
+        const std::chrono::sys_days today{localToday()};
         sendOk(res, Json{{"as_of_utc", utcNowText("%Y-%m-%dT%H:%M:%SZ")},
                          {"wc_sync", syncSection(db)},
                          {"sales", salesSection(db, today)},
@@ -147,37 +133,39 @@ TESMOR_ROUTES(dashboard)
     });
 
     ctx.route("GET", "/sales_week_series.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        std::string from, to;
-        if (!rangeOf(req, res, from, to))
+        const auto range = imports::rangeOf(req, res);
+        if (!range)
             return;
+        const std::string &from = range->from, &to = range->to;
         Json points = Json::array();
         for (const auto &r : db.query(std::string("SELECT date, ") + kDayMoney +
                                           " FROM daily_sales WHERE date BETWEEN ? AND ? GROUP BY date ORDER BY date",
                                       {from, to})) {
-            const double mp = money(realOf(r.at("mp"))), vp = money(realOf(r.at("vp")));
+            const double mp = money(realOrZero(r.at("mp"))), vp = money(realOrZero(r.at("vp")));
             points.push_back(Json{{"date", r.at("date")}, {"mp", mp}, {"vp", vp}, {"total", money(mp + vp)}});
         }
         sendOk(res, Json{{"from", from}, {"to", to}, {"points", std::move(points)}});
     });
 
     ctx.route("GET", "/visitors_week_series.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        std::string from, to;
-        if (!rangeOf(req, res, from, to))
+        const auto range = imports::rangeOf(req, res);
+        if (!range)
             return;
+        const std::string &from = range->from, &to = range->to;
         Json points = Json::array();
         for (const auto &r : db.query("SELECT date, jutro, poslijepodne FROM daily_sales_visitors "
                                       "WHERE date BETWEEN ? AND ? ORDER BY date",
                                       {from, to})) {
-            const long long j = wholeOf(r.at("jutro")), p = wholeOf(r.at("poslijepodne"));
+            const long long j = wholeOrZero(r.at("jutro")), p = wholeOrZero(r.at("poslijepodne"));
             points.push_back(Json{{"date", r.at("date")}, {"jutro", j}, {"poslijepodne", p}, {"total", j + p}});
         }
         sendOk(res, Json{{"from", from}, {"to", to}, {"points", std::move(points)}});
     });
 
     ctx.route("GET", "/top_items.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const sys_days today{localToday()};
-        const std::string from = dateText(year_month_day{today - days{29}});
-        const std::string to = dateText(year_month_day{today});
+        const std::chrono::sys_days today{localToday()};
+        const std::string from = dateText(std::chrono::year_month_day{today - std::chrono::days{29}});
+        const std::string to = dateText(std::chrono::year_month_day{today});
         Json items = Json::array();
         for (const auto &r : db.query("SELECT sku, MAX(product_name) AS naziv, ROUND(SUM(revenue), 2) AS value "
                                       "FROM sales_lines WHERE date BETWEEN ? AND ? GROUP BY sku "
@@ -197,7 +185,7 @@ TESMOR_ROUTES(dashboard)
                  "COALESCE(f.class_abc, 'Z'), f.suggested_qty DESC, f.sku LIMIT ?",
                  {limitOf(req)})) {
             Json row = r;
-            row["urgent_flag"] = wholeOf(r.at("urgent_flag")) != 0;
+            row["urgent_flag"] = wholeOrZero(r.at("urgent_flag")) != 0;
             items.push_back(std::move(row));
         }
         sendOk(res, Json{{"items", std::move(items)}});

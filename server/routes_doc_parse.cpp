@@ -100,7 +100,7 @@ private:
     std::string m_name;
 };
 
-std::string trimmed(const std::string &s)
+std::string trimmedDocText(const std::string &s)
 {
     const auto b = s.find_first_not_of(" \t\r\n\f\v");
     if (b == std::string::npos)
@@ -119,7 +119,7 @@ std::string replaced(std::string s, const std::string &from, const std::string &
 Json hrNumber(const std::string &text)
 {
     std::string t;
-    for (char c : trimmed(text))
+    for (char c : trimmedDocText(text))
         if (c != '.')
             t += c == ',' ? '.' : c;
     if (t.empty())
@@ -137,7 +137,7 @@ std::vector<std::string> linesOf(const std::string &text)
     size_t start = 0;
     while (start <= text.size()) {
         const size_t nl = text.find('\n', start);
-        const std::string line = trimmed(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        const std::string line = trimmedDocText(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
         if (!line.empty())
             out.push_back(line);
         if (nl == std::string::npos)
@@ -160,7 +160,7 @@ Json profileRow(const Json &row)
 // The profile's reading of the text; throws PatternError.
 Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
 {
-    const auto text = [&](const char *k) { return trimmed(profile.value(k, std::string())); };
+    const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
     const std::string uom = text("uom_regex").empty() ? "[A-ZČĆŽŠĐ\\.]{2,6}" : text("uom_regex");
     const std::string num = text("number_regex").empty() ? "(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"
                                                          : text("number_regex");
@@ -196,8 +196,8 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
     Json customer{{"name", nullptr}, {"oib", nullptr}};
     for (const std::string &line : lines) {
         if (line.rfind("Kupac:", 0) == 0) {
-            const std::string rest = trimmed(line.substr(6));
-            customer["name"] = trimmed(rest.substr(0, rest.find(',')));
+            const std::string rest = trimmedDocText(line.substr(6));
+            customer["name"] = trimmedDocText(rest.substr(0, rest.find(',')));
             if (oib.find(line))
                 customer["oib"] = oib.group(1);
         } else if (vendor["oib"].is_null() && oib.find(line)) {
@@ -232,7 +232,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
                 break;
             if ((ignore && ignore->find(line)) || !row.find(line))
                 continue;
-            Json item{{"code", row.named("code")}, {"name", trimmed(row.named("name"))}, {"uom", row.named("uom")}};
+            Json item{{"code", row.named("code")}, {"name", trimmedDocText(row.named("name"))}, {"uom", row.named("uom")}};
             for (const char *k : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent",
                                   "discount_amount", "line_total"})
                 item[k] = hrNumber(row.named(k));
@@ -373,7 +373,7 @@ TESMOR_ROUTES(doc_parse)
         if (!body.is_object() || !body.value("raw_text", Json()).is_string())
             return sendError(res, 400, "Nedostaje raw_text");
         const std::string raw = body["raw_text"].get<std::string>();
-        const std::string key = trimmed(body.value("vendor_key", Json("")).is_string()
+        const std::string key = trimmedDocText(body.value("vendor_key", Json("")).is_string()
                                             ? body.value("vendor_key", std::string())
                                             : param(req, "vendor_key"));
         const bool includeRaw = body.value("include_raw", Json("")) == Json("1") || param(req, "include_raw") == "1";
@@ -384,7 +384,7 @@ TESMOR_ROUTES(doc_parse)
                     chosen = profileRow(*row);
             } else {
                 for (const Json &row : db.query("SELECT * FROM doc_parse_profiles WHERE enabled = 1 ORDER BY id")) {
-                    const std::string detect = trimmed(row["detect_regex"].is_string()
+                    const std::string detect = trimmedDocText(row["detect_regex"].is_string()
                                                            ? row["detect_regex"].get<std::string>()
                                                            : std::string());
                     if (detect.empty())

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr long long kMaxId = 1LL << 53;
 constexpr size_t kMaxOrderLines = 5000;
 constexpr size_t kMaxRecipients = 50;
 constexpr size_t kMaxOrderAttachmentBytes = 10u * 1024 * 1024;
@@ -27,14 +26,6 @@ std::string localNow()
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
-}
-
-std::string trimmed(std::string s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
 }
 
 // The text and number members of an order line with their limits; a line
@@ -91,9 +82,9 @@ std::optional<std::vector<std::string>> recipientsOf(const Json &list)
         return std::nullopt;
     std::vector<std::string> out;
     for (const Json &r : list) {
-        if (!r.is_string() || !isEmail(trimmed(r.get<std::string>())))
+        if (!r.is_string() || !isEmail(trimmedBlanks(r.get<std::string>())))
             return std::nullopt;
-        out.push_back(trimmed(r.get<std::string>()));
+        out.push_back(trimmedBlanks(r.get<std::string>()));
     }
     return out;
 }
@@ -328,7 +319,7 @@ TESMOR_ROUTES(orders)
                 return sendError(res, 400, "Privitak je prazan");
             if (file.content.size() > kMaxOrderAttachmentBytes)
                 return sendError(res, 413, "Privitak je prevelik");
-            std::string name = trimmed(field("attachment_name"));
+            std::string name = trimmedBlanks(field("attachment_name"));
             if (name.empty())
                 name = file.filename;
             // Only the last part of a name: the mail never names a path.
@@ -441,8 +432,8 @@ TESMOR_ROUTES(orders)
         const Json rt = body.value("reply_to", Json::array());
         if (rt.is_array())
             for (const Json &a : rt)
-                if (a.is_string() && isEmail(trimmed(a.get<std::string>())))
-                    replyTo.push_back(trimmed(a.get<std::string>()));
+                if (a.is_string() && isEmail(trimmedBlanks(a.get<std::string>())))
+                    replyTo.push_back(trimmedBlanks(a.get<std::string>()));
         const auto supplierName = textOf(body, "supplier_name", 300), subjectText = textOf(body, "subject", 300),
                    message = textOf(body, "message", 5000), standard = textOf(body, "standard_request_text", 2000);
         if (!supplierName || !subjectText || !message || !standard)

@@ -18,10 +18,6 @@
 
 namespace {
 
-std::string nowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
-
-constexpr long long kMaxId = 1LL << 53;
-
 Json nullIfEmpty(const std::string &s) { return s.empty() ? Json() : Json(s); }
 
 // A name compared without case: ASCII, Latin-1 and Latin Extended-A capitals
@@ -425,7 +421,7 @@ TESMOR_ROUTES(ponude)
             "last_modified_by_user_id, created_at, last_modified_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             {broj, *kupac, nullIfEmpty(*dobavljac), dobavljacId ? Json(*dobavljacId) : Json(),
              primkeId ? Json(*primkeId) : Json(), nullIfEmpty(*oib), nullIfEmpty(*mjesto), nullIfEmpty(*source),
-             nullIfEmpty(*veza), datum, *dani, nullIfEmpty(*napomena), uid, uid, nowText(), nowText()});
+             nullIfEmpty(*veza), datum, *dani, nullIfEmpty(*napomena), uid, uid, utcNowText(), utcNowText()});
         int rb = 0;
         for (auto &r : rows) {
             r.insert(r.begin(), Json(++rb));
@@ -474,7 +470,7 @@ TESMOR_ROUTES(ponude)
         }
         db.run("UPDATE ponude SET dani_valjanja = ?, napomena = ?, last_modified_by_user_id = ?, "
                "last_modified_at = ? WHERE id = ?",
-               {*dani, nullIfEmpty(*napomena), uid, nowText(), *id});
+               {*dani, nullIfEmpty(*napomena), uid, utcNowText(), *id});
         recomputeTotals(db, *id);
         publishChange(db, "ponude", std::to_string(*id));
         tx.commit();
@@ -493,7 +489,7 @@ TESMOR_ROUTES(ponude)
             return;
         Db::Transaction tx(db);
         if (db.run("UPDATE ponude SET prihvacena = ?, last_modified_by_user_id = ?, last_modified_at = ? WHERE id = ?",
-                   {*acc, ctx.session(req)->userId, nowText(), *id}) != 1)
+                   {*acc, ctx.session(req)->userId, utcNowText(), *id}) != 1)
             return sendError(res, 404, "Ponuda ne postoji");
         publishChange(db, "ponude", std::to_string(*id));
         tx.commit();
@@ -720,7 +716,7 @@ TESMOR_ROUTES(ponude)
         if (!p)
             return sendError(res, 400, "Neispravan OIB ili e-mail");
         db.run("INSERT OR IGNORE INTO primke_supplier_emails(oib, email, created_at) VALUES(?, ?, ?)",
-               {p->first, p->second, nowText()});
+               {p->first, p->second, utcNowText()});
         sendOk(res);
     });
     ctx.route("DELETE", "/primke_supplier_emails.php",
@@ -758,7 +754,7 @@ TESMOR_ROUTES(ponude)
             return sendError(res, 400, "Naziv je obavezan");
         Db::Transaction tx(db);
         const long long id = db.insert("INSERT INTO ponude_artikli(sifra, naziv, created_at) VALUES(?, ?, ?)",
-                                       {f->first, f->second, nowText()});
+                                       {f->first, f->second, utcNowText()});
         publishChange(db, "artikli", std::to_string(id));
         tx.commit();
         sendOk(res, Json{{"id", id}});
@@ -806,7 +802,7 @@ TESMOR_ROUTES(ponude)
                 return sendError(res, 400, std::string("Neispravna cijena: ") + r.key);
             args.push_back(*v);
         }
-        args.push_back(nowText());
+        args.push_back(utcNowText());
         Db::Transaction tx(db);
         if (!db.one("SELECT id FROM ponude_artikli WHERE id = ?", {*id}))
             return sendError(res, 404, "Artikl ne postoji");
@@ -915,7 +911,7 @@ TESMOR_ROUTES(ponude)
             db, "SELECT broj_dokumenta AS broj FROM povrat_robe WHERE substr(datum, 1, 4) = ?", "PR-", year);
         const long long id = db.insert("INSERT INTO povrat_robe(broj_dokumenta, dobavljac_id, datum, napomena, "
                                        "created_by_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)",
-                                       {broj, *dob, datum, *napomena, ctx.session(req)->userId, nowText()});
+                                       {broj, *dob, datum, *napomena, ctx.session(req)->userId, utcNowText()});
         int rb = 0;
         for (const auto &r : rows)
             db.insert("INSERT INTO povrat_robe_stavke(povrat_id, rb, sifra, naziv, kolicina) VALUES(?, ?, ?, ?, ?)",

@@ -22,15 +22,6 @@
 
 namespace {
 
-const Json &member(const Json &o, const char *key)
-{
-    static const Json null;
-    if (!o.is_object())
-        return null;
-    auto it = o.find(key);
-    return it == o.end() ? null : *it;
-}
-
 // A trimmed text member, nullopt when absent, blank, not text or too long.
 std::optional<std::string> filledText(const Json &o, const char *key, size_t maxLen = 500)
 {
@@ -38,7 +29,8 @@ std::optional<std::string> filledText(const Json &o, const char *key, size_t max
     return t && !t->empty() ? t : std::nullopt;
 }
 
-std::string likeOf(const std::string &q)
+// The LIKE pattern of a search: `q` anywhere, ASCII letter case ignored.
+std::string searchLikeOf(const std::string &q)
 {
     std::string lower;
     for (char c : q)
@@ -290,7 +282,7 @@ TESMOR_ROUTES(primke)
         const std::string q = param(req, "q");
         if (q.empty())
             return std::string();
-        const std::string like = likeOf(q);
+        const std::string like = searchLikeOf(q);
         params.insert(params.end(), {like, like, like});
         return std::string(" AND (lower(s.name) LIKE ? ESCAPE '\\' OR lower(COALESCE(s.place, '')) LIKE ? ESCAPE '\\' "
                            "OR COALESCE(s.oib, '') LIKE ? ESCAPE '\\')");
@@ -358,7 +350,7 @@ TESMOR_ROUTES(primke)
         std::vector<Json> params;
         std::string where = std::string(" WHERE ") + kLive;
         if (const std::string q = param(req, "q"); !q.empty()) {
-            const std::string like = likeOf(q);
+            const std::string like = searchLikeOf(q);
             where += " AND (lower(s.name) LIKE ? ESCAPE '\\' OR lower(COALESCE(s.place, '')) LIKE ? ESCAPE '\\' "
                      "OR CAST(l.doc_no AS TEXT) LIKE ? ESCAPE '\\' OR l.doc_date LIKE ? ESCAPE '\\')";
             params.insert(params.end(), {like, like, like, like});
@@ -426,7 +418,7 @@ TESMOR_ROUTES(primke)
         std::vector<Json> params{*supplierId};
         std::string where = std::string(" WHERE ") + kLive + " AND l.supplier_id = ?";
         if (const std::string q = param(req, "q"); !q.empty()) {
-            const std::string like = likeOf(q);
+            const std::string like = searchLikeOf(q);
             where += " AND (lower(l.sku) LIKE ? ESCAPE '\\' OR lower(COALESCE(l.naziv, '')) LIKE ? ESCAPE '\\')";
             params.insert(params.end(), {like, like});
         }
@@ -487,8 +479,8 @@ TESMOR_ROUTES(primke)
                 !rows.is_array() || rows.size() > 5000)
                 return sendError(res, 400, "Neispravan zahtjev (file, chunk, rows)");
             const std::vector<StagedRow> staged = stagedRowsOf(rows);
-            const std::string chunkDigest = imports::sha256Hex(req.body);
-            const std::string sessionKey = imports::sha256Hex(ServerContext::sessionId(req));
+            const std::string chunkDigest = sha256Hex(req.body);
+            const std::string sessionKey = sha256Hex(ServerContext::sessionId(req));
             const auto session = ctx.session(req);
             const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
                 const std::vector<Json> upload{digest, *filename, sessionKey};

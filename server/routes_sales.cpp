@@ -13,8 +13,6 @@
 
 namespace {
 
-using namespace std::chrono;
-
 using imports::lineColumnList;
 using imports::recordOf;
 using imports::rangeOf;
@@ -58,7 +56,7 @@ std::string sortColumn(const std::string &key)
 }
 
 // Summed expressions of the top list; anything else ranks by quantity.
-std::string metricExpr(const std::string &metric)
+std::string retailMetricExpr(const std::string &metric)
 {
     static const std::map<std::string, std::string> metrics{
         {"quantity", "SUM(quantity)"},   {"revenue", "SUM(COALESCE(revenue, 0))"},
@@ -70,13 +68,13 @@ std::string metricExpr(const std::string &metric)
 }
 
 // A range of dates, of one article's lines when `sku` is set.
-struct Range : imports::DateRange
+struct ArticleRange : imports::DateRange
 {
     std::string sku;
 };
 
 // The article and range of one article's queries; answers 400 when unusable.
-std::optional<Range> articleRangeOf(const httplib::Request &req, httplib::Response &res)
+std::optional<ArticleRange> articleRangeOf(const httplib::Request &req, httplib::Response &res)
 {
     const std::string sku = param(req, "sku");
     if (sku.empty() || sku.size() > 100) {
@@ -86,11 +84,11 @@ std::optional<Range> articleRangeOf(const httplib::Request &req, httplib::Respon
     const auto dates = imports::rangeOf(req, res);
     if (!dates)
         return std::nullopt;
-    return Range{*dates, sku};
+    return ArticleRange{*dates, sku};
 }
 
 // One page of lines, optionally of one article and filtered by a search text.
-Json linePage(Db &db, const httplib::Request &req, const Range &range, long long maxPageSize, long long defaultPageSize)
+Json linePage(Db &db, const httplib::Request &req, const ArticleRange &range, long long maxPageSize, long long defaultPageSize)
 {
     const long long page = wholeIn(param(req, "page"), 1, 1'000'000).value_or(1);
     const long long pageSize = wholeIn(param(req, "pageSize"), 1, maxPageSize).value_or(defaultPageSize);
@@ -258,7 +256,7 @@ TESMOR_ROUTES(sales)
             return;
         const long long limit = wholeIn(param(req, "limit"), 1, 100).value_or(10);
         const std::string metric = param(req, "metric", "quantity");
-        const std::string expr = metricExpr(metric);
+        const std::string expr = retailMetricExpr(metric);
         Json rows = Json::array();
         for (auto &r : db.query("SELECT sku, MAX(product_name) AS name, ROUND(" + expr + ", 2) AS value, "
                                 "MAX(jmj) AS jmj, SUM(quantity) AS qty FROM sales_lines "
@@ -275,7 +273,7 @@ TESMOR_ROUTES(sales)
         if (!range)
             return;
         const bool exportAll = param(req, "export") == "1";
-        sendOk(res, linePage(db, req, Range{*range, {}}, exportAll ? 50000 : 500, 10));
+        sendOk(res, linePage(db, req, ArticleRange{*range, {}}, exportAll ? 50000 : 500, 10));
     });
 
     // ---- one article
@@ -381,6 +379,7 @@ TESMOR_SEED(sales, 30)
             }
         }
 
+    using namespace std::chrono;
     const sys_days today{floor<days>(system_clock::now())};
     const sys_days first = today - days{365};
     std::lock_guard lock(db.mutex());

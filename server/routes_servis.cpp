@@ -7,12 +7,10 @@
 
 namespace {
 
-const char *kColumns =
+const char *kServisColumns =
     "id, prodajno_mjesto, datum_predaje, ime, prezime, email, msisdn, proizvodjac, model, serijski_broj, jamstvo, "
     "datum_kupnje, opis_kvara, napomena, ostecenja, oprema, jamstveni_list, pdf_rel_path, pdf_file_name, "
     "pdf_generated_at, created_at, updated_at, created_by_user_id, last_modified_by_user_id";
-
-std::string nowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
 // The text members a route stores, with their longest length. A member of
 // another kind or longer is refused before anything is written.
@@ -146,7 +144,7 @@ TESMOR_ROUTES(servis)
         const auto user = ownUser(ctx, req, res, param(req, "user_id"));
         if (!user)
             return;
-        std::string sql = std::string("SELECT ") + kColumns + " FROM servis_forms WHERE created_by_user_id = ?";
+        std::string sql = std::string("SELECT ") + kServisColumns + " FROM servis_forms WHERE created_by_user_id = ?";
         std::vector<Json> args{*user};
         for (const auto &[name, op] : {std::pair{"from", ">="}, std::pair{"to", "<="}}) {
             const std::string d = param(req, name);
@@ -182,7 +180,7 @@ TESMOR_ROUTES(servis)
         if (!user)
             return;
         const auto id = wholeIn(param(req, "id"), 1, 1'000'000'000'000LL);
-        const auto row = id ? ctx.db.one(std::string("SELECT ") + kColumns +
+        const auto row = id ? ctx.db.one(std::string("SELECT ") + kServisColumns +
                                              " FROM servis_forms WHERE id = ? AND created_by_user_id = ?",
                                          {*id, *user})
                             : std::nullopt;
@@ -207,7 +205,7 @@ TESMOR_ROUTES(servis)
             sendError(res, 400, "Neispravan datum");
             return;
         }
-        const std::string now = nowText();
+        const std::string now = utcNowText();
         const long long id = ctx.db.insert(
             "INSERT INTO servis_forms(prodajno_mjesto, datum_predaje, ime, prezime, email, msisdn, proizvodjac, model, "
             "serijski_broj, jamstvo, datum_kupnje, opis_kvara, napomena, ostecenja, oprema, jamstveni_list, "
@@ -235,7 +233,7 @@ TESMOR_ROUTES(servis)
             id ? ctx.db.run("UPDATE servis_forms SET pdf_file_name = ?, pdf_rel_path = ?, pdf_generated_at = ?, "
                             "updated_at = ?, last_modified_by_user_id = ? WHERE id = ? AND created_by_user_id = ?",
                             {text(body, "pdf_file_name"), text(body, "pdf_rel_path"),
-                             text(body, "pdf_generated_at"), nowText(), *user, *id, *user})
+                             text(body, "pdf_generated_at"), utcNowText(), *user, *id, *user})
                : 0;
         answerOneChanged(res, id, changed);
     });

@@ -25,7 +25,7 @@ std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
     return UserFields{*username, *name, *role, password.is_string() ? password.get<std::string>() : std::string()};
 }
 
-std::optional<long long> idOf(const Json &body)
+std::optional<long long> userIdOf(const Json &body)
 {
     const Json v = body.is_object() ? body.value("id", Json()) : Json();
     if (v.is_number_integer())
@@ -92,7 +92,7 @@ TESMOR_ROUTES(users)
 
     ctx.route("POST", "/users/update.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
-        const auto id = idOf(body);
+        const auto id = userIdOf(body);
         const auto f = userFieldsOf(body, res);
         if (!f)
             return;
@@ -132,7 +132,7 @@ TESMOR_ROUTES(users)
     });
 
     ctx.route("POST", "/users/delete.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        const auto id = idOf(requestJson(req));
+        const auto id = userIdOf(requestJson(req));
         if (!id) {
             sendError(res, 400, "Neispravan zahtjev");
             return;

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <openssl/sha.h>
 #include <regex>
 
 namespace {
@@ -15,19 +14,6 @@ namespace fs = std::filesystem;
 fs::path installerFolder(const ServerConfig &cfg)
 {
     return fs::absolute(cfg.dbPath).parent_path() / "installers";
-}
-
-std::string sha256Hex(const std::string &data)
-{
-    unsigned char md[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char *>(data.data()), data.size(), md);
-    static const char *hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : md) {
-        out += hex[c >> 4];
-        out += hex[c & 15];
-    }
-    return out;
 }
 
 // Letters, digits, "." and "-" only: the text may name a file.
@@ -69,7 +55,7 @@ std::vector<Json> versionArgs(const Json &body)
             optionalText(body, "apk_sha256")};
 }
 
-std::optional<long long> idOf(const Json &body)
+std::optional<long long> versionIdOf(const Json &body)
 {
     const Json v = body.value("id", Json());
     if (v.is_number_integer())
@@ -90,7 +76,7 @@ Json tooLargeAnswer(const ServerConfig &cfg)
                 {"php_post_max_size", limit}};
 }
 
-const char *kColumns = "id, version, release_notes, instructions, link, apk_link, win_sha256, apk_sha256, release_date";
+const char *kVersionColumns = "id, version, release_notes, instructions, link, apk_link, win_sha256, apk_sha256, release_date";
 
 } // namespace
 
@@ -108,12 +94,12 @@ TESMOR_ROUTES(versions)
 
     // Every signed-in client checks for the latest version.
     ctx.route("GET", "/versions/latest.php", [&ctx](const httplib::Request &, httplib::Response &res) {
-        const auto row = ctx.db.one(std::string("SELECT ") + kColumns + " FROM app_versions ORDER BY id DESC LIMIT 1");
+        const auto row = ctx.db.one(std::string("SELECT ") + kVersionColumns + " FROM app_versions ORDER BY id DESC LIMIT 1");
         sendOk(res, row ? *row : Json());
     });
 
     ctx.route("GET", "/versions/list.php", [&ctx](const httplib::Request &, httplib::Response &res) {
-        sendOk(res, Json{{"rows", ctx.db.query(std::string("SELECT ") + kColumns + " FROM app_versions ORDER BY id DESC")}});
+        sendOk(res, Json{{"rows", ctx.db.query(std::string("SELECT ") + kVersionColumns + " FROM app_versions ORDER BY id DESC")}});
     });
 
     ctx.route("POST", "/versions/create.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
@@ -132,7 +118,7 @@ TESMOR_ROUTES(versions)
 
     ctx.route("POST", "/versions/update.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
-        const auto id = body.is_object() ? idOf(body) : std::nullopt;
+        const auto id = body.is_object() ? versionIdOf(body) : std::nullopt;
         if (!id || !body.value("version", Json()).is_string()) {
             sendError(res, 400, "Neispravan zahtjev");
             return;
@@ -152,7 +138,7 @@ TESMOR_ROUTES(versions)
 
     ctx.route("POST", "/versions/delete.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
-        const auto id = body.is_object() ? idOf(body) : std::nullopt;
+        const auto id = body.is_object() ? versionIdOf(body) : std::nullopt;
         if (!id || !ctx.db.run("DELETE FROM app_versions WHERE id = ?", {*id})) {
             sendError(res, 404, "Verzija ne postoji");
             return;

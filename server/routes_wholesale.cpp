@@ -17,18 +17,6 @@
 
 namespace {
 
-using namespace std::chrono;
-
-std::string utcNow() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
-
-const Json &member(const Json &body, const char *key)
-{
-    static const Json null;
-    return body.is_object() && body.contains(key) ? body[key] : null;
-}
-
-double money(double v) { return std::round(v * 100.0) / 100.0; }
-
 // The line field a rule looks at, by its code. A code outside this table is
 // refused; the column name never comes from the request.
 const std::map<std::string, std::string> &ruleColumns()
@@ -40,7 +28,7 @@ const std::map<std::string, std::string> &ruleColumns()
 }
 
 // The LIKE pattern of a match type; none for an unknown type.
-std::optional<std::string> likeOf(const std::string &matchType, const std::string &pattern)
+std::optional<std::string> ruleLikeOf(const std::string &matchType, const std::string &pattern)
 {
     const std::string p = likeEscaped(pattern);
     if (matchType == "contains")
@@ -61,7 +49,7 @@ long long applyRules(Db &db, const std::string &table, long long importId, long 
     for (const auto &rule : db.query("SELECT id, field_name, match_type, pattern FROM wholesale_exclusion_rules "
                                      "WHERE active = 1 ORDER BY priority, id")) {
         const auto column = ruleColumns().find(rule.at("field_name").get<std::string>());
-        const auto like = likeOf(rule.at("match_type").get<std::string>(), rule.at("pattern").get<std::string>());
+        const auto like = ruleLikeOf(rule.at("match_type").get<std::string>(), rule.at("pattern").get<std::string>());
         if (column == ruleColumns().end() || !like)
             continue;
         marked += db.run("UPDATE " + table + " SET excluded = 1, excluded_rule_id = ? WHERE import_id = ? AND "
@@ -152,7 +140,6 @@ using imports::inTransaction;
 using imports::lineColumnList;
 using imports::rangeOf;
 using imports::recordOf;
-using Range = imports::DateRange;
 
 // The kept lines of a period, narrowed by a search over the document label
 // and the customer: the WHERE part and its values.
@@ -161,7 +148,7 @@ struct Filter
     std::string where;
     std::vector<Json> args;
 };
-Filter filterOf(const Range &range, const std::string &q)
+Filter filterOf(const imports::DateRange &range, const std::string &q)
 {
     Filter f{" FROM wholesale_lines WHERE excluded = 0 AND date BETWEEN ? AND ?", {range.from, range.to}};
     if (!q.empty()) {
@@ -196,7 +183,7 @@ std::string lineSortColumn(const std::string &key)
     return it == keys.end() ? "date" : it->second;
 }
 
-std::string metricExpr(const std::string &metric)
+std::string wholesaleMetricExpr(const std::string &metric)
 {
     static const std::map<std::string, std::string> metrics{
         {"quantity", "SUM(quantity)"},   {"revenue", "SUM(COALESCE(revenue, 0))"},
@@ -307,7 +294,7 @@ TESMOR_ROUTES(wholesale)
             return;
         const long long limit = wholeIn(param(req, "limit"), 1, 100).value_or(10);
         const std::string metric = param(req, "metric", "quantity");
-        const std::string expr = metricExpr(metric);
+        const std::string expr = wholesaleMetricExpr(metric);
         Filter f = filterOf(*range, {});
         f.args.push_back(limit);
         Json rows = Json::array();
@@ -550,11 +537,11 @@ TESMOR_ROUTES(wholesale)
         const bool hasId = b.is_object() && b.contains("id");
         const auto id = hasId ? wholeIn(b["id"], 1, 1LL << 53) : std::nullopt;
         if (!field.is_string() || !ruleColumns().contains(field.get<std::string>()) || !match.is_string() ||
-            !likeOf(match.get<std::string>(), "") || !pattern.is_string() || pattern.get<std::string>().empty() ||
+            !ruleLikeOf(match.get<std::string>(), "") || !pattern.is_string() || pattern.get<std::string>().empty() ||
             pattern.get<std::string>().size() > 200 || (!reason.is_null() && !reason.is_string()) ||
             !active.is_boolean() || !priority || (hasId && !id))
             return sendError(res, 400, "Neispravno pravilo");
-        const std::string now = utcNow();
+        const std::string now = utcNowText();
         const std::vector<Json> values{active.get<bool>() ? 1 : 0, field, match, pattern,
                                        reason.is_string() ? reason : Json(""), *priority};
         const auto saved = inTransaction(db, [&]() -> std::optional<Db::Row> {
@@ -621,11 +608,12 @@ TESMOR_SEED(wholesale, 40)
     if (articles.empty())
         return;
 
+    using namespace std::chrono;
     const sys_days today{floor<days>(system_clock::now())};
     const sys_days first = today - days{365};
     std::lock_guard lock(db.mutex());
     db.exec("BEGIN");
-    const std::string stamp = utcNow();
+    const std::string stamp = utcNowText();
     db.run("INSERT INTO wholesale_exclusion_rules(active, field_name, match_type, pattern, reason, priority, "
            "created_at, updated_at) VALUES(1, 'opis', 'contains', 'usluga', 'Usluge', 100, ?, ?)",
            {stamp, stamp});

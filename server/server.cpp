@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <tuple>
 
 // ---- Db
 void WriterMutex::lock()
@@ -447,6 +448,27 @@ std::string utcNowText(const char *format)
     return buf;
 }
 
+std::string trimmedBlanks(const std::string &s)
+{
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::string utcNowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
+
+double money(double amount) { return std::round(amount * 100.0) / 100.0; }
+
+const Json &member(const Json &object, const char *key)
+{
+    static const Json null;
+    if (!object.is_object())
+        return null;
+    const auto it = object.find(key);
+    return it == object.end() ? null : *it;
+}
+
 bool isDate(const std::string &s)
 {
     // Checked by hand: an import checks one date per line, and a regular
@@ -539,6 +561,20 @@ std::string randomHex(size_t bytes)
         const unsigned v = rd() & 0xff;
         out += hex[v >> 4];
         out += hex[v & 15];
+    }
+    return out;
+}
+
+std::string sha256Hex(std::string_view bytes)
+{
+    unsigned char md[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), md);
+    static const char *hex = "0123456789abcdef";
+    std::string out;
+    out.reserve(2 * sizeof md);
+    for (unsigned char c : md) {
+        out += hex[c >> 4];
+        out += hex[c & 15];
     }
     return out;
 }
@@ -758,11 +794,7 @@ std::optional<std::string> textOf(const Json &object, const char *key, size_t ma
     const Json &v = object[key];
     if (!v.is_string())
         return std::nullopt;
-    const std::string &s = v.get_ref<const std::string &>();
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return std::string();
-    std::string t = s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+    std::string t = trimmedBlanks(v.get_ref<const std::string &>());
     if (t.size() > maxLen)
         return std::nullopt;
     return t;
@@ -787,21 +819,55 @@ void sendBadField(httplib::Response &res, const char *key)
 }
 
 // ---- registries
-std::vector<std::pair<int, RouteInstaller>> &routeInstallers()
+namespace {
+// Where a registrar is written: its order, its source file's name (without
+// the folder, which a compiler cache may write relative) and its line.
+struct RegistrarPlace
 {
-    static std::vector<std::pair<int, RouteInstaller>> v;
+    int order;
+    std::string_view file;
+    int line;
+    RegistrarPlace(int order, const char *path, int line) : order(order), file(path), line(line)
+    {
+        if (const auto slash = file.rfind('/'); slash != std::string_view::npos)
+            file.remove_prefix(slash + 1);
+    }
+    bool operator<(const RegistrarPlace &o) const
+    {
+        return std::tie(order, file, line) < std::tie(o.order, o.file, o.line);
+    }
+};
+
+template <typename F>
+std::vector<std::pair<RegistrarPlace, F>> &registered()
+{
+    static std::vector<std::pair<RegistrarPlace, F>> v;
     return v;
 }
-RouteRegistrar::RouteRegistrar(const char *, int order, RouteInstaller install)
+
+template <typename F>
+std::vector<F> inPlaceOrder()
 {
-    routeInstallers().emplace_back(order, std::move(install));
+    auto sorted = registered<F>();
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<F> out;
+    for (auto &[place, f] : sorted)
+        out.push_back(std::move(f));
+    return out;
 }
-std::vector<std::pair<int, Seeder>> &seeders()
+} // namespace
+
+RouteRegistrar::RouteRegistrar(const char *, const char *file, int line, RouteInstaller install)
 {
-    static std::vector<std::pair<int, Seeder>> v;
-    return v;
+    registered<RouteInstaller>().emplace_back(RegistrarPlace(0, file, line), std::move(install));
 }
-SeedRegistrar::SeedRegistrar(const char *, int order, Seeder seed) { seeders().emplace_back(order, std::move(seed)); }
+std::vector<RouteInstaller> routeInstallers() { return inPlaceOrder<RouteInstaller>(); }
+
+SeedRegistrar::SeedRegistrar(const char *, int order, const char *file, int line, Seeder seed)
+{
+    registered<Seeder>().emplace_back(RegistrarPlace(order, file, line), std::move(seed));
+}
+std::vector<Seeder> seeders() { return inPlaceOrder<Seeder>(); }
 
 long long publishChange(Db &db, const std::string &topic, const std::string &key)
 {

@@ -241,8 +241,12 @@ bool sendFile(httplib::Response &res, const std::string &path, const std::string
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
 std::string randomHex(size_t bytes);
+// The SHA-256 of `bytes` written as 64 lower-case hexadecimal digits.
+std::string sha256Hex(std::string_view bytes);
 // The current UTC time written with a strftime format.
 std::string utcNowText(const char *format);
+// The current UTC time written yyyy-MM-dd HH:mm:ss, as the tables store their times.
+std::string utcNowText();
 // A real calendar date written yyyy-MM-dd.
 bool isDate(const std::string &s);
 // A date written yyyy-MM-dd.
@@ -254,6 +258,16 @@ std::chrono::year_month_day localToday();
 // text); nullopt for anything else.
 std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi);
 std::optional<long long> wholeIn(const Json &v, long long lo, long long hi);
+// `s` without blanks (space, tab, CR, LF) at both ends.
+std::string trimmedBlanks(const std::string &s);
+// The largest id a request may name: every whole number up to it is exact
+// in the client's doubles.
+constexpr long long kMaxId = 1LL << 53;
+// An amount rounded to whole cents.
+double money(double amount);
+// The member `key` of a JSON object; null when it is missing or `object` is
+// no object.
+const Json &member(const Json &object, const char *key);
 // `q` with LIKE's wildcards and the escape character escaped (use ESCAPE '\').
 std::string likeEscaped(const std::string &q);
 // Answer 403 with a Croatian refusal unless the session's user is an admin or
@@ -281,28 +295,33 @@ bool isEmail(const std::string &s);
 // writing request's transaction, so a change is never stored without its event.
 long long publishChange(Db &db, const std::string &topic, const std::string &key);
 
-// Route registration.
+// Route registration. The registrars run in the order the linker placed
+// their files (the unity build's batches link in an order of their own), so
+// the order is taken from where each one is written instead: a build links
+// alike however its sources were batched.
 using RouteInstaller = std::function<void(ServerContext &)>;
 struct RouteRegistrar
 {
-    RouteRegistrar(const char *name, int order, RouteInstaller install);
+    RouteRegistrar(const char *name, const char *file, int line, RouteInstaller install);
 };
-std::vector<std::pair<int, RouteInstaller>> &routeInstallers();
-// Seeders run once on a new database, in `order`.
+// The installers in the order of their source files' names, then their lines.
+std::vector<RouteInstaller> routeInstallers();
+// Seeders run once on a new database, in `order`; those of one order in the
+// order of their source files' names, then their lines.
 using Seeder = std::function<void(Db &, const ServerConfig &)>;
 struct SeedRegistrar
 {
-    SeedRegistrar(const char *name, int order, Seeder seed);
+    SeedRegistrar(const char *name, int order, const char *file, int line, Seeder seed);
 };
-std::vector<std::pair<int, Seeder>> &seeders();
+std::vector<Seeder> seeders();
 
 #define TESMOR_CAT2(a, b) a##b
 #define TESMOR_CAT(a, b) TESMOR_CAT2(a, b)
-#define TESMOR_ROUTES(name)                                                                          \
-    static void TESMOR_CAT(install_, name)(ServerContext &);                                          \
-    static RouteRegistrar TESMOR_CAT(reg_, name)(#name, __LINE__, TESMOR_CAT(install_, name));        \
+#define TESMOR_ROUTES(name)                                                                                  \
+    static void TESMOR_CAT(install_, name)(ServerContext &);                                                 \
+    static RouteRegistrar TESMOR_CAT(reg_, name)(#name, __FILE__, __LINE__, TESMOR_CAT(install_, name));     \
     static void TESMOR_CAT(install_, name)(ServerContext & ctx)
-#define TESMOR_SEED(name, order)                                                                     \
-    static void TESMOR_CAT(seed_, name)(Db &, const ServerConfig &);                                  \
-    static SeedRegistrar TESMOR_CAT(sreg_, name)(#name, order, TESMOR_CAT(seed_, name));              \
+#define TESMOR_SEED(name, order)                                                                             \
+    static void TESMOR_CAT(seed_, name)(Db &, const ServerConfig &);                                         \
+    static SeedRegistrar TESMOR_CAT(sreg_, name)(#name, order, __FILE__, __LINE__, TESMOR_CAT(seed_, name)); \
     static void TESMOR_CAT(seed_, name)(Db & db, [[maybe_unused]] const ServerConfig &cfg)

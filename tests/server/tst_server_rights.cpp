@@ -14,10 +14,13 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +29,24 @@ using Answer = DemoAnswer;
 Answer postJson(httplib::Client &c, const std::string &path, const Json &body)
 {
     return answerOf(c.Post(("/public" + path).c_str(), body.dump(), "application/json"));
+}
+
+// The lines "METHOD path right" that `tesmor-server --list-routes` prints, in
+// its order; nullopt when it fails.
+std::optional<std::vector<QByteArray>> listedRoutes()
+{
+    QProcess list;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TESMOR_SERVER_TOKEN"));
+    list.setProcessEnvironment(env);
+    list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-routes")});
+    if (!list.waitForFinished(20000) || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0)
+        return std::nullopt;
+    std::vector<QByteArray> lines;
+    for (const QByteArray &line : list.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            lines.push_back(line);
+    return lines;
 }
 
 // An error envelope with a message of ours: no exception or SQLite text.
@@ -270,19 +291,40 @@ private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
 
+    // The routes are installed, and a new database seeded, in the order of
+    // the server's source files however the build batched and linked them,
+    // so that every build of one revision makes the same tables and demo
+    // data. One route of each source, in the sources' order:
+    void routesFollowTheSourceOrder()
+    {
+        const auto listed = listedRoutes();
+        QVERIFY(listed);
+        const char *const bySource[] = {
+            "POST /auth/login.php",         "GET /company/profile_get.php", "GET /daily_sales_list.php",
+            "GET /overview.php",            "GET /doc_parse/list.php",      "POST /logs/create.php",
+            "GET /order_count.php",         "GET /ponude_list.php",         "GET /primke_meta.php",
+            "GET /realtime_changes.php",    "GET /sales_stats.php",         "GET /servis_forms/list.php",
+            "GET /stock_list.php",          "POST /support/send_support_mail.php", "GET /users/list.php",
+            "GET /versions/latest.php",     "GET /wholesale_stats.php"};
+        std::ptrdiff_t previous = -1;
+        for (const char *route : bySource) {
+            const QByteArray prefix = QByteArray(route) + ' ';
+            const auto at = std::find_if(listed->begin(), listed->end(),
+                                         [&](const QByteArray &line) { return line.startsWith(prefix); });
+            QVERIFY2(at != listed->end(), route);
+            QVERIFY2(at - listed->begin() > previous, route);
+            previous = at - listed->begin();
+        }
+    }
+
     // The server names every route it registered with its right; each must
     // match the table above, and each caller is refused or let through by it.
     void everyRouteHoldsItsRight()
     {
-        QProcess list;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("TESMOR_SERVER_TOKEN"));
-        list.setProcessEnvironment(env);
-        list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-routes")});
-        QVERIFY(list.waitForFinished(20000));
-        QCOMPARE(list.exitCode(), 0);
+        const auto listed = listedRoutes();
+        QVERIFY(listed);
         std::map<std::string, std::string> served;
-        for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+        for (const QByteArray &line : *listed) {
             const QList<QByteArray> parts = line.split(' ');
             if (parts.size() == 3)
                 served[(parts[0] + ' ' + parts[1]).toStdString()] = parts[2].toStdString();
