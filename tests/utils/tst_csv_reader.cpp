@@ -7,8 +7,6 @@
 
 using namespace tesmor;
 
-Q_DECLARE_METATYPE(csv::TextEncoding)
-
 class TstCsvReader : public QObject
 {
     Q_OBJECT

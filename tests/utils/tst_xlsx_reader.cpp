@@ -14,8 +14,6 @@
 using namespace tesmor;
 using fixtures::Formula;
 
-Q_DECLARE_METATYPE(tesmor::XlsxCellKind)
-
 namespace {
 
 std::vector<XlsxRow> firstSheet(const QByteArray &bytes)

@@ -6,10 +6,6 @@
 #include <QFile>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Json)
-Q_DECLARE_METATYPE(StockListFilters)
-Q_DECLARE_METATYPE(std::function<QCoro::Task<void>(StockApi &)>)
-
 // Every operation of the stock and orders client against a real loopback
 // server: what goes out (method, path, query, body) and what comes back.
 class TstStockApi : public QObject

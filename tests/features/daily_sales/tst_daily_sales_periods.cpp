@@ -11,7 +11,6 @@
 
 using namespace daily_sales;
 using namespace tesmor;
-Q_DECLARE_METATYPE(ReportPeriod)
 
 namespace {
 QDate d(const char *iso) { return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate); }

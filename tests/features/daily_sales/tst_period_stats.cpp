@@ -6,9 +6,6 @@
 #include <QTest>
 #include <ctime>
 
-Q_DECLARE_METATYPE(DataSource)
-Q_DECLARE_METATYPE(EmployeeFilter)
-
 namespace {
 DailySalesRecord rec(const char *date, SalesPair r, SalesPair m, SalesPair w, Visitors v = {})
 {

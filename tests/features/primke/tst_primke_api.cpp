@@ -57,7 +57,6 @@ const std::map<QString, Op> &operations()
 using Call = std::function<void(PrimkeApi &)>;
 
 } // namespace
-Q_DECLARE_METATYPE(Call)
 
 class TstPrimkeApi : public QObject
 {

@@ -38,7 +38,6 @@ QList<qint64> numbers(const std::vector<PrimkaDocRow> &rows)
 } // namespace
 
 using Imports = std::vector<PrimkeImport>;
-Q_DECLARE_METATYPE(Imports)
 
 class TstPrimkeViewLogic : public QObject
 {

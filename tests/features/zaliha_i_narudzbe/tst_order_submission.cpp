@@ -156,10 +156,7 @@ struct Fixture
     QString lastSnack() const { return snacks.isEmpty() ? QString() : snacks.last().text; }
 };
 
-
 } // namespace
-
-Q_DECLARE_METATYPE(DraftSubmitChoice::Action)
 
 class TstOrderSubmission : public QObject
 {

@@ -6,8 +6,6 @@
 
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
 QString opt(const std::optional<double> &v) { return v ? QString::number(*v) : QStringLiteral("-"); }
 QString opt(const std::optional<qint64> &v) { return v ? QString::number(*v) : QStringLiteral("-"); }

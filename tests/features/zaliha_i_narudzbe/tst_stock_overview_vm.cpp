@@ -12,8 +12,6 @@
 #include <mutex>
 
 using VmAction = std::function<void(StockOverviewVM &)>;
-Q_DECLARE_METATYPE(VmAction)
-Q_DECLARE_METATYPE(Json)
 
 namespace {
 

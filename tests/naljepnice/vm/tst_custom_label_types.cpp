@@ -72,8 +72,6 @@ LabelTypeFields fields(const char *name, const char *w, const char *h, const cha
 
 } // namespace
 
-Q_DECLARE_METATYPE(LabelTypeFields)
-
 class TstCustomLabelTypes : public QObject
 {
     Q_OBJECT

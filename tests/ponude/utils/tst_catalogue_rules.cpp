@@ -11,9 +11,6 @@
 
 using namespace ponude::catalogue;
 
-Q_DECLARE_METATYPE(QList<ArtiklPredlozak>)
-Q_DECLARE_METATYPE(QList<StockRow>)
-
 namespace {
 StockRow stock(const char *sku, const char *naziv)
 {

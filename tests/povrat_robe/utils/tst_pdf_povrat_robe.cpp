@@ -18,8 +18,6 @@
 
 using namespace povrat_robe;
 
-Q_DECLARE_METATYPE(PovratPdfInput)
-
 namespace {
 
 PovratStavka stavka(QString sifra, QString naziv, std::optional<double> kolicina)

@@ -14,9 +14,6 @@
 
 using namespace servis;
 
-Q_DECLARE_METATYPE(NameSettings)
-Q_DECLARE_METATYPE(ServisForm)
-
 namespace {
 
 ServisForm form(QString ime, QString prezime, QString maker = {}, QString model = {}, QString serial = {})

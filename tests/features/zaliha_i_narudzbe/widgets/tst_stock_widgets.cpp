@@ -19,8 +19,6 @@
 #include <QScrollBar>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(Json)
-
 namespace {
 
 QList<StockRow> rows(int n)
