@@ -16,8 +16,21 @@ string(REPLACE "|" ";" sources "${SOURCES}")
 set(includes)
 foreach(src IN LISTS sources)
   get_filename_component(dir "${src}" DIRECTORY)
-  file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]")
+  file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*(include|if|ifdef|ifndef|endif)([ \t]|$)")
+  set(depth 0)
   foreach(line IN LISTS lines)
+    # The includes are read out of their place, so one that depends on a
+    # condition would be read whatever the condition says.
+    if(line MATCHES "^[ \t]*#[ \t]*if")
+      math(EXPR depth "${depth} + 1")
+      continue()
+    elseif(line MATCHES "^[ \t]*#[ \t]*endif")
+      math(EXPR depth "${depth} - 1")
+      continue()
+    elseif(depth GREATER 0)
+      message(FATAL_ERROR "${src}: \"${line}\" stands inside #if; a test source includes "
+        "its headers unconditionally (the batches of the unity build read them first)")
+    endif()
     # The test's own moc output belongs to its class, inside its namespace.
     if(line MATCHES "\\.moc\"")
       continue()
