@@ -6,7 +6,9 @@
 // - 8 clients downloading a 50 MB installer at once (the server's largest
 //   resident memory meanwhile; target under 100 MB);
 // - 1,100 connections sending a request head one byte a second, from another
-//   address, while a normal client asks (its answer time; target under 1 s).
+//   address, while a normal client asks (its answer time; target under 1 s);
+// - the same from ten addresses, half of them trickling bodies, with a new
+//   connection asking each second (target under 1 s).
 #include "support/demo_server.h"
 #include "support/process_memory.h"
 #include "support/raw_connection.h"
@@ -198,6 +200,56 @@ void BM_SlowHeaders(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SlowHeaders)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Five addresses of 220 heads and five of 220 bodies (with the token), each
+// trickling a byte a second: more connections than the server has threads,
+// none of the addresses over its cap. Each second a new connection from
+// another address asks for the company profile (target: under 1 s).
+void BM_SlowClientsFromManyAddresses(benchmark::State &state)
+{
+    constexpr int kAddresses = 5, kEach = 220;
+    const std::string bodyHead = "POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                 "Authorization: Bearer srv-token\r\nContent-Type: application/json\r\n"
+                                 "Content-Length: 1000\r\n\r\n{";
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        int opened = 0;
+        for (int a = 0; a < 2 * kAddresses; ++a) {
+            const std::string from = "127.0.3." + std::to_string(a + 1);
+            for (int i = 0; i < kEach; ++i) {
+                slow.push_back(std::make_unique<RawConnection>(g_server->port(), from.c_str()));
+                if (slow.back()->isOpen() &&
+                    slow.back()->send(a < kAddresses ? std::string("GET /public/daily_sales_day.php HTTP/1.1\r\nHo")
+                                                     : bodyHead))
+                    ++opened;
+            }
+        }
+        std::vector<double> answers;
+        int errors = 0;
+        for (int second = 0; second < 5; ++second) {
+            httplib::Client fresh("127.0.0.1", g_server->port());
+            fresh.set_connection_timeout(15, 0);
+            fresh.set_read_timeout(15, 0);
+            const auto t0 = Clock::now();
+            auto res = fresh.Get("/public/company/profile_get.php", {{"Authorization", "Bearer srv-token"}});
+            answers.push_back(msSince(t0));
+            if (!res || res->status != 200)
+                ++errors;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            for (auto &c : slow)
+                c->send(" ");
+        }
+        int cut = 0;
+        for (auto &c : slow)
+            cut += c->send(" ") ? 0 : 1;
+        state.SetIterationTime(*std::max_element(answers.begin(), answers.end()) / 1000.0);
+        state.counters["slow_connections"] = opened;
+        state.counters["cut_by_server"] = cut;
+        state.counters["normal_max_ms"] = *std::max_element(answers.begin(), answers.end());
+        state.counters["errors"] = errors;
+    }
+}
+BENCHMARK(BM_SlowClientsFromManyAddresses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

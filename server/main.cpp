@@ -3,6 +3,7 @@
 #include "server.h"
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -81,26 +82,107 @@ private:
 
 // A connection's socket as httplib's request reader sees it. The whole head
 // of a request must arrive within kHeadLimit of its first byte being awaited,
-// however slowly it trickles in; after the head, each read waits at most the
-// server's read time-out.
+// however slowly it trickles in; its body within kHeadLimit more and the time
+// its declared length takes at kSlowestBody bytes a second. Each read also
+// waits at most the server's read time-out.
 constexpr auto kHeadLimit = std::chrono::seconds(4);
+constexpr size_t kSlowestBody = 16 * 1024;
+
+// Connections that wait for their client (an idle keep-alive connection, a
+// head or a body on its way) each hold a thread. However many clients
+// trickle, from however many addresses, only kWaitingMax of them wait at
+// once: past that the one that has waited longest is cut. A request that
+// arrives whole waits for milliseconds, so it is never that one, and the
+// threads left over keep serving.
+class WaitingRoom
+{
+public:
+    explicit WaitingRoom(size_t max) : m_max(max) {}
+
+    // `sock` waits for its client from now on (nothing if it already does).
+    void enter(int sock)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_ticketOf.count(sock))
+            return;
+        while (m_byTicket.size() >= m_max) {
+            const auto oldest = m_byTicket.begin();
+            // Its thread's next read fails and the thread ends; the descriptor
+            // stays the thread's to close, after it has left the room.
+            ::shutdown(oldest->second, SHUT_RDWR);
+            m_ticketOf.erase(oldest->second);
+            m_byTicket.erase(oldest);
+        }
+        m_byTicket.emplace(++m_lastTicket, sock);
+        m_ticketOf.emplace(sock, m_lastTicket);
+    }
+    // `sock` has what it waited for (or is about to be closed).
+    void leave(int sock)
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_ticketOf.find(sock); it != m_ticketOf.end()) {
+            m_byTicket.erase(it->second);
+            m_ticketOf.erase(it);
+        }
+    }
+
+private:
+    const size_t m_max;
+    std::mutex m_mutex;
+    unsigned long long m_lastTicket = 0;
+    std::map<unsigned long long, int> m_byTicket; // oldest first
+    std::map<int, unsigned long long> m_ticketOf;
+};
 
 thread_local bool t_headRead = false; // set by the pre-routing handler
+class ConnectionStream;
+thread_local ConnectionStream *t_stream = nullptr; // the connection this thread serves
 
 class ConnectionStream : public httplib::Stream
 {
 public:
     using Clock = std::chrono::steady_clock;
-    ConnectionStream(int sock, std::chrono::milliseconds readTimeout, std::chrono::milliseconds writeTimeout)
-        : m_sock(sock), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
+    ConnectionStream(int sock, WaitingRoom &room, std::chrono::milliseconds readTimeout,
+                     std::chrono::milliseconds writeTimeout)
+        : m_sock(sock), m_room(room), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
     {
     }
+    ~ConnectionStream() { m_room.leave(m_sock); }
 
+    // The client is awaited from now on: the next request, or its head.
+    void awaitClient() { m_room.enter(m_sock); }
     // A new request's head is awaited from now on.
-    void startHead() { m_headDeadline = Clock::now() + kHeadLimit; }
+    void startHead()
+    {
+        m_headDeadline = Clock::now() + kHeadLimit;
+        m_bodyLeft = 0;
+        m_endsWhenPeerCloses = false;
+    }
+    // The head is in; `length` bytes of body follow. The client is no longer
+    // awaited once they are.
+    void headRead(size_t length)
+    {
+        m_bodyLeft = length;
+        m_bodyDeadline = Clock::now() + kHeadLimit + std::chrono::seconds(length / kSlowestBody);
+        if (length == 0)
+            m_room.leave(m_sock);
+    }
+    // The answer is a stream that only the client's going ends: writes fail
+    // once it has closed its side, instead of at the next keep-alive.
+    void endWhenPeerCloses() { m_endsWhenPeerCloses = true; }
 
     bool is_readable() const override { return m_pos < m_len || wait(POLLIN, readWait()) > 0; }
-    bool is_writable() const override { return wait(POLLOUT, m_writeTimeout) > 0; }
+    bool is_writable() const override
+    {
+        if (!m_endsWhenPeerCloses)
+            return wait(POLLOUT, m_writeTimeout) > 0;
+        pollfd p{m_sock, short(POLLOUT | POLLRDHUP), 0};
+        int rc;
+        do
+            rc = ::poll(&p, 1, int(m_writeTimeout.count()));
+        while (rc < 0 && errno == EINTR);
+        return rc > 0 && !(p.revents & (POLLRDHUP | POLLHUP | POLLERR)) && (p.revents & POLLOUT);
+    }
 
     ssize_t read(char *ptr, size_t size) override
     {
@@ -116,6 +198,11 @@ public:
         const size_t n = std::min(size, m_len - m_pos);
         std::memcpy(ptr, m_buf + m_pos, n);
         m_pos += n;
+        if (t_headRead && m_bodyLeft > 0) {
+            m_bodyLeft -= std::min(m_bodyLeft, n);
+            if (m_bodyLeft == 0)
+                m_room.leave(m_sock);
+        }
         return ssize_t(n);
     }
     ssize_t write(const char *ptr, size_t size) override
@@ -135,9 +222,10 @@ public:
 private:
     std::chrono::milliseconds readWait() const
     {
-        if (t_headRead)
+        const auto deadline = t_headRead ? m_bodyDeadline : m_headDeadline;
+        if (t_headRead && m_bodyLeft == 0)
             return m_readTimeout;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_headDeadline - Clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         return std::max(std::chrono::milliseconds(0), std::min(left, m_readTimeout));
     }
     int wait(short events, std::chrono::milliseconds ms) const
@@ -172,8 +260,12 @@ private:
     }
 
     int m_sock;
+    WaitingRoom &m_room;
     std::chrono::milliseconds m_readTimeout, m_writeTimeout;
     Clock::time_point m_headDeadline = Clock::now() + kHeadLimit;
+    Clock::time_point m_bodyDeadline = m_headDeadline;
+    size_t m_bodyLeft = 0;
+    bool m_endsWhenPeerCloses = false;
     char m_buf[4096];
     size_t m_pos = 0, m_len = 0;
 };
@@ -206,6 +298,12 @@ private:
     std::map<std::string, size_t> m_open;
 };
 
+// A client that asks for an event stream keeps its side open while it listens.
+bool endsWhenClientGoes(const httplib::Request &req)
+{
+    return req.get_header_value("Accept").find("text/event-stream") != std::string::npos;
+}
+
 // The listening socket is protected in httplib::Server; its backlog is fixed
 // at 5, which drops connections when many clients connect at once. Each
 // connection is served here rather than by the library's own loop, for the
@@ -213,15 +311,28 @@ private:
 class HttpServer : public httplib::Server
 {
 public:
+    static constexpr size_t kConnectionThreads = 1024;
     static constexpr size_t kConnectionsPerAddress = 256;
+    // Well below the threads, so that those serving requests are never all
+    // taken by clients that send nothing.
+    static constexpr size_t kWaitingMax = 640;
 
     void setBacklog(int n) { ::listen(svr_sock_, n); }
 
 private:
     bool process_and_close_socket(socket_t sock) override
     {
+        const bool ok = serveSocket(sock);
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+
+    bool serveSocket(socket_t sock)
+    {
         using std::chrono::milliseconds;
-        ConnectionStream stream(sock, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
+        // Leaves the waiting room when it goes, before the socket is closed.
+        ConnectionStream stream(sock, m_waiting, milliseconds(read_timeout_sec_ * 1000 + read_timeout_usec_ / 1000),
                                 milliseconds(write_timeout_sec_ * 1000 + write_timeout_usec_ / 1000));
         std::string address;
         int port = 0;
@@ -230,7 +341,9 @@ private:
         if (m_slots.take(address)) {
             const int yes = 1;
             ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            t_stream = &stream;
             ok = serve(stream);
+            t_stream = nullptr;
             m_slots.give(address);
         } else {
             // Told why, without waiting for the client to read it.
@@ -240,8 +353,6 @@ private:
                                             std::to_string(body.size()) + "\r\n\r\n" + body;
             ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
-        ::shutdown(sock, SHUT_RDWR);
-        ::close(sock);
         return ok;
     }
 
@@ -251,6 +362,7 @@ private:
         bool ok = true;
         const auto idle = std::chrono::seconds(keep_alive_timeout_sec_);
         for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+            stream.awaitClient();
             if (!stream.awaitNext(idle))
                 break;
             stream.startHead();
@@ -265,6 +377,7 @@ private:
     }
 
     AddressSlots m_slots{kConnectionsPerAddress};
+    WaitingRoom m_waiting{kWaitingMax};
 };
 } // namespace
 
@@ -331,7 +444,7 @@ int main(int argc, char **argv)
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    http.new_task_queue = [] { return new ConnectionThreads(1024); };
+    http.new_task_queue = [] { return new ConnectionThreads(HttpServer::kConnectionThreads); };
     http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
     // A sender that pauses longer than this inside a request loses the connection.
     http.set_read_timeout(2, 0);
@@ -357,9 +470,18 @@ int main(int argc, char **argv)
     // Readers get connections of their own once the tables exist.
     db.openReaders(8);
     http.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
-        t_headRead = true; // the head is in: the body is read at the usual pace
-        return ctx.admit(req, res) ? httplib::Server::HandlerResponse::Unhandled
-                                   : httplib::Server::HandlerResponse::Handled;
+        t_headRead = true; // the head is in: the body has a time of its own
+        if (t_stream) {
+            // admit() refuses a length that does not read; that body is never read.
+            size_t length = 0;
+            const std::string declared = req.get_header_value("Content-Length");
+            std::from_chars(declared.data(), declared.data() + declared.size(), length);
+            t_stream->headRead(length);
+        }
+        const bool admitted = ctx.admit(req, res);
+        if (admitted && t_stream && endsWhenClientGoes(req))
+            t_stream->endWhenPeerCloses();
+        return admitted ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
     });
     http.set_payload_max_length(ctx.largestBody());
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {

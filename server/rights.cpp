@@ -18,12 +18,11 @@ namespace {
 const std::map<std::string, Right> &rights()
 {
     static const std::map<std::string, Right> table{
-        // Signing in, the login screen and the change stream (which carries no cookie).
+        // Signing in and the login screen.
         {"POST /auth/login.php", Right::Token},
         {"POST /auth/logout.php", Right::Token},
         {"GET /company/profile_get.php", Right::Token},
         {"POST /support/send_support_mail.php", Right::Token},
-        {"GET /realtime_changes.php", Right::Token},
         // The document reader's parse: uploads its file with the token alone.
         {"POST /doc_parse/parse.php", Right::Token},
         // Files handed out by URL.
@@ -36,6 +35,9 @@ const std::map<std::string, Right> &rights()
         {"GET /ponude_settings_all.php", Right::Session},
         {"GET /ponude_settings_get.php", Right::Session},
         {"POST /ponude_settings_save.php", Right::Manager},
+
+        // The change stream holds a connection for minutes: signed-in users only.
+        {"GET /realtime_changes.php", Right::Session},
 
         // Daily takings. Every user keeps the report's recipients on the entry
         // tab; clearing all takings is the administrator's.

@@ -102,12 +102,14 @@ TESMOR_ROUTES(realtime)
                         cursor = r["id"].get<long long>();
                         lastWrite = clock::now();
                     }
-                    // The keep-alive also tells us when the client has gone.
                     if (clock::now() - lastWrite >= kKeepAlive) {
                         if (!writeText(sink, ": keep-alive\n\n"))
                             return false;
                         lastWrite = clock::now();
                     }
+                    // A client that has gone frees its slot now, not at the next keep-alive.
+                    if (!sink.is_writable())
+                        return false;
                     std::this_thread::sleep_for(kPoll);
                 }
                 writeText(sink, "event: bye\ndata: {}\n\n");

@@ -1,6 +1,7 @@
 // The stand-in server under clients that hold connections: open change
-// streams and slow senders do not starve ordinary requests, and bodies are
-// refused on their headers (no token, too large) before they are read.
+// streams and slow senders, from one address or many, do not starve ordinary
+// requests; a stream's slot is freed when its client goes; bodies are refused
+// on their headers (no token, too large) before they are read.
 #include "support/demo_server.h"
 #include "support/process_memory.h"
 #include "support/raw_connection.h"
@@ -15,10 +16,20 @@
 
 namespace {
 
-std::string streamRequest()
+std::string streamRequest(const std::string &cookie)
 {
     return "GET /public/realtime_changes.php?topic=daily_sales HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-           "Authorization: Bearer srv-token\r\nAccept: text/event-stream\r\n\r\n";
+           "Authorization: Bearer srv-token\r\nCookie: " + cookie + "\r\nAccept: text/event-stream\r\n\r\n";
+}
+
+// Opens a change stream from `from`; the first line of the answer, or of the
+// refusal.
+std::string openStream(RawConnection &c, const std::string &cookie)
+{
+    if (!c.send(streamRequest(cookie)))
+        return {};
+    const std::string answer = c.readUntil("\n", 3000);
+    return answer.substr(0, answer.find('\r'));
 }
 
 } // namespace
@@ -27,9 +38,15 @@ class TstServerLimits : public QObject
 {
     Q_OBJECT
     DemoServer m_server;
+    std::string m_cookie;
 
 private slots:
-    void initTestCase() { QVERIFY(m_server.start()); }
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        m_cookie = m_server.sessionCookie("korisnik");
+        QVERIFY(!m_cookie.empty());
+    }
     void cleanupTestCase() { m_server.stop(); }
 
     // Every client on the daily sales screen holds a change stream open; some
@@ -41,7 +58,7 @@ private slots:
         std::vector<std::unique_ptr<RawConnection>> streams, slow;
         for (int i = 0; i < 8; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(streams.back()->send(streamRequest()));
+            QVERIFY(streams.back()->send(streamRequest(m_cookie)));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
         for (int i = 0; i < 8; ++i) {
@@ -62,11 +79,11 @@ private slots:
         // One address may hold 16 streams; the next is told why it is refused.
         for (int i = 8; i < 16; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(streams.back()->send(streamRequest()));
+            QVERIFY(streams.back()->send(streamRequest(m_cookie)));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
         RawConnection extra(m_server.port());
-        QVERIFY(extra.send(streamRequest()));
+        QVERIFY(extra.send(streamRequest(m_cookie)));
         const std::string refused = extra.readUntil("}", 3000);
         QVERIFY2(refused.rfind("HTTP/1.1 429", 0) == 0, refused.c_str());
         QVERIFY(refused.find("\"ok\":false") != std::string::npos);
@@ -107,6 +124,84 @@ private slots:
                 break;
         }
         QVERIFY2(t.elapsed() > 3000 && t.elapsed() < 7000, qPrintable(QString::number(t.elapsed())));
+
+        // So is a body that trickles in: a short one has a few seconds, however
+        // steadily its bytes come.
+        RawConnection slowBody(m_server.port());
+        QVERIFY(slowBody.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                              "Authorization: Bearer srv-token\r\nContent-Type: application/json\r\n"
+                              "Content-Length: 1000\r\n\r\n"));
+        t.restart();
+        open = true;
+        while (open && t.elapsed() < 10000) {
+            open = slowBody.send(" ");
+            if (slowBody.readUntil("\n", 300).size() > 0 || slowBody.closedByPeer())
+                break;
+        }
+        QVERIFY2(t.elapsed() > 3000 && t.elapsed() < 7000, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // Many addresses, each under its cap, together hold more connections than
+    // the server has threads: heads and bodies that trickle in. A request that
+    // arrives whole from another address is still served, in well under the
+    // seconds a trickling head is allowed.
+    void tricklingFromManyAddressesDoesNotStarveRequests()
+    {
+        constexpr int kAddresses = 5, kEach = 220;
+        std::vector<std::unique_ptr<RawConnection>> held;
+        const std::string bodyHead = "POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                     "Authorization: Bearer srv-token\r\nContent-Type: application/json\r\n"
+                                     "Content-Length: 1000\r\n\r\n{";
+        for (int a = 0; a < 2 * kAddresses; ++a) {
+            const std::string from = "127.0.1." + std::to_string(a + 1);
+            for (int i = 0; i < kEach; ++i) {
+                held.push_back(std::make_unique<RawConnection>(m_server.port(), from.c_str()));
+                QVERIFY(held.back()->isOpen());
+                held.back()->send(a < kAddresses ? std::string("GET /public/daily_sales_day.php HTTP/1.1\r\nHo")
+                                                 : bodyHead);
+            }
+        }
+        httplib::Client fresh("127.0.0.1", m_server.port());
+        fresh.set_connection_timeout(5, 0);
+        fresh.set_read_timeout(5, 0);
+        QElapsedTimer t;
+        t.start();
+        auto res = fresh.Get("/public/company/profile_get.php", {{"Authorization", "Bearer srv-token"}});
+        const qint64 ms = t.elapsed();
+        QVERIFY(res && res->status == 200);
+        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+    }
+
+    // A change stream whose client has gone gives its slot back at once, so
+    // the client's reconnect is not refused as one stream too many.
+    void closedStreamsFreeTheirSlots()
+    {
+        const char *from = "127.0.2.1";
+        std::vector<std::unique_ptr<RawConnection>> streams;
+        for (int i = 0; i < 16; ++i) {
+            streams.push_back(std::make_unique<RawConnection>(m_server.port(), from));
+            QCOMPARE(openStream(*streams.back(), m_cookie), std::string("HTTP/1.1 200 OK"));
+        }
+        streams.erase(streams.begin());
+        // Well before the stream's next keep-alive (15 s) would have told.
+        QElapsedTimer t;
+        t.start();
+        std::string first;
+        while (t.elapsed() < 5000) {
+            RawConnection again(m_server.port(), from);
+            first = openStream(again, m_cookie);
+            if (first == "HTTP/1.1 200 OK")
+                break;
+            again.readUntil("never", 200); // a pause between tries, as a client's back-off
+        }
+        QCOMPARE(first, std::string("HTTP/1.1 200 OK"));
+
+        // Without a session there is no stream.
+        RawConnection anonymous(m_server.port(), from);
+        QVERIFY(anonymous.send("GET /public/realtime_changes.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Authorization: Bearer srv-token\r\nAccept: text/event-stream\r\n\r\n"));
+        const std::string refused = anonymous.readUntil("}", 3000);
+        QVERIFY2(refused.rfind("HTTP/1.1 401", 0) == 0, refused.c_str());
     }
 
     // Bodies without the token are refused on their headers and never read:

@@ -163,7 +163,7 @@ const std::map<std::string, std::string> &expectedRights()
     {"GET /primke_suppliers_summary.php", "session"},
     {"POST /primke_upload_chunk.php", "session"},
     {"POST /primke_year_delete.php", "manager"},
-    {"GET /realtime_changes.php", "token"},
+    {"GET /realtime_changes.php", "session"},
     {"POST /doc_parse/parse.php", "token"},
     {"GET /rollup_force.php", "session"},
     {"GET /rollup_status.php", "session"},

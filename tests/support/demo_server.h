@@ -71,18 +71,34 @@ public:
         c->set_default_headers(token);
         if (!user)
             return c;
-        const std::string body = std::string(R"({"username":")") + user + R"(","password":"demo-pass"})";
-        auto res = c->Post("/public/auth/login.php", body, "application/json");
-        if (!res || res->status != 200)
+        const std::string cookie = sessionCookie(user, *c);
+        if (cookie.empty())
             return nullptr;
-        const std::string cookie = res->get_header_value("Set-Cookie");
         httplib::Headers headers = token;
-        headers.emplace("Cookie", cookie.substr(0, cookie.find(';')));
+        headers.emplace("Cookie", cookie);
         c->set_default_headers(headers);
         return c;
     }
+    // The "name=value" of a new session of `user`, for requests written by
+    // hand; empty when the sign-in fails.
+    std::string sessionCookie(const char *user) const
+    {
+        httplib::Client c("127.0.0.1", m_port);
+        c.set_default_headers({{"Authorization", "Bearer srv-token"}});
+        return sessionCookie(user, c);
+    }
 
 private:
+    static std::string sessionCookie(const char *user, httplib::Client &c)
+    {
+        const std::string body = std::string(R"({"username":")") + user + R"(","password":"demo-pass"})";
+        auto res = c.Post("/public/auth/login.php", body, "application/json");
+        if (!res || res->status != 200)
+            return {};
+        const std::string cookie = res->get_header_value("Set-Cookie");
+        return cookie.substr(0, cookie.find(';'));
+    }
+
     QTemporaryDir m_dir;
     QProcess m_process;
     int m_port = 0;

@@ -357,7 +357,8 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
         {QStringLiteral("DELETE"), QStringLiteral("DELETE"), Limit::Whole, true, true},
         {QStringLiteral("POST"), QStringLiteral("POST form"), Limit::Whole, true, true},
         {QStringLiteral("POST"), QStringLiteral("POST multipart"), Limit::Head, true, true},
-        {QStringLiteral("GET"), QStringLiteral("SSE"), Limit::Head, true, false},
+        // The server keeps its change stream for signed-in users.
+        {QStringLiteral("GET"), QStringLiteral("SSE"), Limit::Head, true, true},
         // Downloads fetch public files (logos, installers) wherever they are.
         {QStringLiteral("GET"), QStringLiteral("GET download"), Limit::Silence, false, false},
     };

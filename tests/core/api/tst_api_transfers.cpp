@@ -396,23 +396,27 @@ private slots:
         QCOMPARE(f.requestsTo(f.other, "/public/short"), size_t(0));
     }
 
-    // The bearer token goes only to the configured origin, and only with the
-    // requests that carry it; a stream and a download carry no cookies.
+    // The bearer token and the session cookie go only to the configured
+    // origin, and only with the requests that carry them: a stream carries both
+    // (the server keeps its change stream for signed-in users), a download
+    // neither.
     void credentialsOnlyToTheConfiguredOrigin_data()
     {
         QTest::addColumn<bool>("stream");
         QTest::addColumn<bool>("own");
         QTest::addColumn<bool>("authorization");
-        QTest::newRow("stream, configured origin") << true << true << true;
-        QTest::newRow("stream, another origin") << true << false << false;
-        QTest::newRow("download, configured origin") << false << true << false;
-        QTest::newRow("download, another origin") << false << false << false;
+        QTest::addColumn<bool>("cookie");
+        QTest::newRow("stream, configured origin") << true << true << true << true;
+        QTest::newRow("stream, another origin") << true << false << false << false;
+        QTest::newRow("download, configured origin") << false << true << false << false;
+        QTest::newRow("download, another origin") << false << false << false << false;
     }
     void credentialsOnlyToTheConfiguredOrigin()
     {
         QFETCH(bool, stream);
         QFETCH(bool, own);
         QFETCH(bool, authorization);
+        QFETCH(bool, cookie);
         Fixture f;
         if (stream) {
             const std::unique_ptr<ApiStream> s = await(f.api->openStream(f.url("/public/short", own)));
@@ -429,7 +433,9 @@ private slots:
         QCOMPARE(r.hasHeader("Authorization"), authorization);
         if (authorization)
             QCOMPARE(r.header("Authorization"), std::string("Bearer tok"));
-        QVERIFY(!r.hasHeader("Cookie"));
+        QCOMPARE(r.hasHeader("Cookie"), cookie);
+        if (cookie)
+            QCOMPARE(r.header("Cookie"), std::string("sid=abc"));
     }
 
     // Every request's connection sends at once instead of waiting for the
