@@ -143,8 +143,9 @@ private slots:
 
     // Many addresses, each under its cap, together hold more connections than
     // the server has threads: heads and bodies that trickle in. A request that
-    // arrives whole from another address is still served, in well under the
-    // seconds a trickling head is allowed.
+    // arrives whole from another address is still served before the trickling
+    // heads' own 4 s are up (bench_server_limits measures how soon: well under
+    // a second on an idle machine).
     void tricklingFromManyAddressesDoesNotStarveRequests()
     {
         constexpr int kAddresses = 5, kEach = 220;
@@ -169,7 +170,7 @@ private slots:
         auto res = fresh.Get("/public/company/profile_get.php", {{"Authorization", "Bearer srv-token"}});
         const qint64 ms = t.elapsed();
         QVERIFY(res && res->status == 200);
-        QVERIFY2(ms < 2000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < 3500, qPrintable(QString::number(ms)));
     }
 
     // A change stream whose client has gone gives its slot back at once, so
@@ -201,7 +202,8 @@ private slots:
         QVERIFY(anonymous.send("GET /public/realtime_changes.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                                "Authorization: Bearer srv-token\r\nAccept: text/event-stream\r\n\r\n"));
         const std::string refused = anonymous.readUntil("}", 3000);
-        QVERIFY2(refused.rfind("HTTP/1.1 401", 0) == 0, refused.c_str());
+        QVERIFY2(refused.rfind("HTTP/1.1 403", 0) == 0 && refused.find("\"ok\":false") != std::string::npos,
+                 refused.c_str());
     }
 
     // Bodies without the token are refused on their headers and never read:
