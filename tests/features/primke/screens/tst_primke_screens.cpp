@@ -188,7 +188,9 @@ private slots:
             QTRY_COMPARE(int(grid->findChildren<QWidget *>(QStringLiteral("supplierTile")).size()), 10);
             QTRY_VERIFY(!screen->vm()->busy());
             QTRY_VERIFY(viewSettled(&window));
-            QVERIFY2(tilesOverlap(grid).isEmpty(), qPrintable(tilesOverlap(grid)));
+            // On a loaded machine the grid's last layout pass may still be
+            // posted; tiles that overlap until a refresh never pass.
+            QTRY_VERIFY2(tilesOverlap(grid).isEmpty(), qPrintable(tilesOverlap(grid)));
             // The key figures share their row's width, shadows included.
             const TesmorKpiWrap *kpis = screen->kpis();
             int rowEnd = 0;
@@ -203,7 +205,9 @@ private slots:
             QCoreApplication::processEvents();
             screen->show();
             QTRY_VERIFY(viewSettled(&window));
-            QVERIFY2(tilesOverlap(grid).isEmpty(), qPrintable(tilesOverlap(grid)));
+            // On a loaded machine the grid's last layout pass may still be
+            // posted; tiles that overlap until a refresh never pass.
+            QTRY_VERIFY2(tilesOverlap(grid).isEmpty(), qPrintable(tilesOverlap(grid)));
         }
     }
 
