@@ -39,7 +39,7 @@ void BM_EncodePrimkeChunk(benchmark::State &state)
     const QString sha(64, u'a');
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray body = PrimkeApi::_chunkText(QStringLiteral("primke.csv"), sha, true, false, rows);
+        const QByteArray body = PrimkeApi::_chunkText(QStringLiteral("primke.csv"), sha, true, false, 0, rows);
         bytes = size_t(body.size());
         benchmark::DoNotOptimize(body.constData());
     }
@@ -54,7 +54,7 @@ void BM_EncodePrimkeChunkTree(benchmark::State &state)
     const QString sha(64, u'a');
     for (auto _ : state) {
         const QByteArray body =
-            tesmor::json::dump(PrimkeApi::_chunkBody(QStringLiteral("primke.csv"), sha, true, false, rows));
+            tesmor::json::dump(PrimkeApi::_chunkBody(QStringLiteral("primke.csv"), sha, true, false, 0, rows));
         benchmark::DoNotOptimize(body.constData());
     }
 }

@@ -50,7 +50,7 @@ void BM_EncodeSalesChunk(benchmark::State &state)
     const std::vector<SaleRecord> rows = chunkOfLines();
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray body = sale_chunk::write(QStringLiteral("blagajna.csv"), 7, rows);
+        const QByteArray body = sale_chunk::write(QStringLiteral("blagajna.csv"), 7, 0, rows);
         bytes = size_t(body.size());
         benchmark::DoNotOptimize(body.constData());
     }
@@ -64,7 +64,7 @@ void BM_EncodeSalesChunkTree(benchmark::State &state)
     const std::vector<SaleRecord> rows = chunkOfLines();
     size_t bytes = 0;
     for (auto _ : state) {
-        const QByteArray body = tesmor::json::dump(sale_chunk::body(QStringLiteral("blagajna.csv"), 7, rows));
+        const QByteArray body = tesmor::json::dump(sale_chunk::body(QStringLiteral("blagajna.csv"), 7, 0, rows));
         bytes = size_t(body.size());
         benchmark::DoNotOptimize(body.constData());
     }
@@ -77,13 +77,13 @@ void BM_BuildSalesChunk(benchmark::State &state)
 {
     const std::vector<SaleRecord> rows = chunkOfLines();
     for (auto _ : state)
-        benchmark::DoNotOptimize(sale_chunk::body(QStringLiteral("blagajna.csv"), 7, rows));
+        benchmark::DoNotOptimize(sale_chunk::body(QStringLiteral("blagajna.csv"), 7, 0, rows));
 }
 BENCHMARK(BM_BuildSalesChunk)->Unit(benchmark::kMillisecond);
 
 void BM_DumpSalesChunk(benchmark::State &state)
 {
-    const Json body = sale_chunk::body(QStringLiteral("blagajna.csv"), 7, chunkOfLines());
+    const Json body = sale_chunk::body(QStringLiteral("blagajna.csv"), 7, 0, chunkOfLines());
     for (auto _ : state)
         benchmark::DoNotOptimize(tesmor::json::dump(body));
 }
@@ -250,7 +250,7 @@ EndToEnd importOnce(const QString &path, const QString &name, int lines, double 
     const auto e0 = Clock::now();
     for (size_t begin = 0; begin < rows.size(); begin += size_t(chunked_upload::kChunkSize)) {
         const size_t count = std::min(rows.size() - begin, size_t(chunked_upload::kChunkSize));
-        const QByteArray body = sale_chunk::write(name, 1, std::span<const SaleRecord>(rows).subspan(begin, count));
+        const QByteArray body = sale_chunk::write(name, 1, qint64(begin), std::span<const SaleRecord>(rows).subspan(begin, count));
         benchmark::DoNotOptimize(body.constData());
     }
     r.encodeMs = ms(e0, Clock::now());

@@ -121,7 +121,7 @@ void importLines(benchmark::State &state, const char *kind, bool wholesale)
         for (int begin = 0; begin < lines; begin += kChunk) {
             state.PauseTiming();
             const QByteArray body = sale_chunk::write(
-                QStringLiteral("promet.csv"), id,
+                QStringLiteral("promet.csv"), id, begin,
                 std::span<const SaleRecord>(rows).subspan(size_t(begin), size_t(std::min(kChunk, lines - begin))));
             state.ResumeTiming();
             const auto t0 = Clock::now();
@@ -196,7 +196,7 @@ void BM_ReceiptsImport(benchmark::State &state)
             const int end = std::min(count, begin + kChunk);
             const std::string body =
                 PrimkeApi::_chunkBody(QStringLiteral("primka.xls"), QString::fromStdString(digestOf(s)), begin == 0,
-                                      end >= count,
+                                      end >= count, begin,
                                       std::span<const PrimkaLineRow>(rows).subspan(size_t(begin), size_t(end - begin)))
                     .dump();
             state.ResumeTiming();

@@ -70,31 +70,68 @@ bool isSha256Hex(const Json &v)
 
 // ---- chunks sent again
 
+ChunkKey ChunkKey::of(std::optional<long long> offset, std::string_view body)
+{
+    std::string digest = sha256Hex(body);
+    return ChunkKey{offset ? "@" + std::to_string(*offset) : digest, std::move(digest)};
+}
+
 void createChunkTable(Db &db)
 {
+    // "digest" holds the chunk's key (its body's digest before chunks named their place).
     db.exec("CREATE TABLE IF NOT EXISTS import_chunks(kind TEXT NOT NULL, import_id INTEGER NOT NULL, "
             "digest TEXT NOT NULL, answer TEXT NOT NULL, PRIMARY KEY(kind, import_id, digest)) WITHOUT ROWID");
+    addColumnIfMissing(db, "import_chunks", "body_sha256", "TEXT");
 }
 
-std::optional<Json> answerOfChunk(Db &db, const std::string &kind, long long importId, const std::string &digest)
+std::optional<Outcome> repeatedChunk(Db &db, const std::string &kind, long long importId, const ChunkKey &chunk)
 {
-    const auto row = db.one("SELECT answer FROM import_chunks WHERE kind = ? AND import_id = ? AND digest = ?",
-                            {kind, importId, digest});
+    const auto row = db.one("SELECT answer, COALESCE(body_sha256, digest) AS body FROM import_chunks "
+                            "WHERE kind = ? AND import_id = ? AND digest = ?",
+                            {kind, importId, chunk.key});
     if (!row)
         return std::nullopt;
-    return Json::parse(row->at("answer").get<std::string>());
+    if (row->at("body") != chunk.digest)
+        return Outcome{409, "Na tom mjestu uvoza već je primljen dio drugog sadržaja. Pokrenite uvoz ponovno.", {}};
+    return Outcome{200, {}, Json::parse(row->at("answer").get<std::string>())};
 }
 
-void rememberChunk(Db &db, const std::string &kind, long long importId, const std::string &digest,
-                   const Json &answer)
+void rememberChunk(Db &db, const std::string &kind, long long importId, const ChunkKey &chunk, const Json &answer)
 {
-    db.run("INSERT INTO import_chunks(kind, import_id, digest, answer) VALUES(?, ?, ?, ?)",
-           {kind, importId, digest, answer.dump()});
+    db.run("INSERT INTO import_chunks(kind, import_id, digest, answer, body_sha256) VALUES(?, ?, ?, ?, ?)",
+           {kind, importId, chunk.key, answer.dump(), chunk.digest});
 }
 
 void forgetChunks(Db &db, const std::string &kind, long long importId)
 {
     db.run("DELETE FROM import_chunks WHERE kind = ? AND import_id = ?", {kind, importId});
+}
+
+// ---- who may go on with an import
+
+std::string sessionKeyOf(const httplib::Request &req) { return sha256Hex(ServerContext::sessionId(req)); }
+
+const char *const kOtherSessionRefusal =
+    "Nemate ovlasti: ovaj uvoz je pokrenut u drugoj prijavi i samo ga ona može nastaviti ili završiti.";
+
+const char *const kReplaceRefusal = "Nemate ovlasti: ova datoteka je već uvezena, a postojeći uvoz smiju "
+                                    "zamijeniti samo korisnici koji ga smiju obrisati (administrator i menadžer).";
+
+bool mayReplace(ServerContext &ctx, const httplib::Request &req, const std::string &deleteRoute)
+{
+    const auto space = deleteRoute.find(' ');
+    const auto right = rightOf(deleteRoute.substr(0, space), deleteRoute.substr(space + 1));
+    const auto session = ctx.session(req);
+    if (!right || !session)
+        return false;
+    switch (*right) {
+    case Right::Public:
+    case Right::Token:
+    case Right::Session: return true;
+    case Right::Manager: return isManagerRole(session->role);
+    case Right::Admin: return session->role == "admin";
+    }
+    return false;
 }
 
 // ---- the line record
@@ -202,6 +239,8 @@ void bindValue(Db::Statement &st, int index, const LineValue &v)
 struct Chunk
 {
     std::optional<long long> importId;
+    std::optional<long long> offset; // the first line's place in the file
+    bool badOffset = false;          // an "offset" that is no place
     bool hasRecords = false;
     size_t records = 0;
     std::vector<LineValues> lines; // the lines the kind accepts, in order
@@ -306,6 +345,8 @@ private:
             return true;
         if (m_depth == 1 && m_key == "import_id")
             m_out.importId = wholeIn(v, 1, kMaxId);
+        else if (m_depth == 1 && m_key == "offset")
+            m_out.badOffset = !(m_out.offset = wholeIn(v, 0, kMaxId));
         else if (m_depth == 1 && m_key == "records")
             m_out.hasRecords = false;
         else if (m_depth == 2 && m_inRecords)
@@ -338,6 +379,9 @@ private:
         }
         if (m_depth == 1 && m_key == "import_id") {
             m_out.importId.reset();
+        } else if (m_depth == 1 && m_key == "offset") {
+            m_out.offset.reset();
+            m_out.badOffset = true;
         } else if (m_depth == 1 && m_key == "records") {
             m_out.hasRecords = false;
         } else if (m_depth == 2 && m_inRecords) {
@@ -549,21 +593,32 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     // Imports written before imports were staged were all finished.
     addColumnIfMissing(db, kind.imports(), "state", "TEXT NOT NULL DEFAULT 'done'");
     addColumnIfMissing(db, kind.imports(), "skipped_lines", "INTEGER NOT NULL DEFAULT 0");
+    // The session that started an unfinished import (the digest of its key).
+    addColumnIfMissing(db, kind.imports(), "session_key", "TEXT");
     createStateTable(db, kind.state());
     createChunkTable(db);
     const std::string prefix = "/" + kind.name;
 
-    ctx.route("POST", prefix + "_import_start.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
+    const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
+    ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute](const httplib::Request &req,
+                                                                                   httplib::Response &res) {
         const Json body = requestJson(req);
         const Json &name = member(body, "filename");
         const Json &digest = member(body, "file_sha256");
         if (!name.is_string() || name.get<std::string>().empty() || name.get<std::string>().size() > 255 ||
             !isSha256Hex(digest))
             return sendError(res, 400, "Neispravan zahtjev (filename, file_sha256)");
-        // A start of a file whose import still runs takes its place: the
-        // earlier upload's next chunk or finalize is refused. Nothing seen
-        // changes until this import is finalized.
-        const long long id = inTransaction(db, [&] {
+        const std::string sessionKey = sessionKeyOf(req);
+        const bool replacing = mayReplace(ctx, req, deleteRoute);
+        const std::optional<long long> id = inTransaction(db, [&]() -> std::optional<long long> {
+            // Told at the start rather than after the upload; the finalize,
+            // which takes the earlier import out, asks again.
+            if (!replacing && db.one("SELECT id FROM " + kind.imports() + " WHERE doc_sha256 = ? AND state = ? LIMIT 1",
+                                     {digest, kDone}))
+                return std::nullopt;
+            // A start of a file whose import still runs takes its place: the
+            // earlier upload's next chunk or finalize is refused. Nothing seen
+            // changes until this import is finalized.
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state = ? AND doc_sha256 = ?",
                    {kSuperseded, kOpen, digest});
             dropUnfinished(db, kind, "doc_sha256 = ?", {digest});
@@ -573,10 +628,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                        "' AND uploaded_at_utc < datetime(?, ?)",
                    abandoned);
             return db.insert("INSERT INTO " + kind.imports() +
-                                 "(doc_name, doc_sha256, uploaded_at_utc, state) VALUES(?, ?, ?, ?)",
-                             {name, digest, utcNowText(), kOpen});
+                                 "(doc_name, doc_sha256, uploaded_at_utc, state, session_key) VALUES(?, ?, ?, ?, ?)",
+                             {name, digest, utcNowText(), kOpen, sessionKey});
         });
-        sendOk(res, Json{{"import_id", id}});
+        if (!id)
+            return sendError(res, 403, kReplaceRefusal);
+        sendOk(res, Json{{"import_id", *id}});
     });
 
     const std::string insertSql = stagedInsertSql(kind);
@@ -585,18 +642,22 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         constexpr size_t kMaxRecords = 5000;
         // Read and checked before the connection is taken.
         const Chunk chunk = readChunk(req.body, kind, kMaxRecords);
-        if (!chunk.importId || !chunk.hasRecords)
-            return sendError(res, 400, "Neispravan zahtjev (import_id, records)");
+        if (!chunk.importId || !chunk.hasRecords || chunk.badOffset)
+            return sendError(res, 400, "Neispravan zahtjev (import_id, offset, records)");
         if (chunk.records > kMaxRecords)
             return sendError(res, 413, "Previše redaka u jednom dijelu");
         const long long id = *chunk.importId;
-        const std::string digest = sha256Hex(req.body);
+        const ChunkKey key = ChunkKey::of(chunk.offset, req.body);
+        const std::string sessionKey = sessionKeyOf(req);
         const std::string now = utcNowText();
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
-            if (const auto refusal = refusalFor(db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {id})))
+            const auto import = db.one("SELECT state, session_key FROM " + kind.imports() + " WHERE id = ?", {id});
+            if (import && import->at("session_key") != sessionKey)
+                return {403, kOtherSessionRefusal, {}};
+            if (const auto refusal = refusalFor(import))
                 return {refusal->status, refusal->error, {}};
-            if (auto again = answerOfChunk(db, kind.name, id, digest))
-                return {200, {}, std::move(*again)};
+            if (auto again = repeatedChunk(db, kind.name, id, key))
+                return std::move(*again);
             Db::Statement &insert = db.prepared(insertSql);
             long long firstId = 0;
             for (const LineValues &line : chunk.lines) {
@@ -615,18 +676,24 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 db.run("UPDATE " + kind.imports() + " SET skipped_lines = skipped_lines + ? WHERE id = ?",
                        {chunk.skipped, id});
             const Json answer{{"inserted", kept}, {"skipped", chunk.skipped}};
-            rememberChunk(db, kind.name, id, digest, answer);
+            rememberChunk(db, kind.name, id, key, answer);
             return {200, {}, answer};
         });
         outcome.send(res);
     }, 16u * 1024 * 1024);
 
-    ctx.route("GET", prefix + "_import_finalize.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute](const httplib::Request &req,
+                                                                                      httplib::Response &res) {
         const auto id = wholeIn(param(req, "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
+        const std::string sessionKey = sessionKeyOf(req);
+        const bool replacing = mayReplace(ctx, req, deleteRoute);
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
-            const auto import = db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
+            const auto import =
+                db.one("SELECT state, doc_sha256, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
+            if (import && import->at("session_key") != sessionKey)
+                return {403, kOtherSessionRefusal, {}};
             // Finalizing again answers what the first finalize did.
             if (import && import->at("state") == kDone)
                 return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
@@ -634,9 +701,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {refusal->status, refusal->error, {}};
             // The earlier import of the same file goes now, with the new
             // one's lines coming in: one transaction, so never both or neither.
-            for (const auto &old : db.query("SELECT id FROM " + kind.imports() +
-                                                " WHERE doc_sha256 = ? AND state = ? AND id <> ?",
-                                            {import->at("doc_sha256"), kDone, *id}))
+            const auto earlier = db.query("SELECT id FROM " + kind.imports() +
+                                              " WHERE doc_sha256 = ? AND state = ? AND id <> ?",
+                                          {import->at("doc_sha256"), kDone, *id});
+            if (!earlier.empty() && !replacing)
+                return {403, kReplaceRefusal, {}};
+            for (const auto &old : earlier)
                 deleteImport(db, kind, old.at("id").get<long long>());
             moveStagedLines(db, kind, *id);
             forgetChunks(db, kind.name, *id);

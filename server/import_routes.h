@@ -60,14 +60,41 @@ bool isSha256Hex(const Json &v);
 
 // ---- chunks sent again
 
-// The chunks an unfinished import has taken, by the digest of their request
-// body, with the answer each got. A chunk that comes again is answered from
-// here; the digests go once the import is finished or dropped.
+// Where a chunk belongs in its import: its first row's place in the file
+// when the client names it ("offset"), else only the digest of its body; two
+// chunks of one file may carry the same bytes, so only the place tells them
+// apart.
+struct ChunkKey
+{
+    std::string key;    // "@" and the offset, or the body's digest
+    std::string digest; // the body's digest
+    static ChunkKey of(std::optional<long long> offset, std::string_view body);
+};
+
+// The chunks an unfinished import has taken, by their key, with the answer
+// each got. A chunk that comes again is answered from here; the keys go once
+// the import is finished or dropped.
 void createChunkTable(Db &db);
-std::optional<Json> answerOfChunk(Db &db, const std::string &kind, long long importId, const std::string &digest);
-void rememberChunk(Db &db, const std::string &kind, long long importId, const std::string &digest,
-                   const Json &answer);
+// What a chunk that was taken before gets: the first answer when its bytes
+// are the same, 409 when other bytes came for its place; nullopt for a new
+// chunk.
+std::optional<Outcome> repeatedChunk(Db &db, const std::string &kind, long long importId, const ChunkKey &chunk);
+void rememberChunk(Db &db, const std::string &kind, long long importId, const ChunkKey &chunk, const Json &answer);
 void forgetChunks(Db &db, const std::string &kind, long long importId);
+
+// ---- who may go on with an import
+
+// The key of the request's session, as an unfinished import keeps it: its
+// chunks and its end are taken only from the session that started it.
+std::string sessionKeyOf(const httplib::Request &req);
+// The refusal of a chunk or an end sent from another session.
+extern const char *const kOtherSessionRefusal;
+// Whether the request's user may replace an earlier import of the same file,
+// which takes that import out: only a user the route `deleteRoute`
+// ("METHOD /path") lets delete it.
+bool mayReplace(ServerContext &ctx, const httplib::Request &req, const std::string &deleteRoute);
+// The refusal of a replacement by a user who may not delete.
+extern const char *const kReplaceRefusal;
 
 // ---- the line record of the retail and wholesale imports
 

@@ -140,10 +140,15 @@ void recomputeTotals(Db &db, long long ponudaId)
 }
 
 // The next document number of a year: prefix + "N/yyyy", N one above the
-// highest so far (a deleted document leaves its number unused).
-std::string nextBroj(Db &db, const std::string &sqlNumbersOfYear, const std::string &prefix, const std::string &year)
+// highest ever given. The year's counter of the kind ("document_numbers")
+// keeps the highest, so a deleted document leaves its number unused; the
+// stored documents count too, for a database from before the counters. Run
+// inside the writing transaction.
+std::string nextBroj(Db &db, const std::string &kind, const std::string &sqlNumbersOfYear, const std::string &prefix,
+                     const std::string &year)
 {
-    long long top = 0;
+    const auto counter = db.one("SELECT last FROM document_numbers WHERE kind = ? AND year = ?", {kind, year});
+    long long top = counter ? counter->at("last").get<long long>() : 0;
     for (const auto &r : db.query(sqlNumbersOfYear, {year})) {
         const std::string b = r["broj"].is_string() ? r["broj"].get<std::string>() : "";
         if (b.compare(0, prefix.size(), prefix) != 0)
@@ -152,6 +157,9 @@ std::string nextBroj(Db &db, const std::string &sqlNumbersOfYear, const std::str
         if (auto n = wholeIn(b.substr(prefix.size(), slash - prefix.size()), 0, kMaxId))
             top = std::max(top, *n);
     }
+    db.run("INSERT INTO document_numbers(kind, year, last) VALUES(?, ?, ?) "
+           "ON CONFLICT(kind, year) DO UPDATE SET last = excluded.last",
+           {kind, year, top + 1});
     return prefix + std::to_string(top + 1) + "/" + year;
 }
 
@@ -332,6 +340,8 @@ TESMOR_ROUTES(ponude)
             dobavljac_id INTEGER NOT NULL REFERENCES ponude_dobavljaci(id),
             datum TEXT NOT NULL, napomena TEXT NOT NULL DEFAULT '', created_by_user_id INTEGER,
             created_at TEXT NOT NULL);
+        CREATE TABLE IF NOT EXISTS document_numbers(
+            kind TEXT NOT NULL, year TEXT NOT NULL, last INTEGER NOT NULL, PRIMARY KEY(kind, year));
         CREATE TABLE IF NOT EXISTS povrat_robe_stavke(
             id INTEGER PRIMARY KEY AUTOINCREMENT,
             povrat_id INTEGER NOT NULL REFERENCES povrat_robe(id) ON DELETE CASCADE,
@@ -413,8 +423,9 @@ TESMOR_ROUTES(ponude)
         }
         const long long uid = ctx.session(req)->userId;
         Db::Transaction tx(db);
-        const std::string broj = nextBroj(
-            db, "SELECT broj_ponude AS broj FROM ponude WHERE substr(datum, 1, 4) = ?", "", datum.substr(0, 4));
+        const std::string broj = nextBroj(db, "ponude",
+                                          "SELECT broj_ponude AS broj FROM ponude WHERE substr(datum, 1, 4) = ?", "",
+                                          datum.substr(0, 4));
         const long long id = db.insert(
             "INSERT INTO ponude(broj_ponude, kupac, dobavljac_naziv, dobavljac_id, primke_supplier_id, dobavljac_oib, "
             "dobavljac_mjesto, dobavljac_source, veza_dokument, datum, dani_valjanja, napomena, created_by_user_id, "
@@ -908,7 +919,8 @@ TESMOR_ROUTES(ponude)
             return sendError(res, 404, "Dobavljač ne postoji");
         const std::string year = datum.substr(0, 4);
         const std::string broj = nextBroj(
-            db, "SELECT broj_dokumenta AS broj FROM povrat_robe WHERE substr(datum, 1, 4) = ?", "PR-", year);
+            db, "povrat_robe", "SELECT broj_dokumenta AS broj FROM povrat_robe WHERE substr(datum, 1, 4) = ?", "PR-",
+            year);
         const long long id = db.insert("INSERT INTO povrat_robe(broj_dokumenta, dobavljac_id, datum, napomena, "
                                        "created_by_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)",
                                        {broj, *dob, datum, *napomena, ctx.session(req)->userId, utcNowText()});

@@ -120,28 +120,69 @@ struct StagedRow
     std::optional<double> lineValue;
 };
 
-// The rows of a chunk that can be stored: a row without a document number,
-// a real date, a supplier or an article is not taken.
-std::vector<StagedRow> stagedRowsOf(const Json &rows)
+// The rows of a chunk that can be stored, and how many were not taken or
+// had a text cut to fit.
+struct StagedRows
 {
-    std::vector<StagedRow> out;
-    out.reserve(rows.size());
+    std::vector<StagedRow> rows;
+    long long skipped = 0;
+    long long shortened = 0;
+};
+
+// A describing text member (a name, a place, a unit), trimmed: nullopt when
+// absent, blank or not text; one longer than `maxLen` bytes is cut there, at
+// a character's start, and `cut` set.
+std::optional<std::string> describingText(const Json &o, const char *key, size_t maxLen, bool &cut)
+{
+    const Json &v = member(o, key);
+    if (!v.is_string())
+        return std::nullopt;
+    std::string t = trimmedBlanks(v.get_ref<const std::string &>());
+    if (t.size() > maxLen) {
+        size_t end = maxLen;
+        while (end > 0 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80)
+            --end;
+        t = trimmedBlanks(t.substr(0, end));
+        cut = true;
+    }
+    return t.empty() ? std::nullopt : std::optional(std::move(t));
+}
+
+// A row without a document number, a real date, a supplier or an article,
+// or with an amount or an OIB that cannot be one, is not taken; names,
+// places and units too long to keep are cut. Both are counted, for the
+// answer to tell.
+StagedRows stagedRowsOf(const Json &rows)
+{
+    StagedRows out;
+    out.rows.reserve(rows.size());
     for (const Json &row : rows) {
         const auto docNo = wholeIn(member(row, "doc_no"), 0, 1'000'000'000'000LL);
         auto date = filledText(row, "doc_date", 10);
-        auto supplier = filledText(row, "supplier", 200);
         auto sku = filledText(row, "sku", 100);
         // Amounts beyond any receipt's (1e308) would turn every total they
         // enter into null: such a row is not taken, like one without a date.
         const auto kolicina = realOf(row, "kolicina"), nabavna = realOf(row, "nabavna"), mpc = realOf(row, "mpc");
         const Json &lv = member(row, "line_value");
         const auto lineValue = lv.is_number() ? realOf(row, "line_value") : std::optional<double>(0);
-        if (!docNo || !date || !isDate(*date) || !supplier || !sku || !kolicina || !nabavna || !mpc || !lineValue)
+        // An OIB cut short would name another supplier.
+        const Json &oibValue = member(row, "supplier_oib");
+        const auto oib = filledText(row, "supplier_oib", 20);
+        const bool badOib = !oib && oibValue.is_string() && !trimmedBlanks(oibValue.get<std::string>()).empty();
+        bool cut = false;
+        auto supplier = describingText(row, "supplier", 200, cut);
+        if (!docNo || !date || !isDate(*date) || !supplier || !sku || !kolicina || !nabavna || !mpc || !lineValue ||
+            badOib) {
+            ++out.skipped;
             continue;
-        out.push_back(StagedRow{*docNo, std::move(*date), std::move(*supplier), std::move(*sku),
-                                filledText(row, "supplier_oib", 20), filledText(row, "supplier_mjesto", 100),
-                                filledText(row, "naziv"), filledText(row, "jmj", 20), *kolicina, *nabavna, *mpc,
-                                lv.is_number() ? lineValue : std::nullopt});
+        }
+        auto place = describingText(row, "supplier_mjesto", 100, cut);
+        auto naziv = describingText(row, "naziv", 500, cut);
+        auto jmj = describingText(row, "jmj", 20, cut);
+        out.shortened += cut;
+        out.rows.push_back(StagedRow{*docNo, std::move(*date), std::move(*supplier), std::move(*sku), oib,
+                                     std::move(place), std::move(naziv), std::move(jmj), *kolicina, *nabavna, *mpc,
+                                     lv.is_number() ? lineValue : std::nullopt});
     }
     return out;
 }
@@ -475,25 +516,48 @@ TESMOR_ROUTES(primke)
             const Json &digest = member(file, "sha256");
             const Json &first = member(chunk, "is_first");
             const Json &last = member(chunk, "is_last");
+            const Json &offset = member(chunk, "offset");
             if (!filename || !imports::isSha256Hex(digest) || !first.is_boolean() || !last.is_boolean() ||
-                !rows.is_array() || rows.size() > 5000)
+                !rows.is_array() || rows.size() > 5000 || (!offset.is_null() && !wholeIn(offset, 0, kMaxId)))
                 return sendError(res, 400, "Neispravan zahtjev (file, chunk, rows)");
-            const std::vector<StagedRow> staged = stagedRowsOf(rows);
-            const std::string chunkDigest = sha256Hex(req.body);
-            const std::string sessionKey = sha256Hex(ServerContext::sessionId(req));
+            // The file's note and source are kept as sent, or refused.
+            const auto note = textOf(file, "note"), source = textOf(file, "source", 40);
+            if (!note)
+                return sendBadField(res, "note");
+            if (!source)
+                return sendBadField(res, "source");
+            const StagedRows taken = stagedRowsOf(rows);
+            const std::vector<StagedRow> &staged = taken.rows;
+            const imports::ChunkKey chunkKey =
+                imports::ChunkKey::of(offset.is_null() ? std::nullopt : wholeIn(offset, 0, kMaxId), req.body);
+            const std::string sessionKey = imports::sessionKeyOf(req);
             const auto session = ctx.session(req);
+            const bool mayReplace = imports::mayReplace(ctx, req, "POST /primke_year_delete.php");
             const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
                 const std::vector<Json> upload{digest, *filename, sessionKey};
                 auto open = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND filename = ? "
                                    "AND session_key = ? ORDER BY id DESC LIMIT 1",
                                    upload);
-                const auto again = [&](const std::optional<Db::Row> &f) -> std::optional<Json> {
-                    return f ? imports::answerOfChunk(db, kChunkKind, f->at("id").get<long long>(), chunkDigest)
+                const auto again = [&](const std::optional<Db::Row> &f) -> std::optional<imports::Outcome> {
+                    return f ? imports::repeatedChunk(db, kChunkKind, f->at("id").get<long long>(), chunkKey)
                              : std::nullopt;
                 };
                 if (auto answer = again(open))
-                    return {200, {}, std::move(*answer)};
+                    return std::move(*answer);
+                // Importing a file again takes out its earlier receipts: only
+                // for a user who may delete them. Asked at the first chunk,
+                // and again at the last, which takes them out; before
+                // anything of the chunk is stored.
+                const auto refusedReplacement = [&] {
+                    return !mayReplace &&
+                           db.one("SELECT 1 AS live FROM primke_lines l JOIN primke_files f ON f.id = l.file_id "
+                                  "WHERE f.sha256 = ? AND f.complete = 1 AND l.deleted_at IS NULL LIMIT 1",
+                                  {digest})
+                               .has_value();
+                };
                 if (first.get<bool>()) {
+                    if (refusedReplacement())
+                        return {403, imports::kReplaceRefusal, {}};
                     // One upload of a file at a time: another one still sending is
                     // left alone; one silent for longer than a client waits is dropped.
                     const auto busy = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND "
@@ -507,8 +571,8 @@ TESMOR_ROUTES(primke)
                     const long long id = db.insert(
                         "INSERT INTO primke_files(filename, sha256, source, note, imported_by, imported_at, "
                         "session_key, last_seen_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                        {*filename, digest, filledText(file, "source", 40).value_or("manual"),
-                         filledText(file, "note").has_value() ? Json(*filledText(file, "note")) : Json(),
+                        {*filename, digest, source->empty() ? std::string("manual") : *source,
+                         note->empty() ? Json() : Json(*note),
                          session ? Json(session->username) : Json(), arrived.substr(0, 19), sessionKey, arrived});
                     open = Db::Row{{"id", id}};
                 } else if (!open) {
@@ -516,8 +580,10 @@ TESMOR_ROUTES(primke)
                     if (auto answer = again(db.one("SELECT id FROM primke_files WHERE complete = 1 AND sha256 = ? "
                                                    "AND filename = ? AND session_key = ? ORDER BY id DESC LIMIT 1",
                                                    upload)))
-                        return {200, {}, std::move(*answer)};
+                        return std::move(*answer);
                     return {409, "Uvoz nije započet (nedostaje prvi dio).", {}};
+                } else if (last.get<bool>() && refusedReplacement()) {
+                    return {403, imports::kReplaceRefusal, {}};
                 }
                 const long long fileId = open->at("id").get<long long>();
                 Db::Statement &insert = db.prepared(
@@ -553,9 +619,11 @@ TESMOR_ROUTES(primke)
                     completeUpload(db, fileId, digest);
                 const Json answer{{"file_id", fileId},
                                   {"processed", staged.size()},
+                                  {"skipped", taken.skipped},
+                                  {"shortened", taken.shortened},
                                   {"min_date", minDate.empty() ? Json() : Json(minDate)},
                                   {"max_date", maxDate.empty() ? Json() : Json(maxDate)}};
-                imports::rememberChunk(db, kChunkKind, fileId, chunkDigest, answer);
+                imports::rememberChunk(db, kChunkKind, fileId, chunkKey, answer);
                 return {200, {}, answer};
             });
             if (outcome.status != 200)

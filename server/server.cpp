@@ -666,6 +666,14 @@ bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) c
     const std::string length = req.get_header_value("Content-Length");
     const bool hasBody = req.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
     const auto limit = m_bodyLimits.find(req.path);
+    // Only the files of the public folders are handed out without the
+    // token; any other path, a route's or not, needs it.
+    const bool publicFile = limit == m_bodyLimits.end() && inPublicFolder(req.path);
+    const std::string auth = req.get_header_value("Authorization");
+    if (!publicFile && (cfg.token.empty() || !constantTimeEquals(auth, "Bearer " + cfg.token))) {
+        sendErrorAndClose(res, 401, "Unauthorized");
+        return false;
+    }
     if (limit == m_bodyLimits.end()) {
         // Public files and unknown paths take no body; the server would read
         // one before finding that no route wants it.
@@ -674,11 +682,6 @@ bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) c
             return false;
         }
         return true;
-    }
-    const std::string auth = req.get_header_value("Authorization");
-    if (cfg.token.empty() || !constantTimeEquals(auth, "Bearer " + cfg.token)) {
-        sendErrorAndClose(res, 401, "Unauthorized");
-        return false;
     }
     // Bodies come with their length, so a too large one is refused unread.
     if (req.has_header("Transfer-Encoding")) {
@@ -697,6 +700,12 @@ bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) c
     return true;
 }
 
+bool ServerContext::inPublicFolder(const std::string &path) const
+{
+    return std::any_of(m_publicFolders.begin(), m_publicFolders.end(),
+                       [&path](const std::string &folder) { return path.rfind(folder, 0) == 0; });
+}
+
 size_t ServerContext::largestBody() const
 {
     size_t largest = 0;
@@ -713,6 +722,21 @@ Right ServerContext::rightFor(const std::string &method, const std::string &path
     m_routes.push_back({method, path, *right});
     return *right;
 }
+
+namespace {
+// `path` as a pattern of the router, which takes patterns as regular
+// expressions: every character stands for itself ("." only for a ".").
+std::string literalPattern(const std::string &path)
+{
+    std::string out;
+    for (char c : path) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+} // namespace
 
 bool isManagerRole(const std::string &role) { return role == "admin" || role == "manager"; }
 
@@ -760,21 +784,23 @@ void ServerContext::route(const std::string &method, const std::string &path, Ha
             sendException(res, std::current_exception());
         }
     };
+    const std::string pattern = literalPattern(full);
     if (method == "GET")
-        http.Get(full, wrapped);
+        http.Get(pattern, wrapped);
     else if (method == "POST")
-        http.Post(full, wrapped);
+        http.Post(pattern, wrapped);
     else if (method == "DELETE")
-        http.Delete(full, wrapped);
+        http.Delete(pattern, wrapped);
     else if (method == "PUT")
-        http.Put(full, wrapped);
+        http.Put(pattern, wrapped);
 }
 
 void ServerContext::publicFiles(const std::string &folder, FileHandler h)
 {
     if (rightFor("GET", folder) != Right::Public)
         throw std::logic_error("files are public: " + folder);
-    http.Get(cfg.prefix + folder + "([A-Za-z0-9._-]+)", [h = std::move(h)](const httplib::Request &req, httplib::Response &res) {
+    m_publicFolders.push_back(cfg.prefix + folder);
+    http.Get(literalPattern(cfg.prefix + folder) + "([A-Za-z0-9._-]+)", [h = std::move(h)](const httplib::Request &req, httplib::Response &res) {
         try {
             const std::string name = req.matches[1];
             if (name.front() == '.') // no hidden or relative names

@@ -221,7 +221,10 @@ public:
 
 private:
     Right rightFor(const std::string &method, const std::string &path);
+    // Whether `path` names a file below one of the public folders.
+    bool inPublicFolder(const std::string &path) const;
     std::map<std::string, size_t> m_bodyLimits; // full path -> largest body
+    std::vector<std::string> m_publicFolders;   // full paths, ending in "/"
     std::vector<RouteEntry> m_routes;
 };
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -128,12 +129,17 @@ Json receiptRowsOf(int year, int first, int count)
     return rows;
 }
 
-std::string receiptChunk(const std::string &digest, bool first, bool last, const Json &rows)
+// A receipts chunk; `offset`, when given, is its first row's place in the file.
+std::string receiptChunk(const std::string &digest, bool first, bool last, const Json &rows,
+                         std::optional<long long> offset = std::nullopt)
 {
+    Json chunk{{"is_first", first}, {"is_last", last}};
+    if (offset)
+        chunk["offset"] = *offset;
     return Json{{"file",
                  {{"filename", "primka.xls"}, {"sha256", digest}, {"source", "manual"}, {"note", nullptr},
                   {"imported_by", nullptr}}},
-                {"chunk", {{"is_first", first}, {"is_last", last}}},
+                {"chunk", chunk},
                 {"rows", rows}}
         .dump();
 }
@@ -156,6 +162,37 @@ std::vector<Json> listedReceipts(httplib::Client &c, const std::string &digest)
         if (i["sha256"] == digest)
             out.push_back(i);
     return out;
+}
+
+// A digest no other test uses.
+std::string freshDigest()
+{
+    static int n = 0x49000;
+    char digest[80]; // room for any int the format could print
+    std::snprintf(digest, sizeof digest, "%064x", ++n);
+    return digest;
+}
+
+// A line chunk that names its first line's place in the file.
+std::string chunkAt(long long importId, long long offset, const Json &records)
+{
+    return Json{{"import_id", importId}, {"offset", offset}, {"filename", "promet.csv"}, {"records", records}}.dump();
+}
+
+// The stored lines of the finished import of `digest` (its receipts' rows for "primke").
+long long storedLinesOf(httplib::Client &c, const std::string &kind, const std::string &digest)
+{
+    if (kind == "primke") {
+        const auto imports = listedReceipts(c, digest);
+        return imports.empty() ? 0 : imports.front()["stavke_count"].get<long long>();
+    }
+    const auto imports = listed(c, kind, digest);
+    return imports.empty() ? 0 : imports.front()["line_count"].get<long long>();
+}
+
+bool contains(const Answer &a, const char *text)
+{
+    return a.body.is_object() && a.body.value("error", Json("")).get<std::string>().find(text) != std::string::npos;
 }
 
 // The session cookie of `user`, signed in once.
@@ -519,6 +556,204 @@ private slots:
         QCOMPARE(QString::fromStdString(items[0]["productName"].get<std::string>()), name);
         QCOMPARE(items[0]["revenue"].get<double>(), revenue);
         QCOMPARE(items[0]["docNo"].get<long long>(), docNo);
+    }
+
+    void importIsTheSessionsThatStartedIt_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("other"); // who else sends to it
+        for (const char *kind : {"sales", "wholesale"}) {
+            QTest::addRow("%s, another user", kind) << kind << "korisnik";
+            QTest::addRow("%s, the same user signed in again", kind) << kind << "manager";
+        }
+    }
+    // Only the session that started an import adds to it and ends it: a
+    // chunk or a finalize from any other is refused, and the import goes on.
+    void importIsTheSessionsThatStartedIt()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, other);
+        const std::string k = kind.toStdString(), digest = freshDigest();
+        auto owner = m_server.http("manager"), intruder = m_server.http(other.toLatin1().constData());
+        QVERIFY(owner && intruder);
+        const Answer start =
+            post(*owner, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(id, 0, linesOf(2061, 0, 100))).status, 200);
+        const Answer added = post(*intruder, "/" + k + "_upsert_lines.php", chunkAt(id, 100, linesOf(2061, 100, 50)));
+        QCOMPARE(added.status, 403);
+        QVERIFY2(contains(added, "drugoj prijavi"), added.body.dump().c_str());
+        const Answer ended = get(*intruder, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+        QCOMPARE(ended.status, 403);
+        QVERIFY2(contains(ended, "drugoj prijavi"), ended.body.dump().c_str());
+        QCOMPARE(storedLinesOf(*owner, k, digest), 0LL);
+
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(id, 100, linesOf(2061, 100, 20))).status, 200);
+        QCOMPARE(get(*owner, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id)).status, 200);
+        QCOMPARE(storedLinesOf(*owner, k, digest), 120LL);
+    }
+
+    void replacingAnImportNeedsTheRightToDelete_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("replaces");
+        for (const char *kind : {"sales", "wholesale", "primke"}) {
+            QTest::addRow("%s, korisnik", kind) << kind << "korisnik" << false;
+            QTest::addRow("%s, manager", kind) << kind << "manager" << true;
+            QTest::addRow("%s, admin", kind) << kind << "admin" << true;
+        }
+    }
+    // Importing a file again takes its earlier import out, so only a user
+    // who may delete that import may do it; anyone else hears why, and the
+    // earlier import stays whole.
+    void replacingAnImportNeedsTheRightToDelete()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, user);
+        QFETCH(bool, replaces);
+        const std::string k = kind.toStdString(), digest = freshDigest();
+        auto manager = m_server.http("manager"), c = m_server.http(user.toLatin1().constData());
+        QVERIFY(manager && c);
+        if (k == "primke")
+            QVERIFY(importReceipts(*manager, digest, {receiptRowsOf(2062, 0, 40)}));
+        else
+            QVERIFY(importLines(*manager, k, digest, {linesOf(2062, 0, 40)}));
+        QCOMPARE(storedLinesOf(*manager, k, digest), 40LL);
+
+        Answer again;
+        if (k == "primke") {
+            again = post(*c, "/primke_upload_chunk.php", receiptChunk(digest, true, true, receiptRowsOf(2062, 0, 1)));
+        } else {
+            again = post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
+            if (again.status == 200) {
+                const long long id = again.body["data"]["import_id"].get<long long>();
+                QCOMPARE(post(*c, "/" + k + "_upsert_lines.php", chunkAt(id, 0, linesOf(2062, 0, 1))).status, 200);
+                again = get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+            }
+        }
+        if (replaces) {
+            QCOMPARE(again.status, 200);
+            QCOMPARE(storedLinesOf(*manager, k, digest), 1LL);
+        } else {
+            QCOMPARE(again.status, 403);
+            QVERIFY2(contains(again, "Nemate ovlasti: ova datoteka je već uvezena"), again.body.dump().c_str());
+            QCOMPARE(storedLinesOf(*manager, k, digest), 40LL);
+        }
+    }
+
+    void sameLinesAtTwoPlacesCountTwice_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("retail") << QStringLiteral("sales");
+        QTest::newRow("wholesale") << QStringLiteral("wholesale");
+        QTest::newRow("receipts") << QStringLiteral("primke");
+    }
+    // A file may hold the same lines twice, so two chunks of the same bytes:
+    // each counts, known by its place in the file. A chunk sent again at
+    // its place counts once; other bytes at a place already taken are refused.
+    void sameLinesAtTwoPlacesCountTwice()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), digest = freshDigest();
+        auto c = m_server.http("manager");
+        if (k == "primke") {
+            const Json same = receiptRowsOf(2064, 30, 30);
+            const std::string path = "/primke_upload_chunk.php";
+            QCOMPARE(post(*c, path, receiptChunk(digest, true, false, receiptRowsOf(2064, 0, 30), 0)).status, 200);
+            const Answer second = post(*c, path, receiptChunk(digest, false, false, same, 30));
+            QCOMPARE(second.body["processed"], Json(30));
+            const Answer third = post(*c, path, receiptChunk(digest, false, false, same, 60));
+            QCOMPARE(third.body["processed"], Json(30));
+            QCOMPARE(post(*c, path, receiptChunk(digest, false, false, same, 60)).body, third.body);
+            const Answer other = post(*c, path, receiptChunk(digest, false, false, receiptRowsOf(2064, 0, 5), 30));
+            QCOMPARE(other.status, 409);
+            QCOMPARE(post(*c, path, receiptChunk(digest, false, true, receiptRowsOf(2064, 90, 10), 90)).status, 200);
+            QCOMPARE(storedLinesOf(*c, k, digest), 100LL);
+            return;
+        }
+        const Answer start =
+            post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        const Json same = linesOf(2064, 0, 50);
+        const std::string path = "/" + k + "_upsert_lines.php";
+        QCOMPARE(post(*c, path, chunkAt(id, 0, same)).body["data"]["inserted"], Json(50));
+        const Answer second = post(*c, path, chunkAt(id, 50, same));
+        QCOMPARE(second.body["data"]["inserted"], Json(50));
+        QCOMPARE(post(*c, path, chunkAt(id, 50, same)).body, second.body);
+        const Answer other = post(*c, path, chunkAt(id, 0, linesOf(2064, 7, 3)));
+        QCOMPARE(other.status, 409);
+        QCOMPARE(post(*c, path, Json{{"import_id", id}, {"offset", "prvi"}, {"records", same}}.dump()).status, 400);
+        QCOMPARE(get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id)).status, 200);
+        QCOMPARE(storedLinesOf(*c, k, digest), 100LL);
+    }
+
+    void receiptValuesThatDoNotFitAreTold_data()
+    {
+        QTest::addColumn<QString>("row"); // merged over the second of three good rows
+        QTest::addColumn<QString>("file"); // merged over the chunk's file
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("shortened");
+        QTest::addColumn<QString>("stored"); // the second row's name, place and unit as stored, "|"-joined
+        const auto row = [](const char *name, Json change, Json file, int status, int skipped, int shortened,
+                            const std::string &stored) {
+            QTest::newRow(name) << QString::fromStdString(change.dump()) << QString::fromStdString(file.dump()) << status
+                                << skipped << shortened << QString::fromStdString(stored);
+        };
+        std::string longName;
+        for (int i = 0; i < 300; ++i)
+            longName += "ž"; // two bytes each
+        row("as sent", Json::object(), Json::object(), 200, 0, 0, "Artikl|Zagreb|KOM");
+        row("name over 500 bytes", Json{{"naziv", longName}}, Json::object(), 200, 0, 1,
+            longName.substr(0, 500) + "|Zagreb|KOM");
+        row("name over 500 bytes, cut inside a letter", Json{{"naziv", "x" + longName}}, Json::object(), 200, 0, 1,
+            "x" + longName.substr(0, 498) + "|Zagreb|KOM");
+        row("place and unit too long", Json{{"supplier_mjesto", std::string(150, 'M')}, {"jmj", std::string(30, 'J')}},
+            Json::object(), 200, 0, 1, "Artikl|" + std::string(100, 'M') + "|" + std::string(20, 'J'));
+        row("OIB over 20", Json{{"supplier_oib", std::string(25, '1')}}, Json::object(), 200, 1, 0, "");
+        row("no document number", Json{{"doc_no", nullptr}}, Json::object(), 200, 1, 0, "");
+        row("no date", Json{{"doc_date", "2065-02-30"}}, Json::object(), 200, 1, 0, "");
+        row("note over 500", Json::object(), Json{{"note", std::string(600, 'n')}}, 400, 0, 0, "");
+        row("note of another kind", Json::object(), Json{{"note", 5}}, 400, 0, 0, "");
+    }
+    // A receipt row the server cannot keep as sent is counted in the chunk's
+    // answer, never dropped or emptied without a word; a file note that does
+    // not fit is refused.
+    void receiptValuesThatDoNotFitAreTold()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, file);
+        QFETCH(int, status);
+        QFETCH(int, skipped);
+        QFETCH(int, shortened);
+        QFETCH(QString, stored);
+        const std::string digest = freshDigest();
+        auto c = m_server.http("manager");
+        Json rows = receiptRowsOf(2065, 0, 3);
+        // The second row's supplier is its own, so its place is the one it sends.
+        rows[1]["supplier"] = "Dobavljač " + digest.substr(56);
+        rows[1].update(Json::parse(row.toStdString()));
+        Json body = Json::parse(receiptChunk(digest, true, true, rows, 0));
+        body["file"].update(Json::parse(file.toStdString()));
+        const Answer a = post(*c, "/primke_upload_chunk.php", body.dump());
+        QCOMPARE(a.status, status);
+        if (status != 200) {
+            QVERIFY2(contains(a, "note"), a.body.dump().c_str());
+            QCOMPARE(storedLinesOf(*c, "primke", digest), 0LL);
+            return;
+        }
+        QCOMPARE(a.body["processed"], Json(3 - skipped));
+        QCOMPARE(a.body["skipped"], Json(skipped));
+        QCOMPARE(a.body["shortened"], Json(shortened));
+        QCOMPARE(storedLinesOf(*c, "primke", digest), 3LL - skipped);
+        if (!stored.isEmpty()) {
+            DemoDb db(m_server.dbPath().toStdString());
+            const std::string sql = "SELECT l.naziv || '|' || s.place || '|' || l.jmj FROM primke_lines l JOIN "
+                                    "primke_files f ON f.id = l.file_id JOIN suppliers s ON s.id = l.supplier_id "
+                                    "WHERE f.sha256 = ? ORDER BY l.id LIMIT 1 OFFSET 1";
+            QCOMPARE(QString::fromStdString(db.text(sql, {digest})), stored);
+        }
     }
 
     // A chunk of 2,000 lines with long texts is larger than a JSON request

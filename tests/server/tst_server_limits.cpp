@@ -212,13 +212,15 @@ private slots:
     {
         const std::string big = "Content-Type: application/json\r\nContent-Length: 52428800\r\n\r\n";
         std::vector<std::unique_ptr<RawConnection>> conns;
-        // Three to a route without the token, one to a path no route serves.
+        // Three to a route without the token, one with the token to a path
+        // no route serves.
         for (const char *path : {"/daily_sales_upsert.php", "/users/create.php", "/daily_sales_upsert.php", "/nema.php"}) {
+            const bool unserved = std::string(path) == "/nema.php";
             conns.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(conns.back()->send(std::string("POST /public") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + big));
+            QVERIFY(conns.back()->send(std::string("POST /public") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                       (unserved ? "Authorization: Bearer srv-token\r\n" : "") + big));
             const std::string answer = conns.back()->readUntil("}", 2000);
-            const char *expected = std::string(path) == "/nema.php" ? "HTTP/1.1 404" : "HTTP/1.1 401";
-            QVERIFY2(answer.rfind(expected, 0) == 0, answer.c_str());
+            QVERIFY2(answer.rfind(unserved ? "HTTP/1.1 404" : "HTTP/1.1 401", 0) == 0, answer.c_str());
         }
         const std::string mb(1024 * 1024, '7');
         for (auto &c : conns)

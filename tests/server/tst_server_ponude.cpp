@@ -4,6 +4,7 @@
 // refusals of bad input.
 #include "core/offers/ponuda_api.h"
 #include "support/demo_answer.h"
+#include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
@@ -238,6 +239,76 @@ private slots:
         QCOMPARE(numbers(QDate(2033, 1, 1), QStringLiteral("sinovi"), std::nullopt), both);
         for (const Json &r : {first, second})
             await(api.deletePovratRobe(tesmor::json::toInt(r["id"])));
+    }
+
+    void numbersOfDeletedDocumentsStayUnused_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<QString>("remove");
+        QTest::addColumn<QString>("number"); // the answer's member
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("year");
+        QTest::newRow("offer") << "POST /ponuda_create.php" << "DELETE /ponude_delete.php" << "broj_ponude" << ""
+                               << "2034";
+        QTest::newRow("return") << "POST /povrat_robe_insert.php" << "POST /povrat_robe_delete.php"
+                                << "broj_dokumenta" << "PR-" << "2035";
+    }
+    // A number once given is never given again in its year, whether the
+    // latest document or all of the year's were deleted; a database from
+    // before the counters numbers on from its documents.
+    void numbersOfDeletedDocumentsStayUnused()
+    {
+        QFETCH(QString, create);
+        QFETCH(QString, remove);
+        QFETCH(QString, number);
+        QFETCH(QString, prefix);
+        QFETCH(QString, year);
+        const std::string y = year.toStdString();
+        const Json body{{"kupac", "Brojač d.o.o."},
+                        {"dobavljac_id", 1},
+                        {"datum", y + "-03-04"},
+                        {"napomena", ""},
+                        {"stavke", Json::array({Json{{"sifra", "B1"}, {"naziv", "Brojač"}, {"kolicina", 1.0}}})}};
+        const auto send = [](httplib::Client &c, const QString &route, const Json &b) {
+            const std::string method = route.section(u' ', 0, 0).toStdString();
+            const std::string path = "/public" + route.section(u' ', 1).toStdString();
+            return answerOf(method == "DELETE" ? c.Delete(path.c_str(), b.dump(), "application/json")
+                                               : c.Post(path.c_str(), b.dump(), "application/json"));
+        };
+        struct Made
+        {
+            Json id;
+            QString number;
+        };
+        const auto make = [&](httplib::Client &c) {
+            const DemoAnswer a = send(c, create, body);
+            return Made{a.body["data"]["id"], QString::fromStdString(a.body["data"][number.toStdString()].get<std::string>())};
+        };
+        const auto numbered = [&](int n) { return prefix + QString::number(n) + u'/' + year; };
+        auto c = m_server.http("manager");
+        QVERIFY(c);
+        const Made first = make(*c), second = make(*c);
+        QCOMPARE(first.number, numbered(1));
+        QCOMPARE(second.number, numbered(2));
+        QCOMPARE(send(*c, remove, Json{{"id", second.id}}).status, 200);
+        const Made third = make(*c);
+        QCOMPARE(third.number, numbered(3));
+        for (const Made &m : {first, third})
+            QCOMPARE(send(*c, remove, Json{{"id", m.id}}).status, 200);
+        const Made fourth = make(*c);
+        QCOMPARE(fourth.number, numbered(4));
+
+        // The counters of an older database: none.
+        m_server.stop();
+        {
+            sqlite3 *db = nullptr;
+            QCOMPARE(sqlite3_open(m_server.dbPath().toUtf8().constData(), &db), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(db, "DROP TABLE document_numbers", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+        }
+        QVERIFY(m_server.start());
+        c = m_server.http("manager");
+        QCOMPARE(make(*c).number, numbered(5));
     }
 
     // A sort key or search text never changes the SQL: odd input is a

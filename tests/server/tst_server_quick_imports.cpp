@@ -137,6 +137,19 @@ private slots:
             QVERIFY2(said.snacks[0].startsWith(QStringLiteral("Uspješno")), qPrintable(said.snacks[0]));
             QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
         }
+
+        // The same files again would replace those imports, which only a
+        // user who may delete them may do: the user reads the server's
+        // reason, and the imports stay as they were.
+        for (const auto &row : rows) {
+            Said said;
+            row.flow->setUi(answeringUi(said));
+            await(row.flow->quickImportFromDefault());
+            QCOMPARE(said.snacks.size(), 1);
+            QVERIFY2(said.snacks[0].startsWith(QStringLiteral("error: Greška: Nemate ovlasti: ova datoteka je već uvezena")),
+                     qPrintable(said.snacks[0]));
+            QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
+        }
     }
 };
 

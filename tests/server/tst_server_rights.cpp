@@ -378,6 +378,57 @@ private slots:
         QCOMPARE(checked, int(expectedRights().size()) * 5);
     }
 
+    // Every route with one character of its path changed (a "." among them,
+    // which a pattern would take for any character) is another path: without
+    // the token, or with a user's cookie alone, it is refused before any
+    // handler runs; with the token and an administrator's cookie it is not
+    // found. Nothing answers data, nothing is stored.
+    void changedPathNeverReachesARoute()
+    {
+        DemoServer server;
+        QVERIFY(server.start());
+        const std::string token = "Bearer srv-token";
+        httplib::Client login("127.0.0.1", server.port());
+        auto res = login.Post("/public/auth/login.php", {{"Authorization", token}},
+                              Json{{"username", "admin"}, {"password", "demo-pass"}}.dump(), "application/json");
+        QVERIFY(res && res->status == 200);
+        const std::string cookie = res->get_header_value("Set-Cookie").substr(0, res->get_header_value("Set-Cookie").find(';'));
+        const std::vector<std::pair<const char *, httplib::Headers>> callers{
+            {"no token", {}}, {"cookie only", {{"Cookie", cookie}}}, {"token and cookie", {{"Authorization", token}, {"Cookie", cookie}}}};
+        // Every row of every table, counted.
+        const auto rowCounts = [&] {
+            DemoDb db(server.dbPath().toStdString());
+            std::string counts;
+            for (const auto &table : db.column("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))
+                counts += *table + "=" + db.text("SELECT COUNT(*) FROM \"" + *table + "\"") + " ";
+            return counts;
+        };
+        const std::string before = rowCounts();
+        int checked = 0;
+        for (const auto &entry : expectedRights()) {
+            const std::string &route = entry.first;
+            const std::string method = route.substr(0, route.find(' '));
+            const std::string path = "/public" + route.substr(route.find(' ') + 1);
+            for (size_t at = 1; at < path.size(); ++at) {
+                std::string changed = path;
+                changed[at] = '~';
+                if (changed.back() == '/')
+                    changed += "logo_demo.png"; // the file's name after a changed folder
+                for (const auto &[name, headers] : callers) {
+                    const Answer a = probe(server.port(), method, changed, headers);
+                    const std::string what = method + " " + changed + " (" + name + "): " + std::to_string(a.status) +
+                                             " " + a.body.dump();
+                    // A changed folder is no public one: every path here needs the token.
+                    QVERIFY2(a.status == (headers.count("Authorization") ? 404 : 401), what.c_str());
+                    QVERIFY2(isPlainError(a), what.c_str());
+                    ++checked;
+                }
+            }
+        }
+        QVERIFY(checked > 3000);
+        QCOMPARE(rowCounts(), before);
+    }
+
     void managerCannotReachAdministrators_data()
     {
         QTest::addColumn<QString>("path");

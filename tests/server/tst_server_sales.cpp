@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(await(api.fetchStats("2019-03-01", "2019-03-31")).totalQuantity, 0.0);
         QCOMPARE(apiFailureOf(api.deleteImport(imports.front().id)).statusCode(), std::optional<int>(404));
         // A chunk for an import that does not exist is refused, not counted.
-        QCOMPARE(apiFailureOf(api.uploadSalesChunk("x.csv", imports.front().id, rows)).statusCode(), std::optional<int>(404));
+        QCOMPARE(apiFailureOf(api.uploadSalesChunk("x.csv", imports.front().id, 0, rows)).statusCode(), std::optional<int>(404));
         QCOMPARE(apiFailureOf(api.startImport("not-a-digest", "x.csv")).statusCode(), std::optional<int>(400));
     }
 

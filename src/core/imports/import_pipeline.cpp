@@ -328,10 +328,11 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         co_await std::move(history);
         if (!self)
             co_return;
-        // Rows left out are told with the success, long enough to be read.
+        // Rows left out or cut are told with the success, long enough to be read.
+        const bool notes = skipped.any() || outcome.skippedByServer > 0 || outcome.shortenedByServer > 0;
         if (m_ui.snack)
             m_ui.snack(withSkipped(texts.success(outcome, parsedCount), skipped), false,
-                       skipped.any() ? std::max(texts.successSnackMs, texts.errorSnackMs) : texts.successSnackMs);
+                       notes ? std::max(texts.successSnackMs, texts.errorSnackMs) : texts.successSnackMs);
     } catch (const std::exception &e) {
         const QString text = exceptionText(e);
         qWarning().noquote() << "UPLOAD ERROR:" << text;

@@ -61,6 +61,10 @@ struct ImportOutcome
     std::optional<QString> periodFrom; // "yyyy-MM-dd"
     std::optional<QString> periodTo;
     std::optional<qint64> lineCount;
+    // Rows the server did not store, and rows it stored with a text cut to
+    // fit: the success text tells them, and the snack bar stays longer.
+    qint64 skippedByServer = 0;
+    qint64 shortenedByServer = 0;
 };
 
 // The three ways into an import; they differ in their guards, their first

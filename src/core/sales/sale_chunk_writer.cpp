@@ -6,12 +6,14 @@ namespace sale_chunk {
 
 using namespace chunk_text;
 
-QByteArray write(const QString &filename, qint64 importId, std::span<const SaleRecord> records)
+QByteArray write(const QString &filename, qint64 importId, qint64 offset, std::span<const SaleRecord> records)
 {
     QByteArray out;
     out.reserve(qsizetype(64 + records.size() * 480));
     out.append("{\"import_id\":");
     appendInt(out, importId);
+    out.append(",\"offset\":");
+    appendInt(out, offset);
     out.append(",\"filename\":");
     appendString(out, filename);
     out.append(",\"records\":[");
@@ -68,13 +70,16 @@ QByteArray write(const QString &filename, qint64 importId, std::span<const SaleR
     return out;
 }
 
-Json body(const QString &filename, qint64 importId, std::span<const SaleRecord> records)
+Json body(const QString &filename, qint64 importId, qint64 offset, std::span<const SaleRecord> records)
 {
     Json lines = Json::array();
     lines.get_ref<Json::array_t &>().reserve(records.size());
     for (const SaleRecord &r : records)
         lines.push_back(r.toJson());
-    return Json{{"import_id", importId}, {"filename", tesmor::json::s(filename)}, {"records", std::move(lines)}};
+    return Json{{"import_id", importId},
+                {"offset", offset},
+                {"filename", tesmor::json::s(filename)},
+                {"records", std::move(lines)}};
 }
 
 } // namespace sale_chunk

@@ -108,9 +108,10 @@ QCoro::Task<qint64> SalesApi::startImport(QString fileSha256, QString filename)
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
 }
 
-QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, std::span<const SaleRecord> records)
+QCoro::Task<qint64> SalesApi::uploadSalesChunk(QString filename, qint64 importId, qint64 offset,
+                                               std::span<const SaleRecord> records)
 {
-    QByteArray body = sale_chunk::write(filename, importId, records);
+    QByteArray body = sale_chunk::write(filename, importId, offset, records);
     QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/sales_upsert_lines.php"), std::move(body));
     const Json answer = co_await std::move(posting);
     acceptedOrThrow<SalesApiException>(answer, kApiError);
@@ -135,7 +136,7 @@ QCoro::Task<UploadSalesResult> SalesApi::uploadSalesBatched(QString fileSha256, 
     chunked_upload::ImportCalls calls;
     calls.start = [this, fileSha256, filename] { return startImport(fileSha256, filename); };
     calls.chunk = [this, filename, rows](qint64 id, qsizetype begin, qsizetype end) {
-        return uploadSalesChunk(filename, id, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
+        return uploadSalesChunk(filename, id, begin, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     auto running = chunked_upload::runImport(qsizetype(rows->size()), std::move(calls), std::move(onProgress),

@@ -54,9 +54,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, number);
         const std::vector<SaleRecord> rows{line(text, number), SaleRecord{}, line(text, 7)};
-        const QByteArray written = sale_chunk::write(QString::fromUtf8("blagajna \"1\".csv"), 7, rows);
+        const QByteArray written = sale_chunk::write(QString::fromUtf8("blagajna \"1\".csv"), 7, 4000, rows);
         const Json read = Json::parse(written.toStdString());
-        const Json expected = sale_chunk::body(QString::fromUtf8("blagajna \"1\".csv"), 7, rows);
+        const Json expected = sale_chunk::body(QString::fromUtf8("blagajna \"1\".csv"), 7, 4000, rows);
         QCOMPARE(read.dump(), expected.dump());
         // Byte for byte what the JSON tree of the chunk was sent as.
         QCOMPARE(written, tesmor::json::dump(expected));
@@ -65,12 +65,13 @@ private slots:
         QVERIFY(read["records"][2]["quantity"].is_number_float());
         QVERIFY(read["records"][0]["docNo"].is_number_integer());
         QCOMPARE(read.begin().key(), std::string("import_id"));
+        QCOMPARE(read["offset"], Json(4000));
     }
 
     void noLinesIsAnEmptyList()
     {
-        QCOMPARE(sale_chunk::write(QStringLiteral("f.csv"), 3, {}),
-                 QByteArray(R"({"import_id":3,"filename":"f.csv","records":[]})"));
+        QCOMPARE(sale_chunk::write(QStringLiteral("f.csv"), 3, 0, {}),
+                 QByteArray(R"({"import_id":3,"offset":0,"filename":"f.csv","records":[]})"));
     }
 };
 

@@ -289,6 +289,22 @@ private slots:
         QCOMPARE(f.ui.snacks.last(), QStringLiteral("ok|Uspješno učitano: 1.234 linija|3000"));
     }
 
+    // Rows the server did not store, or stored with a text cut to fit, are
+    // told with the success, summed over the chunks, long enough to be read.
+    void rowsTheServerLeftOrCutAreTold()
+    {
+        Fixture f;
+        f.fake.chunkProcessed = 1000;
+        f.fake.chunkDates = Json{{"skipped", 2}, {"shortened", 1}};
+        const QString path = f.write("p.csv", fixtures::primkeCsv1250(4001));
+        await(f.vm->importFlow().uploadOne("p.csv", path));
+        QCOMPARE(f.fake.chunkBodies.size(), size_t(3));
+        QCOMPARE(f.ui.snacks,
+                 QStringList{"ok|Uspješno učitano: 3.000 linija. Server nije spremio redaka: 6 (bez broja primke, "
+                             "datuma, dobavljača ili šifre, ili s neispravnim iznosom ili OIB-om). Skraćen predugi "
+                             "naziv, mjesto ili jedinica u redaka: 3|6000"});
+    }
+
     void failuresShowTheirTextAndReloadNothing_data()
     {
         QTest::addColumn<QString>("name");

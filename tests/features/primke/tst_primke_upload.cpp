@@ -164,7 +164,8 @@ private slots:
             QCOMPARE(b.begin().key(), std::string("file"));
             QCOMPARE(b["file"].dump(), std::string(R"({"filename":"primka.xls","sha256":"ab12","source":"manual",)"
                                                    R"("note":null,"imported_by":null})"));
-            const Json flags{{"is_first", i == 0}, {"is_last", i == sizes.size() - 1}};
+            // The chunk's place: the index of its first row in the file.
+            const Json flags{{"is_first", i == 0}, {"is_last", i == sizes.size() - 1}, {"offset", 2000 * i}};
             QCOMPARE(b["chunk"].dump(), flags.dump());
             QCOMPARE(int(b["rows"].size()), sizes[i]);
         }
@@ -210,7 +211,7 @@ private slots:
             const size_t begin = i * 2000;
             const auto slice = std::span<const PrimkaLineRow>(sent).subspan(begin, std::min<size_t>(2000, sent.size() - begin));
             const QByteArray before =
-                tesmor::json::dump(PrimkeApi::_chunkBody(name, sha, i == 0, i + 1 == chunks, slice));
+                tesmor::json::dump(PrimkeApi::_chunkBody(name, sha, i == 0, i + 1 == chunks, qint64(begin), slice));
             QCOMPARE(QByteArray::fromStdString(reqs[i].body), before);
             QCOMPARE(QByteArray::fromStdString(reqs[i].headers.find("Content-Type")->second), QByteArray("application/json"));
         }

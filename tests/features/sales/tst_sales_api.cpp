@@ -159,13 +159,14 @@ private slots:
 
         s.set(R"({"data":{"inserted":"2"}})");
         std::vector<SaleRecord> rows(2);
-        QCOMPARE(await(api.uploadSalesChunk("f.csv", 7, rows)), 2);
+        QCOMPARE(await(api.uploadSalesChunk("f.csv", 7, 4000, rows)), 2);
         const Json body = Json::parse(s.server.lastRequest().body);
         QVERIFY(body["import_id"].is_number_integer());
         QCOMPARE(body["import_id"].get<int>(), 7);
+        QCOMPARE(body["offset"], Json(4000));
         QCOMPARE(body["records"][1], rows[1].toJson());
         s.set(R"({"data":{"inserted":2.0}})");
-        QCOMPARE(await(api.uploadSalesChunk("f.csv", 7, rows)), 0);
+        QCOMPARE(await(api.uploadSalesChunk("f.csv", 7, 0, rows)), 0);
     }
 
     void scheduleReader_data()

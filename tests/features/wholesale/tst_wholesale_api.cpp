@@ -267,7 +267,7 @@ private slots:
             // Byte for byte the dump of the chunk's JSON value, as it was always sent.
             const auto slice = std::span<const SaleRecord>(sent).subspan(size_t(firstDoc - 1), size_t(sizes[i]));
             QCOMPARE(QByteArray::fromStdString(reqs[i + 1].body),
-                     tesmor::json::dump(sale_chunk::body(QStringLiteral("otpremnice.csv"), 7, slice)));
+                     tesmor::json::dump(sale_chunk::body(QStringLiteral("otpremnice.csv"), 7, firstDoc - 1, slice)));
             const Json body = Json::parse(reqs[i + 1].body);
             QCOMPARE(body["import_id"], Json(7));
             QCOMPARE(body["filename"], Json("otpremnice.csv"));

@@ -102,7 +102,7 @@ QCoro::Task<void> PrimkeApi::deleteYear(qint64 year)
     requireOkTrue<PrimkeError>(answer, QStringLiteral("Delete failed"));
 }
 
-Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
+Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast, qint64 offset,
                            std::span<const PrimkaLineRow> rows)
 {
     Json file = Json::object();
@@ -114,6 +114,7 @@ Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool 
     Json chunk = Json::object();
     chunk["is_first"] = isFirst;
     chunk["is_last"] = isLast;
+    chunk["offset"] = offset;
     Json list = Json::array();
     for (const PrimkaLineRow &r : rows)
         list.push_back(r.toJson());
@@ -125,7 +126,7 @@ Json PrimkeApi::_chunkBody(const QString &filename, const QString &sha256, bool 
 }
 
 QByteArray PrimkeApi::_chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
-                                 std::span<const PrimkaLineRow> rows)
+                                 qint64 offset, std::span<const PrimkaLineRow> rows)
 {
     using namespace chunk_text;
     QByteArray out;
@@ -138,6 +139,8 @@ QByteArray PrimkeApi::_chunkText(const QString &filename, const QString &sha256,
     appendBool(out, isFirst);
     out.append(",\"is_last\":");
     appendBool(out, isLast);
+    out.append(",\"offset\":");
+    appendInt(out, offset);
     out.append("},\"rows\":[");
     bool first = true;
     for (const PrimkaLineRow &r : rows) {
@@ -205,7 +208,7 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     auto folded = std::make_shared<PrimkeUploadResult>();
     chunked_upload::SendChunk send = [this, all, total, folded, fileSha256,
                                       filename](qsizetype begin, qsizetype end) -> QCoro::Task<qint64> {
-        QByteArray body = _chunkText(filename, fileSha256, begin == 0, end >= total,
+        QByteArray body = _chunkText(filename, fileSha256, begin == 0, end >= total, begin,
                                      std::span<const PrimkaLineRow>(*all).subspan(begin, end - begin));
         QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/primke_upload_chunk.php"), std::move(body));
         const Json answer = co_await std::move(posting);
@@ -215,6 +218,8 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
         const PrimkeUploadResult r = PrimkeUploadResult::fromJson(answer);
         folded->fileId = r.fileId;
         folded->processed += r.processed;
+        folded->skipped += r.skipped;
+        folded->shortened += r.shortened;
         folded->minDate = _foldMin(folded->minDate, r.minDate);
         folded->maxDate = _foldMax(folded->maxDate, r.maxDate);
         co_return r.processed;

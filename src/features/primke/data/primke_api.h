@@ -41,12 +41,14 @@ public:
     static constexpr qint64 kDocsPageSize = 20;
     static constexpr qint64 kSupplierSkusPageSize = 40;
 
-    // The body of one chunk: "file", "chunk" ("is_first", "is_last"), "rows",
-    // written as JSON text straight from the rows; byte for byte the dump of
+    // The body of one chunk: "file", "chunk" ("is_first", "is_last", and
+    // "offset", the place of its first row among the file's rows, by which
+    // the server tells two chunks of the same rows apart), "rows", written as
+    // JSON text straight from the rows; byte for byte the dump of
     // `_chunkBody`, the same chunk as a JSON value.
     static QByteArray _chunkText(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
-                                 std::span<const PrimkaLineRow> rows);
-    static Json _chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast,
+                                 qint64 offset, std::span<const PrimkaLineRow> rows);
+    static Json _chunkBody(const QString &filename, const QString &sha256, bool isFirst, bool isLast, qint64 offset,
                            std::span<const PrimkaLineRow> rows);
     // The running earliest/latest date folded with a chunk's (empty: absent or "").
     static std::optional<QString> _foldMin(const std::optional<QString> &running, const std::optional<QString> &chunk);

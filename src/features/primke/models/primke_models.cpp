@@ -237,6 +237,8 @@ PrimkeUploadResult PrimkeUploadResult::fromJson(const Json &j)
     PrimkeUploadResult r;
     r.fileId = asInt(at(j, "file_id"));
     r.processed = asInt(at(j, "processed"));
+    r.skipped = asInt(at(j, "skipped"));
+    r.shortened = asInt(at(j, "shortened"));
     r.minDate = textOpt(at(j, "min_date"));
     r.maxDate = textOpt(at(j, "max_date"));
     return r;

@@ -184,6 +184,8 @@ struct PrimkeUploadResult
 {
     qint64 fileId = 0;
     qint64 processed = 0;
+    qint64 skipped = 0;   // rows the server could not store
+    qint64 shortened = 0; // rows stored with a text cut to fit
     std::optional<QString> minDate;
     std::optional<QString> maxDate;
 

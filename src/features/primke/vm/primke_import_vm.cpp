@@ -34,7 +34,7 @@ QCoro::Task<imports::ImportOutcome> uploadReceipts(PrimkeApi *api, std::shared_p
     // What the cache held predates these rows, whether or not the screen is still shown.
     QCoro::Task<void> clearing = cache->clearByPrefix(QStringLiteral("primke"));
     co_await std::move(clearing);
-    co_return imports::ImportOutcome{r.processed, r.minDate, r.maxDate, std::nullopt};
+    co_return imports::ImportOutcome{r.processed, r.minDate, r.maxDate, std::nullopt, r.skipped, r.shortened};
 }
 
 QCoro::Task<void> deleteReceiptsYear(PrimkeApi *api, std::shared_ptr<SalesCacheManager> cache, int year)
@@ -85,6 +85,12 @@ imports::ImportConfig PrimkeImportVM::importConfig()
         if (outcome.periodFrom && outcome.periodTo)
             msg += QStringLiteral(" (") + primke::hrDate(outcome.periodFrom) + QStringLiteral(" – ") +
                    primke::hrDate(outcome.periodTo) + u')';
+        if (outcome.skippedByServer > 0)
+            msg += QStringLiteral(". Server nije spremio redaka: ") + primke::hrInt(outcome.skippedByServer) +
+                   QStringLiteral(" (bez broja primke, datuma, dobavljača ili šifre, ili s neispravnim iznosom ili OIB-om)");
+        if (outcome.shortenedByServer > 0)
+            msg += QStringLiteral(". Skraćen predugi naziv, mjesto ili jedinica u redaka: ") +
+                   primke::hrInt(outcome.shortenedByServer);
         return msg;
     };
     t.errorSnackMs = 6000;

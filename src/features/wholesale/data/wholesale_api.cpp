@@ -162,10 +162,10 @@ QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filena
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
 }
 
-QCoro::Task<qint64> WholesaleApi::uploadWholesaleChunk(QString filename, qint64 importId,
+QCoro::Task<qint64> WholesaleApi::uploadWholesaleChunk(QString filename, qint64 importId, qint64 offset,
                                                        std::span<const SaleRecord> records)
 {
-    QByteArray body = sale_chunk::write(filename, importId, records);
+    QByteArray body = sale_chunk::write(filename, importId, offset, records);
     QCoro::Task<Json> posting = m_api.postJsonText(QStringLiteral("/wholesale_upsert_lines.php"), std::move(body));
     const Json answer = co_await std::move(posting);
     acceptedOrThrow<SalesApiException>(answer, kApiError);
@@ -189,7 +189,8 @@ QCoro::Task<UploadWholesaleResult> WholesaleApi::uploadWholesaleBatched(QString 
     chunked_upload::ImportCalls calls;
     calls.start = [this, fileSha256, filename] { return startImport(fileSha256, filename); };
     calls.chunk = [this, filename, rows](qint64 id, qsizetype begin, qsizetype end) {
-        return uploadWholesaleChunk(filename, id, std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
+        return uploadWholesaleChunk(filename, id, begin,
+                                    std::span<const SaleRecord>(*rows).subspan(begin, end - begin));
     };
     calls.finalize = [this](qint64 id) { return finalizeImport(id); };
     auto running =

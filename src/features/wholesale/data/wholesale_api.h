@@ -51,7 +51,9 @@ public:
     // The import protocol's steps, and the whole upload on them.
     QCoro::Task<qint64> startImport(QString fileSha256, QString filename);
     // `records` must stay alive until the task ends; they are encoded here.
-    QCoro::Task<qint64> uploadWholesaleChunk(QString filename, qint64 importId, std::span<const SaleRecord> records);
+    // `offset`: the place of the first record among the file's records.
+    QCoro::Task<qint64> uploadWholesaleChunk(QString filename, qint64 importId, qint64 offset,
+                                             std::span<const SaleRecord> records);
     QCoro::Task<Json> finalizeImport(qint64 importId);
     QCoro::Task<UploadWholesaleResult> uploadWholesaleBatched(QString fileSha256, QString filename,
                                                               chunked_upload::Progress onProgress,
