@@ -155,7 +155,7 @@ TESMOR_ROUTES(daily_sales)
     ctx.route("POST", "/daily_sales_upsert.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json b = requestJson(req);
         if (!b.is_object())
-            return sendError(res, 400, "Neispravan zahtjev");
+            return sendError(res, 400, "Neispravan zahtjev: tijelo nije JSON objekt");
         const std::string date = b.value("date", Json()).is_string() ? b["date"].get<std::string>() : "";
         if (!isDate(date))
             return sendError(res, 400, "Neispravan datum");

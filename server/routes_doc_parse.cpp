@@ -355,7 +355,7 @@ TESMOR_ROUTES(doc_parse)
     ctx.route("POST", "/doc_parse/upsert.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
         if (!body.is_object())
-            return sendError(res, 400, "Neispravan zahtjev");
+            return sendError(res, 400, "Neispravan zahtjev: tijelo nije JSON objekt");
         std::vector<Json> values;
         for (const char *k : kTextKeys) {
             const auto v = textOf(body, k, kMaxPatternBytes);

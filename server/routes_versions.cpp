@@ -120,7 +120,7 @@ TESMOR_ROUTES(versions)
         const Json body = requestJson(req);
         const auto id = body.is_object() ? versionIdOf(body) : std::nullopt;
         if (!id || !body.value("version", Json()).is_string()) {
-            sendError(res, 400, "Neispravan zahtjev");
+            sendError(res, 400, "Neispravan zahtjev: nedostaje broj ili oznaka verzije");
             return;
         }
         if (const char *refused = refusedVersionText(body))

@@ -755,6 +755,8 @@ private slots:
                                       {"ime_prezime", "X"}, {"role", "user"}});
              },
              400, "broj korisnika"},
+            {"a sign-in without a password",
+             [&] { return postJson(*token, "/auth/login.php", Json{{"username", "korisnik"}}); }, 400, "lozinka"},
             {"a customer's name too long",
              [&] { return postJson(*admin, "/kupac_create.php", Json{{"naziv", std::string(600, 'n')}}); }, 400,
              "preduga vrijednost polja \"naziv\""},
