@@ -122,10 +122,9 @@ private slots:
         TestEnv env;
         auto client = signedIn(env, "korisnik");
         DailySalesApi api(*client);
-        DailySalesVM vm(api);
-        await(vm.init());
-        const QStringList before = vm.recipients();
+        const QStringList before = await(api.getEmailRecipients());
         QCOMPARE(before.size(), 2);
+        DailySalesVM vm(api);
         vm.setRecipientText(QStringLiteral("outsider@example.com"));
         await(vm.addRecipient());
         QVERIFY2(vm.error() && vm.error()->contains(QStringLiteral("Nemate ovlasti")), qPrintable(vm.error().value_or(QString())));
