@@ -198,7 +198,8 @@ Json profileRow(const Json &row)
     return p;
 }
 
-// The profile's reading of the text; throws PatternError.
+// The profile's reading of the text; throws PatternError, or BudgetSpent once the
+// document's budget is spent.
 Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, const DocumentBudget &budget)
 {
     const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
