@@ -487,12 +487,21 @@ int main(int argc, char **argv)
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (!res.body.empty() || res.content_provider_) // an answer of ours
             return;
-        if (res.status == 413)
-            sendError(res, 413, "Zahtjev je prevelik");
-        else if (res.status == 400)
-            sendError(res, 400, "Neispravan zahtjev");
-        else
-            sendError(res, res.status, "Not found");
+        // An answer the library gives by itself: a request it could not read
+        // (a read time-out included), a path no route serves.
+        switch (res.status) {
+        case 400: return sendError(res, 400, "Neispravan zahtjev: poslužitelj ga nije mogao pročitati");
+        case 404: return sendError(res, 404, "Tražena adresa ne postoji na poslužitelju");
+        case 405: return sendError(res, 405, "Ta adresa ne prima ovu vrstu zahtjeva");
+        case 408: return sendError(res, 408, "Zahtjev nije stigao na vrijeme");
+        case 413: return sendError(res, 413, "Zahtjev je prevelik");
+        case 414: return sendError(res, 414, "Adresa zahtjeva je preduga");
+        case 416: return sendError(res, 416, "Traženi dio datoteke ne postoji");
+        case 431: return sendError(res, 431, "Zaglavlja zahtjeva su preduga");
+        default:
+            return sendError(res, res.status,
+                             "Poslužitelj ne može obraditi ovaj zahtjev (HTTP " + std::to_string(res.status) + ")");
+        }
     });
     http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr ep) {
         sendException(res, ep);

@@ -3,9 +3,10 @@
 //
 // Reading is open to every signed-in user; writes that change what everyone
 // works with (the company profile, offer and payment settings, shared
-// recipients and schedules, deletions from the catalogue and of imports,
-// orders administration, users, versions) belong to administrators and
-// managers, and published versions and installers to administrators alone.
+// recipients, addresses and schedules, the wholesale exclusion rules, the
+// document reader's vendor profiles, deletions from the catalogue and of
+// imports, orders administration, users, versions) belong to administrators
+// and managers, and published versions and installers to administrators alone.
 // Rights that depend on the record (an offer's author, an order's sender) are
 // checked by the route itself on top of the row here.
 #include "server.h"
@@ -23,8 +24,6 @@ const std::map<std::string, Right> &rights()
         {"POST /auth/logout.php", Right::Token},
         {"GET /company/profile_get.php", Right::Token},
         {"POST /support/send_support_mail.php", Right::Token},
-        // The document reader's parse: uploads its file with the token alone.
-        {"POST /doc_parse/parse.php", Right::Token},
         // Files handed out by URL.
         {"GET /company/logo/", Right::Public},
         {"GET /versions/installers/", Right::Public},
@@ -39,8 +38,8 @@ const std::map<std::string, Right> &rights()
         // The change stream holds a connection for minutes: signed-in users only.
         {"GET /realtime_changes.php", Right::Session},
 
-        // Daily takings. Every user keeps the report's recipients on the entry
-        // tab; clearing all takings is the administrator's.
+        // Daily takings. The report's recipients are shared settings;
+        // clearing all takings is the administrator's.
         {"GET /daily_sales_list.php", Right::Session},
         {"GET /daily_sales_day.php", Right::Session},
         {"GET /daily_sales_qmr_daily.php", Right::Session},
@@ -49,8 +48,8 @@ const std::map<std::string, Right> &rights()
         {"GET /daily_sales_visitors.php", Right::Session},
         {"POST /daily_sales_visitors.php", Right::Session},
         {"GET /daily_sales_recipients.php", Right::Session},
-        {"POST /daily_sales_recipients.php", Right::Session},
-        {"DELETE /daily_sales_recipients.php", Right::Session},
+        {"POST /daily_sales_recipients.php", Right::Manager},
+        {"DELETE /daily_sales_recipients.php", Right::Manager},
         {"POST /daily_sales_send_report_upload.php", Right::Session},
         {"POST /daily_sales_clear.php", Right::Admin},
         {"GET /daily_sales_schedule_get.php", Right::Session},
@@ -97,7 +96,9 @@ const std::map<std::string, Right> &rights()
         {"GET /ponude_dashboard_top_kupci.php", Right::Session},
         {"GET /ponude_month_accepted_summary.php", Right::Session},
 
-        // Catalogue: everyone adds and edits, managers delete.
+        // Catalogue: everyone adds and edits, managers delete; the vendor
+        // profiles of the document reader and the suppliers' purchase
+        // addresses are shared settings.
         {"GET /kupci_list.php", Right::Session},
         {"GET /primatelji_search.php", Right::Session},
         {"POST /kupac_create.php", Right::Session},
@@ -105,7 +106,9 @@ const std::map<std::string, Right> &rights()
         {"POST /kupac_update.php", Right::Session},
         {"POST /kupac_delete.php", Right::Manager},
         {"GET /doc_parse/list.php", Right::Session},
-        {"POST /doc_parse/upsert.php", Right::Session},
+        {"POST /doc_parse/upsert.php", Right::Manager},
+        // The document reader's parse: the file or its text, by any signed-in user.
+        {"POST /doc_parse/parse.php", Right::Session},
         {"GET /dobavljaci_search1.php", Right::Session},
         {"GET /dobavljaci_search.php", Right::Session},
         {"POST /dobavljaci_create.php", Right::Session},
@@ -113,8 +116,8 @@ const std::map<std::string, Right> &rights()
         {"DELETE /dobavljaci_delete.php", Right::Manager},
         {"POST /dobavljaci_ensure.php", Right::Session},
         {"GET /primke_supplier_emails.php", Right::Session},
-        {"POST /primke_supplier_emails.php", Right::Session},
-        {"DELETE /primke_supplier_emails.php", Right::Session},
+        {"POST /primke_supplier_emails.php", Right::Manager},
+        {"DELETE /primke_supplier_emails.php", Right::Manager},
         {"GET /artikli_list.php", Right::Session},
         {"POST /artikl_create.php", Right::Session},
         {"POST /artikl_update.php", Right::Session},
@@ -148,7 +151,8 @@ const std::map<std::string, Right> &rights()
         {"POST /primke_upload_chunk.php", Right::Session},
         {"POST /primke_year_delete.php", Right::Manager},
 
-        // Retail and wholesale analyses and their imports.
+        // Retail and wholesale analyses and their imports; the exclusion rules
+        // that every import applies are shared settings.
         {"GET /sales_stats.php", Right::Session},
         {"GET /sales_daily.php", Right::Session},
         {"GET /sales_top.php", Right::Session},
@@ -170,8 +174,8 @@ const std::map<std::string, Right> &rights()
         {"GET /wholesale_doc_details.php", Right::Session},
         {"GET /wholesale_list.php", Right::Session},
         {"GET /wholesale_exclusion_rules.php", Right::Session},
-        {"POST /wholesale_exclusion_rules.php", Right::Session},
-        {"DELETE /wholesale_exclusion_rules.php", Right::Session},
+        {"POST /wholesale_exclusion_rules.php", Right::Manager},
+        {"DELETE /wholesale_exclusion_rules.php", Right::Manager},
         {"POST /wholesale_import_start.php", Right::Session},
         {"POST /wholesale_upsert_lines.php", Right::Session},
         {"GET /wholesale_import_finalize.php", Right::Session},

@@ -104,7 +104,7 @@ TESMOR_ROUTES(auth)
         const Json body = requestJson(req);
         if (!body.is_object() || !body.value("username", Json()).is_string() ||
             !body.value("password", Json()).is_string()) {
-            sendError(res, 400, "Neispravan zahtjev");
+            sendError(res, 400, "Neispravan zahtjev: nedostaje korisničko ime ili lozinka");
             return;
         }
         const std::string username = body["username"].get<std::string>();

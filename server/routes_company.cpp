@@ -128,7 +128,7 @@ TESMOR_ROUTES(company)
     ctx.publicFiles("/company/logo/", [&ctx](const std::string &name, httplib::Response &res) {
         const auto row = ctx.db.one("SELECT content_type FROM company_logos WHERE name = ?", {name});
         if (!row || !sendFile(res, (logoFolder(ctx.cfg) / name).string(), (*row)["content_type"].get<std::string>()))
-            sendError(res, 404, "Not found");
+            sendError(res, 404, "Datoteka ne postoji");
     });
 }
 

@@ -49,7 +49,11 @@ bool isAdmin(ServerContext &ctx, const httplib::Request &req)
     return s && s->role == "admin";
 }
 
-constexpr size_t kMaxAttachmentBytes = 5u * 1024 * 1024;
+// A day's report is a workbook of a few kilobytes; the upload may be no more.
+constexpr size_t kMaxAttachmentBytes = 1024 * 1024;
+// A record's "saved at" time as the clients write it (ISO 8601, with
+// milliseconds and a zone).
+constexpr size_t kMaxSavedAtBytes = 40;
 
 // The shift of a record: "prva" when the request names none.
 std::optional<std::string> shiftOf(const Json &v)
@@ -151,7 +155,7 @@ TESMOR_ROUTES(daily_sales)
     ctx.route("POST", "/daily_sales_upsert.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json b = requestJson(req);
         if (!b.is_object())
-            return sendError(res, 400, "Neispravan zahtjev");
+            return sendError(res, 400, "Neispravan zahtjev: tijelo nije JSON objekt");
         const std::string date = b.value("date", Json()).is_string() ? b["date"].get<std::string>() : "";
         if (!isDate(date))
             return sendError(res, 400, "Neispravan datum");
@@ -175,8 +179,10 @@ TESMOR_ROUTES(daily_sales)
             return sendError(res, 400, "Neispravan broj posjetitelja");
         values.push_back(*jutro);
         values.push_back(*popodne);
-        const Json saved = b.value("saved_at_utc", Json());
-        values.push_back(saved.is_string() && !saved.get<std::string>().empty() ? saved : Json(savedAtUtcNow()));
+        const auto saved = textOf(b, "saved_at_utc", kMaxSavedAtBytes);
+        if (!saved)
+            return sendBadField(res, "saved_at_utc");
+        values.push_back(saved->empty() ? savedAtUtcNow() : *saved);
         Db::Transaction tx(ctx.db);
         ctx.db.run(std::string("INSERT OR REPLACE INTO daily_sales(") + kRecordColumns +
                        ") VALUES(?,?,?,?,?,?,?,?,?,?,?)",
@@ -249,7 +255,9 @@ TESMOR_ROUTES(daily_sales)
 
     // The stand-in sends no mail: it checks the upload and logs it. The report
     // goes only to the addresses of the report's recipient list, as the daily
-    // takings screen sends it.
+    // takings screen sends it, and is what it claims to be: the workbook of
+    // the day it names, under that day's report name, so that no other file
+    // can be mailed to the list under the report's cover.
     ctx.route("POST", "/daily_sales_send_report_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         if (!req.is_multipart_form_data())
             return sendError(res, 400, "Očekujem multipart/form-data");
@@ -273,11 +281,18 @@ TESMOR_ROUTES(daily_sales)
         if (!req.has_file("attachment"))
             return sendError(res, 400, "Nedostaje privitak");
         const auto file = req.get_file_value("attachment");
-        if (file.content.size() < 4 || file.content.compare(0, 2, "PK") != 0)
-            return sendError(res, 400, "Privitak nije XLSX datoteka");
         if (file.content.size() > kMaxAttachmentBytes)
-            return sendError(res, 413, "Privitak je prevelik");
-        std::string name = req.has_file("attachment_name") ? req.get_file_value("attachment_name").content : file.filename;
+            return sendError(res, 413, "Privitak je prevelik za dnevni izvještaj (najviše 1 MB)");
+        // A workbook is a zip archive holding xl/workbook.xml; the entries'
+        // names stand uncompressed in the archive.
+        if (file.content.size() < 4 || file.content.compare(0, 2, "PK") != 0 ||
+            file.content.find("xl/workbook.xml") == std::string::npos)
+            return sendError(res, 400, "Privitak nije XLSX datoteka");
+        const std::string name = "dnevna_prodaja_" + date + ".xlsx";
+        const std::string claimed =
+            trimmedBlanks(req.has_file("attachment_name") ? req.get_file_value("attachment_name").content : name);
+        if (claimed != name)
+            return sendError(res, 400, "Privitak dnevnog izvještaja mora se zvati " + name);
         ctx.db.run("INSERT INTO daily_sales_email_log(date, recipients_json, attachment_name, attachment_size) "
                    "VALUES(?,?,?,?)",
                    {date, recipients.dump(), name, (long long)file.content.size()});

@@ -10,8 +10,10 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -29,12 +31,49 @@ struct PatternError : std::runtime_error
     using std::runtime_error::runtime_error;
 };
 
+// The processor time one document may take over all its patterns and lines.
+// Each match is bounded by itself, but a pattern that backtracks just under
+// that bound on every line of a long document would still hold a thread for
+// minutes; a real offer is read in milliseconds.
+constexpr std::chrono::milliseconds kDocumentBudget{3000};
+
+// The document's budget is spent: the reading stops.
+struct BudgetSpent : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+// The processor time the calling thread has used (the request's own thread,
+// so that other requests running meanwhile do not count).
+std::chrono::nanoseconds threadCpuTime()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The budget of one document, drawn on by every pattern run on it.
+class DocumentBudget
+{
+public:
+    explicit DocumentBudget(std::chrono::nanoseconds limit) : m_end(threadCpuTime() + limit) {}
+    void check() const
+    {
+        if (threadCpuTime() > m_end)
+            throw BudgetSpent("budget");
+    }
+
+private:
+    std::chrono::nanoseconds m_end;
+};
+
 // A typed pattern under the same limits as the client's: UTF without
 // Unicode properties (so \b, \w, \d are ASCII), bounded steps and depth.
 class Pattern
 {
 public:
-    Pattern(const std::string &pattern, uint32_t flags, const char *name)
+    Pattern(const std::string &pattern, uint32_t flags, const char *name, const DocumentBudget &budget)
+        : m_budget(budget)
     {
         int error = 0;
         PCRE2_SIZE offset = 0;
@@ -63,6 +102,7 @@ public:
 
     bool find(const std::string &subject)
     {
+        m_budget.check();
         const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
                                    m_data, m_context);
         if (rc == PCRE2_ERROR_NOMATCH)
@@ -98,6 +138,7 @@ private:
     pcre2_match_data *m_data = nullptr;
     const std::string *m_subject = nullptr;
     std::string m_name;
+    const DocumentBudget &m_budget;
 };
 
 std::string trimmedDocText(const std::string &s)
@@ -157,8 +198,9 @@ Json profileRow(const Json &row)
     return p;
 }
 
-// The profile's reading of the text; throws PatternError.
-Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
+// The profile's reading of the text; throws PatternError, or BudgetSpent once the
+// document's budget is spent.
+Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, const DocumentBudget &budget)
 {
     const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
     const std::string uom = text("uom_regex").empty() ? "[A-ZČĆŽŠĐ\\.]{2,6}" : text("uom_regex");
@@ -172,7 +214,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
     const auto firstOf = [&](const char *key) -> std::string {
         if (text(key).empty())
             return {};
-        Pattern p(text(key), PCRE2_MULTILINE, key);
+        Pattern p(text(key), PCRE2_MULTILINE, key, budget);
         if (!p.find(raw))
             return {};
         return p.group(p.groups() >= 1 ? 1 : 0);
@@ -191,7 +233,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
     if (date.empty())
         warnings.push_back("Nije pronađen datum dokumenta.");
 
-    Pattern oib("OIB[:\\s]*(\\d{11})", PCRE2_CASELESS, "oib");
+    Pattern oib("OIB[:\\s]*(\\d{11})", PCRE2_CASELESS, "oib", budget);
     Json vendor{{"name", profile.value("vendor_name", std::string())}, {"oib", nullptr}};
     Json customer{{"name", nullptr}, {"oib", nullptr}};
     for (const std::string &line : lines) {
@@ -211,15 +253,15 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
     Json items = Json::array();
     double sum = 0;
     if (!rowText.empty()) {
-        Pattern row(rowText, PCRE2_MULTILINE | PCRE2_DOTALL, "item_row_regex");
+        Pattern row(rowText, PCRE2_MULTILINE | PCRE2_DOTALL, "item_row_regex", budget);
         std::unique_ptr<Pattern> header, end, ignore;
         if (!text("items_header_regex").empty())
-            header = std::make_unique<Pattern>(text("items_header_regex"), PCRE2_MULTILINE, "items_header_regex");
+            header = std::make_unique<Pattern>(text("items_header_regex"), PCRE2_MULTILINE, "items_header_regex", budget);
         if (!text("items_end_regex").empty())
-            end = std::make_unique<Pattern>(text("items_end_regex"), PCRE2_MULTILINE, "items_end_regex");
+            end = std::make_unique<Pattern>(text("items_end_regex"), PCRE2_MULTILINE, "items_end_regex", budget);
         if (!text("ignore_recap_line_regex").empty())
             ignore = std::make_unique<Pattern>(text("ignore_recap_line_regex"), PCRE2_MULTILINE,
-                                               "ignore_recap_line_regex");
+                                               "ignore_recap_line_regex", budget);
         // A header that never matches (a layout that prints more on its line)
         // leaves the rows to the row pattern alone.
         bool inItems = !header || !header->find(raw);
@@ -248,9 +290,9 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw)
         warnings.push_back("Nije pronađena nijedna stavka.");
 
     Json totals{{"vat_base", nullptr}, {"vat_amount", nullptr}, {"grand_total", nullptr}};
-    Pattern base("^Osnovica[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals");
-    Pattern vat("^PDV[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals");
-    Pattern grand("^Ukupno[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals");
+    Pattern base("^Osnovica[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals", budget);
+    Pattern vat("^PDV[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals", budget);
+    Pattern grand("^Ukupno[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals", budget);
     for (const std::string &line : lines) {
         if (base.find(line))
             totals["vat_base"] = hrNumber(replaced(base.group(1), "€", ""));
@@ -311,10 +353,10 @@ TESMOR_ROUTES(doc_parse)
         sendOk(res, Json{{"rows", rows}});
     });
 
-    ctx.route("POST", "/doc_parse/upsert.php", [&db](const httplib::Request &req, httplib::Response &res) {
+    ctx.route("POST", "/doc_parse/upsert.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
         if (!body.is_object())
-            return sendError(res, 400, "Neispravan zahtjev");
+            return sendError(res, 400, "Neispravan zahtjev: tijelo nije JSON objekt");
         std::vector<Json> values;
         for (const char *k : kTextKeys) {
             const auto v = textOf(body, k, kMaxPatternBytes);
@@ -330,7 +372,8 @@ TESMOR_ROUTES(doc_parse)
                              : en.is_string() ? (en.get<std::string>() == "1" || en.get<std::string>() == "true")
                                               : true;
         values.push_back(enabled ? 1 : 0);
-        values.push_back(body.value("created_by_user_id", Json()));
+        // The author is who saves it, whatever the body names.
+        values.push_back(ctx.session(req)->userId);
         const auto id = wholeIn(body.value("id", Json()), 1, 1'000'000'000);
         Db::Transaction tx(db);
         long long storedId = 0;
@@ -377,6 +420,7 @@ TESMOR_ROUTES(doc_parse)
                                             ? body.value("vendor_key", std::string())
                                             : param(req, "vendor_key"));
         const bool includeRaw = body.value("include_raw", Json("")) == Json("1") || param(req, "include_raw") == "1";
+        const DocumentBudget budget(kDocumentBudget);
         try {
             std::optional<Json> chosen;
             if (!key.empty()) {
@@ -389,7 +433,7 @@ TESMOR_ROUTES(doc_parse)
                                                            : std::string());
                     if (detect.empty())
                         continue;
-                    Pattern p(detect, PCRE2_MULTILINE, "detect_regex");
+                    Pattern p(detect, PCRE2_MULTILINE, "detect_regex", budget);
                     if (p.find(raw)) {
                         chosen = profileRow(row);
                         break;
@@ -404,10 +448,15 @@ TESMOR_ROUTES(doc_parse)
                     refusal["raw_text"] = raw;
                 return answer(res, 404, refusal);
             }
-            answer(res, 200, parseWith(*chosen, raw, includeRaw));
+            answer(res, 200, parseWith(*chosen, raw, includeRaw, budget));
         } catch (const PatternError &e) {
             answer(res, 422, Json{{"ok", false}, {"code", "BAD_PATTERN"}, {"error", "Uzorak profila se ne može primijeniti."},
                                   {"detail", e.what()}});
+        } catch (const BudgetSpent &) {
+            answer(res, 422, Json{{"ok", false},
+                                  {"code", "TIME_LIMIT"},
+                                  {"error", "Čitanje dokumenta prekinuto je jer traje predugo: uzorci profila dobavljača "
+                                            "presporo se primjenjuju na ovaj dokument. Pojednostavi uzorke profila."}});
         }
     }, kMaxDocumentBytes + kMultipartOverhead);
 }

@@ -14,6 +14,8 @@ namespace {
 
 constexpr size_t kMaxOrderLines = 5000;
 constexpr size_t kMaxRecipients = 50;
+// An order's note as the administration's editor keeps it.
+constexpr size_t kMaxNoteBytes = 2000;
 constexpr size_t kMaxOrderAttachmentBytes = 10u * 1024 * 1024;
 
 const std::set<std::string> kStatuses{"draft", "submitted", "received", "in_progress", "accepted", "rejected"};
@@ -372,6 +374,9 @@ TESMOR_ROUTES(orders)
         const Json lines = body.value("lines", Json());
         if (!lines.is_null() && !lines.is_array())
             return sendError(res, 400, "Neispravne stavke");
+        const auto note = textOf(body, "note", kMaxNoteBytes);
+        if (!note)
+            return sendBadField(res, "note");
         Db::Transaction tx(ctx.db);
         const auto order = ctx.db.one("SELECT status, submitted_at FROM purchase_orders WHERE id = ?", {*id});
         if (!order)
@@ -391,7 +396,7 @@ TESMOR_ROUTES(orders)
         const std::string now = localNow();
         if (body.contains("note"))
             ctx.db.run("UPDATE purchase_orders SET note = ? WHERE id = ?",
-                       {body["note"].is_string() ? Json(body["note"].get<std::string>()) : Json(nullptr), *id});
+                       {body["note"].is_string() ? Json(*note) : Json(nullptr), *id});
         if (status)
             ctx.db.run("UPDATE purchase_orders SET status = ?, submitted_at = CASE WHEN ? = 'submitted' AND "
                        "submitted_at IS NULL THEN ? ELSE submitted_at END WHERE id = ?",
@@ -430,6 +435,8 @@ TESMOR_ROUTES(orders)
             return sendError(res, 400, "Neispravan popis primatelja");
         std::vector<std::string> replyTo;
         const Json rt = body.value("reply_to", Json::array());
+        if (rt.is_array() && rt.size() > kMaxRecipients)
+            return sendError(res, 400, "Previše adresa za odgovor: najviše " + std::to_string(kMaxRecipients));
         if (rt.is_array())
             for (const Json &a : rt)
                 if (a.is_string() && isEmail(trimmedBlanks(a.get<std::string>())))

@@ -209,6 +209,14 @@ struct ListTable
             return std::nullopt;
         return out;
     }
+    // The refusal of a body that fields() refused: which member is wrong.
+    void refuseFields(const Json &body, httplib::Response &res) const
+    {
+        for (const char *k : columns)
+            if (!textOf(body, k))
+                return sendBadField(res, k);
+        sendError(res, 400, "Naziv je obavezan");
+    }
     std::string columnList(const char *between) const
     {
         std::string s;
@@ -219,9 +227,10 @@ struct ListTable
 
     void create(Db &db, const httplib::Request &req, httplib::Response &res) const
     {
-        const auto f = fields(requestJson(req));
+        const Json body = requestJson(req);
+        const auto f = fields(body);
         if (!f)
-            return sendError(res, 400, "Naziv je obavezan");
+            return refuseFields(body, res);
         std::string marks;
         for (size_t i = 0; i < columns.size(); ++i)
             marks += i ? ", ?" : "?";
@@ -242,7 +251,7 @@ struct ListTable
             return;
         auto f = fields(body);
         if (!f)
-            return sendError(res, 400, "Naziv je obavezan");
+            return refuseFields(body, res);
         f->push_back(*id);
         Db::Transaction tx(db);
         if (db.run(std::string("UPDATE ") + table + " SET " + columnList(" = ?") + " WHERE id = ?", *f) != 1)
@@ -671,7 +680,9 @@ TESMOR_ROUTES(ponude)
     });
     ctx.route("POST", "/dobavljaci_ensure.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const auto naziv = textOf(requestJson(req), "naziv");
-        if (!naziv || naziv->empty())
+        if (!naziv)
+            return sendBadField(res, "naziv");
+        if (naziv->empty())
             return sendError(res, 400, "Naziv je obavezan");
         Db::Transaction tx(db);
         long long id;
@@ -752,17 +763,24 @@ TESMOR_ROUTES(ponude)
         sendOk(res, db.query(sql, args));
     });
 
-    auto artiklFields = [](const Json &body) -> std::optional<std::pair<std::string, std::string>> {
+    // An article's code and name; nullopt after answering the refusal.
+    auto artiklFields = [](const Json &body, httplib::Response &res) -> std::optional<std::pair<std::string, std::string>> {
         const auto sifra = textOf(body, "sifra", 100);
         const auto naziv = textOf(body, "naziv");
-        if (!sifra || !naziv || naziv->empty())
+        if (!sifra || !naziv) {
+            sendBadField(res, !sifra ? "sifra" : "naziv");
             return std::nullopt;
+        }
+        if (naziv->empty()) {
+            sendError(res, 400, "Naziv je obavezan");
+            return std::nullopt;
+        }
         return std::pair{*sifra, *naziv};
     };
     ctx.route("POST", "/artikl_create.php", [&db, artiklFields](const httplib::Request &req, httplib::Response &res) {
-        const auto f = artiklFields(requestJson(req));
+        const auto f = artiklFields(requestJson(req), res);
         if (!f)
-            return sendError(res, 400, "Naziv je obavezan");
+            return;
         Db::Transaction tx(db);
         const long long id = db.insert("INSERT INTO ponude_artikli(sifra, naziv, created_at) VALUES(?, ?, ?)",
                                        {f->first, f->second, utcNowText()});
@@ -775,9 +793,9 @@ TESMOR_ROUTES(ponude)
         const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
         if (badId(res, id))
             return;
-        const auto f = artiklFields(body);
+        const auto f = artiklFields(body, res);
         if (!f)
-            return sendError(res, 400, "Naziv je obavezan");
+            return;
         Db::Transaction tx(db);
         if (db.run("UPDATE ponude_artikli SET sifra = ?, naziv = ? WHERE id = ?", {f->first, f->second, *id}) != 1)
             return sendError(res, 404, "Artikl ne postoji");

@@ -99,7 +99,7 @@ std::optional<std::pair<Json, long long>> ownBody(ServerContext &ctx, const http
 {
     Json body = requestJson(req);
     if (!body.is_object()) {
-        sendError(res, 400, "Neispravan zahtjev");
+        sendError(res, 400, "Neispravan zahtjev: tijelo nije JSON objekt");
         return std::nullopt;
     }
     const auto user = ownUser(ctx, req, res, body.value(userKey, Json()));

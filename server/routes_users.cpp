@@ -25,19 +25,9 @@ std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
     return UserFields{*username, *name, *role, password.is_string() ? password.get<std::string>() : std::string()};
 }
 
-std::optional<long long> userIdOf(const Json &body)
-{
-    const Json v = body.is_object() ? body.value("id", Json()) : Json();
-    if (v.is_number_integer())
-        return v.get<long long>();
-    if (v.is_string()) {
-        try {
-            return std::stoll(v.get<std::string>());
-        } catch (...) {
-        }
-    }
-    return std::nullopt;
-}
+// The id of the user a request names: a whole number, or one written as a
+// text ("3", never "3abc").
+std::optional<long long> userIdOf(const Json &body) { return wholeIn(member(body, "id"), 1, kMaxId); }
 
 // What a manager may not do to administrators: give the role "admin", or
 // edit or delete an administrator's account (and so their password).
@@ -97,8 +87,16 @@ TESMOR_ROUTES(users)
         if (!f)
             return;
         const std::string &username = f->username, &role = f->role;
-        if (!id || username.empty() || !isValidRole(role)) {
-            sendError(res, 400, "Neispravan zahtjev");
+        if (!id) {
+            sendError(res, 400, "Neispravan broj korisnika");
+            return;
+        }
+        if (username.empty()) {
+            sendError(res, 400, "Korisničko ime je obavezno");
+            return;
+        }
+        if (!isValidRole(role)) {
+            sendError(res, 400, "Nepoznata uloga: dopuštene su admin, manager i user");
             return;
         }
         const Session me = *ctx.session(req);
@@ -120,6 +118,13 @@ TESMOR_ROUTES(users)
             sendError(res, 409, "Korisničko ime već postoji");
             return;
         }
+        // Without an administrator nobody could give the role again.
+        if (*targetRole == "admin" && role != "admin" &&
+            ctx.db.one("SELECT COUNT(*) AS n FROM users WHERE role = 'admin' AND active = 1")->value("n", 0) <= 1) {
+            sendError(res, 409, "Ovo je jedini administrator: prije promjene uloge dodijelite ulogu administratora "
+                                "drugom korisniku");
+            return;
+        }
         ctx.db.run("UPDATE users SET username = ?, ime_prezime = ?, role = ? WHERE id = ? AND active = 1",
                    {username, f->imePrezime, role, *id});
         if (!password.empty()) {
@@ -134,7 +139,7 @@ TESMOR_ROUTES(users)
     ctx.route("POST", "/users/delete.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const auto id = userIdOf(requestJson(req));
         if (!id) {
-            sendError(res, 400, "Neispravan zahtjev");
+            sendError(res, 400, "Neispravan broj korisnika");
             return;
         }
         const Session me = *ctx.session(req);

@@ -120,7 +120,7 @@ TESMOR_ROUTES(versions)
         const Json body = requestJson(req);
         const auto id = body.is_object() ? versionIdOf(body) : std::nullopt;
         if (!id || !body.value("version", Json()).is_string()) {
-            sendError(res, 400, "Neispravan zahtjev");
+            sendError(res, 400, "Neispravan zahtjev: nedostaje broj ili oznaka verzije");
             return;
         }
         if (const char *refused = refusedVersionText(body))
@@ -192,10 +192,10 @@ TESMOR_ROUTES(versions)
     // hold a whole installer in memory.
     ctx.publicFiles("/versions/installers/", [&ctx](const std::string &name, httplib::Response &res) {
         if (!ctx.db.one("SELECT name FROM app_installers WHERE name = ?", {name}))
-            return sendError(res, 404, "Not found");
+            return sendError(res, 404, "Datoteka ne postoji");
         res.set_header("Content-Disposition", "attachment; filename=\"" + name + "\"");
         if (!sendFile(res, (installerFolder(ctx.cfg) / name).string(), "application/octet-stream"))
-            sendError(res, 404, "Not found");
+            sendError(res, 404, "Datoteka ne postoji");
     });
 }
 

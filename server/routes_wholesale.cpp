@@ -17,6 +17,9 @@
 
 namespace {
 
+// A rule's reason, as the rules dialog shows it beside the rule.
+constexpr size_t kMaxRuleReasonBytes = 500;
+
 // The line field a rule looks at, by its code. A code outside this table is
 // refused; the column name never comes from the request.
 const std::map<std::string, std::string> &ruleColumns()
@@ -531,19 +534,24 @@ TESMOR_ROUTES(wholesale)
         const Json &field = member(b, "field_name");
         const Json &match = member(b, "match_type");
         const Json &pattern = member(b, "pattern");
-        const Json &reason = member(b, "reason");
+        const auto reason = textOf(b, "reason", kMaxRuleReasonBytes);
         const Json &active = member(b, "active");
         const auto priority = wholeIn(member(b, "priority"), -1'000'000, 1'000'000);
         const bool hasId = b.is_object() && b.contains("id");
         const auto id = hasId ? wholeIn(b["id"], 1, 1LL << 53) : std::nullopt;
-        if (!field.is_string() || !ruleColumns().contains(field.get<std::string>()) || !match.is_string() ||
-            !ruleLikeOf(match.get<std::string>(), "") || !pattern.is_string() || pattern.get<std::string>().empty() ||
-            pattern.get<std::string>().size() > 200 || (!reason.is_null() && !reason.is_string()) ||
-            !active.is_boolean() || !priority || (hasId && !id))
-            return sendError(res, 400, "Neispravno pravilo");
+        if (!field.is_string() || !ruleColumns().contains(field.get<std::string>()))
+            return sendError(res, 400, "Neispravno pravilo: nepoznato polje");
+        if (!match.is_string() || !ruleLikeOf(match.get<std::string>(), ""))
+            return sendError(res, 400, "Neispravno pravilo: nepoznata vrsta usporedbe");
+        if (!pattern.is_string() || pattern.get<std::string>().empty() || pattern.get<std::string>().size() > 200)
+            return sendError(res, 400, "Neispravno pravilo: uzorak je obavezan i ima najviše 200 znakova");
+        if (!reason)
+            return sendBadField(res, "reason");
+        if (!active.is_boolean() || !priority || (hasId && !id))
+            return sendError(res, 400, std::string("Neispravno pravilo: neispravna vrijednost polja \"") +
+                                           (!active.is_boolean() ? "active" : !priority ? "priority" : "id") + "\"");
         const std::string now = utcNowText();
-        const std::vector<Json> values{active.get<bool>() ? 1 : 0, field, match, pattern,
-                                       reason.is_string() ? reason : Json(""), *priority};
+        const std::vector<Json> values{active.get<bool>() ? 1 : 0, field, match, pattern, *reason, *priority};
         const auto saved = inTransaction(db, [&]() -> std::optional<Db::Row> {
             long long ruleId = 0;
             if (id) {

@@ -671,14 +671,14 @@ bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) c
     const bool publicFile = limit == m_bodyLimits.end() && inPublicFolder(req.path);
     const std::string auth = req.get_header_value("Authorization");
     if (!publicFile && (cfg.token.empty() || !constantTimeEquals(auth, "Bearer " + cfg.token))) {
-        sendErrorAndClose(res, 401, "Unauthorized");
+        sendErrorAndClose(res, 401, "Pristup odbijen: nedostaje ili ne vrijedi pristupni ključ aplikacije");
         return false;
     }
     if (limit == m_bodyLimits.end()) {
         // Public files and unknown paths take no body; the server would read
         // one before finding that no route wants it.
         if (hasBody) {
-            sendErrorAndClose(res, 404, "Not found");
+            sendErrorAndClose(res, 404, "Tražena adresa ne postoji na poslužitelju");
             return false;
         }
         return true;
@@ -804,7 +804,7 @@ void ServerContext::publicFiles(const std::string &folder, FileHandler h)
         try {
             const std::string name = req.matches[1];
             if (name.front() == '.') // no hidden or relative names
-                return sendError(res, 404, "Not found");
+                return sendError(res, 404, "Datoteka ne postoji");
             h(name, res);
         } catch (...) {
             sendException(res, std::current_exception());

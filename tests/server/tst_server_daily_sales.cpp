@@ -5,6 +5,7 @@
 #include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "core/realtime/cdc_realtime_client.h"
+#include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/test_env.h"
@@ -112,6 +113,63 @@ private slots:
         QVERIFY(await(api.getEmailRecipients()).contains(QStringLiteral("novi@tesmor.local")));
         await(api.removeEmailRecipient(QStringLiteral("novi@tesmor.local")));
         QVERIFY(!await(api.getEmailRecipients()).contains(QStringLiteral("novi@tesmor.local")));
+    }
+
+    // The report's recipients are shared settings: a plain user who adds or
+    // removes one on the entry tab is told why not, and the list stays.
+    void aPlainUserCannotChangeTheRecipients()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "korisnik");
+        DailySalesApi api(*client);
+        const QStringList before = await(api.getEmailRecipients());
+        QCOMPARE(before.size(), 2);
+        DailySalesVM vm(api);
+        vm.setRecipientText(QStringLiteral("outsider@example.com"));
+        await(vm.addRecipient());
+        QVERIFY2(vm.error() && vm.error()->contains(QStringLiteral("Nemate ovlasti")), qPrintable(vm.error().value_or(QString())));
+        await(vm.removeRecipient(before.front()));
+        QVERIFY2(vm.error() && vm.error()->contains(QStringLiteral("Nemate ovlasti")), qPrintable(vm.error().value_or(QString())));
+        QCOMPARE(await(api.getEmailRecipients()), before);
+        vm.dispose();
+    }
+
+    // The report upload is the day's report: its workbook, under that day's
+    // report name, of a report's size. Nothing else reaches the recipients.
+    void onlyTheDaysReportIsMailed()
+    {
+        auto c = m_server.http("korisnik");
+        QVERIFY(c);
+        const std::string date = yyyyMmDd(QDate::currentDate()).toStdString();
+        const std::string reportName = "dnevna_prodaja_" + date + ".xlsx";
+        const std::string workbook = std::string("PK\x03\x04", 4) + "xl/workbook.xml" + std::string(2000, 'w');
+        struct Case
+        {
+            const char *name;
+            std::string attachmentName, bytes;
+            int status;
+        };
+        const std::vector<Case> cases{
+            {"another file's name", "racun.pdf.exe", workbook, 400},
+            {"another day's report name", "dnevna_prodaja_2020-01-01.xlsx", workbook, 400},
+            {"a zip archive that is no workbook", reportName, std::string("PK\x03\x04", 4) + std::string(2000, 'z'), 400},
+            {"a workbook of more than a megabyte", reportName, workbook + std::string(1024 * 1024, 'w'), 413},
+            {"the day's report", reportName, workbook, 200},
+        };
+        DemoDb db(m_server.dbPath().toStdString());
+        for (const Case &k : cases) {
+            const long long logged = db.number("SELECT COUNT(*) FROM daily_sales_email_log");
+            const httplib::MultipartFormDataItems form{
+                {"date", date, "", ""},
+                {"recipients_json", R"(["voditelj@tesmor.local"])", "", ""},
+                {"attachment_name", k.attachmentName, "", ""},
+                {"attachment", k.bytes, "izvjestaj.xlsx", "application/octet-stream"}};
+            const DemoAnswer a = answerOf(c->Post("/public/daily_sales_send_report_upload.php", form));
+            const std::string what = std::string(k.name) + ": " + std::to_string(a.status) + " " + a.body.dump();
+            QVERIFY2(a.status == k.status, what.c_str());
+            QCOMPARE(db.number("SELECT COUNT(*) FROM daily_sales_email_log"), logged + (k.status == 200 ? 1 : 0));
+        }
+        QCOMPARE(db.text("SELECT attachment_name FROM daily_sales_email_log ORDER BY id DESC LIMIT 1"), reportName);
     }
 
     void onlyAnAdministratorWipes()

@@ -1,15 +1,19 @@
 // The stand-in server's document reader through the client's own API: an
 // upload answered NO_PDFTOTEXT so the client sends its own text, the seeded
 // profile reading the known supplier's offer, NO_PROFILE for an unknown one,
-// a profile taught and saved, and patterns that cannot run.
+// a profile taught and saved, patterns that cannot run, and a document whose
+// reading takes longer than its budget.
 #include "core/text/bounded_regex.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/utils/doc_parse_rules.h"
+#include "support/demo_answer.h"
+#include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/doc_parse_fixtures.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFloat16>
 #include <QTest>
@@ -21,11 +25,10 @@ class TstServerDocParse : public QObject
     Q_OBJECT
     DemoServer m_server;
 
-    std::unique_ptr<ApiClient> signedIn(TestEnv &env)
+    std::unique_ptr<ApiClient> signedIn(TestEnv &env, const char *user = "korisnik")
     {
         auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
-        await(client->postJson(QStringLiteral("/auth/login.php"),
-                               Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", user}, {"password", "demo-pass"}}));
         return client;
     }
     static QString written(TestEnv &env, const char *name, const QByteArray &bytes)
@@ -37,11 +40,11 @@ private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
 
-    // The parse needs the token alone: no session is opened here.
+    // Any signed-in user reads a document; the token alone is not enough.
     void theSeededProfileReadsTheKnownOffer()
     {
         TestEnv env;
-        auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
+        auto client = signedIn(env);
         DocParseApi api(*client);
         const ParsedDocResponse r = await(api.parsePdf(written(env, "known.pdf", fixtures::knownSupplierOfferPdf()), 1));
         QVERIFY2(r.ok, qPrintable(r.error.value_or(QString())));
@@ -68,11 +71,11 @@ private slots:
     }
 
     // Teaching: the unknown supplier gets NO_PROFILE with its text; a
-    // profile prefilled and scanned from that text, saved, reads it.
+    // profile prefilled and scanned from that text, saved by a manager, reads it.
     void anUnknownSupplierIsTaught()
     {
         TestEnv env;
-        auto client = signedIn(env);
+        auto client = signedIn(env, "manager");
         DocParseApi api(*client);
         const QString pdf = written(env, "unknown.pdf", fixtures::unknownSupplierOfferPdf());
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
@@ -122,7 +125,7 @@ private slots:
     void refusals()
     {
         TestEnv env;
-        auto client = signedIn(env);
+        auto client = signedIn(env, "manager");
         DocParseApi api(*client);
         QVERIFY(failureOf(api.upsertVendorProfile(Json{{"vendor_key", "  "}}, 2)).contains(QLatin1String("vendor_key")));
         // A pattern that backtracks without end answers at once as a refusal.
@@ -139,6 +142,61 @@ private slots:
         auto stranger = other.client(m_server.base(), QStringLiteral("srv-token"));
         DocParseApi strangerApi(*stranger);
         QCOMPARE(apiFailureOf(strangerApi.listVendorProfiles(0)).statusCode(), std::optional<int>(403));
+        QCOMPARE(apiFailureOf(stranger->postJson(QStringLiteral("/doc_parse/parse.php"), request)).statusCode(),
+                 std::optional<int>(403));
+    }
+
+    // The profiles are shared settings: a plain user is told so and nothing
+    // is saved; the author is whoever saves, whatever the body claims.
+    void profilesAreTheManagers()
+    {
+        TestEnv env;
+        auto korisnik = signedIn(env);
+        DocParseApi api(*korisnik);
+        const QString refusal = failureOf(api.upsertVendorProfile(Json{{"vendor_key", "tudji"}}, 2));
+        QVERIFY2(refusal.contains(QString::fromUtf8("Nemate ovlasti")), qPrintable(refusal));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM doc_parse_profiles WHERE vendor_key = 'tudji'"), 0LL);
+
+        auto manager = m_server.http("manager");
+        const Json claimed{{"vendor_key", "autor"}, {"created_by_user_id", std::string(900 * 1024, '7')}};
+        QCOMPARE(answerOf(manager->Post("/public/doc_parse/upsert.php", claimed.dump(), "application/json")).status, 200);
+        QCOMPARE(db.text("SELECT typeof(created_by_user_id) || ':' || created_by_user_id FROM doc_parse_profiles "
+                         "WHERE vendor_key = 'autor'"),
+                 "integer:" + std::to_string(db.number("SELECT id FROM users WHERE username = 'manager'")));
+    }
+
+    // A pattern that backtracks just under the bound of one match on each of
+    // 5,000 lines would hold a thread for minutes: the document's reading is
+    // stopped when its budget is spent, with a refusal saying why.
+    void aSlowProfileIsStoppedByTheDocumentsBudget()
+    {
+        TestEnv env;
+        auto manager = signedIn(env, "manager");
+        // Each line takes about a million steps to fail (under the bound of
+        // two million of one match, so the match itself is not refused).
+        await(DocParseApi(*manager).upsertVendorProfile(Json{{"vendor_key", "spori"}, {"item_row_regex", "^(a|aa)+$"}}, 2));
+        QString text;
+        for (int i = 0; i < 5000; ++i)
+            text += QString(25, u'a') + QStringLiteral("b\n");
+        TestEnv userEnv;
+        auto korisnik = signedIn(userEnv);
+        korisnik->setTimeout(std::chrono::minutes(5));
+        QElapsedTimer took;
+        took.start();
+        const ApiException refused = apiFailureOf(korisnik->postJson(
+            QStringLiteral("/doc_parse/parse.php"), Json{{"raw_text", tj::s(text)}, {"vendor_key", "spori"}}));
+        qInfo("5,000 backtracking lines refused after %lld ms", qint64(took.elapsed()));
+        QCOMPARE(refused.statusCode(), std::optional<int>(422));
+        const Json answer = *tj::parse(refused.body().value_or(QString()));
+        QCOMPARE(answer.value("code", std::string()), std::string("TIME_LIMIT"));
+        QVERIFY2(exceptionText(refused).contains(QString::fromUtf8("traje predugo")), qPrintable(exceptionText(refused)));
+        // The seeded profile still reads a real offer at once afterwards.
+        TestEnv again;
+        auto client = signedIn(again);
+        const ParsedDocResponse r =
+            await(DocParseApi(*client).parsePdf(written(again, "known.pdf", fixtures::knownSupplierOfferPdf()), 1));
+        QVERIFY2(r.ok, qPrintable(r.error.value_or(QString())));
     }
 };
 

@@ -3,6 +3,7 @@
 // updating items, the catalogue, purchase e-mails and goods returns, and
 // refusals of bad input.
 #include "core/offers/ponuda_api.h"
+#include "ponude/vm/purchase_emails_vm.h"
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
@@ -146,6 +147,30 @@ private slots:
         QCOMPARE(await(api.searchPrimatelji(QStringLiteral("kupac Š"))).size(), 1);
         await(api.deleteKupac(kupac));
         QVERIFY(!failureOf(api.createKupac(QString(), QStringLiteral("  "), QString())).isEmpty());
+    }
+
+    // A supplier's purchase addresses are shared settings: a plain user's
+    // addition or removal in the addresses dialog is refused with the reason,
+    // and the list stays.
+    void purchaseEmailsAreTheManagers()
+    {
+        TestEnv env;
+        auto manager = signedIn(env);
+        PonudaApi managerApi(*manager, *env.prefs);
+        await(managerApi.addPrimkeSupplierEmail(QStringLiteral("nabava@dobavljac.hr"), QStringLiteral("777")));
+        TestEnv userEnv;
+        auto korisnik = userEnv.client(m_server.base(), QStringLiteral("srv-token"));
+        await(korisnik->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+        PonudaApi api(*korisnik, *userEnv.prefs);
+        PurchaseEmailsVM vm(api, QStringLiteral("777"));
+        await(vm.load());
+        QCOMPARE(vm.emails(), QStringList{QStringLiteral("nabava@dobavljac.hr")});
+        QVERIFY(!await(vm.add(QStringLiteral("outsider@example.com"))));
+        QVERIFY2(vm.error() && vm.error()->contains(QStringLiteral("Nemate ovlasti")), qPrintable(vm.error().value_or(QString())));
+        QVERIFY(!await(vm.remove(QStringLiteral("nabava@dobavljac.hr"))));
+        QVERIFY2(vm.error() && vm.error()->contains(QStringLiteral("Nemate ovlasti")), qPrintable(vm.error().value_or(QString())));
+        QCOMPARE(await(managerApi.fetchPrimkeSupplierEmails(QStringLiteral("777"))),
+                 QStringList{QStringLiteral("nabava@dobavljac.hr")});
     }
 
     // The seeded returns: about twenty, newest first, one to twelve items,

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -87,9 +88,9 @@ const std::map<std::string, std::string> &expectedRights()
     {"GET /daily_sales_day.php", "session"},
     {"GET /daily_sales_list.php", "session"},
     {"GET /daily_sales_qmr_daily.php", "session"},
-    {"DELETE /daily_sales_recipients.php", "session"},
+    {"DELETE /daily_sales_recipients.php", "manager"},
     {"GET /daily_sales_recipients.php", "session"},
-    {"POST /daily_sales_recipients.php", "session"},
+    {"POST /daily_sales_recipients.php", "manager"},
     {"GET /daily_sales_schedule_get.php", "session"},
     {"POST /daily_sales_schedule_update.php", "manager"},
     {"POST /daily_sales_send_report_upload.php", "session"},
@@ -101,7 +102,7 @@ const std::map<std::string, std::string> &expectedRights()
     {"POST /dobavljaci_ensure.php", "session"},
     {"GET /dobavljaci_search.php", "session"},
     {"GET /doc_parse/list.php", "session"},
-    {"POST /doc_parse/upsert.php", "session"},
+    {"POST /doc_parse/upsert.php", "manager"},
     {"GET /dobavljaci_search1.php", "session"},
     {"POST /dobavljaci_update.php", "session"},
     {"POST /kupac_create.php", "session"},
@@ -155,16 +156,16 @@ const std::map<std::string, std::string> &expectedRights()
     {"GET /primke_imports.php", "session"},
     {"GET /primke_meta.php", "session"},
     {"GET /primke_stats.php", "session"},
-    {"DELETE /primke_supplier_emails.php", "session"},
+    {"DELETE /primke_supplier_emails.php", "manager"},
     {"GET /primke_supplier_emails.php", "session"},
-    {"POST /primke_supplier_emails.php", "session"},
+    {"POST /primke_supplier_emails.php", "manager"},
     {"GET /primke_supplier_skus.php", "session"},
     {"GET /primke_suppliers.php", "session"},
     {"GET /primke_suppliers_summary.php", "session"},
     {"POST /primke_upload_chunk.php", "session"},
     {"POST /primke_year_delete.php", "manager"},
     {"GET /realtime_changes.php", "session"},
-    {"POST /doc_parse/parse.php", "token"},
+    {"POST /doc_parse/parse.php", "session"},
     {"GET /rollup_force.php", "session"},
     {"GET /rollup_status.php", "session"},
     {"GET /sales_daily.php", "session"},
@@ -203,9 +204,9 @@ const std::map<std::string, std::string> &expectedRights()
     {"GET /wholesale_daily.php", "session"},
     {"GET /wholesale_doc_details.php", "session"},
     {"GET /wholesale_docs.php", "session"},
-    {"DELETE /wholesale_exclusion_rules.php", "session"},
+    {"DELETE /wholesale_exclusion_rules.php", "manager"},
     {"GET /wholesale_exclusion_rules.php", "session"},
-    {"POST /wholesale_exclusion_rules.php", "session"},
+    {"POST /wholesale_exclusion_rules.php", "manager"},
     {"DELETE /wholesale_import_delete.php", "manager"},
     {"GET /wholesale_import_finalize.php", "session"},
     {"GET /wholesale_import_list.php", "session"},
@@ -702,6 +703,22 @@ private slots:
         row("include_qmr as text", "admin", "/daily_sales_clear.php", R"({"include_qmr":"yes"})", written);
         row("role as a number", "admin", "/users/create.php", R"({"username":"tip","password":"x","role":5})",
             "SELECT COUNT(*) FROM users");
+        // Texts that were stored however long they came.
+        const std::string tooLong(40'000, 'x');
+        row("saved_at_utc of 40,000 characters", "korisnik", upsert,
+            "{" + day + R"(,"shift":"prva","saved_at_utc":")" + tooLong + R"("})", written);
+        row("an exclusion rule's reason of 40,000 characters", "manager", "/wholesale_exclusion_rules.php",
+            Json{{"field_name", "customer_name"}, {"match_type", "contains"}, {"pattern", "x"}, {"reason", tooLong},
+                 {"active", true}, {"priority", 1}}.dump(),
+            "SELECT COUNT(*) FROM wholesale_exclusion_rules");
+        row("an order's note of 40,000 characters", "manager", "/order_update.php",
+            Json{{"id", 1}, {"note", tooLong}}.dump(), "SELECT group_concat(COALESCE(note, '-')) FROM purchase_orders");
+        Json replyTo = Json::array();
+        for (int i = 0; i < 40'000; ++i)
+            replyTo.push_back("r" + std::to_string(i) + "@tesmor.local");
+        row("an inquiry with 40,000 reply-to addresses", "manager", "/order_send_supplier_inquiry.php",
+            Json{{"order_id", 1}, {"recipients", Json::array({"nabava@dobavljac.hr"})}, {"reply_to", replyTo}}.dump(),
+            "SELECT COUNT(*) FROM order_outbox");
     }
     void wrongValuesAreRefusedUnwritten()
     {
@@ -718,6 +735,111 @@ private slots:
         QCOMPARE(a.status, 400);
         QVERIFY2(isPlainError(a), a.body.dump().c_str());
         QCOMPARE(state(), before);
+    }
+
+    // The last administrator cannot give up the role: nobody could give it
+    // back. With a second administrator the role may go.
+    void theLastAdministratorKeepsTheRole()
+    {
+        auto admin = m_server.http("admin");
+        QVERIFY(admin);
+        // Whatever other tests left: "admin" becomes the only administrator.
+        const std::string others = DemoDb(m_server.dbPath().toStdString())
+                                       .text("SELECT group_concat(id) FROM users WHERE role = 'admin' AND active = 1 "
+                                             "AND username <> 'admin'");
+        for (const QString &other : QString::fromStdString(others).split(u',', Qt::SkipEmptyParts))
+            QCOMPARE(postJson(*admin, "/users/delete.php", Json{{"id", other.toLongLong()}}).status, 200);
+        const Json self{{"id", userId("admin")}, {"username", "admin"}, {"ime_prezime", "Ana Admin"}, {"role", "manager"}};
+        const std::string before = usersSnapshot();
+        const Answer refused = postJson(*admin, "/users/update.php", self);
+        QCOMPARE(refused.status, 409);
+        QVERIFY(isPlainError(refused));
+        QVERIFY2(refused.body["error"].get<std::string>().find("jedini administrator") != std::string::npos,
+                 refused.body.dump().c_str());
+        QCOMPARE(usersSnapshot(), before);
+
+        // A second administrator: the first may now step down, and take the role back from them.
+        Answer a = postJson(*admin, "/users/create.php",
+                            Json{{"username", "zamjena"}, {"password", "demo-pass"}, {"role", "admin"}});
+        QCOMPARE(a.status, 200);
+        const long long second = a.body["data"]["id"].get<long long>();
+        auto zamjena = m_server.http("zamjena");
+        QVERIFY(zamjena);
+        QCOMPARE(postJson(*admin, "/users/update.php", self).status, 200);
+        QCOMPARE(postJson(*zamjena, "/users/update.php",
+                          Json{{"id", userId("admin")}, {"username", "admin"}, {"ime_prezime", "Ana Admin"}, {"role", "admin"}})
+                     .status,
+                 200);
+        QCOMPARE(postJson(*admin, "/users/delete.php", Json{{"id", second}}).status, 200);
+    }
+
+    // Every refusal reads in Croatian and names what is wrong, those the
+    // server gives before any route too.
+    void refusalsSayWhatIsWrongInCroatian()
+    {
+        auto admin = m_server.http("admin");
+        auto token = m_server.http();
+        httplib::Client bare("127.0.0.1", m_server.port());
+        const long long korisnikId = userId("korisnik");
+        const std::string users = usersSnapshot();
+        struct Case
+        {
+            const char *name;
+            std::function<Answer()> send;
+            int status;
+            const char *says;
+        };
+        const std::vector<Case> cases{
+            {"no token", [&] { return answerOf(bare.Get("/public/overview.php")); }, 401, "pristupni ključ"},
+            {"a path no route serves", [&] { return answerOf(token->Get("/public/nema_me.php")); }, 404,
+             "ne postoji"},
+            {"a body to a path no route serves",
+             [&] { return answerOf(token->Post("/public/nema_me.php", "{}", "application/json")); }, 404, "ne postoji"},
+            {"a public file that does not exist", [&] { return answerOf(bare.Get("/public/company/logo/nema.png")); }, 404,
+             "ne postoji"},
+            {"an address too long", [&] { return answerOf(token->Get(("/public/overview.php?q=" + std::string(20'000, 'a')).c_str())); },
+             414, "preduga"},
+            {"a user's id \"3abc\"",
+             [&] {
+                 return postJson(*admin, "/users/update.php",
+                                 Json{{"id", std::to_string(korisnikId) + "abc"}, {"username", "preimenovan"},
+                                      {"ime_prezime", "X"}, {"role", "user"}});
+             },
+             400, "broj korisnika"},
+            {"a sign-in without a password",
+             [&] { return postJson(*token, "/auth/login.php", Json{{"username", "korisnik"}}); }, 400, "lozinka"},
+            {"a customer's name too long",
+             [&] { return postJson(*admin, "/kupac_create.php", Json{{"naziv", std::string(600, 'n')}}); }, 400,
+             "preduga vrijednost polja \"naziv\""},
+            {"an article's name too long",
+             [&] { return postJson(*admin, "/artikl_create.php", Json{{"sifra", "A"}, {"naziv", std::string(600, 'n')}}); },
+             400, "preduga vrijednost polja \"naziv\""},
+        };
+        for (const Case &c : cases) {
+            const Answer a = c.send();
+            const std::string what = std::string(c.name) + ": " + std::to_string(a.status) + " " + a.body.dump().substr(0, 300);
+            QVERIFY2(a.status == c.status, what.c_str());
+            QVERIFY2(isPlainError(a) && a.body["error"].get<std::string>().find(c.says) != std::string::npos, what.c_str());
+        }
+        QCOMPARE(usersSnapshot(), users);
+    }
+
+    // A body that stops coming is answered in Croatian when the server stops
+    // waiting for it.
+    void aBodyThatNeverArrivesIsAnsweredInCroatian()
+    {
+        RawConnection c(m_server.port());
+        QVERIFY(c.isOpen());
+        c.send("POST /public/logs/create.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+               "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"module\":");
+        const std::string answer = c.readUntil("}", 30'000);
+        QVERIFY2(answer.rfind("HTTP/1.1 4", 0) == 0, answer.c_str());
+        const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+        // Said as a request that could not be read or did not come in time.
+        QVERIFY2(body.find("\"ok\":false") != std::string::npos &&
+                     (body.find("nije mogao pročitati") != std::string::npos ||
+                      body.find("nije stigao na vrijeme") != std::string::npos),
+                 answer.c_str());
     }
 
     // Both shifts the client names are taken, each as its own record.
@@ -873,11 +995,11 @@ private slots:
         await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
         QFile file(m_server.filePath(QStringLiteral("izvjestaj.xlsx")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("PK\x03\x04", 4) + QByteArray(2000, 'x'));
+        file.write(QByteArray("PK\x03\x04", 4) + QByteArray("xl/workbook.xml") + QByteArray(1985, 'x'));
         file.close();
         DailySalesApi api(*client);
         try {
-            await(api.sendDailySalesEmailWithAttachment(file.fileName(), QStringLiteral("Dnevni_izvjestaj.xlsx"),
+            await(api.sendDailySalesEmailWithAttachment(file.fileName(), QStringLiteral("dnevna_prodaja_2026-12-01.xlsx"),
                                                         QStringLiteral("2026-12-01"), {QStringLiteral("voditelj@tesmor.local")}));
         } catch (const ApiException &e) {
             QFAIL(qPrintable(e.toString()));
@@ -885,7 +1007,7 @@ private slots:
         DemoDb db(m_server.dbPath().toStdString());
         QCOMPARE(db.text("SELECT attachment_name || '/' || attachment_size || '/' || recipients_json FROM "
                          "daily_sales_email_log ORDER BY id DESC LIMIT 1"),
-                 std::string(R"(Dnevni_izvjestaj.xlsx/2004/["voditelj@tesmor.local"])"));
+                 std::string(R"(dnevna_prodaja_2026-12-01.xlsx/2004/["voditelj@tesmor.local"])"));
         // An address that is not on the list is refused, and named.
         const QString refused = failureOf(api.sendDailySalesEmailWithAttachment(
             file.fileName(), QString(), QStringLiteral("2026-12-01"), {QStringLiteral("netko@drugdje.hr")}));

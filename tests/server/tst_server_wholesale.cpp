@@ -4,6 +4,7 @@
 // import, and requests that must not change what the SQL does.
 #include "core/daily_sales/daily_sales_api.h"
 #include "features/wholesale/data/wholesale_api.h"
+#include "features/wholesale/vm/wholesale_exclusion_rules_vm.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
@@ -168,9 +169,37 @@ private slots:
         // A rule on a field outside the fixed list is refused.
         const QString refused =
             failureOf(api.saveExclusionRule(std::nullopt, true, "sku) OR 1=1 --", "contains", "x", "r", 1));
-        QCOMPARE(refused, QStringLiteral("Neispravno pravilo"));
+        QCOMPARE(refused, QStringLiteral("Neispravno pravilo: nepoznato polje"));
         QVERIFY(!failureOf(api.saveExclusionRule(std::nullopt, true, "opis", "regex", "x", "r", 1)).isEmpty());
         QCOMPARE(await(api.fetchExclusionRules()).size(), size_t(2));
+    }
+
+    // The rules are shared settings: a plain user who adds or deletes one in
+    // the rules dialog is told why not, and the rules stay as they were.
+    void aPlainUserCannotChangeTheRules()
+    {
+        TestEnv env;
+        auto korisnik = env.client(m_server.base(), QStringLiteral("srv-token"));
+        await(korisnik->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+        WholesaleApi api(*korisnik);
+        WholesaleExclusionRulesVM vm(api);
+        await(vm.loadRules());
+        QVERIFY2(!vm.error(), qPrintable(vm.error().value_or(QString())));
+        const std::vector<WholesaleExclusionRule> before = vm.rules();
+        QVERIFY(!before.empty());
+        wholesale::RuleDraft draft;
+        draft.fieldName = QStringLiteral("customer_name");
+        draft.matchType = QStringLiteral("contains");
+        draft.pattern = QStringLiteral("a");
+        draft.reason = QStringLiteral("Sve");
+        QVERIFY(!await(vm.saveDraft(draft)));
+        QVERIFY2(vm.error() && vm.error()->contains(QStringLiteral("Nemate ovlasti")), qPrintable(vm.error().value_or(QString())));
+        QVERIFY(!await(vm.deleteRule(before.front())));
+        QVERIFY2(vm.error() && vm.error()->contains(QStringLiteral("Nemate ovlasti")), qPrintable(vm.error().value_or(QString())));
+        const auto after = await(WholesaleApi(*m_client).fetchExclusionRules());
+        QCOMPARE(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            QVERIFY(after[i].id == before[i].id && after[i].pattern == before[i].pattern && after[i].active == before[i].active);
     }
 
     // An import moves the wholesale days of the daily takings; a rule added
