@@ -26,8 +26,8 @@
 #include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QScrollArea>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPointer>
@@ -607,8 +607,19 @@ QList<QWidget *> LabelPreviewScreen::columnRows() const
 
 void LabelPreviewScreen::rebuildColumnRows()
 {
+    // A tick box pressed by the keyboard keeps the focus on its column,
+    // wherever the column moves, instead of losing it to a control further
+    // down that the panel would scroll to.
+    QString focusedKey;
+    const QList<QWidget *> before = columnRows();
+    for (QWidget *row : before)
+        if (row->isAncestorOf(QApplication::focusWidget()))
+            focusedKey = row->objectName();
     clearLayout(m_columnsHost);
+    int focusAt = -1;
     for (const QString &key : m_state->columnOrder()) {
+        if (QStringLiteral("column_") + key == focusedKey)
+            focusAt = m_columnsHost->count();
         const bool selected = m_state->selectedColumns().contains(key);
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("column_") + key);
@@ -648,6 +659,8 @@ void LabelPreviewScreen::rebuildColumnRows()
         h->addWidget(fontButton);
         m_columnsHost->addWidget(row);
     }
+    if (focusAt >= 0)
+        focusColumnBox(focusAt);
 }
 
 void LabelPreviewScreen::focusColumnBox(int index)

@@ -478,6 +478,12 @@ private slots:
         QTest::keyClick(second, Qt::Key_Right);
         QVERIFY(second->hasFocus());
         QCOMPARE(panel->verticalScrollBar()->value(), scrolled);
+        // Space unticks "Naziv", which moves to the end; the focus goes with it.
+        QTest::keyClick(second, Qt::Key_Space);
+        QTRY_COMPARE(s->state()->selectedColumns(), (QStringList{"sku", "mpc", "jmj"}));
+        QWidget *moved = s->columnRows().at(3);
+        QCOMPARE(moved->objectName(), QStringLiteral("column_naziv"));
+        QTRY_VERIFY(moved->findChild<QCheckBox *>()->hasFocus());
         TesmorMaterialTheme::install(false);
     }
 
