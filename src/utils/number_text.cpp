@@ -127,4 +127,28 @@ std::optional<qint64> roundHalfAway(double v)
     return qint64(r);
 }
 
+std::optional<double> parseLooseNumber(QStringView text)
+{
+    QString t = trim(text.toString());
+    if (t.isEmpty())
+        return 0.0;
+    t.remove(QChar(0x00A0));
+    t.remove(QChar(0x202F));
+    t.remove(u' ');
+    t.remove(QChar(0x20AC));
+    const qsizetype lastComma = t.lastIndexOf(u',');
+    const qsizetype lastPoint = t.lastIndexOf(u'.');
+    if (lastComma >= 0 && lastPoint >= 0) {
+        if (lastPoint < lastComma) {
+            t.remove(u'.');
+            t.replace(u',', u'.');
+        } else {
+            t.remove(u',');
+        }
+    } else if (lastComma >= 0) {
+        t.replace(u',', u'.');
+    }
+    return parseDecimal(QStringView(t));
+}
+
 } // namespace tesmor

@@ -19,6 +19,14 @@ std::optional<qint64> parseInteger(QStringView text);
 std::optional<double> parseDecimal(std::string_view ascii);
 std::optional<qint64> parseInteger(std::string_view ascii);
 
+// A number written loosely in a file's cell, in either notation: blanks,
+// no-break spaces and "€" removed; with both "," and "." the later of the two
+// is the decimal mark and the other groups ("1.234,56" and "1,234.56" are
+// 1234.56); "," alone is the decimal mark ("12,5"); "." alone stays the
+// decimal point ("1.234" is 1.234). A blank text is 0; nullopt when what is
+// left is no decimal number ("12 kn", "1.2.3,4").
+std::optional<double> parseLooseNumber(QStringView text);
+
 // Rounds half away from zero; nullopt when the value does not fit 64 bits.
 std::optional<qint64> roundHalfAway(double v);
 

@@ -1,3 +1,4 @@
+#include "utils/number_text.h"
 #include "utils/typed_amount.h"
 
 #include <QTest>
@@ -56,6 +57,49 @@ private slots:
         QCOMPARE(a.has_value(), accepted);
         if (accepted)
             QCOMPARE(*a, *v);
+    }
+
+    // One price text through the three ways the program reads prices: a
+    // file's cell (the loose rule of the imports: labels, the daily-sales
+    // workbook), a price typed into a dialog (refused when it reads two
+    // ways) and a number cell of the document reader (whose own texts group
+    // with points). "-" for nothing, "two ways" for a refusal of that kind.
+    void prices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("grouped Croatian") << "1.457,10" << "1457.1" << "1457.1" << "1457.1";
+        QTest::newRow("grouped with points") << "1,457.10" << "1457.1" << "1457.1" << "1457.1";
+        QTest::newRow("decimal comma") << "12,5" << "12.5" << "12.5" << "12.5";
+        QTest::newRow("point before two digits") << "12.50" << "12.5" << "12.5" << "12.5";
+        QTest::newRow("point before one digit") << "12.5" << "12.5" << "12.5" << "12.5";
+        QTest::newRow("point before three digits") << "1.234" << "1.234" << "two ways" << "1234";
+        QTest::newRow("zero before the point") << "0.125" << "0.125" << "0.125" << "0.125";
+        QTest::newRow("points between threes") << "1.234.567" << "-" << "1234567" << "1234567";
+        QTest::newRow("commas between threes") << "1,234,567" << "-" << "1234567" << "1234567";
+        QTest::newRow("no-break spaces and euro") << "1\u00a0457,10\u00a0\u20ac" << "1457.1" << "1457.1" << "1457.1";
+        QTest::newRow("blanks inside") << " 1 457,10 " << "1457.1" << "1457.1" << "1457.1";
+        QTest::newRow("negative") << "-3,5" << "-3.5" << "-3.5" << "-3.5";
+        QTest::newRow("blank") << "  " << "0" << "-" << "-";
+        QTest::newRow("euro alone") << "\u20ac" << "-" << "-" << "-";
+        QTest::newRow("letters") << "abc" << "-" << "-" << "-";
+        QTest::newRow("a currency word") << "12,50 EUR" << "-" << "-" << "-";
+        QTest::newRow("groups out of place") << "1.2.3" << "-" << "-" << "-";
+        QTest::newRow("comma inside the decimals") << "1.234,5,6" << "-" << "-" << "-";
+        QTest::newRow("not a number word") << "nan" << "-" << "-" << "-";
+    }
+    void prices()
+    {
+        QFETCH(QString, text);
+        const auto shown = [](std::optional<double> v) { return v ? QString::number(*v, 'g', 12) : QStringLiteral("-"); };
+        QTEST(shown(tesmor::parseLooseNumber(text)), "file");
+        const tesmor::TypedPrice typed = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused);
+        QTEST(typed.twoWays ? QStringLiteral("two ways") : shown(typed.value), "typed");
+        const tesmor::TypedPrice cell = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::grouping);
+        QVERIFY(!cell.twoWays);
+        QTEST(shown(cell.value), "cell");
     }
 };
 

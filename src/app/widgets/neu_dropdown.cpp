@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QListView>
 #include <QPainter>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
@@ -77,9 +79,21 @@ private:
 // Takes the wheel only while the user has put the keyboard on it (a click or
 // Tab); otherwise the wheel scrolls the page under it instead of changing the
 // value unseen. The open list scrolls by itself.
+// A choice longer than the box ends in an ellipsis instead of being cut
+// off mid-character.
 class WheelGuardCombo : public QComboBox
 {
 protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter p(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        p.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 4);
+        p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
     void wheelEvent(QWheelEvent *e) override
     {
         if (!hasFocus()) {

@@ -3,6 +3,7 @@
 #include "core/imports/import_cell_readers.h"
 #include "naljepnice/utils/label_items.h"
 #include "utils/csv_reader.h"
+#include "utils/number_text.h"
 #include "utils/text_utils.h"
 
 #include <QRegularExpression>
@@ -48,9 +49,11 @@ std::optional<std::vector<std::optional<int>>> findColumns(const ImportHeaderMap
 }
 
 // Reads the rows after a header: `cellText(column)` gives a cell's text or
-// nullopt beyond the end of the row; kept rows go to `out`.
+// nullopt beyond the end of the row; kept rows go to `out`, rows left out
+// for their price to `skipped` as row `fileRow`.
 template <typename CellText>
-void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, QList<LabelItem> &out)
+void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, QList<LabelItem> &out, int fileRow,
+             tesmor::imports::SkippedRows *skipped)
 {
     ImportRawRow raw;
     const auto &wanted = importColumns();
@@ -64,6 +67,11 @@ void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, 
     LabelItem row = _normalizeImportedItem(raw, int(out.size()));
     if (tesmor::trim(row.sku).isEmpty() && tesmor::trim(row.naziv).isEmpty())
         return; // neither code nor name: its position goes to the next row
+    if (!_importedPrice(raw)) {
+        if (skipped)
+            skipped->add(fileRow, _badPriceReason());
+        return; // and so does the position of a row whose price is no number
+    }
     out.push_back(std::move(row));
 }
 
@@ -150,18 +158,26 @@ QString _excelCellToString(const tesmor::XlsxCell *cell)
     return {};
 }
 
+QString _badPriceReason() { return QStringLiteral("Cijena nije broj"); }
+
+std::optional<double> _importedPrice(const ImportRawRow &raw)
+{
+    return tesmor::parseLooseNumber(raw.value(QString::fromLatin1(importColumns()[3].rawKey)));
+}
+
 LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position)
 {
     Json map = Json::object();
     for (auto it = raw.constBegin(); it != raw.constEnd(); ++it)
         map[tj::s(it.key())] = tj::s(it.value());
     LabelItem row = _normalizeItem(map);
+    row.mpc = _importedPrice(raw).value_or(0.0);
     // A raw row never holds an id: it is always made from the content.
     row.importId = _importItemId(row, position);
     return row;
 }
 
-QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes)
+QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     QList<LabelItem> rows;
     // Not UTF-8: Windows-1250, the code page of the shop's Croatian files.
@@ -178,7 +194,9 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes)
     const std::optional<std::vector<std::optional<int>>> columns = findColumns(headers);
     if (!columns)
         return rows;
+    int fileRow = 1; // the header
     while (reader.next()) {
+        ++fileRow;
         const std::vector<QStringView> &cells = reader.cells();
         takeRow(
             *columns,
@@ -187,12 +205,12 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes)
                     return std::nullopt;
                 return _csvCellToString(&cells[size_t(column)]);
             },
-            rows);
+            rows, fileRow, skipped);
     }
     return rows;
 }
 
-QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes)
+QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     QList<LabelItem> rows;
     tesmor::XlsxReader book(bytes);
@@ -218,18 +236,19 @@ QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes)
                         return std::nullopt;
                     return _excelCellToString(&row.cells[size_t(column)]);
                 },
-                rows);
+                rows, row.index + 1, skipped);
             return true;
         });
     }
     return rows;
 }
 
-QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes)
+QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
+                                    tesmor::imports::SkippedRows *skipped)
 {
     if (tesmor::imports::isWorkbook(bytes, fileName))
-        return _parseImportedRowsFromExcel(bytes);
-    return _parseImportedRowsFromText(bytes);
+        return _parseImportedRowsFromExcel(bytes, skipped);
+    return _parseImportedRowsFromText(bytes, skipped);
 }
 
 } // namespace naljepnice

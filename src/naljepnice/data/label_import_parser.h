@@ -2,6 +2,7 @@
 // Rows of a label file: one label item per usable line of a delimited text
 // (.csv, .tsv, .txt) or per usable row of every suitable sheet of a workbook,
 // the columns found by their header texts. Pure: reads only its arguments.
+#include "core/imports/skipped_rows.h"
 #include "naljepnice/models/label_item.h"
 #include "utils/xlsx_reader.h"
 
@@ -16,10 +17,15 @@
 namespace naljepnice {
 
 // A workbook when `imports::isWorkbook` says so, else text. Throws the
-// workbook reader's error for a damaged workbook.
-QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes);
-QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes);
-QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes);
+// workbook reader's error for a damaged workbook. A row whose price does not
+// read is left out and goes into `skipped` (numbered as in the file, the
+// header being row 1), never onto a label at 0,00.
+QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
+                                    tesmor::imports::SkippedRows *skipped = nullptr);
+QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr);
+QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr);
+// The reason a row is left out for its price.
+QString _badPriceReason();
 
 // The label files' delimiter, from the first line: the tab when it is at
 // least as frequent as the semicolon and the comma (a line with none of the
@@ -45,6 +51,11 @@ QString _excelCellToString(const tesmor::XlsxCell *cell);
 
 // A raw row (raw row key -> cell text) at `position` as an imported row.
 using ImportRawRow = QHash<QString, QString>;
+// Its price is _importedPrice of the raw row, 0 when that does not read.
 LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position);
+// The price of a raw row by the loose number rule of the imports
+// (tesmor::parseLooseNumber: "1.457,10", "1,457.10", "12,5", "7 €"): 0 when
+// the row has none or a blank one, nullopt when its text is no number.
+std::optional<double> _importedPrice(const ImportRawRow &raw);
 
 } // namespace naljepnice

@@ -208,6 +208,7 @@ void CustomLabelPreviewScreen::buildSettings()
     m_blockSize = new naljepnice::ValueSlider(QString(), QString::fromUtf8("Veličina fonta"), 4, 20,
                                               m_state->multilineFontSize(),
                                               [this](double size) { m_state->setMultilineFontSize(size); });
+    m_blockSize->setValueSteps(0.5, 1.0);
     bv->addWidget(m_blockSize);
     m_blockSection = naljepnice::sectionCard(block, QStringLiteral("subject"), QString::fromUtf8("Višeredni unos"));
     v->addWidget(m_blockSection);
@@ -465,6 +466,7 @@ QCoro::Task<void> CustomLabelPreviewScreen::openRowFontDialog(QString rowKey)
                                                      st->setRowFontSize(rowKey, value);
                                              });
     size->setObjectName(QStringLiteral("rowFontSize"));
+    size->setValueSteps(0.5, 1.0);
     v->addWidget(size);
     auto [weightBox, weight] = stackedDropdown(QStringLiteral("Stil fonta"), QStringLiteral("format_bold"));
     weight->setEntries(weightEntries(), QString::number(m_state->fontWeightPerRow().value(rowKey, 400)),

@@ -21,10 +21,12 @@
 #include "naljepnice/widgets/sheet_controls.h"
 #include "naljepnice/widgets/sheet_maker_widget_ui.h"
 #include "naljepnice/widgets/sheet_page_card.h"
+#include "naljepnice/widgets/tick_box.h"
 #include "utils/coro_utils.h"
 #include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -42,11 +44,12 @@ constexpr double kCompactBelow = 460;
 // The measures of a row of the selected labels: normal and compact.
 struct RowMeasures
 {
-    int sku, jmj, price, padV, padH, bar, nameLines;
+    int sku, jmj, price, padV, padH, bar, nameLines, gap;
 };
 RowMeasures measures(bool compact)
 {
-    return compact ? RowMeasures{76, 42, 64, 7, 8, 30, 2} : RowMeasures{96, 54, 70, 8, 10, 34, 1};
+    // The compact row keeps its gaps small: what they give up goes to the name.
+    return compact ? RowMeasures{76, 42, 64, 7, 8, 30, 2, 4} : RowMeasures{96, 54, 70, 8, 10, 34, 1, 8};
 }
 
 // The body: its width decides the layout, on every resize (the panel width
@@ -454,8 +457,8 @@ void LabelPreviewScreen::rebuildSelectedList()
     // The captions over the columns of the rows.
     auto *header = new QWidget;
     auto *hh = new QHBoxLayout(header);
-    hh->setContentsMargins(m.padH + 4 + 24 + 16, 0, m.padH + 28 + 8, 0);
-    hh->setSpacing(8);
+    hh->setContentsMargins(m.padH + 4 + 24 + 2 * m.gap, 0, m.padH + 28 + m.gap, 0);
+    hh->setSpacing(m.gap);
     auto caption = [](const QString &t, Qt::Alignment a, int width) {
         auto *c = new DsText(t, 12, 600, onSurface(160, 140));
         c->setAlignment(a | Qt::AlignVCenter);
@@ -465,18 +468,22 @@ void LabelPreviewScreen::rebuildSelectedList()
             c->setMinimumWidth(20);
         return c;
     };
-    hh->addWidget(caption(QString::fromUtf8("Šifra"), Qt::AlignLeft, m.sku));
+    DsText *skuCaption = caption(QString::fromUtf8("Šifra"), Qt::AlignLeft, m.sku);
+    hh->addWidget(skuCaption);
     hh->addWidget(caption(QStringLiteral("Naziv"), Qt::AlignLeft, 0), 1);
     hh->addWidget(caption(QStringLiteral("JMJ"), Qt::AlignHCenter, m.jmj));
-    hh->addWidget(caption(QStringLiteral("MPC"), Qt::AlignRight, m.price));
+    DsText *priceCaption = caption(QStringLiteral("MPC"), Qt::AlignRight, m.price);
+    hh->addWidget(priceCaption);
     m_selectedRows->addWidget(header);
+    QList<QWidget *> priceButtons;
+    QList<QWidget *> skuTexts;
 
     for (int i = 0; i < items.size(); ++i) {
         const LabelItem &item = items[i];
         auto *inner = new QWidget;
         auto *h = new QHBoxLayout(inner);
         h->setContentsMargins(0, 0, 0, 0);
-        h->setSpacing(8);
+        h->setSpacing(m.gap);
         auto *bar = new QWidget;
         bar->setFixedSize(4, m.bar);
         bar->setAutoFillBackground(true);
@@ -488,13 +495,15 @@ void LabelPreviewScreen::rebuildSelectedList()
         handle->setObjectName(QStringLiteral("dragHandle"));
         h->addWidget(handle);
         auto *sku = new DsText(item.sku, 13, 700, onSurface(240, 230));
-        sku->setFixedWidth(m.sku);
+        skuTexts.push_back(sku);
         h->addWidget(sku);
         auto *naziv = new DsText(item.naziv, 13, 600, onSurface(225, 215));
+        naziv->setObjectName(QStringLiteral("lineName"));
         naziv->setMaxLines(m.nameLines);
         naziv->setMinimumWidth(20);
         h->addWidget(naziv, 1);
         auto *jmj = new DsText(item.jmj.isEmpty() ? QStringLiteral("-") : item.jmj, 12.5, 500, onSurface(200, 180));
+        jmj->setObjectName(QStringLiteral("lineUnit"));
         jmj->setAlignment(Qt::AlignCenter);
         jmj->setFixedWidth(m.jmj);
         h->addWidget(jmj);
@@ -515,7 +524,7 @@ void LabelPreviewScreen::rebuildSelectedList()
         auto *priceButton = new NeuSoftButton(price);
         priceButton->setObjectName(QStringLiteral("linePrice"));
         priceButton->setProperty("overridden", overridden);
-        priceButton->setMinimumWidth(m.price);
+        priceButtons.push_back(priceButton);
         h->addWidget(priceButton);
         NeuIconBox::Params remove;
         remove.icon = QStringLiteral("delete");
@@ -531,6 +540,23 @@ void LabelPreviewScreen::rebuildSelectedList()
         card->setProperty("labelRow", i);
         m_selectedRows->addWidget(card);
     }
+    // The code column as wide as the widest code (at most its measure, the
+    // rest cut with an ellipsis) and one width for every price, the widest
+    // one's: the unit column stands in the same place on every row, and the
+    // name takes all that is left.
+    int skuWidth = skuCaption->sizeHint().width();
+    for (QWidget *t : skuTexts)
+        skuWidth = std::max(skuWidth, t->sizeHint().width());
+    skuWidth = std::min(skuWidth, m.sku);
+    for (QWidget *t : skuTexts)
+        t->setFixedWidth(skuWidth);
+    skuCaption->setFixedWidth(skuWidth);
+    int priceWidth = m.price;
+    for (QWidget *b : priceButtons)
+        priceWidth = std::max(priceWidth, b->sizeHint().width());
+    for (QWidget *b : priceButtons)
+        b->setFixedWidth(priceWidth);
+    priceCaption->setFixedWidth(priceWidth);
 }
 
 void LabelPreviewScreen::showDropMark(int globalY)
@@ -581,15 +607,29 @@ QList<QWidget *> LabelPreviewScreen::columnRows() const
 
 void LabelPreviewScreen::rebuildColumnRows()
 {
+    // A tick box pressed by the keyboard keeps the focus on its column,
+    // wherever the column moves, instead of losing it to a control further
+    // down that the panel would scroll to.
+    QString focusedKey;
+    const QList<QWidget *> before = columnRows();
+    for (QWidget *row : before)
+        if (row->isAncestorOf(QApplication::focusWidget()))
+            focusedKey = row->objectName();
     clearLayout(m_columnsHost);
+    int focusAt = -1;
     for (const QString &key : m_state->columnOrder()) {
+        if (QStringLiteral("column_") + key == focusedKey)
+            focusAt = m_columnsHost->count();
         const bool selected = m_state->selectedColumns().contains(key);
         auto *row = new QWidget;
         row->setObjectName(QStringLiteral("column_") + key);
         auto *h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(6);
-        auto *check = new QCheckBox;
+        const int index = int(m_columnsHost->count());
+        auto *check = new naljepnice::TickBox([this, index](int step) { focusColumnBox(index + step); });
+        check->setObjectName(QStringLiteral("columnCheck"));
+        check->setAccessibleName(LabelPreviewScreenState::_columnLabel(key));
         check->setChecked(selected);
         connect(check, &QCheckBox::toggled, this, [this, key](bool on) { m_state->toggleColumn(key, on); });
         h->addWidget(check);
@@ -602,9 +642,12 @@ void LabelPreviewScreen::rebuildColumnRows()
                 return {};
             return [this, key, step] { m_state->moveColumn(key, step); };
         };
-        auto *up = roundButton(QStringLiteral("arrow_upward"), QStringLiteral("Gore"), move(-1), true);
+        // The first row cannot go up nor the last down: drawn inactive.
+        auto *up = roundButton(QStringLiteral("arrow_upward"), QStringLiteral("Gore"), move(-1),
+                               m_state->canMoveColumn(key, -1));
         up->setObjectName(QStringLiteral("columnUp"));
-        auto *down = roundButton(QStringLiteral("arrow_downward"), QStringLiteral("Dolje"), move(1), true);
+        auto *down = roundButton(QStringLiteral("arrow_downward"), QStringLiteral("Dolje"), move(1),
+                                 m_state->canMoveColumn(key, 1));
         down->setObjectName(QStringLiteral("columnDown"));
         std::function<void()> font;
         if (selected)
@@ -616,6 +659,25 @@ void LabelPreviewScreen::rebuildColumnRows()
         h->addWidget(fontButton);
         m_columnsHost->addWidget(row);
     }
+    if (focusAt >= 0)
+        focusColumnBox(focusAt);
+}
+
+void LabelPreviewScreen::focusColumnBox(int index)
+{
+    const QList<QWidget *> rows = columnRows();
+    if (index < 0 || index >= rows.size())
+        return;
+    auto *box = rows[index]->findChild<naljepnice::TickBox *>();
+    if (!box)
+        return;
+    box->setFocus(Qt::TabFocusReason);
+    // Only as far as the box needs to be seen.
+    for (QWidget *w = box->parentWidget(); w; w = w->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(w)) {
+            area->ensureWidgetVisible(box, 0, 24);
+            break;
+        }
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,9 @@ private:
     void rebuildModeButtons();
     void rebuildSelectedList();
     void rebuildColumnRows();
+    // Puts the focus on the tick box of column row `index` (nothing beyond
+    // the list's ends) and scrolls the panel only as far as it needs.
+    void focusColumnBox(int index);
     QCoro::Task<void> openTypeEditor();
     QCoro::Task<void> openFontDialog(QString column);
     // A drag of row `from` released at `globalY`.

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -31,7 +32,8 @@ QString LabelPreviewPainter::formatPrice(const QString &text) const
 }
 
 QList<LabelPreviewPainter::Block> LabelPreviewPainter::placeBlocks(const LabelItem &cell, const QRectF &cellRect,
-                                                                   const QList<int> &lineCounts) const
+                                                                   const QList<int> &lineCounts,
+                                                                   const QList<double> &linePitches) const
 {
     QList<Block> blocks;
     blocks.reserve(selectedColumns.size());
@@ -45,7 +47,9 @@ QList<LabelPreviewPainter::Block> LabelPreviewPainter::placeBlocks(const LabelIt
         b.size = fontSizePerColumn.value(key, kDefaultSize);
         b.weight = fontWeightPerColumn.value(key, kDefaultWeight);
         b.lines = std::max(1, lineCounts.value(i, 1));
-        b.height = b.lines * b.size * lineSpacing;
+        const double box = b.size * lineSpacing;
+        b.pitch = std::max(box, linePitches.value(i, box));
+        b.height = box + (b.lines - 1) * b.pitch;
         total += b.height + b.height * lineSpacing;
         blocks.push_back(b);
     }
@@ -76,6 +80,7 @@ void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
 
     std::vector<std::unique_ptr<QTextLayout>> layouts;
     QList<int> lineCounts;
+    QList<double> linePitches;
     for (int i = 0; i < perPage; ++i) {
         const QRectF rect = grid.cell(i);
         naljepnice::strokeCell(canvas, rect, gridOption);
@@ -85,6 +90,7 @@ void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
 
         layouts.clear();
         lineCounts.clear();
+        linePitches.clear();
         for (qsizetype c = 0; c < selectedColumns.size(); ++c) {
             QString text = item.columnText(selectedColumns[c]);
             if (priceKeys.contains(selectedColumns[c]))
@@ -94,15 +100,18 @@ void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
             layout->setCacheEnabled(true);
             layout->beginLayout();
             int lines = 0;
+            double pitch = 0;
             for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
                 line.setLineWidth(rect.width());
+                pitch = std::max(pitch, line.ascent() + line.descent());
                 ++lines;
             }
             layout->endLayout();
             lineCounts.push_back(std::max(lines, 1));
+            linePitches.push_back(pitch);
             layouts.push_back(std::move(layout));
         }
-        const QList<Block> blocks = placeBlocks(item, rect, lineCounts);
+        const QList<Block> blocks = placeBlocks(item, rect, lineCounts, linePitches);
 
         canvas.save();
         canvas.setClipRect(rect, Qt::IntersectClip);
@@ -118,7 +127,7 @@ void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
                 const double full = line.ascent() + line.descent();
                 const double baseline = full > 0 ? line.ascent() * box / full : box;
                 const double x = rect.left() + (rect.width() - line.naturalTextWidth()) / 2;
-                const double top = blocks[c].top + l * box;
+                const double top = blocks[c].top + l * blocks[c].pitch;
                 line.setPosition(QPointF(0, 0));
                 line.draw(&canvas, QPointF(x, top + baseline - line.ascent()));
             }

@@ -57,8 +57,13 @@ struct LabelPreviewPainter
         int lines = 1;  // after wrapping to the cell's width
         double top = 0; // page pixels
         double height = 0;
+        double pitch = 0; // from one line's top to the next one's
     };
     // The blocks of `cell` inside `cellRect`; `lineCounts` gives each block's
-    // number of lines (1 each when empty).
-    QList<Block> placeBlocks(const LabelItem &cell, const QRectF &cellRect, const QList<int> &lineCounts = {}) const;
+    // number of lines (1 each when empty), `linePitches` how far each line
+    // of a block stands below the one before (size x lineSpacing when
+    // missing or smaller): a name wrapped onto a second line is given the
+    // room its font needs, so its lines never overlap.
+    QList<Block> placeBlocks(const LabelItem &cell, const QRectF &cellRect, const QList<int> &lineCounts = {},
+                             const QList<double> &linePitches = {}) const;
 };

@@ -55,8 +55,8 @@ SheetGrid sheetGrid(double labelWidth, double labelHeight, double horizontalMarg
     g.labelHeight = labelHeight;
     g.horizontalMargin = horizontalMargin;
     g.verticalMargin = verticalMargin;
-    g.columns = fitCount(kPageWidthMm - 2 * horizontalMargin, labelWidth);
-    g.rows = fitCount(kPageHeightMm - 2 * verticalMargin, labelHeight);
+    g.columns = std::min(fitCount(kPageWidthMm - 2 * horizontalMargin, labelWidth), kMaxSheetColumns);
+    g.rows = std::min(fitCount(kPageHeightMm - 2 * verticalMargin, labelHeight), kMaxSheetRows);
     return g;
 }
 

@@ -20,6 +20,18 @@ constexpr double kPageHeightPx = kPageHeightMm * kPxPerMm; // 840.51
 // memory: over a thousand sheets of the smallest built-in type.
 constexpr int kMaxSheetCells = 100000;
 
+// The smallest label a type may have (either side), in millimetres: one line
+// of label text still reads on it.
+constexpr double kMinLabelSideMm = 3;
+// The most labels one sheet of a type may hold: a few thousand (5 x 5 mm
+// labels without margins are 2478).
+constexpr int kMaxLabelsPerSheet = 3000;
+// The grid never lays out more columns or rows than labels of the smallest
+// side would give, so a type stored with absurd sizes cannot ask for
+// millions of cells.
+constexpr int kMaxSheetColumns = int(kPageWidthMm / kMinLabelSideMm); // 70
+constexpr int kMaxSheetRows = int(kPageHeightMm / kMinLabelSideMm);   // 99
+
 // The grid of one label type on the sheet. The grid is anchored at the
 // top-left margins; what is left at the right and bottom stays blank.
 struct SheetGrid
@@ -28,8 +40,9 @@ struct SheetGrid
     double labelHeight = 0;      // mm
     double horizontalMargin = 0; // mm
     double verticalMargin = 0;   // mm
-    // floor((210 - 2 x margin) / width) and the same down the sheet; zero or
-    // negative when a label does not fit between the margins.
+    // floor((210 - 2 x margin) / width) and the same down the sheet, at most
+    // kMaxSheetColumns and kMaxSheetRows; zero or negative when a label does
+    // not fit between the margins.
     int columns = 0;
     int rows = 0;
 

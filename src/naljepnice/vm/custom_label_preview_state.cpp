@@ -1,5 +1,6 @@
 #include "naljepnice/vm/custom_label_preview_state.h"
 
+#include "core/api/api_exception.h"
 #include "core/fonts/fonts.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -219,8 +220,9 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_loadSettings()
 QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
 {
     Preferences &prefs = m_services.prefs;
-    prefs.setDouble(QStringLiteral("custom_label_lineSpacing"), m_lineSpacing);
-    prefs.setDouble(QStringLiteral("custom_label_verticalOffset"), m_verticalOffset);
+    bool written = true;
+    written &= prefs.setDouble(QStringLiteral("custom_label_lineSpacing"), m_lineSpacing);
+    written &= prefs.setDouble(QStringLiteral("custom_label_verticalOffset"), m_verticalOffset);
     Json sizes = Json::object();
     Json weights = Json::object();
     Json aligns = Json::object();
@@ -230,17 +232,21 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
         weights[tj::s(key)] = _fontWeightToInt(m_fontWeightPerRow.value(key));
     for (const QString &key : orderedKeys(m_rowKeys, m_horizontalAlignmentPerRow))
         aligns[tj::s(key)] = tj::s(alignName(m_horizontalAlignmentPerRow.value(key)));
-    prefs.setString(QStringLiteral("custom_label_fontSizePerRow"), tj::dumpText(sizes));
-    prefs.setString(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights));
-    prefs.setString(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns));
-    prefs.setInt(QStringLiteral("custom_label_repeatCount"), repeatCount());
-    prefs.setInt(kSkipCountKey, skipCount());
+    written &= prefs.setString(QStringLiteral("custom_label_fontSizePerRow"), tj::dumpText(sizes));
+    written &= prefs.setString(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights));
+    written &= prefs.setString(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns));
+    written &= prefs.setInt(QStringLiteral("custom_label_repeatCount"), repeatCount());
+    written &= prefs.setInt(kSkipCountKey, skipCount());
     for (const QString &key : m_rowKeys)
-        prefs.setString(rowTextKey(key), m_rowTexts.value(key));
-    prefs.setString(QStringLiteral("custom_label_multilineText"), m_multilineText);
-    prefs.setDouble(QStringLiteral("custom_label_multilineFontSize"), m_multilineFontSize);
-    prefs.setInt(QStringLiteral("custom_label_multilineFontWeight"), _fontWeightToInt(m_multilineFontWeight));
-    prefs.setString(QStringLiteral("custom_label_multilineAlignment"), alignName(m_multilineAlignment));
+        written &= prefs.setString(rowTextKey(key), m_rowTexts.value(key));
+    written &= prefs.setString(QStringLiteral("custom_label_multilineText"), m_multilineText);
+    written &= prefs.setDouble(QStringLiteral("custom_label_multilineFontSize"), m_multilineFontSize);
+    written &= prefs.setInt(QStringLiteral("custom_label_multilineFontWeight"), _fontWeightToInt(m_multilineFontWeight));
+    written &= prefs.setString(QStringLiteral("custom_label_multilineAlignment"), alignName(m_multilineAlignment));
+    if (!written)
+        throw TesmorException(QString::fromUtf8(
+            "postavke deklaracija ne mogu se spremiti (disk pun ili mapa postavki zaštićena od pisanja). Ispis je "
+            "zaustavljen da se ne izgubi broj iskorištenih naljepnica."));
     co_return;
 }
 
@@ -480,6 +486,11 @@ void CustomLabelPreviewScreenState::setGridOption(GridOption g)
 
 QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
 {
+    if (naljepnice::sheetGrid(effectiveType()).labelsPerPage() <= 0) {
+        if (m_ui)
+            m_ui->showSnack(naljepnice::nothingFitsText(), LabelSnackKind::error);
+        co_return;
+    }
     auto body = [this]() -> QCoro::Task<void> {
         QPointer<CustomLabelPreviewScreenState> self(this);
         // What outlives the screen: the print goes on if it closes meanwhile.
@@ -522,7 +533,10 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         if (!printed)
             co_return;
         const qint64 stored = prefs->getInt(kSkipCountKey).value_or(0);
-        prefs->setInt(kSkipCountKey, std::max<qint64>(stored, 0) + placed.labels);
+        const qint64 used = std::max<qint64>(stored, 0) + placed.labels;
+        if (!prefs->setInt(kSkipCountKey, used) && ui && self && !isDisposed())
+            ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(used, _calculateLabelsPerPage())),
+                          LabelSnackKind::warning);
     };
     const auto failed = [this] {
         if (m_ui)

@@ -2,6 +2,7 @@
 
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
+#include "naljepnice/utils/sheet_geometry.h"
 #include "utils/coro_utils.h"
 #include "utils/json_utils.h"
 #include "utils/number_text.h"
@@ -102,6 +103,23 @@ bool CustomLabelTypesState::_validate(const LabelTypeFields &f)
     return *w > 0 && *h > 0 && *mh >= 0 && *mv >= 0;
 }
 
+QString CustomLabelTypesState::_sizeProblem(const CustomLabelType &type)
+{
+    if (type.width() < naljepnice::kMinLabelSideMm || type.height() < naljepnice::kMinLabelSideMm)
+        return QString::fromUtf8("Naljepnica mora biti barem %1 × %1 mm da bi se tekst mogao pročitati (mjere se upisuju u "
+                                 "milimetrima).")
+            .arg(sizeText(naljepnice::kMinLabelSideMm));
+    // Counted without the grid's bound: the sheet as the sizes ask for it.
+    const double columns = std::floor((naljepnice::kPageWidthMm - 2 * type.horizontalMargin()) / type.width() + 1e-9);
+    const double rows = std::floor((naljepnice::kPageHeightMm - 2 * type.verticalMargin()) / type.height() + 1e-9);
+    const double count = columns > 0 && rows > 0 ? columns * rows : 0;
+    if (count > naljepnice::kMaxLabelsPerSheet)
+        return QString::fromUtf8("Na list bi stalo %1 naljepnica, a najviše može %2. Mjere se upisuju u milimetrima.")
+            .arg(QLocale(QLocale::Croatian, QLocale::Croatia).toString(count, 'f', 0))
+            .arg(naljepnice::kMaxLabelsPerSheet);
+    return {};
+}
+
 QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
 {
     if (busy())
@@ -114,6 +132,11 @@ QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
     const CustomLabelType type(tesmor::trim(fields.name), *parseDecimalField(fields.width),
                                *parseDecimalField(fields.height), *parseDecimalField(fields.horizontalMargin),
                                *parseDecimalField(fields.verticalMargin));
+    if (const QString problem = _sizeProblem(type); !problem.isEmpty()) {
+        if (m_snack)
+            m_snack(problem);
+        co_return false;
+    }
     bool added = false;
     auto body = [this, type, &added]() -> QCoro::Task<void> {
         m_customLabelTypes.push_back(type);

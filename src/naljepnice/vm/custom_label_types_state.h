@@ -48,9 +48,14 @@ public:
     static std::optional<double> parseDecimalField(const QString &text);
     // A name, four finite sizes, width and height above 0, margins 0 or more.
     static bool _validate(const LabelTypeFields &fields);
+    // Why a type of valid sizes is still refused: a side under the readable
+    // minimum, or more labels on a sheet than a print can take (sizes typed
+    // in metres); empty when it may be added.
+    static QString _sizeProblem(const CustomLabelType &type);
     // Adds the type of the fields and writes the list; true once it is
     // written (the form is then cleared). Invalid fields show the snack bar
-    // "Provjeri unos (naziv i brojevi moraju biti ispravni)." and add nothing.
+    // "Provjeri unos (naziv i brojevi moraju biti ispravni)." and add nothing;
+    // sizes _sizeProblem refuses show its text and add nothing.
     QCoro::Task<bool> _addLabelType(LabelTypeFields fields);
     // Deletes the type a row showed at `index` and writes the list; nothing
     // when that row no longer holds that type.

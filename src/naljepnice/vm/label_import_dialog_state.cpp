@@ -81,11 +81,12 @@ QCoro::Task<void> LabelImportDialogState::importFile()
     auto body = [this, self]() -> QCoro::Task<void> {
         // A copy: the chooser may still be open when the dialog goes.
         PickRows pick = m_pick;
-        QCoro::Task<QList<LabelItem>> picking = pick();
-        QList<LabelItem> rows = co_await std::move(picking);
-        if (!self || isDisposed() || rows.isEmpty())
+        QCoro::Task<ImportedRows> picking = pick();
+        ImportedRows picked = co_await std::move(picking);
+        if (!self || isDisposed() || picked.rows.isEmpty())
             co_return; // cancelled, or the dialog is gone
-        m_rows = std::move(rows);
+        m_rows = std::move(picked.rows);
+        m_skipped = picked.skipped;
         checkAll();
     };
     const auto failed = [this] {

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
+#include "core/imports/skipped_rows.h"
 #include "naljepnice/models/import_id_set.h"
 #include "naljepnice/models/label_item.h"
 
@@ -10,6 +11,13 @@
 #include <functional>
 
 enum class LabelSnackKind;
+
+// The rows of a chosen file, and the rows it holds that were left out.
+struct ImportedRows
+{
+    QList<LabelItem> rows;
+    tesmor::imports::SkippedRows skipped;
+};
 
 // The import dialog of the shelf-label maker while it is open: copies of the
 // imported rows and of the choice, which the maker takes over only on
@@ -21,7 +29,7 @@ class LabelImportDialogState : public SafeChangeNotifier
 public:
     // Picks a file and reads its rows; empty when the user cancelled; throws
     // with the text to show on failure.
-    using PickRows = std::function<QCoro::Task<QList<LabelItem>>()>;
+    using PickRows = std::function<QCoro::Task<ImportedRows>()>;
     using Snack = std::function<void(const QString &, LabelSnackKind)>;
 
     LabelImportDialogState(QList<LabelItem> rows, ImportIdSet choice, PickRows pick, Snack snack,
@@ -52,11 +60,16 @@ public:
     // all chosen; a cancelled chooser changes nothing; a failure is shown as
     // "Uvoz nije uspio: " and its text, and changes nothing.
     QCoro::Task<void> importFile();
+    // The rows the last imported file held but left out, named and counted
+    // ("Preskočeno redaka: 2 (Cijena nije broj; redci 3, 7)."); empty when
+    // none was left out or no file was imported in this dialog.
+    QString skippedText() const { return m_skipped.summary(); }
 
 private:
     QList<LabelItem> m_rows;
     ImportIdSet m_choice;
     QString m_filter;
+    tesmor::imports::SkippedRows m_skipped;
     PickRows m_pick;
     Snack m_snack;
     VmOperations m_ops{*this};

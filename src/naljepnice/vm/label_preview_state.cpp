@@ -18,10 +18,12 @@
 #include "naljepnice/vm/label_maker_ui.h"
 #include "naljepnice/vm/sheet_print_job.h"
 #include "utils/coro_utils.h"
+#include "utils/hr_format.h"
 #include "utils/log_utils.h"
 #include "utils/newest_only.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QDebug>
 #include <QDir>
@@ -54,63 +56,71 @@ public:
     QString toString() const override { return QStringLiteral("Exception: ") + m_message; }
 };
 
-// A stored setting of another kind than its key's: the settings load stops at it.
-class StoredSettingError : public TesmorException
+// A setting the store could not write: a print stops before it begins, so
+// the labels it would use are never left uncounted.
+class SettingsNotWrittenError : public TesmorException
 {
 public:
-    explicit StoredSettingError(const QString &key)
-        : TesmorException(QStringLiteral("\"%1\" nije ispravnog oblika.").arg(key))
+    SettingsNotWrittenError()
+        : TesmorException(QString::fromUtf8("postavke naljepnica ne mogu se spremiti (disk pun ili mapa postavki "
+                                            "zaštićena od pisanja). Ispis je zaustavljen da se ne izgubi broj "
+                                            "iskorištenih naljepnica."))
     {
     }
 };
 
+// The rows and the mode stay as shown, but the next start will not have them.
+QString notStoredText()
+{
+    return QString::fromUtf8("Uvezene stavke i način unosa nisu spremljeni: postavke se ne mogu zapisati.");
+}
+
 const QString kLabelFamily = QStringLiteral("Kanit");
 constexpr double kDefaultFontSize = 8.0;
 
-// Each reader answers nothing for a missing key and throws for a value of
-// another kind.
-std::optional<double> storedReal(const Preferences &prefs, const QString &key)
+// A stored value of another kind than its key's keeps that setting at its
+// default; the other settings still load.
+void leftAtDefault(const QString &key)
+{
+    qDebug() << "labels: a stored setting of another kind is left at its default:" << key;
+}
+
+// Each reader answers nothing for a missing key or a value of another kind.
+template <typename T>
+std::optional<T> storedValue(const Preferences &prefs, const QString &key,
+                             std::optional<T> (Preferences::*get)(const QString &) const)
 {
     if (!prefs.contains(key))
         return std::nullopt;
-    const std::optional<double> v = prefs.getDouble(key);
+    std::optional<T> v = (prefs.*get)(key);
     if (!v)
-        throw StoredSettingError(key);
+        leftAtDefault(key);
     return v;
+}
+
+std::optional<double> storedReal(const Preferences &prefs, const QString &key)
+{
+    return storedValue(prefs, key, &Preferences::getDouble);
 }
 
 std::optional<qint64> storedInt(const Preferences &prefs, const QString &key)
 {
-    if (!prefs.contains(key))
-        return std::nullopt;
-    const std::optional<qint64> v = prefs.getInt(key);
-    if (!v)
-        throw StoredSettingError(key);
-    return v;
+    return storedValue(prefs, key, &Preferences::getInt);
 }
 
 std::optional<QString> storedText(const Preferences &prefs, const QString &key)
 {
-    if (!prefs.contains(key))
-        return std::nullopt;
-    std::optional<QString> v = prefs.getString(key);
-    if (!v)
-        throw StoredSettingError(key);
-    return v;
+    return storedValue(prefs, key, &Preferences::getString);
 }
 
 std::optional<QStringList> storedTextList(const Preferences &prefs, const QString &key)
 {
-    if (!prefs.contains(key))
-        return std::nullopt;
-    std::optional<QStringList> v = prefs.getStringList(key);
-    if (!v)
-        throw StoredSettingError(key);
-    return v;
+    return storedValue(prefs, key, &Preferences::getStringList);
 }
 
 // A stored JSON object of numbers (whole numbers only with `whole`), its
-// entries in stored order; missing: no entry.
+// entries in stored order; missing or not an object: no entry; an entry of
+// another kind is left out.
 QList<std::pair<QString, Json>> storedNumberObject(const Preferences &prefs, const QString &key, bool whole)
 {
     const std::optional<QString> text = storedText(prefs, key);
@@ -118,13 +128,16 @@ QList<std::pair<QString, Json>> storedNumberObject(const Preferences &prefs, con
     if (!text)
         return out;
     const std::optional<Json> parsed = tj::parse(*text);
-    if (!parsed || !parsed->is_object())
-        throw StoredSettingError(key);
+    if (!parsed || !parsed->is_object()) {
+        leftAtDefault(key);
+        return out;
+    }
     for (auto it = parsed->begin(); it != parsed->end(); ++it) {
         const bool ok = whole ? it.value().is_number_integer() : it.value().is_number();
-        if (!ok)
-            throw StoredSettingError(key);
-        out.push_back({tj::q(it.key()), it.value()});
+        if (ok && (whole || std::isfinite(it.value().get<double>())))
+            out.push_back({tj::q(it.key()), it.value()});
+        else
+            leftAtDefault(key + u'.' + tj::q(it.key()));
     }
     return out;
 }
@@ -209,48 +222,42 @@ QCoro::Task<void> LabelPreviewScreenState::_loadSettings()
     const Preferences &prefs = m_services.prefs;
     const QString mode = prefs.getString(kInputModeKey).value_or(QString::fromLatin1(kSearchMode));
     const ImportIdSet chosenIds(prefs.getStringList(kImportSelectedKey).value_or(QStringList()));
-    // Applied step by step: a value that does not read stops the load there,
-    // the steps before it stay and the rest keep their defaults.
-    try {
-        m_lineSpacing = storedReal(prefs, QStringLiteral("lineSpacing")).value_or(0.7);
-        m_verticalOffset = storedReal(prefs, QStringLiteral("verticalOffset")).value_or(2.0);
-        QStringList columns;
-        for (const QString &stored : storedTextList(prefs, QStringLiteral("selectedColumns")).value_or(QStringList())) {
-            const QString key = translatedColumnKey(stored);
-            if (isColumnKey(key))
-                columns.push_back(key);
-        }
-        m_selectedColumns = columns;
-        QHash<QString, double> sizes;
-        for (const auto &[stored, value] : storedNumberObject(prefs, QStringLiteral("fontSizePerColumn"), false)) {
-            const QString key = translatedColumnKey(stored);
-            if (isColumnKey(key))
-                sizes.insert(key, value.get<double>());
-        }
-        m_fontSizePerColumn = sizes;
-        QHash<QString, int> weights;
-        for (const auto &[stored, value] : storedNumberObject(prefs, QStringLiteral("fontWeightPerColumn"), true)) {
-            const QString key = translatedColumnKey(stored);
-            if (isColumnKey(key))
-                weights.insert(key, weightFromStored(value.get<qint64>()));
-        }
-        m_fontWeightPerColumn = weights;
-        QMap<QString, double> overrides;
-        for (const auto &[sku, value] : storedNumberObject(prefs, QStringLiteral("label_price_overrides"), false))
-            overrides.insert(sku, value.get<double>());
-        m_priceOverrides = overrides;
-        m_currencySuffix = storedText(prefs, QStringLiteral("selectedCurrencySuffix")).value_or(QStringLiteral("EUR"));
-        m_repeatText = QString::number(storedInt(prefs, QStringLiteral("repeatCount")).value_or(1));
-        const qint64 skip = storedInt(prefs, kSkipCountKey).value_or(0);
-        m_skipText = QString::number(skip);
-        m_storedSkip = skip;
-        if (const std::optional<QString> grid = storedText(prefs, QStringLiteral("selectedGridOption")))
-            m_gridOption = gridOptionFromName(*grid).value_or(GridOption::thinGrid);
-    } catch (const TesmorException &e) {
-        qDebug() << "labels: stored settings stop at:" << e.message();
-        safeNotify();
-        co_return;
+    // Each setting on its own: one of another kind keeps its default, and
+    // the others, the imported rows among them, still load.
+    m_lineSpacing = storedReal(prefs, QStringLiteral("lineSpacing")).value_or(0.7);
+    m_verticalOffset = storedReal(prefs, QStringLiteral("verticalOffset")).value_or(2.0);
+    QStringList columns;
+    for (const QString &stored : storedTextList(prefs, QStringLiteral("selectedColumns")).value_or(QStringList())) {
+        const QString key = translatedColumnKey(stored);
+        if (isColumnKey(key))
+            columns.push_back(key);
     }
+    m_selectedColumns = columns;
+    QHash<QString, double> sizes;
+    for (const auto &[stored, value] : storedNumberObject(prefs, QStringLiteral("fontSizePerColumn"), false)) {
+        const QString key = translatedColumnKey(stored);
+        if (isColumnKey(key))
+            sizes.insert(key, value.get<double>());
+    }
+    m_fontSizePerColumn = sizes;
+    QHash<QString, int> weights;
+    for (const auto &[stored, value] : storedNumberObject(prefs, QStringLiteral("fontWeightPerColumn"), true)) {
+        const QString key = translatedColumnKey(stored);
+        if (isColumnKey(key))
+            weights.insert(key, weightFromStored(value.get<qint64>()));
+    }
+    m_fontWeightPerColumn = weights;
+    QMap<QString, double> overrides;
+    for (const auto &[sku, value] : storedNumberObject(prefs, QStringLiteral("label_price_overrides"), false))
+        overrides.insert(sku, value.get<double>());
+    m_priceOverrides = overrides;
+    m_currencySuffix = storedText(prefs, QStringLiteral("selectedCurrencySuffix")).value_or(QStringLiteral("EUR"));
+    m_repeatText = QString::number(storedInt(prefs, QStringLiteral("repeatCount")).value_or(1));
+    const qint64 skip = storedInt(prefs, kSkipCountKey).value_or(0);
+    m_skipText = QString::number(skip);
+    m_storedSkip = skip;
+    if (const std::optional<QString> grid = storedText(prefs, QStringLiteral("selectedGridOption")))
+        m_gridOption = gridOptionFromName(*grid).value_or(GridOption::thinGrid);
     if (m_selectedColumns.isEmpty()) {
         m_selectedColumns = baseColumns();
         for (const QString &key : m_selectedColumns) {
@@ -294,29 +301,32 @@ bool LabelPreviewScreenState::reduceStoredSkip()
 QCoro::Task<void> LabelPreviewScreenState::_saveSettings()
 {
     Preferences &prefs = m_services.prefs;
-    prefs.setDouble(QStringLiteral("lineSpacing"), m_lineSpacing);
-    prefs.setDouble(QStringLiteral("verticalOffset"), m_verticalOffset);
-    prefs.setStringList(QStringLiteral("selectedColumns"), m_selectedColumns);
+    bool written = true;
+    written &= prefs.setDouble(QStringLiteral("lineSpacing"), m_lineSpacing);
+    written &= prefs.setDouble(QStringLiteral("verticalOffset"), m_verticalOffset);
+    written &= prefs.setStringList(QStringLiteral("selectedColumns"), m_selectedColumns);
     Json sizes = Json::object();
     for (const QString &key : sortedKeys(m_fontSizePerColumn))
         sizes[tj::s(key)] = m_fontSizePerColumn.value(key);
-    prefs.setString(QStringLiteral("fontSizePerColumn"), tj::dumpText(sizes));
+    written &= prefs.setString(QStringLiteral("fontSizePerColumn"), tj::dumpText(sizes));
     Json weights = Json::object();
     for (const QString &key : sortedKeys(m_fontWeightPerColumn))
         weights[tj::s(key)] = _fontWeightToInt(m_fontWeightPerColumn.value(key));
-    prefs.setString(QStringLiteral("fontWeightPerColumn"), tj::dumpText(weights));
+    written &= prefs.setString(QStringLiteral("fontWeightPerColumn"), tj::dumpText(weights));
     Json overrides = Json::object();
     for (auto it = m_priceOverrides.cbegin(); it != m_priceOverrides.cend(); ++it)
         overrides[tj::s(it.key())] = it.value();
-    prefs.setString(QStringLiteral("label_price_overrides"), tj::dumpText(overrides));
-    prefs.setString(QStringLiteral("selectedCurrencySuffix"), m_currencySuffix);
-    prefs.setInt(QStringLiteral("repeatCount"), repeatCount());
-    prefs.setInt(kSkipCountKey, skipCount());
-    prefs.setString(QStringLiteral("selectedGridOption"), gridOptionName(m_gridOption));
+    written &= prefs.setString(QStringLiteral("label_price_overrides"), tj::dumpText(overrides));
+    written &= prefs.setString(QStringLiteral("selectedCurrencySuffix"), m_currencySuffix);
+    written &= prefs.setInt(QStringLiteral("repeatCount"), repeatCount());
+    written &= prefs.setInt(kSkipCountKey, skipCount());
+    written &= prefs.setString(QStringLiteral("selectedGridOption"), gridOptionName(m_gridOption));
     if (m_selectedLabelType)
-        prefs.setString(kSelectedTypeKey, m_selectedLabelType->name());
-    QCoro::Task<void> persisting = _persistInputModeAndImportState();
-    co_await std::move(persisting);
+        written &= prefs.setString(kSelectedTypeKey, m_selectedLabelType->name());
+    QCoro::Task<bool> persisting = _persistInputModeAndImportState();
+    written &= co_await std::move(persisting);
+    if (!written)
+        throw SettingsNotWrittenError();
 }
 
 QCoro::Task<void> LabelPreviewScreenState::_loadFonts()
@@ -718,10 +728,23 @@ double LabelPreviewScreenState::_effectiveMpc(const LabelItem &item) const
 
 std::optional<double> LabelPreviewScreenState::parseOverrideInput(const QString &text)
 {
-    QString t = tesmor::trim(text);
-    t.remove(u'.');
-    t.replace(u',', u'.');
-    return tesmor::parseDecimal(QStringView(t));
+    return tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused).value;
+}
+
+QString LabelPreviewScreenState::overrideInputProblem(const QString &text)
+{
+    const tesmor::TypedPrice price = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused);
+    if (price.value)
+        return {};
+    const QString typed = tesmor::trim(text);
+    if (price.twoWays) {
+        const double grouped = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::grouping).value.value_or(0);
+        return QString::fromUtf8("„%1“ se čita na dva načina (%2 ili %3): upiši cijenu sa zarezom.")
+            .arg(typed, tesmor::formatMoneyHr(grouped), QString(typed).replace(u'.', u','));
+    }
+    if (tesmor::isBlank(text))
+        return QStringLiteral("Upiši cijenu.");
+    return QString::fromUtf8("„%1“ nije cijena: upiši broj, npr. 12,50.").arg(typed);
 }
 
 QString LabelPreviewScreenState::overridePrefill(double value)
@@ -798,8 +821,11 @@ QCoro::Task<void> LabelPreviewScreenState::_switchInputMode(QString mode)
     _syncSelectedDataFromMode();
     _rebuildPages();
     safeNotify();
-    QCoro::Task<void> persisting = _persistInputModeAndImportState();
-    co_await std::move(persisting);
+    QPointer<LabelPreviewScreenState> self(this);
+    QCoro::Task<bool> persisting = _persistInputModeAndImportState();
+    const bool stored = co_await std::move(persisting);
+    if (!stored && self && !isDisposed() && m_ui)
+        m_ui->showSnack(notStoredText(), LabelSnackKind::warning);
 }
 
 void LabelPreviewScreenState::_syncSelectedDataFromMode()
@@ -815,26 +841,27 @@ void LabelPreviewScreenState::_syncSelectedDataFromMode()
     m_items = std::move(chosen);
 }
 
-QCoro::Task<void> LabelPreviewScreenState::_persistInputModeAndImportState()
+QCoro::Task<bool> LabelPreviewScreenState::_persistInputModeAndImportState()
 {
     // The state of this moment: a later switch writes its own.
     Preferences &prefs = m_services.prefs;
     const QString mode = m_inputMode;
     const QList<LabelItem> rows = m_importedItems;
     const QStringList ids = m_selectedImportIds.toList();
-    prefs.setString(kInputModeKey, mode);
+    bool stored = prefs.setString(kInputModeKey, mode);
     QCoro::Task<bool> writing = _persistImportedItemsToStorage();
     const bool written = co_await std::move(writing);
     if (written) {
-        prefs.remove(kImportItemsKey);
+        stored &= prefs.remove(kImportItemsKey);
     } else {
         QStringList texts;
         texts.reserve(rows.size());
         for (const LabelItem &row : rows)
             texts.push_back(tj::dumpText(naljepnice::itemToJson(row)));
-        prefs.setStringList(kImportItemsKey, texts);
+        stored &= prefs.setStringList(kImportItemsKey, texts);
     }
-    prefs.setStringList(kImportSelectedKey, ids);
+    stored &= prefs.setStringList(kImportSelectedKey, ids);
+    co_return stored;
 }
 
 QString LabelPreviewScreenState::_importCacheFile() const
@@ -887,9 +914,10 @@ QString LabelPreviewScreenState::_importItemId(const LabelItem &row, int positio
     return naljepnice::_importItemId(row, position);
 }
 
-QList<LabelItem> LabelPreviewScreenState::_parseImportedRows(const QString &fileName, const QByteArray &bytes)
+QList<LabelItem> LabelPreviewScreenState::_parseImportedRows(const QString &fileName, const QByteArray &bytes,
+                                                             tesmor::imports::SkippedRows *skipped)
 {
-    return naljepnice::_parseImportedRows(fileName, bytes);
+    return naljepnice::_parseImportedRows(fileName, bytes, skipped);
 }
 
 QCoro::Task<void> LabelPreviewScreenState::_showImportSelectionDialog()
@@ -897,11 +925,11 @@ QCoro::Task<void> LabelPreviewScreenState::_showImportSelectionDialog()
     if (!m_ui)
         co_return;
     QPointer<LabelPreviewScreenState> self(this);
-    LabelImportDialogState::PickRows pick = [self]() -> QCoro::Task<QList<LabelItem>> {
+    LabelImportDialogState::PickRows pick = [self]() -> QCoro::Task<ImportedRows> {
         if (!self)
-            co_return QList<LabelItem>();
-        QCoro::Task<QList<LabelItem>> picking = self->_pickImportedRows();
-        QList<LabelItem> rows = co_await std::move(picking);
+            co_return ImportedRows();
+        QCoro::Task<ImportedRows> picking = self->_pickImportedRows();
+        ImportedRows rows = co_await std::move(picking);
         co_return rows;
     };
     LabelImportDialogState::Snack snack = [self](const QString &text, LabelSnackKind kind) {
@@ -919,20 +947,22 @@ QCoro::Task<void> LabelPreviewScreenState::_showImportSelectionDialog()
     _syncSelectedDataFromMode();
     _rebuildPages();
     safeNotify();
-    QCoro::Task<void> persisting = _persistInputModeAndImportState();
-    co_await std::move(persisting);
+    QCoro::Task<bool> persisting = _persistInputModeAndImportState();
+    const bool stored = co_await std::move(persisting);
+    if (!stored && self && !isDisposed() && m_ui)
+        m_ui->showSnack(notStoredText(), LabelSnackKind::warning);
 }
 
-QCoro::Task<QList<LabelItem>> LabelPreviewScreenState::_pickImportedRows()
+QCoro::Task<ImportedRows> LabelPreviewScreenState::_pickImportedRows()
 {
     if (!m_ui)
-        co_return QList<LabelItem>();
+        co_return ImportedRows();
     QCoro::Task<std::optional<QString>> choosing = m_ui->pickImportFile();
     const std::optional<QString> path = co_await std::move(choosing);
     // Nothing of this state is touched from here on: the screen may close
     // while a file is read.
     if (!path || path->isEmpty())
-        co_return QList<LabelItem>();
+        co_return ImportedRows();
     const QFileInfo info(*path);
     QString name = info.fileName();
     QByteArray bytes;
@@ -946,13 +976,21 @@ QCoro::Task<QList<LabelItem>> LabelPreviewScreenState::_pickImportedRows()
     } else {
         bytes = readWhole(*path);
     }
-    std::function<QList<LabelItem>()> parse = [bytes, name] { return _parseImportedRows(name, bytes); };
-    QCoro::Task<QList<LabelItem>> parsing = tesmor::imports::runInWorker<QList<LabelItem>>(std::move(parse));
-    QList<LabelItem> rows = co_await std::move(parsing);
-    if (rows.isEmpty())
-        throw LabelImportError(QStringLiteral("Nisam nasao valjane retke. Ocekivani stupci su npr. SIFRA_ROBE, "
-                                              "NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA."));
-    co_return rows;
+    std::function<ImportedRows()> parse = [bytes, name] {
+        ImportedRows read;
+        read.rows = _parseImportedRows(name, bytes, &read.skipped);
+        return read;
+    };
+    QCoro::Task<ImportedRows> parsing = tesmor::imports::runInWorker<ImportedRows>(std::move(parse));
+    ImportedRows read = co_await std::move(parsing);
+    if (read.rows.isEmpty()) {
+        QString message = QStringLiteral("Nisam nasao valjane retke. Ocekivani stupci su npr. SIFRA_ROBE, "
+                                         "NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA.");
+        if (read.skipped.any())
+            message += u' ' + read.skipped.summary();
+        throw LabelImportError(message);
+    }
+    co_return read;
 }
 
 // ---------------------------------------------------------------------------
@@ -960,6 +998,11 @@ QCoro::Task<QList<LabelItem>> LabelPreviewScreenState::_pickImportedRows()
 
 QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
 {
+    if (_calculateLabelsPerPage() <= 0) {
+        if (m_ui)
+            m_ui->showSnack(naljepnice::nothingFitsText(), LabelSnackKind::error);
+        co_return;
+    }
     auto body = [this]() -> QCoro::Task<void> {
         QPointer<LabelPreviewScreenState> self(this);
         // What outlives the screen: the print goes on if it closes meanwhile.
@@ -993,9 +1036,11 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
             QStringLiteral("Broj stranica: %1, Ukupno naljepnica: %2").arg(pages.size()).arg(placed.labels);
         job.auditDocumentType = QStringLiteral("naljepnice");
         QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
+        const int perPage = _calculateLabelsPerPage();
         const bool printed = co_await std::move(printing);
-        if (printed)
-            prefs->setInt(kSkipCountKey, placed.used());
+        if (printed && !prefs->setInt(kSkipCountKey, placed.used()) && ui && self && !isDisposed())
+            ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(placed.used(), perPage)),
+                          LabelSnackKind::warning);
     };
     const auto failed = [this] {
         if (m_ui)

@@ -11,6 +11,7 @@
 #include "naljepnice/models/import_id_set.h"
 #include "naljepnice/models/label_item.h"
 #include "naljepnice/utils/label_preview_painter.h"
+#include "naljepnice/vm/label_import_dialog_state.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -54,6 +55,7 @@ public:
     // without waiting for them, and queues the access entry of the audit log.
     void initState();
     QCoro::Task<void> _loadSettings();
+    // Throws with the text to show when a setting could not be written.
     QCoro::Task<void> _saveSettings();
     QCoro::Task<void> _loadFonts();
     // 300, 400, 500, 600, 700 and 900 as they are; any other weight as 400.
@@ -152,9 +154,12 @@ public:
     // The override of the item's trimmed code, else its price.
     double _effectiveMpc(const LabelItem &item) const;
     QCoro::Task<void> _showPriceOverrideDialog(LabelItem item);
-    // "Spremi" of the override dialog: blanks around ignored, every "."
-    // dropped, "," read as the decimal point; nullopt when no number remains.
+    // "Spremi" of the override dialog, read as a typed price
+    // (tesmor::readTypedPrice): "12,50" and "12.50" are 12.5, "1.234,50" is
+    // 1234.5; nullopt for a text that does not read or reads two ways.
     static std::optional<double> parseOverrideInput(const QString &text);
+    // Why the dialog keeps a text it cannot take: empty when it reads.
+    static QString overrideInputProblem(const QString &text);
     // The dialog's first text: two decimals with a comma, no grouping.
     static QString overridePrefill(double value);
     QCoro::Task<void> _openLabelTypeEditor();
@@ -166,11 +171,12 @@ public:
     const ImportIdSet &selectedImportIds() const { return m_selectedImportIds; }
     QCoro::Task<void> _switchInputMode(QString mode);
     void _syncSelectedDataFromMode();
-    QCoro::Task<void> _persistInputModeAndImportState();
+    // False when a preference could not be written.
+    QCoro::Task<bool> _persistInputModeAndImportState();
     QCoro::Task<void> _showImportSelectionDialog();
     // The chosen file's rows: empty when the user cancelled; throws with the
     // text to show. A legacy workbook is converted in a private folder first.
-    QCoro::Task<QList<LabelItem>> _pickImportedRows();
+    QCoro::Task<ImportedRows> _pickImportedRows();
     QString _importCacheFile() const;
     // Never throws: false when the file could not be written.
     QCoro::Task<bool> _persistImportedItemsToStorage();
@@ -178,7 +184,8 @@ public:
     static QList<LabelItem> _decodeImportedItemsFromPrefs(const QStringList &entries);
     static QString _importItemId(const LabelItem &row, int position);
     // The rows of a label file's bytes (pure; see naljepnice/data/label_import_parser.h).
-    static QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes);
+    static QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
+                                               tesmor::imports::SkippedRows *skipped = nullptr);
 
     // ---- Printing.
     QCoro::Task<void> _captureAllPagesAndPrint();

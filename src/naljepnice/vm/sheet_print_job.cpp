@@ -29,4 +29,16 @@ QCoro::Task<bool> printSheetJob(SheetMakerUi &ui, UserActivityLogger &logger, Sh
     co_return true;
 }
 
+QString nothingFitsText()
+{
+    return QStringLiteral("Nijedna naljepnica ne stane na list: odaberi manju naljepnicu ili manje rubove.");
+}
+
+QString usedNotStoredText(qint64 used)
+{
+    return QString::fromUtf8("Ispis je poslan, ali broj iskorištenih naljepnica nije spremljen: za sljedeći ispis "
+                             "upiši %1 u „Preskočene naljepnice”.")
+        .arg(used);
+}
+
 } // namespace naljepnice

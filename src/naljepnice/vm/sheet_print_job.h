@@ -32,4 +32,10 @@ namespace naljepnice {
 // maker's state, which may close meanwhile; throws what rendering throws.
 QCoro::Task<bool> printSheetJob(SheetMakerUi &ui, UserActivityLogger &logger, SheetPrintJob job);
 
+// What "Ispis" says when the type's label does not fit between the margins.
+QString nothingFitsText();
+// What a print says when it went out but its used labels could not be
+// stored: the count to skip by hand next time.
+QString usedNotStoredText(qint64 used);
+
 } // namespace naljepnice

@@ -61,6 +61,7 @@ QCoro::Task<void> showLabelFontDialog(const QWidget *context, LabelPreviewScreen
                                              });
     size->setObjectName(QStringLiteral("fontSizeSlider"));
     size->setValueFormat([](double value) { return QString::number(value, 'f', 1) + QStringLiteral(" pt"); });
+    size->setValueSteps(0.5, 1.0); // half a point per key, a point per click on the track
     v->addWidget(size);
     v->addWidget(new DsText(QStringLiteral("Debljina fonta"), 12.5, 600, onSurface(225, 215)));
     // The chips are made again when one is pressed: the pressed one raised

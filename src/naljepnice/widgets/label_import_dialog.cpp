@@ -4,6 +4,7 @@
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_surfaces.h"
+#include "app/widgets/ds_color.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_card.h"
 #include "app/widgets/neu_field.h"
@@ -12,6 +13,7 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "naljepnice/vm/label_import_dialog_state.h"
+#include "naljepnice/widgets/tick_box.h"
 #include "utils/coro_utils.h"
 #include "utils/hr_format.h"
 
@@ -58,21 +60,7 @@ public:
         }
         p->drawPath(shape);
 
-        // The check box.
-        const QRectF box(face.left() + 14, face.center().y() - 9, 18, 18);
-        QPainterPath boxPath;
-        boxPath.addRoundedRect(box, 5, 5);
-        if (chosen) {
-            p->fillPath(boxPath, accent);
-            QPen tick(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-            p->setPen(tick);
-            const QPointF a(box.left() + 4.2, box.center().y() + 0.2), b(box.left() + 7.6, box.bottom() - 4.6),
-                c(box.right() - 3.8, box.top() + 5);
-            p->drawPolyline(QList<QPointF>{a, b, c});
-        } else {
-            p->setPen(QPen(muted, 1.4));
-            p->drawPath(boxPath);
-        }
+        naljepnice::paintTickBox(*p, QRectF(face.left() + 14, face.center().y() - 9, 18, 18), chosen, m_view);
 
         const QRectF textRect = face.adjusted(46, 8, -14, -8);
         QFont title = m_view->font();
@@ -203,6 +191,12 @@ LabelImportDialog::LabelImportDialog(LabelImportDialogState &state, QWidget *par
 
     m_counter = new DsText(QString(), 13, 600, onSurface(200, 190));
     col->addWidget(m_counter);
+    // The rows of the file that were left out, so none goes unseen.
+    m_skipped = new DsText(QString(), 13, 600, errorColor());
+    m_skipped->setObjectName(QStringLiteral("importSkipped"));
+    m_skipped->setMaxLines(0);
+    m_skipped->setVisible(false);
+    col->addWidget(m_skipped);
 
     m_model = new LabelImportRowsModel(state, this);
     m_list = new QListView;
@@ -266,6 +260,8 @@ void LabelImportDialog::sync()
     m_import->setLoading(m_state.busy());
     m_import->setLabel(m_state.busy() ? QStringLiteral("Uvozim...") : QStringLiteral("Uvezi datoteku"));
     m_counter->setText(m_state.counterText());
+    m_skipped->setText(m_state.skippedText());
+    m_skipped->setVisible(!m_state.skippedText().isEmpty());
     m_listOrEmpty->setCurrentWidget(hasRows ? static_cast<QWidget *>(m_list) : m_empty);
     m_model->refresh();
 }

@@ -46,6 +46,7 @@ public:
     NeuSoftButton *clearAllButton() const { return m_clearAll; }
     NeuField *filterField() const { return m_filter; }
     DsText *counter() const { return m_counter; }
+    DsText *skippedLine() const { return m_skipped; }
     DsText *emptyText() const { return m_empty; }
     NeuPrimaryButton *applyButton() const { return m_apply; }
     NeuSoftButton *cancelButton() const { return m_cancel; }
@@ -68,6 +69,7 @@ private:
     NeuSoftButton *m_clearAll;
     NeuField *m_filter;
     DsText *m_counter;
+    DsText *m_skipped;
     DsText *m_empty;
     QStackedLayout *m_listOrEmpty;
     NeuPrimaryButton *m_apply;

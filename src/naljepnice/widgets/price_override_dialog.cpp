@@ -2,6 +2,8 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
@@ -27,12 +29,25 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
     field->setText(prefill);
     QPointer<NeuField> fieldRef(field);
 
-    const auto save = [fieldRef, answer, finish] {
+    // Why a text was not taken, under the field until the next "Spremi".
+    auto *problem = new DsText(QString(), 12.5, 500, errorColor());
+    problem->setObjectName(QStringLiteral("priceOverrideProblem"));
+    problem->setMaxLines(0);
+    problem->setVisible(false);
+    QPointer<DsText> problemRef(problem);
+
+    const auto save = [fieldRef, problemRef, answer, finish] {
         if (!fieldRef)
             return;
         const std::optional<double> v = LabelPreviewScreenState::parseOverrideInput(fieldRef->text());
-        if (!v)
-            return; // stays open, no message
+        if (!v) {
+            // The dialog stays open and says why.
+            if (problemRef) {
+                problemRef->setText(LabelPreviewScreenState::overrideInputProblem(fieldRef->text()));
+                problemRef->setVisible(true);
+            }
+            return;
+        }
         answer->kind = PriceOverrideAnswer::set;
         answer->value = *v;
         if (*finish)
@@ -46,6 +61,7 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(field);
+    v->addWidget(problem);
 
     const QColor danger = TesmorMaterialTheme::scheme(context ? TesmorTokens::isDark(context) : false).error;
     auto *remove = new NeuSoftButton({.label = QStringLiteral("Makni prepisivanje cijene"),

@@ -72,6 +72,10 @@ ValueSlider::ValueSlider(const QString &icon, const QString &caption, double min
     v->addLayout(top);
     m_slider = new NeuSlider;
     m_slider->setRange(0, kSteps);
+    // A click on the track or Page Up/Down moves a tenth of the range, an
+    // arrow key a hundredth: steps the value shown can follow.
+    m_slider->setSingleStep(kSteps / 100);
+    m_slider->setPageStep(kSteps / 10);
     auto *frameBody = new QWidget;
     auto *fb = new QHBoxLayout(frameBody);
     fb->setContentsMargins(0, 0, 0, 0);
@@ -81,6 +85,9 @@ ValueSlider::ValueSlider(const QString &icon, const QString &caption, double min
         if (m_setting)
             return;
         m_value = valueAt(pos);
+        // A slider with steps of its own reports whole steps (9.0 pt, not 8.996).
+        if (m_snap > 0)
+            m_value = std::clamp(m_min + std::round((m_value - m_min) / m_snap) * m_snap, m_min, m_max);
         m_valueText->setText(m_format(m_value));
         if (m_onChanged)
             m_onChanged(m_value);
@@ -95,6 +102,18 @@ void ValueSlider::setValue(double value)
     m_slider->setValue(positionOf(value));
     m_setting = false;
     m_valueText->setText(m_format(value));
+}
+
+void ValueSlider::setValueSteps(double single, double page)
+{
+    if (!(m_max > m_min))
+        return;
+    const auto positions = [this](double step) {
+        return std::max(1, int(std::lround(step / (m_max - m_min) * kSteps)));
+    };
+    m_snap = single;
+    m_slider->setSingleStep(positions(single));
+    m_slider->setPageStep(positions(page));
 }
 
 void ValueSlider::setValueFormat(std::function<QString(double)> format)

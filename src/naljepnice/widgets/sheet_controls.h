@@ -35,6 +35,10 @@ public:
                 std::function<void(double)> onChanged, QWidget *parent = nullptr);
     // Shows `value` without reporting it (the caption shows it unclamped).
     void setValue(double value);
+    // How far an arrow key and a click on the track (or Page Up/Down) move
+    // the value, in its own units (default: a hundredth and a tenth of the
+    // range); the value reported is then a whole number of single steps.
+    void setValueSteps(double single, double page);
     // How the caption writes the value (default: two decimals, "0.70").
     void setValueFormat(std::function<QString(double)> format);
     double shownValue() const { return m_value; }
@@ -49,6 +53,7 @@ private:
     double m_max;
     double m_value;
     bool m_setting = false;
+    double m_snap = 0; // the single step of setValueSteps, 0 for none
     NeuSlider *m_slider;
     DsText *m_valueText;
     std::function<void(double)> m_onChanged;

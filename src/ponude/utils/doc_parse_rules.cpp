@@ -2,8 +2,8 @@
 
 #include "core/text/bounded_regex.h"
 #include "utils/hr_format.h"
-#include "utils/number_text.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -320,11 +320,9 @@ QString errorDetail(const std::optional<ParsedDocResponse> &result)
 
 std::optional<double> tryParseHr(const QString &text)
 {
-    QString t = trim(text);
-    if (t.isEmpty())
-        return std::nullopt;
-    t.remove(QString::fromUtf8("€")).remove(u' ').remove(u'.').replace(u',', u'.');
-    return tesmor::parseDecimal(t);
+    // The cells write their own grouping with points, so "1.234" is what a
+    // cell shows for 1234; "12.5" typed is twelve and a half.
+    return tesmor::readTypedPrice(text, tesmor::PointBeforeThree::grouping).value;
 }
 
 QString numberCellText(std::optional<double> value)

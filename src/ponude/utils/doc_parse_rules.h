@@ -89,8 +89,9 @@ struct ConfidenceBadge
 ConfidenceBadge confidenceBadge(std::optional<double> confidence);
 // The error block under the status card.
 QString errorDetail(const std::optional<ParsedDocResponse> &result);
-// A number typed the Croatian way ("1.234,50 €"); nothing for blank or
-// unreadable text.
+// A number typed into a cell ("1.234,50 €", "12,5" or "12.5"); a point
+// before exactly three digits groups, as the cells write it ("1.234");
+// nothing for blank or unreadable text.
 std::optional<double> tryParseHr(const QString &text);
 // A cell's text for a number: Croatian grouping, up to three decimals.
 QString numberCellText(std::optional<double> value);

@@ -4,6 +4,7 @@
 #include "naljepnice/utils/label_items.h"
 #include "support/xlsx_fixtures.h"
 
+#include <QLocale>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTest>
@@ -113,16 +114,52 @@ private slots:
         QCOMPARE(names, expectedNames);
     }
 
+    // Prices read by the imports' loose number rule; a price that is no
+    // number leaves its row out, named and counted, never on a label at 0.
     void pricesAndShortLines()
     {
+        tesmor::imports::SkippedRows skipped;
         const QList<LabelItem> rows = _parseImportedRowsFromText(
-            utf8("SIFRA;NAZIV;JMJ;CIJENA\nA1;Kabel;m;12,50\nA2;Cijev;m;1.234,50\nA3;Vijak\nA4;Matica;kom;abc\n"));
-        QCOMPARE(rows.size(), 4);
+            utf8("SIFRA;NAZIV;JMJ;CIJENA\nA1;Kabel;m;12,50\nA2;Cijev;m;1.234,50\nA3;Vijak\nA4;Matica;kom;abc\n"
+                 "A5;Brtva;kom;1,234.50\nA6;Spojka;kom;\nA7;Uvodnica;kom;12 kn\n"),
+            &skipped);
+        QCOMPARE(skus(rows), (QStringList{"A1", "A2", "A3", "A5", "A6"}));
         QCOMPARE(rows[0].mpc, 12.5);
-        QCOMPARE(rows[1].mpc, 0.0); // a thousands point reads as nothing
+        QCOMPARE(rows[1].mpc, 1234.5);
         QCOMPARE(rows[2].mpc, 0.0); // the line stops before the price
         QCOMPARE(rows[2].jmj, QString());
-        QCOMPARE(rows[3].mpc, 0.0);
+        QCOMPARE(rows[3].mpc, 1234.5);
+        QCOMPARE(rows[4].mpc, 0.0); // a blank price
+        QCOMPARE(skipped.count, 2);
+        QCOMPARE(skipped.firstRows, (QList<int>{5, 8}));
+        QCOMPARE(skipped.summary(), QString::fromUtf8("Preskočeno redaka: 2 (Cijena nije broj; redci 5, 8)."));
+        // The positions of the kept rows go on without a gap.
+        QVERIFY(rows[3].importId.endsWith(QStringLiteral("_3")));
+    }
+
+    // A shop's export: Windows-1250, tab-separated, prices grouped with
+    // points, as many rows as a real one.
+    void groupedPricesOfAWindows1250Export()
+    {
+        QString text = QString::fromUtf8("ŠIFRA ROBE\tNAZIV ROBE USLUGE\tJMJ\tCIJENA S PDV-OM\r\n");
+        for (int i = 0; i < 300; ++i) {
+            const double price = i % 3 == 0 ? 1457.1 + i : 3.5 + i / 100.0;
+            QString shown = QLocale(QLocale::Croatian, QLocale::Croatia).toString(price, 'f', 2);
+            shown.replace(QChar(0x00A0), u'.'); // the export's grouping point
+            text += QStringLiteral("Š%1\tŽarulja %1 čađa\tkom\t%2\r\n").arg(i).arg(shown);
+        }
+        const QByteArray bytes = QStringEncoder("windows-1250")(text);
+        QVERIFY(!bytes.isValidUtf8());
+        tesmor::imports::SkippedRows skipped;
+        const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("cjenik.csv"), bytes, &skipped);
+        QCOMPARE(rows.size(), 300);
+        QVERIFY(!skipped.any());
+        QCOMPARE(rows[0].mpc, 1457.1);
+        QCOMPARE(rows[3].mpc, 1460.1);
+        QCOMPARE(rows[1].mpc, 3.51);
+        for (const LabelItem &r : rows)
+            QVERIFY2(r.mpc > 0, qPrintable(r.sku));
+        QCOMPARE(rows[299].naziv, QString::fromUtf8("Žarulja 299 čađa"));
     }
 
     void idsNumberTheKeptRowsWithoutGaps()

@@ -4,6 +4,7 @@
 // their font dialog, the types editor pushed over a maker, and the
 // declaration maker's pill, print controls and stored settings.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_dropdown.h"
@@ -29,6 +30,7 @@
 #include "naljepnice/widgets/sheet_page_card.h"
 #include "support/canned_answers.h"
 #include "support/test_env.h"
+#include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -36,7 +38,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QStandardPaths>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -147,6 +152,15 @@ QStringList skus(const QList<LabelItem> &items)
     for (const LabelItem &i : items)
         out << i.sku + u'/' + i.naziv;
     return out;
+}
+
+// A click on a slider's track, right of its handle, where a person would
+// click to raise the value a step.
+void clickTrackRightOfHandle(naljepnice::ValueSlider *slider)
+{
+    QSlider *track = slider->slider();
+    userClick(track, QPointF(track->width() - 6, track->height() / 2.0));
+    QApplication::processEvents();
 }
 
 bool active(QWidget *w)
@@ -278,6 +292,51 @@ private slots:
         saveTestShot(&g.window, QStringLiteral("label_maker_list"));
     }
 
+    // The chosen labels' rows: the unit stands in one place on every row
+    // whatever the price, an overridden one with its pencil included, and
+    // the name takes the width that is left (two lines in the compact list).
+    void chosenRowsAlignAndGiveTheNameTheRest_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("nameLines");
+        QTest::addColumn<int>("nameAtLeast");
+        QTest::newRow("1600: normal") << 1600 << 1 << 150;
+        QTest::newRow("1100: compact") << 1100 << 2 << 60;
+    }
+    void chosenRowsAlignAndGiveTheNameTheRest()
+    {
+        QFETCH(int, width);
+        QFETCH(int, nameLines);
+        QFETCH(int, nameAtLeast);
+        Fixture f;
+        const QString longName = QString::fromUtf8("Utičnica šuko s poklopcem, bijela, za vanjsku montažu IP44");
+        QList<LabelItem> items{{QStringLiteral("K1"), longName, QStringLiteral("kom"), 1457.1, {}},
+                               {QStringLiteral("K2"), QStringLiteral("Kabel"), QStringLiteral("m"), 2.5, {}},
+                               {QStringLiteral("K3"), QStringLiteral("Razvodna kutija"), QString(), 12.5, {}}};
+        f.env.prefs->setString(QStringLiteral("label_price_overrides"), QStringLiteral(R"({"K2":19.99})"));
+        LabelPreviewScreen *s = f.labels(items);
+        f.bodyWidth(s->body(), width);
+        QTRY_COMPARE(s->state()->priceOverrides().size(), 1);
+        QTRY_COMPARE(s->selectedRows().size(), 3);
+        QTRY_VERIFY(viewSettled(&f.window));
+        saveTestShot(&f.window, QStringLiteral("label_chosen_rows_%1").arg(width));
+        QList<int> unitAt;
+        QList<int> nameWidth;
+        for (QWidget *row : s->selectedRows()) {
+            auto *unit = row->findChild<QWidget *>(QStringLiteral("lineUnit"));
+            auto *name = row->findChild<DsText *>(QStringLiteral("lineName"));
+            QVERIFY(unit && name);
+            unitAt << unit->mapTo(&f.window, QPoint(0, 0)).x();
+            nameWidth << name->width();
+        }
+        auto *longShown = s->selectedRows().first()->findChild<DsText *>(QStringLiteral("lineName"));
+        QCOMPARE(longShown->shownLines(longShown->width()).size(), nameLines);
+        QCOMPARE(unitAt, (QList<int>(3, unitAt.first())));
+        QWidget *first = s->selectedRows().first();
+        QVERIFY2(nameWidth.first() >= nameAtLeast,
+                 qPrintable(QStringLiteral("name %1 of a row of %2").arg(nameWidth.first()).arg(first->width())));
+    }
+
     void displayChangesKeepThePages()
     {
         Fixture f;
@@ -326,6 +385,146 @@ private slots:
         QCOMPARE(s->state()->selectedColumns(), (QStringList{"sku", "mpc", "naziv"}));
         QCOMPARE(s->state()->fontSizeOf(QStringLiteral("naziv")), 8.0);
         QCOMPARE(s->state()->fontWeightOf(QStringLiteral("naziv")), 400);
+    }
+
+    // A click on the font size slider's track moves a point, in both
+    // makers' font dialogs; an arrow key half a point.
+    void fontSliderStepsAreSeen()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"))});
+        QTRY_COMPARE(s->state()->selectedColumns().size(), 4);
+        f.click(s->columnRows().at(0)->findChild<QWidget *>(QStringLiteral("columnFont")));
+        QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
+        QVERIFY(overlay);
+        auto *size = overlay->findChild<naljepnice::ValueSlider *>(QStringLiteral("fontSizeSlider"));
+        clickTrackRightOfHandle(size);
+        QCOMPARE(s->state()->fontSizeOf(QStringLiteral("sku")), 9.0);
+        QCOMPARE(size->valueText()->text(), QStringLiteral("9.0 pt"));
+        QTest::keyClick(size->slider(), Qt::Key_Right);
+        QCOMPARE(s->state()->fontSizeOf(QStringLiteral("sku")), 9.5);
+        userClick(overlay, QPointF(5, 5));
+        QTRY_VERIFY(!overlay);
+
+        Fixture g;
+        CustomLabelPreviewScreen *d = g.declarations();
+        QTRY_VERIFY(d->state()->selectedLabelType());
+        g.click(d->modeSwitch());
+        g.click(d->rowFontButton(0));
+        overlay = neuCurrentDialog();
+        QVERIFY(overlay);
+        clickTrackRightOfHandle(overlay->findChild<naljepnice::ValueSlider *>(QStringLiteral("rowFontSize")));
+        QCOMPARE(d->state()->fontSizePerRow().value(QStringLiteral("row1")), 9.0);
+        g.click(overlay->findChild<QWidget *>(QStringLiteral("closeRowFont")));
+        QTRY_VERIFY(!overlay);
+    }
+
+    // "Gore" on the first row and "Dolje" on the last are drawn inactive,
+    // without the accent; the tick boxes read in the dark; Up and Down move
+    // between the tick boxes without scrolling the panel.
+    void columnListLooksAndKeys()
+    {
+        TesmorMaterialTheme::install(true);
+        Fixture f;
+        LabelPreviewScreen *s = f.labels({item(QStringLiteral("A"))});
+        f.window.resize(700, 900);
+        QTRY_COMPARE(s->state()->selectedColumns().size(), 4);
+        auto button = [s](int row, const char *name) {
+            return qobject_cast<NeuIconBox *>(s->columnRows().at(row)->findChild<QWidget *>(QString::fromLatin1(name)));
+        };
+        const QColor accent = TesmorTokens::accent(s);
+        for (int row = 0; row < 4; ++row) {
+            const bool canUp = row > 0, canDown = row < 3;
+            QCOMPARE(button(row, "columnUp")->params().iconColor.value_or(accent) == accent, canUp);
+            QCOMPARE(button(row, "columnDown")->params().iconColor.value_or(accent) == accent, canDown);
+        }
+        QCheckBox *first = s->columnRows().at(0)->findChild<QCheckBox *>();
+        Fixture::reveal(first);
+        QTRY_VERIFY(viewSettled(&f.window));
+        saveTestShot(&f.window, QStringLiteral("label_column_list_dark"));
+        // The unticked box's ring against the row behind it.
+        s->state()->toggleColumn(QStringLiteral("jmj"), false);
+        QCheckBox *unticked = s->columnRows().at(3)->findChild<QCheckBox *>();
+        QVERIFY(!unticked->isChecked());
+        Fixture::reveal(unticked);
+        QTRY_VERIFY(viewSettled(&f.window));
+        const QImage box = f.window.grab(QRect(unticked->mapTo(&f.window, QPoint(0, 0)), unticked->size())).toImage();
+        const QColor behind = box.pixelColor(1, 1);
+        double best = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x)
+                best = std::max(best, contrastRatio(box.pixelColor(x, y), behind));
+        QVERIFY2(best >= 3.0, qPrintable(QString::number(best)));
+
+        s->state()->toggleColumn(QStringLiteral("jmj"), true);
+        f.window.resize(700, 480); // the panel scrolls
+        QApplication::processEvents();
+        QCheckBox *top = s->columnRows().at(0)->findChild<QCheckBox *>();
+        QScrollArea *panel = nullptr;
+        for (QWidget *p = top->parentWidget(); p && !panel; p = p->parentWidget())
+            panel = qobject_cast<QScrollArea *>(p);
+        QVERIFY(panel);
+        top->setFocus(Qt::TabFocusReason);
+        QVERIFY(panel->verticalScrollBar()->maximum() > panel->verticalScrollBar()->value());
+        // The first row in the middle of the panel: the next one is in view.
+        QScrollBar *bar = panel->verticalScrollBar();
+        bar->setValue(bar->value() + top->mapTo(panel->viewport(), QPoint(0, 0)).y() - panel->viewport()->height() / 2);
+        QApplication::processEvents();
+        const int scrolled = bar->value();
+        QTest::keyClick(top, Qt::Key_Down);
+        QCheckBox *second = s->columnRows().at(1)->findChild<QCheckBox *>();
+        QTRY_VERIFY(second->hasFocus());
+        QCOMPARE(panel->verticalScrollBar()->value(), scrolled);
+        QTest::keyClick(second, Qt::Key_Right);
+        QVERIFY(second->hasFocus());
+        QCOMPARE(panel->verticalScrollBar()->value(), scrolled);
+        // Space unticks "Naziv", which moves to the end; the focus goes with it.
+        QTest::keyClick(second, Qt::Key_Space);
+        QTRY_COMPARE(s->state()->selectedColumns(), (QStringList{"sku", "mpc", "jmj"}));
+        QWidget *moved = s->columnRows().at(3);
+        QCOMPARE(moved->objectName(), QStringLiteral("column_naziv"));
+        QTRY_VERIFY(moved->findChild<QCheckBox *>()->hasFocus());
+        TesmorMaterialTheme::install(false);
+    }
+
+    // A type name longer than the drop-down ends in an ellipsis, not in a
+    // character cut through: the rightmost ink is the dots on the baseline.
+    void longTypeNameEndsInAnEllipsis()
+    {
+        Fixture f;
+        f.env.prefs->setStringList(CustomLabelTypesState::kStoreKey,
+                                   {CustomLabelType(QStringLiteral("Ogromna"), 5000, 5000, 0, 0).toJsonText()});
+        f.env.prefs->setString(QStringLiteral("selectedLabelTypeName"), QStringLiteral("Ogromna"));
+        LabelPreviewScreen *s = f.labels();
+        f.bodyWidth(s->body(), 1600);
+        QTRY_COMPARE(s->typeDropdown()->shownLabel(), QStringLiteral("Ogromna (5000.0x5000.0 mm)"));
+        QComboBox *combo = s->typeDropdown()->combo();
+        Fixture::reveal(combo);
+        QTRY_VERIFY(viewSettled(&f.window));
+        QStyleOptionComboBox opt;
+        opt.initFrom(combo);
+        opt.frame = false;
+        const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+        const QImage img = f.window.grab(QRect(combo->mapTo(&f.window, field.topLeft()), field.size())).toImage();
+        saveTestShot(&f.window, QStringLiteral("label_type_dropdown_long"));
+        const QColor background = img.pixelColor(0, 0);
+        const auto ink = [&](int x, int y) { return contrastRatio(img.pixelColor(x, y), background) > 2.0; };
+        int last = -1;
+        for (int x = img.width() - 1; x >= 0 && last < 0; --x)
+            for (int y = 0; y < img.height(); ++y)
+                if (ink(x, y)) {
+                    last = x;
+                    break;
+                }
+        QVERIFY(last > 0);
+        int top = img.height(), bottom = -1;
+        for (int x = std::max(0, last - 1); x <= last; ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (ink(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        QVERIFY2(bottom - top <= 4, qPrintable(QStringLiteral("ink %1..%2 at column %3 of %4").arg(top).arg(bottom).arg(last).arg(img.width())));
     }
 
     // The font dialog shows a stored size beyond its slider as it is; a

@@ -156,6 +156,48 @@ private slots:
         QCOMPARE(darkPixels(render(none), QRectF(0, 0, 594, 840)), 0);
     }
 
+    // A name wrapped onto a second line: its lines stand apart, each as
+    // high as its font needs, at any line spacing.
+    void wrappedNameLinesDoNotOverlap_data()
+    {
+        QTest::addColumn<double>("lineSpacing");
+        QTest::newRow("0.7, the default") << 0.7;
+        QTest::newRow("0.5") << 0.5;
+        QTest::newRow("1.0") << 1.0;
+    }
+    void wrappedNameLinesDoNotOverlap()
+    {
+        QFETCH(double, lineSpacing);
+        LabelPreviewPainter p;
+        p.selectedColumns = {QStringLiteral("naziv")};
+        p.fontSizePerColumn.insert(QStringLiteral("naziv"), 16);
+        p.lineSpacing = lineSpacing;
+        p.verticalOffset = 0;
+        p.gridOption = GridOption::noGrid;
+        LabelItem item = kabel();
+        // Two lines in a 38 mm cell, each one band of ink: descenders on the
+        // first, ascenders on the second, no marks floating above a letter.
+        item.naziv = QStringLiteral("gypq gypq Kabel");
+        p.pageLabels = {item};
+        const naljepnice::SheetGrid grid = naljepnice::sheetGrid(38, 40, 10, 10);
+        const int ratio = 3;
+        const QImage img = render(p, ratio);
+        const QRect cell(QPointF(grid.cell(0).topLeft() * ratio).toPoint(), QSizeF(grid.cell(0).size() * ratio).toSize());
+        // Bands of pixel rows holding ink, top to bottom.
+        int bands = 0;
+        bool inInk = false;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            bool ink = false;
+            for (int x = cell.left(); x <= cell.right() && !ink; ++x)
+                ink = qGray(img.pixel(x, y)) < 160;
+            if (ink && !inInk)
+                ++bands;
+            inInk = ink;
+        }
+        saveShot(img.copy(cell), QStringLiteral("label_wrapped_name_%1.png").arg(lineSpacing));
+        QCOMPARE(bands, 2);
+    }
+
     void textLeavingTheCellIsCutOff()
     {
         LabelPreviewPainter p = fourColumns();

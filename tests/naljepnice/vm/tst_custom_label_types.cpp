@@ -112,7 +112,7 @@ private slots:
                                                                "5.0 mm|label_type")});
         // A name that exists already, a built-in one included, is accepted.
         QVERIFY(await(f.state->_addLabelType(fields("F-01", "38", "21,2", "10", "10"))));
-        QVERIFY(await(f.state->_addLabelType(fields("Polica", "1", "1", "0", "0"))));
+        QVERIFY(await(f.state->_addLabelType(fields("Polica", "30", "15", "0", "0"))));
         QCOMPARE(f.storedNames(), (QStringList{"Polica", "F-01", "Polica"}));
     }
 
@@ -153,6 +153,38 @@ private slots:
         QVERIFY(f.state->customLabelTypes().isEmpty());
         QVERIFY(!f.env.prefs->contains(CustomLabelTypesState::kStoreKey));
         QCOMPARE(f.snacks, QStringList{"Provjeri unos (naziv i brojevi moraju biti ispravni)."});
+    }
+
+    // Sizes that read but make no usable sheet: a label too small to read,
+    // or more labels on a sheet than a print can take (sizes typed in
+    // metres). The smallest and the fullest sheets allowed are accepted.
+    void refusesAbsurdSizes_data()
+    {
+        QTest::addColumn<LabelTypeFields>("input");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        const QString tooSmall = QString::fromUtf8("Naljepnica mora biti barem 3 × 3 mm");
+        QTest::newRow("0,1 x 0,1 mm") << fields("Sitna", "0,1", "0,1", "0", "0") << tooSmall;
+        QTest::newRow("typed in metres") << fields("Metri", "0,038", "0,0212", "0,01", "0,01") << tooSmall;
+        QTest::newRow("narrow but tall") << fields("Traka", "2", "40", "0", "0") << tooSmall;
+        QTest::newRow("3 x 3 mm: 6.930 a sheet")
+            << fields("Mrvica", "3", "3", "0", "0") << QString::fromUtf8("Na list bi stalo 6.930 naljepnica, a najviše može 3000.");
+        QTest::newRow("5 x 5 mm: 2.478 a sheet") << fields("Mala", "5", "5", "0", "0") << QString();
+        QTest::newRow("larger than the sheet") << fields("Ogromna", "5000", "5000", "0", "0") << QString();
+    }
+    void refusesAbsurdSizes()
+    {
+        QFETCH(LabelTypeFields, input);
+        QFETCH(QString, message);
+        Fixture f;
+        QVERIFY(CustomLabelTypesState::_validate(input)); // every field reads
+        const bool added = await(f.state->_addLabelType(input));
+        QCOMPARE(added, message.isEmpty());
+        QCOMPARE(f.state->customLabelTypes().size(), message.isEmpty() ? 1 : 0);
+        if (!message.isEmpty()) {
+            QVERIFY(!f.env.prefs->contains(CustomLabelTypesState::kStoreKey));
+            QCOMPARE(f.snacks.size(), 1);
+            QVERIFY2(f.snacks[0].startsWith(message), qPrintable(f.snacks[0]));
+        }
     }
 
     // A stored entry that does not read is left out; the others survive the

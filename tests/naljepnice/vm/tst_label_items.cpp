@@ -288,7 +288,10 @@ private slots:
         QTest::addColumn<std::optional<double>>("value");
         QTest::newRow("decimal comma") << "12,50" << std::optional<double>(12.5);
         QTest::newRow("grouped") << "1.234,50" << std::optional<double>(1234.5);
-        QTest::newRow("a point is grouping") << "12.50" << std::optional<double>(1250);
+        QTest::newRow("a point before two digits is decimal") << "12.50" << std::optional<double>(12.5);
+        QTest::newRow("a point before one digit is decimal") << "12.5" << std::optional<double>(12.5);
+        QTest::newRow("a point before three digits reads two ways") << "1.234" << std::optional<double>();
+        QTest::newRow("points between threes group") << "1.234.567" << std::optional<double>(1234567);
         QTest::newRow("letters") << "abc" << std::optional<double>();
         QTest::newRow("empty") << "  " << std::optional<double>();
         QTest::newRow("negative") << "-3" << std::optional<double>(-3);
@@ -565,7 +568,7 @@ private slots:
     {
         Fixture f;
         f.ui.chosenFile.reset();
-        QVERIFY(await(f.state->_pickImportedRows()).isEmpty());
+        QVERIFY(await(f.state->_pickImportedRows()).rows.isEmpty());
         LabelImportDialogState d(f.importedRows(1), ImportIdSet(), [&f]() { return f.state->_pickImportedRows(); }, {});
         await(d.importFile());
         QCOMPARE(d.rows().size(), 1);
@@ -590,7 +593,7 @@ private slots:
         out.write(xls.build());
         out.close();
         f.ui.chosenFile = path;
-        const QList<LabelItem> rows = await(f.state->_pickImportedRows());
+        const QList<LabelItem> rows = await(f.state->_pickImportedRows()).rows;
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].sku, QStringLiteral("4711"));
         QCOMPARE(rows[0].mpc, 7.25);

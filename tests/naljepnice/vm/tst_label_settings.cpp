@@ -1,15 +1,18 @@
 // What both makers keep between runs: the label maker's settings (defaults,
-// old column keys, font weights, a value that stops the load, what a save
+// old column keys, font weights, a value of another kind, what a save
 // writes), the declaration maker's (weights, alignments, values of another
 // kind), the stored skip count reduced to one sheet, and the column list.
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
+#include "naljepnice/utils/label_items.h"
 #include "naljepnice/vm/custom_label_preview_state.h"
 #include "naljepnice/vm/label_preview_state.h"
 #include "support/test_env.h"
 #include "utils/json_utils.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 namespace tj = tesmor::json;
@@ -115,29 +118,34 @@ private slots:
                  expected);
     }
 
-    // A value that does not read stops the load where it stands: the steps
-    // before it stay, the rest keep their defaults, and no pages are built.
-    void labelMakerStopsAtABadValue_data()
+    // A value of another kind keeps only its own setting at the default:
+    // the others load, the imported rows are taken over and the pages are
+    // built, so the next save or mode switch writes nothing empty over them.
+    void labelMakerKeepsWhatReads_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("bad");
         QTest::addColumn<QString>("expected");
-        const QString none = QStringLiteral("0.7|2|||EUR|1|0|thinGrid");
-        QTest::newRow("line spacing of another kind") << "lineSpacing" << "0.4" << none;
+        QTest::addColumn<int>("overrides");
+        QTest::newRow("line spacing of another kind")
+            << "lineSpacing" << "0.4" << QString::fromUtf8("0.7|-3|jmj,sku|jmj=12/400 sku=8/600|€|3|0|thinGrid") << 1;
         QTest::newRow("sizes not an object")
-            << "fontSizePerColumn" << "[1]" << QStringLiteral("0.4|-3|jmj,sku|jmj=8/400 sku=8/400|EUR|1|0|thinGrid");
-        QTest::newRow("a size given as text")
-            << "fontSizePerColumn" << R"({"sku":"9"})" << QStringLiteral("0.4|-3|jmj,sku|jmj=8/400 sku=8/400|EUR|1|0|thinGrid");
+            << "fontSizePerColumn" << "[1]" << QString::fromUtf8("0.4|-3|jmj,sku|jmj=8/400 sku=8/600|€|3|0|thinGrid") << 1;
+        QTest::newRow("a size given as text") << "fontSizePerColumn" << R"({"sku":"9","jmj":12})"
+                                              << QString::fromUtf8("0.4|-3|jmj,sku|jmj=12/400 sku=8/600|€|3|0|thinGrid")
+                                              << 1;
         QTest::newRow("a weight with a fraction")
-            << "fontWeightPerColumn" << R"({"sku":400.5})" << QStringLiteral("0.4|-3|jmj,sku|jmj=12/400 sku=8/400|EUR|1|0|thinGrid");
+            << "fontWeightPerColumn" << R"({"sku":400.5})"
+            << QString::fromUtf8("0.4|-3|jmj,sku|jmj=12/400 sku=8/400|€|3|0|thinGrid") << 1;
         QTest::newRow("overrides not JSON")
-            << "label_price_overrides" << "{" << QStringLiteral("0.4|-3|jmj,sku|jmj=12/400 sku=8/600|EUR|1|0|thinGrid");
+            << "label_price_overrides" << "{" << QString::fromUtf8("0.4|-3|jmj,sku|jmj=12/400 sku=8/600|€|3|0|thinGrid") << 0;
     }
-    void labelMakerStopsAtABadValue()
+    void labelMakerKeepsWhatReads()
     {
         QFETCH(QString, key);
         QFETCH(QString, bad);
         QFETCH(QString, expected);
+        QFETCH(int, overrides);
         Fixture f;
         Preferences &p = f.prefs();
         p.setDouble(QStringLiteral("lineSpacing"), 0.4);
@@ -148,13 +156,31 @@ private slots:
         p.setString(QStringLiteral("label_price_overrides"), QStringLiteral(R"({"A1":3})"));
         p.setString(QStringLiteral("selectedCurrencySuffix"), QString::fromUtf8("€"));
         p.setInt(QStringLiteral("repeatCount"), 3);
+        p.setString(QStringLiteral("labels_input_mode_v1"), QStringLiteral("import"));
+        const QList<LabelItem> imported{{QStringLiteral("A1"), QStringLiteral("Kabel"), QStringLiteral("m"), 12.5, {}},
+                                        {QStringLiteral("B2"), QStringLiteral("Cijev"), QStringLiteral("m"), 3, {}}};
+        Json stored = Json::array();
+        for (LabelItem row : imported) {
+            row.importId = naljepnice::_importItemId(row, int(stored.size()));
+            stored.push_back(naljepnice::itemToJson(row));
+        }
+        QFile cache(QDir(f.cacheDir.path()).filePath(LabelPreviewScreenState::kImportCacheName));
+        QVERIFY(cache.open(QIODevice::WriteOnly));
+        cache.write(tj::dump(stored));
+        cache.close();
         p.setString(key, bad); // a text where a real is stored, or text that does not read
         auto s = std::make_unique<LabelPreviewScreenState>(
             LabelMakerServices{f.api, p, f.logger, f.cacheDir.path()}, nullptr);
         await(s->_loadSettings());
         QCOMPARE(summary(*s), expected);
-        QVERIFY(s->priceOverrides().isEmpty());
-        QVERIFY(s->pages().isEmpty()); // this load built none
+        QCOMPARE(s->priceOverrides().size(), overrides);
+        QCOMPARE(s->importedItems().size(), 2);
+        QCOMPARE(s->items().size(), 2); // the mode and the rows came through
+        QCOMPARE(s->pages().size(), 1);
+        // The next mode switch stores the rows it has, not an empty list.
+        await(s->_switchInputMode(QStringLiteral("search")));
+        auto reopened = f.openLabels();
+        QCOMPARE(reopened->importedItems().size(), 2);
     }
 
     void labelMakerSaveWritesEverySetting()

@@ -74,6 +74,12 @@ private slots:
         QTest::newRow("margins past the middle")
             << CustomLabelType(QStringLiteral("e"), 38, 21.2, 200, 200) << -5 << -5 << 0 << 1 << 0;
         QTest::newRow("width 0") << CustomLabelType(QStringLiteral("f"), 0, 21.2, 10, 10) << 0 << 13 << 0 << 1 << 0;
+        // A type stored before such sizes were refused: the grid stops at
+        // the columns and rows of the smallest label a type may have.
+        QTest::newRow("0.1 x 0.1: bounded") << CustomLabelType(QStringLiteral("g"), 0.1, 0.1, 0, 0) << 70 << 99
+                                            << 6930 << 6930 << 6237000;
+        QTest::newRow("sizes in metres: bounded")
+            << CustomLabelType(QStringLiteral("h"), 0.038, 0.0212, 0.01, 0.01) << 70 << 99 << 6930 << 6930 << 77394200;
     }
     void geometryOfBothMakers()
     {

@@ -13,6 +13,7 @@
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrinter>
@@ -31,11 +32,14 @@ struct PrintingUi : LabelMakerUi
     int dialogs = 0;
     std::function<void()> whileOpen;
     QStringList errors;
+    QStringList warnings;
 
     void showSnack(const QString &message, LabelSnackKind kind) override
     {
         if (kind == LabelSnackKind::error)
             errors << message;
+        if (kind == LabelSnackKind::warning)
+            warnings << message;
     }
     QCoro::Task<std::shared_ptr<QPagedPaintDevice>> openPrintDialog(int pageCount) override
     {
@@ -281,6 +285,51 @@ private slots:
         await(f.declarations._captureAndPrintAll());
         QCOMPARE(f.ui.dialogs, 0);
         QVERIFY(f.audits().isEmpty());
+        // A label that does not fit says so; nothing to print says nothing.
+        const QString nothingFits = QStringLiteral("Nijedna naljepnica ne stane na list");
+        QCOMPARE(f.ui.errors.size(), 1);
+        QVERIFY2(f.ui.errors[0].startsWith(nothingFits), qPrintable(f.ui.errors[0]));
+        f.declarations.setRepeatText(QStringLiteral("1"));
+        f.declarations.selectLabelType(CustomLabelType(QStringLiteral("Ogromna"), 5000, 5000, 0, 0));
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(f.ui.dialogs, 0);
+        QCOMPARE(f.ui.errors.size(), 2);
+        QVERIFY2(f.ui.errors[1].startsWith(nothingFits), qPrintable(f.ui.errors[1]));
+    }
+
+    // The preference file cannot be written (here a folder stands where it
+    // should be): a print stops before its dialog, since the labels it used
+    // could not be counted; a count that fails after the print is shown
+    // with the number to skip by hand.
+    void unwritableSettingsStopThePrint()
+    {
+        const auto block = [](Fixture &f) {
+            QVERIFY(QFile::remove(f.env.prefsPath()));
+            QVERIFY(QDir().mkpath(f.env.prefsPath()));
+        };
+        Fixture f;
+        f.items(2);
+        f.labels.setSkipText(QStringLiteral("5"));
+        block(f);
+        await(f.labels._captureAllPagesAndPrint());
+        f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(f.ui.dialogs, 0);
+        QVERIFY(f.audits().isEmpty());
+        QCOMPARE(f.ui.errors.size(), 2);
+        for (const QString &e : f.ui.errors)
+            QVERIFY2(e.startsWith(QStringLiteral("Ispis nije uspio: ")) && e.contains(QStringLiteral("ne mogu se spremiti")),
+                     qPrintable(e));
+
+        Fixture g;
+        g.items(2);
+        g.labels.setSkipText(QStringLiteral("5"));
+        g.ui.whileOpen = [&g, &block] { block(g); };
+        await(g.labels._captureAllPagesAndPrint());
+        QCOMPARE(g.audits().size(), 1);
+        QCOMPARE(g.ui.warnings.size(), 1);
+        QVERIFY2(g.ui.warnings[0].contains(QString::fromUtf8("upiši 7 u „Preskočene naljepnice”")),
+                 qPrintable(g.ui.warnings[0]));
     }
 
     void editsDuringThePrintDoNotReachIt()

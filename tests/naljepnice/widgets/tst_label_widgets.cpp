@@ -36,6 +36,7 @@
 #include <QListView>
 #include <QPagedPaintDevice>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -66,7 +67,8 @@ struct DialogUi : LabelMakerUi
         const bool apply = co_await std::move(shown);
         co_return apply;
     }
-    QCoro::Task<std::optional<QString>> pickImportFile() override { co_return std::nullopt; }
+    std::optional<QString> chosenFile;
+    QCoro::Task<std::optional<QString>> pickImportFile() override { co_return std::optional<QString>(chosenFile); }
 };
 
 struct Fixture
@@ -174,12 +176,35 @@ private slots:
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("12,50"));
         saveTestShot(&f.window, QStringLiteral("label_price_override"));
+        // A text that is no price, or reads two ways, stays in the open
+        // dialog, which says why.
+        auto *problem = overlay->findChild<DsText *>(QStringLiteral("priceOverrideProblem"));
+        QVERIFY(problem && !problem->isVisible());
         f.type(field->editor(), QStringLiteral("abc"));
         f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
-        QVERIFY(overlay && !overlay->isFinished()); // stays open, no message
-        f.type(field->editor(), QStringLiteral("1.234,50"));
+        QVERIFY(overlay && !overlay->isFinished());
+        QTRY_VERIFY(problem->isVisible());
+        QVERIFY2(problem->text().contains(QString::fromUtf8("nije cijena")), qPrintable(problem->text()));
+        f.type(field->editor(), QStringLiteral("1.234"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
+        QVERIFY(overlay && !overlay->isFinished());
+        QVERIFY2(problem->text().contains(QString::fromUtf8("na dva načina (1.234,00 ili 1,234)")), qPrintable(problem->text()));
+        saveTestShot(&f.window, QStringLiteral("label_price_override_two_ways"));
+        QVERIFY(f.state.priceOverrides().isEmpty());
+        // A point before two digits is the decimal point.
+        f.type(field->editor(), QStringLiteral("12.50"));
         f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
         await(std::move(running));
+        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12.5);
+        QCOMPARE(f.state.pages().first().first()->mpc, 12.5);
+        QCOMPARE(f.state._previewPageCard(0).formatPrice(f.state.pages().first().first()->columnText(u"mpc")),
+                 QStringLiteral("12,50 EUR"));
+
+        auto grouped = f.state._showPriceOverrideDialog(f.state.items().first());
+        overlay = neuCurrentDialog();
+        f.type(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), QStringLiteral("1.234,50"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
+        await(std::move(grouped));
         QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 1234.5);
 
         // "Makni prepisivanje cijene" removes it; a press outside cancels.
@@ -247,6 +272,42 @@ private slots:
         await(std::move(running));
         QCOMPARE(f.state.selectedImportIds().toList(), QStringList{rows[5].importId});
         QCOMPARE(f.env.prefs->getStringList(LabelPreviewScreenState::kImportSelectedKey), QStringList{rows[5].importId});
+    }
+
+    // A shop's export with grouped prices: every price reads, and a price
+    // that is no number is named and counted in the dialog before anything
+    // is applied.
+    void importDialogNamesRowsLeftOut()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("cjenik.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringEncoder("windows-1250")(QString::fromUtf8(
+            "ŠIFRA;NAZIV ROBE USLUGE;JMJ;CIJENA S PDV-OM\r\n"
+            "K1;Kabel PP-Y 3x1,5;m;1.457,10\r\nK2;Utičnica šuko;kom;12,50\r\nK3;Razvodna kutija;kom;n/a\r\n"
+            "K4;Žarulja;kom;2.100,00\r\n")));
+        file.close();
+        f.ui.chosenFile = path;
+        auto running = f.state._showImportSelectionDialog();
+        LabelImportDialog *dialog = currentLabelImportDialog();
+        QVERIFY(dialog);
+        QApplication::processEvents();
+        QVERIFY(!dialog->skippedLine()->isVisible());
+        f.click(dialog->importButton());
+        QTRY_COMPARE(dialog->model()->rowCount(), 3);
+        QTRY_VERIFY(dialog->skippedLine()->isVisible());
+        QCOMPARE(dialog->skippedLine()->text(), QString::fromUtf8("Preskočeno redaka: 1 (Cijena nije broj; redak 4)."));
+        QCOMPARE(dialog->model()->index(0).data(LabelImportRowsModel::SubtitleRole).toString(),
+                 QString::fromUtf8("JMJ: m  |  MPC: 1.457,10 €"));
+        saveTestShot(&f.window, QStringLiteral("label_import_dialog_skipped"));
+        f.click(dialog->applyButton());
+        await(std::move(running));
+        QList<double> prices;
+        for (const LabelItem &i : f.state.importedItems())
+            prices << i.mpc;
+        QCOMPARE(prices, (QList<double>{1457.1, 12.5, 2100}));
     }
 
     void importDialogWithoutRows()

@@ -318,9 +318,12 @@ private slots:
         QTest::newRow("quantity with euro") << QString::fromUtf8("1,5 €") << "1.5";
         QTest::newRow("blank") << "  " << "-";
         QTest::newRow("letters") << "abc" << "-";
-        QTest::newRow("point is grouping") << "12.5" << "125";
-        // Only the plain space goes: a no-break space inside makes it unreadable.
-        QTest::newRow("no-break space inside") << QString::fromUtf8("1\u00a0234") << "-";
+        // A point before one or two digits is the decimal point; before three
+        // it groups, as the cells write their numbers.
+        QTest::newRow("point before one digit") << "12.5" << "12.5";
+        QTest::newRow("point before two digits") << "12.50" << "12.5";
+        QTest::newRow("point before three digits groups") << "1.234" << "1234";
+        QTest::newRow("no-break space inside") << QString::fromUtf8("1\u00a0234") << "1234";
         QTest::newRow("not a number word") << "nan" << "-";
     }
     void tryParseHr()

@@ -29,28 +29,8 @@ QString isoDate(const QDate &d) { return QStringLiteral("%1").arg(d.year(), 4, 1
 // The text form of any cell as the loose readers take it.
 QString textOf(const XlsxCell &cell) { return cell.toString(); }
 
-double parseDoubleLoose(QString t)
-{
-    t = tesmor::trim(t);
-    if (t.isEmpty())
-        return 0;
-    t.remove(QChar(0x00A0));
-    t.remove(u' ');
-    t.remove(QStringLiteral("€"));
-    const bool comma = t.contains(u',');
-    const bool point = t.contains(u'.');
-    if (comma && point) {
-        if (t.lastIndexOf(u'.') < t.lastIndexOf(u',')) {
-            t.remove(u'.');
-            t.replace(u',', u'.');
-        } else {
-            t.remove(u',');
-        }
-    } else if (comma) {
-        t.replace(u',', u'.');
-    }
-    return tesmor::parseDecimal(t).value_or(0.0);
-}
+// A text amount that does not read counts as 0, as a blank one does.
+double parseDoubleLoose(const QString &t) { return tesmor::parseLooseNumber(t).value_or(0.0); }
 
 qint64 roundOrZero(double v) { return tesmor::roundHalfAway(v).value_or(0); }
 
