@@ -47,7 +47,7 @@ public:
 
     // ServisFormUi
     void showSnack(const QString &message, ServisSnack kind) override;
-    QCoro::Task<bool> askForFolder() override;
+    QCoro::Task<bool> askForFolder(QString missingFolder) override;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -57,7 +57,6 @@ private:
     void rebuild();
     void arrange();
     QCoro::Task<void> pickDate(bool purchase);
-    void placeSaveButton(bool busy);
 
     ServisFormState *m_state;
     QHash<QString, NeuField *> m_fields;

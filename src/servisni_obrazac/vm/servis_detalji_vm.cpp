@@ -1,5 +1,6 @@
 #include "servisni_obrazac/vm/servis_detalji_vm.h"
 
+#include "core/files/file_location_text.h"
 #include "core/preferences.h"
 #include "servisni_obrazac/data/servis_api.h"
 #include "servisni_obrazac/utils/servis_pdf_names.h"
@@ -33,6 +34,11 @@ void ServisDetaljiVM::openPdf()
     if (!m_record)
         return;
     const QString path = tesmor::trim(m_record->pdfRelPath.value_or(QString()));
-    if (!servis::openStoredPdf(path, m_prefs.getString(servis::kFolderKey).value_or(QString()), m_opener) && m_snack)
+    const servis::PdfOpening opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
+    if (!m_snack || opening == servis::PdfOpening::opened)
+        return;
+    if (opening == servis::PdfOpening::notShown)
+        m_snack(whereFileIsText(path), ServisSnack::warning);
+    else
         m_snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);
 }

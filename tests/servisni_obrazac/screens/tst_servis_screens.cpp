@@ -52,9 +52,13 @@ struct Server
     std::mutex m;
     Json list = Json{{"ok", true}, {"data", {{"rows", Json::array()}}}};
     Json one = Json{{"ok", true}, {"data", Json::object()}};
+    // Creations wait here while it is closed.
+    Latch createGate = server.latch();
     Server()
     {
-        server.post("/public/servis_forms/create.php", [](const httplib::Request &, httplib::Response &res) {
+        createGate.open();
+        server.post("/public/servis_forms/create.php", [this](const httplib::Request &, httplib::Response &res) {
+            createGate.wait();
             TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 41}}}});
         });
         for (const char *path : {"/public/servis_forms/update_pdf_meta.php", "/public/logs/create.php"})
@@ -119,12 +123,20 @@ private slots:
         QCOMPARE(screen.damageChips().at(0)->params().icon, QStringLiteral("check"));
         saveTestShot(&screen, QStringLiteral("servis_form_1240"));
 
+        // While it saves the button turns its ring beside "Spremam PDF…".
+        s.createGate.close();
         click(screen.saveButton());
+        QTRY_COMPARE(s.createGate.held(), 1);
+        QVERIFY(screen.saveButton()->isBusy());
+        QCOMPARE(screen.saveButton()->shownLabel(), QStringLiteral("Spremam PDF…"));
+        saveTestShot(screen.saveButton(), QStringLiteral("servis_form_busy_button"));
+        s.createGate.open();
         const QString name = QStringLiteral("servis_uređaja_AnaKos_%1.pdf")
                                  .arg(QDate::currentDate().toString(QStringLiteral("ddMMyyyy")));
         QTRY_COMPARE(opened, QStringList{QDir(pdfDir.path()).filePath(name)});
         QTRY_VERIFY(!screen.state()->busy());
-        QCOMPARE(screen.saveButton()->params().label, QStringLiteral("Generiraj i spremi PDF"));
+        QVERIFY(!screen.saveButton()->isBusy());
+        QCOMPARE(screen.saveButton()->shownLabel(), QStringLiteral("Generiraj i spremi PDF"));
         QCOMPARE(env.prefs->getString(keys::prodajnoMjesto), std::optional<QString>(QStringLiteral("Poslovnica Centar")));
 
         // Narrow: one column, paired fields stacked.
