@@ -7,7 +7,9 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_switch.h"
+#include "app/widgets/tesmor_empty_state.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -24,8 +26,10 @@
 #include "support/widgets/user_input.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <mutex>
 
 using namespace servis;
@@ -197,6 +201,37 @@ private slots:
         QCOMPARE(screen.contentIndex(), 3);
         QCOMPARE(s.server.requestCount(), size_t(0));
         saveTestShot(&screen, QStringLiteral("servis_list_no_user_700"));
+    }
+
+    // The empty list's panel is as wide as its texts want (at most 520 px),
+    // so neither its title nor its hint is cut.
+    void emptyListPanelShowsItsTexts()
+    {
+        Server s;
+        TestEnv env;
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        PregledServisDokumenataScreen screen(api, *env.prefs, logger);
+        screen.resize(1600, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.contentIndex(), 1);
+        QTRY_VERIFY(viewSettled(&screen));
+        const auto panels = screen.findChildren<TesmorEmptyState *>();
+        const auto shown = std::find_if(panels.begin(), panels.end(), [](QWidget *w) { return w->isVisible(); });
+        QVERIFY(shown != panels.end());
+        const auto *face = (*shown)->findChild<NeuSurface *>();
+        QVERIFY(face);
+        QVERIFY(face->width() <= 520 + 2 * face->shadowExtent());
+        for (QLabel *text : (*shown)->findChildren<QLabel *>()) {
+            // One line each at this width, the whole text in view.
+            QVERIFY2(text->width() >= text->fontMetrics().horizontalAdvance(text->text()),
+                     qPrintable(text->text() + QStringLiteral(": ") + QString::number(text->width())));
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        }
+        saveTestShot(&screen, QStringLiteral("servis_list_empty_1600"));
     }
 
     void detailsDashRules()
