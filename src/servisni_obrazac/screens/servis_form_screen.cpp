@@ -61,7 +61,7 @@ QWidget *section(const QString &title, QWidget *body)
 } // namespace
 
 ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger,
-                                   FolderChooser chooser, FileOpener opener, QWidget *parent)
+                                   FolderChooser chooser, DesktopOpener::Open opener, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ServisFormScreen"));
@@ -73,7 +73,7 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
         };
     }
     if (!opener)
-        opener = openWithDefaultApp;
+        opener = DesktopOpener().asOpen();
     m_state = new ServisFormState({api, prefs, &logger, std::move(chooser), std::move(opener), {}}, this, this);
 
     auto field = [this, self](const QString &key, const QString &label, const QString &icon, int lines = 1,

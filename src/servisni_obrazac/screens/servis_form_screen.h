@@ -1,4 +1,5 @@
 #pragma once
+#include "core/files/desktop_opener.h"
 #include "core/files/folder_resolver.h"
 #include "servisni_obrazac/vm/servis_form_state.h"
 
@@ -31,7 +32,7 @@ public:
     // Without a chooser or an opener the platform's folder dialog and
     // default application are used.
     ServisFormScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger, FolderChooser chooser = {},
-                     FileOpener opener = {}, QWidget *parent = nullptr);
+                     DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
     ~ServisFormScreen() override;
 
     ServisFormState *state() const { return m_state; }

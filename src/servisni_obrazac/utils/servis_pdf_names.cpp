@@ -158,12 +158,15 @@ std::optional<QString> pdfInsideFolder(const QString &path, const QStringList &f
     return std::nullopt;
 }
 
-PdfOpening openStoredPdf(const QString &path, const QStringList &folders, const FileOpener &opener)
+QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, DesktopOpener::Open opener)
 {
     const auto file = pdfInsideFolder(path, folders);
     if (!file)
-        return PdfOpening::notFound;
-    return opener && opener(*file) ? PdfOpening::opened : PdfOpening::notShown;
+        co_return PdfOpening::notFound;
+    bool shown = false;
+    if (opener)
+        shown = co_await opener(*file);
+    co_return shown ? PdfOpening::opened : PdfOpening::notShown;
 }
 
 PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QStringList &folders)

@@ -2,7 +2,9 @@
 // Where the intake PDF goes and what it is called: the preferences that
 // decide it, the file-name rule, the settings screen's preview, and the
 // check that a stored PDF path lies inside the configured folder.
-#include "core/files/folder_resolver.h"
+#include "core/files/desktop_opener.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QDate>
 #include <QString>
@@ -81,8 +83,9 @@ enum class PdfOpening
     notShown, // it is there, but no viewer took it
     notFound, // missing, or outside the folders (the caller says "PDF nije pronađen")
 };
-// Opens a stored PDF through `opener` only when pdfInsideFolder allows it.
-PdfOpening openStoredPdf(const QString &path, const QStringList &folders, const FileOpener &opener);
+// Opens a stored PDF through `opener` (which answers whether a viewer took
+// it) only when pdfInsideFolder allows it.
+QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, DesktopOpener::Open opener);
 
 // What became of a deleted form's PDF.
 enum class PdfDeletion

@@ -13,7 +13,7 @@
 
 #include <QPointer>
 
-PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, FileOpener opener,
+PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, DesktopOpener::Open opener,
                                    PregledServisaUi *ui, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_logger(logger), m_opener(std::move(opener)),
       m_ui(ui)
@@ -152,10 +152,15 @@ QCoro::Task<void> PregledServisaVM::openDetails(ServisForm row)
     co_await fetch();
 }
 
-void PregledServisaVM::openPdf(const ServisForm &row)
+QCoro::Task<void> PregledServisaVM::openPdf(ServisForm row)
 {
+    QPointer<PregledServisaVM> self(this);
     const QString path = tesmor::trim(row.pdfRelPath.value_or(QString()));
-    switch (servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener)) {
+    QCoro::Task<servis::PdfOpening> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
+    const servis::PdfOpening opened = co_await std::move(opening);
+    if (!self)
+        co_return;
+    switch (opened) {
     case servis::PdfOpening::opened: break;
     case servis::PdfOpening::notShown: snack(whereFileIsText(path), ServisSnack::warning); break;
     case servis::PdfOpening::notFound: snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error); break;

@@ -6,7 +6,9 @@
 #include "servisni_obrazac/utils/servis_pdf_names.h"
 #include "utils/text_utils.h"
 
-ServisDetaljiVM::ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, FileOpener opener,
+#include <QPointer>
+
+ServisDetaljiVM::ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, DesktopOpener::Open opener,
                                  Snack snack, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_userId(userId), m_formId(formId),
       m_opener(std::move(opener)), m_snack(std::move(snack))
@@ -29,15 +31,17 @@ QCoro::Task<void> ServisDetaljiVM::fetch()
     co_await op;
 }
 
-void ServisDetaljiVM::openPdf()
+QCoro::Task<void> ServisDetaljiVM::openPdf()
 {
     if (!m_record)
-        return;
+        co_return;
+    QPointer<ServisDetaljiVM> self(this);
     const QString path = tesmor::trim(m_record->pdfRelPath.value_or(QString()));
-    const servis::PdfOpening opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
-    if (!m_snack || opening == servis::PdfOpening::opened)
-        return;
-    if (opening == servis::PdfOpening::notShown)
+    QCoro::Task<servis::PdfOpening> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
+    const servis::PdfOpening opened = co_await std::move(opening);
+    if (!self || !m_snack || opened == servis::PdfOpening::opened)
+        co_return;
+    if (opened == servis::PdfOpening::notShown)
         m_snack(whereFileIsText(path), ServisSnack::warning);
     else
         m_snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);

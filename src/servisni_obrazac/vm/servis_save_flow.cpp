@@ -109,7 +109,10 @@ QCoro::Task<ServisSaveEnd> runServisSave(ServisFormServices services, QVariantMa
 
     end.kind = ServisSaveEnd::Kind::notShown;
     try {
-        if (services.opener && services.opener(end.path))
+        bool shown = false;
+        if (services.opener)
+            shown = co_await services.opener(end.path);
+        if (shown)
             end.kind = ServisSaveEnd::Kind::opened;
     } catch (...) {
         tesmor::logCaught("servis open PDF");

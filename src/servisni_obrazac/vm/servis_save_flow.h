@@ -3,6 +3,7 @@
 // needs, so a save still running when its form has closed runs to its end:
 // the form stored, its PDF built and written, the audit line, the PDF's data
 // on the server, opening it.
+#include "core/files/desktop_opener.h"
 #include "core/files/folder_resolver.h"
 #include "core/fonts/fonts.h"
 
@@ -23,7 +24,7 @@ struct ServisFormServices
     Preferences &prefs;
     UserActivityLogger *logger = nullptr; // none: nothing is logged
     FolderChooser chooser;
-    FileOpener opener;
+    DesktopOpener::Open opener; // answers whether a viewer took the file
     tesmor::DocumentFaces faces = {};
 };
 

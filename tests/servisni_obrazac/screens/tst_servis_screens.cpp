@@ -103,9 +103,9 @@ private slots:
         ServisApi api(*client);
         UserActivityLogger logger(*client, *env.prefs);
         QStringList opened;
-        ServisFormScreen screen(api, *env.prefs, logger, {}, [&opened](const QString &p) {
+        ServisFormScreen screen(api, *env.prefs, logger, {}, [&opened](QString p) -> QCoro::Task<bool> {
             opened << p;
-            return true;
+            co_return true;
         });
         screen.resize(1240, 900);
         screen.show();
@@ -173,7 +173,7 @@ private slots:
             auto client = env.client(s.server.baseUrl());
             ServisApi api(*client);
             UserActivityLogger logger(*client, *env.prefs);
-            PregledServisDokumenataScreen screen(api, *env.prefs, logger, [](const QString &) { return true; });
+            PregledServisDokumenataScreen screen(api, *env.prefs, logger, [](QString) -> QCoro::Task<bool> { co_return true; });
             screen.resize(1200, 800);
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -249,7 +249,7 @@ private slots:
         TestEnv env;
         auto client = env.client(s.server.baseUrl());
         ServisApi api(*client);
-        ServisDokumentDetaljiScreen screen(api, *env.prefs, 7, 5, [](const QString &) { return true; });
+        ServisDokumentDetaljiScreen screen(api, *env.prefs, 7, 5, [](QString) -> QCoro::Task<bool> { co_return true; });
         screen.resize(900, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

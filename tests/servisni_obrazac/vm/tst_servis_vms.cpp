@@ -129,11 +129,11 @@ struct Opened
 {
     std::shared_ptr<QStringList> paths = std::make_shared<QStringList>();
     std::shared_ptr<bool> shows = std::make_shared<bool>(true); // false: no viewer takes a file
-    FileOpener fn() const
+    DesktopOpener::Open fn() const
     {
-        return [p = paths, shows = shows](const QString &path) {
+        return [p = paths, shows = shows](QString path) -> QCoro::Task<bool> {
             *p << path;
-            return *shows;
+            co_return *shows;
         };
     }
 };
@@ -541,8 +541,8 @@ private slots:
         touch(outside);
         auto list = f.list();
         await(list->start());
-        list->openPdf(row(1, QStringLiteral(" ") + inside + QStringLiteral(" ")));
-        list->openPdf(row(2, outside));
+        await(list->openPdf(row(1, QStringLiteral(" ") + inside + QStringLiteral(" "))));
+        await(list->openPdf(row(2, outside)));
         QCOMPARE(*f.opened.paths, QStringList{inside});
         QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("PDF nije pronađen: ") + outside});
 
@@ -564,7 +564,7 @@ private slots:
         await(details.fetch());
         QCOMPARE(details.record()->id, qint64(5));
         QCOMPARE(detailSnacks, QStringList{QStringLiteral("Ne mogu dohvatiti detalje: Exception: Neispravan odgovor API-a (data)")});
-        details.openPdf();
+        await(details.openPdf());
         QCOMPARE(f.opened.paths->last(), inside);
     }
 
@@ -589,10 +589,10 @@ private slots:
 
         auto list = f.list();
         await(list->start());
-        list->openPdf(row(1, written));
+        await(list->openPdf(row(1, written)));
         QCOMPARE(*f.opened.paths, QStringList{written});
         *f.opened.shows = false;
-        list->openPdf(row(1, written));
+        await(list->openPdf(row(1, written)));
         QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Datoteka nije otvorena. Nalazi se ovdje: ") + written});
 
         f.fs.getAnswer = Json{{"ok", true}, {"data", rowJson(row(1, written))}};
@@ -600,7 +600,7 @@ private slots:
         ServisDetaljiVM details(f.api, *f.env.prefs, 7, 1, f.opened.fn(),
                                 [&](const QString &m, ServisSnack) { detailSnacks << m; });
         await(details.fetch());
-        details.openPdf();
+        await(details.openPdf());
         QCOMPARE(detailSnacks, QStringList{QStringLiteral("Datoteka nije otvorena. Nalazi se ovdje: ") + written});
 
         f.ui.snacks.clear();
