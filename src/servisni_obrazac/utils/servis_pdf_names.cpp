@@ -131,6 +131,8 @@ bool rememberPdfFolder(Preferences &prefs, const QString &folder)
 bool setPdfFolder(Preferences &prefs, const QString &folder)
 {
     const QString previous = prefs.getString(kFolderKey).value_or(QString());
+    if (tesmor::isBlank(previous))
+        return prefs.setString(kFolderKey, folder);
     return prefs.setAll({usedFoldersEntry(withUsedFolder(prefs, previous)), Preferences::Entry::text(kFolderKey, folder)});
 }
 
