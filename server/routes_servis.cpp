@@ -110,6 +110,76 @@ std::optional<std::pair<Json, long long>> ownBody(ServerContext &ctx, const http
 
 std::optional<long long> formIdOf(const Json &body) { return wholeIn(body.value("id", Json()), 1, 1'000'000'000'000LL); }
 
+// `text` with its capitals made small: ASCII, Latin-1 and Latin Extended-A
+// (so Č Ć Đ Š Ž as č ć đ š ž) and the digraphs DŽ Dž LJ Lj NJ Nj. SQLite's
+// LIKE folds ASCII only, so "čačić" would miss "Čačić". Bytes that are not
+// UTF-8 are kept as they are.
+std::string foldedForServisSearch(const std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    auto put = [&out](char32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+            ++i;
+            continue;
+        }
+        // Only two-byte sequences hold letters that fold here; the rest is copied.
+        if ((b & 0xE0) != 0xC0 || i + 1 >= text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        char32_t c = char32_t(b & 0x1F) << 6 | char32_t(static_cast<unsigned char>(text[i + 1]) & 0x3F);
+        i += 2;
+        if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c += 0x20;
+        else if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+            c |= 1;
+        else if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            c += c % 2; // odd capitals, each followed by its small letter
+        else if (c == 0x178)
+            c = 0xFF;
+        else if (c == 0x1C4 || c == 0x1C5)
+            c = 0x1C6;
+        else if (c == 0x1C7 || c == 0x1C8)
+            c = 0x1C9;
+        else if (c == 0x1CA || c == 0x1CB)
+            c = 0x1CC;
+        put(c);
+    }
+    return out;
+}
+
+// Whether a form's customer, phone, serial number or device holds `needle`
+// (already folded), whatever the case of either.
+bool servisFormMatches(const Db::Row &row, const std::string &needle)
+{
+    auto field = [&row](const char *key) {
+        const auto it = row.find(key);
+        return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    const std::string ime = field("ime"), prezime = field("prezime");
+    for (const std::string &hay : {ime + ' ' + prezime, prezime + ' ' + ime, field("msisdn"), field("serijski_broj"),
+                                   field("proizvodjac") + ' ' + field("model")})
+        if (foldedForServisSearch(hay).find(needle) != std::string::npos)
+            return true;
+    return false;
+}
+
 // A change of one of the user's own forms: "ok" false (a refusal the client
 // reads) when no form of theirs had that id.
 void answerOneChanged(httplib::Response &res, std::optional<long long> id, int changed)
@@ -158,20 +228,23 @@ TESMOR_ROUTES(servis)
             args.push_back(d);
         }
         const std::string q = param(req, "q");
-        if (!q.empty()) {
-            sql += " AND (ime || ' ' || prezime LIKE ? ESCAPE '\\' OR prezime || ' ' || ime LIKE ? ESCAPE '\\'"
-                   " OR msisdn LIKE ? ESCAPE '\\' OR serijski_broj LIKE ? ESCAPE '\\'"
-                   " OR proizvodjac || ' ' || model LIKE ? ESCAPE '\\')";
-            const std::string like = "%" + likeEscaped(q) + "%";
-            for (int i = 0; i < 5; ++i)
-                args.push_back(like);
-        }
         const long long limit = wholeIn(param(req, "limit", "250"), 1, 250).value_or(250);
-        sql += " ORDER BY datum_predaje DESC, id DESC LIMIT ?";
-        args.push_back(limit);
+        sql += " ORDER BY datum_predaje DESC, id DESC";
+        // A search is matched here, letter case folded beyond ASCII, so the
+        // limit applies to the matches.
+        if (q.empty()) {
+            sql += " LIMIT ?";
+            args.push_back(limit);
+        }
+        const std::string needle = foldedForServisSearch(q);
         Json rows = Json::array();
-        for (auto &row : ctx.db.query(sql, args))
+        for (auto &row : ctx.db.query(sql, args)) {
+            if (!q.empty() && !servisFormMatches(row, needle))
+                continue;
             rows.push_back(formOf(std::move(row)));
+            if (static_cast<long long>(rows.size()) >= limit)
+                break;
+        }
         sendOk(res, Json{{"rows", std::move(rows)}});
     });
 

@@ -90,6 +90,9 @@ private slots:
         const qint64 bozo = await(api.createServisForm(
             sample(QStringLiteral("Božo"), QStringLiteral("Radionica"), day.addDays(2)).toCreateBody(me)));
         QVERIFY(ana > 0 && bozo > ana);
+        ServisForm durda = sample(QStringLiteral("Đurđa"), QStringLiteral("Radionica"), day.addDays(-30));
+        durda.prezime = QStringLiteral("Čačić");
+        QVERIFY(await(api.createServisForm(durda.toCreateBody(me))) > bozo);
 
         // Every field comes back as it was sent.
         const ServisForm got = await(api.fetchServisForm(ana, me));
@@ -112,11 +115,18 @@ private slots:
             {QStringLiteral("SER-Božo"), {}, {}, {QStringLiteral("Božo")}},
             {QStringLiteral("Alati Jug M 3+1"), {}, {}, {QStringLiteral("Ana")}},
             {QStringLiteral("100%"), {}, {}, {}}, // the fault text is not searched; % is no wildcard
+            // Letter case is ignored for Croatian letters too, either way round.
+            {QStringLiteral("ANA KOVAČIĆ"), {}, {}, {QStringLiteral("Ana")}},
+            {QStringLiteral("ser-BOŽO"), {}, {}, {QStringLiteral("Božo")}},
+            {QStringLiteral("čačić"), {}, {}, {QStringLiteral("Đurđa")}},
+            {QStringLiteral("ĐURĐA"), {}, {}, {QStringLiteral("Đurđa")}},
             {QString(), day.addDays(1), day.addDays(2), {QStringLiteral("Božo")}},
             {QString(), day, day, {QStringLiteral("Ana")}},
         };
-        for (const Search &s : searches)
-            QCOMPARE(names(await(api.listServisForms(s.from, s.q, s.to, me))), s.names);
+        for (const Search &s : searches) {
+            const QStringList found = names(await(api.listServisForms(s.from, s.q, s.to, me)));
+            QVERIFY2(found == s.names, qPrintable(s.q + QStringLiteral(": ") + found.join(u',')));
+        }
 
         // The PDF's data is kept.
         await(api.updateServisPdfMeta(ana, QStringLiteral("a.pdf"), QDateTime(day, QTime(9, 0)),
@@ -139,6 +149,9 @@ private slots:
         const std::string path = "/public/servis_forms/list.php?user_id=" + std::to_string(id);
         QCOMPARE(answerOf(http->Get(path + "&limit=2")).body["data"]["rows"].size(), size_t(2));
         QCOMPARE(answerOf(http->Get(path + "&limit=0")).body["data"]["rows"].size(), size_t(4));
+        // A search's limit counts its matches (three demo forms name "Alati").
+        QCOMPARE(answerOf(http->Get(path + "&q=ALATI")).body["data"]["rows"].size(), size_t(3));
+        QCOMPARE(answerOf(http->Get(path + "&q=ALATI&limit=2")).body["data"]["rows"].size(), size_t(2));
         QCOMPARE(answerOf(http->Get(path + "&from=5.3.2025")).status, 400);
     }
 

@@ -10,11 +10,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace tesmor::ui;
 using tesmor::withAlpha;
 
 namespace {
+// The widest the panel's texts run (the panel's 520 less its padding).
+constexpr int kPanelTextWidth = 520 - 2 * 22;
+
 class Text : public QLabel
 {
 public:
@@ -25,6 +29,15 @@ public:
         setWordWrap(true);
         Q_UNUSED(lh);
         recolour();
+    }
+    // As wide as the text on one line, up to the panel's text width: a
+    // word-wrapped label's own hint is a narrow guess that squeezed the
+    // panel and cut its lines.
+    QSize sizeHint() const override
+    {
+        const int oneLine = fontMetrics().horizontalAdvance(text()) + 2;
+        const int w = std::min(oneLine, kPanelTextWidth);
+        return QSize(w, heightForWidth(w));
     }
     void recolour()
     {

@@ -3,6 +3,7 @@
 #include <QCoro/QCoroProcess>
 #include <QDeadlineTimer>
 #include <QProcess>
+#include <QStandardPaths>
 
 DesktopOpener::DesktopOpener(QString program, std::chrono::milliseconds patience)
     : m_program(std::move(program)), m_patience(patience)
@@ -12,6 +13,10 @@ DesktopOpener::DesktopOpener(QString program, std::chrono::milliseconds patience
 QCoro::Task<bool> DesktopOpener::open(QString path) const
 {
     const std::chrono::milliseconds patience = m_patience;
+    // A program that is not there never starts, and the start awaiter would
+    // hold the caller for the whole patience waiting for it.
+    if (QStandardPaths::findExecutable(m_program).isEmpty())
+        co_return false;
     // Without a parent: a QProcess destroyed while its program runs kills it,
     // and an opener that outlives our patience must go on showing the file.
     // Nothing else holds it, so it is deleted here or once its program ends.

@@ -219,8 +219,9 @@ QCoro::Task<void> PdfSettingsScreen::_selectFolder()
     const QString folder = chosen ? tesmor::trim(*chosen) : QString();
     if (folder.isEmpty())
         co_return;
-    // Stored at once, even when the page has been closed meanwhile.
-    const bool saved = prefs.setString(kFolderKey, folder);
+    // Stored at once, even when the page has been closed meanwhile; the
+    // folder it replaces stays one whose PDFs the list may open and delete.
+    const bool saved = setPdfFolder(prefs, folder);
     if (!self)
         co_return;
     m_folder = folder;

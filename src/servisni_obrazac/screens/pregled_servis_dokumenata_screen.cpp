@@ -38,9 +38,9 @@ constexpr int kCardsPerStep = 20;
 } // namespace
 
 PregledServisDokumenataScreen::PregledServisDokumenataScreen(ServisApi &api, Preferences &prefs,
-                                                             UserActivityLogger &logger, FileOpener opener,
+                                                             UserActivityLogger &logger, DesktopOpener::Open opener,
                                                              QWidget *parent)
-    : QWidget(parent), m_api(api), m_prefs(prefs), m_opener(opener ? std::move(opener) : FileOpener(openWithDefaultApp))
+    : QWidget(parent), m_api(api), m_prefs(prefs), m_opener(opener ? std::move(opener) : DesktopOpener().asOpen())
 {
     setObjectName(QStringLiteral("PregledServisDokumenataScreen"));
     m_vm = new PregledServisaVM(api, prefs, &logger, m_opener, this, this);
@@ -279,7 +279,7 @@ void PregledServisDokumenataScreen::buildMoreCards()
         };
         a.pdf = [self, row] {
             if (self)
-                self->m_vm->openPdf(row);
+                tesmor::fireAndForget(self->m_vm->openPdf(row), "service list PDF");
         };
         a.remove = [self, row] {
             if (self)

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/files/folder_resolver.h"
+#include "core/files/desktop_opener.h"
 #include "servisni_obrazac/vm/pregled_servisa_vm.h"
 
 #include <QCoro/QCoroTask>
@@ -28,7 +28,7 @@ class PregledServisDokumenataScreen : public QWidget, public PregledServisaUi
 public:
     // Without an opener the system's default application opens PDFs.
     PregledServisDokumenataScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger,
-                                  FileOpener opener = {}, QWidget *parent = nullptr);
+                                  DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
     ~PregledServisDokumenataScreen() override;
 
     PregledServisaVM *vm() const { return m_vm; }
@@ -66,7 +66,7 @@ private:
 
     ServisApi &m_api;
     Preferences &m_prefs;
-    FileOpener m_opener;
+    DesktopOpener::Open m_opener;
     PregledServisaVM *m_vm;
     NeuField *m_search;
     NeuIconAction *m_sort;

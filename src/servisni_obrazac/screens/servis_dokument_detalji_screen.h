@@ -1,5 +1,5 @@
 #pragma once
-#include "core/files/folder_resolver.h"
+#include "core/files/desktop_opener.h"
 
 #include <QWidget>
 
@@ -17,7 +17,7 @@ class ServisDokumentDetaljiScreen : public QWidget
     Q_OBJECT
 public:
     ServisDokumentDetaljiScreen(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId,
-                                FileOpener opener = {}, QWidget *parent = nullptr);
+                                DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
     ~ServisDokumentDetaljiScreen() override;
 
     ServisDetaljiVM *vm() const { return m_vm; }

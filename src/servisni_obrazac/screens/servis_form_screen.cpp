@@ -18,6 +18,7 @@
 #include "servisni_obrazac/widgets/servis_ui.h"
 #include "utils/coro_utils.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -60,7 +61,7 @@ QWidget *section(const QString &title, QWidget *body)
 } // namespace
 
 ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger,
-                                   FolderChooser chooser, FileOpener opener, QWidget *parent)
+                                   FolderChooser chooser, DesktopOpener::Open opener, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ServisFormScreen"));
@@ -72,7 +73,7 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
         };
     }
     if (!opener)
-        opener = openWithDefaultApp;
+        opener = DesktopOpener().asOpen();
     m_state = new ServisFormState({api, prefs, &logger, std::move(chooser), std::move(opener), {}}, this, this);
 
     auto field = [this, self](const QString &key, const QString &label, const QString &icon, int lines = 1,
@@ -204,7 +205,17 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
     m_saveHost = new QWidget;
     auto *sh = new QVBoxLayout(m_saveHost);
     sh->setContentsMargins(0, 0, 0, 0);
-    placeSaveButton(false);
+    NeuPrimaryButton::Params save;
+    save.label = QStringLiteral("Generiraj i spremi PDF");
+    save.icon = QStringLiteral("picture_as_pdf");
+    save.onPressed = [self] {
+        // No field is required: validation always passes.
+        if (self)
+            tesmor::fireAndForget(self->m_state->save(), "service form save");
+    };
+    m_save = new NeuPrimaryButton(save);
+    m_save->setObjectName(QStringLiteral("saveButton"));
+    sh->addWidget(m_save);
 
     m_content = new QWidget;
     m_columns = new QBoxLayout(QBoxLayout::LeftToRight, m_content);
@@ -326,28 +337,9 @@ void ServisFormScreen::rebuild()
             if (self)
                 self->m_state->setJamstvo(on);
         });
-        placeSaveButton(busy);
+        // A turning ring beside "Spremam PDF…"; no input until the save ends.
+        m_save->setBusy(busy, QStringLiteral("Spremam PDF…"));
     }
-}
-
-void ServisFormScreen::placeSaveButton(bool busy)
-{
-    QPointer<ServisFormScreen> self(this);
-    NeuPrimaryButton::Params p;
-    p.label = busy ? QStringLiteral("Spremam PDF…") : QStringLiteral("Generiraj i spremi PDF");
-    p.icon = QStringLiteral("picture_as_pdf");
-    p.loading = busy;
-    if (!busy)
-        p.onPressed = [self] {
-            // No field is required: validation always passes.
-            if (self)
-                tesmor::fireAndForget(self->m_state->save(), "service form save");
-        };
-    if (m_save)
-        m_save->deleteLater();
-    m_save = new NeuPrimaryButton(p);
-    m_save->setObjectName(QStringLiteral("saveButton"));
-    m_saveHost->layout()->addWidget(m_save);
 }
 
 QCoro::Task<void> ServisFormScreen::pickDate(bool purchase)
@@ -371,11 +363,15 @@ void ServisFormScreen::showSnack(const QString &message, ServisSnack kind)
     showNeuSnackBar(this, message, servis_ui::snackType(kind));
 }
 
-QCoro::Task<bool> ServisFormScreen::askForFolder()
+QCoro::Task<bool> ServisFormScreen::askForFolder(QString missingFolder)
 {
+    const bool gone = !missingFolder.isEmpty();
+    const QString title = gone ? QStringLiteral("Folder ne postoji") : QStringLiteral("Folder nije odabran");
+    const QString message =
+        gone ? QStringLiteral("Folder %1 više ne postoji. Molimo odaberite folder za spremanje PDF-a.")
+                   .arg(QDir::toNativeSeparators(missingFolder))
+             : QStringLiteral("Molimo odaberite folder za spremanje PDF-a.");
     const std::optional<bool> answer =
-        co_await showNeuConfirmDialog(this, QStringLiteral("Folder nije odabran"),
-                                      QStringLiteral("Molimo odaberite folder za spremanje PDF-a."),
-                                      QStringLiteral("Odaberi folder"), NeuDialogType::info);
+        co_await showNeuConfirmDialog(this, title, message, QStringLiteral("Odaberi folder"), NeuDialogType::info);
     co_return answer == std::optional<bool>(true);
 }

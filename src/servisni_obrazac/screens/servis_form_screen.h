@@ -1,4 +1,5 @@
 #pragma once
+#include "core/files/desktop_opener.h"
 #include "core/files/folder_resolver.h"
 #include "servisni_obrazac/vm/servis_form_state.h"
 
@@ -31,7 +32,7 @@ public:
     // Without a chooser or an opener the platform's folder dialog and
     // default application are used.
     ServisFormScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger, FolderChooser chooser = {},
-                     FileOpener opener = {}, QWidget *parent = nullptr);
+                     DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
     ~ServisFormScreen() override;
 
     ServisFormState *state() const { return m_state; }
@@ -47,7 +48,7 @@ public:
 
     // ServisFormUi
     void showSnack(const QString &message, ServisSnack kind) override;
-    QCoro::Task<bool> askForFolder() override;
+    QCoro::Task<bool> askForFolder(QString missingFolder) override;
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -57,7 +58,6 @@ private:
     void rebuild();
     void arrange();
     QCoro::Task<void> pickDate(bool purchase);
-    void placeSaveButton(bool busy);
 
     ServisFormState *m_state;
     QHash<QString, NeuField *> m_fields;

@@ -76,33 +76,102 @@ QString fileNamePreview(const NameSettings &settings, const QDate &today)
     return joined(partsOf(settings, kSampleName, kSampleMaker, kSampleModel, kSampleSerial, today), false);
 }
 
-std::optional<QString> pdfInsideFolder(const QString &path, const QString &folder)
+namespace {
+
+constexpr qsizetype kMaxUsedFolders = 200;
+
+QString cleanFolder(const QString &folder)
 {
-    const QString base = tesmor::trim(folder);
+    const QString f = tesmor::trim(folder);
+    return f.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(f).absoluteFilePath());
+}
+
+// The used folders with `folder` added last (an older entry of it dropped),
+// the oldest dropped past the cap.
+QStringList withUsedFolder(const Preferences &prefs, const QString &folder)
+{
+    QStringList used = prefs.getStringList(kUsedFoldersKey).value_or(QStringList());
+    const QString clean = cleanFolder(folder);
+    if (clean.isEmpty())
+        return used;
+    used.removeAll(clean);
+    used << clean;
+    while (used.size() > kMaxUsedFolders)
+        used.removeFirst();
+    return used;
+}
+
+Preferences::Entry usedFoldersEntry(QStringList folders)
+{
+    return Preferences::Entry{kUsedFoldersKey, Preferences::Type::StringList, QVariant(std::move(folders))};
+}
+
+} // namespace
+
+QStringList pdfFolders(const Preferences &prefs)
+{
+    QStringList out;
+    const QString current = tesmor::trim(prefs.getString(kFolderKey).value_or(QString()));
+    if (!current.isEmpty())
+        out << current;
+    for (const QString &f : prefs.getStringList(kUsedFoldersKey).value_or(QStringList()))
+        if (!tesmor::isBlank(f) && !out.contains(f))
+            out << f;
+    return out;
+}
+
+bool rememberPdfFolder(Preferences &prefs, const QString &folder)
+{
+    const QStringList used = withUsedFolder(prefs, folder);
+    if (used == prefs.getStringList(kUsedFoldersKey).value_or(QStringList()))
+        return true;
+    return prefs.setAll({usedFoldersEntry(used)});
+}
+
+bool setPdfFolder(Preferences &prefs, const QString &folder)
+{
+    const QString previous = prefs.getString(kFolderKey).value_or(QString());
+    if (tesmor::isBlank(previous))
+        return prefs.setString(kFolderKey, folder);
+    return prefs.setAll({usedFoldersEntry(withUsedFolder(prefs, previous)), Preferences::Entry::text(kFolderKey, folder)});
+}
+
+std::optional<QString> pdfInsideFolder(const QString &path, const QStringList &folders)
+{
     const QString file = tesmor::trim(path);
-    if (base.isEmpty() || file.isEmpty())
+    if (file.isEmpty())
         return std::nullopt;
-    const QString root = QFileInfo(base).canonicalFilePath();
     const QFileInfo target(QFileInfo(file).canonicalFilePath());
-    if (root.isEmpty() || target.filePath().isEmpty() || !target.isFile())
+    if (target.filePath().isEmpty() || !target.isFile())
         return std::nullopt;
-    const QString inside = QDir(root).relativeFilePath(target.filePath());
-    if (inside.isEmpty() || inside == QStringLiteral("..") || inside.startsWith(QStringLiteral("../")) || QDir::isAbsolutePath(inside))
-        return std::nullopt;
-    return target.filePath();
+    for (const QString &folder : folders) {
+        const QString base = tesmor::trim(folder);
+        if (base.isEmpty())
+            continue;
+        const QString root = QFileInfo(base).canonicalFilePath();
+        if (root.isEmpty() || !QFileInfo(root).isDir())
+            continue;
+        const QString inside = QDir(root).relativeFilePath(target.filePath());
+        if (inside.isEmpty() || inside == QStringLiteral("..") || inside.startsWith(QStringLiteral("../")) ||
+            QDir::isAbsolutePath(inside))
+            continue;
+        return target.filePath();
+    }
+    return std::nullopt;
 }
 
-bool openStoredPdf(const QString &path, const QString &folder, const FileOpener &opener)
+QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, DesktopOpener::Open opener)
 {
-    const auto file = pdfInsideFolder(path, folder);
+    const auto file = pdfInsideFolder(path, folders);
     if (!file)
-        return false;
+        co_return PdfOpening::notFound;
+    bool shown = false;
     if (opener)
-        opener(*file);
-    return true;
+        shown = co_await opener(*file);
+    co_return shown ? PdfOpening::opened : PdfOpening::notShown;
 }
 
-PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QString &folder)
+PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QStringList &folders)
 {
     const QString file = path ? tesmor::trim(*path) : QString();
     if (file.isEmpty())
@@ -110,7 +179,7 @@ PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QString &f
     const QFileInfo info(file);
     if (!info.exists() && !info.isSymLink())
         return PdfDeletion::notFound;
-    const auto inside = pdfInsideFolder(file, folder);
+    const auto inside = pdfInsideFolder(file, folders);
     if (!inside)
         return PdfDeletion::notDeleted;
     return QFile::remove(*inside) ? PdfDeletion::deleted : PdfDeletion::notDeleted;

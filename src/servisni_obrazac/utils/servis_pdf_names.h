@@ -2,7 +2,9 @@
 // Where the intake PDF goes and what it is called: the preferences that
 // decide it, the file-name rule, the settings screen's preview, and the
 // check that a stored PDF path lies inside the configured folder.
-#include "core/files/folder_resolver.h"
+#include "core/files/desktop_opener.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QDate>
 #include <QString>
@@ -57,15 +59,33 @@ inline const QString kSampleMaker = QStringLiteral("Proizvodjac");
 inline const QString kSampleModel = QStringLiteral("ModelX1");
 inline const QString kSampleSerial = QStringLiteral("123456");
 
-// A stored PDF path the program may open or delete: with links and ".."
-// resolved, a regular file inside `folder` (itself resolved). Nothing when
-// the folder is blank, the file is missing, or it lies elsewhere.
-std::optional<QString> pdfInsideFolder(const QString &path, const QString &folder);
+// The folders whose PDFs the list and the details may open and delete: the
+// configured one, and every folder a service PDF was written into or that was
+// configured before it, so changing the folder does not orphan older PDFs.
+inline const QString kUsedFoldersKey = QStringLiteral("pdfFoldersUsed");
+QStringList pdfFolders(const Preferences &prefs);
+// Keeps `folder` (made absolute and clean; a blank one is ignored) among
+// those folders; false when the preference could not be written.
+bool rememberPdfFolder(Preferences &prefs, const QString &folder);
+// Makes `folder` the configured one, keeping the folder it replaces among
+// the used ones, in one write; false when the write failed and nothing changed.
+bool setPdfFolder(Preferences &prefs, const QString &folder);
 
-// Opens a stored PDF through `opener` only when pdfInsideFolder allows it;
-// false when it was not opened for that reason (the caller then says "PDF
-// nije pronađen"). What the opener answers is not examined.
-bool openStoredPdf(const QString &path, const QString &folder, const FileOpener &opener);
+// A stored PDF path the program may open or delete: with links and ".."
+// resolved, a regular file inside one of `folders` (each resolved). Nothing
+// when no folder is set, the file is missing, or it lies elsewhere.
+std::optional<QString> pdfInsideFolder(const QString &path, const QStringList &folders);
+
+// What became of opening a stored PDF.
+enum class PdfOpening
+{
+    opened,   // a viewer took it
+    notShown, // it is there, but no viewer took it
+    notFound, // missing, or outside the folders (the caller says "PDF nije pronađen")
+};
+// Opens a stored PDF through `opener` (which answers whether a viewer took
+// it) only when pdfInsideFolder allows it.
+QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, DesktopOpener::Open opener);
 
 // What became of a deleted form's PDF.
 enum class PdfDeletion
@@ -73,8 +93,8 @@ enum class PdfDeletion
     noPath,     // the form named no PDF
     deleted,    // the file is gone
     notFound,   // nothing stood at the path
-    notDeleted, // it stands outside the folder, or could not be deleted
+    notDeleted, // it stands outside the folders, or could not be deleted
 };
-PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QString &folder);
+PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QStringList &folders);
 
 } // namespace servis

@@ -1,6 +1,7 @@
 #include "servisni_obrazac/vm/pregled_servisa_vm.h"
 
 #include "core/api/api_exception.h"
+#include "core/files/file_location_text.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "servisni_obrazac/data/servis_api.h"
@@ -12,7 +13,7 @@
 
 #include <QPointer>
 
-PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, FileOpener opener,
+PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, DesktopOpener::Open opener,
                                    PregledServisaUi *ui, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_logger(logger), m_opener(std::move(opener)),
       m_ui(ui)
@@ -27,15 +28,13 @@ void PregledServisaVM::snack(const QString &message, ServisSnack kind)
 
 QCoro::Task<void> PregledServisaVM::start()
 {
-    QPointer<PregledServisaVM> self(this);
     m_userId = m_prefs.getInt(QStringLiteral("user_id")).value_or(0);
-    if (m_logger) {
-        co_await m_logger->access(kModule, QStringLiteral("Otvoren ekran PregledServisDokumenataScreen"));
-        if (!self || isDisposed())
-            co_return;
-    }
-    // The spinner stays until the first fetch has decided what to show.
+    // The list first: the audit entry may wait behind a queue of older ones
+    // and is nobody's reason to keep the spinner turning.
     m_started = true;
+    if (m_logger)
+        tesmor::fireAndForget(m_logger->access(kModule, QStringLiteral("Otvoren ekran PregledServisDokumenataScreen")),
+                              "service list opened");
     co_await fetch();
 }
 
@@ -153,12 +152,19 @@ QCoro::Task<void> PregledServisaVM::openDetails(ServisForm row)
     co_await fetch();
 }
 
-void PregledServisaVM::openPdf(const ServisForm &row)
+QCoro::Task<void> PregledServisaVM::openPdf(ServisForm row)
 {
+    QPointer<PregledServisaVM> self(this);
     const QString path = tesmor::trim(row.pdfRelPath.value_or(QString()));
-    const QString folder = m_prefs.getString(servis::kFolderKey).value_or(QString());
-    if (!servis::openStoredPdf(path, folder, m_opener))
-        snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);
+    QCoro::Task<servis::PdfOpening> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
+    const servis::PdfOpening opened = co_await std::move(opening);
+    if (!self)
+        co_return;
+    switch (opened) {
+    case servis::PdfOpening::opened: break;
+    case servis::PdfOpening::notShown: snack(whereFileIsText(path), ServisSnack::warning); break;
+    case servis::PdfOpening::notFound: snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error); break;
+    }
 }
 
 QCoro::Task<void> PregledServisaVM::deleteRow(ServisForm row)
@@ -195,8 +201,7 @@ QCoro::Task<void> PregledServisaVM::deleteRow(ServisForm row)
         co_return;
     }
 
-    const servis::PdfDeletion pdf =
-        servis::deleteStoredPdf(row.pdfRelPath, m_prefs.getString(servis::kFolderKey).value_or(QString()));
+    const servis::PdfDeletion pdf = servis::deleteStoredPdf(row.pdfRelPath, servis::pdfFolders(m_prefs));
     m_rows.removeIf([id](const ServisForm &f) { return f.id == id; });
     safeNotify();
     const QString base = QStringLiteral("Dokument je obrisan iz baze.");

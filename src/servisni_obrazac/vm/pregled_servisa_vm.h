@@ -4,7 +4,7 @@
 // deletion actions on a row.
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
-#include "core/files/folder_resolver.h"
+#include "core/files/desktop_opener.h"
 #include "servisni_obrazac/models/servis_form.h"
 #include "servisni_obrazac/vm/servis_snack.h"
 
@@ -37,7 +37,7 @@ class PregledServisaVM : public SafeChangeNotifier
 public:
     static inline const QString kModule = QStringLiteral("Pregled servisnih dokumenata");
 
-    PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, FileOpener opener,
+    PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, DesktopOpener::Open opener,
                      PregledServisaUi *ui, QObject *parent = nullptr);
 
     // Reads the user once, logs the opening and fetches.
@@ -75,7 +75,8 @@ public:
 
     // ---- Row actions.
     QCoro::Task<void> openDetails(ServisForm row);
-    void openPdf(const ServisForm &row);
+    // A PDF no viewer takes says where it is.
+    QCoro::Task<void> openPdf(ServisForm row);
     QCoro::Task<void> deleteRow(ServisForm row);
 
 private:
@@ -85,7 +86,7 @@ private:
     ServisApi &m_api;
     Preferences &m_prefs;
     UserActivityLogger *m_logger;
-    FileOpener m_opener;
+    DesktopOpener::Open m_opener;
     PregledServisaUi *m_ui;
     VmOperations m_ops{*this};
     bool m_started = false;

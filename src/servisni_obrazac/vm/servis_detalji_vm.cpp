@@ -1,11 +1,14 @@
 #include "servisni_obrazac/vm/servis_detalji_vm.h"
 
+#include "core/files/file_location_text.h"
 #include "core/preferences.h"
 #include "servisni_obrazac/data/servis_api.h"
 #include "servisni_obrazac/utils/servis_pdf_names.h"
 #include "utils/text_utils.h"
 
-ServisDetaljiVM::ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, FileOpener opener,
+#include <QPointer>
+
+ServisDetaljiVM::ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, DesktopOpener::Open opener,
                                  Snack snack, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_userId(userId), m_formId(formId),
       m_opener(std::move(opener)), m_snack(std::move(snack))
@@ -28,11 +31,18 @@ QCoro::Task<void> ServisDetaljiVM::fetch()
     co_await op;
 }
 
-void ServisDetaljiVM::openPdf()
+QCoro::Task<void> ServisDetaljiVM::openPdf()
 {
     if (!m_record)
-        return;
+        co_return;
+    QPointer<ServisDetaljiVM> self(this);
     const QString path = tesmor::trim(m_record->pdfRelPath.value_or(QString()));
-    if (!servis::openStoredPdf(path, m_prefs.getString(servis::kFolderKey).value_or(QString()), m_opener) && m_snack)
+    QCoro::Task<servis::PdfOpening> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
+    const servis::PdfOpening opened = co_await std::move(opening);
+    if (!self || !m_snack || opened == servis::PdfOpening::opened)
+        co_return;
+    if (opened == servis::PdfOpening::notShown)
+        m_snack(whereFileIsText(path), ServisSnack::warning);
+    else
         m_snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);
 }

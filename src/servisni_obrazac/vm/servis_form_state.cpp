@@ -1,20 +1,10 @@
 #include "servisni_obrazac/vm/servis_form_state.h"
 
-#include "core/api/api_exception.h"
-#include "core/files/atomic_write.h"
-#include "core/files/writable_path.h"
+#include "core/files/file_location_text.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
-#include "servisni_obrazac/data/servis_api.h"
 #include "servisni_obrazac/models/servis_values.h"
-#include "servisni_obrazac/utils/servis_pdf.h"
-#include "servisni_obrazac/utils/servis_pdf_names.h"
-#include "utils/coro_utils.h"
-#include "utils/log_utils.h"
-#include "utils/text_utils.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QPointer>
 
 using namespace servis;
@@ -115,117 +105,67 @@ QCoro::Task<void> ServisFormState::save()
 {
     if (busy())
         co_return;
-    auto body = [this]() { return saveSteps(); };
-    // A failure no step names (the PDF that cannot be built) is told, not
-    // only logged: the form may already stand on the server without its PDF.
-    QCoro::Task<void> op = m_ops.run(QStringLiteral("Ne mogu izraditi PDF: "), body,
-                                     {.onFailure = [this] { snack(m_ops.error().value_or(QString()), ServisSnack::error); }, .atEnd = {}});
-    co_await op;
-}
-
-QCoro::Task<void> ServisFormState::saveSteps()
-{
-    QPointer<ServisFormState> self(this);
-    Preferences &prefs = m_services.prefs;
-    const qint64 userId = prefs.getInt(QStringLiteral("user_id")).value_or(0);
+    const qint64 userId = m_services.prefs.getInt(QStringLiteral("user_id")).value_or(0);
     if (userId < 1) {
         snack(QStringLiteral("Nema user_id (nije prijavljen korisnik)."), ServisSnack::error);
         co_return;
     }
+    QPointer<ServisFormState> self(this);
+    // Copies only: the save goes on when the form closes meanwhile.
+    const ServisFormServices services = m_services;
     const QVariantMap values = m_values;
-    const ServisForm form = formFromValues(values);
-
-    // A form created by a press whose sequence stopped, with the values
-    // unchanged since, is that form: pressing again must not store it twice.
-    qint64 formId = 0;
-    if (m_keptId) {
-        formId = *m_keptId;
-    } else {
-        QString failure;
+    const std::optional<qint64> kept = m_keptId;
+    auto body = [self, services, values, userId, kept]() -> QCoro::Task<void> {
+        std::function<QCoro::Task<bool>(QString)> ask = [self](QString missing) -> QCoro::Task<bool> {
+            // Nobody left to ask: the chooser alone asks, as when the form is shown.
+            if (!self || self->isDisposed() || !self->m_ui)
+                co_return true;
+            const bool yes = co_await self->m_ui->askForFolder(missing);
+            co_return yes;
+        };
+        std::function<void(qint64)> onStored = [self](qint64 id) {
+            if (self)
+                self->m_keptId = id;
+        };
+        ServisSaveEnd end;
+        std::optional<ServisSaveFailure> failure;
         try {
-            const Json body = form.toCreateBody(userId);
-            formId = co_await m_services.api.createServisForm(body);
-        } catch (const std::exception &e) {
-            failure = exceptionText(e);
+            QCoro::Task<ServisSaveEnd> saving = runServisSave(services, values, userId, kept, ask, onStored);
+            end = co_await std::move(saving);
+        } catch (const ServisSaveFailure &f) {
+            failure = f;
         }
-        if (!self || isDisposed())
+        if (!self || self->isDisposed())
             co_return;
-        if (!failure.isEmpty() || formId <= 0) {
-            snack(QStringLiteral("Greška pri spremanju u bazu: ") + failure, ServisSnack::error);
+        if (failure) {
+            // Once the form is stored only its PDF is missing: saying the save
+            // failed would send the user to store it again.
+            if (failure->stored)
+                self->snack(QStringLiteral("Obrazac je spremljen, ali PDF nije izrađen: ") + failure->text,
+                            ServisSnack::error);
+            else
+                self->snack(QStringLiteral("Greška pri spremanju u bazu: ") + failure->text, ServisSnack::error);
             co_return;
         }
-        m_keptId = formId;
-    }
-
-    const QByteArray bytes = co_await generatePdf(values, m_services.faces);
-    if (!self || isDisposed())
-        co_return;
-
-    QString folder = tesmor::trim(prefs.getString(kFolderKey).value_or(QString()));
-    if (folder.isEmpty()) {
-        bool choose = false;
-        if (m_ui)
-            choose = co_await m_ui->askForFolder();
-        if (!self || isDisposed() || !choose)
+        if (end.kind == ServisSaveEnd::Kind::stopped)
             co_return;
-        std::optional<QString> chosen;
-        if (m_services.chooser)
-            chosen = co_await m_services.chooser(QStringLiteral("Odaberi folder za spremanje PDF-a"));
-        if (!self || isDisposed())
-            co_return;
-        folder = chosen ? tesmor::trim(*chosen) : QString();
-        if (folder.isEmpty())
-            co_return;
-        prefs.setString(kFolderKey, folder);
-    }
-
-    // Two forms never share one file: a name already taken gets "-2", "-3", ….
-    const QString path = firstFreeFilePath(QDir(folder).filePath(fileName(NameSettings::read(prefs), form)));
-    const QString name = QFileInfo(path).fileName();
-    bool written = true;
-    try {
-        writeFileAtomically(path, bytes);
-    } catch (...) {
-        tesmor::logCaught("ServisFormState write");
-        written = false;
-    }
-    if (!written) {
-        snack(QStringLiteral("Ne mogu prepisati datoteku jer je otvorena u drugom programu. Zatvori je i pokušaj "
-                             "ponovno."),
-              ServisSnack::warning);
-        co_return;
-    }
-    if (m_services.logger) {
-        const QString details = QStringLiteral("Korisnik: ") + form.ime + u' ' + form.prezime +
-                                QStringLiteral(", Uređaj: ") + form.proizvodjac + u' ' + form.model +
-                                QStringLiteral(" (") + form.serijskiBroj + QStringLiteral("), Naziv datoteke: ") + name;
-        co_await m_services.logger->create(kModule, QStringLiteral("Generiran PDF servisnog obrasca"), details,
-                                           QStringLiteral("servis_pdf"));
-        if (!self || isDisposed())
-            co_return;
-    }
-    try {
-        const QDateTime generatedAt = QDateTime::currentDateTime();
-        co_await m_services.api.updateServisPdfMeta(formId, name, generatedAt, path, userId);
-    } catch (...) {
-        // The file is written and logged; the server only lacks its name.
-        tesmor::logCaught("ServisFormState updateServisPdfMeta");
-    }
-    if (!self || isDisposed())
-        co_return;
-    // Done: the next press stores another form.
-    m_keptId.reset();
-
-    bool opened = false;
-    bool raised = false;
-    try {
-        opened = m_services.opener && m_services.opener(path);
-    } catch (...) {
-        tesmor::logCaught("ServisFormState open");
-        raised = true;
-    }
-    if (raised)
-        snack(QStringLiteral("Ne mogu otvoriti datoteku. Zatvori je i pokušaj ponovno."), ServisSnack::warning);
-    else if (!opened)
-        snack(QStringLiteral("Greška prilikom otvaranja: Nema programa koji otvara PDF datoteke."), ServisSnack::error);
+        // Done: the next press stores another form.
+        self->m_keptId.reset();
+        if (end.kind == ServisSaveEnd::Kind::notShown)
+            self->snack(QStringLiteral("Greška prilikom otvaranja: ") +
+                            whereFileIsText(end.path),
+                        ServisSnack::error);
+        else if (end.kind == ServisSaveEnd::Kind::openFailed)
+            self->snack(QStringLiteral("Ne mogu otvoriti datoteku. Zatvori je i pokušaj ponovno. ") +
+                            whereFileIsText(end.path),
+                        ServisSnack::warning);
+    };
+    // What no step names still reaches the user.
+    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri spremanju: "), body,
+                                     {.onFailure = [self] {
+                                          if (self)
+                                              self->snack(self->m_ops.error().value_or(QString()), ServisSnack::error);
+                                      },
+                                      .atEnd = {}});
+    co_await op;
 }

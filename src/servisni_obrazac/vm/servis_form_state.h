@@ -5,8 +5,7 @@
 // opening it).
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
-#include "core/files/folder_resolver.h"
-#include "core/fonts/fonts.h"
+#include "servisni_obrazac/vm/servis_save_flow.h"
 #include "servisni_obrazac/vm/servis_snack.h"
 
 #include <QCoro/QCoroTask>
@@ -15,28 +14,15 @@
 #include <functional>
 #include <optional>
 
-class Preferences;
-class ServisApi;
-class UserActivityLogger;
-
 // What the form asks of its screen; tests answer with canned replies.
 class ServisFormUi
 {
 public:
     virtual ~ServisFormUi() = default;
     virtual void showSnack(const QString &message, ServisSnack kind) = 0;
-    // "Folder nije odabran": true only for "Odaberi folder".
-    virtual QCoro::Task<bool> askForFolder() = 0;
-};
-
-struct ServisFormServices
-{
-    ServisApi &api;
-    Preferences &prefs;
-    UserActivityLogger *logger = nullptr; // none: nothing is logged
-    FolderChooser chooser;
-    FileOpener opener;
-    tesmor::DocumentFaces faces = {};
+    // The folder question: true only for "Odaberi folder". `missingFolder`
+    // names a stored folder that no longer exists; empty when none is stored.
+    virtual QCoro::Task<bool> askForFolder(QString missingFolder) = 0;
 };
 
 class ServisFormState : public SafeChangeNotifier
@@ -69,18 +55,19 @@ public:
     void toggleAccessory(const QString &label);
 
     bool busy() const { return m_ops.busy(); }
-    // The whole save sequence; a press while one runs does nothing.
+    // The whole save sequence; a press while one runs does nothing. It runs
+    // to its end when the form closes meanwhile, telling nobody.
     QCoro::Task<void> save();
 
-    // The form created by a save that stopped before its PDF was written
-    // (tests); a press with unchanged values uses it instead of a new one.
+    // The form created by a save that stopped or failed before its PDF was
+    // written; a press with unchanged values writes its PDF instead of
+    // storing a new one.
     std::optional<qint64> keptFormId() const { return m_keptId; }
 
     // "dd.MM.yyyy." of a date field.
     static QString dateFieldText(const QDateTime &d);
 
 private:
-    QCoro::Task<void> saveSteps();
     void edited();
     void toggle(const QString &key, const QString &label);
     void snack(const QString &message, ServisSnack kind);

@@ -35,9 +35,15 @@ QWidget *emptyState(const QString &title, const QString &message, const QString 
     p.title = title;
     p.message = message;
     p.icon = icon;
-    auto *panel = new TesmorEmptyState(p);
-    panel->setMaximumWidth(520);
-    return centred(panel);
+    // The panel takes the row's width and centres its own face (at most 520
+    // wide): held to its size hint, word-wrapped texts squeezed it to about
+    // 150 px and cut its lines.
+    auto *host = new QWidget;
+    auto *v = new QVBoxLayout(host);
+    v->addStretch(1);
+    v->addWidget(new TesmorEmptyState(p));
+    v->addStretch(2);
+    return host;
 }
 
 QScrollArea *plainScroll(QWidget *content)

@@ -51,8 +51,9 @@ private slots:
 
     void missingOpenerIsNoViewer()
     {
-        QCOMPARE(await(DesktopOpener(m_dir.filePath(QStringLiteral("not-there"))).open(QStringLiteral("/tmp/a.xlsx"))),
-                 false);
+        // Answered at once, not after the patience (here far beyond the test's time limit).
+        for (const QString &program : {m_dir.filePath(QStringLiteral("not-there")), QStringLiteral("tesmor-no-such-opener")})
+            QCOMPARE(await(DesktopOpener(program, std::chrono::hours(1)).open(QStringLiteral("/tmp/a.xlsx"))), false);
     }
 
     void pathIsOneArgumentNeverAShellLine()

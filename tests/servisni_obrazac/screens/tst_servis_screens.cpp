@@ -7,7 +7,9 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_switch.h"
+#include "app/widgets/tesmor_empty_state.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -24,8 +26,10 @@
 #include "support/widgets/user_input.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <mutex>
 
 using namespace servis;
@@ -52,9 +56,13 @@ struct Server
     std::mutex m;
     Json list = Json{{"ok", true}, {"data", {{"rows", Json::array()}}}};
     Json one = Json{{"ok", true}, {"data", Json::object()}};
+    // Creations wait here while it is closed.
+    Latch createGate = server.latch();
     Server()
     {
-        server.post("/public/servis_forms/create.php", [](const httplib::Request &, httplib::Response &res) {
+        createGate.open();
+        server.post("/public/servis_forms/create.php", [this](const httplib::Request &, httplib::Response &res) {
+            createGate.wait();
             TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 41}}}});
         });
         for (const char *path : {"/public/servis_forms/update_pdf_meta.php", "/public/logs/create.php"})
@@ -95,9 +103,9 @@ private slots:
         ServisApi api(*client);
         UserActivityLogger logger(*client, *env.prefs);
         QStringList opened;
-        ServisFormScreen screen(api, *env.prefs, logger, {}, [&opened](const QString &p) {
+        ServisFormScreen screen(api, *env.prefs, logger, {}, [&opened](QString p) -> QCoro::Task<bool> {
             opened << p;
-            return true;
+            co_return true;
         });
         screen.resize(1240, 900);
         screen.show();
@@ -119,12 +127,20 @@ private slots:
         QCOMPARE(screen.damageChips().at(0)->params().icon, QStringLiteral("check"));
         saveTestShot(&screen, QStringLiteral("servis_form_1240"));
 
+        // While it saves the button turns its ring beside "Spremam PDF…".
+        s.createGate.close();
         click(screen.saveButton());
+        QTRY_COMPARE(s.createGate.held(), 1);
+        QVERIFY(screen.saveButton()->isBusy());
+        QCOMPARE(screen.saveButton()->shownLabel(), QStringLiteral("Spremam PDF…"));
+        saveTestShot(screen.saveButton(), QStringLiteral("servis_form_busy_button"));
+        s.createGate.open();
         const QString name = QStringLiteral("servis_uređaja_AnaKos_%1.pdf")
                                  .arg(QDate::currentDate().toString(QStringLiteral("ddMMyyyy")));
         QTRY_COMPARE(opened, QStringList{QDir(pdfDir.path()).filePath(name)});
         QTRY_VERIFY(!screen.state()->busy());
-        QCOMPARE(screen.saveButton()->params().label, QStringLiteral("Generiraj i spremi PDF"));
+        QVERIFY(!screen.saveButton()->isBusy());
+        QCOMPARE(screen.saveButton()->shownLabel(), QStringLiteral("Generiraj i spremi PDF"));
         QCOMPARE(env.prefs->getString(keys::prodajnoMjesto), std::optional<QString>(QStringLiteral("Poslovnica Centar")));
 
         // Narrow: one column, paired fields stacked.
@@ -157,7 +173,7 @@ private slots:
             auto client = env.client(s.server.baseUrl());
             ServisApi api(*client);
             UserActivityLogger logger(*client, *env.prefs);
-            PregledServisDokumenataScreen screen(api, *env.prefs, logger, [](const QString &) { return true; });
+            PregledServisDokumenataScreen screen(api, *env.prefs, logger, [](QString) -> QCoro::Task<bool> { co_return true; });
             screen.resize(1200, 800);
             screen.show();
             QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -187,6 +203,37 @@ private slots:
         saveTestShot(&screen, QStringLiteral("servis_list_no_user_700"));
     }
 
+    // The empty list's panel is as wide as its texts want (at most 520 px),
+    // so neither its title nor its hint is cut.
+    void emptyListPanelShowsItsTexts()
+    {
+        Server s;
+        TestEnv env;
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        PregledServisDokumenataScreen screen(api, *env.prefs, logger);
+        screen.resize(1600, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.contentIndex(), 1);
+        QTRY_VERIFY(viewSettled(&screen));
+        const auto panels = screen.findChildren<TesmorEmptyState *>();
+        const auto shown = std::find_if(panels.begin(), panels.end(), [](QWidget *w) { return w->isVisible(); });
+        QVERIFY(shown != panels.end());
+        const auto *face = (*shown)->findChild<NeuSurface *>();
+        QVERIFY(face);
+        QVERIFY(face->width() <= 520 + 2 * face->shadowExtent());
+        for (QLabel *text : (*shown)->findChildren<QLabel *>()) {
+            // One line each at this width, the whole text in view.
+            QVERIFY2(text->width() >= text->fontMetrics().horizontalAdvance(text->text()),
+                     qPrintable(text->text() + QStringLiteral(": ") + QString::number(text->width())));
+            QVERIFY(text->height() >= text->heightForWidth(text->width()));
+        }
+        saveTestShot(&screen, QStringLiteral("servis_list_empty_1600"));
+    }
+
     void detailsDashRules()
     {
         Server s;
@@ -202,7 +249,7 @@ private slots:
         TestEnv env;
         auto client = env.client(s.server.baseUrl());
         ServisApi api(*client);
-        ServisDokumentDetaljiScreen screen(api, *env.prefs, 7, 5, [](const QString &) { return true; });
+        ServisDokumentDetaljiScreen screen(api, *env.prefs, 7, 5, [](QString) -> QCoro::Task<bool> { co_return true; });
         screen.resize(900, 900);
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));

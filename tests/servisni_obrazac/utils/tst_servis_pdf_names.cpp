@@ -136,10 +136,30 @@ private slots:
                  QStringLiteral("servis_uređaja_ImePrezime_05032025-3.pdf"));
     }
 
+    // A folder that stops being the configured one stays among those whose
+    // PDFs may be opened and deleted; so does every folder written into.
+    void usedFoldersAreKept()
+    {
+        QTemporaryDir dir;
+        Preferences prefs(QDir(dir.path()).filePath(QStringLiteral("prefs.json")));
+        const QString a = QStringLiteral("/srv/servis/a"), b = QStringLiteral("/srv/servis/b");
+        QVERIFY(pdfFolders(prefs).isEmpty());
+        QVERIFY(setPdfFolder(prefs, a));
+        QCOMPARE(pdfFolders(prefs), QStringList{a});
+        QVERIFY(setPdfFolder(prefs, b));
+        QCOMPARE(prefs.getString(kFolderKey), std::optional<QString>(b));
+        QCOMPARE(pdfFolders(prefs), (QStringList{b, a}));
+        QVERIFY(rememberPdfFolder(prefs, QStringLiteral(" /srv/servis/c/ ")));
+        QVERIFY(rememberPdfFolder(prefs, QStringLiteral("/srv/servis/x/../a")));
+        QVERIFY(rememberPdfFolder(prefs, QStringLiteral("   ")));
+        QCOMPARE(pdfFolders(prefs), (QStringList{b, QStringLiteral("/srv/servis/c"), a}));
+        QCOMPARE(pdfFolders(Preferences(prefs.filePath())), pdfFolders(prefs));
+    }
+
     void storedPathsAreCheckedAgainstTheFolder_data()
     {
         QTest::addColumn<QString>("path");  // relative to the test folder
-        QTest::addColumn<QString>("folder"); // the same; "-" for none
+        QTest::addColumn<QString>("folder"); // the same, several joined by ","; "-" for none
         QTest::addColumn<bool>("allowed");
         QTest::newRow("file inside") << "pdf/a.pdf" << "pdf" << true;
         QTest::newRow("file inside, folder with blanks and a slash") << "pdf/a.pdf" << " pdf/ " << true;
@@ -151,6 +171,8 @@ private slots:
         QTest::newRow("no folder set") << "pdf/a.pdf" << "-" << false;
         QTest::newRow("missing file") << "pdf/gone.pdf" << "pdf" << false;
         QTest::newRow("sibling folder with the same start") << "pdf2/c.pdf" << "pdf" << false;
+        QTest::newRow("file in an earlier folder") << "pdf/a.pdf" << "pdf2,pdf" << true;
+        QTest::newRow("in none of the folders") << "outside.pdf" << "pdf2,gone,pdf" << false;
     }
     void storedPathsAreCheckedAgainstTheFolder()
     {
@@ -167,8 +189,11 @@ private slots:
         QVERIFY(QFile::link(root.filePath(QStringLiteral("outside.pdf")), root.filePath(QStringLiteral("pdf/link.pdf"))));
         QVERIFY(QFile::link(root.filePath(QStringLiteral("pdf/a.pdf")),
                             root.filePath(QStringLiteral("pdf/inner-link.pdf"))));
-        const QString base = folder == u"-" ? QString() : QStringLiteral(" ") + root.filePath(folder.trimmed());
-        const auto got = pdfInsideFolder(root.filePath(path), base);
+        QStringList folders;
+        if (folder != u"-")
+            for (const QString &f : folder.split(u','))
+                folders << QStringLiteral(" ") + root.filePath(f.trimmed());
+        const auto got = pdfInsideFolder(root.filePath(path), folders);
         QCOMPARE(bool(got), allowed);
         if (got)
             QVERIFY(QFileInfo(*got).isFile());

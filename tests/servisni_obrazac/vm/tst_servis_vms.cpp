@@ -13,10 +13,12 @@
 #include "servisni_obrazac/vm/servis_detalji_vm.h"
 #include "servisni_obrazac/vm/servis_form_state.h"
 #include "support/test_env.h"
+#include "utils/coro_utils.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -36,10 +38,16 @@ struct FormServer
     Json getAnswer = Json{{"ok", true}, {"data", Json::object()}};
     // The search "sporo" is answered only once this opens.
     Latch slowSearch = server.latch();
+    // Creations and audit entries wait here while closed (open at start).
+    Latch createGate = server.latch();
+    Latch auditGate = server.latch();
 
     FormServer()
     {
+        createGate.open();
+        auditGate.open();
         server.post("/public/servis_forms/create.php", [this](const httplib::Request &, httplib::Response &res) {
+            createGate.wait();
             std::lock_guard l(m);
             if (failCreate)
                 TestServer::json(res, Json{{"ok", false}, {"error", "Baza nedostupna"}}, 500);
@@ -68,7 +76,8 @@ struct FormServer
             std::lock_guard l(m);
             TestServer::json(res, listAnswer);
         });
-        server.post("/public/logs/create.php", [](const httplib::Request &, httplib::Response &res) {
+        server.post("/public/logs/create.php", [this](const httplib::Request &, httplib::Response &res) {
+            auditGate.wait();
             TestServer::json(res, Json{{"ok", true}});
         });
     }
@@ -88,6 +97,7 @@ struct Recorder : ServisFormUi, PregledServisaUi
     QList<ServisSnack> kinds;
     QList<bool> folderAnswers; // answers of the folder question, in turn
     int folderQuestions = 0;
+    QStringList missingFolders; // what each question named as gone
     std::optional<bool> confirm = true;
     QStringList confirmed;
     QList<qint64> details;
@@ -97,9 +107,10 @@ struct Recorder : ServisFormUi, PregledServisaUi
         snacks << message;
         kinds << kind;
     }
-    QCoro::Task<bool> askForFolder() override
+    QCoro::Task<bool> askForFolder(QString missingFolder) override
     {
         ++folderQuestions;
+        missingFolders << missingFolder;
         co_return folderAnswers.isEmpty() ? false : folderAnswers.takeFirst();
     }
     QCoro::Task<std::optional<bool>> confirmDelete(QString label) override
@@ -117,11 +128,12 @@ struct Recorder : ServisFormUi, PregledServisaUi
 struct Opened
 {
     std::shared_ptr<QStringList> paths = std::make_shared<QStringList>();
-    FileOpener fn() const
+    std::shared_ptr<bool> shows = std::make_shared<bool>(true); // false: no viewer takes a file
+    DesktopOpener::Open fn() const
     {
-        return [p = paths](const QString &path) {
+        return [p = paths, shows = shows](QString path) -> QCoro::Task<bool> {
             *p << path;
-            return true;
+            co_return *shows;
         };
     }
 };
@@ -193,6 +205,12 @@ class TstServisVms : public QObject
         {
             return std::make_unique<PregledServisaVM>(api, *env.prefs, &logger, opened.fn(), &ui);
         }
+        // Signed in as user 7, PDFs going into pdfDir.
+        void signInWithFolder()
+        {
+            env.prefs->setInt(QStringLiteral("user_id"), 7);
+            env.prefs->setString(kFolderKey, pdfDir.path());
+        }
         QStringList pdfFiles() const { return QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name); }
     };
 
@@ -229,14 +247,16 @@ private slots:
         QVERIFY(!form->keptFormId());
     }
 
-    // A sequence that stops after the form was stored keeps it: the next
-    // press with the same values stores no second form.
+    // A sequence that stops or fails after the form was stored keeps it: the
+    // next press with the same values stores no second form. A failure says
+    // the form is stored; a stored folder that is gone is asked for again.
     void stopThenPressAgain_data()
     {
         QTest::addColumn<QString>("stop");
         QTest::newRow("folder question declined") << "decline";
         QTest::newRow("chooser cancelled") << "cancel";
         QTest::newRow("write failed") << "write";
+        QTest::newRow("stored folder gone, question declined") << "gone";
     }
     void stopThenPressAgain()
     {
@@ -248,22 +268,34 @@ private slots:
         if (stop == u"cancel")
             f.ui.folderAnswers = {true};
         if (stop == u"write") {
-            const QString blocker = QDir(f.pdfDir.path()).filePath(QStringLiteral("nije_mapa"));
-            touch(blocker);
-            f.env.prefs->setString(kFolderKey, blocker);
+            // A name longer than any file system takes: the write fails, also for root.
+            f.env.prefs->setString(kFolderKey, f.pdfDir.path());
+            f.env.prefs->setString(kPrefixKey, QString(300, u'x'));
         }
+        const QString gone = QDir(f.pdfDir.path()).filePath(QStringLiteral("obrisana"));
+        if (stop == u"gone")
+            f.env.prefs->setString(kFolderKey, gone);
         await(form->save());
         QCOMPARE(f.fs.requestsTo("create.php").size(), size_t(1));
         QCOMPARE(form->keptFormId(), std::optional<qint64>(100));
         QVERIFY(f.opened.paths->isEmpty());
-        if (stop == u"write")
-            QCOMPARE(f.ui.snacks.value(0), QStringLiteral("Ne mogu prepisati datoteku jer je otvorena u drugom "
-                                                           "programu. Zatvori je i pokušaj ponovno."));
-        else
+        QVERIFY(f.pdfFiles().isEmpty());
+        if (stop == u"write") {
+            QCOMPARE(f.ui.snacks.size(), 1);
+            QVERIFY2(f.ui.snacks[0].startsWith(QStringLiteral("Obrazac je spremljen, ali PDF nije izrađen: ")),
+                     qPrintable(f.ui.snacks[0]));
+            QCOMPARE(f.ui.kinds[0], ServisSnack::error);
+            QCOMPARE(f.ui.folderQuestions, 0);
+        } else {
             QVERIFY(f.ui.snacks.isEmpty());
+            QCOMPARE(f.ui.folderQuestions, 1);
+            QCOMPARE(f.ui.missingFolders, QStringList{stop == u"gone" ? gone : QString()});
+        }
 
         // Second press: the folder is chosen this time.
-        f.env.prefs->remove(kFolderKey);
+        f.env.prefs->remove(kPrefixKey);
+        if (stop != u"gone")
+            f.env.prefs->remove(kFolderKey);
         f.ui.folderAnswers = {true};
         f.chooserAnswer = f.pdfDir.path();
         await(form->save());
@@ -275,6 +307,8 @@ private slots:
         QCOMPARE(f.pdfFiles().size(), 1);
         QCOMPARE(f.env.prefs->getString(kFolderKey), std::optional<QString>(f.pdfDir.path()));
         QVERIFY(!form->keptFormId());
+        if (stop == u"gone") // the folder it replaced stays allowed
+            QVERIFY(pdfFolders(*f.env.prefs).contains(gone));
 
         // An edit after a stop forgets the kept form.
         f.env.prefs->remove(kFolderKey);
@@ -283,6 +317,34 @@ private slots:
         QCOMPARE(f.fs.requestsTo("create.php").size(), size_t(2));
         form->setText(keys::prezime, QStringLiteral("Kos"));
         QVERIFY(!form->keptFormId());
+    }
+
+    // The form closes while the server stores it: the save still writes,
+    // logs and opens the PDF and records it on the server, and tells nobody.
+    void saveOutlivesItsForm()
+    {
+        Fixture f;
+        f.signInWithFolder();
+        auto form = f.form();
+        form->setText(keys::ime, QStringLiteral("Ana"));
+        f.fs.createGate.close();
+        tesmor::fireAndForget(form->save(), "closing service form");
+        QTRY_COMPARE(f.fs.createGate.held(), 1);
+        form.reset();
+        f.fs.createGate.open();
+        QTRY_COMPARE(f.opened.paths->size(), 1);
+        QCOMPARE(f.pdfFiles().size(), 1);
+        QTRY_COMPARE(f.fs.requestsTo("update_pdf_meta.php").size(), size_t(1));
+        QVERIFY(f.ui.snacks.isEmpty());
+        auto logged = [&f] {
+            const auto sent = f.fs.server.requests();
+            return std::any_of(sent.begin(), sent.end(), [](const RecordedRequest &r) {
+                const auto action = r.params.find("action");
+                return r.path == "/public/logs/create.php" && action != r.params.end() &&
+                       action->second == "Generiran PDF servisnog obrasca";
+            });
+        };
+        QTRY_VERIFY(logged());
     }
 
     void twoQuickPressesRunOnce()
@@ -479,8 +541,8 @@ private slots:
         touch(outside);
         auto list = f.list();
         await(list->start());
-        list->openPdf(row(1, QStringLiteral(" ") + inside + QStringLiteral(" ")));
-        list->openPdf(row(2, outside));
+        await(list->openPdf(row(1, QStringLiteral(" ") + inside + QStringLiteral(" "))));
+        await(list->openPdf(row(2, outside)));
         QCOMPARE(*f.opened.paths, QStringList{inside});
         QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("PDF nije pronađen: ") + outside});
 
@@ -502,8 +564,66 @@ private slots:
         await(details.fetch());
         QCOMPARE(details.record()->id, qint64(5));
         QCOMPARE(detailSnacks, QStringList{QStringLiteral("Ne mogu dohvatiti detalje: Exception: Neispravan odgovor API-a (data)")});
-        details.openPdf();
+        await(details.openPdf());
         QCOMPARE(f.opened.paths->last(), inside);
+    }
+
+    // PDFs written into a folder that is no longer the configured one still
+    // open and go with their form; one that no viewer takes says where it is.
+    void pdfsOfAnEarlierFolder()
+    {
+        Fixture f;
+        f.signInWithFolder();
+        auto form = f.form();
+        form->setText(keys::ime, QStringLiteral("Ana"));
+        *f.opened.shows = false;
+        await(form->save());
+        QCOMPARE(f.pdfFiles().size(), 1);
+        const QString written = f.opened.paths->takeFirst();
+        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Greška prilikom otvaranja: Datoteka nije otvorena. "
+                                                         "Nalazi se ovdje: ") + written});
+        f.ui.snacks.clear();
+        *f.opened.shows = true;
+        QTemporaryDir later;
+        f.env.prefs->setString(kFolderKey, later.path());
+
+        auto list = f.list();
+        await(list->start());
+        await(list->openPdf(row(1, written)));
+        QCOMPARE(*f.opened.paths, QStringList{written});
+        *f.opened.shows = false;
+        await(list->openPdf(row(1, written)));
+        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Datoteka nije otvorena. Nalazi se ovdje: ") + written});
+
+        f.fs.getAnswer = Json{{"ok", true}, {"data", rowJson(row(1, written))}};
+        QStringList detailSnacks;
+        ServisDetaljiVM details(f.api, *f.env.prefs, 7, 1, f.opened.fn(),
+                                [&](const QString &m, ServisSnack) { detailSnacks << m; });
+        await(details.fetch());
+        await(details.openPdf());
+        QCOMPARE(detailSnacks, QStringList{QStringLiteral("Datoteka nije otvorena. Nalazi se ovdje: ") + written});
+
+        f.ui.snacks.clear();
+        await(list->deleteRow(row(1, written)));
+        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Dokument i PDF su obrisani.")});
+        QVERIFY(!QFileInfo::exists(written));
+    }
+
+    // The list asks for its rows before its opening reaches the audit log,
+    // which may wait behind a queue of older entries.
+    void listLoadsBeforeItsAuditEntry()
+    {
+        Fixture f;
+        f.env.prefs->setInt(QStringLiteral("user_id"), 7);
+        f.fs.listAnswer = Json{{"ok", true}, {"data", {{"rows", Json::array({rowJson(row(3, std::nullopt))})}}}};
+        f.fs.auditGate.close();
+        auto list = f.list();
+        tesmor::fireAndForget(list->start(), "service list start");
+        QTRY_COMPARE(f.fs.auditGate.held(), 1);
+        QTRY_VERIFY(!list->loading());
+        QCOMPARE(idsOf(list->rows()), QList<qint64>{3});
+        f.fs.auditGate.open();
+        QTRY_VERIFY(allAnswered(*f.client));
     }
 };
 
