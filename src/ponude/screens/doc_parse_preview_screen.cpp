@@ -132,6 +132,10 @@ DocParsePreviewScreen::DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude
     m_scroll->viewport()->setAutoFillBackground(false);
     // A change (a warning ticked, the supplier taken) rebuilds the page:
     // it stays where the user is reading.
+    m_pageHost = new QWidget;
+    auto *hostLayout = new QVBoxLayout(m_pageHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setWidget(m_pageHost);
     analysis_ui::keepScrollPlace(m_scroll);
     bv->addWidget(m_spinner);
     bv->addWidget(m_scroll);
@@ -145,7 +149,7 @@ DocParsePreviewScreen::DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude
 
 DocParsePreviewScreen::~DocParsePreviewScreen() { m_vm->dispose(); }
 
-QWidget *DocParsePreviewScreen::content() const { return m_scroll->widget(); }
+QWidget *DocParsePreviewScreen::content() const { return m_page; }
 
 QCoro::Task<void> DocParsePreviewScreen::_pickAndParse()
 {
@@ -225,9 +229,14 @@ void DocParsePreviewScreen::rebuild()
         col->addWidget(itemsCard());
     }
     col->addStretch(1);
-    if (QWidget *old = m_scroll->takeWidget())
-        old->deleteLater();
-    m_scroll->setWidget(page);
+    if (m_page) {
+        m_pageHost->layout()->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_pageHost->layout()->addWidget(page);
+    page->show(); // at once, not a turn of the event loop later: no blank page between
 }
 
 QWidget *DocParsePreviewScreen::statusCard()

@@ -207,13 +207,14 @@ private slots:
         QTRY_VERIFY(f.screen->itemsTable() && f.screen->itemsTable()->rowCount() == 60);
         QTRY_VERIFY(viewSettled(f.stack.get()));
         auto *area = f.screen->findChild<QScrollArea *>();
-        QVERIFY(area && area->verticalScrollBar()->maximum() > 400);
+        QVERIFY(area);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 400);
         area->verticalScrollBar()->setValue(300);
         f.screen->vm()->setWarningResolved(1, true);
         QTRY_VERIFY(f.screen->content()->findChildren<QCheckBox *>().size() == 2
                     && f.screen->content()->findChildren<QCheckBox *>().at(1)->isChecked());
         QTRY_VERIFY(viewSettled(f.stack.get()));
-        QCOMPARE(area->verticalScrollBar()->value(), 300);
+        QTRY_COMPARE(area->verticalScrollBar()->value(), 300);
     }
 
     // A save that ends after its editor was cancelled leaves the editor
@@ -237,14 +238,13 @@ private slots:
         stack.resize(1200, 900);
         stack.show();
         QTRY_VERIFY(allAnswered(*client));
-        const auto openEditor = [&] {
-            QTRY_VERIFY(screen->newButton()->isEnabled());
-            userClickCentre(screen->newButton(), QRectF(screen->newButton()->rect()));
-            QTRY_VERIFY(screen->openDialog() && screen->openDialog()->isOpen());
-            QTRY_VERIFY(viewSettled(&stack));
-            return screen->openDialog();
-        };
-        const auto first = openEditor();
+        // "Novi profil" as the user presses it; the editor it opens.
+        const auto pressNew = [&] { userClickCentre(screen->newButton(), QRectF(screen->newButton()->rect())); };
+        QTRY_VERIFY(screen->newButton()->isEnabled());
+        pressNew();
+        QTRY_VERIFY(screen->openDialog() && screen->openDialog()->isOpen());
+        QTRY_VERIFY(viewSettled(&stack));
+        const std::shared_ptr<CatalogueFormDialog> first = screen->openDialog();
         auto *key = first->overlay->findChild<NeuField *>(QStringLiteral("vendor_key"));
         QVERIFY(key);
         key->setText(QStringLiteral("prvi"));
@@ -254,8 +254,11 @@ private slots:
         auto *cancel = qobject_cast<NeuSoftButton *>(first->cancelButton.data());
         userClickCentre(cancel, cancel->faceRect());
         QTRY_VERIFY(!first->isOpen());
-        const auto second = openEditor();
-        QVERIFY(second != first);
+        QTRY_VERIFY(screen->newButton()->isEnabled());
+        pressNew();
+        QTRY_VERIFY(screen->openDialog() != first && screen->openDialog()->isOpen());
+        QTRY_VERIFY(viewSettled(&stack));
+        const std::shared_ptr<CatalogueFormDialog> second = screen->openDialog();
         latch.open();
         QTRY_VERIFY(allAnswered(*client));
         QTRY_COMPARE(server.requestCount(), size_t(3)); // the list, the save, the list again
