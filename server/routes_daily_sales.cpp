@@ -172,23 +172,38 @@ TESMOR_ROUTES(daily_sales)
                 values.push_back(*a);
             }
         }
+        // A record sent without its visitor counts (an import whose workbook
+        // has no visitors row for the day) keeps the counts stored for it.
+        const bool keepVisitors = !b.contains("visitors") || b["visitors"].is_null();
         const Json &v = b.value("visitors", Json::object());
         const auto jutro = count(v.is_object() ? v.value("jutro", Json()) : Json());
         const auto popodne = count(v.is_object() ? v.value("poslijepodne", Json()) : Json());
-        if (!jutro || !popodne)
+        if (!keepVisitors && (!jutro || !popodne))
             return sendError(res, 400, "Neispravan broj posjetitelja");
-        values.push_back(*jutro);
-        values.push_back(*popodne);
         const auto saved = textOf(b, "saved_at_utc", kMaxSavedAtBytes);
         if (!saved)
             return sendBadField(res, "saved_at_utc");
-        values.push_back(saved->empty() ? savedAtUtcNow() : *saved);
+        const Json savedAt = saved->empty() ? Json(savedAtUtcNow()) : Json(*saved);
         Db::Transaction tx(ctx.db);
+        if (keepVisitors) {
+            auto stored = ctx.db.one("SELECT jutro, poslijepodne FROM daily_sales_visitors WHERE date = ?", {date});
+            if (!stored)
+                stored = ctx.db.one("SELECT visitors_jutro AS jutro, visitors_poslijepodne AS poslijepodne "
+                                    "FROM daily_sales WHERE date = ? AND shift = ?",
+                                    {date, *shift});
+            values.push_back(stored ? stored->at("jutro") : Json(0));
+            values.push_back(stored ? stored->at("poslijepodne") : Json(0));
+        } else {
+            values.push_back(*jutro);
+            values.push_back(*popodne);
+        }
+        values.push_back(savedAt);
         ctx.db.run(std::string("INSERT OR REPLACE INTO daily_sales(") + kRecordColumns +
                        ") VALUES(?,?,?,?,?,?,?,?,?,?,?)",
                    values);
-        ctx.db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
-                   {date, *jutro, *popodne});
+        if (!keepVisitors)
+            ctx.db.run("INSERT OR REPLACE INTO daily_sales_visitors(date, jutro, poslijepodne) VALUES(?,?,?)",
+                       {date, *jutro, *popodne});
         publishChange(ctx.db, "daily_sales", date + "|" + *shift);
         tx.commit();
         sendOk(res);

@@ -973,9 +973,11 @@ TESMOR_SEED(ponude, 40)
     auto pick = [&](int n) { return int(rng() % unsigned(n)); };
     std::lock_guard lock(db.mutex());
     db.exec("BEGIN");
+    // The payee and account are the company profile's (routes_company.cpp),
+    // so a demo offer's barcode pays the account its header names.
     const std::pair<const char *, const char *> settings[] = {{"minimalna_marza", "5"},
-                                                              {"primatelj", "Tesmor elektro d.o.o."},
-                                                              {"iban", "HR1723600001101234565"},
+                                                              {"primatelj", "Tesmor d.o.o."},
+                                                              {"iban", "HR1210010051863000160"},
                                                               {"model", "00"},
                                                               {"poziv", ""},
                                                               {"opis_placanja", "Plaćanje po ponudi br. {BROJ}"}};

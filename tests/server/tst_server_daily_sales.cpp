@@ -4,11 +4,13 @@
 #include "core/daily_sales/daily_sales_api.h"
 #include "utils/hr_format.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/settings/vm/daily_sales_tools_vm.h"
 #include "core/realtime/cdc_realtime_client.h"
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/test_env.h"
+#include "support/xlsx_fixtures.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -97,6 +99,54 @@ private slots:
                                         R"(.xlsx ["racunovodstvo@tesmor.local","voditelj@tesmor.local"])"));
         QVERIFY(db.number("SELECT attachment_size FROM daily_sales_email_log ORDER BY id DESC LIMIT 1") > 1000);
         vm.dispose();
+    }
+
+    // The settings' workbook import over the stand-in server: a day the
+    // workbook has no visitors row for keeps its stored counts, in the day's
+    // record and in the visitors table; a day with a row takes the row's.
+    void workbookImportKeepsVisitorsItHasNoRowFor()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DailySalesApi api(*client);
+        const QString kept = QStringLiteral("2031-03-04"), given = QStringLiteral("2031-03-05");
+        for (const QString &date : {kept, given}) {
+            DailySalesRecord r;
+            r.date = date;
+            r.visitors = {12, 34};
+            await(api.upsertDailySales(r));
+        }
+        const auto cells = [](std::initializer_list<QVariant> c) { return QVariantList(c); };
+        const QByteArray book = fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
+            {QStringLiteral("manual_sales"),
+             {cells({"sale_date", "rosvika_mp"}), cells({kept, 150.0}), cells({given, 75.0})}},
+            {QStringLiteral("visitors"), {cells({"sale_date", "jutro", "poslijepodne"}), cells({given, 5, 6})}},
+        });
+        QStringList notices;
+        DailyToolsUi ui;
+        ui.pickWorkbook = [book]() -> QCoro::Task<std::optional<QPair<QString, QByteArray>>> {
+            co_return QPair<QString, QByteArray>{QStringLiteral("prodaja.xlsx"), book};
+        };
+        ui.notify = [&notices](const QString &text, ToolNotice) { notices << text; };
+        DailySalesToolsVM tools(api, {}, ui);
+        await(tools.importFromXlsx());
+        QCOMPARE(notices.value(0), QStringLiteral("Import zavrsen: manual_sales ok=2 fail=0, visitors ok=1 fail=0"));
+
+        const QList<DailySalesRecord> keptDay = await(api.getDailySalesDay(kept));
+        QCOMPARE(keptDay.size(), 1);
+        QCOMPARE(keptDay.first().rosvika.mp, 150.0);
+        QCOMPARE(keptDay.first().visitors, (Visitors{12, 34}));
+        QCOMPARE(await(api.getVisitors(kept)), (Visitors{12, 34}));
+        const QList<DailySalesRecord> givenDay = await(api.getDailySalesDay(given));
+        QCOMPARE(givenDay.first().visitors, (Visitors{5, 6}));
+        QCOMPARE(await(api.getVisitors(given)), (Visitors{5, 6}));
+
+        // A day never counted is stored with none.
+        DailySalesRecord fresh;
+        fresh.date = QStringLiteral("2031-03-06");
+        fresh.visitors = {7, 8};
+        await(api.upsertDailySales(fresh, VisitorCounts::keptAsStored));
+        QCOMPARE(await(api.getDailySalesDay(fresh.date)).first().visitors, (Visitors{0, 0}));
     }
 
     void badInputIsRefused()

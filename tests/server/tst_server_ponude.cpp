@@ -2,7 +2,9 @@
 // offers and settings, creating an offer with its number and totals,
 // updating items, the catalogue, purchase e-mails and goods returns, and
 // refusals of bad input.
+#include "core/company/company_profile_api.h"
 #include "core/offers/ponuda_api.h"
+#include "core/offers/round2.h"
 #include "ponude/vm/purchase_emails_vm.h"
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
@@ -52,6 +54,23 @@ private slots:
         QVERIFY(std::any_of(settings.begin(), settings.end(), [](const auto &p) {
             return p.first == QLatin1String("iban") && p.second.startsWith(QLatin1String("HR"));
         }));
+        // A demo offer's payment barcode pays the account, and names the
+        // payee, that the offer's company header shows.
+        const auto setting = [&settings](const char *key) {
+            for (const auto &[k, v] : settings)
+                if (k == QLatin1String(key))
+                    return v;
+            return QString();
+        };
+        const Json profile = await(CompanyProfileApi(*client).fetchProfileRaw());
+        QCOMPARE(setting("iban"), QString::fromStdString(profile["bank1_iban"].get<std::string>()));
+        QCOMPARE(setting("primatelj"), QString::fromStdString(profile["name"].get<std::string>()));
+
+        // Every offer's margin in the list is the one its items give.
+        for (const Ponuda &p : all.mid(0, 10)) {
+            const QList<PonudaStavka> its = await(api.fetchStavkeZaPonudu(*p.id));
+            QVERIFY2(std::fabs(ponude::ukupniRuc(its) - p.ukupniRuc) < 0.005, qPrintable(p.brojPonude));
+        }
         QCOMPARE(await(api.fetchMinimalnaMarza()), 5.0);
         QVERIFY(!await(api.searchDobavljaciCombined(QStringLiteral("elektro"))).isEmpty());
         QCOMPARE(await(api.searchStavkeBySifraCombined(QStringLiteral("01"))).size(), 15);
@@ -86,6 +105,8 @@ private slots:
         QList<Ponuda> found = await(api.fetchPonudeFiltered(f));
         QCOMPARE(found.size(), 2);
         QCOMPARE(found[0].ukupno, 384.75);
+        // The margin after the customer's discount: 3 × (108 × 0.95 − 90).
+        QCOMPARE(ponude::round2(found[0].ukupniRuc), 37.80);
 
         QList<PonudaStavka> items = await(api.fetchStavkeZaPonudu(*p.id));
         items[0].onKolicinaChanged(1);

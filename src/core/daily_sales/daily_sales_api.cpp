@@ -75,9 +75,9 @@ QCoro::Task<QList<QmrDay>> DailySalesApi::listWholesaleDaily(QString from, QStri
     co_return _readWholesaleDays(tj::at(answer, "data"));
 }
 
-QCoro::Task<void> DailySalesApi::upsertDailySales(DailySalesRecord record)
+QCoro::Task<void> DailySalesApi::upsertDailySales(DailySalesRecord record, VisitorCounts counts)
 {
-    const Json answer = co_await m_api.postJson(QLatin1String("/daily_sales_upsert.php"), record.toUpsertJson());
+    const Json answer = co_await m_api.postJson(QLatin1String("/daily_sales_upsert.php"), record.toUpsertJson(counts));
     _checkEnvelope(answer);
 }
 

@@ -31,7 +31,7 @@ public:
     QCoro::Task<QList<DailySalesRecord>> getDailySalesDay(QString date);
     QCoro::Task<QList<QmrDay>> listQmrDaily(QString from, QString to);
     QCoro::Task<QList<QmrDay>> listWholesaleDaily(QString from, QString to);
-    QCoro::Task<void> upsertDailySales(DailySalesRecord record);
+    QCoro::Task<void> upsertDailySales(DailySalesRecord record, VisitorCounts counts = VisitorCounts::sent);
     QCoro::Task<Visitors> getVisitors(QString date);
     QCoro::Task<void> setVisitors(QString date, Visitors visitors);
     QCoro::Task<QStringList> getEmailRecipients();

@@ -51,7 +51,7 @@ DailySalesRecord DailySalesRecord::fromJson(const Json &o)
     return r;
 }
 
-Json DailySalesRecord::toUpsertJson() const
+Json DailySalesRecord::toUpsertJson(VisitorCounts counts) const
 {
     auto pairJson = [](const SalesPair &p) {
         Json j = Json::object();
@@ -65,10 +65,12 @@ Json DailySalesRecord::toUpsertJson() const
     body["rosvika"] = pairJson(rosvika);
     body["melvira"] = pairJson(melvira);
     body["web"] = pairJson(web);
-    Json v = Json::object();
-    v["jutro"] = visitors.jutro;
-    v["poslijepodne"] = visitors.poslijepodne;
-    body["visitors"] = v;
+    if (counts == VisitorCounts::sent) {
+        Json v = Json::object();
+        v["jutro"] = visitors.jutro;
+        v["poslijepodne"] = visitors.poslijepodne;
+        body["visitors"] = v;
+    }
     body["saved_at_utc"] = tj::s(savedAtUtc);
     return body;
 }

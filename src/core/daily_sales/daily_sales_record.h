@@ -46,6 +46,10 @@ struct DailyTotals
     ShiftTotals day;
 };
 
+// Whether an upsert carries the record's visitor counts or leaves the
+// counts the server has stored for the day as they are.
+enum class VisitorCounts { sent, keptAsStored };
+
 // The manual takings of one day.
 struct DailySalesRecord
 {
@@ -61,8 +65,9 @@ struct DailySalesRecord
     ShiftTotals totals() const;
 
     static DailySalesRecord fromJson(const Json &o);
-    // The body of the upsert request.
-    Json toUpsertJson() const;
+    // The body of the upsert request; without "visitors" when the stored
+    // counts are kept.
+    Json toUpsertJson(VisitorCounts counts = VisitorCounts::sent) const;
     bool operator==(const DailySalesRecord &) const = default;
 };
 

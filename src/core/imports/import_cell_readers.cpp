@@ -105,11 +105,21 @@ bool hasWorkbookName(const QString &name)
         || name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
 }
 
+bool hasWorkbookBytes(const QByteArray &bytes)
+{
+    // A zip container's local header, or a legacy compound document's
+    // signature: neither can begin a text export.
+    return bytes.startsWith(QByteArrayView("PK\x03\x04", 4))
+        || bytes.startsWith(QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+}
+
 bool isWorkbook(const QByteArray &bytes, const QString &name)
 {
-    const bool zip = bytes.startsWith("PK");
-    const bool cfb = bytes.startsWith("\xD0\xCF\x11\xE0");
-    return hasWorkbookName(name) && (zip || cfb || !looksLikeText(bytes));
+    // The bytes decide first: a workbook saved under a text name is still a
+    // workbook, and a text export under a workbook name is still text.
+    if (hasWorkbookBytes(bytes))
+        return true;
+    return hasWorkbookName(name) && !looksLikeText(bytes);
 }
 
 bool looksLikeText(const QByteArray &bytes)

@@ -50,11 +50,15 @@ QString toIsoDate(int year, int month, int day);
 // kind of mark "," becomes "."; "1.234" stays as it is.
 QString normalizeNumToken(QStringView text);
 
-// The workbook path is taken only for an ".xls"/".xlsx" name whose bytes
-// are a zip container, a legacy compound document or no text at all (the
-// workbook reader then says what is wrong instead of an empty import). A
-// text export saved under a workbook name is still read as text.
+// The workbook path is taken for bytes that begin as a zip container or a
+// legacy compound document, whatever the file is called (a workbook saved
+// as ".csv" is still a workbook), and for an ".xls"/".xlsx" name whose
+// bytes are no text at all (the workbook reader then says what is wrong
+// instead of an empty import). A text export saved under a workbook name is
+// still read as text.
 bool isWorkbook(const QByteArray &bytes, const QString &name);
+// Bytes that begin as a zip container or a legacy compound document.
+bool hasWorkbookBytes(const QByteArray &bytes);
 // A name that says workbook (".xls"/".xlsx", any case).
 bool hasWorkbookName(const QString &name);
 // Bytes that can be a text export: no control bytes other than tab, line

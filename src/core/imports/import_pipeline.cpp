@@ -76,6 +76,18 @@ PreparedFile parseAndHashFile(const std::function<ParsedRows(const QString &, co
 
 bool isXls(const QString &name) { return name.toLower().endsWith(QStringLiteral(".xls")); }
 
+// A legacy workbook saved under another name (".csv", none): known by its
+// first bytes, so it is converted like one named ".xls".
+bool legacyUnderOtherName(const QString &path)
+{
+    if (path.isEmpty() || isXls(path))
+        return false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return f.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}
+
 void logConverter(const QString &line) { qDebug().noquote() << "[XLS->XLSX]" << line; }
 
 } // namespace
@@ -234,14 +246,20 @@ QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source so
     QPointer<ImportFlow> self(this);
     const ImportTexts &texts = m_config.texts;
 
-    if (likeADrop(entry) && !source.path.isEmpty()) {
-        if (isXls(source.path)) {
+    const bool legacyByBytes = legacyUnderOtherName(source.path);
+    if ((likeADrop(entry) || legacyByBytes) && !source.path.isEmpty()) {
+        if (isXls(source.path) || legacyByBytes) {
             // Converted in a private folder of its own: nothing is written
             // beside the user's file or left in the shared temporary folder.
+            // The converter goes by the ending, so a legacy workbook under
+            // another name is copied as ".xls".
             setPrep(10, texts.copyingLegacy);
-            const QString copyName = m_config.legacyCopyPrefix + QStringLiteral("%1_%2")
-                                                                    .arg(QDateTime::currentMSecsSinceEpoch())
-                                                                    .arg(QFileInfo(source.path).fileName());
+            const QFileInfo legacy(source.path);
+            const QString copyName =
+                m_config.legacyCopyPrefix + QStringLiteral("%1_%2")
+                                                .arg(QDateTime::currentMSecsSinceEpoch())
+                                                .arg(legacyByBytes ? legacy.completeBaseName() + QStringLiteral(".xls")
+                                                                   : legacy.fileName());
             QCoro::Task<PrivateWorkbook> converting =
                 convertInPrivateFolder(source.path, copyName, logConverter, conversionProgress());
             PrivateWorkbook book = co_await std::move(converting);

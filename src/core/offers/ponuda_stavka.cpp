@@ -33,7 +33,7 @@ double PonudaStavka::iznos() const { return round2(((vpcRaw() * (1 - kr() / 100)
 
 double PonudaStavka::ukupno() const { return round2(mpc() * kolicina); }
 
-double PonudaStavka::rucPoKomadu() const { return vpcRaw() * (1 - kupcevRabat / 100) - neto(); }
+double PonudaStavka::rucPoKomadu() const { return vpcRaw() * (1 - kr() / 100) - neto(); }
 
 double PonudaStavka::rucUkupno() const { return rucPoKomadu() * kolicina; }
 

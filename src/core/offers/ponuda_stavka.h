@@ -2,6 +2,7 @@
 #include "core/offers/text_controller.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 
 // One offer item: the stored values, the derived prices and the change
@@ -59,8 +60,11 @@ public:
     double mpc() const;
     double iznos() const;
     double ukupno() const;
-    // Uses kupcevRabat as stored: a negative discount counts as a surcharge.
+    // The margin (RUC) per piece: the net selling price after the
+    // customer's discount, as the prices take it (kr), less the net
+    // purchase price.
     double rucPoKomadu() const;
+    // rucPoKomadu × kolicina: the item's share of the offer's margin.
     double rucUkupno() const;
 
     // ---- Change handlers: each stores its value and refreshes only the
@@ -79,3 +83,25 @@ private:
     void recomputeRucFromMarza();
     void refreshMpc();
 };
+
+namespace ponude {
+
+inline const PonudaStavka &stavkaOf(const PonudaStavka &s) { return s; }
+inline const PonudaStavka &stavkaOf(const std::shared_ptr<PonudaStavka> &s) { return *s; }
+
+// The margin (RUC) of an offer, the one figure the editor, the offer list,
+// the details and the stored total show: over every item, what it is sold
+// for without VAT after the customer's discount less what it costs after
+// the supplier's discount, times its quantity (the sum of rucUkupno). The
+// per-piece "ruc" field, earnings before the customer's discount, only
+// prices an item; it is no part of the offer's margin.
+template <typename Items>
+double ukupniRuc(const Items &items)
+{
+    double sum = 0;
+    for (const auto &s : items)
+        sum += stavkaOf(s).rucUkupno();
+    return sum;
+}
+
+} // namespace ponude

@@ -170,7 +170,10 @@ QCoro::Task<void> DocParseApi::upsertVendorProfile(Json profile, qint64 userId)
 
 QString DocParseApi::extractPdfText(const QByteArray &bytes)
 {
-    if (!bytes.startsWith("%PDF"))
+    // The header may stand behind other bytes (a mail gateway's or a
+    // scanner's prefix); PDF readers look for it within the first
+    // kilobyte, and so does this check.
+    if (!bytes.left(1024).contains("%PDF-"))
         throw TesmorException(QStringLiteral("Datoteka nije PDF dokument."));
     const std::unique_ptr<Poppler::Document> doc = Poppler::Document::loadFromData(bytes);
     if (doc && doc->isLocked())

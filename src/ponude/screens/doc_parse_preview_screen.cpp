@@ -1,6 +1,7 @@
 #include "ponude/screens/doc_parse_preview_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/analysis/analysis_widgets.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_text.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -128,6 +130,13 @@ DocParsePreviewScreen::DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // A change (a warning ticked, the supplier taken) rebuilds the page:
+    // it stays where the user is reading.
+    m_pageHost = new QWidget;
+    auto *hostLayout = new QVBoxLayout(m_pageHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_scroll->setWidget(m_pageHost);
+    analysis_ui::keepScrollPlace(m_scroll);
     bv->addWidget(m_spinner);
     bv->addWidget(m_scroll);
 
@@ -140,7 +149,7 @@ DocParsePreviewScreen::DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude
 
 DocParsePreviewScreen::~DocParsePreviewScreen() { m_vm->dispose(); }
 
-QWidget *DocParsePreviewScreen::content() const { return m_scroll->widget(); }
+QWidget *DocParsePreviewScreen::content() const { return m_page; }
 
 QCoro::Task<void> DocParsePreviewScreen::_pickAndParse()
 {
@@ -148,6 +157,8 @@ QCoro::Task<void> DocParsePreviewScreen::_pickAndParse()
     const std::optional<QString> file = co_await m_platform.choosePdf();
     if (!self || !file)
         co_return;
+    // Another document is read from its top.
+    m_scroll->verticalScrollBar()->setValue(0);
     co_await self->m_vm->parseNewFile(*file);
 }
 
@@ -167,10 +178,14 @@ void DocParsePreviewScreen::scheduleRebuild()
 void DocParsePreviewScreen::rebuild()
 {
     const bool busy = m_vm->busy();
+    const bool saved = m_vm->draftSaved();
     QPointer<DocParsePreviewScreen> self(this);
     NeuSoftButton::Params sp = m_save->params();
-    sp.label = busy ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi draft");
-    sp.onPressed = busy ? std::function<void()>() : [self] {
+    sp.label = busy    ? QString::fromUtf8("Spremam…")
+               : saved ? QStringLiteral("Draft spremljen")
+                       : QStringLiteral("Spremi draft");
+    sp.icon = saved ? QStringLiteral("check") : QStringLiteral("save");
+    sp.onPressed = busy || saved ? std::function<void()>() : [self] {
         if (self)
             tesmor::fireAndForget(self->m_vm->saveDraftOffer(), "doc parse: draft");
     };
@@ -214,9 +229,14 @@ void DocParsePreviewScreen::rebuild()
         col->addWidget(itemsCard());
     }
     col->addStretch(1);
-    if (QWidget *old = m_scroll->takeWidget())
-        old->deleteLater();
-    m_scroll->setWidget(page);
+    if (m_page) {
+        m_pageHost->layout()->removeWidget(m_page);
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = page;
+    m_pageHost->layout()->addWidget(page);
+    page->show(); // at once, not a turn of the event loop later: no blank page between
 }
 
 QWidget *DocParsePreviewScreen::statusCard()

@@ -61,6 +61,10 @@ private:
     NeuSoftButton *m_pick = nullptr;
     NeuIconAction *m_profiles = nullptr;
     QScrollArea *m_scroll = nullptr;
+    // The scroll area keeps one host and only the page inside it changes:
+    // replacing the area's widget would put its bar back to the top.
+    QWidget *m_pageHost = nullptr;
+    QWidget *m_page = nullptr;
     QWidget *m_spinner = nullptr;
     QTableWidget *m_table = nullptr;
     bool m_rebuildPending = false;

@@ -206,9 +206,12 @@ void DocParseProfilesScreen::_openEditor(std::optional<VendorProfile> profile)
 
     QPointer<DocParseProfilesScreen> self(this);
     QPointer<QWidget> messageHost(message);
+    // A save closes its own editor only: one that ends after its editor was
+    // cancelled and another opened leaves that other one alone.
+    auto own = std::make_shared<std::weak_ptr<CatalogueFormDialog>>();
     m_dialog = openCatalogueFormDialog(
         this, profile ? QStringLiteral("Uredi profil") : QStringLiteral("Novi profil"), QStringLiteral("rule"), scroll,
-        720, [self, read, testBox, messageHost, messageBox]() -> QCoro::Task<void> {
+        720, [self, read, testBox, messageHost, messageBox, own]() -> QCoro::Task<void> {
             if (!self)
                 co_return;
             const VendorProfile p = read();
@@ -226,8 +229,9 @@ void DocParseProfilesScreen::_openEditor(std::optional<VendorProfile> profile)
                                                                                    : PonudaSnackKind::error);
                 co_return;
             }
-            if (self->m_dialog)
-                self->m_dialog->close();
+            if (const std::shared_ptr<CatalogueFormDialog> dialog = own->lock())
+                dialog->close();
             snack(self, QStringLiteral("Profil spremljen."), PonudaSnackKind::success);
         });
+    *own = m_dialog;
 }

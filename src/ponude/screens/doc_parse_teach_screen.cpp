@@ -16,7 +16,9 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace docparse_ui;
 
@@ -102,7 +104,27 @@ DocParseTeachScreen::DocParseTeachScreen(DocParseApi &api, QString rawText, qint
             raw->setFont(mono);
             raw->setMaximumHeight(200);
             raw->setLineWrapMode(QPlainTextEdit::NoWrap);
+            raw->setObjectName(QStringLiteral("rawText"));
             b->addWidget(raw);
+            // The header row the user marks in the raw text (or the line the
+            // cursor stands on) becomes the items-header pattern.
+            QPointer<QPlainTextEdit> rawView(raw);
+            auto *markHeader = button(QStringLiteral("Označeno je zaglavlje stavki"), QStringLiteral("view_list"),
+                                      [self, rawView] {
+                                          if (!self || !rawView)
+                                              return;
+                                          QTextCursor c = rawView->textCursor();
+                                          const int from = std::min(c.selectionStart(), c.selectionEnd());
+                                          const int to = std::max(c.selectionStart(), c.selectionEnd());
+                                          c.setPosition(from);
+                                          c.movePosition(QTextCursor::StartOfBlock);
+                                          c.setPosition(to, QTextCursor::KeepAnchor);
+                                          c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+                                          if (const auto warning = self->m_vm->headerFromMarked(c.selectedText()))
+                                              snack(self, *warning, PonudaSnackKind::warning);
+                                      });
+            markHeader->setObjectName(QStringLiteral("headerFromMarked"));
+            b->addWidget(markHeader, 0, Qt::AlignLeft);
             for (const auto &[k, lines] : std::initializer_list<std::pair<const char *, int>>{
                      {"items_header_regex", 1}, {"items_end_regex", 1}, {"ignore_recap_line_regex", 1},
                      {"uom_regex", 1}, {"number_regex", 2}, {"item_row_regex", 3}})
@@ -202,8 +224,9 @@ void DocParseTeachScreen::rebuild()
             ->setColor(i <= m_vm->step() ? ColorFn([](const QWidget *w) { return TesmorTokens::accent(w); })
                                          : onSurface(150, 140));
     }
-    // Fields the scan fills.
-    for (const QString &k : {QStringLiteral("item_row_regex"), QStringLiteral("postprocess_json")})
+    // Fields the scan and the marked header fill.
+    for (const QString &k : {QStringLiteral("items_header_regex"), QStringLiteral("item_row_regex"),
+                             QStringLiteral("postprocess_json")})
         if (NeuField *f = m_fields.value(k); f && f->text() != m_vm->field(k))
             f->setText(m_vm->field(k));
     static_cast<DsText *>(m_scanMessage)->setText(m_vm->scanMessage());

@@ -125,20 +125,27 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
             f[key("vendor_key")] = suggestVendorKey(head);
     }
 
+    // Suppliers print their headings in any case ("PONUDA br. 12").
     const auto anyLine = [&](const QString &part) {
-        return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(part); });
+        return std::any_of(lines.cbegin(), lines.cend(),
+                           [&](const QString &l) { return l.contains(part, Qt::CaseInsensitive); });
     };
     if (anyLine(QStringLiteral("Ponuda broj"))) {
-        f[key("doc_type_regex")] = QStringLiteral("Ponuda\\s+broj:\\s*(\\d+)");
-        f[key("date_regex")] = QStringLiteral("Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})");
+        f[key("doc_type_regex")] = QStringLiteral("(?i)Ponuda\\s+broj:\\s*(\\d+)");
+        f[key("date_regex")] = QStringLiteral("(?i)Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})");
     } else if (anyLine(QStringLiteral("Ponuda"))) {
-        f[key("doc_type_regex")] = QStringLiteral("Ponuda\\s+(\\d+)");
-        f[key("date_regex")] = QStringLiteral("Ponuda\\s+\\d+\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})");
+        f[key("doc_type_regex")] = QStringLiteral("(?i)Ponuda\\s+(?:br\\.?\\s*)?(\\d+)");
+        f[key("date_regex")] =
+            QStringLiteral("(?i)Ponuda\\s+(?:br\\.?\\s*)?\\d+\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})");
     } else {
         f[key("date_regex")] = QStringLiteral("([0-3]\\d\\.[01]\\d\\.\\d{4})");
     }
-    f[key("items_header_regex")] =
-        anyLine(QStringLiteral("R. br")) ? QStringLiteral("^R\\.\\s*br\\.?$") : QStringLiteral("^Stavke\\s*$");
+    const auto header = std::find_if(lines.cbegin(), lines.cend(), &looksLikeItemsHeader);
+    if (header != lines.cend())
+        f[key("items_header_regex")] = itemsHeaderPatternOf(*header);
+    else
+        f[key("items_header_regex")] = anyLine(QStringLiteral("R. br")) ? QStringLiteral("(?i)^R\\.\\s*br\\.?$")
+                                                                         : QStringLiteral("(?i)^Stavke\\s*$");
     f[key("items_end_regex")] = QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)");
     f[key("uom_regex")] = QStringLiteral("(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL|kom|kg|l|m)\\b");
     f[key("number_regex")] = QStringLiteral("-?(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)");
@@ -150,6 +157,39 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
             sampleLine = l;
             break;
         }
+}
+
+bool looksLikeItemsHeader(const QString &line)
+{
+    static const QStringList headings{
+        QStringLiteral("rb"),      QStringLiteral("r.br"),     QStringLiteral("br"),       QString::fromUtf8("šifra"),
+        QStringLiteral("sifra"),   QStringLiteral("naziv"),    QStringLiteral("opis"),     QStringLiteral("jmj"),
+        QStringLiteral("jm"),      QString::fromUtf8("količina"), QStringLiteral("kolicina"), QStringLiteral("kol"),
+        QStringLiteral("cijena"),  QStringLiteral("rabat"),    QStringLiteral("iznos"),    QStringLiteral("pdv"),
+        QStringLiteral("ukupno"),  QStringLiteral("vrijednost")};
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    int found = 0;
+    for (QString word : line.split(blanks, Qt::SkipEmptyParts)) {
+        while (word.endsWith(u'.') || word.endsWith(u':'))
+            word.chop(1);
+        // A row of figures is no header, however many words it has.
+        if (word.isEmpty() || word.front().isDigit())
+            return false;
+        if (headings.contains(word.toLower()))
+            ++found;
+    }
+    return found >= 3;
+}
+
+QString itemsHeaderPatternOf(const QString &line)
+{
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList words;
+    for (const QString &w : line.split(blanks, Qt::SkipEmptyParts))
+        words << escapeForPattern(w);
+    if (words.isEmpty())
+        return QString();
+    return QStringLiteral("(?i)^\\s*") + words.join(QStringLiteral("\\s+")) + QStringLiteral("\\s*$");
 }
 
 QString mergePostprocessJson(const QString &text, const Json &extra)

@@ -30,7 +30,16 @@ QString escapeForPattern(const QString &text);
 // a-z, 0-9 and "_", at most 40 characters; "vendor" when nothing is left.
 QString suggestVendorKey(const QString &text);
 // Fills the profile's fields and the sample line from a document's text.
+// Words are found whatever their case ("PONUDA br. 12"), and the prefilled
+// patterns match whatever the case; the item table's header is taken from
+// the document's own header row when it has one.
 void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sampleLine);
+// A row of at least three column headings of an item table ("Rb Šifra
+// Naziv JMJ Količina Cijena Rabat Iznos"), whatever their case.
+bool looksLikeItemsHeader(const QString &line);
+// The items-header pattern of one header row: its words in order, any
+// white space between and around them, any case; empty for a blank line.
+QString itemsHeaderPatternOf(const QString &line);
 
 // Adds `extra`'s members to the JSON object in `text` (a blank text counts
 // as an empty object) and answers it compact; a text that is no object, or

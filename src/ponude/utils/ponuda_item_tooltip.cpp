@@ -27,7 +27,7 @@ QString _buildTooltipMessage(const PonudaStavka &s)
           << QString::fromUtf8("💼  Iznos bez PDV-a: ") + f(s.iznos()) + QString::fromUtf8(" €")
           << QString::fromUtf8("💸  Ukupno s PDV-om: ") + f(round2(s.mpc() * s.kolicina)) + QString::fromUtf8(" €")
           << doubleRule
-          << QString::fromUtf8("💹  RUC ukupno: ") + f(s.rucPoKomadu() * s.kolicina) + QString::fromUtf8(" €")
+          << QString::fromUtf8("💹  RUC ukupno: ") + f(s.rucUkupno()) + QString::fromUtf8(" €")
           << QStringLiteral("Napomena: ") + s.napomena;
     QString out;
     for (const QString &l : lines)

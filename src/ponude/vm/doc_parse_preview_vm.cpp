@@ -42,6 +42,7 @@ QCoro::Task<void> DocParsePreviewVM::parseFile(QString path, std::optional<QStri
             co_return;
         m_result = answer;
         m_rawText = answer.rawText;
+        m_draftSaved = false;
         m_flags = QList<bool>(answer.warnings.size(), false);
         if (noProfile())
             m_profilesAsked = false; // a new "NO_PROFILE" answer may ask once more
@@ -173,7 +174,7 @@ QCoro::Task<void> DocParsePreviewVM::downloadRawText()
 
 QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
 {
-    if (!hasDocument())
+    if (!hasDocument() || m_draftSaved || m_ops.busy())
         co_return;
     const auto draft = ponude::docparse::draftOfferFrom(*m_result->doc, m_chosen, m_ui.now());
     if (!draft) {
@@ -190,10 +191,13 @@ QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
     const std::optional<QString> failure = co_await std::move(op);
     if (!self)
         co_return;
-    if (failure)
+    if (failure) {
         m_ui.snack(*failure, PonudaSnackKind::error);
-    else
-        m_ui.snack(QStringLiteral("Draft ponuda je spremljena."), PonudaSnackKind::success);
+        co_return;
+    }
+    m_draftSaved = true;
+    safeNotify();
+    m_ui.snack(QStringLiteral("Draft ponuda je spremljena."), PonudaSnackKind::success);
 }
 
 void DocParsePreviewVM::setSelectedVendorKey(const QString &key)

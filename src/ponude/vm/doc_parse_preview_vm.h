@@ -61,6 +61,9 @@ public:
     void setItemNumber(int row, NumberField field, const QString &text);
 
     bool busy() const { return m_ops.busy(); }
+    // The draft of the shown document is stored: a second press would store
+    // a second draft, so saving stays off until another document is read.
+    bool draftSaved() const { return m_draftSaved; }
     qint64 userId() const { return m_userId; }
     const std::optional<QString> &filePath() const { return m_filePath; }
     const std::optional<ParsedDocResponse> &result() const { return m_result; }
@@ -89,6 +92,7 @@ private:
     std::optional<ParsedDocResponse> m_result;
     std::optional<QString> m_rawText;
     bool m_teachOffered = false;
+    bool m_draftSaved = false;
     QList<bool> m_flags;
     QList<VendorProfile> m_profiles;
     bool m_profilesAsked = false;

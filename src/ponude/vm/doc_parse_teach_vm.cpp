@@ -5,6 +5,7 @@
 #include "utils/text_utils.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 
 using namespace ponude::docparse;
 using tesmor::isBlank;
@@ -14,6 +15,19 @@ DocParseTeachVM::DocParseTeachVM(DocParseApi &api, QString rawText, qint64 userI
     : SafeChangeNotifier(parent), m_api(api), m_raw(std::move(rawText)), m_userId(userId)
 {
     prefillFromRaw(m_raw, m_profile, m_sample);
+}
+
+std::optional<QString> DocParseTeachVM::headerFromMarked(const QString &marked)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("[\\r\\n\\x{2029}\\x{2028}]"));
+    for (const QString &line : marked.split(lineBreak)) {
+        if (isBlank(line))
+            continue;
+        setField(QStringLiteral("items_header_regex"), itemsHeaderPatternOf(trim(line)));
+        safeNotify();
+        return std::nullopt;
+    }
+    return QString::fromUtf8("Označi red zaglavlja stavki u raw tekstu.");
 }
 
 void DocParseTeachVM::nextStep()

@@ -28,6 +28,11 @@ public:
     const QString &testText() const { return m_testText; }
     const QString &rawText() const { return m_raw; }
 
+    // The items header taken from what the user marked in the raw text:
+    // the first marked line that is not blank becomes the header pattern.
+    // Answers a warning for the screen's snack when nothing is marked.
+    std::optional<QString> headerFromMarked(const QString &marked);
+
     int step() const { return m_step; }
     void nextStep();
     void previousStep();

@@ -496,13 +496,7 @@ double NovaPonudaScreenState::ukupnoBezPdv() const
     return sum;
 }
 
-double NovaPonudaScreenState::ukupniRuc() const
-{
-    double sum = 0;
-    for (const Item &s : m_stavke)
-        sum += s->ruc * s->kolicina;
-    return sum;
-}
+double NovaPonudaScreenState::ukupniRuc() const { return ponude::ukupniRuc(m_stavke); }
 
 bool NovaPonudaScreenState::imaIspodMinimuma() const
 {
@@ -647,10 +641,10 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
     record.kupac = tesmor::trim(m_kupac);
     record.datum = m_datum;
     record.ukupno = ukupno();
-    record.ukupniRuc = 0;
     record.napomena = tesmor::trim(m_napomena);
     for (const Item &s : m_stavke)
         record.stavke.append(*s);
+    record.ukupniRuc = ponude::ukupniRuc(record.stavke);
     record.vezaDokument = tesmor::trim(m_veza);
     record.dobavljacNaziv = tesmor::trim(m_dobavljac);
     record.prihvacena = false;

@@ -73,8 +73,8 @@ PonudaTotals totalsOf(const QList<PonudaStavka> &items)
     for (const PonudaStavka &s : items) {
         t.bezPdv += s.iznos();
         t.sPdv += s.ukupno();
-        t.ruc += s.rucUkupno();
     }
+    t.ruc = ponude::ukupniRuc(items);
     return t;
 }
 

@@ -45,7 +45,7 @@ struct PonudaTotals
 {
     double bezPdv = 0; // sum of iznos
     double sPdv = 0;   // sum of ukupno
-    double ruc = 0;    // sum of rucUkupno (after the customer's discount)
+    double ruc = 0;    // ponude::ukupniRuc, the offer's one margin
 };
 PonudaTotals totalsOf(const QList<PonudaStavka> &items);
 

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <tuple>
 
 // What the three import parsers share: how they treat damaged files, bad
 // cells, blank lines before the header and error cells.
@@ -182,10 +183,43 @@ private slots:
     void textUnderWorkbookNameIsStillRead()
     {
         QFETCH(int, parser);
-        // The goods-receipt parser goes by the name alone.
-        if (Parser(parser) == Parser::Primke)
-            QSKIP("goods receipts are read by their name");
         QCOMPARE(parseCount(Parser(parser), kHeader + "\r\n" + kLine + "\r\n", QStringLiteral("promet.xlsx")), size_t(1));
+    }
+
+    // The bytes tell a workbook, not the name it was saved under: a real
+    // workbook called ".csv", ".txt" or nothing gives its rows, and text
+    // that merely begins with "PK" is still text.
+    void workbookUnderTextNameIsReadAsOne_data()
+    {
+        QTest::addColumn<int>("parser");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("rows");
+        QList<QByteArray> lines;
+        for (int i = 0; i < 200; ++i)
+            lines << lineCells("<c><v>45356</v></c>");
+        const QByteArray book = sheetWith(lines);
+        const QByteArray pkText = "PK;" + kHeader + "\n1;" + kLine + "\n";
+        const std::tuple<const char *, QByteArray, const char *, int> cases[] = {
+            {"workbook as .csv", book, "promet.csv", 200},
+            {"workbook as .CSV", book, "PROMET.CSV", 200},
+            {"workbook without an ending", book, "promet", 200},
+            {"text starting with PK as .csv", pkText, "promet.csv", 1},
+        };
+        for (const auto &[what, bytes, name, rows] : cases)
+            for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
+                QTest::newRow(qPrintable(QStringLiteral("%1 (%2)").arg(QLatin1String(what)).arg(int(p))))
+                    << int(p) << bytes << QString::fromLatin1(name) << rows;
+    }
+    void workbookUnderTextNameIsReadAsOne()
+    {
+        QFETCH(int, parser);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(int, rows);
+        QCOMPARE(parseCount(Parser(parser), bytes, name), size_t(rows));
+        // The path readers decide the same way from the file's first bytes.
+        QVERIFY(tesmor::imports::isWorkbook(bytes, name) == (rows == 200));
     }
 
     void badDateCostsItsOwnRow_data()

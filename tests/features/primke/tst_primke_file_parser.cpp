@@ -115,12 +115,19 @@ private slots:
         QVERIFY(P::parseSync(spaced, QStringLiteral("a.xlsx")).empty());
     }
 
-    void formatComesFromTheNameAlone()
+    // The bytes tell the format, as for the sales imports: a text export
+    // is read as text and a workbook as a workbook, whatever the name.
+    void formatComesFromTheBytes()
     {
         const QByteArray csvText = "BROJ;DATUM;NAZIV_DOBAVLJACA;SIFRA_ROBE\n1;15.01.2024;D;s\n";
-        QCOMPARE(P::parseSync(csvText, QStringLiteral("PRIMKE.CSV")).size(), size_t(1));
-        for (const char *name : {"primke.xlsx", "primke.xls", "primke.txt"})
-            QVERIFY_THROWS_EXCEPTION(tesmor::XlsxError, P::parseSync(csvText, QString::fromLatin1(name)));
+        const QByteArray book = fixtures::writtenWorkbook({
+            {QStringLiteral("BROJ"), QStringLiteral("DATUM"), QStringLiteral("NAZIV_DOBAVLJACA"), QStringLiteral("SIFRA_ROBE")},
+            {1, 45306, QStringLiteral("D"), QStringLiteral("s")},
+        });
+        for (const char *name : {"PRIMKE.CSV", "primke.xlsx", "primke.xls", "primke.txt", "primke"}) {
+            QCOMPARE(P::parseSync(csvText, QString::fromLatin1(name)).size(), size_t(1));
+            QCOMPARE(P::parseSync(book, QString::fromLatin1(name)).size(), size_t(1));
+        }
     }
 
     void workerReportsFailureText()
@@ -137,7 +144,7 @@ private slots:
             }
             return QString();
         };
-        const QString notWorkbook = failure("not a workbook");
+        const QString notWorkbook = failure(QByteArray("\x01\x02 not a workbook", 17));
         QVERIFY2(notWorkbook.contains(QStringLiteral("XLSX")), qPrintable(notWorkbook));
         const auto sheet = fixtures::writtenWorkbook({
             {QStringLiteral("BROJ"), QStringLiteral("DATUM"), QStringLiteral("NAZIV_DOBAVLJACA"), QStringLiteral("SIFRA_ROBE")},

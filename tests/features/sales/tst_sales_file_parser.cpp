@@ -161,7 +161,8 @@ private slots:
                                                             QStringLiteral("SIFRA"), QStringLiteral("KOLICINA")},
                                                            {1, 45292, QStringLiteral("x"), 1}});
         QCOMPARE(SalesFileParser::parseFileSync(book, QStringLiteral("promet.XLSX")).size(), size_t(1));
-        QVERIFY(SalesFileParser::parseFileSync(book, QStringLiteral("promet.csv")).empty());
+        // A workbook saved under a text name is still a workbook.
+        QCOMPARE(SalesFileParser::parseFileSync(book, QStringLiteral("promet.csv")).size(), size_t(1));
         // an unreadable workbook is an error, not an empty import
         QVERIFY_THROWS_EXCEPTION(tesmor::XlsxError,
                                  SalesFileParser::parseFileSync(book.left(100), QStringLiteral("promet.xlsx")));
@@ -178,7 +179,7 @@ private slots:
         };
         QCOMPARE(atPath(text, QStringLiteral("promet.xlsx")).size(), size_t(1));
         QCOMPARE(atPath(book, QStringLiteral("promet.XLSX")).size(), size_t(1));
-        QVERIFY(atPath(book, QStringLiteral("book.csv")).empty());
+        QCOMPARE(atPath(book, QStringLiteral("book.csv")).size(), size_t(1));
         QVERIFY_THROWS_EXCEPTION(tesmor::XlsxError, atPath(book.left(100), QStringLiteral("cut.xlsx")));
         QVERIFY_THROWS_EXCEPTION(tesmor::csv::ReadError,
                                  SalesFileParser::parseFileAt(dir.filePath(QStringLiteral("none.csv")), QStringLiteral("none.csv")));

@@ -175,9 +175,12 @@ private slots:
         QCOMPARE(first["visitors"]["jutro"], 3); // the later visitors row of the day
         QCOMPARE(first["visitors"]["poslijepodne"], 4);
         QCOMPARE(first["saved_at_utc"], kNowText.toStdString()); // the second row had none
+        // A day without a visitors row is sent without counts: the server
+        // keeps the ones it has.
         const Json second = Json::parse(requests[1].body);
         QCOMPARE(second["date"], "2024-01-06");
-        QCOMPARE(second["visitors"]["jutro"], 0);
+        QVERIFY2(!second.contains("visitors"), requests[1].body.c_str());
+        QCOMPARE(second["web"]["maloprodaja"].get<double>(), 0.0);
         QCOMPARE(requests[2].path, std::string("/public/daily_sales_visitors.php"));
         QCOMPARE(Json::parse(requests[2].body), (Json{{"date", "2024-01-05"}, {"jutro", 3}, {"poslijepodne", 4}}));
         QCOMPARE(Json::parse(requests[3].body)["date"], "2024-01-07");

@@ -247,6 +247,21 @@ private slots:
             QVERIFY2(lines.contains(printed), qPrintable(printed));
     }
 
+    // Bytes before the header (a mail gateway's or a scanner's prefix) do
+    // not make a PDF unreadable.
+    void aPrefixBeforeTheHeaderIsRead()
+    {
+        TestEnv env;
+        const QByteArray prefix = "X-Scanner: Ured 2\r\nContent-Type: application/pdf\r\n\r\n" + QByteArray(300, ' ');
+        const QString path = fixtures::writtenFile(env.dir.path(), QStringLiteral("sken.pdf"),
+                                                   prefix + fixtures::knownSupplierOfferPdf());
+        const QString text = await(DocParseApi::extractPdfTextLocally(path));
+        QStringList lines;
+        for (const QString &l : text.split(u'\n'))
+            lines << simplified(l);
+        QVERIFY2(lines.contains(fixtures::knownSupplierOfferLines().first()), qPrintable(text.left(400)));
+    }
+
     void unreadableFilesFailInCroatian_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -119,12 +119,15 @@ private slots:
         QCOMPARE(a.mpcController.text(), QStringLiteral("150"));
     }
 
+    // A negative customer discount is no surcharge: the prices ignore it,
+    // and so does the margin, which is earned on what the prices charge.
     void negativeCustomerDiscount()
     {
         const PonudaStavka a = itemA(-5);
         QCOMPARE(a.mpc(), 135.00);
         QCOMPARE(a.iznos(), 324.00);
-        QVERIFY(near(a.rucPoKomadu(), 23.4));
+        QVERIFY(near(a.rucPoKomadu(), 18));
+        QVERIFY(near(a.rucUkupno(), a.iznos() - 3 * a.neto()));
     }
 
     void zeroNetoGuards_data()

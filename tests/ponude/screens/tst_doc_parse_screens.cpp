@@ -1,19 +1,32 @@
 #include "app/widgets/page_stack.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "core/offers/ponuda_api.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/screens/doc_parse_preview_screen.h"
+#include "ponude/screens/doc_parse_profiles_screen.h"
 #include "ponude/screens/doc_parse_teach_screen.h"
+#include "ponude/utils/doc_parse_rules.h"
 #include "ponude/vm/doc_parse_preview_vm.h"
+#include "ponude/vm/doc_parse_teach_vm.h"
+#include "ponude/widgets/catalogue_dialogs.h"
 #include "support/doc_parse_fixtures.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -111,6 +124,147 @@ private slots:
         QCOMPARE(f.screen->vm()->result()->doc->items[0].unitPrice, std::optional<double>(3.75));
         QVERIFY(f.screen->saveButton()->isVisible());
         saveTestShot(f.stack.get(), QStringLiteral("doc_parse_preview"));
+    }
+
+    // The user clicks into the supplier's heading row in the raw text and
+    // takes it as the items header.
+    void theMarkedLineBecomesTheItemsHeader()
+    {
+        Fixture f;
+        f.parseStatus = 404;
+        f.parseAnswer = Json{{"ok", false}, {"code", "NO_PROFILE"}, {"error", "Nema profila."}};
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.teachPage());
+        DocParseTeachScreen *teach = f.teachPage();
+        auto *next = teach->findChild<NeuSoftButton *>(QStringLiteral("next0"));
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        userClickCentre(next, next->faceRect());
+        auto *raw = teach->findChild<QPlainTextEdit *>(QStringLiteral("rawText"));
+        QTRY_VERIFY(raw && raw->isVisible());
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        auto *field = teach->field(QStringLiteral("items_header_regex"));
+        // The document's own heading row is found at the start.
+        QVERIFY2(field->text().contains(QString::fromUtf8("Šifra\\s+Naziv")), qPrintable(field->text()));
+        field->setText(QString());
+        const QTextBlock heading = raw->document()->find(QStringLiteral("Cijena")).block();
+        QVERIFY(heading.isValid());
+        QTextCursor at(heading);
+        at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+        raw->ensureCursorVisible();
+        userClick(raw->viewport(), raw->cursorRect(at).center());
+        auto *mark = teach->findChild<NeuSoftButton *>(QStringLiteral("headerFromMarked"));
+        userClickCentre(mark, mark->faceRect());
+        const QString pattern = ponude::docparse::itemsHeaderPatternOf(heading.text().trimmed());
+        QTRY_COMPARE(field->text(), pattern);
+        QCOMPARE(teach->vm()->field(QStringLiteral("items_header_regex")), pattern);
+        f.stack->popNow();
+    }
+
+    // One document, one draft: once stored, "Spremi draft" says so and takes
+    // no second press until another document is read.
+    void aDraftIsStoredOnce()
+    {
+        Fixture f;
+        int creates = 0;
+        f.server.post("/public/ponuda_create.php", [&creates](const httplib::Request &, httplib::Response &res) {
+            ++creates;
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", creates}, {"broj_ponude", "1-2026"}}}});
+        });
+        f.parseAnswer = Json{{"ok", true},
+                             {"doc", {{"doc_no", "117"}, {"date", "2026-03-03"}, {"vendor", {{"name", "V"}}},
+                                      {"customer", {{"name", "K"}}},
+                                      {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}, {"qty", 2},
+                                                                  {"unit_price", 1.5}}})}}}};
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.screen->saveButton()->isVisible() && f.screen->saveButton()->params().onPressed);
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        userClickCentre(f.screen->saveButton(), f.screen->saveButton()->faceRect());
+        QTRY_COMPARE(f.screen->saveButton()->params().label, QStringLiteral("Draft spremljen"));
+        QCOMPARE(creates, 1);
+        QVERIFY(!f.screen->saveButton()->params().onPressed);
+        userClickCentre(f.screen->saveButton(), f.screen->saveButton()->faceRect());
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(creates, 1);
+        // Another document can be stored again.
+        f.pick("b.pdf");
+        QTRY_COMPARE(f.screen->saveButton()->params().label, QStringLiteral("Spremi draft"));
+        QVERIFY(f.screen->saveButton()->params().onPressed);
+    }
+
+    // A change rebuilds the page where the user is reading it, not at its top.
+    void aChangeKeepsTheReadingPlace()
+    {
+        Fixture f;
+        Json items = Json::array();
+        for (int i = 0; i < 60; ++i)
+            items.push_back(Json{{"code", std::to_string(1000 + i)}, {"name", "Kabel " + std::to_string(i)},
+                                 {"qty", 1}, {"unit_price", 2.5}});
+        f.parseAnswer = Json{{"ok", true},
+                             {"warnings", Json::array({"Zbroj stavki ne odgovara ukupnom iznosu.", "Nema OIB-a."})},
+                             {"doc", {{"doc_no", "1"}, {"items", items}}}};
+        f.stack->resize(1200, 600);
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.screen->itemsTable() && f.screen->itemsTable()->rowCount() == 60);
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        auto *area = f.screen->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 400);
+        area->verticalScrollBar()->setValue(300);
+        f.screen->vm()->setWarningResolved(1, true);
+        QTRY_VERIFY(f.screen->content()->findChildren<QCheckBox *>().size() == 2
+                    && f.screen->content()->findChildren<QCheckBox *>().at(1)->isChecked());
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        QTRY_COMPARE(area->verticalScrollBar()->value(), 300);
+    }
+
+    // A save that ends after its editor was cancelled leaves the editor
+    // opened meanwhile open, with what is typed in it.
+    void aLateSaveClosesOnlyItsOwnEditor()
+    {
+        TestServer server;
+        TestEnv env;
+        auto client = env.client(server.baseUrl());
+        DocParseApi api(*client);
+        Latch latch = server.latch();
+        server.get("/public/doc_parse/list.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"rows", Json::array()}}}});
+        });
+        server.post("/public/doc_parse/upsert.php", [latch](const httplib::Request &, httplib::Response &res) {
+            latch.wait();
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        auto *screen = new DocParseProfilesScreen(api, *env.prefs);
+        PageStack stack(screen);
+        stack.resize(1200, 900);
+        stack.show();
+        QTRY_VERIFY(allAnswered(*client));
+        // "Novi profil" as the user presses it; the editor it opens.
+        const auto pressNew = [&] { userClickCentre(screen->newButton(), QRectF(screen->newButton()->rect())); };
+        QTRY_VERIFY(screen->newButton()->isEnabled());
+        pressNew();
+        QTRY_VERIFY(screen->openDialog() && screen->openDialog()->isOpen());
+        QTRY_VERIFY(viewSettled(&stack));
+        const std::shared_ptr<CatalogueFormDialog> first = screen->openDialog();
+        auto *key = first->overlay->findChild<NeuField *>(QStringLiteral("vendor_key"));
+        QVERIFY(key);
+        key->setText(QStringLiteral("prvi"));
+        auto *save = qobject_cast<NeuPrimaryButton *>(first->saveButton.data());
+        userClickCentre(save, save->faceRect());
+        QTRY_COMPARE(latch.held(), 1);
+        auto *cancel = qobject_cast<NeuSoftButton *>(first->cancelButton.data());
+        userClickCentre(cancel, cancel->faceRect());
+        QTRY_VERIFY(!first->isOpen());
+        QTRY_VERIFY(screen->newButton()->isEnabled());
+        pressNew();
+        QTRY_VERIFY(screen->openDialog() != first && screen->openDialog()->isOpen());
+        QTRY_VERIFY(viewSettled(&stack));
+        const std::shared_ptr<CatalogueFormDialog> second = screen->openDialog();
+        latch.open();
+        QTRY_VERIFY(allAnswered(*client));
+        QTRY_COMPARE(server.requestCount(), size_t(3)); // the list, the save, the list again
+        QTRY_VERIFY(allAnswered(*client));
+        QVERIFY(second->isOpen());
+        second->close();
     }
 };
 

@@ -187,8 +187,9 @@ private slots:
         // total editor, whose focus loss would re-price every item.
         QApplication::processEvents();
         QVERIFY(!f.screen->table()->adjuster()->totalEditor()->lineEdit()->hasFocus());
+        // The margin after the customer's discount, as the offer list shows it.
         QCOMPARE(f.screen->totalTexts(), (QStringList{QStringLiteral("307,80") + eur, QStringLiteral("76,95") + eur,
-                                                     QStringLiteral("384,75") + eur, QStringLiteral("54,00") + eur}));
+                                                     QStringLiteral("384,75") + eur, QStringLiteral("37,80") + eur}));
         QCOMPARE(f.screen->table()->rows().size(), 1);
         QCOMPARE(f.screen->table()->rows()[0]->cellTexts(),
                  (QStringList{"1020", "Kabel PP-Y 3x1,5", "3,00", "128,25", "100.0%", "108,00", "307,80"}));

@@ -36,19 +36,27 @@ private slots:
         QTest::addColumn<QString>("header");
         QTest::addColumn<QString>("sample");
         QTest::newRow("no lines") << " \n\t\n" << "" << "" << "" << "" << "([0-3]\\d\\.[01]\\d\\.\\d{4})"
-                                  << "^Stavke\\s*$" << "";
+                                  << "(?i)^Stavke\\s*$" << "";
         QTest::newRow("legal form in capitals, not first")
             << QString::fromUtf8("Ponuda broj: 7\nŽARKO (TEST) D.O.O., Ulica 1\nR. br.\n1 Kabel 3 KOM 1,00")
             << "zarko_test_d_o_o" << QString::fromUtf8("ŽARKO (TEST) D.O.O., Ulica 1")
-            << QString::fromUtf8("ŽARKO \\(TEST\\) D\\.O\\.O\\.") << "Ponuda\\s+broj:\\s*(\\d+)"
-            << "Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})" << "^R\\.\\s*br\\.?$"
+            << QString::fromUtf8("ŽARKO \\(TEST\\) D\\.O\\.O\\.") << "(?i)Ponuda\\s+broj:\\s*(\\d+)"
+            << "(?i)Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})" << "(?i)^R\\.\\s*br\\.?$"
             << "1 Kabel 3 KOM 1,00";
         QTest::newRow("first line, leading comma, Ponuda alone")
             << ",Obrt Mali\nPonuda 12 01.02.2026\nTablica L2 5" << "obrt_mali" << ",Obrt Mali" << ",Obrt Mali"
-            << "Ponuda\\s+(\\d+)" << "Ponuda\\s+\\d+\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})" << "^Stavke\\s*$"
+            << "(?i)Ponuda\\s+(?:br\\.?\\s*)?(\\d+)"
+            << "(?i)Ponuda\\s+(?:br\\.?\\s*)?\\d+\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})" << "(?i)^Stavke\\s*$"
             << "Tablica L2 5";
         QTest::newRow("punctuation head") << "***, d.o.o." << "vendor" << "***, d.o.o." << "\\*\\*\\*" << ""
-                                          << "([0-3]\\d\\.[01]\\d\\.\\d{4})" << "^Stavke\\s*$" << "";
+                                          << "([0-3]\\d\\.[01]\\d\\.\\d{4})" << "(?i)^Stavke\\s*$" << "";
+        QTest::newRow("headings in capitals, the document's own header row")
+            << QString::fromUtf8("Luxen d.o.o.\nPONUDA br. 4471 05.03.2026\nRb Šifra Naziv JMJ Količina Cijena Rabat Iznos\n"
+                                 "1 7001 Kabel 3 KOM 1,00")
+            << "luxen_d_o_o" << "Luxen d.o.o." << "Luxen d\\.o\\.o\\." << "(?i)Ponuda\\s+(?:br\\.?\\s*)?(\\d+)"
+            << "(?i)Ponuda\\s+(?:br\\.?\\s*)?\\d+\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})"
+            << QString::fromUtf8("(?i)^\\s*Rb\\s+Šifra\\s+Naziv\\s+JMJ\\s+Količina\\s+Cijena\\s+Rabat\\s+Iznos\\s*$")
+            << "1 7001 Kabel 3 KOM 1,00";
     }
     void prefill()
     {
@@ -66,6 +74,63 @@ private slots:
         QCOMPARE(p.text(QStringLiteral("items_end_regex")), QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)"));
         QCOMPARE(p.text(QStringLiteral("uom_regex")), kUnits);
         QVERIFY(p.text(QStringLiteral("item_row_regex")).isEmpty());
+    }
+
+    // What the prefilled patterns find in documents printed in capitals or
+    // with the supplier's own table heading, as the server's parse and the
+    // wizard's test run them.
+    void prefilledPatternsMatchTheDocument_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("docNo");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("headerLine");
+        QTest::newRow("PONUDA br.") << QString::fromUtf8("Firma d.o.o.\nPONUDA br. 4471 05.03.2026\n"
+                                                         "  RB   ŠIFRA  NAZIV   JMJ  KOLIČINA  CIJENA  RABAT  IZNOS  ")
+                                    << "4471" << "05.03.2026"
+                                    << QString::fromUtf8("  RB   ŠIFRA  NAZIV   JMJ  KOLIČINA  CIJENA  RABAT  IZNOS  ");
+        QTest::newRow("ponuda broj:") << QString::fromUtf8("Firma d.o.o.\nponuda broj: 12\nDATUM PONUDE: 01.02.2026\n"
+                                                           "R. br. Šifra Opis Kol. Cijena")
+                                      << "12" << "01.02.2026" << QString::fromUtf8("r. br. šifra opis kol. cijena");
+    }
+    void prefilledPatternsMatchTheDocument()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, docNo);
+        QFETCH(QString, date);
+        QFETCH(QString, headerLine);
+        VendorProfile p;
+        QString sample;
+        prefillFromRaw(raw, p, sample);
+        RegexBudget budget;
+        const auto first = [&](const char *key, const QString &text) {
+            const BoundedRegex re(p.text(QString::fromLatin1(key)), BoundedRegex::multiLine);
+            const auto m = re.match(text, budget);
+            return m ? m->captured(text, re.captureCount() >= 1 ? 1 : 0) : QString();
+        };
+        QCOMPARE(first("doc_type_regex", raw), docNo);
+        QCOMPARE(first("date_regex", raw), date);
+        QVERIFY2(BoundedRegex(p.text(QStringLiteral("items_header_regex")), BoundedRegex::multiLine)
+                     .match(headerLine, budget),
+                 qPrintable(p.text(QStringLiteral("items_header_regex"))));
+    }
+
+    void itemsHeaderRows_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("header");
+        QTest::newRow("full heading") << QString::fromUtf8("Rb Šifra Naziv JMJ Količina Cijena Rabat Iznos") << true;
+        QTest::newRow("capitals, dotted") << QString::fromUtf8("R.BR. ŠIFRA NAZIV KOL. CIJENA") << true;
+        QTest::newRow("two headings only") << "Naziv Cijena" << false;
+        QTest::newRow("an item row") << "1 7001 Naziv cijena iznos 3 KOM" << false;
+        QTest::newRow("prose") << "Cijena i iznos su bez rabata" << false;
+        QTest::newRow("blank") << "   " << false;
+    }
+    void itemsHeaderRows()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, header);
+        QCOMPARE(looksLikeItemsHeader(line), header);
     }
 
     void prefillKeepsATypedKeyAndCutsTheDetectPattern()

@@ -224,12 +224,22 @@ private slots:
         QCOMPARE(body["stavke"][0]["naziv"], Json("Kabel ispravljen"));
         QCOMPARE(body["stavke"][0]["nabavna"].get<double>(), 1234.56);
         QVERIFY(!f.vm->busy());
+        // One document, one draft: a second press stores nothing.
+        QVERIFY(f.vm->draftSaved());
+        await(f.vm->saveDraftOffer());
+        QCOMPARE(f.requestsTo("/ponuda_create.php"), 1);
 
-        // A refused save says why and keeps the document.
+        // Another document may be stored; a refused save says why, keeps the
+        // document and may be tried again.
+        await(f.vm->parseNewFile(f.pdf("b.pdf")));
+        QVERIFY(!f.vm->draftSaved());
         f.createAnswer = Json{{"ok", false}, {"error", "Zabranjeno"}};
         await(f.vm->saveDraftOffer());
         QVERIFY(f.snacks.last().startsWith(QString::fromUtf8("Greška pri spremanju: ")));
         QVERIFY(f.vm->hasDocument());
+        QVERIFY(!f.vm->draftSaved());
+        await(f.vm->saveDraftOffer());
+        QCOMPARE(f.requestsTo("/ponuda_create.php"), 3);
     }
 
     void rawText()
@@ -278,6 +288,16 @@ private slots:
         const QString raw = fixtures::unknownSupplierOfferLines().join(u'\n');
         DocParseTeachVM vm(f.api, raw, 5);
         QCOMPARE(vm.field(QStringLiteral("vendor_key")), QStringLiteral("svjetlarnica_brod_d_o_o"));
+        // The header from what the user marked: its first line that is not
+        // blank; nothing marked leaves the field and says what to do.
+        const QString before = vm.field(QStringLiteral("items_header_regex"));
+        QCOMPARE(vm.headerFromMarked(QString::fromUtf8(" \u2029\t")),
+                 std::optional<QString>(QString::fromUtf8("Označi red zaglavlja stavki u raw tekstu.")));
+        QCOMPARE(vm.field(QStringLiteral("items_header_regex")), before);
+        QCOMPARE(vm.headerFromMarked(QString::fromUtf8("\u2029 Rb Šifra Naziv JMJ \u2029drugi red")), std::nullopt);
+        QCOMPARE(vm.field(QStringLiteral("items_header_regex")),
+                 QString::fromUtf8("(?i)^\\s*Rb\\s+Šifra\\s+Naziv\\s+JMJ\\s*$"));
+        vm.setField(QStringLiteral("items_header_regex"), before);
         QVERIFY(vm.sampleLine().startsWith(QLatin1String("1 7001")));
         QCOMPARE(await(vm.autoScanItemRow()), std::nullopt);
         QVERIFY(vm.scanMessage().startsWith(QLatin1String("Auto-scan OK.")));

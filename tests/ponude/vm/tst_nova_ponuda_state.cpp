@@ -177,8 +177,10 @@ private slots:
         QCOMPARE(ponude::priceFormat(f.state->ukupnoBezPdv()), QStringLiteral("307,80"));
         QCOMPARE(ponude::priceFormat(f.state->ukupnoPdv()), QStringLiteral("76,95"));
         QCOMPARE(ponude::priceFormat(f.state->ukupnoSPdv()), QStringLiteral("384,75"));
-        // RUC per piece times quantity, before the customer's discount.
-        QCOMPARE(ponude::priceFormat(f.state->ukupniRuc()), QStringLiteral("54,00"));
+        // The offer's margin after the customer's discount, as the list and
+        // the details show it: 3 × (108 × 0.95 − 90), not 3 × the per-piece
+        // RUC field (18, before the discount).
+        QCOMPARE(ponude::priceFormat(f.state->ukupniRuc()), QStringLiteral("37,80"));
         QCOMPARE(ponude::priceFormat(f.state->stavke()[0]->rucUkupno()), QStringLiteral("37,80"));
         QCOMPARE(f.state->rememberedMpc().value(QStringLiteral("A-1_A")), 128.25);
         // The entry card starts afresh.
@@ -536,6 +538,7 @@ private slots:
         f.state->setValjanost(QStringLiteral("45"));
         f.state->_onMarginCalculatorChanged(PonudaCalcField::vat, QStringLiteral("13"));
         f.addA();
+        const double shownMargin = f.state->ukupniRuc();
         f.server.clearRequests();
         await(f.state->_spremiPonudu());
 
@@ -547,6 +550,8 @@ private slots:
         QCOMPARE(body["napomena"], Json("Plaćanje unaprijed"));
         QCOMPARE(body["dani_valjanja"], Json(45));
         QCOMPARE(body["stavke"].size(), size_t(1));
+        // What the list will show as the margin is what the editor showed.
+        QCOMPARE(body["stavke"][0]["ruc_ukupno"].get<double>(), shownMargin);
         // The PDF is written into the chosen folder and opened once.
         const QString pdf = QDir(f.pdfDir.path()).filePath(QStringLiteral("ponuda_57-2026.pdf"));
         QCOMPARE(*f.opened, QStringList{pdf});

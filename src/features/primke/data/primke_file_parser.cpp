@@ -176,9 +176,9 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, tesmor::imports::
 std::vector<PrimkaLineRow> PrimkeFileParserIsolate::parseSync(const QByteArray &bytes, const QString &name,
                                                           tesmor::imports::SkippedRows *skipped)
 {
-    if (name.toLower().endsWith(QLatin1String(".csv")))
-        return parseCsv(bytes, skipped);
-    return parseExcel(bytes, skipped);
+    if (tesmor::imports::isWorkbook(bytes, name))
+        return parseExcel(bytes, skipped);
+    return parseCsv(bytes, skipped);
 }
 
 QCoro::Task<std::vector<PrimkaLineRow>> PrimkeFileParserIsolate::parse(QByteArray bytes, QString name)

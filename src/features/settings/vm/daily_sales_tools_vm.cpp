@@ -27,7 +27,9 @@ QCoro::Task<SendCounts> sendAll(DailySalesApi &api, daily_workbook::Parsed parse
     };
     for (const DailySalesRecord &rec : parsed.records) {
         try {
-            co_await api.upsertDailySales(rec);
+            const VisitorCounts counts =
+                parsed.hasVisitors(rec.date) ? VisitorCounts::sent : VisitorCounts::keptAsStored;
+            co_await api.upsertDailySales(rec, counts);
             ++c.salesOk;
         } catch (const std::exception &e) {
             ++c.salesFail;

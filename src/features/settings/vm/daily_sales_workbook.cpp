@@ -7,6 +7,7 @@
 #include "utils/xlsx_reader.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QRegularExpression>
 #include <cmath>
 
@@ -333,6 +334,11 @@ QString summary(int salesOk, int salesFail, int visitorsOk, int visitorsFail)
         .arg(salesFail)
         .arg(visitorsOk)
         .arg(visitorsFail);
+}
+
+bool Parsed::hasVisitors(const QString &date) const
+{
+    return std::any_of(visitors.cbegin(), visitors.cend(), [&date](const auto &v) { return v.first == date; });
 }
 
 Parsed parse(const QByteArray &bytes, const Clock &now)

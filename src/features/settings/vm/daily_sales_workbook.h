@@ -27,6 +27,10 @@ struct Parsed
     QList<DailySalesRecord> records;
     // The visitors sheet's dates in their first order.
     QList<QPair<QString, Visitors>> visitors;
+
+    // Whether the visitors sheet has a row for `date`; a record of a day
+    // without one is sent without counts, so the stored ones stay.
+    bool hasVisitors(const QString &date) const;
 };
 
 using Clock = std::function<QDateTime()>;

@@ -7,10 +7,12 @@
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/vm/sales_analysis_vm.h"
 #include "support/biff8_writer.h"
+#include "support/xlsx_fixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <tuple>
 
 namespace {
 
@@ -252,6 +254,69 @@ private slots:
         QCOMPARE(privateFolders(), tempBefore);
         QVERIFY2(prepTexts.contains(QString::fromUtf8("Kopiram XLS u temp…")), qPrintable(prepTexts.join('|')));
         QVERIFY(prepTexts.contains(QString::fromUtf8("Čitam XLSX…")));
+    }
+
+    // A workbook saved under a text name (".csv", or none when chosen) is
+    // known by its bytes, dropped or chosen: every row arrives, and a legacy one is
+    // converted privately as one named ".xls" would be.
+    void aWorkbookUnderATextNameIsReadAsOne_data()
+    {
+        QTest::addColumn<bool>("legacy");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("dropped");
+        // Drops are taken by their ending, so only the chooser offers a file
+        // without one.
+        const std::tuple<const char *, const char *, bool> rows[] = {
+            {"xlsx as promet.csv, dropped", "promet.csv", true}, {"xlsx as promet.csv, chosen", "promet.csv", false},
+            {"xlsx as promet, chosen", "promet", false}};
+        for (bool legacy : {false, true})
+            for (const auto &[what, name, dropped] : rows)
+                QTest::newRow(qPrintable(legacy ? QString::fromLatin1(what).replace(QLatin1String("xlsx"), QLatin1String("xls")) : QString::fromLatin1(what)))
+                    << legacy << QString::fromLatin1(name) << dropped;
+    }
+    void aWorkbookUnderATextNameIsReadAsOne()
+    {
+        QFETCH(bool, legacy);
+        QFETCH(QString, name);
+        QFETCH(bool, dropped);
+        const QStringList header{"BROJ", "DATUM", "SIFRA", "NAZIV", "JMJ", "KOLICINA", "MPC"};
+        QByteArray bytes;
+        if (legacy) {
+            Biff8Writer w;
+            const int s = w.addSheet(QStringLiteral("Promet"));
+            for (int c = 0; c < header.size(); ++c)
+                w.setText(s, 0, c, header[c]);
+            for (int r = 1; r <= 200; ++r) {
+                w.setNumber(s, r, 0, 100 + r);
+                w.setDate(s, r, 1, QDate(2025, 1, 1 + r % 28), Biff8Writer::DateStyle::CustomDate);
+                w.setText(s, r, 2, QStringLiteral("ZAR-%1").arg(r));
+                w.setText(s, r, 3, QString::fromUtf8("Žarulja %1").arg(r));
+                w.setText(s, r, 4, QStringLiteral("kom"));
+                w.setNumber(s, r, 5, 1 + r % 3);
+                w.setMoney(s, r, 6, 2.5);
+            }
+            bytes = w.build();
+        } else {
+            QList<QVariantList> rows{{"BROJ", "DATUM", "SIFRA", "NAZIV", "JMJ", "KOLICINA", "MPC"}};
+            for (int r = 1; r <= 200; ++r)
+                rows << QVariantList{100 + r, QStringLiteral("%1.01.2025").arg(1 + r % 28), QStringLiteral("ZAR-%1").arg(r),
+                                     QString::fromUtf8("Žarulja %1").arg(r), "kom", 1 + r % 3, 2.5};
+            bytes = fixtures::writtenWorkbook(rows);
+        }
+        const QDir dir(files->path());
+        const QString path = write(dir, name, bytes);
+        const QStringList tempBefore = privateFolders();
+        if (dropped) {
+            await(vm->importFlow().uploadDroppedPaths({path}));
+        } else {
+            shown.picked = imports::ImportUi::Picked{name, path, {}};
+            await(vm->importFlow().upload());
+        }
+        QCOMPARE(shown.snacks.size(), 1);
+        QVERIFY2(shown.snacks[0].startsWith(QStringLiteral("ok: Uspješno učitano: 200 zapisa")), qPrintable(shown.snacks[0]));
+        QCOMPARE(fake->uploadedFiles, std::vector<std::string>{name.toStdString()});
+        QCOMPARE(dir.entryList(QDir::Files), QStringList{name});
+        QCOMPARE(privateFolders(), tempBefore);
     }
 
     void failuresAreShownWithTheirText_data()
