@@ -344,6 +344,7 @@ void PovratRobeScreen::buildWidgets()
     };
     m_dobavljac = new TypeAheadField(dp);
     m_dobavljac->setObjectName(QStringLiteral("dobavljacField"));
+    clearSupplier->showOnlyWithText(m_dobavljac->field()->lineEdit());
 
     // Note.
     NeuFieldParams np;
@@ -438,6 +439,7 @@ void PovratRobeScreen::buildWidgets()
         };
         auto *field = new TypeAheadField(ap);
         field->setObjectName(byCode ? QStringLiteral("sifraField") : QStringLiteral("nazivField"));
+        clear->showOnlyWithText(field->field()->lineEdit());
         return field;
     };
     m_sifra = articleField(true);

@@ -305,10 +305,16 @@ void PregledPovrataScreen::rebuildCards()
         if (row.datum)
             wrap->addWidget(infoLine(QStringLiteral("Datum: ") + tesmor::formatDateHr(*row.datum)));
         wrap->addWidget(infoLine(QStringLiteral("Izdao: ") + row.korisnik.value_or(QStringLiteral("Nepoznato"))));
-        const QString note = tesmor::trim(row.napomena.value_or(QString()));
-        if (!note.isEmpty())
-            wrap->addWidget(infoLine(QStringLiteral("Napomena: ") + note));
         texts->addWidget(wrap);
+        // A note keeps its own lines across the card's width (a note of many
+        // lines is cut after the third with an ellipsis).
+        const QString note = tesmor::trim(row.napomena.value_or(QString()));
+        if (!note.isEmpty()) {
+            auto *noteText = new DsText(QStringLiteral("Napomena: ") + note, 13, 400, mutedTextColor());
+            noteText->setMaxLines(3);
+            noteText->setObjectName(QStringLiteral("povratNote"));
+            texts->addWidget(noteText);
+        }
         h->addLayout(texts, 1);
         const int index = at;
         auto *menu = new NeuIconAction(QStringLiteral("more_vert"), QStringLiteral("Opcije"), [self, index, row] {
