@@ -63,6 +63,10 @@ PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *par
         if (self)
             showNeuSnackBar(self, message, NeuSnackType::error);
     };
+    ui.showInfo = [self](QString message) {
+        if (self)
+            showNeuSnackBar(self, message, NeuSnackType::warning, 8000);
+    };
     m_vm = new PregledPovrataVM(povrat_robe::withPlatformDefaults(std::move(services), this), std::move(ui), this);
 
     auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi podatke"), [self] {
