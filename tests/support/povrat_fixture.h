@@ -31,6 +31,7 @@ struct PovratFixture
     CannedAnswers canned{server};
     std::shared_ptr<QStringList> opened = std::make_shared<QStringList>();
     std::shared_ptr<bool> failWrite = std::make_shared<bool>(false);
+    std::shared_ptr<bool> viewerShows = std::make_shared<bool>(true); // what the opener answers
 
     PovratFixture()
     {
@@ -46,9 +47,10 @@ struct PovratFixture
     {
         auto files = opened;
         auto fail = failWrite;
-        PovratServices s{api, logger, profiles, *env.prefs, {}, [files](const QString &p) {
+        auto shows = viewerShows;
+        PovratServices s{api, logger, profiles, *env.prefs, {}, [files, shows](const QString &p) {
                              files->append(p);
-                             return true;
+                             return *shows;
                          }};
         s.pdfOptions.afterBlock = [fail](qint64) {
             if (*fail)

@@ -1,6 +1,7 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/tesmor_paint_util.h"
 
+#include <QLineEdit>
 #include <QPainter>
 
 using namespace tesmor::ui;
@@ -72,3 +73,12 @@ void NeuIconAction::setIconColor(ColorFn color)
 }
 
 QColor NeuIconAction::iconColor() const { return m_iconColor ? m_iconColor(this) : secondary(this); }
+
+void NeuIconAction::showOnlyWithText(QLineEdit *edit)
+{
+    QSizePolicy keep = sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    setSizePolicy(keep);
+    setVisible(!edit->text().isEmpty());
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString &t) { setVisible(!t.isEmpty()); });
+}

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QLineEdit;
+
 // A square soft-shadow push button with one icon and a tooltip, for toolbars.
 class NeuIconAction : public NeuTapSurface
 {
@@ -18,6 +20,9 @@ public:
     void setIconColor(ColorFn color);
     QColor iconColor() const;
     double targetDepth() const;
+    // Shown only while `edit` holds text (a field's "clear" action), keeping
+    // its place when hidden so the text does not move.
+    void showOnlyWithText(QLineEdit *edit);
 
 private:
     QString m_icon;

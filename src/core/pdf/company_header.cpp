@@ -63,6 +63,28 @@ QImage decodeLogo(const std::optional<QByteArray> &bytes)
     return img;
 }
 
+std::optional<QByteArray> logoForDocuments(const QByteArray &bytes)
+{
+    QByteArray data = bytes;
+    QBuffer in(&data);
+    in.open(QIODevice::ReadOnly);
+    // Told by its content, not by the file's name.
+    QImageReader reader(&in);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    const QImage img = reader.read();
+    if (img.isNull())
+        return std::nullopt;
+    if (format == "png" || format == "jpeg" || format == "jpg")
+        return bytes;
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!img.save(&out, "PNG"))
+        return std::nullopt;
+    return png;
+}
+
 NodePtr companyHeader(const CompanyProfile &profile, const QString &extraLine, const QString &family,
                       const QImage &logo, HeaderVariant variant)
 {

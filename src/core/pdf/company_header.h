@@ -27,6 +27,13 @@ int logoSide(const CompanyProfile &p);
 // bytes that are no picture Qt can read throw TesmorException.
 QImage decodeLogo(const std::optional<QByteArray> &bytes);
 
+// A chosen logo as every document can draw it, wherever the program runs:
+// PNG and JPEG bytes as they are; any other picture this program reads
+// (GIF, BMP, WebP where its reader is installed, ...) re-encoded as PNG,
+// since the machine that prints may lack that format's reader; nothing for
+// bytes that are no picture it reads.
+std::optional<QByteArray> logoForDocuments(const QByteArray &bytes);
+
 // The offer document keeps an empty logo square without a logo; the
 // goods-return document starts its text after the gap instead.
 enum class HeaderVariant { Offer, GoodsReturn };

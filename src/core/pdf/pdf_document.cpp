@@ -22,6 +22,8 @@ std::unique_ptr<QPdfWriter> pointWriter(QIODevice *out, QSizeF pageSize, const Q
     return w;
 }
 
+QString tooTallText() { return QStringLiteral("Dio dokumenta viši je od stranice i ne može se ispisati."); }
+
 } // namespace
 
 QThreadPool *PdfDocument::thread()
@@ -57,7 +59,7 @@ void PdfDocument::layout()
         m_pages.push_back(Page{});
         y = 0;
     };
-    const QString tooTall = QStringLiteral("Dio dokumenta viši je od stranice i ne može se ispisati.");
+    const QString tooTall = tooTallText();
     for (const NodePtr &node : body) {
         const double h = node->layout(m, width);
         if (auto *table = dynamic_cast<PdfTable *>(node.get())) {
@@ -90,8 +92,10 @@ void PdfDocument::layout()
             m_pages.back().items.push_back(frag);
             continue;
         }
-        if (h > m_bodyHeight)
-            throw LayoutError(tooTall);
+        if (h > m_bodyHeight) {
+            placeInPieces(*node, h, y);
+            continue;
+        }
         if (y + h > m_bodyHeight) {
             // A gap that does not fit ends the page and is not carried over.
             newPage();
@@ -101,6 +105,38 @@ void PdfDocument::layout()
         m_pages.back().items.push_back({node.get(), y});
         y += h;
     }
+}
+
+void PdfDocument::placeInPieces(const Node &node, double height, double &y)
+{
+    const std::vector<double> cuts = node.breaks();
+    double from = 0;
+    while (height - from > m_bodyHeight - y) {
+        // The furthest cut whose piece still fits the rest of this page.
+        double cut = -1;
+        for (double c : cuts)
+            if (c > from && c - from <= m_bodyHeight - y)
+                cut = c;
+        if (cut < 0) {
+            if (y == 0) // not one line of it fits an empty page
+                throw LayoutError(tooTallText());
+            m_pages.push_back(Page{});
+            y = 0;
+            continue;
+        }
+        Placement piece{&node, y};
+        piece.from = from;
+        piece.to = cut;
+        m_pages.back().items.push_back(piece);
+        from = cut;
+        m_pages.push_back(Page{});
+        y = 0;
+    }
+    Placement last{&node, y};
+    last.from = from;
+    last.to = height;
+    m_pages.back().items.push_back(last);
+    y += height - from;
 }
 
 QByteArray PdfDocument::render() const
@@ -121,6 +157,8 @@ QByteArray PdfDocument::render() const
                 const QPointF at(margins.left(), m_bodyTop + pl.y);
                 if (pl.first >= 0)
                     static_cast<const PdfTable *>(pl.node)->paintRows(p, at, pl.first, pl.last, pl.withHeader);
+                else if (pl.to >= 0)
+                    pl.node->paintBand(p, at - QPointF(0, pl.from), pl.from, pl.to);
                 else
                     pl.node->paint(p, at);
             }

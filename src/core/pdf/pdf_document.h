@@ -6,16 +6,19 @@
 #include <QSizeF>
 #include <functional>
 
-class QThreadPool;
 #include <vector>
+
+class QThreadPool;
 
 namespace pdf {
 
 // A multi-page document: the same header at the top of every page, a footer
 // that knows its page number and the page count at the bottom, and a body
 // that flows over as many pages as it needs. Tables break between rows; any
-// other block moves whole to the next page, and one taller than a page's
-// body is a LayoutError.
+// other block that does not fit the rest of a page moves whole to the next.
+// A block taller than a page's body starts where it is and is cut between
+// its lines (a text, a box that flows) over as many pages as it takes; one
+// that cannot be cut is a LayoutError.
 //
 // layout() is pass one (measure and paginate with the PDF device's
 // metrics); render() is pass two (paint, knowing the page count). They may
@@ -47,6 +50,9 @@ public:
         int first = -1;
         int last = -1;
         bool withHeader = false;
+        // A piece of a cut block: its band [from, to), or to < 0 for all of it.
+        double from = 0;
+        double to = -1;
     };
     struct Page
     {
@@ -63,6 +69,10 @@ public:
     double bodyWidth() const { return pageSize.width() - margins.left() - margins.right(); }
 
 private:
+    // Places a block taller than a page's body from `y` on, cut at its
+    // breaks; `y` ends below its last piece.
+    void placeInPieces(const Node &node, double height, double &y);
+
     std::vector<Page> m_pages;
     double m_bodyTop = 0;
     double m_bodyHeight = 0;

@@ -55,6 +55,14 @@ NodePtr text(QString t, TextStyle s, HAlign a, PdfText::Fit fit, int maxLines)
 NodePtr vspace(double h) { return std::make_shared<PdfSpace>(0, h); }
 NodePtr hspace(double w) { return std::make_shared<PdfSpace>(w, 0); }
 
+void Node::paintBand(QPainter &p, QPointF at, double from, double to) const
+{
+    p.save();
+    p.setClipRect(QRectF(at.x() - 1, at.y() + from, m_width + 2, to - from), Qt::IntersectClip);
+    paint(p, at);
+    p.restore();
+}
+
 // ---------------------------------------------------------------------------
 // Text
 
@@ -148,14 +156,40 @@ double PdfText::layout(const Metrics &m, double width)
     return m_height;
 }
 
-void PdfText::paint(QPainter &p, QPointF at) const
+void PdfText::paint(QPainter &p, QPointF at) const { paintLines(p, at, 0, m_lines.size()); }
+
+std::vector<double> PdfText::breaks() const
+{
+    std::vector<double> out;
+    if (m_fit == Fit::Shrink)
+        return out;
+    for (qsizetype i = 1; i < m_lines.size(); ++i)
+        out.push_back(m_lineHeight * double(i));
+    return out;
+}
+
+void PdfText::paintBand(QPainter &p, QPointF at, double from, double to) const
+{
+    if (m_fit == Fit::Shrink || m_lineHeight <= 0) {
+        Node::paintBand(p, at, from, to);
+        return;
+    }
+    // Whole lines only: a line belongs to the band its top lies in, so the
+    // text of a cut block is painted once, never half on each page.
+    const double slack = m_lineHeight / 2;
+    const auto first = qsizetype(std::max(0.0, std::ceil((from - slack) / m_lineHeight)));
+    const auto last = qsizetype(std::max(0.0, std::ceil((to - slack) / m_lineHeight)));
+    paintLines(p, at, first, std::min(last, m_lines.size()));
+}
+
+void PdfText::paintLines(QPainter &p, QPointF at, qsizetype first, qsizetype last) const
 {
     p.save();
     p.setFont(m_style.font);
     p.setPen(m_style.color);
     if (m_fit == Fit::Clip)
         p.setClipRect(QRectF(at, QSizeF(m_width, m_height)), Qt::IntersectClip);
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+    for (qsizetype i = first; i < last; ++i) {
         const QString &line = m_lines[i];
         const double advance = m_advances[size_t(i)] * m_scale;
         double x = at.x();
@@ -392,6 +426,41 @@ double PdfBox::layout(const Metrics &m, double width)
 void PdfBox::paint(QPainter &p, QPointF at) const
 {
     const QRectF r(at, QSizeF(m_width, m_height));
+    paintFrame(p, r);
+    if (m_child) {
+        // What does not fit a fixed size is cut at its edge.
+        p.save();
+        if (m_fixedHeight >= 0 || m_fixedWidth >= 0)
+            p.setClipRect(r, Qt::IntersectClip);
+        m_child->paint(p, at + m_childOffset);
+        p.restore();
+    }
+}
+
+std::vector<double> PdfBox::breaks() const
+{
+    std::vector<double> out;
+    if (!m_flows || !m_child || m_fixedHeight >= 0)
+        return out;
+    for (double b : m_child->breaks())
+        out.push_back(m_childOffset.y() + b);
+    return out;
+}
+
+void PdfBox::paintBand(QPainter &p, QPointF at, double from, double to) const
+{
+    // The frame is cut with the band (a piece's open edge says the box goes
+    // on); the child paints only the lines whose tops fall inside it.
+    p.save();
+    p.setClipRect(QRectF(at.x() - 1, at.y() + from, m_width + 2, to - from), Qt::IntersectClip);
+    paintFrame(p, QRectF(at, QSizeF(m_width, m_height)));
+    p.restore();
+    if (m_child)
+        m_child->paintBand(p, at + m_childOffset, from - m_childOffset.y(), to - m_childOffset.y());
+}
+
+void PdfBox::paintFrame(QPainter &p, const QRectF &r) const
+{
     if (m_background.isValid() || m_borderWidth > 0) {
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
@@ -403,14 +472,6 @@ void PdfBox::paint(QPainter &p, QPointF at) const
             p.drawRoundedRect(box, m_radius, m_radius);
         else
             p.drawRect(box);
-        p.restore();
-    }
-    if (m_child) {
-        // What does not fit a fixed size is cut at its edge.
-        p.save();
-        if (m_fixedHeight >= 0 || m_fixedWidth >= 0)
-            p.setClipRect(r, Qt::IntersectClip);
-        m_child->paint(p, at + m_childOffset);
         p.restore();
     }
 }
@@ -536,26 +597,6 @@ double PdfTable::layout(const Metrics &m, double width)
             used += m_colWidths[c] = col;
         } else {
             flexTotal += m_columns[c].value;
-        }
-    }
-    if (m_shareNatural && flexTotal == 0) {
-        // A column's claim is its natural width, but never more than the
-        // whole table: one very long text must not squeeze the others to nothing.
-        double natural = 0, fixed = 0;
-        for (size_t c = 0; c < n; ++c) {
-            if (m_columns[c].kind == Sizing::Natural) {
-                m_colWidths[c] = std::min(m_colWidths[c], width);
-                natural += m_colWidths[c];
-            } else {
-                fixed += m_colWidths[c];
-            }
-        }
-        if (natural > 0) {
-            const double factor = std::max(0.0, width - fixed) / natural;
-            for (size_t c = 0; c < n; ++c)
-                if (m_columns[c].kind == Sizing::Natural)
-                    m_colWidths[c] *= factor;
-            used = width;
         }
     }
     const double rest = std::max(0.0, width - used);

@@ -5,13 +5,14 @@
 // and would clip text), then painted. Pages come from PdfDocument.
 //
 // Nodes: PdfText (wrapped, line-limited, cut at the edge or shrunk to fit,
-// never enlarged; justified or underlined), PdfRow (fixed, flexible or
-// natural-width children), PdfColumn, PdfFlow (side by side, wrapping),
-// PdfBox (padding, background, border, rounded corners, fixed size; never
-// split over pages), PdfImage (fitted or cropped), PdfRects (vector
-// rectangles stretched into a box: barcodes), PdfRule, PdfSpace and PdfTable
-// (fixed, flexible or natural columns, minimum row heights, an optional
-// repeated header, page breaks between rows).
+// never enlarged; justified or underlined; may end a page between its
+// lines), PdfRow (fixed, flexible or natural-width children), PdfColumn,
+// PdfFlow (side by side, wrapping), PdfBox (padding, background, border,
+// rounded corners, fixed size; cut between its text's lines only when it
+// flows), PdfImage (fitted or cropped), PdfRects (vector rectangles
+// stretched into a box: barcodes), PdfRule, PdfSpace and PdfTable (fixed,
+// flexible or natural columns, minimum row heights, an optional repeated
+// header, page breaks between rows).
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -30,7 +31,8 @@ class QPaintDevice;
 
 namespace pdf {
 
-// A document that cannot be laid out (a block taller than a page's body).
+// A document that cannot be laid out (a block taller than a page's body
+// that cannot be cut between lines).
 class LayoutError : public std::runtime_error
 {
 public:
@@ -83,6 +85,15 @@ public:
     };
     virtual std::vector<Child> children() const { return {}; }
 
+    // Where a page may end inside the laid-out node, as offsets from its top
+    // in ascending order (between two lines of text); empty for a node that
+    // moves to the next page whole.
+    virtual std::vector<double> breaks() const { return {}; }
+    // Paints the band [from, to) of the last layout, the node's top at `at`
+    // (so the band lands at at.y() + from). What lies outside the band is
+    // not painted.
+    virtual void paintBand(QPainter &p, QPointF at, double from, double to) const;
+
 protected:
     double m_width = 0;
     double m_height = 0;
@@ -104,6 +115,8 @@ public:
     double naturalWidth(const Metrics &m) override;
     double layout(const Metrics &m, double width) override;
     void paint(QPainter &p, QPointF at) const override;
+    std::vector<double> breaks() const override;
+    void paintBand(QPainter &p, QPointF at, double from, double to) const override;
 
     const QString &text() const { return m_text; }
     const QStringList &lines() const { return m_lines; }
@@ -112,6 +125,8 @@ public:
     const TextStyle &style() const { return m_style; }
 
 private:
+    void paintLines(QPainter &p, QPointF at, qsizetype first, qsizetype last) const;
+
     QString m_text;
     TextStyle m_style;
     HAlign m_align;
@@ -224,13 +239,20 @@ public:
     PdfBox &fixedHeight(double h) { m_fixedHeight = h; return *this; }
     PdfBox &minHeight(double h) { m_minHeight = h; return *this; }
     PdfBox &valign(VAlign a) { m_valign = a; return *this; }
+    // A box taller than what is left of a page may be cut between its
+    // child's lines; each piece keeps the side borders and the background.
+    PdfBox &flows(bool on = true) { m_flows = on; return *this; }
 
     double naturalWidth(const Metrics &m) override;
     double layout(const Metrics &m, double width) override;
     void paint(QPainter &p, QPointF at) const override;
     std::vector<Child> children() const override;
+    std::vector<double> breaks() const override;
+    void paintBand(QPainter &p, QPointF at, double from, double to) const override;
 
 private:
+    void paintFrame(QPainter &p, const QRectF &r) const;
+
     NodePtr m_child;
     QMarginsF m_padding;
     QColor m_background;
@@ -241,6 +263,7 @@ private:
     double m_fixedHeight = -1;
     double m_minHeight = 0;
     VAlign m_valign = VAlign::Top;
+    bool m_flows = false;
     QPointF m_childOffset;
 };
 
@@ -321,10 +344,6 @@ public:
     PdfTable &lines(double width, QColor color) { m_lineWidth = width; m_lineColor = color; return *this; }
     // The first `n` rows are the header; with `repeat` they start every page.
     PdfTable &header(int n, bool repeat) { m_headerRows = n; m_repeatHeader = repeat; return *this; }
-    // The natural columns share the width left by the fixed ones in
-    // proportion to their natural widths, so the table fills its width
-    // (without it they keep their natural widths).
-    PdfTable &shareByNaturalWidth(bool on = true) { m_shareNatural = on; return *this; }
     PdfTable &addRow(Row row);
 
     double naturalWidth(const Metrics &m) override;
@@ -348,7 +367,6 @@ private:
     QColor m_lineColor;
     int m_headerRows = 0;
     bool m_repeatHeader = false;
-    bool m_shareNatural = false;
     std::vector<double> m_colWidths;
     std::vector<double> m_rowHeights;
 };

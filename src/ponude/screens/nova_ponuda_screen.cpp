@@ -430,6 +430,7 @@ QWidget *NovaPonudaScreen::podaciOPonudiSection()
     };
     m_kupac = new TypeAheadField(kp);
     m_kupac->setObjectName(QStringLiteral("kupacField"));
+    clear->showOnlyWithText(m_kupac->field()->lineEdit());
 
     auto *add = new NeuIconAction(QStringLiteral("person_add"), QStringLiteral("Dodaj novog primatelja"), [self] {
         if (self)

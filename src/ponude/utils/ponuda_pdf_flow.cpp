@@ -8,8 +8,8 @@
 
 namespace ponude {
 
-QCoro::Task<std::optional<QString>> writeAndOpenPonudaPdf(PonudaPdfServices services, Ponuda offer, bool loadItems,
-                                                          QString autor, std::function<bool()> stillShown)
+QCoro::Task<std::optional<WrittenFile>> writeAndOpenPonudaPdf(PonudaPdfServices services, Ponuda offer, bool loadItems,
+                                                            QString autor, std::function<bool()> stillShown)
 {
     const auto shown = [&] { return !stillShown || stillShown(); };
     if (loadItems) {
@@ -32,9 +32,7 @@ QCoro::Task<std::optional<QString>> writeAndOpenPonudaPdf(PonudaPdfServices serv
     const QString path = co_await generatePonudaPDF(std::move(input), services.folders);
     if (!shown())
         co_return std::nullopt;
-    if (services.opener)
-        services.opener(path);
-    co_return path;
+    co_return showWrittenFile(services.opener, path);
 }
 
 } // namespace ponude

@@ -3,6 +3,7 @@
 // the offer list, the offer details and the offers dashboard: the items
 // (when the offer came from a list), the offer settings, the company profile
 // and its logo, the document, then the file opened with the default viewer.
+#include "core/files/file_shown.h"
 #include "core/files/folder_resolver.h"
 #include "core/offers/ponuda.h"
 
@@ -21,7 +22,7 @@ struct PonudaPdfServices
     PonudaApi &api;
     CompanyProfileStore &profiles;
     FolderResolver &folders;
-    FileOpener opener; // its answer is not examined: a PDF no viewer takes is not reported
+    FileOpener opener;
 };
 
 // Raised for an offer without id when its items must be loaded.
@@ -31,9 +32,9 @@ inline const QString kPdfOfferWithoutId = QStringLiteral("ponuda nema ID.");
 // offer's id first (list, dashboard); otherwise `offer.stavke` is used as it
 // is (editor, details). `stillShown` is asked after every wait; when it
 // answers false the road ends silently with nothing. Answers the written
-// file's path. Every failure is thrown; the caller shows it with its own
-// prefix.
-QCoro::Task<std::optional<QString>> writeAndOpenPonudaPdf(PonudaPdfServices services, Ponuda offer, bool loadItems,
-                                                          QString autor, std::function<bool()> stillShown);
+// file's path, with the text that says where it is when no viewer showed it.
+// Every failure is thrown; the caller shows it with its own prefix.
+QCoro::Task<std::optional<WrittenFile>> writeAndOpenPonudaPdf(PonudaPdfServices services, Ponuda offer, bool loadItems,
+                                                            QString autor, std::function<bool()> stillShown);
 
 } // namespace ponude

@@ -3,12 +3,17 @@
 #include "core/api/api_exception.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
+#include "core/files/atomic_write.h"
+#include "core/pdf/company_header.h"
 #include "core/preferences.h"
 #include "core/offers/ponuda_api.h"
 #include "utils/text_utils.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <memory>
 
 using namespace ponude::catalogue;
 
@@ -202,16 +207,39 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
     if (!canEdit() || logoBusy())
         co_return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        emit message(QStringLiteral("Datoteka loga ne može se otvoriti."), true);
         co_return;
+    }
     const QByteArray chosen = file.readAll();
     file.close();
+    // Only what every document can draw is stored: a picture of another
+    // format goes up as PNG, and one this program cannot read is refused here
+    // rather than failing every offer and return PDF later.
+    const std::optional<QByteArray> drawable = pdf::logoForDocuments(chosen);
+    if (!drawable) {
+        emit message(QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
+                                    "Odaberite logo u obliku PNG ili JPG."),
+                     true);
+        co_return;
+    }
+    auto converted = std::make_shared<QTemporaryDir>();
+    QString sent = path;
+    if (*drawable != chosen) {
+        sent = converted->filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".png"));
+        try {
+            writeFileAtomically(sent, *drawable);
+        } catch (const TesmorException &e) {
+            emit message(QStringLiteral("Greška pri uploadu loga: ") + e.message(), true);
+            co_return;
+        }
+    }
     QPointer<CompanyProfileVM> self(this);
     CompanyProfileApi &api = m_profileApi;
     CompanyProfileStore &store = m_store;
-    m_logo = chosen;
-    auto upload = [this, self, &api, &store, path]() -> QCoro::Task<void> {
-        const QString url = co_await api.uploadLogoFile(path);
+    m_logo = *drawable;
+    auto upload = [this, self, &api, &store, sent, converted]() -> QCoro::Task<void> {
+        const QString url = co_await api.uploadLogoFile(sent);
         if (!self || self->isDisposed())
             co_return;
         CompanyProfile p = co_await store.fetchAndCache();

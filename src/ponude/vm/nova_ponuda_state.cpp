@@ -13,6 +13,7 @@
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
+#include <QDir>
 #include <QPointer>
 #include <algorithm>
 #include <climits>
@@ -690,7 +691,7 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
             }
             ponude::PonudaPdfServices pdf{m_services.api, m_services.profiles, m_folders, m_services.opener};
             std::function<bool()> shown = [self] { return !self.isNull(); };
-            const std::optional<QString> written = co_await ponude::writeAndOpenPonudaPdf(
+            const std::optional<WrittenFile> written = co_await ponude::writeAndOpenPonudaPdf(
                 pdf, record, false, m_imePrezime.value_or(QString()), shown);
             if (!self)
                 co_return;
@@ -702,9 +703,14 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
                                        QStringLiteral("ponuda"));
                 if (!self)
                     co_return;
+                // The PDF may have gone to the documents folder (a cancelled
+                // chooser): the message says where it is.
                 if (m_ui)
-                    m_ui->showSnack(QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."),
-                                    PonudaSnackKind::success, 3000, {});
+                    m_ui->showSnack(written->notShown
+                                        ? QStringLiteral("Ponuda je uspješno spremljena. ") + *written->notShown
+                                        : QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") +
+                                              QDir::toNativeSeparators(written->path),
+                                    PonudaSnackKind::success, 8000, {});
                 m_kupac.clear();
                 m_dobavljac.clear();
                 m_veza.clear();

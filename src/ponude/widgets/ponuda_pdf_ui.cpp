@@ -1,5 +1,6 @@
 #include "ponude/widgets/ponuda_pdf_ui.h"
 
+#include "app/widgets/neu_snack_bar.h"
 #include "core/preferences.h"
 #include "ponude/utils/ponuda_pdf_flow.h"
 
@@ -22,7 +23,10 @@ QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProf
     FolderResolver folders(prefs, chooser);
     PonudaPdfServices pdf{api, profile, folders, opener};
     std::function<bool()> stillShown = [self] { return !self.isNull(); };
-    co_await writeAndOpenPonudaPdf(pdf, std::move(offer), loadItems, std::move(autor), stillShown);
+    const std::optional<WrittenFile> written =
+        co_await writeAndOpenPonudaPdf(pdf, std::move(offer), loadItems, std::move(autor), stillShown);
+    if (self && written && written->notShown)
+        showNeuSnackBar(self, *written->notShown, NeuSnackType::warning, 8000);
 }
 
 } // namespace ponude

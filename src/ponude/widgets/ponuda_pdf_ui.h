@@ -25,7 +25,8 @@ struct PdfUiHooks
 };
 
 // Runs ponude::writeAndOpenPonudaPdf for `screen`: it stops silently once the
-// screen is gone, and throws every failure for the caller's own message.
+// screen is gone, says over the screen where the file is when no viewer
+// showed it, and throws every failure for the caller's own message.
 QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProfileStore &profile, Preferences &prefs,
                                     PdfUiHooks hooks, Ponuda offer, bool loadItems, QString autor);
 

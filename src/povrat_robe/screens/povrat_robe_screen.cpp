@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using tesmor::trim;
 
@@ -344,6 +345,7 @@ void PovratRobeScreen::buildWidgets()
     };
     m_dobavljac = new TypeAheadField(dp);
     m_dobavljac->setObjectName(QStringLiteral("dobavljacField"));
+    clearSupplier->showOnlyWithText(m_dobavljac->field()->lineEdit());
 
     // Note.
     NeuFieldParams np;
@@ -438,6 +440,7 @@ void PovratRobeScreen::buildWidgets()
         };
         auto *field = new TypeAheadField(ap);
         field->setObjectName(byCode ? QStringLiteral("sifraField") : QStringLiteral("nazivField"));
+        clear->showOnlyWithText(field->field()->lineEdit());
         return field;
     };
     m_sifra = articleField(true);
@@ -702,7 +705,10 @@ QCoro::Task<void> PovratRobeScreen::pickDate()
 
 void PovratRobeScreen::showSnack(const QString &message, PovratSnack kind)
 {
-    showNeuSnackBar(this, message, kind == PovratSnack::success ? NeuSnackType::success : NeuSnackType::error);
+    // A message that names a file stays long enough to read its path.
+    const int readingMs = std::clamp(int(message.size()) * 60, 3000, 10000);
+    showNeuSnackBar(this, message, kind == PovratSnack::success ? NeuSnackType::success : NeuSnackType::error,
+                    readingMs);
 }
 
 void PovratRobeScreen::itemInserted(int index)

@@ -63,6 +63,10 @@ PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *par
         if (self)
             showNeuSnackBar(self, message, NeuSnackType::error);
     };
+    ui.showInfo = [self](QString message) {
+        if (self)
+            showNeuSnackBar(self, message, NeuSnackType::warning, 8000);
+    };
     m_vm = new PregledPovrataVM(povrat_robe::withPlatformDefaults(std::move(services), this), std::move(ui), this);
 
     auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi podatke"), [self] {
@@ -305,10 +309,16 @@ void PregledPovrataScreen::rebuildCards()
         if (row.datum)
             wrap->addWidget(infoLine(QStringLiteral("Datum: ") + tesmor::formatDateHr(*row.datum)));
         wrap->addWidget(infoLine(QStringLiteral("Izdao: ") + row.korisnik.value_or(QStringLiteral("Nepoznato"))));
-        const QString note = tesmor::trim(row.napomena.value_or(QString()));
-        if (!note.isEmpty())
-            wrap->addWidget(infoLine(QStringLiteral("Napomena: ") + note));
         texts->addWidget(wrap);
+        // A note keeps its own lines across the card's width (a note of many
+        // lines is cut after the third with an ellipsis).
+        const QString note = tesmor::trim(row.napomena.value_or(QString()));
+        if (!note.isEmpty()) {
+            auto *noteText = new DsText(QStringLiteral("Napomena: ") + note, 13, 400, mutedTextColor());
+            noteText->setMaxLines(3);
+            noteText->setObjectName(QStringLiteral("povratNote"));
+            texts->addWidget(noteText);
+        }
         h->addLayout(texts, 1);
         const int index = at;
         auto *menu = new NeuIconAction(QStringLiteral("more_vert"), QStringLiteral("Opcije"), [self, index, row] {

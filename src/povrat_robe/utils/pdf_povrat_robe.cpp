@@ -77,8 +77,11 @@ std::shared_ptr<PdfDocument> buildPovratRobeDocument(const PovratPdfInput &in, c
     }
     body.push_back(vspace(16));
 
-    auto table = std::make_shared<PdfTable>(std::vector<Sizing>(4, Sizing::natural()));
-    table->lines(0.4, kLines).header(1, true).shareByNaturalWidth();
+    // Numbers, codes, quantities and titles keep their widest text on one
+    // line; only the name wraps, in the width they leave.
+    auto table = std::make_shared<PdfTable>(
+        std::vector<Sizing>{Sizing::natural(), Sizing::natural(), Sizing::flex(), Sizing::natural()});
+    table->lines(0.4, kLines).header(1, true);
     PdfTable::Row head;
     head.background = kTitleBackground;
     const QString titles[4] = {QStringLiteral("R.br."), QStringLiteral("Šifra"), QStringLiteral("Naziv"),
@@ -126,7 +129,7 @@ QCoro::Task<QString> generatePovratRobePDF(PovratPdfInput in, FolderResolver &fo
     co_await tesmor::imports::runInWorker(std::move(layout), PdfDocument::thread());
     const QString folder = co_await folders.resolve(key, kPdfFolderTitle);
     const QByteArray bytes = co_await tesmor::imports::runInWorker<QByteArray>(std::move(render), PdfDocument::thread());
-    const QString path = _pickWritableFilePath(QDir(folder).filePath(povratFileName(in.brojDokumenta)), options.nowMs);
+    const QString path = firstFreeFilePath(QDir(folder).filePath(povratFileName(in.brojDokumenta)));
     writeFileAtomically(path, bytes, options.afterBlock);
     co_return path;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The goods-return document: A4 pages with the company header (no empty logo
-// square) and a footer on every page, the return's data, the item table
-// whose title row starts every page, and the two signature columns.
+// square) and a footer on every page, the return's data (a long note goes on
+// over the next pages), the item table whose title row starts every page, and
+// the two signature columns.
 #include "core/company/company_profile.h"
 #include "core/files/atomic_write.h"
 #include "core/fonts/fonts.h"
@@ -37,13 +38,11 @@ struct PovratPdfInput
     QList<PovratStavka> stavke;
 };
 
-// What a test may replace: the fonts, the clock of the last-resort file
-// suffix and a hook called after each written block of the file (a throw
-// there is a write failing part-way).
+// What a test may replace: the fonts and a hook called after each written
+// block of the file (a throw there is a write failing part-way).
 struct PovratPdfOptions
 {
     tesmor::DocumentFaces faces;
-    std::function<qint64()> nowMs;
     AfterWriteBlock afterBlock;
 };
 
@@ -57,9 +56,10 @@ std::shared_ptr<pdf::PdfDocument> buildPovratRobeDocument(const PovratPdfInput &
 
 // Lays the document out and renders it off the UI thread; between the two
 // the folder is settled (the preference, else the chooser; a cancel gives
-// the documents folder once). Writes the file, taking a suffixed name when
-// the file is held open, through a save file (a failed write leaves the
-// earlier file whole), and answers the written path. Every failure reaches
+// the documents folder once). Writes the file at the first free name (a
+// file of an earlier return with the same number, or one a viewer holds, is
+// never replaced: "povrat_17-2.pdf" follows "povrat_17.pdf") through a save
+// file, and answers the written path. Every failure reaches
 // the caller; a font, logo or layout failure comes before any folder
 // question, and no file is written.
 QCoro::Task<QString> generatePovratRobePDF(PovratPdfInput in, FolderResolver &folders, PovratPdfOptions options = {});

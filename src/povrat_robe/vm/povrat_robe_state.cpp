@@ -7,6 +7,7 @@
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
+#include <QDir>
 #include <QPointer>
 
 using tesmor::trim;
@@ -242,12 +243,17 @@ QCoro::Task<void> PovratRobeState::spremi()
             if (self)
                 self->m_stored = std::move(s);
         };
-        QCoro::Task<QString> saving = runPovratSave(services, d, izdavatelj, stored, onStored);
-        co_await saving;
+        QCoro::Task<WrittenFile> saving = runPovratSave(services, d, izdavatelj, stored, onStored);
+        const WrittenFile saved = co_await saving;
         if (!self)
             co_return;
+        // The PDF may have gone to the documents folder (a cancelled
+        // chooser): the message says where it is.
         if (self->m_ui)
-            self->m_ui->showSnack(QStringLiteral("Povrat robe uspješno spremljen."), PovratSnack::success);
+            self->m_ui->showSnack(saved.notShown ? QStringLiteral("Povrat robe uspješno spremljen. ") + *saved.notShown
+                                                 : QStringLiteral("Povrat robe uspješno spremljen: ") +
+                                                       QDir::toNativeSeparators(saved.path),
+                                  PovratSnack::success);
         self->m_stavke.clear();
         self->m_dobavljac.clear();
         self->m_napomena.clear();
@@ -257,9 +263,16 @@ QCoro::Task<void> PovratRobeState::spremi()
     };
     VmOperations::Hooks hooks;
     hooks.onFailure = [self] {
-        if (self && self->m_ui && self->m_ops.error())
+        if (!self || !self->m_ops.error())
+            return;
+        // Once the return is stored only its document is missing: saying the
+        // save failed would send the user to store it again.
+        const QString prefix = self->m_stored ? QStringLiteral("Povrat robe je spremljen, ali PDF nije izrađen: ")
+                                              : QStringLiteral("Greška pri spremanju: ");
+        self->m_ops.setError(prefix + *self->m_ops.error());
+        if (self->m_ui)
             self->m_ui->showSnack(*self->m_ops.error(), PovratSnack::error);
     };
-    QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri spremanju: "), body, hooks);
+    QCoro::Task<void> op = m_ops.run(QString(), body, hooks);
     co_await op;
 }

@@ -25,7 +25,7 @@ QCoro::Task<qint64> supplierId(PonudaApi &api, const PovratDraft &draft)
 
 } // namespace
 
-QCoro::Task<QString> runPovratSave(PovratServices services, PovratDraft draft, QString izdavatelj,
+QCoro::Task<WrittenFile> runPovratSave(PovratServices services, PovratDraft draft, QString izdavatelj,
                                    std::optional<StoredPovrat> stored, std::function<void(StoredPovrat)> onStored)
 {
     StoredPovrat kept;
@@ -59,7 +59,5 @@ QCoro::Task<QString> runPovratSave(PovratServices services, PovratDraft draft, Q
                                       draft.datum,    draft.dobavljac,     draft.napomena,     draft.stavke};
     FolderResolver folders(services.prefs, services.chooser, services.documentsFolder);
     const QString path = co_await povrat_robe::generatePovratRobePDF(std::move(input), folders, services.pdfOptions);
-    if (services.opener)
-        services.opener(path);
-    co_return path;
+    co_return showWrittenFile(services.opener, path);
 }

@@ -2,6 +2,7 @@
 // The save of one goods return, widget-free and holding copies of all it
 // needs, so a save still running when its form has closed runs to its end:
 // the supplier settled, the insert, the audit line, the PDF and opening it.
+#include "core/files/file_shown.h"
 #include "core/files/folder_resolver.h"
 #include "povrat_robe/models/povrat_models.h"
 #include "povrat_robe/utils/pdf_povrat_robe.h"
@@ -50,10 +51,11 @@ struct StoredPovrat
     std::optional<QString> brojDokumenta; // the answer's "broj_dokumenta" when it is a text
 };
 
-// Runs the save of `draft` and answers the written PDF's path. With
+// Runs the save of `draft`, writes and opens its PDF (answered with the text
+// that says where it is when no viewer showed it). With
 // `stored` (a return already stored from this very draft) the supplier,
 // insert and audit steps are skipped and the save resumes at the document
 // number. `onStored` hears of a new insert at once, before anything that may
 // still fail. Every failure is thrown.
-QCoro::Task<QString> runPovratSave(PovratServices services, PovratDraft draft, QString izdavatelj,
+QCoro::Task<WrittenFile> runPovratSave(PovratServices services, PovratDraft draft, QString izdavatelj,
                                    std::optional<StoredPovrat> stored, std::function<void(StoredPovrat)> onStored);

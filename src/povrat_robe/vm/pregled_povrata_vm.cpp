@@ -2,6 +2,7 @@
 
 #include "core/api/api_exception.h"
 #include "core/company/company_profile_store.h"
+#include "core/files/file_shown.h"
 #include "core/offers/ponuda_api.h"
 #include "db/user_activity_logger.h"
 #include "utils/coro_utils.h"
@@ -121,8 +122,9 @@ QCoro::Task<void> PregledPovrataVM::reprint(PovratRow row)
                                           row.napomena.value_or(QString()), std::move(stavke)};
         FolderResolver folders(services.prefs, services.chooser, services.documentsFolder);
         const QString path = co_await povrat_robe::generatePovratRobePDF(std::move(input), folders, services.pdfOptions);
-        if (services.opener)
-            services.opener(path);
+        const std::optional<QString> where = openOrSayWhere(services.opener, path);
+        if (where && self && m_ui.showInfo)
+            m_ui.showInfo(*where);
     } catch (const std::exception &e) {
         if (self && m_ui.showError)
             m_ui.showError(QStringLiteral("Greška: ") + exceptionText(e));

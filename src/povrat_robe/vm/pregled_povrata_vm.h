@@ -21,6 +21,8 @@ struct PregledPovrataUi
     // The delete confirmation: true only for "Obriši".
     std::function<QCoro::Task<bool>(QString title, QString message)> confirm;
     std::function<void(QString message)> showError;
+    // A PDF no viewer showed: where it is.
+    std::function<void(QString message)> showInfo;
 };
 
 class PregledPovrataVM : public DebouncedListVM

@@ -195,10 +195,17 @@ std::shared_ptr<PdfDocument> buildServisDocument(const QVariantMap &values, cons
     body.push_back(table({Sizing::flex(), Sizing::flex()}, std::move(deviceRows)));
     body.push_back(vspace(8));
     body.push_back(text(QStringLiteral("Opis kvara:"), normal));
-    body.push_back(bordered(text(val(keys::opisKvara), normal)));
+    // The two free texts may run longer than a page: their boxes go on
+    // over the next pages.
+    auto flowing = [&](const QString &t) {
+        auto box = bordered(text(t, normal));
+        box->flows();
+        return box;
+    };
+    body.push_back(flowing(val(keys::opisKvara)));
     body.push_back(vspace(8));
     body.push_back(text(QStringLiteral("Napomena:"), normal));
-    body.push_back(bordered(text(val(keys::napomena), normal)));
+    body.push_back(flowing(val(keys::napomena)));
     body.push_back(vspace(8));
     body.push_back(text(QStringLiteral("Uočena oštećenja prilikom preuzimanja uređaja:"), caption10));
     std::vector<std::pair<bool, QString>> damage{{ostecenja.isEmpty(), QStringLiteral("NEMA VIDLJIVIH OŠTEĆENJA")}};

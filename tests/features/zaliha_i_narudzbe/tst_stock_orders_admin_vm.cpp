@@ -336,6 +336,7 @@ private slots:
         QString askedTitle;
         std::optional<QString> choice;
         QStringList opened;
+        bool viewerShows = true;
         f.vm.setFolderChooser([&](QString title) -> QCoro::Task<std::optional<QString>> {
             ++asked;
             askedTitle = title;
@@ -343,7 +344,7 @@ private slots:
         });
         f.vm.setFileOpener([&](const QString &p) {
             opened << p;
-            return true;
+            return viewerShows;
         });
         await(f.vm.fetchList());
         await(f.vm.select(1));
@@ -371,6 +372,12 @@ private slots:
         QCOMPARE(names.size(), 3);
         QVERIFY(names.filter(QStringLiteral("_Alfa_")).size() == 1);
         QVERIFY(names.filter(QStringLiteral("_Nepoznati_dobavljač_")).size() == 1);
+        // Files no viewer shows are named with their place.
+        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteke po dobavljaču (2) spremljene su u mapu %1.").arg(folder));
+        viewerShows = false;
+        await(f.vm.exportOrder(false));
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteka je spremljena: %1. Nijedan program je nije otvorio.").arg(opened[1]));
         // A deleted folder is asked for again.
         QVERIFY(QDir(folder).removeRecursively());
         choice.reset();

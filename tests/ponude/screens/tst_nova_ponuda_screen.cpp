@@ -359,7 +359,7 @@ private slots:
         f.click(f.screen->addButton());
         f.click(f.screen->saveButton());
         QTRY_COMPARE(f.opened->size(), 1);
-        QTRY_COMPARE(f.snack(), QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."));
+        QTRY_COMPARE(f.snack(), QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") + f.opened->first());
         QVERIFY(QFile::exists(f.opened->first()));
         const auto creates = f.requestsTo("/ponuda_create.php");
         QCOMPARE(creates.size(), size_t(1));

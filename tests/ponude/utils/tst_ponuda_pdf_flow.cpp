@@ -1,7 +1,7 @@
 // The one road from a saved offer to its opened PDF: the items loaded by the
 // offer's id, an offer without id refused, a screen that goes away during a
 // wait ending the road with no file, and the viewer asked once with the
-// written path. Real HTTP to the in-process server, the real document.
+// written path (where the file is said when no viewer shows it). Real HTTP to the in-process server, the real document.
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/offers/ponuda_api.h"
@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <stdexcept>
 
 using namespace ponude;
 
@@ -34,6 +35,7 @@ struct Fixture
     FolderResolver folders{*env.prefs, [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; }};
     std::atomic<int> itemRequests{0};
     QStringList opened;
+    int viewer = 1; // 1 shows the file, 0 answers that nothing did, -1 throws
 
     Fixture()
     {
@@ -66,7 +68,9 @@ struct Fixture
     {
         return {api, profiles, folders, [this](const QString &path) {
                     opened << path;
-                    return true;
+                    if (viewer < 0)
+                        throw std::runtime_error("no desktop");
+                    return viewer > 0;
                 }};
     }
 
@@ -90,9 +94,10 @@ private slots:
     void itemsAreLoadedByIdAndTheFileOpensOnce()
     {
         Fixture f;
-        const std::optional<QString> path =
+        const std::optional<WrittenFile> written =
             await(writeAndOpenPonudaPdf(f.services(), Fixture::offer(7), true, QStringLiteral("Ivana Šimić"), {}));
-        QVERIFY(path);
+        QVERIFY(written && !written->notShown);
+        const std::optional<QString> path = written->path;
         QCOMPARE(f.itemRequests.load(), 1);
         QCOMPARE(f.opened, QStringList{*path});
         QCOMPARE(QFileInfo(*path).dir().absolutePath(), QDir(f.out.path()).absolutePath());
@@ -110,10 +115,31 @@ private slots:
         Fixture f;
         Ponuda p = Fixture::offer(std::nullopt);
         p.stavke << PonudaStavka(QStringLiteral("Sklopka"), QStringLiteral("S1"));
-        const std::optional<QString> path = await(writeAndOpenPonudaPdf(f.services(), p, false, QString(), {}));
+        const std::optional<WrittenFile> path = await(writeAndOpenPonudaPdf(f.services(), p, false, QString(), {}));
         QVERIFY(path);
         QCOMPARE(f.itemRequests.load(), 0);
         QCOMPARE(f.opened.size(), 1);
+    }
+
+    // No viewer showed the file: the answer says where it is.
+    void whereTheFileIsWhenNoViewerShowsIt_data()
+    {
+        QTest::addColumn<int>("viewer");
+        QTest::newRow("viewer answers no") << 0;
+        QTest::newRow("viewer throws") << -1;
+    }
+    void whereTheFileIsWhenNoViewerShowsIt()
+    {
+        QFETCH(int, viewer);
+        Fixture f;
+        f.viewer = viewer;
+        const std::optional<WrittenFile> written =
+            await(writeAndOpenPonudaPdf(f.services(), Fixture::offer(7), true, QString(), {}));
+        QVERIFY(written);
+        QCOMPARE(f.opened, QStringList{written->path});
+        QVERIFY(QFile::exists(written->path));
+        QCOMPARE(written->notShown, std::optional<QString>(QStringLiteral("Datoteka je spremljena: ") + written->path +
+                                                           QStringLiteral(". Nijedan program je nije otvorio.")));
     }
 
     void anOfferWithoutIdIsRefused()
@@ -139,7 +165,7 @@ private slots:
         Fixture f;
         auto checks = std::make_shared<int>(0);
         std::function<bool()> stillShown = [checks, shownFor] { return (*checks)++ < shownFor; };
-        const std::optional<QString> path =
+        const std::optional<WrittenFile> path =
             await(writeAndOpenPonudaPdf(f.services(), Fixture::offer(7), true, QString(), stillShown));
         QVERIFY(!path);
         QVERIFY(f.opened.isEmpty());

@@ -14,6 +14,8 @@
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,6 +112,27 @@ QStringList kupciNames(const KupciVM &vm)
     for (const Kupac &k : vm.kupci())
         out << k.naziv;
     return out;
+}
+
+
+// A small picture of three colours, so a re-encoded copy can be compared.
+QImage picture()
+{
+    QImage img(16, 8, QImage::Format_RGB32);
+    img.fill(QColor(0x1D, 0x4E, 0x89));
+    for (int x = 8; x < 16; ++x)
+        for (int y = 0; y < 8; ++y)
+            img.setPixelColor(x, y, y < 4 ? QColor(0xF2, 0xA9, 0x00) : QColor(0x2E, 0x8B, 0x57));
+    return img;
+}
+
+QByteArray encoded(const char *format)
+{
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    picture().save(&out, format);
+    return bytes;
 }
 
 } // namespace
@@ -442,10 +465,7 @@ private slots:
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("logo.png"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("CHOSEN");
-        file.close();
+        QVERIFY(picture().save(path, "PNG"));
         QSignalSpy messages(&vm, &CompanyProfileVM::message);
         await(vm.uploadLogo(path));
         QCOMPARE(messages.last()[0].toString(), QStringLiteral("Logo spremljen."));
@@ -455,6 +475,75 @@ private slots:
         QCOMPARE(f.env.prefs->getString(QString::fromLatin1(CompanyProfileStore::kLogoUrlKey)),
                  std::optional<QString>(expectedUrl));
         QCOMPARE(*vm.logo(), QByteArray(serverHasLogo ? "PNG-server" : "PNG-uploaded"));
+    }
+
+    // What goes up is what every document draws, wherever it prints: PNG
+    // and JPEG as chosen, another picture format as PNG, and a file that is
+    // no readable picture (a WebP where its reader is missing reads like
+    // this) is refused before anything is sent.
+    void logoIsStoredAsDocumentsDrawIt_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("sentName"); // empty: refused
+        QTest::addColumn<bool>("sentAsChosen");
+        QTest::newRow("png") << "logo.png" << encoded("PNG") << "logo.png" << true;
+        QTest::newRow("jpeg") << "logo.jpg" << encoded("JPEG") << "logo.jpg" << true;
+        QTest::newRow("bmp becomes png") << "znak.bmp" << encoded("BMP") << "znak.png" << false;
+        QTest::newRow("png named .webp") << "logo.webp" << encoded("PNG") << "logo.webp" << true;
+        QTest::newRow("unreadable webp") << "logo.webp" << QByteArray("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0broken", 26)
+                                         << "" << false;
+        QTest::newRow("text") << "logo.png" << QByteArray("nije slika") << "" << false;
+    }
+    void logoIsStoredAsDocumentsDrawIt()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, sentName);
+        QFETCH(bool, sentAsChosen);
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        f.answer("/company/logo_upload.php", Json{{"ok", true}, {"data", Json{{"logo_url", "http://127.0.0.1:1/l.png"}}}});
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        QSignalSpy messages(&vm, &CompanyProfileVM::message);
+        await(vm.uploadLogo(path));
+        QVERIFY(!messages.isEmpty());
+        QVERIFY(!vm.logoBusy());
+        std::vector<RecordedRequest> uploads;
+        for (const RecordedRequest &r : f.server.requests())
+            if (r.path == "/public/company/logo_upload.php")
+                uploads.push_back(r);
+        if (sentName.isEmpty()) {
+            QVERIFY(uploads.empty());
+            QCOMPARE(messages.last()[0].toString(),
+                     QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
+                                    "Odaberite logo u obliku PNG ili JPG."));
+            QCOMPARE(messages.last()[1].toBool(), true);
+            return;
+        }
+        QCOMPARE(uploads.size(), size_t(1));
+        const auto sent = uploads[0].files.find("file");
+        QVERIFY(sent != uploads[0].files.end());
+        QCOMPARE(QString::fromStdString(sent->second.filename), sentName);
+        const QByteArray content = QByteArray::fromStdString(sent->second.content);
+        if (sentAsChosen) {
+            QCOMPARE(content, bytes);
+        } else {
+            QVERIFY(content.startsWith("\x89PNG"));
+            const QImage back = QImage::fromData(content, "PNG");
+            QCOMPARE(back.size(), picture().size());
+            QCOMPARE(back.pixelColor(3, 3), picture().pixelColor(3, 3));
+        }
+        QCOMPARE(messages.last()[0].toString(), QStringLiteral("Logo spremljen."));
     }
 };
 

@@ -562,7 +562,7 @@ private slots:
         QCOMPARE(QString::fromStdString(logs[0].params.find("details")->second),
                  QStringLiteral("Kupac: Kupac d.o.o. , Iznos: 384,75") + eur);
         QCOMPARE(QString::fromStdString(logs[0].params.find("action_type")->second), QStringLiteral("create"));
-        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."));
+        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") + pdf);
         QCOMPARE(f.ui.snacks.last().kind, PonudaSnackKind::success);
         // The form is reset; note, validity and calculator stay.
         QVERIFY(f.state->kupac().isEmpty() && f.state->dobavljac().isEmpty() && f.state->veza().isEmpty());
@@ -663,7 +663,7 @@ private slots:
         QCOMPARE(*f.opened, QStringList{pdf});
         QVERIFY(QFileInfo(pdf).isFile());
         QCOMPARE(f.requestsTo("/logs/create.php").size(), size_t(1));
-        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran."));
+        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") + pdf);
         QVERIFY(f.state->stavke().empty());
         QVERIFY(!f.state->keptOfferId());
 

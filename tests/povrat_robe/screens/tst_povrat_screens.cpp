@@ -210,6 +210,68 @@ private slots:
         QCOMPARE(menu->labels(), (QStringList{QStringLiteral("Otvori PDF"), QStringLiteral("Obriši")}));
         TesmorMaterialTheme::install(false);
     }
+
+    // A note of two lines shows both on the card, neither cut off; a longer
+    // one keeps to three, the last carrying the rest.
+    void notesOnCards_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("two lines") << "Oštećena ambalaža\nVraćeno kurirom" << QStringList{"Napomena: Oštećena ambalaža", "Vraćeno kurirom"};
+        QTest::newRow("many lines") << "1\n2\n3\n4\n5" << QStringList{"Napomena: 1", "2", "3 4 5"};
+    }
+    void notesOnCards()
+    {
+        QFETCH(QString, note);
+        QFETCH(QStringList, lines);
+        Services s;
+        s.canned.answer("/povrat_robe_list.php",
+                        Json{{"ok", true},
+                             {"data", Json::array({Json{{"id", 4}, {"broj_dokumenta", "PR-4/2026"},
+                                                        {"dobavljac_naziv", "Voltiš d.o.o."}, {"datum", "2025-03-05"},
+                                                        {"napomena", note.toStdString()}}})}});
+        PregledPovrataScreen screen(s.povrat());
+        screen.resize(1200, 760);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_COMPARE(screen.cards().size(), 1);
+        QTRY_VERIFY(viewSettled(&screen));
+        DsText *shown = nullptr;
+        for (auto *t : screen.cards().first()->findChildren<DsText *>())
+            if (t->text().startsWith(QStringLiteral("Napomena: ")))
+                shown = t;
+        QVERIFY(shown);
+        QCOMPARE(shown->shownLines(shown->width()), lines);
+        QVERIFY2(shown->height() >= shown->heightForWidth(shown->width()),
+                 qPrintable(QStringLiteral("%1 < %2").arg(shown->height()).arg(shown->heightForWidth(shown->width()))));
+        // The card holds the whole text.
+        const QRect inCard(shown->mapTo(screen.cards().first(), QPoint()), shown->size());
+        QVERIFY(screen.cards().first()->rect().contains(inCard));
+    }
+
+    // The clear buttons of the form's search fields show only while their
+    // field holds text.
+    void clearButtonsOnlyWithText()
+    {
+        Services s;
+        PovratRobeScreen screen(s.povrat());
+        screen.resize(1200, 860);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const std::pair<const char *, TypeAheadField *> fields[] = {{"clearSupplier", screen.dobavljacField()},
+                                                                    {"clearSifra", screen.sifraField()},
+                                                                    {"clearNaziv", screen.nazivField()}};
+        for (const auto &[name, field] : fields) {
+            QWidget *clear = screen.findChild<QWidget *>(QString::fromLatin1(name));
+            QVERIFY(clear);
+            QVERIFY2(!clear->isVisible(), name);
+            type(field->field()->editor(), QStringLiteral("Ka"));
+            QTRY_VERIFY2(clear->isVisible(), name);
+            userClickCentre(clear, QRectF(clear->rect()));
+            QTRY_COMPARE(field->text(), QString());
+            QTRY_VERIFY2(!clear->isVisible(), name);
+        }
+    }
 };
 
 QTEST_MAIN(TstPovratScreens)

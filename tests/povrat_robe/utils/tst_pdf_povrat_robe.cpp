@@ -170,6 +170,49 @@ private slots:
         QVERIFY(table->rowHeight(1) >= 22);
     }
 
+    // One long name must not squeeze the other columns: numbers, codes,
+    // quantities and titles stay on one line; only the name wraps.
+    void onlyNamesWrap_data()
+    {
+        QTest::addColumn<QList<PovratStavka>>("stavke");
+        const QString longName = QStringList(12, QStringLiteral("Razvodna kutija nadžbukna IP65")).join(u' ');
+        QTest::newRow("long name") << QList<PovratStavka>{stavka("AB-100", longName, 1234), stavka("K-1", "Kabel", 2)};
+        QTest::newRow("one unbroken word")
+            << QList<PovratStavka>{stavka("AB-100", QString(160, u'X'), 1.5)};
+        QTest::newRow("long code and big quantity")
+            << QList<PovratStavka>{stavka("SET-2024-KOMPLET-XL-0001", longName, 1234567.25),
+                                   stavka("K-2", "Kratko", std::nullopt)};
+    }
+    void onlyNamesWrap()
+    {
+        QFETCH(QList<PovratStavka>, stavke);
+        PovratPdfInput in = baseInput();
+        in.stavke = stavke;
+        auto doc = buildPovratRobeDocument(in);
+        doc->layout();
+        const pdf::PdfTable *table = nullptr;
+        for (const auto &node : doc->body)
+            if (auto *t = dynamic_cast<const pdf::PdfTable *>(node.get()))
+                table = t;
+        QVERIFY(table);
+        auto linesOf = [&](int row, int column) {
+            const auto inner = table->row(row).cells[size_t(column)]->children();
+            return static_cast<const pdf::PdfText *>(inner.at(0).node)->lines();
+        };
+        bool nameWrapped = false;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            for (int c : {0, 1, 3})
+                QVERIFY2(linesOf(r, c).size() == 1,
+                         qPrintable(QStringLiteral("row %1, column %2: %3").arg(r).arg(c).arg(linesOf(r, c).join(" | "))));
+            nameWrapped = nameWrapped || linesOf(r, 2).size() > 1;
+        }
+        QVERIFY(nameWrapped);
+        double sum = 0;
+        for (double w : table->columnWidths())
+            sum += w;
+        QVERIFY(std::fabs(sum - doc->bodyWidth()) < 0.01);
+    }
+
     void fileNames_data()
     {
         QTest::addColumn<QString>("broj");
@@ -193,10 +236,10 @@ private slots:
         QVERIFY(Poppler::Document::load(QDir(dir.path()).filePath(file)));
     }
 
-    // Folders stand at the first two names (they cannot be opened for
-    // appending, even by root): the third name is written. A plain file of
-    // the name is overwritten.
-    void filesHeldOpen()
+    // A file of an earlier return with the same number (the server may hand
+    // a deleted return's number out again) is never replaced, nor is a
+    // folder standing at the next name: the first free name is written.
+    void earlierFilesAreKept()
     {
         TestEnv env;
         QTemporaryDir dir;
@@ -209,13 +252,15 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
-        QCOMPARE(await(generatePovratRobePDF(in, folders)), plain);
-        QVERIFY(QFileInfo(plain).size() > 1000);
+        const QString second = dir.filePath(QStringLiteral("povrat_17-2.pdf"));
+        QCOMPARE(await(generatePovratRobePDF(in, folders)), second);
+        QVERIFY(QFileInfo(second).size() > 1000);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+        old.close();
 
-        QVERIFY(QFile::remove(plain));
-        QVERIFY(QDir().mkdir(plain));
-        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("povrat_17-2.pdf"))));
-        QCOMPARE(await(generatePovratRobePDF(in, folders)), dir.filePath(QStringLiteral("povrat_17-3.pdf")));
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("povrat_17-3.pdf"))));
+        QCOMPARE(await(generatePovratRobePDF(in, folders)), dir.filePath(QStringLiteral("povrat_17-4.pdf")));
     }
 
     // Unset folder: the chooser asks with its title; a cancel writes into the

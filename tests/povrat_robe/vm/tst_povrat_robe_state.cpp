@@ -226,10 +226,19 @@ private slots:
     }
 
     // Success: the body sent, the audit line, the PDF opened, the form
-    // emptied but for its date.
+    // emptied but for its date; the message names the file, and says it was
+    // not shown when no viewer took it.
+    void successfulSave_data()
+    {
+        QTest::addColumn<bool>("viewerShows");
+        QTest::newRow("shown") << true;
+        QTest::newRow("no viewer") << false;
+    }
     void successfulSave()
     {
+        QFETCH(bool, viewerShows);
         Fixture f;
+        *f.viewerShows = viewerShows;
         f.fill();
         await(f.state->spremi());
         const Json body = Json::parse(f.requestsTo("/povrat_robe_insert.php").at(0).body);
@@ -239,8 +248,12 @@ private slots:
         QCOMPARE(f.auditCreates(), 1);
         QVERIFY(f.auditLines("create").first().contains(
             QStringLiteral("Dobavljač: Kabel-Trade d.o.o., Broj dok.: PR-5/2026, Stavki: 1, Datum: 05.03.2026")));
-        QCOMPARE(*f.opened, QStringList{QDir(f.pdfDir.path()).filePath(QStringLiteral("povrat_PR-5-2026.pdf"))});
-        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Povrat robe uspješno spremljen."));
+        const QString pdf = QDir(f.pdfDir.path()).filePath(QStringLiteral("povrat_PR-5-2026.pdf"));
+        QCOMPARE(*f.opened, QStringList{pdf});
+        QCOMPARE(f.ui.snacks.last().message,
+                 viewerShows ? QStringLiteral("Povrat robe uspješno spremljen: ") + pdf
+                             : QStringLiteral("Povrat robe uspješno spremljen. Datoteka je spremljena: ") + pdf +
+                                   QStringLiteral(". Nijedan program je nije otvorio."));
         QCOMPARE(f.ui.snacks.last().kind, PovratSnack::success);
         QCOMPARE(f.state->dobavljac(), QString());
         QCOMPARE(f.state->napomena(), QString());
@@ -277,8 +290,9 @@ private slots:
         QVERIFY(f.opened->isEmpty());
     }
 
-    // A failure after the insert keeps the stored return: the next press
-    // sends no second insert and no second audit line; an edit forgets it.
+    // A failure after the insert keeps the stored return and says that it
+    // is stored: the next press sends no second insert and no second audit
+    // line; an edit forgets it.
     void storedReturnKept_data()
     {
         QTest::addColumn<bool>("withoutNumber");
@@ -295,7 +309,9 @@ private slots:
             *f.failWrite = true;
         f.fill();
         await(f.state->spremi());
-        QVERIFY(f.ui.texts().last().startsWith(QStringLiteral("Greška pri spremanju: ")));
+        const QString storedNoPdf = QStringLiteral("Povrat robe je spremljen, ali PDF nije izrađen: ");
+        QCOMPARE(f.ui.texts().last(), storedNoPdf + (withoutNumber ? QStringLiteral("Poslužitelj nije vratio broj dokumenta.")
+                                                                   : QStringLiteral("Disk je pun.")));
         QCOMPARE(f.state->stavke().size(), 1);
         QVERIFY(f.state->holdsStoredReturn());
 
@@ -304,7 +320,7 @@ private slots:
         QCOMPARE(f.requestsTo("/povrat_robe_insert.php").size(), size_t(1));
         QCOMPARE(f.auditCreates(), 1);
         if (withoutNumber) {
-            QCOMPARE(f.ui.texts().last(), QStringLiteral("Greška pri spremanju: Poslužitelj nije vratio broj dokumenta."));
+            QCOMPARE(f.ui.texts().last(), storedNoPdf + QStringLiteral("Poslužitelj nije vratio broj dokumenta."));
             QVERIFY(f.opened->isEmpty());
             // Any edit forgets it: the next press stores anew.
             f.state->setNapomena(QStringLiteral("Druga napomena"));
@@ -312,7 +328,7 @@ private slots:
             await(f.state->spremi());
             QCOMPARE(f.requestsTo("/povrat_robe_insert.php").size(), size_t(2));
         } else {
-            QCOMPARE(f.ui.texts().last(), QStringLiteral("Povrat robe uspješno spremljen."));
+            QVERIFY(f.ui.texts().last().startsWith(QStringLiteral("Povrat robe uspješno spremljen: ")));
             QCOMPARE(f.opened->size(), 1);
             QVERIFY(QFile::exists(f.opened->first()));
         }

@@ -23,6 +23,7 @@ struct Fixture : PovratFixture
 {
     std::shared_ptr<QStringList> errors = std::make_shared<QStringList>();
     std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
+    std::shared_ptr<QStringList> infos = std::make_shared<QStringList>();
     std::shared_ptr<bool> confirmAnswer = std::make_shared<bool>(false);
     ManualOneShotTimer *timer = nullptr;
     std::unique_ptr<PregledPovrataVM> vm;
@@ -38,6 +39,7 @@ struct Fixture : PovratFixture
             co_return *answer;
         };
         ui.showError = [errs = errors](QString m) { errs->append(m); };
+        ui.showInfo = [infos = infos](QString m) { infos->append(m); };
         vm = std::make_unique<PregledPovrataVM>(services(), ui);
         auto t = std::make_unique<ManualOneShotTimer>();
         timer = t.get();
@@ -178,13 +180,25 @@ private slots:
         QVERIFY(f.requestsTo("/logs/create.php").empty());
     }
 
-    // Printing again: the date is the row's, not today's; the file opens.
+    // Printing again: the date is the row's, not today's; the file opens,
+    // or the list says where it is when no viewer shows it.
+    void reprint_data()
+    {
+        QTest::addColumn<bool>("viewerShows");
+        QTest::newRow("shown") << true;
+        QTest::newRow("no viewer") << false;
+    }
     void reprint()
     {
+        QFETCH(bool, viewerShows);
         Fixture f;
+        *f.viewerShows = viewerShows;
         await(f.vm->reprint(PovratRow::fromJson(row(4, "PR-4/2026", "2025-03-05"))));
         QVERIFY2(f.errors->isEmpty(), qPrintable(f.errors->join(u'\n')));
         QCOMPARE(f.opened->size(), 1);
+        QCOMPARE(*f.infos, viewerShows ? QStringList()
+                                       : QStringList{QStringLiteral("Datoteka je spremljena: ") + f.opened->first() +
+                                                     QStringLiteral(". Nijedan program je nije otvorio.")});
         QCOMPARE(QString::fromStdString(f.requestsTo("/povrat_robe_items.php").at(0).target),
                  QStringLiteral("/public/povrat_robe_items.php?id=4"));
         auto doc = Poppler::Document::load(f.opened->first());

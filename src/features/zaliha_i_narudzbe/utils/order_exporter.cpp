@@ -14,8 +14,8 @@ const char *const kStampFormat = "yyyyMMdd_HHmmss";
 QString extensionOf(OrderExporter::Format f) { return f == OrderExporter::Format::xlsx ? QStringLiteral("xlsx") : QStringLiteral("csv"); }
 } // namespace
 
-OrderExporter::OrderExporter(Preferences &prefs, FolderChooser chooser, FileOpener opener)
-    : m_prefs(prefs), m_chooser(std::move(chooser)), m_opener(std::move(opener))
+OrderExporter::OrderExporter(Preferences &prefs, FolderChooser chooser)
+    : m_prefs(prefs), m_chooser(std::move(chooser))
 {
 }
 
@@ -62,8 +62,6 @@ QCoro::Task<QStringList> OrderExporter::exportOrder(OrderAdminDetail order, Form
                              .arg(now.toString(QString::fromLatin1(kStampFormat)), extensionOf(format));
     const QString path = QDir(*folder).filePath(name);
     writeFileAtomically(path, encode(order_files::exportRows(order.lines), format));
-    if (m_opener)
-        m_opener(path);
     co_return QStringList{path};
 }
 

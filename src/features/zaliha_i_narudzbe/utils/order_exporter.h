@@ -1,6 +1,6 @@
 #pragma once
-// The exports of a submitted order: the whole order into one file, opened
-// afterwards, or one file per supplier group, into the folder kept in
+// The exports of a submitted order: the whole order into one file (which
+// the caller opens), or one file per supplier group, into the folder kept in
 // "order_export_dir_v1" (asked for when it is not set or has gone).
 #include "core/files/folder_resolver.h"
 #include "core/stock/stock_models.h"
@@ -18,7 +18,7 @@ public:
     static inline const QString kFolderKey = QStringLiteral("order_export_dir_v1");
     enum class Format { xlsx, csv };
 
-    OrderExporter(Preferences &prefs, FolderChooser chooser, FileOpener opener);
+    OrderExporter(Preferences &prefs, FolderChooser chooser);
 
     // The written paths; empty when the folder was not chosen. A failure
     // throws with its text; files written before it stay.
@@ -38,5 +38,4 @@ public:
 private:
     Preferences &m_prefs;
     FolderChooser m_chooser;
-    FileOpener m_opener;
 };

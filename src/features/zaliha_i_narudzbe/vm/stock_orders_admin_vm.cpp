@@ -1,9 +1,12 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <memory>
 
@@ -201,20 +204,37 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
 {
     if (!m_detail)
         co_return;
-    auto exporter = std::make_shared<OrderExporter>(m_prefs, m_chooser, m_opener);
+    auto exporter = std::make_shared<OrderExporter>(m_prefs, m_chooser);
     const OrderAdminDetail order = *m_detail;
     const OrderExporter::Format format = xlsx ? OrderExporter::Format::xlsx : OrderExporter::Format::csv;
     QPointer<StockOrdersAdminVM> self(this);
-    auto writing = [exporter, order, format, bySupplier]() -> QCoro::Task<void> {
+    // The whole order is shown with its viewer, even when the screen has gone
+    // meanwhile; files no viewer shows (one per supplier, or a viewer that
+    // fails) are named with their place.
+    auto where = std::make_shared<std::optional<QString>>();
+    auto writing = [exporter, order, format, bySupplier, where, opener = m_opener]() -> QCoro::Task<void> {
         QCoro::Task<QStringList> files =
             bySupplier ? exporter->exportBySupplier(order, format) : exporter->exportOrder(order, format);
-        co_await std::move(files);
+        const QStringList written = co_await std::move(files);
+        if (written.isEmpty())
+            co_return;
+        if (bySupplier)
+            *where = QStringLiteral("Datoteke po dobavljaču (%1) spremljene su u mapu %2.")
+                         .arg(written.size())
+                         .arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
+        else
+            *where = openOrSayWhere(opener, written.first());
     };
     QCoro::Task<std::optional<QString>> op =
         m_detailOps.attempt(QStringLiteral("Greška pri exportu: "), writing, {}, VmOperations::Busy::hidden);
     const std::optional<QString> failure = co_await op;
-    if (failure && self && alive()) {
+    if (!self || !alive())
+        co_return;
+    if (failure) {
         m_error = failure;
         safeNotify();
+        co_return;
     }
+    if (*where && m_snack)
+        m_snack(**where, StockSnackKind::info, 8000);
 }
