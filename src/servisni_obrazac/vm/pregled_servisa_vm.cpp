@@ -1,7 +1,7 @@
 #include "servisni_obrazac/vm/pregled_servisa_vm.h"
 
 #include "core/api/api_exception.h"
-#include "core/files/file_location_text.h"
+#include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "servisni_obrazac/data/servis_api.h"
@@ -162,7 +162,7 @@ QCoro::Task<void> PregledServisaVM::openPdf(ServisForm row)
         co_return;
     switch (opened) {
     case servis::PdfOpening::opened: break;
-    case servis::PdfOpening::notShown: snack(whereFileIsText(path), ServisSnack::warning); break;
+    case servis::PdfOpening::notShown: snack(fileNotShownText(path), ServisSnack::warning); break;
     case servis::PdfOpening::notFound: snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error); break;
     }
 }

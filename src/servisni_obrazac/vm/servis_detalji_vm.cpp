@@ -1,6 +1,6 @@
 #include "servisni_obrazac/vm/servis_detalji_vm.h"
 
-#include "core/files/file_location_text.h"
+#include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "servisni_obrazac/data/servis_api.h"
 #include "servisni_obrazac/utils/servis_pdf_names.h"
@@ -42,7 +42,7 @@ QCoro::Task<void> ServisDetaljiVM::openPdf()
     if (!self || !m_snack || opened == servis::PdfOpening::opened)
         co_return;
     if (opened == servis::PdfOpening::notShown)
-        m_snack(whereFileIsText(path), ServisSnack::warning);
+        m_snack(fileNotShownText(path), ServisSnack::warning);
     else
         m_snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);
 }

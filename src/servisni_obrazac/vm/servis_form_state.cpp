@@ -1,6 +1,6 @@
 #include "servisni_obrazac/vm/servis_form_state.h"
 
-#include "core/files/file_location_text.h"
+#include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "servisni_obrazac/models/servis_values.h"
@@ -153,11 +153,11 @@ QCoro::Task<void> ServisFormState::save()
         self->m_keptId.reset();
         if (end.kind == ServisSaveEnd::Kind::notShown)
             self->snack(QStringLiteral("Greška prilikom otvaranja: ") +
-                            whereFileIsText(end.path),
+                            fileNotShownText(end.path),
                         ServisSnack::error);
         else if (end.kind == ServisSaveEnd::Kind::openFailed)
             self->snack(QStringLiteral("Ne mogu otvoriti datoteku. Zatvori je i pokušaj ponovno. ") +
-                            whereFileIsText(end.path),
+                            fileNotShownText(end.path),
                         ServisSnack::warning);
     };
     // What no step names still reaches the user.

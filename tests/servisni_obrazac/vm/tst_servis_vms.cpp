@@ -4,6 +4,7 @@
 // day in two files), and the documents list (no user, switches, newest
 // answer, failed fetch, the delete outcomes and the refused paths) and the
 // details.
+#include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "servisni_obrazac/data/servis_api.h"
@@ -580,8 +581,7 @@ private slots:
         await(form->save());
         QCOMPARE(f.pdfFiles().size(), 1);
         const QString written = f.opened.paths->takeFirst();
-        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Greška prilikom otvaranja: Datoteka nije otvorena. "
-                                                         "Nalazi se ovdje: ") + written});
+        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Greška prilikom otvaranja: ") + fileNotShownText(written)});
         f.ui.snacks.clear();
         *f.opened.shows = true;
         QTemporaryDir later;
@@ -593,7 +593,7 @@ private slots:
         QCOMPARE(*f.opened.paths, QStringList{written});
         *f.opened.shows = false;
         await(list->openPdf(row(1, written)));
-        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Datoteka nije otvorena. Nalazi se ovdje: ") + written});
+        QCOMPARE(f.ui.snacks, QStringList{fileNotShownText(written)});
 
         f.fs.getAnswer = Json{{"ok", true}, {"data", rowJson(row(1, written))}};
         QStringList detailSnacks;
@@ -601,7 +601,7 @@ private slots:
                                 [&](const QString &m, ServisSnack) { detailSnacks << m; });
         await(details.fetch());
         await(details.openPdf());
-        QCOMPARE(detailSnacks, QStringList{QStringLiteral("Datoteka nije otvorena. Nalazi se ovdje: ") + written});
+        QCOMPARE(detailSnacks, QStringList{fileNotShownText(written)});
 
         f.ui.snacks.clear();
         await(list->deleteRow(row(1, written)));
