@@ -3,6 +3,7 @@
 #include "utils/text_utils.h"
 
 #include <QDate>
+#include <QFile>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
@@ -105,12 +106,22 @@ bool hasWorkbookName(const QString &name)
         || name.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive);
 }
 
+namespace {
+const QByteArrayView kLegacyWorkbookSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+}
+
 bool hasWorkbookBytes(const QByteArray &bytes)
 {
     // A zip container's local header, or a legacy compound document's
     // signature: neither can begin a text export.
     return bytes.startsWith(QByteArrayView("PK\x03\x04", 4))
-        || bytes.startsWith(QByteArrayView("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+        || bytes.startsWith(kLegacyWorkbookSignature);
+}
+
+bool isLegacyWorkbookFile(const QString &path)
+{
+    QFile f(path);
+    return !path.isEmpty() && f.open(QIODevice::ReadOnly) && f.read(8) == kLegacyWorkbookSignature;
 }
 
 bool isWorkbook(const QByteArray &bytes, const QString &name)

@@ -59,6 +59,8 @@ QString normalizeNumToken(QStringView text);
 bool isWorkbook(const QByteArray &bytes, const QString &name);
 // Bytes that begin as a zip container or a legacy compound document.
 bool hasWorkbookBytes(const QByteArray &bytes);
+// A file whose first bytes are a legacy (.xls) workbook's, whatever its name.
+bool isLegacyWorkbookFile(const QString &path);
 // A name that says workbook (".xls"/".xlsx", any case).
 bool hasWorkbookName(const QString &name);
 // Bytes that can be a text export: no control bytes other than tab, line

@@ -78,15 +78,7 @@ bool isXls(const QString &name) { return name.toLower().endsWith(QStringLiteral(
 
 // A legacy workbook saved under another name (".csv", none): known by its
 // first bytes, so it is converted like one named ".xls".
-bool legacyUnderOtherName(const QString &path)
-{
-    if (path.isEmpty() || isXls(path))
-        return false;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    return f.read(8) == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-}
+bool legacyUnderOtherName(const QString &path) { return !isXls(path) && isLegacyWorkbookFile(path); }
 
 void logConverter(const QString &line) { qDebug().noquote() << "[XLS->XLSX]" << line; }
 

@@ -346,6 +346,32 @@ std::vector<Node::Child> PdfColumn::children() const
     return out;
 }
 
+std::vector<double> PdfColumn::breaks() const
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const double top = m_items[i].offset.y();
+        if (i > 0 && top > 0 && (out.empty() || top > out.back()))
+            out.push_back(top);
+        for (double b : m_items[i].node->breaks())
+            if (top + b > 0 && (out.empty() || top + b > out.back()))
+                out.push_back(top + b);
+    }
+    return out;
+}
+
+void PdfColumn::paintBand(QPainter &p, QPointF at, double from, double to) const
+{
+    // Pages end only at the breaks above, so a child is either whole in the
+    // band or cut where it breaks itself.
+    for (const auto &it : m_items) {
+        const double top = it.offset.y(), bottom = top + it.node->height();
+        if (bottom <= from || top >= to)
+            continue;
+        it.node->paintBand(p, at + it.offset, from - top, to - top);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Flow
 

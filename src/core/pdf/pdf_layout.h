@@ -192,6 +192,9 @@ public:
     double layout(const Metrics &m, double width) override;
     void paint(QPainter &p, QPointF at) const override;
     std::vector<Child> children() const override;
+    // Between its children, and inside those that break themselves.
+    std::vector<double> breaks() const override;
+    void paintBand(QPainter &p, QPointF at, double from, double to) const override;
 
 private:
     struct Item

@@ -966,8 +966,9 @@ QCoro::Task<ImportedRows> LabelPreviewScreenState::_pickImportedRows()
     const QFileInfo info(*path);
     QString name = info.fileName();
     QByteArray bytes;
-    if (info.suffix().toLower() == u"xls") {
-        // Converted in a private folder of our own, never beside the user's file.
+    if (info.suffix().toLower() == u"xls" || tesmor::imports::isLegacyWorkbookFile(*path)) {
+        // Converted in a private folder of our own, never beside the user's
+        // file; a legacy workbook saved under another name is one all the same.
         const QString copyName = info.completeBaseName() + QStringLiteral(".xls");
         XlsXlsxConverter::LogFn log = [](const QString &line) { qDebug().noquote() << "[XLS->XLSX][labels]" << line; };
         QCoro::Task<QByteArray> converting = imports::readLegacyWorkbook(*path, copyName, log);

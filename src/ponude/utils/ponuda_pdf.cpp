@@ -187,6 +187,8 @@ std::shared_ptr<PdfDocument> buildPonudaDocument(const PonudaPdfInput &in, const
             .background(QColor(0xF5, 0xF5, 0xF5))
             .border(0.5, QColor(0xE0, 0xE0, 0xE0))
             .radius(6);
+        // A note may run longer than a page, as a return's does.
+        box->flows();
         body.push_back(box);
     }
     body.push_back(vspace(16));

@@ -1,7 +1,9 @@
 // Free texts longer than a page in the printed documents: the service intake
-// form's fault description and note, and the goods return's note. Each PDF is
+// form's fault description and note, the goods return's note and the offer's
+// note. Each PDF is
 // read back with pdftotext: more than one page, every numbered line once and
 // in order, and the page footer counting the pages it really has.
+#include "ponude/utils/ponuda_pdf.h"
 #include "povrat_robe/utils/pdf_povrat_robe.h"
 #include "servisni_obrazac/models/servis_values.h"
 #include "servisni_obrazac/utils/servis_pdf.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-enum class Document { ServiceFault, ServiceNote, ReturnNote };
+enum class Document { ServiceFault, ServiceNote, ReturnNote, OfferNote };
 
 // `count` numbered lines, or one paragraph of `count` numbered words that
 // the layout wraps itself.
@@ -39,6 +41,23 @@ QByteArray documentWith(Document which, const QString &longText)
         in.napomena = longText;
         in.stavke = {{QStringLiteral("K-1"), QStringLiteral("Kabel PP-Y 3×1,5"), 2.0}};
         auto doc = povrat_robe::buildPovratRobeDocument(in);
+        doc->layout();
+        return doc->render();
+    }
+    if (which == Document::OfferNote) {
+        PonudaPdfInput in;
+        in.offer.brojPonude = QStringLiteral("12/2026");
+        in.offer.kupac = QStringLiteral("Građevinar Kovač d.o.o.");
+        in.offer.datum = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
+        in.offer.daniValjanja = 30;
+        in.offer.napomena = longText;
+        PonudaStavka::Values v;
+        v.nabavna = 100;
+        v.pdv = 25;
+        v.kolicina = 3;
+        in.offer.stavke = {PonudaStavka(QStringLiteral("Kabel PP-Y 3×1,5"), QStringLiteral("K1"), v)};
+        in.profile.name = QStringLiteral("Tesmor elektro d.o.o.");
+        auto doc = buildPonudaDocument(in);
         doc->layout();
         return doc->render();
     }
@@ -92,6 +111,8 @@ private slots:
         QTest::newRow("return: 60-line note") << Document::ReturnNote << 60 << false << true;
         QTest::newRow("return: 200-line note") << Document::ReturnNote << 200 << false << true;
         QTest::newRow("return: one long paragraph") << Document::ReturnNote << 2500 << true << true;
+        QTest::newRow("offer: 400-line note") << Document::OfferNote << 400 << false << true;
+        QTest::newRow("offer: one long paragraph") << Document::OfferNote << 2500 << true << true;
     }
     void longTextsGoOnOverPages()
     {
@@ -116,8 +137,9 @@ private slots:
         QCOMPARE(seen, expected);
 
         // What follows the text is still printed, on the last page.
-        const QString after = document == Document::ReturnNote ? QStringLiteral("Preuzeo:")
-                                                               : QStringLiteral("Datum preuzimanja servisiranog");
+        const QString after = document == Document::ReturnNote  ? QStringLiteral("Preuzeo:")
+                              : document == Document::OfferNote ? QStringLiteral("Ukupno s PDV-om:")
+                                                                : QStringLiteral("Datum preuzimanja servisiranog");
         QVERIFY(pages.last().contains(after));
         if (footer)
             for (int i = 0; i < pages.size(); ++i)

@@ -575,8 +575,18 @@ private slots:
         QVERIFY(f.ui.snacks.isEmpty());
     }
 
+    // A legacy workbook is converted whatever it is called: one saved under a
+    // text name was read as text and gave no rows.
+    void legacyWorkbookIsConvertedPrivately_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("named .XLS") << QStringLiteral("Cjenik.XLS");
+        QTest::newRow("named .csv") << QStringLiteral("Cjenik.csv");
+        QTest::newRow("no ending") << QStringLiteral("Cjenik");
+    }
     void legacyWorkbookIsConvertedPrivately()
     {
+        QFETCH(QString, name);
         Fixture f;
         Biff8Writer xls;
         const int sheet = xls.addSheet(QStringLiteral("List1"));
@@ -587,7 +597,7 @@ private slots:
         xls.setText(sheet, 1, 1, QString::fromUtf8("Sklopka"));
         xls.setNumber(sheet, 1, 2, 7.25);
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("Cjenik.XLS"));
+        const QString path = QDir(dir.path()).filePath(name);
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(xls.build());
@@ -598,7 +608,7 @@ private slots:
         QCOMPARE(rows[0].sku, QStringLiteral("4711"));
         QCOMPARE(rows[0].mpc, 7.25);
         // Nothing written beside the user's file.
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Cjenik.XLS"});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
     }
 };
 

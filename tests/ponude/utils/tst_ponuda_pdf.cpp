@@ -456,7 +456,6 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("missing font") << 0 << "Font se ne može učitati";
         QTest::newRow("logo that is no picture") << 1 << "Logo tvrtke nije slika";
-        QTest::newRow("page-high note") << 2 << "viši je od stranice";
     }
     void failuresWriteNothing()
     {
@@ -477,8 +476,6 @@ private slots:
             bytes.append(QByteArray(40, '\0'));
             in.logo = bytes;
         }
-        if (kind == 2)
-            in.offer.napomena = QStringList(400, QStringLiteral("Vrlo duga napomena o isporuci.")).join(u'\n');
         const QString got = failureOf(generatePonudaPDF(in, folders, faces));
         QVERIFY2(got.contains(error), qPrintable(got));
         QVERIFY(chooser.asked->isEmpty());
