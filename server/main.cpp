@@ -258,6 +258,7 @@ private:
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
             t_headRead = false;
+            drainRefusedBody(stream); // so that the answer to a refused body reaches its client
             if (!ok || closed)
                 break;
         }

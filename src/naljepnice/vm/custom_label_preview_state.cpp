@@ -22,8 +22,8 @@ namespace tj = tesmor::json;
 
 namespace {
 
-const QString kCustomTypesKey = QStringLiteral("customLabelTypes");
-const QString kSkipCountKey = QStringLiteral("skipCount");
+const QString kDeclarationTypesKey = QStringLiteral("customLabelTypes");
+const QString kDeclarationSkipKey = QStringLiteral("skipCount");
 const QString kMultilineKey = QStringLiteral("multiline");
 
 QString rowTextKey(const QString &rowKey) { return QStringLiteral("custom_label_") + rowKey + QStringLiteral("Text"); }
@@ -135,7 +135,7 @@ void CustomLabelPreviewScreenState::initState()
 
 QCoro::Task<void> CustomLabelPreviewScreenState::_loadCustomLabelTypes()
 {
-    const std::optional<QStringList> stored = m_services.prefs.getStringList(kCustomTypesKey);
+    const std::optional<QStringList> stored = m_services.prefs.getStringList(kDeclarationTypesKey);
     if (stored) {
         try {
             m_customLabelTypes = naljepnice::decodeLabelTypes(*stored);
@@ -210,7 +210,7 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_loadSettings()
         prefs.getString(QStringLiteral("custom_label_multilineAlignment")).value_or(QStringLiteral("center")));
     m_repeatText = QString::number(prefs.getInt(QStringLiteral("custom_label_repeatCount")).value_or(1));
     // The sheets a print used stay behind: the count within one sheet.
-    const qint64 skip = prefs.getInt(kSkipCountKey).value_or(0);
+    const qint64 skip = prefs.getInt(kDeclarationSkipKey).value_or(0);
     m_skipText = QString::number(naljepnice::skipWithinSheet(skip, _calculateLabelsPerPage()));
     _markDirty();
     co_return;
@@ -234,7 +234,7 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
     prefs.setString(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights));
     prefs.setString(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns));
     prefs.setInt(QStringLiteral("custom_label_repeatCount"), repeatCount());
-    prefs.setInt(kSkipCountKey, skipCount());
+    prefs.setInt(kDeclarationSkipKey, skipCount());
     for (const QString &key : m_rowKeys)
         prefs.setString(rowTextKey(key), m_rowTexts.value(key));
     prefs.setString(QStringLiteral("custom_label_multilineText"), m_multilineText);
@@ -521,8 +521,8 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         const bool printed = co_await std::move(printing);
         if (!printed)
             co_return;
-        const qint64 stored = prefs->getInt(kSkipCountKey).value_or(0);
-        prefs->setInt(kSkipCountKey, std::max<qint64>(stored, 0) + placed.labels);
+        const qint64 stored = prefs->getInt(kDeclarationSkipKey).value_or(0);
+        prefs->setInt(kDeclarationSkipKey, std::max<qint64>(stored, 0) + placed.labels);
     };
     const auto failed = [this] {
         if (m_ui)

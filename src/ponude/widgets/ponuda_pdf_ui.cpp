@@ -1,9 +1,9 @@
 #include "ponude/widgets/ponuda_pdf_ui.h"
+#include "app/widgets/file_chooser.h"
 
 #include "core/preferences.h"
 #include "ponude/utils/ponuda_pdf_flow.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 namespace ponude {
@@ -14,10 +14,7 @@ QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProf
     QPointer<QWidget> self(screen);
     FolderChooser chooser = hooks.chooser;
     if (!chooser)
-        chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(self, title);
-            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
-        };
+        chooser = tesmor::chooser::folderChooser(screen, QStringLiteral("ponude_pdf_folder"));
     FileOpener opener = hooks.opener ? hooks.opener : FileOpener(&openWithDefaultApp);
     FolderResolver folders(prefs, chooser);
     PonudaPdfServices pdf{api, profile, folders, opener};
