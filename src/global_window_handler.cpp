@@ -85,14 +85,11 @@ QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
             leave = co_await m_hooks.mayLeave(context);
         if (!self)
             co_return;
-        if (!leave) {
-            m_closing = false;
-            emit closeCancelled();
-            co_return;
+        if (leave) {
+            const QString name =
+                m_prefs.getString(QStringLiteral("ime_prezime")).value_or(QStringLiteral("Nepoznati korisnik"));
+            confirmed = co_await m_hooks.confirm(context, name);
         }
-        const QString name =
-            m_prefs.getString(QStringLiteral("ime_prezime")).value_or(QStringLiteral("Nepoznati korisnik"));
-        confirmed = co_await m_hooks.confirm(context, name);
     } catch (...) {
         tesmor::logCaught("close confirmation failed");
     }

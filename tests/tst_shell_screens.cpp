@@ -1147,6 +1147,7 @@ void TstShellScreens::leavingAsksThePagesWithUnsavedWork()
         }
     } else {
         QTRY_COMPARE(questions.size(), asked.size());
+        QCOMPARE(questions, asked);
         QTRY_VERIFY(allAnswered(shell.services->apiClient()));
         QCOMPARE(shell.app->home(), static_cast<QWidget *>(m));
         QCOMPARE(m->shownScreen(), root.data());
@@ -1159,8 +1160,9 @@ void TstShellScreens::leavingAsksThePagesWithUnsavedWork()
         questions.clear();
         leaveBy(m, how, QStringLiteral("settings_ponude"));
         QTRY_VERIFY(!questions.isEmpty());
+        return;
     }
-    QCOMPARE(questions.mid(0, asked.size()), asked);
+    QCOMPARE(questions, asked);
 }
 
 // The schedule editor showing "Nespremljeno", left through the rail: its own

@@ -76,7 +76,6 @@ public:
         auto *back = new NeuPrimaryButton({.label = QStringLiteral("Natrag"), .onPressed = std::move(onBack),
                                            .icon = QStringLiteral("arrow_back")});
         back->setObjectName(QStringLiteral("versionsBack"));
-        back->setMinimumHeight(int(NeuPrimaryButton::height));
         v->addWidget(back, 0, Qt::AlignHCenter);
         auto *card = dsCard(body, this, 24);
         card->setMaximumWidth(520);

@@ -246,10 +246,13 @@ QCoro::Task<void> VersionsVM::upload(QString platform, QString path, std::shared
             failureText = admin::_uploadInstallerErrorMessage(e, QFileInfo(path).size(), platform);
         }
     };
-    co_await m_busy.attempt(QString(), body, {.atEnd = [self] {
-                                if (self)
-                                    self->m_uploadPercent.reset();
-                            }});
+    // A named local: g++ 12 destroys a braced temporary of a co_await twice.
+    VmOperations::Hooks hooks;
+    hooks.atEnd = [self] {
+        if (self)
+            self->m_uploadPercent.reset();
+    };
+    co_await m_busy.attempt(QString(), body, hooks);
     if (self && failureText)
         snack(*failureText);
 }

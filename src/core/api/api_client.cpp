@@ -118,7 +118,7 @@ QString notReachedText(QNetworkReply::NetworkError e, const QUrl &uri)
 {
     switch (e) {
     case QNetworkReply::ConnectionRefusedError:
-        return QStringLiteral("Poslužitelj nije dostupan: veza je odbijena. Provjerite radi li poslužitelj i mreža pa "
+        return QStringLiteral("Poslužitelj nije dostupan. Veza je odbijena: provjerite radi li poslužitelj i mreža pa "
                               "pokušajte ponovno.");
     case QNetworkReply::HostNotFoundError:
         return QStringLiteral("Poslužitelj nije dostupan: adresa %1 nije pronađena. Provjerite mrežu i adresu "

@@ -32,7 +32,7 @@ void answerNextChooser(std::function<void(QFileDialog *)> look, QString choice)
             dialog->reject();
         } else {
             dialog->selectFile(choice);
-            dialog->accept();
+            QMetaObject::invokeMethod(dialog, "accept");
         }
     });
     poll->start(10);

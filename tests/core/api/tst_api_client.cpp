@@ -193,7 +193,7 @@ private slots:
         QTest::newRow("message when error is blank")
             << 409 << QByteArray(R"({"ok":false,"error":" ","message":"Uvoz je zamijenjen"})") << json << "Uvoz je zamijenjen";
         QTest::newRow("500 is a fault, not a refusal") << 500 << QByteArray(R"({"ok":false,"error":"db down"})") << json
-                                                       << "API 500: GET /public/x.php HTTP error\n{\"ok\":false,\"error\":\"db down\"}";
+                                                       << "Greška na poslužitelju (HTTP 500): db down";
         QTest::newRow("401 with a reason") << 401 << QByteArray(R"({"ok":false,"error":"Niste prijavljeni"})") << json
                                            << "Niste prijavljeni";
         QTest::newRow("403 without a reason") << 403 << QByteArray(R"({"ok":false})") << json << "Nemate pravo na ovu radnju.";
@@ -201,9 +201,9 @@ private slots:
                                            << "Nemate pravo na ovu radnju.";
         QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray("text/plain")
                                    << "Niste prijavljeni ili je istekao token.";
-        // Nothing a user could read instead: the full text stays.
+        // Nothing a user could read in the answer: the status in Croatian, never the request line.
         QTest::newRow("404 with a list") << 404 << QByteArray(R"(["error"])") << json
-                                         << "API 404: GET /public/x.php HTTP error\n[\"error\"]";
+                                         << "Poslužitelj je odbio zahtjev (HTTP 404).";
     }
     void shownTexts()
     {
@@ -312,7 +312,7 @@ private slots:
         QCOMPARE(e.statusCode(), std::optional<int>(0));
         QVERIFY(e.body() && !e.body()->isEmpty());
         // What a screen shows: Croatian, without the toolkit's English detail.
-        QCOMPARE(exceptionText(e), QStringLiteral("Poslužitelj nije dostupan: veza je odbijena. Provjerite radi li "
+        QCOMPARE(exceptionText(e), QStringLiteral("Poslužitelj nije dostupan. Veza je odbijena: provjerite radi li "
                                                   "poslužitelj i mreža pa pokušajte ponovno."));
         e = apiFailureOf(client->deleteJson(QStringLiteral("/a.php"), Json::object()));
         QCOMPARE(e.message(), QStringLiteral("DELETE network error"));
@@ -330,9 +330,7 @@ private slots:
                                               "pokušajte ponovno.";
         QTest::newRow("answer cut off") << "/cut.php"
                                         << "Veza s poslužiteljem prekinuta je prije kraja odgovora. Pokušajte ponovno.";
-        QTest::newRow("server fault with its reason") << "/fault.php" << "Greška na poslužitelju (HTTP 500): Baza je zaključana";
         QTest::newRow("server fault without one") << "/html.php" << "Greška na poslužitelju (HTTP 502).";
-        QTest::newRow("refusal without a reason") << "/gone.php" << "Poslužitelj je odbio zahtjev (HTTP 404).";
         QTest::newRow("no JSON") << "/text.php" << "Poslužitelj je poslao odgovor koji nije ispravan JSON.";
     }
     void failuresReadInCroatian()
@@ -351,16 +349,9 @@ private slots:
                 return false;
             });
         });
-        srv.get("/public/fault.php", [](const httplib::Request &, httplib::Response &res) {
-            TestServer::json(res, Json{{"ok", false}, {"error", "Baza je zaključana"}}, 500);
-        });
         srv.get("/public/html.php", [](const httplib::Request &, httplib::Response &res) {
             res.status = 502;
             res.set_content("<html><body>Bad Gateway</body></html>", "text/html");
-        });
-        srv.get("/public/gone.php", [](const httplib::Request &, httplib::Response &res) {
-            res.status = 404;
-            res.set_content("", "text/plain");
         });
         srv.get("/public/text.php", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("Warning: something failed in /srv/www/x on line 3", "text/html");
@@ -507,7 +498,7 @@ private slots:
         srv.http().Post("/public/steady.php", [&](const httplib::Request &, httplib::Response &res,
                                                     const httplib::ContentReader &reader) {
             qint64 sinceRest = 0;
-            reader([&](const char *, size_t length) {
+            reader([](const httplib::MultipartFormData &) { return true; }, [&](const char *, size_t length) {
                 received += qint64(length);
                 sinceRest += qint64(length);
                 if (sinceRest >= 1024 * 1024) { // a slow line: the body must really take time
@@ -531,7 +522,7 @@ private slots:
         const Json got = await(client->postMultipart(QStringLiteral("/steady.php"), {},
                                                      {{QStringLiteral("file"), file.fileName()}}, {}, progress));
         QCOMPARE(got["ok"], Json(true));
-        QVERIFY(received.load() > kFileBytes);
+        QVERIFY(received.load() >= kFileBytes);
         QVERIFY2(heard.size() > 2, qPrintable(QString::number(heard.size())));
         for (qsizetype i = 1; i < heard.size(); ++i)
             QVERIFY(heard[i].first >= heard[i - 1].first);
