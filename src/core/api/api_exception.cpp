@@ -45,6 +45,13 @@ QString faultShown(const ApiException &e)
             const QString reason = tesmor::json::refusalText(*answer, QString());
             if (!reason.isEmpty())
                 return out + QStringLiteral(": ") + reason;
+        } else if (!answer) {
+            // A short line of plain text is the server's own word; a web
+            // page or a long dump is not for the user.
+            const QString text = tesmor::trim(*e.body());
+            if (!text.isEmpty() && text.size() <= 160 && !text.contains(u'<') && !text.contains(u'\n')
+                && text != QLatin1String("(empty body)"))
+                return out + QStringLiteral(": ") + text;
         }
     }
     return out + u'.';

@@ -317,7 +317,7 @@ private slots:
         QVERIFY(!vm->loading());
         QVERIFY(!vm->busy());
         QVERIFY(vm->error());
-        QVERIFY2(vm->error()->startsWith(QStringLiteral("Greška pri učitavanju: API 500")), qPrintable(*vm->error()));
+        QVERIFY2(vm->error()->startsWith(QStringLiteral("Greška pri učitavanju: Greška na poslužitelju (HTTP 500)")), qPrintable(*vm->error()));
         QVERIFY(vm->_realtime() != nullptr); // the feed starts all the same
         QCOMPARE(spy.count(), 2);
     }

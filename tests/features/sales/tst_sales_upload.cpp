@@ -175,7 +175,7 @@ private slots:
         QTest::addColumn<int>("chunkRequests");
         QTest::addColumn<QString>("error");
         const Json okStart = Json{{"data", {{"import_id", 7}}}};
-        QTest::newRow("third failure raised") << okStart << Json() << 3 << QStringLiteral("API 500");
+        QTest::newRow("third failure raised") << okStart << Json() << 3 << QStringLiteral("Greška na poslužitelju (HTTP 500)");
         QTest::newRow("refused chunk") << okStart << Json{{"ok", false}, {"error", "Duplikat retka"}} << 3
                                        << QStringLiteral("Duplikat retka");
         QTest::newRow("chunk ok 0 with message")

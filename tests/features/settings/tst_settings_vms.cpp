@@ -225,7 +225,7 @@ private slots:
         const bool left = await(vm.saveBeforeLeaving(note));
         QVERIFY(!left); // the page stays with its edits
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].startsWith(QStringLiteral("Greška pri spremanju: API 500")), qPrintable(shown[0]));
+        QVERIFY2(shown[0].startsWith(QStringLiteral("Greška pri spremanju: Greška na poslužitelju (HTTP 500)")), qPrintable(shown[0]));
         QVERIFY(vm.dirty());
         QCOMPARE(vm.edited()->daysMask, qint64(31));
 

@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(f.searchSkus(), QStringList{"A1"});
         const QStringList errors = f.ui.texts(LabelSnackKind::error);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(QString::fromUtf8("Greška pri pretraživanju: API 500: ")), qPrintable(errors[0]));
+        QVERIFY2(errors[0].startsWith(QString::fromUtf8("Greška pri pretraživanju: Greška na poslužitelju (HTTP 500)")), qPrintable(errors[0]));
     }
 
     void addingKeepsOneLinePerArticle()

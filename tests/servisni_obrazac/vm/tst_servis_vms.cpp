@@ -223,7 +223,7 @@ private slots:
         auto form = f.form();
         await(form->save());
         QCOMPARE(f.ui.snacks.size(), 1);
-        QVERIFY2(f.ui.snacks[0].startsWith(QStringLiteral("Greška pri spremanju u bazu: API 500")), qPrintable(f.ui.snacks[0]));
+        QVERIFY2(f.ui.snacks[0].startsWith(QStringLiteral("Greška pri spremanju u bazu: Greška na poslužitelju (HTTP 500)")), qPrintable(f.ui.snacks[0]));
         QCOMPARE(f.ui.kinds[0], ServisSnack::error);
         QVERIFY(f.pdfFiles().isEmpty());
         QVERIFY(!form->keptFormId());
