@@ -369,6 +369,9 @@ private:
             t_headRead = false;
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
+            // So that the answer to a refused body reaches its client; read
+            // within the body's own time.
+            drainRefusedBody(stream);
             t_headRead = false;
             if (!ok || closed)
                 break;

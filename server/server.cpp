@@ -1,6 +1,7 @@
 #include "server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <cerrno>
@@ -368,11 +369,11 @@ void sendError(httplib::Response &res, int status, const std::string &error, con
     res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
-void sendErrorAndClose(httplib::Response &res, int status, const std::string &error)
+namespace {
+// A provider that reports failure after writing the whole body makes the
+// server end the connection once the answer is out.
+void closeAfterAnswer(httplib::Response &res)
 {
-    sendError(res, status, error);
-    // A provider that reports failure after writing the whole body makes the
-    // server end the connection once the answer is out.
     auto body = std::make_shared<std::string>(std::move(res.body));
     res.body.clear();
     res.set_header("Connection", "close");
@@ -381,6 +382,66 @@ void sendErrorAndClose(httplib::Response &res, int status, const std::string &er
                                  sink.write(body->data() + offset, length);
                                  return false;
                              });
+}
+
+// A body refused for its size that is still to be read away (drainRefusedBody).
+thread_local unsigned long long t_refusedBodyLeft = 0;
+// How much of a refused body is read away, and for how long, before the
+// connection is dropped instead: a real installer over the limit is read;
+// a body of gigabytes or one that crawls is not waited for.
+constexpr unsigned long long kRefusedBodyDrainLimit = 512ull * 1024 * 1024;
+constexpr auto kRefusedBodyDrainTime = std::chrono::seconds(60);
+
+// "2M", "512K", or the bytes: a limit as the upload refusal names it.
+std::string sizeLimitText(size_t bytes)
+{
+    if (bytes % (1024 * 1024) == 0)
+        return std::to_string(bytes / (1024 * 1024)) + "M";
+    if (bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + "K";
+    return std::to_string(bytes);
+}
+} // namespace
+
+void sendErrorAndClose(httplib::Response &res, int status, const std::string &error)
+{
+    sendError(res, status, error);
+    closeAfterAnswer(res);
+}
+
+void refuseTooLargeBody(const httplib::Request &req, httplib::Response &res, size_t limit,
+                        unsigned long long declared)
+{
+    Json body{{"ok", false}, {"data", nullptr}, {"error", "Zahtjev je prevelik"}};
+    // An upload's refusal names the file limit in the fields the upload
+    // screens read, as the upload routes' own check does.
+    if (req.get_header_value("Content-Type").rfind("multipart/form-data", 0) == 0) {
+        const std::string fileLimit = sizeLimitText(limit > kMultipartOverhead ? limit - kMultipartOverhead : limit);
+        body["error"] = "Datoteka prelazi upload_max_filesize";
+        body["upload_error_code"] = 1;
+        body["php_upload_max_filesize"] = fileLimit;
+        body["php_post_max_size"] = fileLimit;
+    }
+    res.status = 413;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+    closeAfterAnswer(res);
+    // A client that is still sending reads no answer until it has sent its
+    // body; a connection closed on unread bytes is reset, and the answer
+    // with it. So the body is read away after the answer (bounded).
+    t_refusedBodyLeft = declared <= kRefusedBodyDrainLimit ? declared : 0;
+}
+
+void drainRefusedBody(httplib::Stream &stream)
+{
+    unsigned long long left = std::exchange(t_refusedBodyLeft, 0);
+    const auto until = std::chrono::steady_clock::now() + kRefusedBodyDrainTime;
+    char buffer[64 * 1024];
+    while (left > 0 && std::chrono::steady_clock::now() < until) {
+        const ssize_t n = stream.read(buffer, size_t(std::min<unsigned long long>(left, sizeof buffer)));
+        if (n <= 0)
+            return;
+        left -= static_cast<unsigned long long>(n);
+    }
 }
 
 void sendException(httplib::Response &res, std::exception_ptr ep)
@@ -692,8 +753,12 @@ bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) c
         char *end = nullptr;
         errno = 0;
         const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
-        if (errno != 0 || *end != '\0' || length[0] == '-' || n > limit->second) {
+        if (errno != 0 || *end != '\0' || length[0] == '-') {
             sendErrorAndClose(res, 413, "Zahtjev je prevelik");
+            return false;
+        }
+        if (n > limit->second) {
+            refuseTooLargeBody(req, res, limit->second, n);
             return false;
         }
     }

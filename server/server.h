@@ -234,6 +234,17 @@ void sendError(httplib::Response &res, int status, const std::string &error, con
 // The error envelope, then the connection is closed: for answers given before
 // a request's body was read, whose bytes must not be taken for a next request.
 void sendErrorAndClose(httplib::Response &res, int status, const std::string &error);
+// Refuses a body larger than its route's `limit` (413) on its headers; an
+// upload's answer names the file limit ("upload_error_code" 1,
+// "php_upload_max_filesize"). The `declared` body is then read away by
+// drainRefusedBody, so that a client still sending it gets the answer
+// instead of a reset connection; the connection is closed after it.
+void refuseTooLargeBody(const httplib::Request &req, httplib::Response &res, size_t limit,
+                        unsigned long long declared);
+// Reads away what refuseTooLargeBody left of a refused body on this
+// connection (up to 512 MB, for at most a minute); the connection's serving
+// loop calls it after each request.
+void drainRefusedBody(httplib::Stream &stream);
 // The error envelope for an exception a handler let out; nothing internal is
 // shown to the client.
 void sendException(httplib::Response &res, std::exception_ptr ep);

@@ -352,9 +352,35 @@ QCoro::Task<void> MainScreen::_resetOrdersBadge()
 // ---------------------------------------------------------------------------
 // Selection
 
+QCoro::Task<bool> MainScreen::_mayCloseShownEntry()
+{
+    if (m_askingLeave)
+        co_return false;
+    QPointer<PageStack> stack = m_cachedScreen;
+    if (!stack)
+        co_return true;
+    QPointer<MainScreen> self(this);
+    m_askingLeave = true;
+    const bool leave = co_await stack->askLeave();
+    if (!self)
+        co_return false;
+    m_askingLeave = false;
+    co_return leave;
+}
+
 QCoro::Task<void> MainScreen::_selectScreen(QString key, bool closeDrawer)
 {
     QPointer<MainScreen> self(this);
+    // Another entry closes the shown one: its pages with unsaved work ask first.
+    if (rail::currentScreenKey(key, m_admin, m_manager) != m_cachedScreenKey) {
+        const bool leave = co_await _mayCloseShownEntry();
+        if (!self)
+            co_return;
+        if (!leave) {
+            rebuild(); // the rail shows the entry that stays
+            co_return;
+        }
+    }
     m_services.preferences().setString(QString::fromUtf8("last_screen"), key);
     if (key == QLatin1String("admin_orders"))
         co_await _resetOrdersBadge();
@@ -448,6 +474,9 @@ void MainScreen::showContent()
 QCoro::Task<void> MainScreen::_logout()
 {
     QPointer<MainScreen> self(this);
+    const bool leave = co_await _mayCloseShownEntry();
+    if (!self || !leave)
+        co_return;
     co_await m_services.authService().logout();
     if (!self)
         co_return;

@@ -64,6 +64,9 @@ public:
     QCoro::Task<void> _resetOrdersBadge();
     bool badgeTimerActive() const { return m_badgeTimer.isActive(); }
 
+    // Asks the shown entry's pages with unsaved work whether they may go
+    // (another entry, signing out); false keeps the entry as it is.
+    QCoro::Task<bool> _mayCloseShownEntry();
     QCoro::Task<void> _logout();
     QCoro::Task<void> _logoutFromNav(bool closeDrawer);
     void _openDrawer();
@@ -108,6 +111,7 @@ private:
     QString m_cachedScreenKey;
     QString m_searchText;
     bool m_narrow = false;
+    bool m_askingLeave = false; // a leave question is open: further switches wait for it
 
     // Widgets.
     QWidget *m_body = nullptr;

@@ -1,5 +1,7 @@
 #include "global_window_handler.h"
 
+#include "glavni.h"
+
 #include "core/preferences.h"
 #include "db/auth_service.h"
 #include "utils/coro_utils.h"
@@ -8,6 +10,8 @@
 #include <QCloseEvent>
 #include <QCoro/QCoroTimer>
 #include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindowStateChangeEvent>
 
 using namespace std::chrono_literals;
@@ -74,9 +78,18 @@ QCoro::Task<void> AppWindowHandler::confirmAndClose(QPointer<QWidget> context)
     QPointer<AppWindowHandler> self(this);
     bool confirmed = false;
     try {
-        const QString name =
-            m_prefs.getString(QStringLiteral("ime_prezime")).value_or(QStringLiteral("Nepoznati korisnik"));
-        confirmed = co_await m_hooks.confirm(context, name);
+        // Closing signs out: pages with unsaved work are asked first, as for
+        // the logout button.
+        bool leave = true;
+        if (m_hooks.mayLeave)
+            leave = co_await m_hooks.mayLeave(context);
+        if (!self)
+            co_return;
+        if (leave) {
+            const QString name =
+                m_prefs.getString(QStringLiteral("ime_prezime")).value_or(QStringLiteral("Nepoznati korisnik"));
+            confirmed = co_await m_hooks.confirm(context, name);
+        }
     } catch (...) {
         tesmor::logCaught("close confirmation failed");
     }
@@ -181,6 +194,24 @@ void QtWindowBackend::setSize(const QSizeF &size)
 {
     if (m_window)
         m_window->resize(size.toSize());
+}
+
+QCoro::Task<bool> GlobalWindowHandler::askPagesToLeave(QWidget *context)
+{
+    MainScreen *main = context ? context->findChild<MainScreen *>() : nullptr;
+    if (!main)
+        co_return true;
+    co_return co_await main->_mayCloseShownEntry();
+}
+
+QRectF QtWindowBackend::availableArea(const QRectF &near) const
+{
+    QScreen *screen = near.isEmpty() ? nullptr : QGuiApplication::screenAt(near.center().toPoint());
+    if (!screen && !near.isEmpty())
+        screen = QGuiApplication::screenAt(near.topLeft().toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? QRectF(screen->availableGeometry()) : QRectF();
 }
 
 void QtWindowBackend::maximize()

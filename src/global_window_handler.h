@@ -26,6 +26,10 @@ public:
     // The sign-out progress dialog over `context`; stays until the window goes.
     static void showLogoutDialog(QWidget *context);
 
+    // Asks the pages with unsaved work of the main screen shown in `context`
+    // whether they may go; true when there is none or all let go.
+    static QCoro::Task<bool> askPagesToLeave(QWidget *context);
+
     // Waits `duration` on the event loop (the pauses of the close flow).
     static QCoro::Task<void> pause(std::chrono::milliseconds duration);
 };
@@ -35,6 +39,8 @@ struct CloseFlowHooks
 {
     std::function<QWidget *()> context = [] { return GlobalWindowHandler::navigator(); };
     std::function<bool(QWidget *)> isMounted = [](QWidget *w) { return w && w->isVisible(); };
+    // Unsaved work is asked about before the question to sign out and close.
+    std::function<QCoro::Task<bool>(QWidget *)> mayLeave = &GlobalWindowHandler::askPagesToLeave;
     std::function<QCoro::Task<bool>(QWidget *, QString userName)> confirm = &GlobalWindowHandler::showConfirmDialog;
     std::function<void(QWidget *)> showLogoutDialog = &GlobalWindowHandler::showLogoutDialog;
     // The pause after signing out and the fade before the window goes.
@@ -97,6 +103,7 @@ public:
     QRectF bounds() const override;
     void setBounds(const QRectF &bounds) override;
     void setSize(const QSizeF &size) override;
+    QRectF availableArea(const QRectF &near) const override;
     void maximize() override;
     void setPreventClose(bool on) override { m_preventClose = on; }
     void hide() override;

@@ -2,9 +2,12 @@
 #include "app/di.h"
 #include "app/root/tesmor_app.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/file_chooser.h"
 #include "core/api/api_exception.h"
 #include "core/fonts/fonts.h"
 #include "core/preferences.h"
+#include "core/shell/chooser_folders.h"
+#include "core/shell/toolkit_translations.h"
 #include "global_window_handler.h"
 #include "utils/coro_utils.h"
 #include "core/shell/window_persist.h"
@@ -32,9 +35,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationDisplayName(QStringLiteral("Tesmor"));
     QApplication::setApplicationVersion(QStringLiteral(TESMOR_VERSION));
     QLocale::setDefault(QLocale(QLocale::Croatian, QLocale::Croatia));
+    // The toolkit's own dialogs (file chooser, print dialog) in Croatian too.
+    tesmor::shell::installToolkitTranslations(app, QLocale(QLocale::Croatian, QLocale::Croatia));
     loadFonts();
 
     Preferences prefs(Preferences::defaultFilePath());
+    // File choosers open where the user last chose for the same purpose.
+    ChooserFolders chooserFolders(prefs);
+    tesmor::chooser::setFolders(&chooserFolders);
 
     // 2. The theme before anything is drawn.
     ThemeController theme(prefs);
@@ -77,5 +85,6 @@ int main(int argc, char *argv[])
     const int rc = app.exec();
     persist.flushPendingSave();
     AppServices::setCurrent(nullptr);
+    tesmor::chooser::setFolders(nullptr);
     return rc;
 }

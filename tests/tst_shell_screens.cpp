@@ -8,6 +8,7 @@
 #include "core/company/company_profile_store.h"
 #include "core/preferences.h"
 #include "glavni.h"
+#include "global_window_handler.h"
 #include "apk_qr_dialog.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
@@ -23,6 +24,8 @@
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/screens/daily_sales_view.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
+#include "features/settings/screens/daily_sales_schedule_screen.h"
+#include "features/settings/vm/schedule_editor_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "app/widgets/ds_neu_button.h"
@@ -157,6 +160,25 @@ std::string pngOf(QSize size)
 
 QString screenName(MainScreen *m) { return m->shownScreen() ? m->shownScreen()->objectName() : QString(); }
 
+// The rail's entry of `key` (in an open group), or nullptr.
+NavItemButton *railButton(MainScreen *m, const QString &key)
+{
+    for (NavItemButton *b : m->rail()->itemButtons())
+        if (b->entry().key == key && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+// Leaves the shown entry as the user does: another rail entry ("rail") or
+// the logout button ("signout"), clicked where they are.
+void leaveBy(MainScreen *m, const QString &how, const QString &otherKey)
+{
+    QWidget *target = how == QLatin1String("rail") ? static_cast<QWidget *>(railButton(m, otherKey))
+                                                    : m->findChild<QWidget *>(QStringLiteral("logoutButton"));
+    QVERIFY(target && target->isVisible());
+    userClickCentre(target, QRectF(target->rect()));
+}
+
 } // namespace
 
 class TstShellScreens : public QObject
@@ -202,6 +224,10 @@ private slots:
     void resetDialogGrowsForItsMessage();
     void menuButtonCoversNoContent_data();
     void menuButtonCoversNoContent();
+    void leavingAsksThePagesWithUnsavedWork_data();
+    void leavingAsksThePagesWithUnsavedWork();
+    void leavingTheScheduleEditorThroughTheRail_data();
+    void leavingTheScheduleEditorThroughTheRail();
 };
 
 void TstShellScreens::startScreen_data()
@@ -1046,3 +1072,143 @@ void TstShellScreens::dailyOrdersOpenTheQuickOrderScreen()
 
 QTEST_MAIN(TstShellScreens)
 #include "tst_shell_screens.moc"
+
+// A page with unsaved work is asked before its entry goes, however the user
+// leaves it: the page on top first, then the entry's own screen; one that
+// keeps its page keeps the entry shown and remembered.
+void TstShellScreens::leavingAsksThePagesWithUnsavedWork_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("topAnswer");  // -1 no check, 0 keeps, 1 lets go
+    QTest::addColumn<int>("rootAnswer"); // the same for the entry's own screen
+    QTest::addColumn<QStringList>("asked");
+    QTest::addColumn<bool>("left");
+    QTest::addColumn<bool>("topStays");
+
+    const QStringList both{QStringLiteral("top"), QStringLiteral("root")};
+    for (const char *how : {"rail", "signout"}) {
+        const QString h = QString::fromLatin1(how);
+        QTest::addRow("%s, the page keeps", how) << h << 0 << -1 << QStringList{QStringLiteral("top")} << false << true;
+        QTest::addRow("%s, the page lets go", how) << h << 1 << -1 << QStringList{QStringLiteral("top")} << true << false;
+        QTest::addRow("%s, the screen below keeps", how) << h << 1 << 0 << both << false << false;
+        QTest::addRow("%s, both let go", how) << h << 1 << 1 << both << true << false;
+        QTest::addRow("%s, only the screen asks", how) << h << -1 << 1 << QStringList{QStringLiteral("root")} << true
+                                                       << false;
+    }
+    // Closing the window signs out too: the close flow asks the same pages.
+    QTest::newRow("window, the page keeps") << "window" << 0 << -1 << QStringList{QStringLiteral("top")} << false
+                                            << true;
+    QTest::newRow("window, both let go") << "window" << 1 << 1 << both << true << false;
+}
+
+void TstShellScreens::leavingAsksThePagesWithUnsavedWork()
+{
+    QFETCH(QString, how);
+    QFETCH(int, topAnswer);
+    QFETCH(int, rootAnswer);
+    QFETCH(QStringList, asked);
+    QFETCH(bool, left);
+    QFETCH(bool, topStays);
+    Shell shell(QStringLiteral("user"), QStringLiteral("settings"));
+    MainScreen *m = shell.main();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    PageStack *stack = m->shownStack();
+    QVERIFY(stack);
+    QStringList questions;
+    const auto check = [&questions](QString name, int answer) -> PageStack::LeaveCheck {
+        return [&questions, name, answer]() -> QCoro::Task<bool> {
+            questions << name;
+            co_return answer == 1;
+        };
+    };
+    if (rootAnswer >= 0)
+        PageStack::setLeaveCheck(stack->root(), check(QStringLiteral("root"), rootAnswer));
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("editedPage"));
+    if (topAnswer >= 0)
+        PageStack::setLeaveCheck(page, check(QStringLiteral("top"), topAnswer));
+    stack->push(page);
+    QPointer<QWidget> top(page);
+    QPointer<QWidget> root(stack->root());
+
+    if (how == QLatin1String("window")) {
+        QCOMPARE(await(GlobalWindowHandler::askPagesToLeave(shell.app.get())), left);
+        QCOMPARE(questions, asked);
+        QTRY_COMPARE(bool(top), topStays);
+        return;
+    }
+    leaveBy(m, how, QStringLiteral("settings_ponude"));
+    if (left) {
+        if (how == QLatin1String("rail")) {
+            QTRY_COMPARE(screenName(m), QStringLiteral("PonudaSettingsScreen"));
+            QCOMPARE(*shell.env.prefs->getString(QStringLiteral("last_screen")), QStringLiteral("settings_ponude"));
+        } else {
+            QTRY_VERIFY(qobject_cast<LoginScreen *>(shell.app->home()));
+        }
+    } else {
+        QTRY_COMPARE(questions.size(), asked.size());
+        QCOMPARE(questions, asked);
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()));
+        QCOMPARE(shell.app->home(), static_cast<QWidget *>(m));
+        QCOMPARE(m->shownScreen(), root.data());
+        QCOMPARE(m->selectedKey(), QStringLiteral("settings"));
+        QCOMPARE(*shell.env.prefs->getString(QStringLiteral("last_screen")), QStringLiteral("settings"));
+        QVERIFY(shell.env.prefs->contains(QStringLiteral("user_id")));
+        QTRY_COMPARE(bool(top), topStays);
+        QCOMPARE(stack->top(), topStays ? top.data() : root.data());
+        // Asked again on the next try: the question is not a one-off.
+        questions.clear();
+        leaveBy(m, how, QStringLiteral("settings_ponude"));
+        QTRY_VERIFY(!questions.isEmpty());
+        return;
+    }
+    QCOMPARE(questions, asked);
+}
+
+// The schedule editor showing "Nespremljeno", left through the rail: its own
+// question comes first, and its answer decides.
+void TstShellScreens::leavingTheScheduleEditorThroughTheRail_data()
+{
+    QTest::addColumn<int>("answer"); // 0 Odustani, 1 Odbaci
+    QTest::addColumn<bool>("left");
+    QTest::newRow("Odustani") << 0 << false;
+    QTest::newRow("Odbaci") << 1 << true;
+}
+
+void TstShellScreens::leavingTheScheduleEditorThroughTheRail()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, left);
+    Shell shell(QStringLiteral("user"), QStringLiteral("settings"));
+    shell.backend.server.get("/public/daily_sales_schedule_get.php", [](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true},
+                                   {"data",
+                                    {{"schedule",
+                                      {{"id", 1}, {"name", "Dnevna"}, {"is_active", 1}, {"days_mask", 31},
+                                       {"grace_minutes", 3}, {"send_for", "today"}, {"times_json", "[\"19:00\"]"},
+                                       {"recipients_json", "[\"a@b.hr\"]"}}}}}});
+    });
+    MainScreen *m = shell.main();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    auto *editor = new DailySalesScheduleScreen(shell.services->salesApi());
+    int asked = 0;
+    editor->setLeaveQuestion([&asked, answer]() -> QCoro::Task<int> {
+        ++asked;
+        co_return answer;
+    });
+    m->shownStack()->push(editor);
+    QTRY_VERIFY(editor->vm().edited().has_value());
+    editor->vm().toggleDay(6);
+    QVERIFY(editor->vm().dirty());
+
+    leaveBy(m, QStringLiteral("rail"), QStringLiteral("settings_ponude"));
+    QTRY_COMPARE(asked, 1);
+    if (left) {
+        QTRY_COMPARE(screenName(m), QStringLiteral("PonudaSettingsScreen"));
+    } else {
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()));
+        QCOMPARE(m->shownStack()->top(), static_cast<QWidget *>(editor));
+        QVERIFY(editor->vm().dirty());
+        QCOMPARE(m->selectedKey(), QStringLiteral("settings"));
+    }
+}

@@ -47,6 +47,8 @@ struct FakeWindow : WindowBackend
     }
     void setBounds(const QRectF &b) override { calls << "setBounds"; setBoundsArg = b; }
     void setSize(const QSizeF &s) override { calls << "setSize"; setSizeArg = s; }
+    QRectF area; // the screen's available area; empty: unknown
+    QRectF availableArea(const QRectF &) const override { return area; }
     void maximize() override { calls << "maximize"; ++maximizeCalls; }
     void setPreventClose(bool on) override { preventClose = on; }
     void hide() override
@@ -155,20 +157,44 @@ void TstWindowHandling::restore_data()
     QTest::addColumn<QVariantMap>("stored");
     QTest::addColumn<QString>("expectedCalls");
     QTest::addColumn<QRectF>("expectedBounds");
+    QTest::addColumn<QRectF>("area");        // the screen's available area; null: unknown
+    QTest::addColumn<QSizeF>("expectedSize"); // of a first start
 
-    QTest::newRow("first start") << QVariantMap{} << "setSize" << QRectF();
+    QTest::newRow("first start") << QVariantMap{} << "setSize" << QRectF() << QRectF() << QSizeF();
     QTest::newRow("saved bounds") << QVariantMap{{"win_x", 10.0}, {"win_y", 20.0}, {"win_w", 1200.0}, {"win_h", 800.0}}
-                                  << "setBounds" << QRectF(10, 20, 1200, 800);
+                                  << "setBounds" << QRectF(10, 20, 1200, 800) << QRectF() << QSizeF();
     QTest::newRow("one key missing") << QVariantMap{{"win_x", 10.0}, {"win_y", 20.0}, {"win_w", 1200.0}}
-                                     << "setSize" << QRectF();
+                                     << "setSize" << QRectF() << QRectF() << QSizeF();
     QTest::newRow("small width kept on restore")
         << QVariantMap{{"win_x", 0.0}, {"win_y", 0.0}, {"win_w", 250.0}, {"win_h", 700.0}} << "setBounds"
-        << QRectF(0, 0, 250, 700);
+        << QRectF(0, 0, 250, 700) << QRectF() << QSizeF();
     QTest::newRow("maximised after bounds")
         << QVariantMap{{"win_x", 5.0}, {"win_y", 6.0}, {"win_w", 900.0}, {"win_h", 700.0}, {"win_is_maximized", true}}
-        << "setBounds,maximize" << QRectF(5, 6, 900, 700);
+        << "setBounds,maximize" << QRectF(5, 6, 900, 700) << QRectF() << QSizeF();
     QTest::newRow("maximised without bounds") << QVariantMap{{"win_is_maximized", true}} << "setSize,maximize"
-                                              << QRectF();
+                                              << QRectF() << QRectF() << QSizeF();
+
+    // The window never opens larger than its screen's available area, nor
+    // partly outside it.
+    const QVariantMap large{{"win_x", 0.0}, {"win_y", 0.0}, {"win_w", 1600.0}, {"win_h", 1000.0}};
+    QTest::newRow("first start, 1000 high") << QVariantMap{} << "setSize" << QRectF() << QRectF(0, 0, 1920, 1000)
+                                            << QSizeF(1100, 1000);
+    QTest::newRow("first start, small screen") << QVariantMap{} << "setSize" << QRectF() << QRectF(0, 24, 1024, 676)
+                                               << QSizeF(1024, 676);
+    QTest::newRow("first start, room enough") << QVariantMap{} << "setSize" << QRectF() << QRectF(0, 0, 2560, 1400)
+                                               << QSizeF(1100, 1200);
+    QTest::newRow("saved on a larger screen") << large << "setBounds" << QRectF(0, 0, 1440, 900)
+                                              << QRectF(0, 0, 1440, 900) << QSizeF();
+    QTest::newRow("below a panel at the top")
+        << large << "setBounds" << QRectF(0, 32, 1600, 868) << QRectF(0, 32, 1920, 868) << QSizeF();
+    QTest::newRow("bottom past the screen")
+        << QVariantMap{{"win_x", 100.0}, {"win_y", 500.0}, {"win_w", 1200.0}, {"win_h", 800.0}} << "setBounds"
+        << QRectF(100, 200, 1200, 800) << QRectF(0, 0, 1920, 1000) << QSizeF();
+    QTest::newRow("header above the screen")
+        << QVariantMap{{"win_x", -300.0}, {"win_y", -40.0}, {"win_w", 900.0}, {"win_h", 700.0}} << "setBounds"
+        << QRectF(0, 0, 900, 700) << QRectF(0, 0, 1920, 1000) << QSizeF();
+    QTest::newRow("inside stays") << QVariantMap{{"win_x", 10.0}, {"win_y", 20.0}, {"win_w", 1200.0}, {"win_h", 800.0}}
+                                  << "setBounds" << QRectF(10, 20, 1200, 800) << QRectF(0, 0, 1920, 1000) << QSizeF();
 }
 
 void TstWindowHandling::restore()
@@ -176,6 +202,8 @@ void TstWindowHandling::restore()
     QFETCH(QVariantMap, stored);
     QFETCH(QString, expectedCalls);
     QFETCH(QRectF, expectedBounds);
+    QFETCH(QRectF, area);
+    QFETCH(QSizeF, expectedSize);
     TestEnv env;
     for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
         if (it.value().typeId() == QMetaType::Bool)
@@ -184,11 +212,12 @@ void TstWindowHandling::restore()
             env.prefs->setDouble(it.key(), it.value().toDouble());
     }
     FakeWindow win;
+    win.area = area;
     WindowPersist persist(win, *env.prefs);
     await(persist.restoreOrDefault());
     QCOMPARE(win.calls.join(','), expectedCalls);
     if (win.setSizeArg)
-        QCOMPARE(*win.setSizeArg, QSizeF(1100, 1200));
+        QCOMPARE(*win.setSizeArg, expectedSize.isValid() ? expectedSize : QSizeF(1100, 1200));
     if (!expectedBounds.isNull())
         QCOMPARE(*win.setBoundsArg, expectedBounds);
 }
@@ -302,16 +331,19 @@ void TstWindowHandling::closeFlow_data()
     QTest::addColumn<int>("confirms");
     QTest::addColumn<int>("logoutRequests");
     QTest::addColumn<bool>("sessionLeft");
+    QTest::addColumn<bool>("pagesLetGo"); // pages with unsaved work, asked before the question
 
     const QString fade = QStringLiteral("pause 450,hide,pause 200,destroy");
-    QTest::newRow("not signed in: exit at once") << false << "shown" << true << "ok" << "exit" << 0 << 0 << false;
-    QTest::newRow("no view yet: force close") << true << "none" << true << "ok" << "destroy" << 0 << 0 << true;
-    QTest::newRow("view gone: stays") << true << "unmounted" << true << "ok" << "" << 0 << 0 << true;
-    QTest::newRow("cancel: stays") << true << "shown" << false << "ok" << "" << 1 << 0 << true;
-    QTest::newRow("confirm, server answers") << true << "shown" << true << "ok" << fade << 1 << 1 << false;
-    QTest::newRow("confirm, server down") << true << "shown" << true << "down" << fade << 1 << 0 << false;
+    QTest::newRow("not signed in: exit at once") << false << "shown" << true << "ok" << "exit" << 0 << 0 << false << true;
+    QTest::newRow("no view yet: force close") << true << "none" << true << "ok" << "destroy" << 0 << 0 << true << true;
+    QTest::newRow("view gone: stays") << true << "unmounted" << true << "ok" << "" << 0 << 0 << true << true;
+    QTest::newRow("cancel: stays") << true << "shown" << false << "ok" << "" << 1 << 0 << true << true;
+    QTest::newRow("confirm, server answers") << true << "shown" << true << "ok" << fade << 1 << 1 << false << true;
+    QTest::newRow("confirm, server down") << true << "shown" << true << "down" << fade << 1 << 0 << false << true;
     QTest::newRow("confirm, server silent: the limit ends the wait")
-        << true << "shown" << true << "silent" << fade << 1 << 1 << false;
+        << true << "shown" << true << "silent" << fade << 1 << 1 << false << true;
+    QTest::newRow("unsaved work kept: stays, nothing asked") << true << "shown" << true << "ok" << "" << 0 << 0 << true
+                                                             << false;
 }
 
 void TstWindowHandling::closeFlow()
@@ -324,6 +356,7 @@ void TstWindowHandling::closeFlow()
     QFETCH(int, confirms);
     QFETCH(int, logoutRequests);
     QFETCH(bool, sessionLeft);
+    QFETCH(bool, pagesLetGo);
 
     TestServer srv;
     const Latch silent = srv.latch(); // never opened: the answer never comes
@@ -347,6 +380,11 @@ void TstWindowHandling::closeFlow()
     QString askedName;
     CloseFlowHooks hooks;
     hooks.context = [&]() -> QWidget * { return context == QLatin1String("none") ? nullptr : &view; };
+    int leaveAsks = 0;
+    hooks.mayLeave = [&](QWidget *) -> QCoro::Task<bool> {
+        ++leaveAsks;
+        co_return pagesLetGo;
+    };
     hooks.confirm = [&](QWidget *, QString name) -> QCoro::Task<bool> {
         ++confirmCalls;
         askedName = name;
@@ -379,6 +417,7 @@ void TstWindowHandling::closeFlow()
     }
     QCOMPARE(win.calls.join(','), steps);
     QCOMPARE(confirmCalls, confirms);
+    QCOMPARE(leaveAsks, confirms + (pagesLetGo ? 0 : 1)); // asked whenever the question would come
     if (confirms)
         QCOMPARE(askedName, QStringLiteral("Ana Anić")); // the signed-in user, from the preferences
     // A sign-out is sent before the window goes; the silent one may still be on its way.

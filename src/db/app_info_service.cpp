@@ -72,7 +72,8 @@ QCoro::Task<void> AppInfoService::deleteVersion(qint64 id)
     co_await m_api.postJson(QStringLiteral("/versions/delete.php"), std::move(body));
 }
 
-QCoro::Task<Json> AppInfoService::uploadInstaller(QString filePath, QString platform, QString version)
+QCoro::Task<Json> AppInfoService::uploadInstaller(QString filePath, QString platform, QString version,
+                                                  std::function<void(qint64, qint64)> progress)
 {
     // Arguments as named locals: g++ 12 mishandles braced lists inside co_await.
     TextPairs fields;
@@ -83,7 +84,8 @@ QCoro::Task<Json> AppInfoService::uploadInstaller(QString filePath, QString plat
     TextPairs files;
     files.emplace_back(QStringLiteral("file"), filePath);
     const Json answer =
-        co_await m_api.postMultipart(QStringLiteral("/versions/upload_installer.php"), fields, files, fields);
+        co_await m_api.postMultipart(QStringLiteral("/versions/upload_installer.php"), fields, files, fields,
+                                     std::move(progress));
     const Json &data = tesmor::json::at(answer, "data");
     co_return data.is_object() ? Json(data) : Json::object();
 }

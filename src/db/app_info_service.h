@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class ApiClient;
@@ -37,7 +38,9 @@ public:
     QCoro::Task<void> updateVersion(qint64 id, AppVersionFields fields);
     QCoro::Task<void> deleteVersion(qint64 id);
     // Answers the "data" object ("download_url", "sha256"); empty when missing.
-    QCoro::Task<Json> uploadInstaller(QString filePath, QString platform, QString version);
+    // `progress` hears the bytes sent and the whole request's size.
+    QCoro::Task<Json> uploadInstaller(QString filePath, QString platform, QString version,
+                                      std::function<void(qint64, qint64)> progress = {});
 
     static QString _normalizeInstallerPlatform(const QString &platform);
     static Json versionBody(const AppVersionFields &fields, std::optional<qint64> id = std::nullopt);

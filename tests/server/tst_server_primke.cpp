@@ -101,7 +101,7 @@ private slots:
         QVERIFY(one.total >= 1);
         QCOMPARE(one.items.front().sku, sku);
         QCOMPARE(failureOf(m_api->fetchSupplierSkus(999999, 1, QString())),
-                 QStringLiteral("Exception: Dobavljač nije pronađen"));
+                 QStringLiteral("Dobavljač nije pronađen"));
     }
 
     // Search and sort texts are values, never SQL.

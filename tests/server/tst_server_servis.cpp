@@ -134,10 +134,10 @@ private slots:
         QCOMPARE(await(api.fetchServisForm(ana, me)).pdfRelPath, std::optional<QString>(QStringLiteral("/tmp/servis/a.pdf")));
 
         // An unknown id is refused; a known one goes.
-        QCOMPARE(failureOf(api.deleteServisForm(999999, me)), QStringLiteral("Exception: Obrazac nije pronađen"));
+        QCOMPARE(failureOf(api.deleteServisForm(999999, me)), QStringLiteral("Obrazac nije pronađen"));
         await(api.deleteServisForm(ana, me));
         QCOMPARE(apiFailureOf(api.fetchServisForm(ana, me)).statusCode(), std::optional<int>(404));
-        QCOMPARE(failureOf(api.deleteServisForm(ana, me)), QStringLiteral("Exception: Obrazac nije pronađen"));
+        QCOMPARE(failureOf(api.deleteServisForm(ana, me)), QStringLiteral("Obrazac nije pronađen"));
     }
 
     void theListStopsAtItsLimit()
@@ -175,7 +175,7 @@ private slots:
         QCOMPARE(apiFailureOf(mine.fetchServisForm(theirForm, me)).statusCode(), std::optional<int>(404));
         QCOMPARE(apiFailureOf(mine.createServisForm(ServisForm().toCreateBody(other))).statusCode(),
                  std::optional<int>(403));
-        QCOMPARE(failureOf(mine.deleteServisForm(theirForm, me)), QStringLiteral("Exception: Obrazac nije pronađen"));
+        QCOMPARE(failureOf(mine.deleteServisForm(theirForm, me)), QStringLiteral("Obrazac nije pronađen"));
         QCOMPARE(apiFailureOf(mine.deleteServisForm(theirForm, other)).statusCode(), std::optional<int>(403));
         await(mine.updateServisPdfMeta(theirForm, QStringLiteral("x.pdf"), QDateTime::currentDateTime(),
                                        QStringLiteral("/x.pdf"), me));

@@ -1,5 +1,6 @@
 // The stand-in server's shell endpoints through the real client services:
 // audit log, users, versions with installers, company profile and logo.
+#include "admin/utils/admin_rules.h"
 #include "core/company/company_logo_loader.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
@@ -169,10 +170,19 @@ private slots:
         QVERIFY(latest->releaseDate.has_value());
     }
 
-    // An installer over the upload limit is refused with the limit named.
+    // An installer over the upload limit is refused with the limit named,
+    // whether the upload route reads it (just over the limit) or the server
+    // refuses it on its headers (far over): the answer reaches the client,
+    // which shows the too-large text.
+    void installerOverTheLimitNamesIt_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::newRow("within the request's room") << 1024 * 1024 + 10;
+        QTest::newRow("far over, refused unread") << 5 * 1024 * 1024;
+    }
     void installerOverTheLimitNamesIt()
     {
-        const int bytes = 1024 * 1024 + 10;
+        QFETCH(int, bytes);
         DemoServer small;
         QVERIFY(small.start({QStringLiteral("--max-upload-mb"), QStringLiteral("1")}));
         TestEnv env;
@@ -191,7 +201,14 @@ private slots:
             const Json body = Json::parse(e.body().value_or(QString()).toStdString());
             QCOMPARE(body["upload_error_code"], Json(1));
             QCOMPARE(body["php_upload_max_filesize"], Json("1M"));
+            QCOMPARE(admin::_uploadInstallerErrorMessage(e, bytes, QStringLiteral("win")),
+                     QStringLiteral("Datoteka je prevelika za upload (%1). Server limit je upload_max_filesize=1M i "
+                                    "post_max_size=1M. Povecaj ta 2 PHP limita na serveru.")
+                         .arg(admin::_humanFileSize(bytes)));
         }
+        // The server still serves the client afterwards.
+        const Json latest = await(client->getJson(QStringLiteral("/versions/latest.php")));
+        QCOMPARE(latest["ok"], Json(true));
         small.stop();
     }
 

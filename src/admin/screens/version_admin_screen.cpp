@@ -1,4 +1,5 @@
 #include "admin/screens/version_admin_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "admin/utils/admin_rules.h"
 #include "admin/vm/versions_vm.h"
@@ -22,7 +23,6 @@
 #include "utils/text_utils.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +76,6 @@ public:
         auto *back = new NeuPrimaryButton({.label = QStringLiteral("Natrag"), .onPressed = std::move(onBack),
                                            .icon = QStringLiteral("arrow_back")});
         back->setObjectName(QStringLiteral("versionsBack"));
-        back->setMinimumHeight(int(NeuPrimaryButton::height));
         v->addWidget(back, 0, Qt::AlignHCenter);
         auto *card = dsCard(body, this, 24);
         card->setMaximumWidth(520);
@@ -105,8 +104,8 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     setObjectName(QStringLiteral("VersionAdminScreen"));
     if (!m_chooser)
         m_chooser = [](const QString &title, const QString &ext) {
-            return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, QString(),
-                                                QStringLiteral("*.") + ext);
+            return tesmor::chooser::openFile(QApplication::activeWindow(), QStringLiteral("installer"), title,
+                                             QStringLiteral("*.") + ext);
         };
     QPointer<VersionAdminScreen> self(this);
 
@@ -320,7 +319,11 @@ void VersionAdminScreen::rebuild()
             tesmor::fireAndForget(self->m_vm->save(), "versions save");
     };
     const std::function<void()> saveAction = admin && !busy ? std::function<void()>(save) : std::function<void()>();
-    const int state = (admin ? 1 : 0) | (busy ? 2 : 0);
+    // An upload shows how far its file has gone in the header's busy caption.
+    const std::optional<int> sent = m_vm->uploadPercent();
+    const QString busyCaption =
+        sent ? QStringLiteral("Šaljem datoteku… %1 %").arg(*sent) : QStringLiteral("Spremam…");
+    const int state = (admin ? 1 : 0) | (busy ? 2 : 0) | (sent ? (*sent + 1) << 2 : 0);
     if (state != m_buttonState) {
         // The buttons are built anew only when what they show changes.
         m_buttonState = state;
@@ -328,7 +331,7 @@ void VersionAdminScreen::rebuild()
             b->setObjectName(name);
             admin_ui::replaceIn(slot, b);
         };
-        auto *headerSave = new NeuPrimaryButton({.label = busy ? QStringLiteral("Spremam…") : QStringLiteral("Spremi"),
+        auto *headerSave = new NeuPrimaryButton({.label = busy ? busyCaption : QStringLiteral("Spremi"),
                                                  .onPressed = saveAction, .icon = QStringLiteral("save")});
         headerSave->setToolTip(QStringLiteral("Spremi"));
         put(m_headerSave, headerSave, QStringLiteral("versionsHeaderSave"));

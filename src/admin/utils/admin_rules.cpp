@@ -158,7 +158,7 @@ QString _uploadInstallerErrorMessage(const std::exception &error, qint64 fileSiz
             + QStringLiteral(" i post_max_size=") + (p.isEmpty() ? QStringLiteral("?") : p)
             + QStringLiteral(". Povecaj ta 2 PHP limita na serveru.");
     if (e.isEmpty())
-        return QStringLiteral("Upload nije uspio: ") + api->message();
+        return QStringLiteral("Upload nije uspio: ") + exceptionText(*api);
     if (e.toLower().contains(QLatin1String("invalid platform")))
         return QStringLiteral("Upload nije uspio: ") + e + QStringLiteral(". Poslano: platform=") + platform
             + QStringLiteral(", datoteka=") + size

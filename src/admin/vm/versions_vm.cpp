@@ -204,9 +204,20 @@ QCoro::Task<void> VersionsVM::upload(QString platform, QString path, std::shared
     const QString version = tesmor::trim(target->version);
     QPointer<VersionsVM> self(this);
     std::optional<QString> failureText;
-    auto body = [this, self, platform, path, version, target, &failureText]() -> QCoro::Task<void> {
+    m_uploadPercent = 0;
+    // Told as it changes by a whole percent, not for every block sent.
+    auto progress = [self](qint64 sent, qint64 total) {
+        if (!self || total <= 0)
+            return;
+        const int percent = int(std::clamp<qint64>(sent * 100 / total, 0, 100));
+        if (self->m_uploadPercent == percent)
+            return;
+        self->m_uploadPercent = percent;
+        self->safeNotify();
+    };
+    auto body = [this, self, platform, path, version, target, progress, &failureText]() -> QCoro::Task<void> {
         try {
-            const Json data = co_await m_service.uploadInstaller(path, platform, version);
+            const Json data = co_await m_service.uploadInstaller(path, platform, version, progress);
             if (!self)
                 co_return;
             const QString url = tesmor::json::text(tesmor::json::at(data, "download_url"));
@@ -235,7 +246,13 @@ QCoro::Task<void> VersionsVM::upload(QString platform, QString path, std::shared
             failureText = admin::_uploadInstallerErrorMessage(e, QFileInfo(path).size(), platform);
         }
     };
-    co_await m_busy.attempt(QString(), body);
+    // A named local: g++ 12 destroys a braced temporary of a co_await twice.
+    VmOperations::Hooks hooks;
+    hooks.atEnd = [self] {
+        if (self)
+            self->m_uploadPercent.reset();
+    };
+    co_await m_busy.attempt(QString(), body, hooks);
     if (self && failureText)
         snack(*failureText);
 }

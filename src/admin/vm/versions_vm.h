@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class AdminUi;
 class AppInfoService;
@@ -66,6 +67,9 @@ public:
     QCoro::Task<void> deleteVersion(qint64 id);
 
     bool canUpload() const { return m_isAdmin && !busy(); }
+    // How much of the running upload's file has gone out, 0 to 100; none
+    // while no upload runs.
+    std::optional<int> uploadPercent() const { return m_uploadPercent; }
     // Uploads the chosen file and fills the platform's link and checksum of
     // `target` (the add form when none); the other fields stay as they are.
     QCoro::Task<void> upload(QString platform, QString path, std::shared_ptr<VersionForm> target = {});
@@ -87,6 +91,7 @@ private:
     bool m_isAdmin = false;
     bool m_settled = false;
     QList<AppVersion> m_versions;
+    std::optional<int> m_uploadPercent;
     QString m_running;
     std::shared_ptr<VersionForm> m_form = std::make_shared<VersionForm>();
 };

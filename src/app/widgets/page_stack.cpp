@@ -76,26 +76,58 @@ QCoro::Task<void> PageStack::pushUntilGone(QWidget *page)
     co_await done;
 }
 
+QCoro::Task<bool> PageStack::mayLeave(QPointer<QWidget> page)
+{
+    const QVariant holder = page ? page->property(kLeaveCheckProperty) : QVariant();
+    if (!holder.isValid())
+        co_return true;
+    // A copy: the page may drop or replace its check while it asks.
+    const LeaveCheck check = holder.value<LeaveCheckHolder>().check;
+    co_return co_await check();
+}
+
 QCoro::Task<bool> PageStack::pop()
 {
     if (m_pages.size() < 2 || m_popping)
         co_return false;
     QPointer<PageStack> self(this);
     QPointer<QWidget> page = m_pages.last();
-    const QVariant holder = page ? page->property(kLeaveCheckProperty) : QVariant();
-    if (holder.isValid()) {
-        m_popping = true;
-        const bool leave = co_await holder.value<LeaveCheckHolder>().check();
-        if (!self)
-            co_return false;
-        m_popping = false;
-        if (!leave)
-            co_return false;
-    }
+    m_popping = true;
+    const bool leave = co_await mayLeave(page);
+    if (!self)
+        co_return false;
+    m_popping = false;
+    if (!leave)
+        co_return false;
     // The page may have gone meanwhile (its entry was closed).
     if (!page || m_pages.isEmpty() || m_pages.last() != page)
         co_return false;
     popNow();
+    co_return true;
+}
+
+QCoro::Task<bool> PageStack::askLeave()
+{
+    if (m_popping)
+        co_return false;
+    QPointer<PageStack> self(this);
+    const QList<QPointer<QWidget>> pages = m_pages;
+    m_popping = true;
+    for (qsizetype i = pages.size() - 1; i >= 0; --i) {
+        if (!pages[i] || !pages[i]->property(kLeaveCheckProperty).isValid())
+            continue;
+        // The page asks while it is shown: the pages above it have let go.
+        while (m_pages.size() > 1 && m_pages.last() != pages[i])
+            popNow();
+        const bool leave = co_await mayLeave(pages[i]);
+        if (!self)
+            co_return false;
+        if (!leave) {
+            m_popping = false;
+            co_return false;
+        }
+    }
+    m_popping = false;
     co_return true;
 }
 

@@ -19,8 +19,11 @@ class QToolButton;
 //         stack->push(new ProductDetailsScreen(...));
 //
 // A pushed page puts PageStack::backButton(this) in its header; the button
-// and Escape go back. A page with unsaved work sets a leave check, which is
-// asked before the page goes (false keeps it).
+// and Escape go back. A page with unsaved work (the stack's own screen or a
+// pushed one) sets a leave check, which is asked before the page goes (false
+// keeps it): by the back button and Escape for the top page, and by the main
+// screen for every page before it closes the whole entry (another rail entry,
+// signing out).
 class PageStack : public QWidget
 {
     Q_OBJECT
@@ -41,6 +44,12 @@ public:
     QCoro::Task<bool> pop();
     // Goes back without asking (after the page saved, say).
     void popNow();
+    // Asks the leave check of every page that has one, the top page first,
+    // before the whole stack goes; each asks while it is shown, so the pages
+    // above it, which have let go, are closed first. Completes with false as
+    // soon as one keeps its page, true when all may go. A stack that is
+    // already asking answers false.
+    QCoro::Task<bool> askLeave();
 
     QWidget *root() const;
     QWidget *top() const;
@@ -58,6 +67,9 @@ signals:
     void topChanged(QWidget *top);
 
 private:
+    // The page's leave check, answering true for a page without one.
+    static QCoro::Task<bool> mayLeave(QPointer<QWidget> page);
+
     QStackedLayout *m_layout;
     QList<QPointer<QWidget>> m_pages;
     bool m_popping = false;

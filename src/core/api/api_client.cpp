@@ -22,6 +22,9 @@ enum class Limit {
     Whole,   // the whole exchange, body included
     Head,    // until the answer's head; the body then comes without a limit
     Silence, // no byte for that long, from the start to the end of the body
+    // Uploads: no byte sent for that long while sending, and then until the
+    // answer's head; the body then comes without a limit.
+    SendSilence,
 };
 
 struct OpTexts
@@ -110,6 +113,44 @@ bool isHttpLevelError(QNetworkReply::NetworkError e)
            (c >= 200 && e != QNetworkReply::ProtocolUnknownError && e != QNetworkReply::ProtocolFailure);
 }
 
+// What the user reads of a request that got no answer, by the reason.
+QString notReachedText(QNetworkReply::NetworkError e, const QUrl &uri)
+{
+    switch (e) {
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("Poslužitelj nije dostupan. Veza je odbijena: provjerite radi li poslužitelj i mreža pa "
+                              "pokušajte ponovno.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("Poslužitelj nije dostupan: adresa %1 nije pronađena. Provjerite mrežu i adresu "
+                              "poslužitelja.")
+            .arg(uri.host());
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("Poslužitelj je prekinuo vezu prije odgovora. Pokušajte ponovno.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("Sigurna veza s poslužiteljem nije uspostavljena (certifikat nije prihvaćen).");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return QStringLiteral("Proxy poslužitelj nije dostupan. Provjerite postavke mreže.");
+    default:
+        return QStringLiteral("Poslužitelj nije dostupan. Provjerite mrežu pa pokušajte ponovno.");
+    }
+}
+
+// The same for an exchange that broke off or went wrong on the way.
+QString brokenOffText(QNetworkReply::NetworkError e)
+{
+    if (e == QNetworkReply::ProtocolFailure || e == QNetworkReply::ProtocolUnknownError)
+        return QStringLiteral("Poslužitelj je poslao neispravan odgovor. Pokušajte ponovno.");
+    return QStringLiteral("Veza s poslužiteljem prekinuta je prije kraja odgovora. Pokušajte ponovno.");
+}
+
+// Whole seconds, at least one: a limit as the user reads it.
+QString secondsText(std::chrono::milliseconds limit)
+{
+    return QString::number(std::max<qint64>(1, (qint64(limit.count()) + 999) / 1000));
+}
+
 QByteArray contentTypeOf(QNetworkReply *r)
 {
     return r->header(QNetworkRequest::ContentTypeHeader).toByteArray().isEmpty()
@@ -178,7 +219,8 @@ Json ApiClient::_decodeMapOrThrow(const QString &text)
     auto doc = tesmor::json::parse(text.toUtf8(), &err);
     if (!doc) {
         const QString shown = tesmor::isBlank(text) ? QStringLiteral("(empty body)") : _shortBody(text);
-        throw BadFormatException(QStringLiteral("Ne mogu parsirati JSON: ") + err + QStringLiteral(" | body=") + shown);
+        throw BadFormatException(QStringLiteral("Ne mogu parsirati JSON: ") + err + QStringLiteral(" | body=") + shown,
+                                 QStringLiteral("Poslužitelj je poslao odgovor koji nije ispravan JSON."));
     }
     if (!doc->is_object())
         throw BadFormatException(QStringLiteral("Neočekivan JSON format (nije objekt)."));
@@ -236,16 +278,18 @@ bool ApiClient::isOwnOrigin(const QUrl &uri) const { return sameOrigin(uri, QUrl
 void ApiClient::checkTransportSafety(const QUrl &uri, const QString &prefix) const
 {
     const QString scheme = uri.scheme().toLower();
-    if (!uri.isValid() || uri.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        throw ApiException(prefix + QStringLiteral(" client error"), 0,
-                           QStringLiteral("Neispravan URL: ") + uri.toString(QUrl::RemoveQuery));
+    if (!uri.isValid() || uri.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        const QString text = QStringLiteral("Neispravan URL: ") + uri.toString(QUrl::RemoveQuery);
+        throw ApiException(prefix + QStringLiteral(" client error"), 0, text, text);
+    }
     // The bearer token, the session cookies and whatever is downloaded must
     // not cross the network in the clear: plain http is for a server on this
     // machine only.
-    if (scheme == QLatin1String("http") && !isLoopbackHost(uri.host()))
-        throw ApiException(prefix + QStringLiteral(" client error"), 0,
-                           QStringLiteral("Nesiguran URL (http) dopušten je samo za lokalni poslužitelj: ") +
-                               uri.toString(QUrl::RemoveQuery));
+    if (scheme == QLatin1String("http") && !isLoopbackHost(uri.host())) {
+        const QString text = QStringLiteral("Nesiguran URL (http) dopušten je samo za lokalni poslužitelj: ") +
+                             uri.toString(QUrl::RemoveQuery);
+        throw ApiException(prefix + QStringLiteral(" client error"), 0, text, text);
+    }
 }
 
 // Each verb names its payload before the co_await: g++ 12 may destroy braced
@@ -285,9 +329,11 @@ QCoro::Task<Json> ApiClient::postForm(QString path, TextPairs fields)
     co_return co_await jsonRequest(Op::Form, _uri(path), payload);
 }
 
-QCoro::Task<Json> ApiClient::postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query)
+QCoro::Task<Json> ApiClient::postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query,
+                                           UploadProgress progress)
 {
-    const Payload payload{{}, {}, std::move(fields), std::move(files)};
+    Payload payload{{}, {}, std::move(fields), std::move(files)};
+    payload.uploadProgress = std::move(progress);
     co_return co_await jsonRequest(Op::Multipart, _uri(path, query), payload);
 }
 
@@ -356,7 +402,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
         {QStringLiteral("POST"), QStringLiteral("POST"), Limit::Whole, true, true},
         {QStringLiteral("DELETE"), QStringLiteral("DELETE"), Limit::Whole, true, true},
         {QStringLiteral("POST"), QStringLiteral("POST form"), Limit::Whole, true, true},
-        {QStringLiteral("POST"), QStringLiteral("POST multipart"), Limit::Head, true, true},
+        {QStringLiteral("POST"), QStringLiteral("POST multipart"), Limit::SendSilence, true, true},
         // The server keeps its change stream for signed-in users.
         {QStringLiteral("GET"), QStringLiteral("SSE"), Limit::Head, true, true},
         // Downloads fetch public files (logos, installers) wherever they are.
@@ -373,8 +419,9 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     QString token;
     if (t.bearer && ownOrigin)
         token = co_await bearer();
+    const QString abortedText = QStringLiteral("Zahtjev je prekinut.");
     if (payload.stop.stop_requested())
-        throw ApiException(t.prefix + QStringLiteral(" aborted"), 0, uri.toString(QUrl::RemoveQuery));
+        throw ApiException(t.prefix + QStringLiteral(" aborted"), 0, uri.toString(QUrl::RemoveQuery), abortedText);
 
     QNetworkRequest req(uri);
     req.setRawHeader("Accept", download ? payload.download.accept : QByteArray("application/json"));
@@ -466,7 +513,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
         const std::optional<int> st = statusOf();
         if (!st || isRedirect(st))
             return; // a redirect being followed
-        if (t.limit == Limit::Head)
+        if (t.limit == Limit::Head || t.limit == Limit::SendSilence)
             timer.stop();
         else if (t.limit == Limit::Silence)
             timer.start(limit);
@@ -512,6 +559,15 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
                                      payload.download.progress(received, total);
                              });
     }
+    if (t.limit == Limit::SendSilence) {
+        QObject::connect(pending, &QNetworkReply::uploadProgress, &context,
+                         [&, pending](qint64 sent, qint64 total) {
+                             if (!statusOf() && !pending->isFinished())
+                                 timer.start(limit); // the silence starts again
+                             if (payload.uploadProgress && total > 0)
+                                 payload.uploadProgress(sent, total);
+                         });
+    }
     std::optional<std::stop_callback<std::function<void()>>> onStop;
     if (payload.stop.stop_possible())
         onStop.emplace(payload.stop, std::function<void()>([&aborted, &context, reply = QPointer<QNetworkReply>(pending)] {
@@ -530,17 +586,22 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     onStop.reset();
 
     if (aborted)
-        throw ApiException(t.prefix + QStringLiteral(" aborted"), 0, uri.toString(QUrl::RemoveQuery));
+        throw ApiException(t.prefix + QStringLiteral(" aborted"), 0, uri.toString(QUrl::RemoveQuery), abortedText);
     if (timedOut)
         throw ApiException(t.prefix + QStringLiteral(" timeout"), 0,
-                           download ? uri.toString(QUrl::RemoveQuery) : uri.toString());
+                           download ? uri.toString(QUrl::RemoveQuery) : uri.toString(),
+                           QStringLiteral("Poslužitelj nije odgovorio na vrijeme (%1 s). Provjerite mrežu pa pokušajte "
+                                          "ponovno.")
+                               .arg(secondsText(limit)));
     if (!reply) // gone between its end and this
-        throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"));
+        throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"),
+                           brokenOffText(QNetworkReply::RemoteHostClosedError));
     if (!targetError.isEmpty())
         throw TesmorException(targetError);
-    if (tooLarge)
-        throw ApiException(t.prefix + QStringLiteral(" client error"), 0,
-                           QStringLiteral("Odgovor je veći od %1 bajtova.").arg(payload.download.maxBytes));
+    if (tooLarge) {
+        const QString text = QStringLiteral("Odgovor je veći od %1 bajtova.").arg(payload.download.maxBytes);
+        throw ApiException(t.prefix + QStringLiteral(" client error"), 0, text, text);
+    }
     const std::optional<int> status = statusOf();
     Answer answer;
     if (op == Op::Stream && is2xx(status)) {
@@ -553,7 +614,7 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     if (!status || !isHttpLevelError(err)) {
         const bool socket = isSocketError(err) && !status;
         throw ApiException(t.prefix + (socket ? QStringLiteral(" network error") : QStringLiteral(" client error")), 0,
-                           reply->errorString());
+                           reply->errorString(), socket ? notReachedText(err, uri) : brokenOffText(err));
     }
     answer.contentType = contentTypeOf(reply);
     if (download)

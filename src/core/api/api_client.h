@@ -67,8 +67,14 @@ public:
     QCoro::Task<Json> postJsonText(QString path, QByteArray jsonText);
     QCoro::Task<Json> deleteJson(QString path, Json body);
     QCoro::Task<Json> postForm(QString path, TextPairs fields);
-    // files: part name -> local file path, streamed from disk.
-    QCoro::Task<Json> postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query = {});
+    // Bytes sent and the whole request's size, as an upload goes out.
+    using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+    // files: part name -> local file path, streamed from disk. The time
+    // limit runs from the last bytes sent until the answer's head (a large
+    // file on a slow line is not cut off while it still moves); `progress`
+    // hears how far the sending is.
+    QCoro::Task<Json> postMultipart(QString path, TextPairs fields, TextPairs files, TextPairs query = {},
+                                    UploadProgress progress = {});
 
     // GET `url` (any host) with its body written to `target` as it arrives;
     // only a 2xx body is written. Public files: no token and no cookies go
@@ -111,6 +117,7 @@ private:
         TextPairs headers;
         QIODevice *target = nullptr;
         DownloadOptions download;
+        UploadProgress uploadProgress;
         std::stop_token stop;
     };
     // A 2xx answer: its body (JSON verbs), the bytes written (download) or

@@ -2,22 +2,17 @@
 #include "utils/json_utils.h"
 #include "utils/text_utils.h"
 
-ApiException::ApiException(QString message, std::optional<int> statusCode, std::optional<QString> body)
-    : TesmorException(std::move(message)), m_statusCode(statusCode), m_body(std::move(body))
+#include <QRegularExpression>
+
+ApiException::ApiException(QString message, std::optional<int> statusCode, std::optional<QString> body,
+                           std::optional<QString> shown)
+    : TesmorException(std::move(message)), m_statusCode(statusCode), m_body(std::move(body)), m_shown(std::move(shown))
 {
     m_what = toString().toUtf8();
 }
 
 QString ApiException::toString() const
 {
-    // No answer at all (refused, unreachable, cut): said in the user's words
-    // first, the technical detail after it.
-    if (m_statusCode == 0 && m_message.endsWith(QLatin1String(" network error"))) {
-        QString out = QStringLiteral("Poslužitelj nije dostupan. Provjerite mrežu pa osvježite. (") + m_message;
-        if (m_body && !tesmor::isBlank(*m_body))
-            out += QStringLiteral(": ") + *m_body;
-        return out + u')';
-    }
     QString out;
     if (m_statusCode)
         out = QStringLiteral("API %1: ").arg(*m_statusCode);
@@ -28,6 +23,40 @@ QString ApiException::toString() const
 }
 
 namespace {
+// "Exception: ", "XlsXlsxConversionException: ": a class name some errors
+// write before their message, which tells a user nothing.
+QString withoutClassNames(QString text)
+{
+    static const QRegularExpression className(QStringLiteral("\\b[A-Za-z_]*Exception: "));
+    return text.remove(className);
+}
+
+// What an answer outside 2xx without a refusal's text of its own (a server
+// fault, an unexpected status) tells its user: the status and the reason its
+// error envelope gives, never the request line.
+QString faultShown(const ApiException &e)
+{
+    const int status = e.statusCode().value_or(0);
+    QString out = (status >= 400 && status <= 499 ? QStringLiteral("Poslužitelj je odbio zahtjev (HTTP %1)")
+                                                   : QStringLiteral("Greška na poslužitelju (HTTP %1)"))
+                      .arg(status);
+    if (e.body()) {
+        if (const std::optional<Json> answer = tesmor::json::parse(*e.body()); answer && answer->is_object()) {
+            const QString reason = tesmor::json::refusalText(*answer, QString());
+            if (!reason.isEmpty())
+                return out + QStringLiteral(": ") + reason;
+        } else if (!answer) {
+            // A short line of plain text is the server's own word; a web
+            // page or a long dump is not for the user.
+            const QString text = tesmor::trim(*e.body());
+            if (!text.isEmpty() && text.size() <= 160 && !text.contains(u'<') && !text.contains(u'\n')
+                && text != QLatin1String("(empty body)"))
+                return out + QStringLiteral(": ") + text;
+        }
+    }
+    return out + u'.';
+}
+
 // What a request the server refused (4xx) tells its user: the reason its error
 // envelope gives ("error", else "message", with the "extra" detail after
 // " • "), or for a refused sign-in or right without one a sentence of ours.
@@ -62,10 +91,15 @@ std::optional<QString> refusalShown(const ApiException &e)
 // request (above), else toString() for ours and what() for the rest.
 QString exceptionText(const std::exception &e)
 {
-    if (auto *a = dynamic_cast<const ApiException *>(&e))
+    if (auto *a = dynamic_cast<const ApiException *>(&e)) {
+        if (a->shown())
+            return *a->shown();
         if (std::optional<QString> shown = refusalShown(*a))
             return *shown;
+        if (a->statusCode().value_or(0) > 0 && (*a->statusCode() < 200 || *a->statusCode() > 299))
+            return faultShown(*a);
+    }
     if (auto *t = dynamic_cast<const TesmorException *>(&e))
-        return t->toString();
-    return QString::fromUtf8(e.what());
+        return withoutClassNames(t->toString());
+    return withoutClassNames(QString::fromUtf8(e.what()));
 }

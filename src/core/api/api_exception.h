@@ -24,14 +24,20 @@ class ApiException : public TesmorException
 {
 public:
     ApiException(QString message, std::optional<int> statusCode = std::nullopt,
-                 std::optional<QString> body = std::nullopt);
+                 std::optional<QString> body = std::nullopt, std::optional<QString> shown = std::nullopt);
     const std::optional<int> &statusCode() const { return m_statusCode; }
     const std::optional<QString> &body() const { return m_body; }
     QString toString() const override;
+    // What the user reads of a failure the client itself names (no
+    // connection, no answer in time, an answer that is no JSON): a Croatian
+    // sentence without the technical detail, which toString() keeps for the
+    // log. None for an answer the server gave.
+    const std::optional<QString> &shown() const { return m_shown; }
 
 private:
     std::optional<int> m_statusCode;
     std::optional<QString> m_body;
+    std::optional<QString> m_shown;
 };
 
 class UnauthorizedException : public ApiException
@@ -45,8 +51,12 @@ public:
 class BadFormatException : public ApiException
 {
 public:
-    explicit BadFormatException(QString message) : ApiException(std::move(message)) {}
+    explicit BadFormatException(QString message, std::optional<QString> shown = std::nullopt)
+        : ApiException(std::move(message), std::nullopt, std::nullopt, std::move(shown)) {}
 };
 
-// The text of any caught exception: toString() for ours, what() otherwise.
+// The text a user reads of any caught exception, in Croatian: a failure's
+// shown() sentence, a refusal's reason, else toString() for ours and what()
+// otherwise, without the class names some errors put before their message
+// ("Exception: ").
 QString exceptionText(const std::exception &e);

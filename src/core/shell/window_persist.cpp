@@ -5,6 +5,8 @@
 #include "utils/qt_one_shot_timer.h"
 
 #include <QDebug>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 const QString kMax = QStringLiteral("win_is_maximized");
@@ -44,12 +46,28 @@ void WindowPersist::restoreOrDefaultNow()
     const auto w = m_prefs.getDouble(kW);
     const auto h = m_prefs.getDouble(kH);
     auto usable = [](const std::optional<double> &v) { return v && std::isfinite(*v); };
-    if (!usable(x) || !usable(y) || !usable(w) || !usable(h) || *w <= 0 || *h <= 0)
-        m_window.setSize(QSizeF(kDefaultWidth, kDefaultHeight));
-    else
-        m_window.setBounds(QRectF(*x, *y, *w, *h));
+    if (!usable(x) || !usable(y) || !usable(w) || !usable(h) || *w <= 0 || *h <= 0) {
+        QSizeF size(kDefaultWidth, kDefaultHeight);
+        const QRectF area = m_window.availableArea(QRectF());
+        if (!area.isEmpty())
+            size = size.boundedTo(area.size());
+        m_window.setSize(size);
+    } else {
+        const QRectF saved(*x, *y, *w, *h);
+        m_window.setBounds(fitIntoArea(saved, m_window.availableArea(saved)));
+    }
     if (maximized)
         m_window.maximize();
+}
+
+QRectF WindowPersist::fitIntoArea(const QRectF &bounds, const QRectF &area)
+{
+    if (area.isEmpty())
+        return bounds;
+    QRectF fitted(bounds.topLeft(), bounds.size().boundedTo(area.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() - fitted.height()));
+    return fitted;
 }
 
 void WindowPersist::restart(int ms)

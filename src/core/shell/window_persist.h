@@ -19,6 +19,14 @@ public:
     virtual QRectF bounds() const = 0; // the normal window's bounds, logical pixels
     virtual void setBounds(const QRectF &bounds) = 0;
     virtual void setSize(const QSizeF &size) = 0; // position left to the system
+    // The usable part (without panels and docks) of the screen the window
+    // would open on at `near` (the primary screen for an empty rectangle);
+    // empty when unknown.
+    virtual QRectF availableArea(const QRectF &near) const
+    {
+        Q_UNUSED(near);
+        return {};
+    }
     virtual void maximize() = 0;
     virtual void setPreventClose(bool on) = 0;
     virtual void hide() = 0;
@@ -47,9 +55,15 @@ public:
     void setTimer(std::unique_ptr<OneShotTimer> timer);
 
     // Saved bounds, else 1100 x 1200 at the system's position; then maximised
-    // when it was so.
+    // when it was so. The window never opens larger than its screen's
+    // available area, nor partly outside it (a screen smaller than the one
+    // the bounds were saved on, a panel that moved).
     QCoro::Task<void> restoreOrDefault();
     void restoreOrDefaultNow();
+
+    // `bounds` made to fit `area`: no larger, then moved inside it; unchanged
+    // when the area is unknown (empty).
+    static QRectF fitIntoArea(const QRectF &bounds, const QRectF &area);
 
     void scheduleSave(bool force = false);
     void onMaximizeChanged();

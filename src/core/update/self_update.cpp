@@ -227,7 +227,7 @@ QCoro::Task<SelfUpdater::Result> SelfUpdater::run(UpdateSource source, Result pr
         // The text never holds the link itself: it may carry the token.
         if (e.statusCode().value_or(0) > 0)
             co_return fail(QStringLiteral("HTTP %1").arg(*e.statusCode()));
-        co_return fail(e.message() + QStringLiteral(": ") + e.body().value_or(QString()));
+        co_return fail(exceptionText(e));
     } catch (const TesmorException &e) {
         file.cancelWriting();
         co_return fail(e.message());

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kWideFrom = 1000;
+constexpr int kDeclarationsWideFrom = 1000;
 constexpr int kPanelWidth = 460;
 
 const naljepnice::DropEntries &weightEntries()
@@ -96,7 +96,7 @@ CustomLabelPreviewScreen::CustomLabelPreviewScreen(DeclarationMakerServices serv
 
     buildSettings();
     buildPreview();
-    m_body = new WidthSwitch(kWideFrom, [this](bool wide) { arrange(wide); });
+    m_body = new WidthSwitch(kDeclarationsWideFrom, [this](bool wide) { arrange(wide); });
 
     naljepnice::screenFrame(this, bar, m_body);
 

@@ -23,8 +23,8 @@ namespace tj = tesmor::json;
 
 namespace {
 
-const QString kCustomTypesKey = QStringLiteral("customLabelTypes");
-const QString kSkipCountKey = QStringLiteral("skipCount");
+const QString kDeclarationTypesKey = QStringLiteral("customLabelTypes");
+const QString kDeclarationSkipKey = QStringLiteral("skipCount");
 const QString kMultilineKey = QStringLiteral("multiline");
 
 QString rowTextKey(const QString &rowKey) { return QStringLiteral("custom_label_") + rowKey + QStringLiteral("Text"); }
@@ -136,7 +136,7 @@ void CustomLabelPreviewScreenState::initState()
 
 QCoro::Task<void> CustomLabelPreviewScreenState::_loadCustomLabelTypes()
 {
-    const std::optional<QStringList> stored = m_services.prefs.getStringList(kCustomTypesKey);
+    const std::optional<QStringList> stored = m_services.prefs.getStringList(kDeclarationTypesKey);
     if (stored) {
         try {
             m_customLabelTypes = naljepnice::decodeLabelTypes(*stored);
@@ -211,7 +211,7 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_loadSettings()
         prefs.getString(QStringLiteral("custom_label_multilineAlignment")).value_or(QStringLiteral("center")));
     m_repeatText = QString::number(prefs.getInt(QStringLiteral("custom_label_repeatCount")).value_or(1));
     // The sheets a print used stay behind: the count within one sheet.
-    const qint64 skip = prefs.getInt(kSkipCountKey).value_or(0);
+    const qint64 skip = prefs.getInt(kDeclarationSkipKey).value_or(0);
     m_skipText = QString::number(naljepnice::skipWithinSheet(skip, _calculateLabelsPerPage()));
     _markDirty();
     co_return;
@@ -236,7 +236,7 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
     written &= prefs.setString(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights));
     written &= prefs.setString(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns));
     written &= prefs.setInt(QStringLiteral("custom_label_repeatCount"), repeatCount());
-    written &= prefs.setInt(kSkipCountKey, skipCount());
+    written &= prefs.setInt(kDeclarationSkipKey, skipCount());
     for (const QString &key : m_rowKeys)
         written &= prefs.setString(rowTextKey(key), m_rowTexts.value(key));
     written &= prefs.setString(QStringLiteral("custom_label_multilineText"), m_multilineText);
@@ -532,9 +532,9 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         const bool printed = co_await std::move(printing);
         if (!printed)
             co_return;
-        const qint64 stored = prefs->getInt(kSkipCountKey).value_or(0);
+        const qint64 stored = prefs->getInt(kDeclarationSkipKey).value_or(0);
         const qint64 used = std::max<qint64>(stored, 0) + placed.labels;
-        if (!prefs->setInt(kSkipCountKey, used) && ui && self && !isDisposed())
+        if (!prefs->setInt(kDeclarationSkipKey, used) && ui && self && !isDisposed())
             ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(used, _calculateLabelsPerPage())),
                           LabelSnackKind::warning);
     };

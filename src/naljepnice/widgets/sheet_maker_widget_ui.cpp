@@ -1,11 +1,11 @@
 #include "naljepnice/widgets/sheet_maker_widget_ui.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/widgets/neu_snack_bar.h"
 #include "naljepnice/widgets/label_import_dialog.h"
 #include "naljepnice/widgets/price_override_dialog.h"
 #include "naljepnice/widgets/sheet_print_dialog.h"
 
-#include <QFileDialog>
 #include <QPagedPaintDevice>
 
 namespace {
@@ -70,9 +70,9 @@ QCoro::Task<bool> SheetMakerWidgetUi::showImportSelectionDialog(LabelImportDialo
 
 QCoro::Task<std::optional<QString>> SheetMakerWidgetUi::pickImportFile()
 {
-    const QString path = QFileDialog::getOpenFileName(m_screen, QStringLiteral("Uvezi naljepnice (.xls/.xlsx/.csv/.tsv/.txt)"),
-                                                      QString(),
-                                                      QStringLiteral("Naljepnice (*.xlsx *.xls *.csv *.tsv *.txt *.XLSX *.XLS *.CSV *.TSV *.TXT)"));
+    const QString path = tesmor::chooser::openFile(
+        m_screen, QStringLiteral("label_import"), QStringLiteral("Uvezi naljepnice (.xls/.xlsx/.csv/.tsv/.txt)"),
+        QStringLiteral("Naljepnice (*.xlsx *.xls *.csv *.tsv *.txt *.XLSX *.XLS *.CSV *.TSV *.TXT)"));
     if (path.isEmpty())
         co_return std::nullopt;
     co_return std::optional<QString>(path);

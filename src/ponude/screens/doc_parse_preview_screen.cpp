@@ -1,4 +1,5 @@
 #include "ponude/screens/doc_parse_preview_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/analysis/analysis_widgets.h"
@@ -23,7 +24,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -46,19 +46,14 @@ DocParsePreviewScreen::Platform withPlatformDefaults(DocParsePreviewScreen::Plat
 {
     if (!p.choosePdf)
         p.choosePdf = []() -> QCoro::Task<std::optional<QString>> {
-            const QString file = QFileDialog::getOpenFileName(QApplication::activeWindow(), QStringLiteral("Odaberi PDF"),
-                                                              QString(), QStringLiteral("PDF (*.pdf)"));
+            const QString file = tesmor::chooser::openFile(QApplication::activeWindow(), QStringLiteral("doc_parse_pdf"),
+                                                           QStringLiteral("Odaberi PDF"), QStringLiteral("PDF (*.pdf)"));
             if (file.isEmpty())
                 co_return std::nullopt;
             co_return file;
         };
     if (!p.chooseFolder)
-        p.chooseFolder = [](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
-            if (dir.isEmpty())
-                co_return std::nullopt;
-            co_return dir;
-        };
+        p.chooseFolder = tesmor::chooser::folderChooser(nullptr, QStringLiteral("doc_parse_folder"));
     if (!p.openFile)
         p.openFile = &openWithDefaultApp;
     return p;

@@ -1,4 +1,5 @@
 #include "ponude/screens/nova_ponuda_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -24,8 +25,6 @@
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
-#include <QApplication>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -229,12 +228,7 @@ namespace {
 NovaPonudaServices withPlatformDefaults(NovaPonudaServices services)
 {
     if (!services.chooser)
-        services.chooser = [](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), title);
-            if (dir.isEmpty())
-                co_return std::nullopt;
-            co_return dir;
-        };
+        services.chooser = tesmor::chooser::folderChooser(nullptr, QStringLiteral("ponude_pdf_folder"));
     if (!services.opener)
         services.opener = &openWithDefaultApp;
     return services;

@@ -1,4 +1,5 @@
 #include "ponude/screens/pdf_ponude_settings_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -17,7 +18,6 @@
 #include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -42,11 +42,7 @@ PdfPonudeSettingsScreen::PdfPonudeSettingsScreen(Preferences &prefs, FolderChoos
     : QWidget(parent), m_prefs(prefs), m_chooser(std::move(chooser))
 {
     if (!m_chooser) {
-        QPointer<QWidget> self(this);
-        m_chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(self, title);
-            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
-        };
+        m_chooser = tesmor::chooser::folderChooser(this, QStringLiteral("ponude_pdf_folder"));
     }
 
     auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QStringLiteral("Osvježi"), [this] {

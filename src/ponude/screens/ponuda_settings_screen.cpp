@@ -1,4 +1,5 @@
 #include "ponude/screens/ponuda_settings_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -28,7 +29,6 @@
 #include "utils/coro_utils.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -140,8 +140,8 @@ PonudaSettingsScreen::PonudaSettingsScreen(CompanyProfileApi &profileApi, Compan
 {
     setObjectName(QStringLiteral("PonudaSettingsScreen"));
     m_chooser = [](QWidget *p) {
-        return QFileDialog::getOpenFileName(p, QStringLiteral("Odaberi logo (PNG/JPG)"), QString(),
-                                            QStringLiteral("Slike (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
+        return tesmor::chooser::openFile(p, QStringLiteral("company_logo"), QStringLiteral("Odaberi logo (PNG/JPG)"),
+                                         QStringLiteral("Slike (*.png *.jpg *.jpeg *.gif *.webp *.bmp)"));
     };
     build();
     connect(m_vm, &CompanyProfileVM::changed, this, &PonudaSettingsScreen::rebuild);

@@ -1,10 +1,10 @@
 #include "ponude/widgets/ponuda_pdf_ui.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/widgets/neu_snack_bar.h"
 #include "core/preferences.h"
 #include "ponude/utils/ponuda_pdf_flow.h"
 
-#include <QFileDialog>
 #include <QPointer>
 
 namespace ponude {
@@ -15,10 +15,7 @@ QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProf
     QPointer<QWidget> self(screen);
     FolderChooser chooser = hooks.chooser;
     if (!chooser)
-        chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(self, title);
-            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
-        };
+        chooser = tesmor::chooser::folderChooser(screen, QStringLiteral("ponude_pdf_folder"));
     FileOpener opener = hooks.opener ? hooks.opener : FileOpener(&openWithDefaultApp);
     FolderResolver folders(prefs, chooser);
     PonudaPdfServices pdf{api, profile, folders, opener};

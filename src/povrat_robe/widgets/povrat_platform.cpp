@@ -1,21 +1,13 @@
 #include "povrat_robe/widgets/povrat_platform.h"
+#include "app/widgets/file_chooser.h"
 
-#include <QFileDialog>
-#include <QPointer>
-#include <QStandardPaths>
 
 namespace povrat_robe {
 
 PovratServices withPlatformDefaults(PovratServices services, QWidget *parent)
 {
-    if (!services.chooser) {
-        QPointer<QWidget> owner(parent);
-        services.chooser = [owner](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(
-                owner, title, QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
-            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
-        };
-    }
+    if (!services.chooser)
+        services.chooser = tesmor::chooser::folderChooser(parent, QStringLiteral("povrat_pdf_folder"));
     if (!services.opener)
         services.opener = openWithDefaultApp;
     return services;

@@ -1,4 +1,5 @@
 #include "servisni_obrazac/screens/pdf_settings_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_surfaces.h"
@@ -18,7 +19,6 @@
 #include "utils/text_utils.h"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,10 +73,7 @@ PdfSettingsScreen::PdfSettingsScreen(Preferences &prefs, FolderChooser chooser, 
     setObjectName(QStringLiteral("PdfSettingsScreen"));
     QPointer<PdfSettingsScreen> self(this);
     if (!m_chooser) {
-        m_chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(self, title);
-            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
-        };
+        m_chooser = tesmor::chooser::folderChooser(this, QStringLiteral("servis_pdf_folder"));
     }
     TesmorNeuAppBar::Params bar;
     bar.title = QStringLiteral("Postavke PDF-a za servisne obrasce");

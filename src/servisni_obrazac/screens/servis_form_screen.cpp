@@ -1,4 +1,5 @@
 #include "servisni_obrazac/screens/servis_form_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_surfaces.h"
@@ -19,7 +20,6 @@
 #include "utils/coro_utils.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -67,10 +67,7 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
     setObjectName(QStringLiteral("ServisFormScreen"));
     QPointer<ServisFormScreen> self(this);
     if (!chooser) {
-        chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(self, title);
-            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
-        };
+        chooser = tesmor::chooser::folderChooser(this, QStringLiteral("servis_pdf_folder"));
     }
     if (!opener)
         opener = DesktopOpener().asOpen();

@@ -149,6 +149,11 @@ private slots:
         QVERIFY(screen.restrictedOverlay()->isVisible());
         QCOMPARE(screen.restrictedOverlay()->geometry(), screen.rect());
         saveTestShot(&screen, QStringLiteral("admin_versions_manager"));
+        // "Natrag" shows its whole face, not cut by the card around it.
+        auto *backButton = screen.findChild<NeuPrimaryButton *>("versionsBack");
+        QVERIFY(backButton);
+        QCOMPARE(backButton->size().height(), backButton->sizeHint().height());
+        QVERIFY(backButton->width() >= backButton->sizeHint().width());
         // The overlay takes the presses meant for what lies under it.
         QTRY_VERIFY(screen.findChild<NeuPrimaryButton *>("versionsAdd"));
         userClickCentre(screen.findChild<NeuPrimaryButton *>("versionsAdd"),

@@ -208,10 +208,11 @@ private slots:
                "post_max_size i web-server body limit).";
         QTest::newRow("other error") << "api" << R"({"error":" Nema prava "})" << qint64(1) << "Upload nije uspio: Nema prava";
         QTest::newRow("json without error") << "api" << R"({"ok":false})" << qint64(1)
-                                            << "Upload nije uspio: POST /versions/upload_installer.php HTTP error";
+                                            << "Upload nije uspio: Poslužitelj je odbio zahtjev (HTTP 413).";
         QTest::newRow("not json") << "api" << "<html>413</html>" << qint64(1)
-                                  << "Upload nije uspio: POST /versions/upload_installer.php HTTP error";
-        QTest::newRow("time-out") << "timeout" << "" << qint64(1) << "Upload nije uspio: POST multipart timeout";
+                                  << "Upload nije uspio: Poslužitelj je odbio zahtjev (HTTP 413).";
+        QTest::newRow("time-out") << "timeout" << "" << qint64(1)
+                                  << "Upload nije uspio: Poslužitelj nije odgovorio na vrijeme (120 s).";
         QTest::newRow("not an api failure") << "plain" << "" << qint64(1)
                                             << "Greska pri uploadu: Upload završen bez URL/SHA podataka.";
     }
@@ -226,8 +227,9 @@ private slots:
                                                size, platform),
                   "expected");
         else if (kind == QLatin1String("timeout"))
-            QTEST(_uploadInstallerErrorMessage(ApiException("POST multipart timeout", 0, "http://x/versions"), size,
-                                               platform),
+            QTEST(_uploadInstallerErrorMessage(ApiException("POST multipart timeout", 0, "http://x/versions",
+                                                            QStringLiteral("Poslužitelj nije odgovorio na vrijeme (120 s).")),
+                                               size, platform),
                   "expected");
         else
             QTEST(_uploadInstallerErrorMessage(TesmorException("Upload završen bez URL/SHA podataka."), size, platform),

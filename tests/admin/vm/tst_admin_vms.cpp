@@ -178,7 +178,7 @@ private slots:
         QCOMPARE(f.ui.texts[0], QStringLiteral("Greška: Zabranjeno"));
         f.usersStatus = 500;
         await(vm.fetch());
-        QVERIFY(f.ui.texts.last().startsWith("E:Greška pri dohvaćanju korisnika: API 500"));
+        QVERIFY(f.ui.texts.last().startsWith("E:Greška pri dohvaćanju korisnika: Greška na poslužitelju (HTTP 500)"));
         QCOMPARE(vm.users().size(), 2); // the last good list stays
         QVERIFY(!vm.loading());
     }
@@ -207,7 +207,7 @@ private slots:
                                  "w", "a"};
         f.failWrites = 1;
         await(vm.save());
-        QVERIFY(f.ui.texts.last().startsWith("Greška: API 500"));
+        QVERIFY(f.ui.texts.last().startsWith("Greška: Greška na poslužitelju (HTTP 500)"));
         QCOMPARE(vm.form()->link, QStringLiteral("https://files.example/s/a?dl=1&x=1"));
         QCOMPARE(vm.form()->apkLink, QStringLiteral("https://other.example/b"));
         QCOMPARE(vm.form()->version, QStringLiteral(" 1.1.0 "));
@@ -427,7 +427,7 @@ private slots:
         // A failed page keeps the rows and says why.
         status = 500;
         await(vm.fetch(std::nullopt, true));
-        QVERIFY(f.ui.texts.last().startsWith("E:Greška pri dohvaćanju logova: API 500"));
+        QVERIFY(f.ui.texts.last().startsWith("E:Greška pri dohvaćanju logova: Greška na poslužitelju (HTTP 500)"));
         QCOMPARE(vm.loadedRows().size(), 2);
         QVERIFY(!vm.loading());
     }
@@ -449,7 +449,7 @@ private slots:
         vm.start();
         QTRY_VERIFY(!vm.loading());
         QVERIFY(!vm.stats());
-        QVERIFY2(vm.statsError().value_or("").startsWith("API 500"), qPrintable(vm.statsError().value_or("")));
+        QVERIFY2(vm.statsError().value_or("").startsWith("Greška na poslužitelju (HTTP 500)"), qPrintable(vm.statsError().value_or("")));
         QTRY_VERIFY(!vm.recentLoading());
         QCOMPARE(vm.recent().size(), 8);
         QTRY_VERIFY(allAnswered(*f.api));

@@ -1,9 +1,13 @@
 #include "core/api/api_client.h"
 #include "core/api/cookie_client.h"
 #include "support/failure_of.h"
+#include "support/test_server.h"
 #include "support/test_env.h"
 
 #include <QTemporaryFile>
+#include <QPair>
+#include <atomic>
+#include <stdexcept>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -189,7 +193,7 @@ private slots:
         QTest::newRow("message when error is blank")
             << 409 << QByteArray(R"({"ok":false,"error":" ","message":"Uvoz je zamijenjen"})") << json << "Uvoz je zamijenjen";
         QTest::newRow("500 is a fault, not a refusal") << 500 << QByteArray(R"({"ok":false,"error":"db down"})") << json
-                                                       << "API 500: GET /public/x.php HTTP error\n{\"ok\":false,\"error\":\"db down\"}";
+                                                       << "Greška na poslužitelju (HTTP 500): db down";
         QTest::newRow("401 with a reason") << 401 << QByteArray(R"({"ok":false,"error":"Niste prijavljeni"})") << json
                                            << "Niste prijavljeni";
         QTest::newRow("403 without a reason") << 403 << QByteArray(R"({"ok":false})") << json << "Nemate pravo na ovu radnju.";
@@ -197,9 +201,9 @@ private slots:
                                            << "Nemate pravo na ovu radnju.";
         QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray("text/plain")
                                    << "Niste prijavljeni ili je istekao token.";
-        // Nothing a user could read instead: the full text stays.
+        // Nothing a user could read in the answer: the status in Croatian, never the request line.
         QTest::newRow("404 with a list") << 404 << QByteArray(R"(["error"])") << json
-                                         << "API 404: GET /public/x.php HTTP error\n[\"error\"]";
+                                         << "Poslužitelj je odbio zahtjev (HTTP 404).";
     }
     void shownTexts()
     {
@@ -307,12 +311,78 @@ private slots:
         QCOMPARE(e.message(), QStringLiteral("POST network error"));
         QCOMPARE(e.statusCode(), std::optional<int>(0));
         QVERIFY(e.body() && !e.body()->isEmpty());
-        // What a screen shows: Croatian first, the detail after it.
-        QVERIFY2(exceptionText(e).startsWith(QStringLiteral("Poslužitelj nije dostupan. Provjerite mrežu pa osvježite. "
-                                                            "(POST network error: ")),
-                 qPrintable(exceptionText(e)));
+        // What a screen shows: Croatian, without the toolkit's English detail.
+        QCOMPARE(exceptionText(e), QStringLiteral("Poslužitelj nije dostupan. Veza je odbijena: provjerite radi li "
+                                                  "poslužitelj i mreža pa pokušajte ponovno."));
         e = apiFailureOf(client->deleteJson(QStringLiteral("/a.php"), Json::object()));
         QCOMPARE(e.message(), QStringLiteral("DELETE network error"));
+    }
+
+    // Every failure a user reads is Croatian and names no class, the request
+    // line or the URL: a server that is not there, does not answer in time,
+    // cuts its answer off, fails or answers what is no JSON.
+    void failuresReadInCroatian_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no answer in time") << "/never.php"
+                                           << "Poslužitelj nije odgovorio na vrijeme (1 s). Provjerite mrežu pa "
+                                              "pokušajte ponovno.";
+        QTest::newRow("answer cut off") << "/cut.php"
+                                        << "Veza s poslužiteljem prekinuta je prije kraja odgovora. Pokušajte ponovno.";
+        QTest::newRow("server fault without one") << "/html.php" << "Greška na poslužitelju (HTTP 502).";
+        QTest::newRow("no JSON") << "/text.php" << "Poslužitelj je poslao odgovor koji nije ispravan JSON.";
+    }
+    void failuresReadInCroatian()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        TestServer srv;
+        const Latch never = srv.latch();
+        srv.get("/public/never.php", [never](const httplib::Request &, httplib::Response &res) {
+            never.wait();
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        srv.get("/public/cut.php", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink &sink) {
+                sink.write("{\"ok\":tr", 8);
+                return false;
+            });
+        });
+        srv.get("/public/html.php", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 502;
+            res.set_content("<html><body>Bad Gateway</body></html>", "text/html");
+        });
+        srv.get("/public/text.php", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("Warning: something failed in /srv/www/x on line 3", "text/html");
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        client->setTimeout(path == QLatin1String("/never.php") ? 300ms : 120s);
+        const QString text = failureOf(client->getJson(path));
+        QCOMPARE(text, shown);
+    }
+
+    // Errors that put their class's name before their message ("Exception: ")
+    // read without it, wherever it stands.
+    void exceptionTextDropsClassNames_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("leading") << "Exception: Dobavljač ne postoji" << "Dobavljač ne postoji";
+        QTest::newRow("named class") << "XlsXlsxConversionException: Datoteka nije pronađena"
+                                     << "Datoteka nije pronađena";
+        QTest::newRow("inside a text") << "Greška pri spremanju: Exception: Dobavljač ne postoji"
+                                       << "Greška pri spremanju: Dobavljač ne postoji";
+        QTest::newRow("a word that ends so stays") << "Nema Exceptiona ovdje: sve je u redu"
+                                                   << "Nema Exceptiona ovdje: sve je u redu";
+    }
+    void exceptionTextDropsClassNames()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(exceptionText(TesmorException(message)), shown);
+        QCOMPARE(exceptionText(std::runtime_error(message.toStdString())), shown);
     }
 
     void closedMidBodyIsClientError()
@@ -415,6 +485,49 @@ private slots:
         }
         QVERIFY(threw);
         QCOMPARE(srv.requestCount(), before);
+    }
+
+    // An upload's time limit runs from the last bytes sent: a large file that
+    // the server takes in slowly, but steadily, is not cut off, and its
+    // progress is heard as it goes out.
+    void uploadLimitRunsFromTheLastProgress()
+    {
+        TestServer srv;
+        constexpr qint64 kFileBytes = 16 * 1024 * 1024;
+        std::atomic<qint64> received{0};
+        srv.http().Post("/public/steady.php", [&](const httplib::Request &, httplib::Response &res,
+                                                    const httplib::ContentReader &reader) {
+            qint64 sinceRest = 0;
+            reader([](const httplib::MultipartFormData &) { return true; }, [&](const char *, size_t length) {
+                received += qint64(length);
+                sinceRest += qint64(length);
+                if (sinceRest >= 1024 * 1024) { // a slow line: the body must really take time
+                    sinceRest = 0;
+                    srv.sleepFor(100ms);
+                }
+                return true;
+            });
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        TestEnv env;
+        auto client = env.client(srv.baseUrl());
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write(QByteArray(kFileBytes, 'x'));
+        file.flush();
+        // Well under the whole upload (about 1.6 s), well over one pause.
+        client->setTimeout(600ms);
+        QList<QPair<qint64, qint64>> heard;
+        ApiClient::UploadProgress progress = [&heard](qint64 sent, qint64 total) { heard << qMakePair(sent, total); };
+        const Json got = await(client->postMultipart(QStringLiteral("/steady.php"), {},
+                                                     {{QStringLiteral("file"), file.fileName()}}, {}, progress));
+        QCOMPARE(got["ok"], Json(true));
+        QVERIFY(received.load() >= kFileBytes);
+        QVERIFY2(heard.size() > 2, qPrintable(QString::number(heard.size())));
+        for (qsizetype i = 1; i < heard.size(); ++i)
+            QVERIFY(heard[i].first >= heard[i - 1].first);
+        QCOMPARE(heard.last().first, heard.last().second);
+        QVERIFY(heard.last().second > kFileBytes);
     }
 
     void multipartFailures()

@@ -701,7 +701,7 @@ private slots:
             QCOMPARE(readAll(xlsx), QByteArray("old"));
         QVERIFY(leftovers(dir.path()).isEmpty());
         QCOMPARE(rec.statuses.count(ConversionStatus::failed), 2);
-        QCOMPARE(rec.texts.last(), QStringLiteral("Greška: XlsXlsxConversionException: Konverzija nije uspjela (Excel COM)."));
+        QCOMPARE(rec.texts.last(), QStringLiteral("Greška: Konverzija nije uspjela (Excel COM)."));
         QCOMPARE(rec.percents.last(), 0);
     }
 

@@ -216,9 +216,9 @@ private slots:
         QTest::addColumn<bool>("sent");
         QTest::newRow("no user") << 0 << R"({"ok":true,"data":{"id":1}})" << "user_id" << false;
         QTest::newRow("id text 0") << 5 << R"({"ok":true,"data":{"id":"0"}})"
-                                   << "Exception: Server nije vratio ispravan id za ponudu." << true;
+                                   << "Server nije vratio ispravan id za ponudu." << true;
         QTest::newRow("refused") << 5 << R"({"ok":false,"error":"Kupac je obavezan"})"
-                                 << "Exception: Kupac je obavezan" << true;
+                                 << "Kupac je obavezan" << true;
         QTest::newRow("data a list") << 5 << R"({"ok":true,"data":[]})" << "Neispravan odgovor" << true;
     }
     void createFailures()
@@ -267,7 +267,7 @@ private slots:
         p.stavke.append(PonudaStavka(QStringLiteral("B"), QStringLiteral("2"), v));
         p.stavke.append(PonudaStavka(QStringLiteral("C"), QStringLiteral("3")));
         QCOMPARE(failureOf(f.api.updateStavke(p)),
-                 QStringLiteral("Exception: Stavka #3 nema ispravan ID za update ponude."));
+                 QStringLiteral("Stavka #3 nema ispravan ID za update ponude."));
         QCOMPARE(f.server.requestCount(), size_t(0));
     }
 
@@ -275,9 +275,9 @@ private slots:
     {
         QTest::addColumn<QString>("answer"); // empty: an empty 2xx body
         QTest::addColumn<QString>("error");  // empty: success
-        QTest::newRow("ok false, no error") << R"({"ok":false})" << "Exception: Greška (updateStavke)";
-        QTest::newRow("ok false with error") << R"({"ok":false,"error":"Zaključana"})" << "Exception: Zaključana";
-        QTest::newRow("ok missing") << R"({"data":null})" << "Exception: Greška (updateStavke)";
+        QTest::newRow("ok false, no error") << R"({"ok":false})" << "Greška (updateStavke)";
+        QTest::newRow("ok false with error") << R"({"ok":false,"error":"Zaključana"})" << "Zaključana";
+        QTest::newRow("ok missing") << R"({"data":null})" << "Greška (updateStavke)";
         QTest::newRow("empty body") << "" << "";
     }
     void updateStavkeAnswers()
@@ -316,7 +316,7 @@ private slots:
                                        "deletePovratRobe"};
         for (int i = 0; i < int(std::size(paths)); ++i)
             QTest::newRow(methods[i]) << QString::fromLatin1(paths[i]) << i
-                                      << QStringLiteral("Exception: Greška (%1)").arg(QLatin1String(methods[i]));
+                                      << QStringLiteral("Greška (%1)").arg(QLatin1String(methods[i]));
     }
     void refusedWrites()
     {
@@ -352,8 +352,8 @@ private slots:
             }
         };
         for (const auto &[answer, expected] :
-             {std::pair{Json{{"ok", false}, {"error", "Odbijeno"}, {"data", {{"id", 5}}}}, QStringLiteral("Exception: Odbijeno")},
-              std::pair{Json{{"ok", false}, {"message", "Poruka"}}, QStringLiteral("Exception: Poruka")},
+             {std::pair{Json{{"ok", false}, {"error", "Odbijeno"}, {"data", {{"id", 5}}}}, QStringLiteral("Odbijeno")},
+              std::pair{Json{{"ok", false}, {"message", "Poruka"}}, QStringLiteral("Poruka")},
               std::pair{Json{{"ok", false}}, fallback}}) {
             Fixture f;
             f.answer(path.toStdString(), answer);

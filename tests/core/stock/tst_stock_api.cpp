@@ -150,9 +150,9 @@ void TstStockApi::envelope()
         QCOMPARE(page.pageSize, qint64(25));
         QVERIFY(page.items.isEmpty());
     } else {
-        QCOMPARE(failureOf(f.api.fetchStockList(1, 25, {}, {}, {})), QStringLiteral("Exception: ") + error);
+        QCOMPARE(failureOf(f.api.fetchStockList(1, 25, {}, {}, {})), QStringLiteral("") + error);
         // The same rule for an operation that returns nothing.
-        QCOMPARE(failureOf(f.api.addOrderRecipient(QStringLiteral("a@b.hr"))), QStringLiteral("Exception: ") + error);
+        QCOMPARE(failureOf(f.api.addOrderRecipient(QStringLiteral("a@b.hr"))), QStringLiteral("") + error);
     }
 }
 

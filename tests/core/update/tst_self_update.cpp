@@ -260,8 +260,8 @@ private slots:
         QTest::newRow("not found") << "/files/missing" << "HTTP 404";
         QTest::newRow("server error") << "/files/broken" << "HTTP 500";
         // The link carries the token (it is on the API server): the text does not.
-        QTest::newRow("no data within the limit") << "/files/silent"
-                                                  << "GET download timeout: http://127.0.0.1:%1/files/silent";
+        QTest::newRow("no data within the limit")
+            << "/files/silent" << "Poslužitelj nije odgovorio na vrijeme (1 s). Provjerite mrežu pa pokušajte ponovno.";
     }
     void downloadFailures()
     {

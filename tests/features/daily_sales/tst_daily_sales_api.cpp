@@ -51,11 +51,11 @@ private slots:
         QTest::newRow("true") << R"({"ok":true})" << QString();
         QTest::newRow("number 1") << R"({"ok":1})" << QString();
         QTest::newRow("text 1") << R"({"ok":"1"})" << QString();
-        QTest::newRow("text true") << R"({"ok":"true"})" << "Exception: API error";
-        QTest::newRow("number 0") << R"({"ok":0,"error":"Baza nedostupna"})" << "Exception: Baza nedostupna";
-        QTest::newRow("missing ok") << R"({"data":[]})" << "Exception: API error";
-        QTest::newRow("false, null error") << R"({"ok":false,"error":null,"message":"x"})" << "Exception: API error";
-        QTest::newRow("false, numeric error") << R"({"ok":false,"error":42})" << "Exception: 42";
+        QTest::newRow("text true") << R"({"ok":"true"})" << "API error";
+        QTest::newRow("number 0") << R"({"ok":0,"error":"Baza nedostupna"})" << "Baza nedostupna";
+        QTest::newRow("missing ok") << R"({"data":[]})" << "API error";
+        QTest::newRow("false, null error") << R"({"ok":false,"error":null,"message":"x"})" << "API error";
+        QTest::newRow("false, numeric error") << R"({"ok":false,"error":42})" << "42";
     }
     void envelope()
     {
@@ -239,7 +239,7 @@ private slots:
         server.get("/public/daily_sales_visitors.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json::parse(R"({"ok":false,"error":"Neispravan datum"})"));
         });
-        QCOMPARE(failureOf(api.getVisitors(QStringLiteral("x"))), QStringLiteral("Exception: Neispravan datum"));
+        QCOMPARE(failureOf(api.getVisitors(QStringLiteral("x"))), QStringLiteral("Neispravan datum"));
     }
 };
 

@@ -317,7 +317,7 @@ private slots:
         QVERIFY(!vm->loading());
         QVERIFY(!vm->busy());
         QVERIFY(vm->error());
-        QVERIFY2(vm->error()->startsWith(QStringLiteral("Greška pri učitavanju: API 500")), qPrintable(*vm->error()));
+        QVERIFY2(vm->error()->startsWith(QStringLiteral("Greška pri učitavanju: Greška na poslužitelju (HTTP 500)")), qPrintable(*vm->error()));
         QVERIFY(vm->_realtime() != nullptr); // the feed starts all the same
         QCOMPARE(spy.count(), 2);
     }
@@ -526,7 +526,7 @@ private slots:
         const auto before = vm->records();
         await(vm->saveCurrent());
         QCOMPARE(vm->saveState(), SaveState::idle); // the pause has passed inside the awaited task
-        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška pri spremanju: Exception: Zapis je zaključan"));
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška pri spremanju: Zapis je zaključan"));
         QCOMPARE(vm->records(), before);
     }
 
@@ -667,7 +667,7 @@ private slots:
         backend->fail("set_visitors");
         await(vm->incVisitor(VisitorPart::jutro));
         QCOMPARE(vm->visitors(), (Visitors{7, 5})); // the local count stays changed
-        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška (posjetitelji): Exception: zaključano"));
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška (posjetitelji): zaključano"));
         backend->fail("set_visitors", false);
 
         int asked = 0;
@@ -697,7 +697,7 @@ private slots:
         backend->fail("add_recipient");
         vm->setRecipientText(QStringLiteral("los@x"));
         await(vm->addRecipient());
-        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška (email): Exception: Neispravna adresa"));
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška (email): Neispravna adresa"));
         QCOMPARE(vm->recipientText(), QStringLiteral("los@x"));
         await(vm->removeRecipient(QStringLiteral("sef@tesmor.hr")));
         QCOMPARE(vm->recipients(), (QStringList{"novi@tesmor.hr"}));
@@ -742,7 +742,7 @@ private slots:
             daily_sales::encodeDailyReportWorkbook(r, unwritable);
             QFAIL("an unwritable staging file must fail");
         } catch (const DailyReportFileError &e) {
-            // Told as what it is, not as the server's "Exception: ..." answer.
+            // Told as what it is, not as the server's "..." answer.
             QCOMPARE(exceptionText(e), QStringLiteral("Ne mogu generirati XLSX datoteku."));
         }
         QVERIFY(!QFileInfo::exists(unwritable));
@@ -809,7 +809,7 @@ private slots:
 
         backend->fail("upload");
         await(vm->sendEmailReport());
-        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška pri slanju: Exception: SMTP"));
+        QCOMPARE(vm->error().value_or(QString()), QStringLiteral("Greška pri slanju: SMTP"));
         QVERIFY(!vm->busy());
         // A failed upload leaves its file; it goes with the private folder.
         const QStringList left = privateDir.entryList(QDir::Files);

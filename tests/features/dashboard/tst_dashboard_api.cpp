@@ -278,7 +278,7 @@ private slots:
         });
         auto other = env.client(s.server.baseUrl(QStringLiteral("/public2")));
         DashboardApi failing(*other);
-        QCOMPARE(failureOf(failing.fetchOverview()), QStringLiteral("API 503: GET /public2/overview.php HTTP error\ndown"));
+        QCOMPARE(failureOf(failing.fetchOverview()), QStringLiteral("Greška na poslužitelju (HTTP 503): down"));
     }
 };
 

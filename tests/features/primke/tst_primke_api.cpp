@@ -80,20 +80,20 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("error");
-        const QString fetchFailed = "Exception: Fetch failed";
+        const QString fetchFailed = "Fetch failed";
         for (const QString op : {"fetchImports", "fetchSuppliers", "fetchSuppliersSummary", "fetchStats", "fetchDocs",
                                  "fetchDocDetails", "fetchSupplierSkus"}) {
             const QByteArray n = op.toUtf8();
             QTest::newRow((n + ": ok false").constData()) << op << R"({"ok":false})" << fetchFailed;
-            QTest::newRow((n + ": error text").constData()) << op << R"({"ok":false,"error":"X"})" << "Exception: X";
+            QTest::newRow((n + ": error text").constData()) << op << R"({"ok":false,"error":"X"})" << "X";
             QTest::newRow((n + ": error null").constData()) << op << R"({"ok":false,"error":null})" << fetchFailed;
             QTest::newRow((n + ": ok as text").constData()) << op << R"({"ok":"true","data":[]})" << fetchFailed;
             QTest::newRow((n + ": ok as 1").constData()) << op << R"({"ok":1,"data":[]})" << fetchFailed;
             QTest::newRow((n + ": no ok").constData()) << op << R"({"data":[]})" << fetchFailed;
         }
-        QTest::newRow("deleteYear: ok false") << "deleteYear" << R"({"ok":false})" << "Exception: Delete failed";
+        QTest::newRow("deleteYear: ok false") << "deleteYear" << R"({"ok":false})" << "Delete failed";
         QTest::newRow("deleteYear: error") << "deleteYear" << R"({"ok":false,"error":"Zaključano"})"
-                                           << "Exception: Zaključano";
+                                           << "Zaključano";
         QTest::newRow("deleteYear: ok") << "deleteYear" << R"({"ok":true})" << "";
         QTest::newRow("fetchMeta: refusal still reads") << "fetchMeta" << R"({"ok":false,"error":"X"})" << "";
         // A blank successful body is {"ok": true, "data": null}.
@@ -101,21 +101,21 @@ private slots:
                                  "fetchDocs", "fetchDocDetails", "deleteYear"})
             QTest::newRow((op.toUtf8() + ": blank").constData()) << op << "  " << "";
         QTest::newRow("fetchSupplierSkus: blank") << "fetchSupplierSkus" << ""
-                                                  << "Exception: API odgovor nema supplier (ok=true). ";
+                                                  << "API odgovor nema supplier (ok=true). ";
         QTest::newRow("fetchSupplierSkus: no supplier, error")
             << "fetchSupplierSkus" << R"({"ok":true,"error":"nema ga","supplier":[1]})"
-            << "Exception: API odgovor nema supplier (ok=true). nema ga";
+            << "API odgovor nema supplier (ok=true). nema ga";
         // Other kinds than the tables name fail the call.
         QTest::newRow("fetchImports: data object") << "fetchImports" << R"({"ok":true,"data":{"a":1}})"
-                                                   << "Exception: Neispravan odgovor poslužitelja: \"data\" nije očekivanog oblika.";
+                                                   << "Neispravan odgovor poslužitelja: \"data\" nije očekivanog oblika.";
         QTest::newRow("fetchSuppliers: element no object") << "fetchSuppliers" << R"({"ok":true,"data":[{"id":1},2]})"
-                                                           << "Exception: Neispravan odgovor poslužitelja: \"data\" nije očekivanog oblika.";
+                                                           << "Neispravan odgovor poslužitelja: \"data\" nije očekivanog oblika.";
         QTest::newRow("fetchStats: data list") << "fetchStats" << R"({"ok":true,"data":[]})"
-                                               << "Exception: Neispravan odgovor poslužitelja: \"data\" nije objekt.";
+                                               << "Neispravan odgovor poslužitelja: \"data\" nije objekt.";
         QTest::newRow("fetchDocs: items text") << "fetchDocs" << R"({"ok":true,"items":"x"})"
-                                               << "Exception: Neispravan odgovor poslužitelja: \"items\" nije očekivanog oblika.";
+                                               << "Neispravan odgovor poslužitelja: \"items\" nije očekivanog oblika.";
         QTest::newRow("fetchDocDetails: lines object") << "fetchDocDetails" << R"({"ok":true,"lines":{}})"
-                                                       << "Exception: Neispravan odgovor poslužitelja: \"lines\" nije očekivanog oblika.";
+                                                       << "Neispravan odgovor poslužitelja: \"lines\" nije očekivanog oblika.";
         QTest::newRow("not an object") << "fetchImports" << "[1]" << "Neočekivan JSON format (nije objekt).";
     }
     void envelope()

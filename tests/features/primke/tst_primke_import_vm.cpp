@@ -311,13 +311,13 @@ private slots:
         QTest::addColumn<QByteArray>("bytes"); // "-" no file
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("error");
-        QTest::newRow("missing") << "nema.csv" << QByteArray("-") << "" << "Exception: Datoteka ne postoji.";
-        QTest::newRow("empty") << "prazna.csv" << QByteArray() << "" << "Exception: Datoteka je prazna.";
+        QTest::newRow("missing") << "nema.csv" << QByteArray("-") << "" << "Datoteka ne postoji.";
+        QTest::newRow("empty") << "prazna.csv" << QByteArray() << "" << "Datoteka je prazna.";
         QTest::newRow("no rows") << "krivo.csv" << QByteArray("A;B\n1;2\n") << ""
-                                 << "Exception: Nema valjanih redova (format nije prepoznat ili datoteka prazna).";
+                                 << "Nema valjanih redova (format nije prepoznat ili datoteka prazna).";
         QTest::newRow("not a workbook") << "krivo.xlsx" << QByteArray("nije zip") << "" << "*";
         QTest::newRow("refused") << "p.csv" << fixtures::primkeCsv1250(3) << R"({"ok":false,"msg":"Zaključano"})"
-                                 << "Exception: Zaključano";
+                                 << "Zaključano";
     }
     void failuresShowTheirTextAndReloadNothing()
     {

@@ -220,7 +220,7 @@ private slots:
     void noRowsSendsNothing()
     {
         const Run run = upload(*api, 0);
-        QCOMPARE(run.error, QStringLiteral("Exception: Nema redova za upload."));
+        QCOMPARE(run.error, QStringLiteral("Nema redova za upload."));
         QCOMPARE(s.server.requestCount(), size_t(0));
     }
 
@@ -241,7 +241,7 @@ private slots:
         s.push(Json{{"ok", false}, {"msg", "drugi"}});
         s.push(Json{{"ok", false}, {"msg", "treći"}});
         const Run run = upload(*api, 4000);
-        QCOMPARE(run.error, QStringLiteral("Exception: treći"));
+        QCOMPARE(run.error, QStringLiteral("treći"));
         QCOMPARE(s.server.requestCount(), size_t(3)); // the second chunk never left
         QVERIFY(run.progress.isEmpty());
     }
@@ -250,11 +250,11 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("error");
-        QTest::newRow("msg") << R"({"ok":false,"msg":"X"})" << "Exception: X";
-        QTest::newRow("error before msg") << R"({"ok":false,"error":"Y","msg":"X"})" << "Exception: Y";
-        QTest::newRow("null error, msg") << R"({"ok":false,"error":null,"msg":"X"})" << "Exception: X";
-        QTest::newRow("nothing") << R"({"ok":false})" << "Exception: Upload failed";
-        QTest::newRow("ok as text") << R"({"ok":"true","processed":1})" << "Exception: Upload failed";
+        QTest::newRow("msg") << R"({"ok":false,"msg":"X"})" << "X";
+        QTest::newRow("error before msg") << R"({"ok":false,"error":"Y","msg":"X"})" << "Y";
+        QTest::newRow("null error, msg") << R"({"ok":false,"error":null,"msg":"X"})" << "X";
+        QTest::newRow("nothing") << R"({"ok":false})" << "Upload failed";
+        QTest::newRow("ok as text") << R"({"ok":"true","processed":1})" << "Upload failed";
     }
     void refusalTexts()
     {

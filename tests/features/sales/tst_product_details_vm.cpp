@@ -119,7 +119,7 @@ private slots:
         await(vm->loadAll());
         QVERIFY(!vm->loading());
         QVERIFY(vm->error());
-        QVERIFY2(vm->error()->startsWith("API 500: "), qPrintable(*vm->error()));
+        QVERIFY2(vm->error()->startsWith("Greška na poslužitelju (HTTP 500)"), qPrintable(*vm->error()));
         QVERIFY(vm->error()->contains("Baza nedostupna"));
         QCOMPARE(vm->daily().size(), size_t(2)); // nothing of the failed load applied
         QCOMPARE(vm->lines()->total, qint64(3));

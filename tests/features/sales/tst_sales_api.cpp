@@ -250,9 +250,9 @@ private slots:
         for (const char *answer : {R"({"ok":true,"data":{}})", R"({"schedule":"x"})", R"({"data":null})"}) {
             s.set(answer);
             QCOMPARE(failureOf(api.fetchDailySalesSchedule()),
-                     QStringLiteral("Exception: Neispravan odgovor backend-a (schedule missing)"));
+                     QStringLiteral("Neispravan odgovor backend-a (schedule missing)"));
             QCOMPARE(failureOf(api.updateDailySalesSchedule(got)),
-                     QStringLiteral("Exception: Neispravan odgovor backend-a (schedule missing)"));
+                     QStringLiteral("Neispravan odgovor backend-a (schedule missing)"));
         }
     }
 };

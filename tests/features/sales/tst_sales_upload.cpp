@@ -175,18 +175,18 @@ private slots:
         QTest::addColumn<int>("chunkRequests");
         QTest::addColumn<QString>("error");
         const Json okStart = Json{{"data", {{"import_id", 7}}}};
-        QTest::newRow("third failure raised") << okStart << Json() << 3 << QStringLiteral("API 500");
+        QTest::newRow("third failure raised") << okStart << Json() << 3 << QStringLiteral("Greška na poslužitelju (HTTP 500)");
         QTest::newRow("refused chunk") << okStart << Json{{"ok", false}, {"error", "Duplikat retka"}} << 3
-                                       << QStringLiteral("Exception: Duplikat retka");
+                                       << QStringLiteral("Duplikat retka");
         QTest::newRow("chunk ok 0 with message")
             << okStart << Json{{"ok", 0}, {"message", "Baza je zaključana"}} << 3
-            << QStringLiteral("Exception: Baza je zaključana");
+            << QStringLiteral("Baza je zaključana");
         QTest::newRow("start without id") << Json{{"ok", true}, {"data", Json::object()}} << Json() << 0
-                                          << QStringLiteral("Exception: Ne mogu startati import (import_id=0)");
+                                          << QStringLiteral("Ne mogu startati import (import_id=0)");
         QTest::newRow("start id text 0") << Json{{"data", {{"import_id", "0"}}}} << Json() << 0
-                                         << QStringLiteral("Exception: Ne mogu startati import (import_id=0)");
+                                         << QStringLiteral("Ne mogu startati import (import_id=0)");
         QTest::newRow("start refused") << Json{{"ok", "0"}, {"error", "Nema prava"}} << Json() << 0
-                                       << QStringLiteral("Exception: Nema prava");
+                                       << QStringLiteral("Nema prava");
     }
     void failuresStopTheUpload()
     {
@@ -222,7 +222,7 @@ private slots:
         auto client = env.client(s.server.baseUrl());
         SalesApi api(*client);
         QCOMPARE(failureOf(api.uploadSalesBatched(QString(64, u'e'), "a.csv", {}, makeRecords(2))),
-                 QStringLiteral("Exception: Import nije dovršen"));
+                 QStringLiteral("Import nije dovršen"));
     }
 
     // Generic use without start or finalize and without pauses (goods receipts).

@@ -212,7 +212,7 @@ private slots:
         const QString summary = QStringLiteral("manual_sales ok=1 fail=1, visitors ok=0 fail=1");
         QCOMPARE(run.result.value_or(QString()), summary);
         QCOMPARE(run.notices, (QStringList{QStringLiteral("Import djelomicno zavrsen: ") + summary,
-                                           QStringLiteral("Prva greska: Exception: Dan je zaključan")}));
+                                           QStringLiteral("Prva greska: Dan je zaključan")}));
         QCOMPARE(int(server.requestCount()), 3);
     }
 
@@ -222,17 +222,17 @@ private slots:
         QTest::addColumn<QString>("notice");
         QTest::newRow("no date column") << fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
             {QStringLiteral("manual_sales"), {row({"datum", "web_mp"}), row({"2024-01-05", 1})}}})
-                                        << "Import nije uspio: Exception: Sheet \"manual_sales\" mora imati barem kolonu sale_date.";
+                                        << "Import nije uspio: Sheet \"manual_sales\" mora imati barem kolonu sale_date.";
         QTest::newRow("visitors without afternoon") << fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
             {QStringLiteral("manual_sales"), {row({"sale_date", "web_mp"}), row({"2024-01-05", 1})}},
             {QStringLiteral("visitors"), {row({"sale_date", "jutro"}), row({"2024-01-05", 1})}}})
-                                                    << "Import nije uspio: Exception: Sheet \"visitors\" mora imati kolone sale_date, jutro i poslijepodne.";
+                                                    << "Import nije uspio: Sheet \"visitors\" mora imati kolone sale_date, jutro i poslijepodne.";
         QTest::newRow("empty workbook") << fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
             {QStringLiteral("List1"), {row({"x"})}}})
-                                        << "Import nije uspio: Exception: Nema valjanih redova. Provjeri sheetove \"manual_sales\" i \"visitors\".";
+                                        << "Import nije uspio: Nema valjanih redova. Provjeri sheetove \"manual_sales\" i \"visitors\".";
         QTest::newRow("only unreadable dates") << fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
             {QStringLiteral("manual_sales"), {row({"sale_date"}), row({"31.02.2024"})}}})
-                                               << "Import nije uspio: Exception: Nema valjanih redova. Provjeri sheetove \"manual_sales\" i \"visitors\".";
+                                               << "Import nije uspio: Nema valjanih redova. Provjeri sheetove \"manual_sales\" i \"visitors\".";
     }
     void refusedWorkbooksSendNothing()
     {

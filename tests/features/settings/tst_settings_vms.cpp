@@ -91,7 +91,7 @@ private slots:
         QTRY_VERIFY(!vm.scheduleLoading() && !vm.recipientsLoading());
         QCOMPARE(vm.scheduleName(), QStringLiteral("Dnevna prodaja"));
         QCOMPARE(vm.navSubLabel(), QStringLiteral("Aktivno · Pon–Pet · 19:00 · 2 prim."));
-        QCOMPARE(vm.recipientsError().value_or(QString()), QStringLiteral("Exception: Nema prava"));
+        QCOMPARE(vm.recipientsError().value_or(QString()), QStringLiteral("Nema prava"));
         QCOMPARE(vm.replyToCount(), 2); // still shown beside the failed recipients
         QCOMPARE(vm.pdfPrefix(), QStringLiteral("servis_uređaja"));
         QCOMPARE(vm.pdfFolder().value_or(QString()), QStringLiteral("/tmp/servis"));
@@ -225,7 +225,7 @@ private slots:
         const bool left = await(vm.saveBeforeLeaving(note));
         QVERIFY(!left); // the page stays with its edits
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].startsWith(QStringLiteral("Greška pri spremanju: API 500")), qPrintable(shown[0]));
+        QVERIFY2(shown[0].startsWith(QStringLiteral("Greška pri spremanju: Greška na poslužitelju (HTTP 500)")), qPrintable(shown[0]));
         QVERIFY(vm.dirty());
         QCOMPARE(vm.edited()->daysMask, qint64(31));
 
@@ -312,10 +312,10 @@ private slots:
         QCOMPARE(added.kind, Kind::done);
         QCOMPARE(added.text, QStringLiteral("Email dodan."));
         QCOMPARE(Json::parse(server.requests()[1].body)["email"], "Novi@Shop.hr");
-        QCOMPARE(vm.error().value_or(QString()), QStringLiteral("Greška: Exception: Baza • lock"));
+        QCOMPARE(vm.error().value_or(QString()), QStringLiteral("Greška: Baza • lock"));
         const auto refused = await(vm.add(QStringLiteral("dupli@shop.hr")));
         QCOMPARE(refused.kind, Kind::failed);
-        QCOMPARE(refused.text, QStringLiteral("Greška: Exception: Već postoji"));
+        QCOMPARE(refused.text, QStringLiteral("Greška: Već postoji"));
         const auto removed = await(vm.remove(QStringLiteral("a@shop.hr")));
         QCOMPARE(removed.text, QStringLiteral("Email uklonjen."));
         QCOMPARE(server.requests()[server.requests().size() - 2].method, std::string("DELETE"));
@@ -413,7 +413,7 @@ private slots:
         ui.notify = [&notices](const QString &t, ToolNotice) { notices << t; };
         DailySalesToolsVM vm(api, {}, ui);
         await(vm.clearDailySalesData());
-        QCOMPARE(notices, QStringList{QStringLiteral("Brisanje nije uspjelo: Exception: Samo admin")});
+        QCOMPARE(notices, QStringList{QStringLiteral("Brisanje nije uspjelo: Samo admin")});
         QVERIFY(!vm.clearResult());
         QVERIFY(!vm.clearing());
     }

@@ -213,9 +213,9 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("text");
         QTest::newRow("false with error") << R"({"ok":false,"error":"Pravilo već postoji"})"
-                                          << "Exception: Pravilo već postoji";
-        QTest::newRow("0 with message") << R"({"ok":0,"message":"Zabranjeno"})" << "Exception: Zabranjeno";
-        QTest::newRow("text 0, no words") << R"({"ok":"0"})" << "Exception: API error";
+                                          << "Pravilo već postoji";
+        QTest::newRow("0 with message") << R"({"ok":0,"message":"Zabranjeno"})" << "Zabranjeno";
+        QTest::newRow("text 0, no words") << R"({"ok":"0"})" << "API error";
     }
     void refusedRuleChangesFail()
     {
@@ -290,12 +290,12 @@ private slots:
         api.setRetryPause(chunked_upload::noPause());
         s.set(R"({"data":{}})");
         QCOMPARE(failureOf(api.uploadWholesaleBatched(QString(64, u'a'), "a.csv", {}, lines(3))),
-                 QStringLiteral("Exception: Ne mogu startati import (import_id=0)"));
+                 QStringLiteral("Ne mogu startati import (import_id=0)"));
         QCOMPARE(s.server.requestCount(), size_t(1));
         s.server.clearRequests();
         s.set(R"({"ok":false,"error":"Datoteka već postoji"})");
         QCOMPARE(failureOf(api.uploadWholesaleBatched(QString(64, u'a'), "a.csv", {}, lines(3))),
-                 QStringLiteral("Exception: Datoteka već postoji"));
+                 QStringLiteral("Datoteka već postoji"));
         QCOMPARE(s.server.requestCount(), size_t(1));
         // No lines: nothing is sent at all.
         s.server.clearRequests();

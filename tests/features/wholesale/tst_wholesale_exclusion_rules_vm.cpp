@@ -144,7 +144,7 @@ private slots:
         }
         QVERIFY(!await(vm.saveDraft(draft)));
         QVERIFY(!vm.saving());
-        QCOMPARE(vm.error(), QStringLiteral("Exception: Uzorak već postoji"));
+        QCOMPARE(vm.error(), QStringLiteral("Uzorak već postoji"));
         QCOMPARE(patterns(vm), (QStringList{"najam", "usluga"}));
 
         {

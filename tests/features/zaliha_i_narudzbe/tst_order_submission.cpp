@@ -189,7 +189,7 @@ private slots:
                                            << "Narudžba poslana i email je poslan." << int(StockSnackKind::success)
                                            << 3000 << QStringList() << true << "submitted" << 1;
         QTest::newRow("mail refused") << send << to << false << true << false << true << QStringList()
-                                      << "Narudžba je poslana, ali email nije poslan: Exception: Mail odbijen"
+                                      << "Narudžba je poslana, ali email nije poslan: Mail odbijen"
                                       << int(StockSnackKind::warning) << 6000 << QStringList() << true << "submitted"
                                       << 1;
         QTest::newRow("xlsx accepted") << send << to << true << true << false << false << QStringList()
@@ -202,11 +202,11 @@ private slots:
             << QStringList{"xlsx", "csv"} << true << "submitted" << 1;
         QTest::newRow("both refused") << send << to << true << true << false << false
                                       << QStringList{".xlsx", ".csv"}
-                                      << "Narudžba je poslana, ali email nije poslan: Exception: Prilog odbijen .xlsx"
+                                      << "Narudžba je poslana, ali email nije poslan: Prilog odbijen .xlsx"
                                       << int(StockSnackKind::warning) << 6000 << QStringList{"xlsx", "csv"} << true
                                       << "submitted" << 1;
         QTest::newRow("order refused") << send << to << true << true << true << false << QStringList()
-                                       << "Greška: Exception: Narudžba odbijena" << int(StockSnackKind::error) << 6000
+                                       << "Greška: Narudžba odbijena" << int(StockSnackKind::error) << 6000
                                        << QStringList() << false << "draft" << 1;
         QTest::newRow("send without user") << send << to << true << false << false << false << QStringList()
                                            << "Nema user_id u aplikaciji (nije prijavljen korisnik)."

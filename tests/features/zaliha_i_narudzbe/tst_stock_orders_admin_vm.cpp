@@ -251,7 +251,7 @@ private slots:
         f.admin.refuseUpdate = true;
         const size_t loads = f.admin.count("order_get.php");
         await(f.vm.saveLines());
-        QCOMPARE(f.snacks, QStringList{QStringLiteral("Greška: Exception: Količina ne može biti negativna")});
+        QCOMPARE(f.snacks, QStringList{QStringLiteral("Greška: Količina ne može biti negativna")});
         QVERIFY(f.vm.editing());
         QCOMPARE(f.vm.qtyText(11), QStringLiteral("-3"));
         QCOMPARE(f.admin.count("order_get.php"), loads);

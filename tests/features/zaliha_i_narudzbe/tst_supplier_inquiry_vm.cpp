@@ -156,7 +156,7 @@ private slots:
         await(vm.start());
         vm.setSubject(QStringLiteral("Moj predmet"));
         QVERIFY(!await(vm.send()));
-        QCOMPARE(vm.error(), std::optional<QString>(QStringLiteral("Greška pri slanju: Exception: Mail server ne odgovara")));
+        QCOMPARE(vm.error(), std::optional<QString>(QStringLiteral("Greška pri slanju: Mail server ne odgovara")));
         QVERIFY(!vm.sending());
         QCOMPARE(vm.subject(), QStringLiteral("Moj predmet"));
         QCOMPARE(vm.recipients().size(), 2);

@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(f.searchSkus(), QStringList{"A1"});
         const QStringList errors = f.ui.texts(LabelSnackKind::error);
         QCOMPARE(errors.size(), 1);
-        QVERIFY2(errors[0].startsWith(QString::fromUtf8("Greška pri pretraživanju: API 500: ")), qPrintable(errors[0]));
+        QVERIFY2(errors[0].startsWith(QString::fromUtf8("Greška pri pretraživanju: Greška na poslužitelju (HTTP 500)")), qPrintable(errors[0]));
     }
 
     void addingKeepsOneLinePerArticle()
@@ -532,12 +532,12 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::newRow("no usable rows") << QByteArray("Opis;Kolicina\nx;1\n") << "oznake.csv"
-                                        << "Uvoz nije uspio: Exception: Nisam nasao valjane retke. Ocekivani stupci su "
+                                        << "Uvoz nije uspio: Nisam nasao valjane retke. Ocekivani stupci su "
                                            "npr. SIFRA_ROBE, NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA.";
         QTest::newRow("unreadable file") << QByteArray("-") << "nema.csv"
-                                         << "Uvoz nije uspio: Exception: Ne mogu procitati odabranu datoteku.";
+                                         << "Uvoz nije uspio: Ne mogu procitati odabranu datoteku.";
         QTest::newRow("legacy workbook that is not one") << QByteArray("nije xls") << "OZNAKE.XLS"
-                                                         << "Uvoz nije uspio: XlsXlsxConversionException: ";
+                                                         << "Uvoz nije uspio: ";
     }
     void importFailuresAreShownAndChangeNothing()
     {

@@ -544,7 +544,7 @@ private slots:
                 revoke = a;
         QVERIFY(revoke);
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(revoke).center());
-        QTRY_COMPARE(f.snack(), QStringLiteral("Ne mogu promijeniti status: Exception: Ponuda je zaključana."));
+        QTRY_COMPARE(f.snack(), QStringLiteral("Ne mogu promijeniti status: Ponuda je zaključana."));
         QTRY_COMPARE(list->cards().first()->statusIcon(), QStringLiteral("verified"));
         QCOMPARE(f.logRequests.load(), 1);
         QCOMPARE(f.listRequests.load(), loads);

@@ -607,7 +607,7 @@ private slots:
         f.addA();
         f.answer("/ponuda_create.php", Json{{"ok", false}, {"error", "Baza je zaključana"}});
         await(f.state->_spremiPonudu());
-        QCOMPARE(f.ui.errors().value(0), QStringLiteral("Greška pri spremanju ponude: Exception: Baza je zaključana"));
+        QCOMPARE(f.ui.errors().value(0), QStringLiteral("Greška pri spremanju ponude: Baza je zaključana"));
         QCOMPARE(f.state->stavke().size(), size_t(1));
         QCOMPARE(f.state->kupac(), QStringLiteral("Kupac d.o.o."));
         QVERIFY(f.opened->isEmpty());

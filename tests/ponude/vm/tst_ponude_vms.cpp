@@ -229,7 +229,7 @@ private slots:
         QTest::addColumn<int>("refuse");
         QTest::addColumn<QString>("shown");
         QTest::newRow("stored") << 0 << QString();
-        QTest::newRow("refused in the answer") << 200 << "Ne mogu promijeniti status: Exception: Ponuda je zaključana.";
+        QTest::newRow("refused in the answer") << 200 << "Ne mogu promijeniti status: Ponuda je zaključana.";
         // A refused right reads as the server's sentence, not as a status line and a body.
         QTest::newRow("refused right") << 403 << "Ne mogu promijeniti status: Nemate ovlasti: ponuda je tuđa";
     }
@@ -275,7 +275,7 @@ private slots:
         QTest::newRow("dismissed") << -1 << 1 << 0 << 0 << QString();
         QTest::newRow("Odustani") << 0 << 1 << 0 << 0 << QString();
         QTest::newRow("Obriši") << 1 << 1 << 1 << 1 << QString();
-        QTest::newRow("refused") << 1 << 2 << 1 << 0 << QStringLiteral("Exception: Ponuda ima povezane dokumente.");
+        QTest::newRow("refused") << 1 << 2 << 1 << 0 << QStringLiteral("Ponuda ima povezane dokumente.");
     }
     void deleteOnlyAfterYes()
     {

@@ -283,7 +283,7 @@ private slots:
         f.insertAnswers(Json{{"ok", false}, {"error", "Dobavljač ne postoji"}});
         f.fill();
         await(f.state->spremi());
-        QCOMPARE(f.ui.texts().last(), QStringLiteral("Greška pri spremanju: Exception: Dobavljač ne postoji"));
+        QCOMPARE(f.ui.texts().last(), QStringLiteral("Greška pri spremanju: Dobavljač ne postoji"));
         QCOMPARE(f.state->stavke().size(), 1);
         QVERIFY(!f.state->holdsStoredReturn());
         QCOMPARE(f.auditCreates(), 0);

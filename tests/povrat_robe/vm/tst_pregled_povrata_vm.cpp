@@ -176,7 +176,7 @@ private slots:
         f.canned.answer("/povrat_robe_delete.php", Json{{"ok", false}, {"error", "Povrat ne postoji"}});
         *f.confirmAnswer = true;
         await(f.vm->remove(PovratRow::fromJson(row(4, "PR-4/2026", "2026-03-05"))));
-        QCOMPARE(*f.errors, QStringList{QStringLiteral("Greška: Exception: Povrat ne postoji")});
+        QCOMPARE(*f.errors, QStringList{QStringLiteral("Greška: Povrat ne postoji")});
         QVERIFY(f.requestsTo("/logs/create.php").empty());
     }
 

@@ -197,9 +197,9 @@ private slots:
         QTest::newRow("data null") << R"({"ok":true,"data":null})" << "";
         QTest::newRow("no rows") << R"({"data":{}})" << "";
         QTest::newRow("a row that is no object")
-            << R"({"data":{"rows":[{"id":3},7]}})" << "Exception: Neispravan odgovor API-a (rows)";
+            << R"({"data":{"rows":[{"id":3},7]}})" << "Neispravan odgovor API-a (rows)";
         QTest::newRow("a row with damage as text")
-            << R"({"data":{"rows":[{"id":3,"ostecenja":"KABEL"}]}})" << "Exception: Neispravan odgovor API-a (ostecenja)";
+            << R"({"data":{"rows":[{"id":3,"ostecenja":"KABEL"}]}})" << "Neispravan odgovor API-a (ostecenja)";
     }
     void listAnswers()
     {
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(QString::fromStdString(server.lastRequest().target),
                  QStringLiteral("/public/servis_forms/get.php?user_id=7&id=5"));
         canned.answer("/servis_forms/get.php", Json{{"ok", true}, {"data", Json::array()}});
-        QCOMPARE(failureOf(api.fetchServisForm(5, 7)), QStringLiteral("Exception: Neispravan odgovor API-a (data)"));
+        QCOMPARE(failureOf(api.fetchServisForm(5, 7)), QStringLiteral("Neispravan odgovor API-a (data)"));
     }
 
     void createNeedsAnId_data()
@@ -245,7 +245,7 @@ private slots:
         canned.answer("/servis_forms/create.php", parsed(answer));
         ServisApi api(*client);
         QCOMPARE(failureOf(api.createServisForm(ServisForm().toCreateBody(7))),
-                 QStringLiteral("Exception: Neispravan odgovor API-a (id)"));
+                 QStringLiteral("Neispravan odgovor API-a (id)"));
     }
 
     void pdfMetaBody()
@@ -266,9 +266,9 @@ private slots:
         QTest::newRow("done") << R"({"ok":true,"data":{"id":5}})" << "";
         QTest::newRow("no ok at all") << R"({"data":null})" << "";
         QTest::newRow("refused with error") << R"({"ok":false,"error":"Obrazac nije pronađen"})"
-                                            << "Exception: Obrazac nije pronađen";
-        QTest::newRow("refused with message") << R"({"ok":false,"message":"Zaključano"})" << "Exception: Zaključano";
-        QTest::newRow("refused as 0") << R"({"ok":0})" << "Exception: Brisanje nije dopušteno.";
+                                            << "Obrazac nije pronađen";
+        QTest::newRow("refused with message") << R"({"ok":false,"message":"Zaključano"})" << "Zaključano";
+        QTest::newRow("refused as 0") << R"({"ok":0})" << "Brisanje nije dopušteno.";
     }
     void refusedDeleteRaises()
     {

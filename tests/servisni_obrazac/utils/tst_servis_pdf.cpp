@@ -172,7 +172,7 @@ private slots:
             m[key] = value;
         else
             m.remove(key);
-        QCOMPARE(failureOf(generatePdf(m)), QStringLiteral("Exception: Neispravna vrijednost polja %1.").arg(key));
+        QCOMPARE(failureOf(generatePdf(m)), QStringLiteral("Neispravna vrijednost polja %1.").arg(key));
     }
 
     void drawBoxShape()

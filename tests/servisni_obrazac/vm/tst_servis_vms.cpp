@@ -242,7 +242,7 @@ private slots:
         auto form = f.form();
         await(form->save());
         QCOMPARE(f.ui.snacks.size(), 1);
-        QVERIFY2(f.ui.snacks[0].startsWith(QStringLiteral("Greška pri spremanju u bazu: API 500")), qPrintable(f.ui.snacks[0]));
+        QVERIFY2(f.ui.snacks[0].startsWith(QStringLiteral("Greška pri spremanju u bazu: Greška na poslužitelju (HTTP 500)")), qPrintable(f.ui.snacks[0]));
         QCOMPARE(f.ui.kinds[0], ServisSnack::error);
         QVERIFY(f.pdfFiles().isEmpty());
         QVERIFY(!form->keptFormId());
@@ -460,7 +460,7 @@ private slots:
         }
         await(list->fetch());
         QCOMPARE(idsOf(list->rows()), (QList<qint64>{9}));
-        QCOMPARE(f.ui.snacks.last(), QStringLiteral("Ne mogu dohvatiti dokumente: Exception: Neispravan odgovor API-a (rows)"));
+        QCOMPARE(f.ui.snacks.last(), QStringLiteral("Ne mogu dohvatiti dokumente: Neispravan odgovor API-a (rows)"));
         QVERIFY(!list->loading());
     }
 
@@ -476,7 +476,7 @@ private slots:
                                       << "Dokument je obrisan iz baze. PDF nije pronaden na disku." << false;
         QTest::newRow("file outside the folder") << "outside" << false
                                                  << "Dokument je obrisan iz baze. PDF nije obrisan." << true;
-        QTest::newRow("server refused") << "inside" << true << "Brisanje nije uspjelo: Exception: Zaključano" << true;
+        QTest::newRow("server refused") << "inside" << true << "Brisanje nije uspjelo: Zaključano" << true;
     }
     void deleteOutcomes()
     {
@@ -564,7 +564,7 @@ private slots:
         f.fs.getAnswer = Json{{"ok", true}, {"data", nullptr}};
         await(details.fetch());
         QCOMPARE(details.record()->id, qint64(5));
-        QCOMPARE(detailSnacks, QStringList{QStringLiteral("Ne mogu dohvatiti detalje: Exception: Neispravan odgovor API-a (data)")});
+        QCOMPARE(detailSnacks, QStringList{QStringLiteral("Ne mogu dohvatiti detalje: Neispravan odgovor API-a (data)")});
         await(details.openPdf());
         QCOMPARE(f.opened.paths->last(), inside);
     }

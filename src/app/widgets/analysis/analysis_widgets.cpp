@@ -1,4 +1,5 @@
 #include "app/widgets/analysis/analysis_widgets.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -10,7 +11,6 @@
 #include "app/widgets/tesmor_metric_chip.h"
 
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
@@ -208,7 +208,8 @@ imports::ImportUi importUi(QWidget *screen, QString chooserFilter, QString choos
                    chooserTitle](QString startFolder) -> QCoro::Task<std::optional<imports::ImportUi::Picked>> {
         if (!self)
             co_return std::nullopt;
-        const QString path = QFileDialog::getOpenFileName(self, chooserTitle, startFolder, chooserFilter);
+        const QString path =
+            tesmor::chooser::openFile(self, QStringLiteral("import"), chooserTitle, chooserFilter, startFolder);
         if (path.isEmpty())
             co_return std::nullopt;
         co_return imports::ImportUi::Picked{QFileInfo(path).fileName(), path, {}};
@@ -218,7 +219,8 @@ imports::ImportUi importUi(QWidget *screen, QString chooserFilter, QString choos
         QList<imports::ImportUi::Picked> picked;
         if (!self)
             co_return picked;
-        const QStringList paths = QFileDialog::getOpenFileNames(self, chooserTitle, startFolder, chooserFilter);
+        const QStringList paths =
+            tesmor::chooser::openFiles(self, QStringLiteral("import"), chooserTitle, chooserFilter, startFolder);
         for (const QString &path : paths)
             picked << imports::ImportUi::Picked{QFileInfo(path).fileName(), path, {}};
         co_return picked;

@@ -1,4 +1,5 @@
 #include "features/settings/screens/daily_sales_data_tools_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -17,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -52,8 +52,9 @@ DailyToolsUi withDefaults(DailyToolsUi ui, QWidget *page)
     QPointer<QWidget> self(page);
     if (!ui.pickWorkbook)
         ui.pickWorkbook = [self]() -> QCoro::Task<std::optional<QPair<QString, QByteArray>>> {
-            const QString path = QFileDialog::getOpenFileName(self, QStringLiteral("Odaberi XLSX"), QString(),
-                                                              QStringLiteral("Excel (*.xlsx *.xls)"));
+            const QString path = tesmor::chooser::openFile(self, QStringLiteral("daily_sales_workbook"),
+                                                           QStringLiteral("Odaberi XLSX"),
+                                                           QStringLiteral("Excel (*.xlsx *.xls)"));
             if (path.isEmpty())
                 co_return std::nullopt;
             QFile f(path);

@@ -1,4 +1,5 @@
 #include "features/settings/screens/settings_screen.h"
+#include "app/widgets/file_chooser.h"
 
 #include "app/theme/theme_controller.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -21,7 +22,6 @@
 #include "features/settings/widgets/settings_tiles.h"
 #include "utils/coro_utils.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -91,11 +91,7 @@ SettingsScreen::SettingsScreen(SettingsServices services, QWidget *parent)
       m_vm(new SettingsHubVM(m_s.sales, m_s.stock, m_s.prefs, m_s.pdfKeys, m_s.timers, this))
 {
     if (!m_s.chooser) {
-        QPointer<QWidget> self(this);
-        m_s.chooser = [self](QString title) -> QCoro::Task<std::optional<QString>> {
-            const QString dir = QFileDialog::getExistingDirectory(self, title);
-            co_return dir.isEmpty() ? std::nullopt : std::optional<QString>(dir);
-        };
+        m_s.chooser = tesmor::chooser::folderChooser(this, QStringLiteral("import"));
     }
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);

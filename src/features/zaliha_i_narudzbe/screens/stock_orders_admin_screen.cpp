@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "app/widgets/file_chooser.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_color.h"
@@ -25,7 +26,6 @@
 #include "utils/text_utils.h"
 
 #include <QBoxLayout>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -168,7 +168,7 @@ private:
 
 QCoro::Task<std::optional<QString>> chooseExportFolder(QPointer<QWidget> parent, QString title)
 {
-    const QString folder = QFileDialog::getExistingDirectory(parent, title);
+    const QString folder = tesmor::chooser::existingFolder(parent, QStringLiteral("orders_export_folder"), title);
     co_return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }
 

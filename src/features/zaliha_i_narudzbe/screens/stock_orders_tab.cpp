@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
+#include "app/widgets/file_chooser.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
@@ -16,7 +17,6 @@
 
 #include <QClipboard>
 #include <QEvent>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -63,7 +63,9 @@ ColorFn toneColor(stock_orders::StatusTone tone)
 StockOrdersTab::StockOrdersTab(Callbacks cb, Preferences &prefs, QWidget *parent)
     : QWidget(parent), m_cb(std::move(cb)), m_prefs(prefs)
 {
-    m_choose = [this](const QString &title) { return QFileDialog::getExistingDirectory(this, title); };
+    m_choose = [this](const QString &title) {
+        return tesmor::chooser::existingFolder(this, QStringLiteral("orders_export_folder"), title);
+    };
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea;

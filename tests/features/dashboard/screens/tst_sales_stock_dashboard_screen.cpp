@@ -258,12 +258,12 @@ private slots:
         QCOMPARE(screen->shownBody(), screen->errorCard());
         QVERIFY(screen->errorCard()->isVisible());
         QCOMPARE(screen->errorText(),
-                 QStringLiteral("API 500: GET /public/ponude_month_accepted_summary.php HTTP error\nPonude nisu dostupne"));
-        // The server's two lines are shown whole (once the card is laid
+                 QStringLiteral("Greška na poslužitelju (HTTP 500): Ponude nisu dostupne"));
+        // The message is shown whole, cut at no word (once the card is laid
         // out, which a busy machine may do a moment later).
         auto *label = screen->errorCard()->findChild<DsText *>();
         QVERIFY(label);
-        QTRY_COMPARE(label->shownLines(label->width()).size(), 2);
+        QTRY_COMPARE(label->shownLines(label->width()).join(u' '), screen->errorText());
         QTRY_VERIFY(label->height() >= label->heightForWidth(label->width()));
         // Nothing of the failed load was stored.
         QCOMPARE(screen->vm().overview()->stock.itemsTotal, qint64(1234));

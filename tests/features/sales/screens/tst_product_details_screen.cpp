@@ -275,7 +275,7 @@ private slots:
         f->setFailing({"daily"});
         open();
         QVERIFY(screen->errorStrip()->isVisible());
-        QVERIFY2(screen->errorText().startsWith("API 500: "), qPrintable(screen->errorText()));
+        QVERIFY2(screen->errorText().startsWith("Greška na poslužitelju (HTTP 500)"), qPrintable(screen->errorText()));
         QCOMPARE(screen->kpis()->tiles().size(), 2); // "Šifra" and "Period"
         QVERIFY(screen->trendCard()->emptyLabel()->isVisible());
         QVERIFY(!screen->summaryCard()->isVisible());

@@ -339,7 +339,7 @@ private slots:
         else
             message += path;
         await(vm->importFlow().uploadDroppedPaths({path}));
-        const QString text = QStringLiteral("Exception: ") + message;
+        const QString text = QStringLiteral("") + message;
         QCOMPARE(vm->error(), std::optional<QString>(QString::fromUtf8("Greška pri učitavanju: ") + text));
         QCOMPARE(shown.snacks, QStringList{QStringLiteral("error 5000: ") + QString::fromUtf8("Greška: ") + text});
         QVERIFY(fake->uploadedFiles.empty());

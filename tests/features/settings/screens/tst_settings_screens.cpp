@@ -145,7 +145,7 @@ private slots:
         PageStack *stack = f.show(hub);
         QTRY_COMPARE(hub->tile(QStringLiteral("Postavke automatskog izvještavanja"))->subtitle(),
                      QStringLiteral("Aktivno · Pon–Pet · 19:00 · 2 prim."));
-        QTRY_COMPARE(hub->recipientsLineText(), QStringLiteral("Ne mogu učitati: Exception: Nema veze s bazom"));
+        QTRY_COMPARE(hub->recipientsLineText(), QStringLiteral("Ne mogu učitati: Nema veze s bazom"));
         QCOMPARE(hub->row(QStringLiteral("orders.Predmet"))->value(), QStringLiteral("—"));
 
         // Theme: the three tiles, each pressed sets its mode.

@@ -480,8 +480,8 @@ private slots:
         // Refused: the server's words, no success.
         b.saveAnswer = Json{{"ok", false}, {"error", "Uzorak već postoji"}};
         await(dialog->saveDraft(draft));
-        QCOMPARE(snackBars().last()->message(), QStringLiteral("Ne mogu spremiti pravilo: Exception: Uzorak već postoji"));
-        QCOMPARE(dialog->error(), QStringLiteral("Exception: Uzorak već postoji"));
+        QCOMPARE(snackBars().last()->message(), QStringLiteral("Ne mogu spremiti pravilo: Uzorak već postoji"));
+        QCOMPARE(dialog->error(), QStringLiteral("Uzorak već postoji"));
     }
 };
 

@@ -296,7 +296,7 @@ private slots:
         // The refusal is shown and the typed quantity stays for a correction.
         QTRY_VERIFY(screen.findChild<NeuSnackBar *>());
         QCOMPARE(screen.findChild<NeuSnackBar *>()->message(),
-                 QStringLiteral("Greška: Exception: Količina ne može biti negativna"));
+                 QStringLiteral("Greška: Količina ne može biti negativna"));
         QVERIFY(screen.findChild<NeuSnackBar *>()->type() == NeuSnackType::error);
         QVERIFY(screen.vm().editing());
         QVERIFY(screen.qtyField(70));
