@@ -66,6 +66,11 @@ QString label(FinanceMetric m)
 
 QString serverName(FinanceMetric m) { return QString::fromLatin1(name(m)); }
 
+QString topMeasure(SalesViewMode view, FinanceMetric metric)
+{
+    return view == SalesViewMode::qty ? QStringLiteral("quantity") : serverName(metric);
+}
+
 QString label(ProductChartMetric m)
 {
     switch (m) {

@@ -23,6 +23,10 @@ inline constexpr std::array<ProductChartMetric, 6> kProductChartMetrics{
 QString label(FinanceMetric m);
 // The metric's name in server requests ("revenue", ...).
 QString serverName(FinanceMetric m);
+// The measure a top list is asked for and holds: pieces in the quantity view,
+// else the chosen metric. A view switch that changes it leaves the list blank
+// until the list of the new measure comes.
+QString topMeasure(SalesViewMode view, FinanceMetric metric);
 QString label(ProductChartMetric m);
 
 // "FinanceMetric.revenue", "SalesViewMode.qty", ...

@@ -105,7 +105,7 @@ QString SalesAnalysisVM::busyText() const
 
 QString SalesAnalysisVM::topMetricForRequest() const
 {
-    return m_viewMode == SalesViewMode::qty ? QStringLiteral("quantity") : serverName(m_topMetric);
+    return topMeasure(m_viewMode, m_topMetric);
 }
 
 QString SalesAnalysisVM::cacheKey() const
