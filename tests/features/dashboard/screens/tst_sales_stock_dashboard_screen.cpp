@@ -445,6 +445,45 @@ private slots:
         QTRY_COMPARE(visitors.legend()->opacity(), 1.0);
     }
 
+    // The title of the day names stands left of them on their line: under the
+    // middle day ("Čet" of seven) it read as part of that day's name.
+    void dayTitleStandsBesideTheDayNames()
+    {
+        WeekSalesChart sales([](double v) { return QString::number(v); });
+        sales.resize(600, 220);
+        sales.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sales));
+        WeekSalesSeries week;
+        for (int i = 0; i < 7; ++i)
+            week << WeekSalesPoint{QDate(2025, 3, 3).addDays(i).toString(Qt::ISODate), 100.0 + i, 0, 100.0 + i};
+        sales.setPoints(week);
+        QTRY_VERIFY(viewSettled(&sales));
+        const QImage shot = sales.grab().toImage();
+        const QRectF plot = dashboard_chart::salesPlotRect(sales.size());
+        const QColor ground = shot.pixelColor(shot.width() - 3, shot.height() - 2);
+        const auto inked = [&](int left, int right, int y) {
+            for (int x = left; x <= right; ++x)
+                if (std::abs(shot.pixelColor(x, y).lightness() - ground.lightness()) > 40)
+                    return true;
+            return false;
+        };
+        // Under the plot, in the middle day's column: one run of ink, its name.
+        const int middle = int(dashboard_chart::salesSlots(plot, 7).centre(3));
+        int runs = 0;
+        bool before = false;
+        for (int y = int(plot.bottom()) + 2; y < shot.height(); ++y) {
+            const bool now = inked(middle - 18, middle + 18, y);
+            runs += now && !before;
+            before = now;
+        }
+        QCOMPARE(runs, 1);
+        // The title is drawn left of the plot, level with the day names.
+        bool titled = false;
+        for (int y = int(plot.bottom()) + 8; y < int(plot.bottom()) + 22 && !titled; ++y)
+            titled = inked(int(plot.left()) - 40, int(plot.left()) - 9, y);
+        QVERIFY(titled);
+    }
+
     // Beside the rail the key figures share the page's width: the first row
     // of tiles ends within the shadow room of its right edge (laid out for the
     // whole window, four tiles did not fit and three left a band).
