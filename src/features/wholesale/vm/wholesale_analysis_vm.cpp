@@ -450,15 +450,9 @@ QCoro::Task<void> WholesaleAnalysisVM::sortChanged(QString key, QString dir)
 
 QCoro::Task<void> WholesaleAnalysisVM::setViewMode(SalesViewMode mode)
 {
-    const QString shownTop = serverMetric();
-    m_viewMode = mode;
-    if (mode == SalesViewMode::finance) {
-        m_chartMetrics = {FinanceMetric::revenue, FinanceMetric::profit};
-        m_topMetric = FinanceMetric::revenue;
-    }
     // Pieces shown as euros (or euros as pieces) would read wrong: the list
     // goes blank and comes again for the measure the view shows.
-    const bool topChanged = serverMetric() != shownTop;
+    const bool topChanged = switchView(m_viewMode, m_topMetric, m_chartMetrics, mode);
     if (topChanged)
         m_top.clear();
     safeNotify();
