@@ -10,11 +10,11 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_surface.h"
-#include "app/widgets/tesmor_neu_text_field.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_small_panels.h"
 #include "app/widgets/width_switch.h"
@@ -23,6 +23,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStackedLayout>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -214,10 +215,21 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
     username->setObjectName(QStringLiteral("dialogUsername"));
     auto *name = new NeuField({.label = QStringLiteral("Ime i prezime"), .icon = QStringLiteral("badge")});
     name->setObjectName(QStringLiteral("dialogName"));
-    TesmorNeuPasswordFieldParams pp;
-    pp.hint = user ? QStringLiteral("Nova lozinka (neobavezno)") : QStringLiteral("Lozinka");
-    auto *password = new TesmorNeuPasswordField(pp);
+    // A field of the same kind as the two above it: as wide, and labelled.
+    // The eye shows the characters while the user checks what was typed.
+    auto *eye = new NeuIconAction(QStringLiteral("visibility_off"), QStringLiteral("Prikaži lozinku"), {}, 30);
+    auto *password = new NeuField({.label = user ? QStringLiteral("Nova lozinka (neobavezno)") : QStringLiteral("Lozinka"),
+                                   .icon = QStringLiteral("lock"),
+                                   .suffix = eye});
     password->setObjectName(QStringLiteral("dialogPassword"));
+    password->lineEdit()->setEchoMode(QLineEdit::Password);
+    eye->setObjectName(QStringLiteral("dialogPasswordEye"));
+    eye->setOnTap([eye, edit = password->lineEdit()] {
+        const bool hidden = edit->echoMode() == QLineEdit::Password;
+        edit->setEchoMode(hidden ? QLineEdit::Normal : QLineEdit::Password);
+        eye->setIcon(hidden ? QStringLiteral("visibility") : QStringLiteral("visibility_off"));
+        eye->setToolTip(hidden ? QStringLiteral("Sakrij lozinku") : QStringLiteral("Prikaži lozinku"));
+    });
     auto *roleBox = new NeuDropdown(QStringLiteral("admin_panel_settings"));
     roleBox->setObjectName(QStringLiteral("dialogRole"));
     QString chosen = user ? user->role : QStringLiteral("user");
@@ -239,7 +251,7 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
     v->addWidget(new DsText(QStringLiteral("Uloga"), 13, 600, [](const QWidget *w) { return TesmorTokens::textMuted(w); }));
     v->addWidget(roleBox);
     QPointer<NeuField> u(username), n(name);
-    QPointer<TesmorNeuPasswordField> p(password);
+    QPointer<NeuField> p(password);
     const bool ok = co_await admin_ui::showFormDialog(
         this, user ? QStringLiteral("Uredi korisnika") : QStringLiteral("Dodaj korisnika"),
         user ? QStringLiteral("edit") : QStringLiteral("person_add"), body,

@@ -11,7 +11,9 @@ TesmorPressable::TesmorPressable(QWidget *parent)
           emit viewStateChanged();
       })
 {
-    m_press.setBlocked([this] { return blocked(); });
+    // A disabled control is inactive too: it takes no input, so it must not
+    // be drawn as if it did.
+    m_press.setBlocked([this] { return !isEnabled() || blocked(); });
     setAttribute(Qt::WA_Hover);
     refreshActive();
 }
@@ -103,5 +105,7 @@ void TesmorPressable::changeEvent(QEvent *e)
     // A theme switch changes depths and colours: settle on the new look.
     if (e->type() == QEvent::PaletteChange)
         onViewState();
+    if (e->type() == QEvent::EnabledChange)
+        refreshActive();
     QWidget::changeEvent(e);
 }

@@ -18,7 +18,8 @@ public:
     explicit TesmorPressable(QWidget *parent = nullptr);
 
     void setOnPressed(std::function<void()> f);
-    // Active when a callback is set and nothing else blocks it (see blocked()).
+    // Active when a callback is set, the control is enabled and nothing else
+    // blocks it (see blocked()).
     bool isActive() const { return m_press.active(); }
     bool isHovered() const { return m_press.hovered(); }
     bool isPressed() const { return m_press.pressed(); }

@@ -42,7 +42,8 @@ QColor TesmorPrimaryButton::_fgFor(const QColor &c)
     return relativeLuminance(c) > 0.55 ? withAlpha(argb(0xFF000000), 235) : withAlpha(argb(0xFFFFFFFF), 245);
 }
 
-TesmorPrimaryButton::Look TesmorPrimaryButton::look(TesmorButtonVariant v, bool enabled, const QColor &C, bool hovered)
+TesmorPrimaryButton::Look TesmorPrimaryButton::look(TesmorButtonVariant v, bool enabled, const QColor &C, bool hovered,
+                                                    bool dark)
 {
     const QColor white = argb(0xFFFFFFFF), black = argb(0xFF000000);
     QColor top, bottom, border;
@@ -74,7 +75,10 @@ TesmorPrimaryButton::Look TesmorPrimaryButton::look(TesmorButtonVariant v, bool 
     l.border = raise(border, 25 * h);
     l.borderWidth = enabled ? 1.1 : 1.0;
     const bool solidOn = v == TesmorButtonVariant::solid && enabled;
-    l.caption = solidOn ? _fgFor(C) : withAlpha(white, 240);
+    // The see-through looks take the colour of what lies under them: on a
+    // light page a white caption would all but vanish.
+    const QColor seeThroughCaption = dark ? withAlpha(white, 240) : argb(0xF0202124);
+    l.caption = solidOn ? _fgFor(C) : seeThroughCaption;
     l.icon = solidOn ? l.caption : withAlpha(C, 235);
     return l;
 }
@@ -132,7 +136,7 @@ void TesmorPrimaryButton::paintEvent(QPaintEvent *)
     const bool enabled = isActive();
     const bool h = isHovered();
     const QColor C = m_p.color;
-    const Look l = look(m_p.variant, enabled, C, h);
+    const Look l = look(m_p.variant, enabled, C, h, TesmorTokens::isDark(this));
     const QRectF face = faceRect();
     p.translate(face.center());
     p.scale(m_scale, m_scale);

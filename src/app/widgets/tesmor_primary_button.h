@@ -39,8 +39,9 @@ public:
         double borderWidth;
         QColor caption, icon;
     };
-    // The gradient, border and text colours for a state (h = hovered).
-    static Look look(TesmorButtonVariant v, bool enabled, const QColor &c, bool hovered);
+    // The gradient, border and text colours for a state (h = hovered), on a
+    // dark or a light page.
+    static Look look(TesmorButtonVariant v, bool enabled, const QColor &c, bool hovered, bool dark = true);
     double scale() const { return m_scale; }
     QRectF faceRect() const;
 

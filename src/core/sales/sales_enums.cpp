@@ -66,6 +66,22 @@ QString label(FinanceMetric m)
 
 QString serverName(FinanceMetric m) { return QString::fromLatin1(name(m)); }
 
+QString topMeasure(SalesViewMode view, FinanceMetric metric)
+{
+    return view == SalesViewMode::qty ? QStringLiteral("quantity") : serverName(metric);
+}
+
+bool switchView(SalesViewMode &view, FinanceMetric &topMetric, QList<FinanceMetric> &chartMetrics, SalesViewMode to)
+{
+    const QString shown = topMeasure(view, topMetric);
+    view = to;
+    if (to == SalesViewMode::finance) {
+        chartMetrics = {FinanceMetric::revenue, FinanceMetric::profit};
+        topMetric = FinanceMetric::revenue;
+    }
+    return topMeasure(view, topMetric) != shown;
+}
+
 QString label(ProductChartMetric m)
 {
     switch (m) {

@@ -3,6 +3,7 @@
 // Their text forms ("FinanceMetric.revenue") are part of the analysis cache keys.
 #include "utils/date_range.h"
 
+#include <QList>
 #include <QString>
 #include <array>
 
@@ -23,6 +24,14 @@ inline constexpr std::array<ProductChartMetric, 6> kProductChartMetrics{
 QString label(FinanceMetric m);
 // The metric's name in server requests ("revenue", ...).
 QString serverName(FinanceMetric m);
+// The measure a top list is asked for and holds: pieces in the quantity view,
+// else the chosen metric. A view switch that changes it leaves the list blank
+// until the list of the new measure comes.
+QString topMeasure(SalesViewMode view, FinanceMetric metric);
+// The analysis screens' view switch: the view, and into the money view its
+// starting metrics (revenue on top, revenue and profit drawn). True when the
+// top list's measure changed, so the list shown is of another unit.
+bool switchView(SalesViewMode &view, FinanceMetric &topMetric, QList<FinanceMetric> &chartMetrics, SalesViewMode to);
 QString label(ProductChartMetric m);
 
 // "FinanceMetric.revenue", "SalesViewMode.qty", ...

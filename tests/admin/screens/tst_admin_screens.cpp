@@ -10,6 +10,7 @@
 #include "admin/vm/versions_vm.h"
 #include "admin/widgets/sign_in_chart.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
@@ -22,6 +23,7 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
+#include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTest>
@@ -132,6 +134,53 @@ private slots:
         QTRY_VERIFY(!tab.table()->isVisible());
         QVERIFY(tab.findChild<DsText *>("adminNote"));
         QCOMPARE(tab.findChild<DsText *>("adminNote")->text(), QStringLiteral("Nema rezultata za pretragu."));
+    }
+
+    // The add-user dialog's password field is one of its form fields: as
+    // wide as the name above it, labelled, hidden until the eye shows it,
+    // and what is typed there is what is sent.
+    void addUserPasswordIsAFormField()
+    {
+        Backend b("admin", 1);
+        std::atomic<bool> created{false};
+        std::string sentPassword;
+        b.server.post("/public/users/create.php", [&](const httplib::Request &req, httplib::Response &res) {
+            sentPassword = Json::parse(req.body).value("password", std::string());
+            created = true;
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        UsersTab tab(*b.users, *b.env.prefs, *b.logger);
+        tab.resize(1200, 800);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
+        NeuPrimaryButton *add = nullptr;
+        for (NeuPrimaryButton *button : tab.findChildren<NeuPrimaryButton *>())
+            if (button->params().label == QStringLiteral("Dodaj korisnika"))
+                add = button;
+        QVERIFY(add);
+        QTRY_VERIFY(add->isActive());
+        click(add);
+        QWidget *host = tab.window();
+        NeuField *password = nullptr, *username = nullptr;
+        QTRY_VERIFY((password = host->findChild<NeuField *>(QStringLiteral("dialogPassword"))));
+        QTRY_VERIFY((username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"))));
+        QTRY_VERIFY(viewSettled(host));
+        QCOMPARE(password->params().label, QStringLiteral("Lozinka"));
+        QVERIFY(password->params().showLabel);
+        QCOMPARE(password->width(), username->width());
+        QCOMPARE(password->lineEdit()->echoMode(), QLineEdit::Password);
+        auto *eye = host->findChild<QWidget *>(QStringLiteral("dialogPasswordEye"));
+        QVERIFY(eye);
+        click(eye);
+        QCOMPARE(password->lineEdit()->echoMode(), QLineEdit::Normal);
+
+        username->setText(QStringLiteral("novi"));
+        host->findChild<NeuField *>(QStringLiteral("dialogName"))->setText(QStringLiteral("Novi Korisnik"));
+        password->setText(QStringLiteral("Tajna-123"));
+        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        QTRY_VERIFY(created.load());
+        QCOMPARE(sentPassword, std::string("Tajna-123"));
     }
 
     void versionsOverlayForAManager()

@@ -432,10 +432,23 @@ private slots:
         QCOMPARE(vm->pickerLast().date(), QDate(2026, 3, 14));
     }
 
-    void viewAndMetricChangesRequestNothing()
+    // A view switch asks only for the top list of the measure it shows; until
+    // it comes the list is blank, never the last figures in the other unit.
+    // The chart's metrics are drawn from what is loaded and ask nothing.
+    void aViewSwitchReloadsOnlyTheTopListOfItsMeasure()
     {
         auto vm = makeVm();
-        vm->showFinances();
+        await(vm->start());
+        QCOMPARE(vm->top().front().metric, QStringLiteral("quantity"));
+        backend->server.clearRequests();
+        auto switching = vm->setViewMode(SalesViewMode::finance);
+        QVERIFY(vm->top().empty());
+        await(std::move(switching));
+        QCOMPARE(backend->paths(), QStringList{"wholesale_top.php"});
+        QCOMPARE(vm->top().front().metric, QStringLiteral("revenue"));
+        await(vm->setViewMode(SalesViewMode::finance)); // the same measure: nothing asked
+        QCOMPARE(backend->paths().size(), 1);
+
         QCOMPARE(vm->chartSelection(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit}));
         vm->toggleChartMetric(FinanceMetric::vat);
         vm->toggleChartMetric(FinanceMetric::profit);
@@ -443,11 +456,16 @@ private slots:
         QCOMPARE(vm->chartSelection(), QList<FinanceMetric>{FinanceMetric::revenue});
         vm->toggleChartMetric(FinanceMetric::cost);
         QCOMPARE(vm->chartSelection(), (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::cost}));
-        QCOMPARE(backend->paths().size(), 0);
+        QCOMPARE(backend->paths().size(), 1);
+
         await(vm->setTopMetric(FinanceMetric::profit));
-        QCOMPARE(backend->paths(), QStringList{"wholesale_top.php"});
+        QCOMPARE(backend->paths().size(), 2);
         QCOMPARE(vm->top().front().metric, QStringLiteral("profit"));
-        vm->showQuantities();
+        auto back = vm->setViewMode(SalesViewMode::qty);
+        QVERIFY(vm->top().empty());
+        await(std::move(back));
+        QCOMPARE(backend->paths().size(), 3);
+        QCOMPARE(vm->top().front().metric, QStringLiteral("quantity"));
         QVERIFY(vm->chartSelection().isEmpty());
         QCOMPARE(vm->serverMetric(), QStringLiteral("quantity"));
     }

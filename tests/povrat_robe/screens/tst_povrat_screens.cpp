@@ -159,6 +159,12 @@ private slots:
         // Both rows have grown in before the picture.
         QWidget *list = screen.findChild<QWidget *>(QStringLiteral("stavkeList"));
         QTRY_VERIFY(list->height() > 90);
+        // The floating save button covers no action of the page, wherever
+        // the page is scrolled: they end left of its lane.
+        const int fabLeft = screen.floatingSave()->mapTo(&screen, QPoint(0, 0)).x();
+        for (QWidget *action : {static_cast<QWidget *>(screen.addButton()), static_cast<QWidget *>(screen.saveButton())})
+            QVERIFY2(action->mapTo(&screen, QPoint(action->width(), 0)).x() < fabLeft,
+                     qPrintable(action->objectName()));
         saveTestShot(&screen, QStringLiteral("povrat_robe_%1_%2").arg(width).arg(dark ? "dark" : "light"));
         screen.state()->obrisiStavku(1);
         screen.state()->obrisiStavku(0);

@@ -61,6 +61,14 @@ void TopCard::setParams(Params p)
 {
     m_p = std::move(p);
     rebuild();
+    // The chip that had the focus went with the rebuild and the card held it
+    // meanwhile: the keys go on from the chosen metric's new chip.
+    if (hasFocus())
+        for (TesmorMetricChip *chip : m_chips)
+            if (chip->params().selected) {
+                chip->setFocus(Qt::OtherFocusReason);
+                break;
+            }
 }
 
 QString TopCard::title() const

@@ -83,14 +83,14 @@ void dayLabels(QPainter &p, const QStringList &texts, const std::function<double
     }
 }
 
-void bottomTitle(QPainter &p, const QString &title, const QRectF &plot, double bottom, const QColor &color)
+void rowTitle(QPainter &p, const QString &title, const QRectF &plot, double top, const QColor &color)
 {
     const QFont f = tesmor::ui::typeface(12, 600);
     const QFontMetricsF fm(f);
     p.setFont(f);
     p.setPen(color);
-    const QRectF tight = fm.tightBoundingRect(title);
-    p.drawText(QPointF(plot.center().x() - fm.horizontalAdvance(title) / 2, bottom - tight.bottom()), title);
+    const double baseline = top - fm.tightBoundingRect(QStringLiteral("\u010CSPUN")).top();
+    p.drawText(QPointF(plot.left() - 8 - fm.horizontalAdvance(title), baseline), title);
 }
 
 } // namespace dashboard_paint

@@ -26,7 +26,9 @@ QPainterPath bar(const QRectF &r, double top, double bottom);
 // title under them does not run into them.)
 void dayLabels(QPainter &p, const QStringList &texts, const std::function<double(int)> &x, double top,
                const QColor &color);
-// The title under the plot, centred on it, the bottom of its letters at `bottom`.
-void bottomTitle(QPainter &p, const QString &title, const QRectF &plot, double bottom, const QColor &color);
+// The title of the day names, left of the plot on their line (ending where
+// the value labels end, the top of its letters at `top`): centred under the
+// plot it stood under the middle day and read as part of its name.
+void rowTitle(QPainter &p, const QString &title, const QRectF &plot, double top, const QColor &color);
 
 } // namespace dashboard_paint

@@ -98,5 +98,5 @@ void WeekSalesChart::paintChart(QPainter &p) const
     for (int i = 0; i < n; ++i)
         days << (dc::dayLabelled(i, n) ? dc::weekdayLabel(m_points[i].date) : QString());
     dashboard_paint::dayLabels(p, days, [&](int i) { return daySlots.centre(i); }, plot.bottom() + 8, label);
-    dashboard_paint::bottomTitle(p, QStringLiteral("Dani"), plot, height() - 2, label);
+    dashboard_paint::rowTitle(p, QStringLiteral("Dani"), plot, plot.bottom() + 8, label);
 }

@@ -105,7 +105,7 @@ QString SalesAnalysisVM::busyText() const
 
 QString SalesAnalysisVM::topMetricForRequest() const
 {
-    return m_viewMode == SalesViewMode::qty ? QStringLiteral("quantity") : serverName(m_topMetric);
+    return topMeasure(m_viewMode, m_topMetric);
 }
 
 QString SalesAnalysisVM::cacheKey() const
@@ -403,15 +403,9 @@ QCoro::Task<void> SalesAnalysisVM::pickRange(RangePicker picker)
 
 QCoro::Task<void> SalesAnalysisVM::setViewMode(SalesViewMode mode)
 {
-    const QString shownTop = topMetricForRequest();
-    m_viewMode = mode;
-    if (mode == SalesViewMode::finance) {
-        m_chartMetrics = {FinanceMetric::revenue, FinanceMetric::profit};
-        m_topMetric = FinanceMetric::revenue;
-    }
     // The top list holds one measure: pieces shown as euros would read wrong,
     // so it goes blank and comes again for the measure the view shows.
-    const bool topChanged = topMetricForRequest() != shownTop;
+    const bool topChanged = switchView(m_viewMode, m_topMetric, m_chartMetrics, mode);
     if (topChanged)
         m_top.clear();
     safeNotify();

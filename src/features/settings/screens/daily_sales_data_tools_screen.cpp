@@ -129,11 +129,12 @@ DailySalesDataToolsScreen::DailySalesDataToolsScreen(DailySalesApi &api, DailyRe
     rv->setSpacing(10);
     rv->addWidget(line(QStringLiteral("Slanje izvještaja"), 14, 700));
     rv->addWidget(line(QStringLiteral("Ručno generiraj XLSX i pošalji na email listu.")));
-    rv->addWidget(new NeuPrimaryButton({.label = QStringLiteral("Odaberi datum i pošalji"), .onPressed = [vm] {
-                                            if (vm)
-                                                tesmor::fireAndForget(vm->sendReport(), "daily tools report");
-                                        },
-                                        .icon = QStringLiteral("mail")}));
+    m_report = new NeuPrimaryButton({.label = QStringLiteral("Odaberi datum i pošalji"), .onPressed = [vm] {
+                                         if (vm)
+                                             tesmor::fireAndForget(vm->sendReport(), "daily tools report");
+                                     },
+                                     .icon = QStringLiteral("mail")});
+    rv->addWidget(m_report);
     col->addWidget(dsCard(report));
 
     auto *imp = new QWidget;
@@ -200,6 +201,7 @@ void DailySalesDataToolsScreen::refresh()
     const auto result = m_vm->importResult();
     m_importResult->setText(result ? QStringLiteral("Rezultat: ") + *result : QString());
     m_importResult->setVisible(bool(result));
+    m_report->setBusy(m_vm->sendingReport(), QString::fromUtf8("Šaljem..."));
     m_import->setBusy(m_vm->importing(), QStringLiteral("Importiram..."));
     m_listLine->setText(m_vm->wipeListLine());
     m_qmr->setEnabled(!m_vm->clearing());

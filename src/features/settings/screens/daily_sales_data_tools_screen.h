@@ -19,6 +19,7 @@ public:
                               QWidget *parent = nullptr);
     ~DailySalesDataToolsScreen() override;
     DailySalesToolsVM &vm() { return *m_vm; }
+    NeuPrimaryButton *reportButton() const { return m_report; }
     NeuPrimaryButton *importButton() const { return m_import; }
     NeuPrimaryButton *wipeButton() const { return m_wipe; }
     QCheckBox *qmrBox() const { return m_qmr; }
@@ -31,6 +32,7 @@ private:
     DsText *m_importResult = nullptr;
     DsText *m_listLine = nullptr;
     DsText *m_clearResult = nullptr;
+    NeuPrimaryButton *m_report = nullptr;
     NeuPrimaryButton *m_import = nullptr;
     NeuPrimaryButton *m_wipe = nullptr;
     QCheckBox *m_qmr = nullptr;

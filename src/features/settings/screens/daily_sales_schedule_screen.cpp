@@ -26,6 +26,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -100,6 +101,24 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
     m_form = new QVBoxLayout;
     m_form->setSpacing(10);
     fv->addLayout(m_form);
+    // Every change of the slider is the grace, however it moved: a drag, a
+    // click on the track, the arrow keys or the wheel.
+    m_graceBlock = new QWidget;
+    auto *graceCol = new QVBoxLayout(m_graceBlock);
+    graceCol->setContentsMargins(0, 4, 0, 4);
+    graceCol->setSpacing(10);
+    graceCol->addWidget(heading(QStringLiteral("Grace (minute)")));
+    m_grace = new NeuSlider;
+    m_grace->setRange(1, 15);
+    connect(m_grace, &QSlider::valueChanged, this, [this](int minutes) { m_vm->setGrace(minutes); });
+    graceCol->addWidget(m_grace);
+    m_graceNow = new DsText(QString(), 12.5, 500, onSurface(190, 180));
+    graceCol->addWidget(m_graceNow);
+    m_graceBlock->hide();
+    fv->addWidget(m_graceBlock);
+    m_formEnd = new QVBoxLayout;
+    m_formEnd->setSpacing(10);
+    fv->addLayout(m_formEnd);
     NeuFieldParams ep;
     ep.label = QStringLiteral("Dodaj email");
     ep.icon = QStringLiteral("alternate_email");
@@ -259,9 +278,11 @@ void DailySalesScheduleScreen::rebuildForm()
 {
     // The email field is kept (it holds what is being typed).
     if (m_email->parentWidget())
-        m_form->removeWidget(m_email);
+        m_formEnd->removeWidget(m_email);
     m_email->setParent(nullptr);
     clearLayout(m_form);
+    clearLayout(m_formEnd);
+    m_graceBlock->setVisible(bool(m_vm->edited()));
     if (!m_vm->edited())
         return;
     const DailySalesSchedule &s = *m_vm->edited();
@@ -343,19 +364,17 @@ void DailySalesScheduleScreen::rebuildForm()
     }
     m_form->addWidget(times);
 
-    m_form->addWidget(heading(QStringLiteral("Grace (minute)")));
-    auto *slider = new NeuSlider;
-    slider->setRange(1, 15);
-    slider->setValue(schedule_edits::graceSliderPosition(s.graceMinutes));
-    slider->setEnabled(enabled);
-    connect(slider, &QSlider::sliderReleased, this, [vm, slider] {
-        if (vm)
-            vm->setGrace(slider->value());
-    });
-    m_form->addWidget(slider);
-    m_form->addWidget(new DsText(QStringLiteral("Trenutno: %1 min").arg(s.graceMinutes), 12.5, 500, onSurface(190, 180)));
+    // The grace block stays between the rebuilt parts: a rebuild on each of
+    // its changes would take the slider away from the drag or the keys.
+    m_graceBlock->show();
+    if (m_grace->value() != schedule_edits::graceSliderPosition(s.graceMinutes)) {
+        const QSignalBlocker quiet(m_grace); // shown, not edited
+        m_grace->setValue(schedule_edits::graceSliderPosition(s.graceMinutes));
+    }
+    m_grace->setEnabled(enabled);
+    m_graceNow->setText(QStringLiteral("Trenutno: %1 min").arg(s.graceMinutes));
 
-    m_form->addWidget(heading(s.recipients.isEmpty() ? QStringLiteral("Primatelji · Nema primatelja")
+    m_formEnd->addWidget(heading(s.recipients.isEmpty() ? QStringLiteral("Primatelji · Nema primatelja")
                                                       : QStringLiteral("Primatelji · %1 primatelja").arg(s.recipients.size())));
     auto *emailRow = new QHBoxLayout;
     m_email->setEnabled(enabled);
@@ -364,7 +383,7 @@ void DailySalesScheduleScreen::rebuildForm()
     addR->setEnabled(enabled && tesmor::email::isValid(m_email->text()));
     m_addRecipient = addR;
     emailRow->addWidget(addR);
-    m_form->addLayout(emailRow);
+    m_formEnd->addLayout(emailRow);
     auto *recips = new DsWrap(8, 8);
     for (const QString &r : s.recipients) {
         // Removed by a held press (or Delete); a tap alone does nothing.
@@ -377,11 +396,11 @@ void DailySalesScheduleScreen::rebuildForm()
         b->setEnabled(enabled);
         recips->addWidget(b);
     }
-    m_form->addWidget(recips);
-    m_form->addWidget(new DsText(QStringLiteral("Tip: long-press na primatelja za uklanjanje."), 12, 400, onSurface(160, 150)));
+    m_formEnd->addWidget(recips);
+    m_formEnd->addWidget(new DsText(QStringLiteral("Tip: long-press na primatelja za uklanjanje."), 12, 400, onSurface(160, 150)));
 
-    m_form->addWidget(heading(QStringLiteral("Status")));
-    m_form->addWidget(new DsText(QStringLiteral("Sljedeće slanje: ") + m_vm->nextRunText(), 13, 500, onSurface(220, 210)));
+    m_formEnd->addWidget(heading(QStringLiteral("Status")));
+    m_formEnd->addWidget(new DsText(QStringLiteral("Sljedeće slanje: ") + m_vm->nextRunText(), 13, 500, onSurface(220, 210)));
     if (const auto utc = m_vm->nextRunUtcText())
-        m_form->addWidget(new DsText(QStringLiteral("UTC: ") + *utc, 13, 500, onSurface(200, 190)));
+        m_formEnd->addWidget(new DsText(QStringLiteral("UTC: ") + *utc, 13, 500, onSurface(200, 190)));
 }

@@ -11,6 +11,7 @@
 
 class DsText;
 class NeuField;
+class NeuSlider;
 class NeuSoftButton;
 class NeuSwitch;
 class QStackedWidget;
@@ -27,6 +28,7 @@ public:
     NeuField *nameField() const { return m_name; }
     NeuSoftButton *saveButton() const { return m_save; }
     NeuSwitch *activeSwitch() const { return m_active; }
+    NeuSlider *graceSlider() const { return m_grace; }
 
     // What leaving with unsaved edits asks; tests answer it (0 Odustani,
     // 1 Odbaci, 2 Spremi, -1 closed otherwise).
@@ -48,7 +50,11 @@ private:
     ScheduleEditorVM *m_vm;
     LeaveQuestion m_ask;
     QStackedWidget *m_body = nullptr;
-    QVBoxLayout *m_form = nullptr;
+    QVBoxLayout *m_form = nullptr;    // the parts above the grace
+    QVBoxLayout *m_formEnd = nullptr; // the recipients and the status
+    QWidget *m_graceBlock = nullptr;
+    NeuSlider *m_grace = nullptr;
+    DsText *m_graceNow = nullptr;
     NeuField *m_name = nullptr;
     NeuField *m_email = nullptr;
     NeuSoftButton *m_save = nullptr;

@@ -7,6 +7,7 @@
 #include "utils/text_utils.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 namespace {
 
@@ -163,7 +164,19 @@ QCoro::Task<void> DailySalesToolsVM::clearDailySalesData()
 
 QCoro::Task<void> DailySalesToolsVM::sendReport()
 {
+    // One report flow at a time: a second press while one runs would mail
+    // the day twice, or claim a send that the busy session never made.
+    if (m_reporting)
+        co_return;
     QPointer<DailySalesToolsVM> self(this);
+    m_reporting = true;
+    const auto flowEnds = qScopeGuard([self] {
+        if (!self)
+            return;
+        self->m_reporting = false;
+        self->m_sendingReport = false;
+        self->safeNotify();
+    });
     DailyToolsUi ui = m_ui;
     if (!m_session)
         m_session = m_sessions();
@@ -188,6 +201,8 @@ QCoro::Task<void> DailySalesToolsVM::sendReport()
     const bool confirmed = co_await ui.confirmReport(*date, recipients);
     if (!self || !confirmed)
         co_return;
+    m_sendingReport = true;
+    safeNotify();
     co_await session->sendEmailReport();
     if (!self)
         co_return;

@@ -65,8 +65,9 @@ public:
     std::optional<QString> clearResult() const { return m_clearResult; }
     QString wipeListLine() const;
 
-    // Report of a picked day.
+    // Report of a picked day; a press while a flow runs starts nothing.
     QCoro::Task<void> sendReport();
+    bool sendingReport() const { return m_sendingReport; }
 
 private:
     DailySalesApi &m_api;
@@ -80,4 +81,6 @@ private:
     std::optional<QString> m_clearResult;
     VmOperations m_wipes{*this};
     std::unique_ptr<DailyReportSession> m_session;
+    bool m_reporting = false;     // from the press to the flow's end
+    bool m_sendingReport = false; // while the confirmed report goes out
 };

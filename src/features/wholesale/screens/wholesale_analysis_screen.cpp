@@ -344,12 +344,14 @@ void WholesaleAnalysisScreen::renderChips()
     m_viewChips->addWidget(chip(QStringLiteral("Količine"), QStringLiteral("shopping_bag"),
                                 vm.viewMode() == SalesViewMode::qty, [self] {
                                     if (self)
-                                        self->m_vm->showQuantities();
+                                        tesmor::fireAndForget(self->m_vm->setViewMode(SalesViewMode::qty),
+                                                              "wholesale: view");
                                 }));
     m_viewChips->addWidget(chip(QStringLiteral("Financije"), QStringLiteral("euro"),
                                 vm.viewMode() == SalesViewMode::finance, [self] {
                                     if (self)
-                                        self->m_vm->showFinances();
+                                        tesmor::fireAndForget(self->m_vm->setViewMode(SalesViewMode::finance),
+                                                              "wholesale: view");
                                 }));
 }
 

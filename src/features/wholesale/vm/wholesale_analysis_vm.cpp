@@ -117,7 +117,7 @@ QList<FinanceMetric> WholesaleAnalysisVM::chartSelection() const
 
 QString WholesaleAnalysisVM::serverMetric() const
 {
-    return m_viewMode == SalesViewMode::qty ? QStringLiteral("quantity") : serverName(m_topMetric);
+    return topMeasure(m_viewMode, m_topMetric);
 }
 
 QString WholesaleAnalysisVM::cacheKey(const QString &from, const QString &to) const
@@ -448,18 +448,16 @@ QCoro::Task<void> WholesaleAnalysisVM::sortChanged(QString key, QString dir)
 
 // ---- view and metrics
 
-void WholesaleAnalysisVM::showQuantities()
+QCoro::Task<void> WholesaleAnalysisVM::setViewMode(SalesViewMode mode)
 {
-    m_viewMode = SalesViewMode::qty;
+    // Pieces shown as euros (or euros as pieces) would read wrong: the list
+    // goes blank and comes again for the measure the view shows.
+    const bool topChanged = switchView(m_viewMode, m_topMetric, m_chartMetrics, mode);
+    if (topChanged)
+        m_top.clear();
     safeNotify();
-}
-
-void WholesaleAnalysisVM::showFinances()
-{
-    m_viewMode = SalesViewMode::finance;
-    m_chartMetrics = {FinanceMetric::revenue, FinanceMetric::profit};
-    m_topMetric = FinanceMetric::revenue;
-    safeNotify();
+    if (topChanged)
+        co_await refreshTopOnly();
 }
 
 QCoro::Task<void> WholesaleAnalysisVM::setTopMetric(FinanceMetric m)

@@ -118,9 +118,8 @@ public:
     QCoro::Task<void> goPage(int page);
     QCoro::Task<void> sortChanged(QString key, QString dir);
 
-    // ---- view and metrics (nothing is reloaded)
-    void showQuantities();
-    void showFinances();
+    // ---- view and metrics (only the top list is reloaded, when its measure changes)
+    QCoro::Task<void> setViewMode(SalesViewMode mode);
     QCoro::Task<void> setTopMetric(FinanceMetric m);
     void toggleChartMetric(FinanceMetric m);
 

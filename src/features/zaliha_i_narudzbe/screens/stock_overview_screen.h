@@ -35,6 +35,8 @@ public:
 
     StockOverviewVM &vm() const { return *m_vm; }
     StockTableCard *table() const { return m_table; }
+    TesmorPrimaryButton *refreshButton() const { return m_refreshButton; }
+    TesmorPrimaryButton *forceButton() const { return m_forceButton; }
     StockFiltersPanel *filters() const { return m_filters; }
     RollupBanner *banner() const { return m_banner; }
     SelectionStickyBar *selectionBar() const { return m_selection; }

@@ -15,7 +15,9 @@ StockKpiStrip::StockKpiStrip(QWidget *parent) : QWidget(parent)
     m_wrap = new TesmorKpiWrap;
     TesmorKpiWrapOptions o;
     o.minTileWidth = 230;
-    o.maxTileWidth = 320;
+    // No narrower cap than the row: two tiles of at most 320 left a band
+    // beside them in a 1100 px window.
+    o.maxTileWidth = 2000;
     o.spacing = 12;
     o.tilePadding = QMargins(14, 14, 14, 14);
     m_wrap->setOptions(o);

@@ -16,7 +16,7 @@ StockNeedCards::StockNeedCards(QWidget *parent) : QWidget(parent)
     m_wrap = new TesmorKpiWrap;
     TesmorKpiWrapOptions o;
     o.minTileWidth = 260;
-    o.maxTileWidth = 360;
+    o.maxTileWidth = 2000; // the row's share, as the figures above it
     o.spacing = 12;
     o.tilePadding = QMargins(14, 14, 14, 14);
     m_wrap->setOptions(o);

@@ -42,7 +42,7 @@ const QList<Column> &columns()
 {
     static const QList<Column> cols{
         {QStringLiteral("Prioritet"), 110, QStringLiteral("priority"), false},
-        {QStringLiteral("Razred"), 55, QStringLiteral("class_abc"), false},
+        {QStringLiteral("Razred"), 70, QStringLiteral("class_abc"), false}, // each heading whole ("Razr…" was cut)
         {QStringLiteral("Hitno"), 90, QStringLiteral("urgent_flag"), false},
         {QStringLiteral("Za naručiti"), 96, QStringLiteral("reorder_flag"), false},
         {QStringLiteral("SKU"), 110, QStringLiteral("sku"), false},
@@ -56,8 +56,8 @@ const QList<Column> &columns()
         {QStringLiteral("Predloženo"), 110, QStringLiteral("suggested_qty"), true},
         {QStringLiteral("Vrijednost"), 120, QString(), true},
         {QStringLiteral("Pokriće"), 90, QStringLiteral("days_of_cover"), true},
-        {QStringLiteral("Zadnja primka"), 120, QStringLiteral("last_primka_date"), false},
-        {QStringLiteral("Zadnja nabavna"), 120, QStringLiteral("last_nabavna"), true},
+        {QStringLiteral("Zadnja primka"), 126, QStringLiteral("last_primka_date"), false},
+        {QStringLiteral("Zadnja nabavna"), 138, QStringLiteral("last_nabavna"), true},
         {QStringLiteral("Razlog"), 150, QString(), false},
         {QStringLiteral("Akcije"), 110, QString(), false},
     };
@@ -150,6 +150,12 @@ const QFont &cellFont(int kind)
     return fonts[kind];
 }
 enum FontKind { kRegular, kSemi, kBold, kPill, kChip, kHeader };
+
+} // namespace
+
+QFont stock_table::headerFont() { return cellFont(kHeader); }
+
+namespace {
 
 const QFontMetricsF &metrics(int kind)
 {

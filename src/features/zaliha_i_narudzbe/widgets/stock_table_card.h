@@ -8,6 +8,7 @@
 
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QFont>
 #include <QHeaderView>
 #include <QStaticText>
 #include <QTableView>
@@ -32,6 +33,8 @@ const QList<Column> &columns();
 // The column position of a server sort key; none for an unknown key.
 std::optional<int> sortPosition(const QString &sortKey);
 int totalWidth();
+// The headings' font; a heading and the 8 px on each side fit its column.
+QFont headerFont();
 
 // The trend of the 30-day sales against a base: none when the change is 0.
 struct Trend

@@ -399,9 +399,10 @@ private slots:
         QVERIFY(!visitors->tooltip());
     }
 
-    // The charts alone: a long press shows the day only while held, a day
-    // beyond a shorter new series shows no card, and the visitors' legend
-    // fades out with its series and back in with the next.
+    // The charts alone: the day names' title beside them, a long press shows
+    // the day only while held, a day beyond a shorter new series shows no
+    // card, and the visitors' legend fades out with its series and back in
+    // with the next.
     void chartsOnTheirOwn()
     {
         WeekSalesChart sales([](double v) { return QString::number(v); });
@@ -412,6 +413,35 @@ private slots:
         for (int i = 0; i < 7; ++i)
             week << WeekSalesPoint{QDate(2025, 3, 3).addDays(i).toString(Qt::ISODate), 100.0 + i, 0, 100.0 + i};
         sales.setPoints(week);
+        {
+            // The title of the day names stands left of them on their line:
+            // under the middle day ("Čet" of seven) it read as part of its name.
+            QTRY_VERIFY(viewSettled(&sales));
+            const QImage shot = sales.grab().toImage();
+            const QRectF plot = dashboard_chart::salesPlotRect(sales.size());
+            const QColor ground = shot.pixelColor(shot.width() - 3, shot.height() - 2);
+            const auto inked = [&](int left, int right, int y) {
+                for (int x = left; x <= right; ++x)
+                    if (std::abs(shot.pixelColor(x, y).lightness() - ground.lightness()) > 40)
+                        return true;
+                return false;
+            };
+            // Under the plot, in the middle day's column: one run of ink, its name.
+            const int middle = int(dashboard_chart::salesSlots(plot, 7).centre(3));
+            int runs = 0;
+            bool before = false;
+            for (int y = int(plot.bottom()) + 2; y < shot.height(); ++y) {
+                const bool now = inked(middle - 18, middle + 18, y);
+                runs += now && !before;
+                before = now;
+            }
+            QCOMPARE(runs, 1);
+            // The title is drawn left of the plot, level with the day names.
+            bool titled = false;
+            for (int y = int(plot.bottom()) + 8; y < int(plot.bottom()) + 22 && !titled; ++y)
+                titled = inked(int(plot.left()) - 40, int(plot.left()) - 9, y);
+            QVERIFY(titled);
+        }
         const dashboard_chart::Slots slots7 = dashboard_chart::salesSlots(dashboard_chart::salesPlotRect(sales.size()), 7);
         const QPoint onLast(int(slots7.centre(6)), 150);
         QTest::mousePress(&sales, Qt::LeftButton, Qt::NoModifier, onLast);

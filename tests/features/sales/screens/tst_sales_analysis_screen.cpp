@@ -23,6 +23,8 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 class TstSalesAnalysisScreen : public QObject
@@ -176,6 +178,40 @@ private slots:
         card = screen->chartSection()->findChild<sales::ChartCard *>();
         QVERIFY(card);
         QCOMPARE(card->drawnMetrics().size(), 3);
+    }
+
+    // A top-list metric chip changes the list and leaves the page where the
+    // user has scrolled it (as on the wholesale twin).
+    void topMetricChipsKeepThePagesPlace()
+    {
+        SalesAnalysisScreen *screen = nullptr;
+        auto stack = open(1200, &screen);
+        stack->resize(stack->width(), 640);
+        await(screen->viewModel()->refreshAllWithCache(false));
+        await(screen->viewModel()->setViewMode(SalesViewMode::finance));
+        QTRY_VERIFY(allAnswered(*client));
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_COMPARE(screen->topCard()->chips().size(), 3);
+        QScrollArea *page = nullptr;
+        for (QWidget *p = screen->topCard()->parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<QScrollArea *>(p);
+        QVERIFY(page);
+        QScrollBar *bar = page->verticalScrollBar();
+        for (const FinanceMetric metric : {FinanceMetric::profit, FinanceMetric::cost}) {
+            TesmorMetricChip *chip = screen->topCard()->chips().at(metric == FinanceMetric::profit ? 1 : 2);
+            QTRY_VERIFY(viewSettled(stack.get()));
+            bar->setValue(chip->mapTo(page->widget(), QPoint()).y() - page->viewport()->height() / 2);
+            QCoreApplication::processEvents();
+            const int place = bar->value();
+            QVERIFY(place > 0);
+            userClickCentre(chip, chip->rect());
+            QTRY_COMPARE(screen->viewModel()->topMetric(), metric);
+            QTRY_VERIFY(allAnswered(*client));
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(bar->value(), place);
+        }
     }
 
     // While a load runs, exactly the listed controls are off; the file

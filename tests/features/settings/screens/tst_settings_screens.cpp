@@ -6,7 +6,9 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_slider.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_switch.h"
@@ -32,6 +34,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
 #include <QVBoxLayout>
 #include <atomic>
@@ -294,6 +298,119 @@ private slots:
                  QStringLiteral("manual_sales ok=1 fail=0, visitors ok=0 fail=0"));
     }
 
+    // Every move of the grace slider is the grace, not only a drag: a click
+    // on its track and an arrow key each change the stored figure, the
+    // "Trenutno" line follows, and "Spremi" sends what the slider shows.
+    void graceFollowsEveryMoveOfItsSlider()
+    {
+        Fixture f;
+        std::atomic<int> sentGrace{-1};
+        f.server.post("/public/daily_sales_schedule_update.php", [&sentGrace](const httplib::Request &req,
+                                                                               httplib::Response &res) {
+            sentGrace = Json::parse(req.body)["grace_minutes"].get<int>();
+            TestServer::json(res, Json{{"data", {{"schedule", schedule(31)}}}});
+        });
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new DailySalesScheduleScreen(f.sales);
+        stack->push(page);
+        QTRY_VERIFY(page->vm().edited().has_value());
+        auto shownNow = [page] {
+            for (DsText *t : page->findChildren<DsText *>())
+                if (t->isVisible() && t->text().startsWith(QStringLiteral("Trenutno: ")))
+                    return t->text();
+            return QString();
+        };
+        QCOMPARE(shownNow(), QStringLiteral("Trenutno: 3 min"));
+        NeuSlider *slider = page->graceSlider();
+        QTRY_VERIFY(slider->isVisible());
+        QCOMPARE(slider->value(), 3);
+        scrollTo(slider);
+        userClick(slider, QPointF(slider->width() - 4, slider->height() / 2.0)); // on the track, right of the handle
+        QCoreApplication::processEvents();
+        const int clicked = slider->value();
+        QVERIFY(clicked > 3);
+        QCOMPARE(page->vm().edited()->graceMinutes, qint64(clicked));
+        QCOMPARE(shownNow(), QStringLiteral("Trenutno: %1 min").arg(clicked));
+        QVERIFY(page->vm().dirty());
+
+        QCOMPARE(QApplication::focusWidget(), slider); // the click gave it the keys
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+        QCOMPARE(slider->value(), clicked - 1);
+        QCOMPARE(page->vm().edited()->graceMinutes, qint64(clicked - 1));
+        QCOMPARE(shownNow(), QStringLiteral("Trenutno: %1 min").arg(clicked - 1));
+        QCOMPARE(QApplication::focusWidget(), slider); // the page's rebuild leaves it in place
+
+        click(page->saveButton());
+        QTRY_COMPARE(sentGrace.load(), clicked - 1);
+    }
+
+    // The report of a day goes out once however often "Odaberi datum i
+    // pošalji" is pressed: the button is busy while the send runs, a press
+    // then starts nothing, and the success is said once.
+    void aReportIsSentOncePerFlow()
+    {
+        struct MailingSession : DailyReportSession
+        {
+            DailySalesApi *api = nullptr;
+            QString file;
+            QDate day;
+            void setSelectedDate(const QDate &d) override { day = d; }
+            QCoro::Task<void> refresh() override { co_return; }
+            QStringList recipients() const override { return {QStringLiteral("a@b.hr")}; }
+            QCoro::Task<void> sendEmailReport() override
+            {
+                co_await api->sendDailySalesEmailWithAttachment(file, QStringLiteral("dnevna_prodaja.xlsx"),
+                                                                day.toString(Qt::ISODate), recipients());
+            }
+            std::optional<QString> error() const override { return std::nullopt; }
+        };
+        Fixture f;
+        const Latch latch = f.server.latch();
+        std::atomic<int> mails{0};
+        f.server.post("/public/daily_sales_send_report_upload.php",
+                      [&mails, latch](const httplib::Request &, httplib::Response &res) {
+                          ++mails;
+                          latch.wait();
+                          TestServer::json(res, Json{{"ok", true}});
+                      });
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("report.xlsx"));
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write("PK") == 2);
+        }
+        DailyToolsUi ui;
+        ui.pickReportDate = []() -> QCoro::Task<std::optional<QDate>> { co_return QDate(2024, 3, 5); };
+        ui.confirmReport = [](QDate, QStringList) -> QCoro::Task<bool> { co_return true; };
+        QStringList notices;
+        ui.notify = [&notices](const QString &t, ToolNotice) { notices << t; };
+        auto sessions = [&f, file] {
+            auto session = std::make_unique<MailingSession>();
+            session->api = &f.daily;
+            session->file = file;
+            return std::unique_ptr<DailyReportSession>(std::move(session));
+        };
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *page = new DailySalesDataToolsScreen(f.daily, sessions, std::move(ui));
+        stack->push(page);
+        NeuPrimaryButton *send = page->reportButton();
+        QTRY_VERIFY(send->isVisible());
+        QCOMPARE(send->shownLabel(), QString::fromUtf8("Odaberi datum i pošalji"));
+        click(send);
+        QTRY_COMPARE(latch.held(), 1);
+        QCOMPARE(send->shownLabel(), QString::fromUtf8("Šaljem..."));
+        QVERIFY(!send->isActive());
+        click(send); // a second press while the first send runs
+        latch.open();
+        QTRY_COMPARE(send->shownLabel(), QString::fromUtf8("Odaberi datum i pošalji"));
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(mails.load(), 1);
+        QCOMPARE(notices, QStringList{QString::fromUtf8("Poslano uspješno!")});
+        QVERIFY(send->isActive());
+    }
+
     // A recipient goes by a press held on its chip (or Delete on it), after
     // the confirmation; a tap, or a press that moves away, removes nothing.
     void recipientRemovedByAHeldPress()
@@ -392,12 +509,16 @@ private slots:
         click(page->wipeButton());
         QTRY_VERIFY(f.window->findChild<QLineEdit *>(QStringLiteral("wipeConfirmField")));
         auto *field = f.window->findChild<QLineEdit *>(QStringLiteral("wipeConfirmField"));
-        auto *confirm = f.window->findChild<QWidget *>(QStringLiteral("wipeConfirmButton"));
+        auto *confirm = f.window->findChild<NeuPrimaryButton *>(QStringLiteral("wipeConfirmButton"));
         QTRY_VERIFY(field->isVisible());
+        // Drawn as it acts: inactive (faded, no hand cursor) until the word is typed.
+        QVERIFY(!confirm->isActive());
         field->setText(QString::fromUtf8("obriši"));
         QVERIFY(!confirm->isEnabled());
+        QVERIFY(!confirm->isActive());
         field->setText(QStringLiteral("  obrisi "));
         QVERIFY(confirm->isEnabled());
+        QVERIFY(confirm->isActive());
         click(confirm);
         QTRY_COMPARE(page->vm().clearResult().value_or(QString()),
                      QStringLiteral("records=3, visitors=0, email_log=0, schedule_runs=0, qmr_daily=0"));

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <atomic>
 
@@ -267,6 +268,53 @@ private slots:
         QCOMPARE(state->chartMetrics(),
                  (QList<FinanceMetric>{FinanceMetric::revenue, FinanceMetric::profit, FinanceMetric::cost}));
         QCOMPARE(screen.chartCard()->drawnMetrics().size(), 3);
+    }
+
+    // A top-list metric chip changes the list and leaves the page where the
+    // user has scrolled it; so does a view switch.
+    void topMetricChipsKeepThePagesPlace()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        auto vm = std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(cacheDir.filePath("c4")));
+        WholesaleAnalysisVM *state = vm.get();
+        WholesaleAnalysisScreen screen(api, std::move(vm));
+        screen.resize(1200, 640);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(state->docsPage().has_value() && !state->busy());
+        QScrollArea *page = nullptr;
+        for (QWidget *p = screen.topCard()->parentWidget(); p && !page; p = p->parentWidget())
+            page = qobject_cast<QScrollArea *>(p);
+        QVERIFY(page);
+        QScrollBar *bar = page->verticalScrollBar();
+        auto *finance = static_cast<TesmorMetricChip *>(screen.viewChips().at(1));
+        QTRY_VERIFY(viewSettled(&screen));
+        page->ensureWidgetVisible(finance, 0, 120);
+        QCoreApplication::processEvents();
+        const int atTheView = bar->value();
+        QVERIFY(atTheView > 0);
+        userClickCentre(finance, finance->rect());
+        QTRY_VERIFY(state->viewMode() == SalesViewMode::finance);
+        QTRY_VERIFY(allAnswered(*client));
+        QTRY_COMPARE(screen.topCard()->chips().size(), 3);
+        QCOMPARE(bar->value(), atTheView);
+        for (const FinanceMetric metric : {FinanceMetric::profit, FinanceMetric::cost}) {
+            TesmorMetricChip *chip = screen.topCard()->chips().at(metric == FinanceMetric::profit ? 1 : 2);
+            QTRY_VERIFY(viewSettled(&screen));
+            bar->setValue(chip->mapTo(page->widget(), QPoint()).y() - page->viewport()->height() / 2);
+            QCoreApplication::processEvents();
+            const int place = bar->value();
+            QVERIFY(place > 0);
+            userClickCentre(chip, chip->rect());
+            QTRY_COMPARE(state->topMetric(), metric);
+            QTRY_VERIFY(allAnswered(*client));
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCOMPARE(bar->value(), place);
+        }
     }
 
     void busyScreenRefusesItsControls()

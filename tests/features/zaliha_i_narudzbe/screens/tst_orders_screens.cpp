@@ -19,6 +19,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
 #include "support/test_env.h"
+#include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -143,6 +144,44 @@ private slots:
         await(screen.vm().nextPage());
         QTRY_COMPARE(screen.pagerPageNumber(), QStringLiteral("2"));
         QTRY_VERIFY(allAnswered(*client));
+    }
+
+    // The header's "Osvježi zalihe" and "Osvježi izračun" read on both
+    // themes: the caption's ink against the button's own fill is at least
+    // 4.5 : 1 (on the light page a white caption all but vanished).
+    void refreshButtonsReadOnBothThemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void refreshButtonsReadOnBothThemes()
+    {
+        QFETCH(bool, dark);
+        TesmorMaterialTheme::install(dark);
+        OverviewBackend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        StockOverviewScreen screen(api, *env.prefs, nullptr);
+        screen.resize(1300, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(allAnswered(*client));
+        QTRY_VERIFY(viewSettled(&screen));
+        for (TesmorPrimaryButton *button : {screen.refreshButton(), screen.forceButton()}) {
+            const QRect face = button->faceRect().toAlignedRect().translated(button->mapTo(&screen, QPoint()));
+            const QImage shot = screen.grab(face).toImage();
+            // The fill beside the icon, left of any glyph; the caption's ink
+            // is the pixel of the text area farthest from it.
+            const QColor fill = shot.pixelColor(5, shot.height() / 2);
+            double best = 1;
+            for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y)
+                for (int x = 40; x < shot.width() - 12; ++x)
+                    best = std::max(best, contrastRatio(shot.pixelColor(x, y), fill));
+            QVERIFY2(best >= 4.5, qPrintable(button->params().label + QStringLiteral(": ") + QString::number(best)));
+        }
+        TesmorMaterialTheme::install(false);
     }
 
     void quickOrderRowsPickedIntoTheDraft()

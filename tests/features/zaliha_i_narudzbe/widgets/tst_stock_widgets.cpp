@@ -16,6 +16,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -84,8 +85,15 @@ private slots:
 
 void TstStockWidgets::columnsAddUpAndHeaderAligns()
 {
-    QCOMPARE(stock_table::totalWidth(), 2336);
+    QCOMPARE(stock_table::totalWidth(), 2375);
     QCOMPARE(stock_table::columns().size(), 19);
+    // Every heading is read whole ("Razred" was cut to "Razr…").
+    const QFontMetricsF heading(stock_table::headerFont());
+    QStringList cut;
+    for (const stock_table::Column &c : stock_table::columns())
+        if (heading.horizontalAdvance(c.label) > c.width - 16)
+            cut << c.label + QLatin1Char(' ') + QString::number(std::ceil(heading.horizontalAdvance(c.label)) + 16);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     TableFixture f;
     f.card.setState(rows(30), false, QStringLiteral("priority"), true, {}, false);
     QApplication::processEvents();
@@ -367,6 +375,7 @@ void TstStockWidgets::kpiTiles()
 void TstStockWidgets::kpiTilesShareTheWidth_data()
 {
     QTest::addColumn<int>("width");
+    QTest::newRow("1100 px window") << 770;
     QTest::newRow("1500 px window") << 1190;
     QTest::newRow("1600 px window") << 1290;
 }
