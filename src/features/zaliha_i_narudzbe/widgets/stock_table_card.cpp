@@ -843,10 +843,30 @@ StockTableCard::StockTableCard(Callbacks callbacks, QWidget *parent) : QWidget(p
     ec->addWidget(m_clearFilters, 0, Qt::AlignHCenter);
     ec->addStretch(1);
 
+    // The table is as tall as its rows, so its own sideways bar lies at its
+    // foot, far down the page: the same bar above the first row lets a narrow
+    // window reach the columns past the name without scrolling down first.
+    m_topBar = new QScrollBar(Qt::Horizontal);
+    m_topBar->setObjectName(QStringLiteral("stockTableTopBar"));
+    QScrollBar *own = m_view->horizontalScrollBar();
+    auto follow = [this, own] {
+        m_topBar->setRange(own->minimum(), own->maximum());
+        m_topBar->setPageStep(own->pageStep());
+        m_topBar->setSingleStep(own->singleStep());
+        m_topBar->setValue(own->value());
+        m_topBar->setVisible(own->maximum() > own->minimum() && m_stack->currentWidget() == m_view);
+    };
+    col->addWidget(m_topBar);
+
     m_stack = new QStackedWidget;
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_empty);
     col->addWidget(m_stack, 1);
+    connect(own, &QScrollBar::rangeChanged, m_topBar, follow);
+    connect(own, &QScrollBar::valueChanged, m_topBar, &QScrollBar::setValue);
+    connect(m_topBar, &QScrollBar::valueChanged, own, &QScrollBar::setValue);
+    connect(m_stack, &QStackedWidget::currentChanged, m_topBar, follow);
+    follow();
 
     auto *footer = new QHBoxLayout;
     m_footer = new DsText(QString(), 13, 600, onSurface(190, 170));

@@ -17,6 +17,7 @@
 #include <optional>
 
 class DsText;
+class QScrollBar;
 class QStackedWidget;
 class TesmorPrimaryButton;
 
@@ -135,6 +136,8 @@ public:
     void scrollToTop(bool animated = false);
 
     StockTableView *view() const { return m_view; }
+    // The sideways bar above the table, shown while columns lie out of view.
+    QScrollBar *topScrollBar() const { return m_topBar; }
     StockTableModel *model() const { return m_model; }
     QWidget *emptyState() const;
     QWidget *topButton() const;
@@ -150,6 +153,7 @@ private:
     StockTableModel *m_model;
     StockTableView *m_view;
     QStackedWidget *m_stack;
+    QScrollBar *m_topBar;
     QWidget *m_empty;
     DsText *m_emptyTitle;
     DsText *m_emptyText;

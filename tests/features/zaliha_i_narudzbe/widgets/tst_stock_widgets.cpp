@@ -63,6 +63,7 @@ class TstStockWidgets : public QObject
 private slots:
     void columnsAddUpAndHeaderAligns();
     void sortArrowAndHeaderTaps();
+    void columnsPastTheEdgeAreReachedFromTheTop();
     void loadingDisablesAllButTop();
     void refreshedFiguresReachCellsAndButtons();
     void emptyState_data();
@@ -106,6 +107,34 @@ void TstStockWidgets::columnsAddUpAndHeaderAligns()
         for (int c = 0; c < 19; ++c)
             QCOMPARE(v->horizontalHeader()->sectionViewportPosition(c), v->columnViewportPosition(c));
     }
+}
+
+// In a narrow window the last columns (Zaliha, Predloženo, the buttons) lie
+// past the right edge and the table's own bar lies under its last row: the
+// bar above the first row moves the table sideways, and follows it.
+void TstStockWidgets::columnsPastTheEdgeAreReachedFromTheTop()
+{
+    TableFixture f;
+    f.card.setState(rows(40), false, QStringLiteral("priority"), true, {}, false);
+    QApplication::processEvents();
+    StockTableView *v = f.card.view();
+    QScrollBar *top = f.card.topScrollBar();
+    QTRY_VERIFY(top->isVisible());
+    QVERIFY(top->mapTo(&f.card, QPoint(0, 0)).y() < v->mapTo(&f.card, QPoint(0, 0)).y());
+    QCOMPARE(top->maximum(), v->horizontalScrollBar()->maximum());
+    const int last = v->model()->columnCount() - 1;
+    QVERIFY(v->columnViewportPosition(last) >= v->viewport()->width());
+    // Clicks on the bar's track near its right end page the table over.
+    for (int i = 0; i < 10 && v->horizontalScrollBar()->value() < v->horizontalScrollBar()->maximum(); ++i)
+        userClick(top, QPointF(top->width() - 30, top->height() / 2.0));
+    QTRY_COMPARE(v->horizontalScrollBar()->value(), v->horizontalScrollBar()->maximum());
+    QVERIFY(v->columnViewportPosition(last) + v->columnWidth(last) <= v->viewport()->width());
+    // The table's own bar moves the top one too.
+    v->horizontalScrollBar()->setValue(0);
+    QCOMPARE(top->value(), 0);
+    // No rows, no bar.
+    f.card.setState({}, false, QStringLiteral("priority"), true, {}, false);
+    QTRY_VERIFY(!top->isVisible());
 }
 
 void TstStockWidgets::sortArrowAndHeaderTaps()
