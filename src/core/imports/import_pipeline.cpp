@@ -78,7 +78,7 @@ bool isXls(const QString &name) { return name.toLower().endsWith(QStringLiteral(
 
 // A legacy workbook saved under another name (".csv", none): known by its
 // first bytes, so it is converted like one named ".xls".
-bool legacyUnderOtherName(const QString &path) { return !isXls(path) && isLegacyWorkbookFile(path); }
+bool legacyUnderOtherName(const QString &path) { return !isXls(path) && tesmor::imports::isLegacyWorkbookFile(path); }
 
 void logConverter(const QString &line) { qDebug().noquote() << "[XLS->XLSX]" << line; }
 
