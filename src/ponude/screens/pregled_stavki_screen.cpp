@@ -1,5 +1,6 @@
 #include "ponude/screens/pregled_stavki_screen.h"
 
+#include "app/widgets/ds_color.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -45,7 +46,6 @@ using namespace ponude;
 
 namespace {
 
-QColor errorColor(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }
 
 QString stavkeMoney(double v) { return priceFormat(v) + QStringLiteral(" €"); }
 
@@ -315,7 +315,7 @@ void PregledStavkiScreen::refresh()
     pill(QStringLiteral("Bez PDV-a"), m_totalTexts[0], std::nullopt, QStringLiteral("receipt"));
     pill(QStringLiteral("S PDV-om"), m_totalTexts[1], TesmorTokens::accent(this), QStringLiteral("euro"));
     // RUC in teal from 0 up, in the error colour below.
-    pill(QStringLiteral("RUC"), m_totalTexts[2], t.ruc >= 0 ? QColor(0xFF14B8A6) : errorColor(this),
+    pill(QStringLiteral("RUC"), m_totalTexts[2], t.ruc >= 0 ? QColor(0xFF14B8A6) : ::errorColor()(this),
          QStringLiteral("trending_up"));
     m_totalsSlot->layout()->addWidget(pills);
 

@@ -39,7 +39,6 @@ const QList<ColumnSpec> &columns()
     return c;
 }
 
-QColor errorColor(const QWidget *w) { return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error; }
 
 const TextController &controllerOf(const PonudaStavka &s, PregledStavkiRow::Column c)
 {
@@ -70,7 +69,7 @@ bool cellNegative(const PonudaStavka &s, PregledStavkiRow::Column c, const QStri
 
 void styleCell(QLineEdit *e, bool unlocked, bool negative)
 {
-    const QColor err = errorColor(e);
+    const QColor err = ::errorColor()(e);
     const QColor accent = TesmorTokens::accent(e);
     const QColor text = negative ? err : TesmorTokens::text(e);
     QString css;
@@ -227,7 +226,7 @@ void PregledStavkiRow::paintEvent(QPaintEvent *)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QColor c = errorColor(this);
+    QColor c = ::errorColor()(this);
     c.setAlpha(TesmorTokens::isDark(this) ? 46 : 34);
     p.setPen(Qt::NoPen);
     p.setBrush(c);

@@ -45,7 +45,7 @@ QByteArray documentWith(Document which, const QString &longText)
         return doc->render();
     }
     if (which == Document::OfferNote) {
-        PonudaPdfInput in;
+        ponude::PonudaPdfInput in;
         in.offer.brojPonude = QStringLiteral("12/2026");
         in.offer.kupac = QStringLiteral("Građevinar Kovač d.o.o.");
         in.offer.datum = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
@@ -57,7 +57,7 @@ QByteArray documentWith(Document which, const QString &longText)
         v.kolicina = 3;
         in.offer.stavke = {PonudaStavka(QStringLiteral("Kabel PP-Y 3×1,5"), QStringLiteral("K1"), v)};
         in.profile.name = QStringLiteral("Tesmor elektro d.o.o.");
-        auto doc = buildPonudaDocument(in);
+        auto doc = ponude::buildPonudaDocument(in);
         doc->layout();
         return doc->render();
     }
