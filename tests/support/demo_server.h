@@ -21,6 +21,29 @@ public:
     // opens the same database (on a new port), as after a crash.
     bool start(const QStringList &extraArgs = {})
     {
+        // The free port found here may be taken by another test's connection
+        // before the server binds it (tests run side by side): the server then
+        // says it cannot listen and ends, and another port is tried.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (startOnce(extraArgs))
+                return true;
+            if (m_process.state() != QProcess::NotRunning || m_process.exitCode() != 1)
+                return false;
+        }
+        return false;
+    }
+    // Ends the server at once (SIGKILL): nothing is flushed or shut down.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+private:
+    bool startOnce(const QStringList &extraArgs)
+    {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost))
             return false;
@@ -41,16 +64,14 @@ public:
                             extraArgs);
         // Generous: a new demo database is seeded first, which an instrumented
         // (sanitizer) build under load takes well over 20 s to do.
-        return m_process.waitForStarted() && m_process.waitForReadyRead(180000); // "listening on ..."
+        if (!m_process.waitForStarted() || !m_process.waitForReadyRead(180000)) { // "listening on ..."
+            m_process.waitForFinished(5000);
+            return false;
+        }
+        return true;
     }
-    // Ends the server at once (SIGKILL): nothing is flushed or shut down.
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+
+public:
 
     int port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
