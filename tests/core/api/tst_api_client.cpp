@@ -493,7 +493,7 @@ private slots:
     void uploadLimitRunsFromTheLastProgress()
     {
         TestServer srv;
-        constexpr qint64 kFileBytes = 16 * 1024 * 1024;
+        constexpr qint64 kFileBytes = 12 * 1024 * 1024;
         std::atomic<qint64> received{0};
         srv.http().Post("/public/steady.php", [&](const httplib::Request &, httplib::Response &res,
                                                     const httplib::ContentReader &reader) {
@@ -503,7 +503,7 @@ private slots:
                 sinceRest += qint64(length);
                 if (sinceRest >= 1024 * 1024) { // a slow line: the body must really take time
                     sinceRest = 0;
-                    srv.sleepFor(100ms);
+                    srv.sleepFor(200ms);
                 }
                 return true;
             });
@@ -515,12 +515,18 @@ private slots:
         QVERIFY(file.open());
         file.write(QByteArray(kFileBytes, 'x'));
         file.flush();
-        // Well under the whole upload (about 1.6 s), well over one pause.
-        client->setTimeout(600ms);
+        // Well under the whole upload (about 2.4 s), well over one pause (a
+        // loaded machine adds its own).
+        client->setTimeout(1200ms);
         QList<QPair<qint64, qint64>> heard;
         ApiClient::UploadProgress progress = [&heard](qint64 sent, qint64 total) { heard << qMakePair(sent, total); };
-        const Json got = await(client->postMultipart(QStringLiteral("/steady.php"), {},
-                                                     {{QStringLiteral("file"), file.fileName()}}, {}, progress));
+        Json got;
+        try {
+            got = await(client->postMultipart(QStringLiteral("/steady.php"), {},
+                                              {{QStringLiteral("file"), file.fileName()}}, {}, progress));
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
         QCOMPARE(got["ok"], Json(true));
         QVERIFY(received.load() >= kFileBytes);
         QVERIFY2(heard.size() > 2, qPrintable(QString::number(heard.size())));
