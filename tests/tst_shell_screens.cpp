@@ -290,12 +290,16 @@ void TstShellScreens::selectionIsRemembered()
     Shell shell(QStringLiteral("admin"));
     MainScreen *m = shell.main();
     QTRY_COMPARE(m->ordersBadge(), 7);
+    // The moment is the selection's, however long the machine took: between
+    // these two readings of the clock (milliseconds are kept).
+    const QDateTime before = QDateTime::currentDateTime();
     await(m->_selectScreen(QStringLiteral("admin_orders"), false));
     QCOMPARE(screenName(m), QStringLiteral("StockOrdersAdminScreen"));
     QCOMPARE(m->ordersBadge(), 0);
     QCOMPARE(*shell.env.prefs->getString(QStringLiteral("last_screen")), QStringLiteral("admin_orders"));
     const QString seen = *shell.env.prefs->getString(QStringLiteral("admin_orders_last_seen"));
-    QVERIFY(QDateTime::fromString(seen, Qt::ISODateWithMs).secsTo(QDateTime::currentDateTime()) < 5);
+    const QDateTime seenAt = QDateTime::fromString(seen, Qt::ISODateWithMs);
+    QVERIFY2(seenAt >= before && seenAt <= QDateTime::currentDateTime(), qPrintable(seen));
 
     // Choosing a rail entry by pointer selects and remembers it.
     NavItemButton *stock = nullptr;

@@ -87,8 +87,20 @@ QString writtenFile(const QString &folder, const QString &name, const QByteArray
     return path;
 }
 
-QByteArray knownSupplierOfferPdf() { return pdfOfPages({knownSupplierOfferLines()}); }
-QByteArray unknownSupplierOfferPdf() { return pdfOfPages({unknownSupplierOfferLines()}); }
+// Made once per test process: a PDF carries the second it was written
+// (CreationDate), so the same document made twice differs in its bytes, and a
+// test that compares an upload with a second making would fail on a slow
+// second.
+QByteArray knownSupplierOfferPdf()
+{
+    static const QByteArray bytes = pdfOfPages({knownSupplierOfferLines()});
+    return bytes;
+}
+QByteArray unknownSupplierOfferPdf()
+{
+    static const QByteArray bytes = pdfOfPages({unknownSupplierOfferLines()});
+    return bytes;
+}
 
 QByteArray longOfferPdf(int pages)
 {

@@ -621,6 +621,19 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
         answer.body = std::move(errorBody);
     else
         answer.body = reply->readAll();
+    // The toolkit may finish a reply whose connection closed before its
+    // declared length without an error (when the close is read together
+    // with the last data): a cut answer must never pass for a whole one.
+    // (A chunked body is delimited by its chunks, whatever a length beside it says.)
+    if (is2xx(status) && err == QNetworkReply::NoError && !reply->hasRawHeader("Content-Encoding") &&
+        !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
+        bool known = false;
+        const qint64 declared = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
+        const qint64 received = download ? written : qint64(answer.body.size());
+        if (known && received < declared)
+            throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"),
+                               brokenOffText(QNetworkReply::RemoteHostClosedError));
+    }
     if (!is2xx(status))
         _throwHttpError(_decodeBody(answer.body, answer.contentType), t.verb, *status, uri);
     if (download)

@@ -2,6 +2,7 @@
 // transport guarantees: credentials only to the configured origin, sockets
 // that do not wait for acknowledgements, one connection kept alive.
 #include "core/api/api_client.h"
+#include "core/api/api_exception.h"
 #include "core/api/api_stream.h"
 #include "core/api/api_transport.h"
 #include "core/api/cookie_client.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
 #include <atomic>
@@ -252,6 +254,64 @@ private slots:
         if (!body.isEmpty())
             QCOMPARE(*e.body(), body); // the query (a token) never shows
         QVERIFY(target.isEmpty());
+    }
+
+    // An answer cut short of its declared length is a failure whatever the
+    // timing. Here the head, a piece of the body and the close reach the
+    // client together. (The toolkit, reading on its own thread, may also
+    // finish such a reply as complete when it meets the closed connection
+    // between two reads; the client then compares what came with the declared
+    // length, which a chunked answer does not bind.)
+    void aCutAnswerFailsWhenTheCloseArrivesWithTheData_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("message"); // empty: a whole answer
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+        const QByteArray json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        QTest::newRow("download, part of the body")
+            << true << head + "Content-Length: 1000\r\n\r\n12345678" << "GET download client error";
+        QTest::newRow("download, no body") << true << head + "Content-Length: 1000\r\n\r\n"
+                                           << "GET download client error";
+        QTest::newRow("JSON, no body") << false << json + "Content-Length: 40\r\n\r\n" << "GET client error";
+        QTest::newRow("JSON, part of an object")
+            << false << json + "Content-Length: 40\r\n\r\n{\"ok\":true}" << "GET client error";
+        QTest::newRow("chunked beside a length: the chunks decide")
+            << true << head + "Content-Length: 1000\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n0\r\n\r\n"
+            << "";
+    }
+    void aCutAnswerFailsWhenTheCloseArrivesWithTheData()
+    {
+        QFETCH(bool, download);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, message);
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw, sent] {
+            while (QTcpSocket *socket = raw.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, sent] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write(sent);
+                    socket->disconnectFromHost(); // flushes what was written, then closes
+                });
+            }
+        });
+        TestEnv env;
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort());
+        auto api = env.client(base, QStringLiteral("tok"));
+        QByteArray target;
+        QBuffer buffer(&target);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        if (message.isEmpty()) {
+            QCOMPARE(await(api->download(QUrl(base + QStringLiteral("/f")), &buffer)), qint64(8));
+            QCOMPARE(target, QByteArray("12345678"));
+            return;
+        }
+        const ApiException e = download ? apiFailureOf(api->download(QUrl(base + QStringLiteral("/f")), &buffer))
+                                        : apiFailureOf(api->getJson(QStringLiteral("/x")));
+        QCOMPARE(e.message(), message);
+        QVERIFY(exceptionText(e).contains(QStringLiteral("prekinuta")));
     }
 
     // A file that cannot take the bytes ends the download with its own error.

@@ -1,6 +1,7 @@
 #include "app/widgets/page_stack.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "core/offers/ponuda_api.h"

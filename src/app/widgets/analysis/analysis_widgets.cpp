@@ -53,8 +53,9 @@ NeuSurface *section(QWidget *child, const QMargins &padding, QWidget *parent)
     return s;
 }
 
-TesmorMetricChip *chip(const QString &icon, const QString &label, std::function<void()> onTap, bool selected,
-                       QWidget *parent)
+namespace {
+TesmorMetricChipParams chipParams(const QString &icon, const QString &label, std::function<void()> onTap,
+                                  bool selected, const QWidget *parent)
 {
     TesmorMetricChipParams p;
     p.icon = icon;
@@ -64,7 +65,24 @@ TesmorMetricChip *chip(const QString &icon, const QString &label, std::function<
     p.radius = 10;
     p.style = TesmorMetricChipStyle::subtle;
     p.color = TesmorTokens::shift1(parent);
-    return new TesmorMetricChip(p, parent);
+    return p;
+}
+} // namespace
+
+TesmorMetricChip *chip(const QString &icon, const QString &label, std::function<void()> onTap, bool selected,
+                       QWidget *parent)
+{
+    return new TesmorMetricChip(chipParams(icon, label, std::move(onTap), selected, parent), parent);
+}
+
+void updateChips(const QList<TesmorMetricChip *> &chips, const QList<ChipLook> &looks)
+{
+    Q_ASSERT(chips.size() == looks.size());
+    for (qsizetype i = 0; i < chips.size() && i < looks.size(); ++i) {
+        const ChipLook &l = looks.at(i);
+        TesmorMetricChip *c = chips.at(i);
+        c->setParams(chipParams(l.icon, l.label, l.onTap, l.selected, c->parentWidget()));
+    }
 }
 
 TapRow::TapRow(QWidget *child, std::function<void()> onOpen, std::optional<QColor> band, double corner,

@@ -34,6 +34,20 @@ NeuSurface *section(QWidget *child, const QMargins &padding = QMargins(14, 14, 1
 TesmorMetricChip *chip(const QString &icon, const QString &label, std::function<void()> onTap, bool selected,
                        QWidget *parent = nullptr);
 
+// Gives `chips` (made by `chip` in this order) their present look and action.
+// A screen that renders on every change of its state updates its chips in
+// place instead of making them again: a press that began on a chip ends on the
+// same chip even when an answer re-renders the screen between the press and
+// the release, which on a busy machine happens.
+struct ChipLook
+{
+    QString icon;
+    QString label;
+    std::function<void()> onTap;
+    bool selected = false;
+};
+void updateChips(const QList<TesmorMetricChip *> &chips, const QList<ChipLook> &looks);
+
 // A row of a list: raised while hovered when it opens something, flat
 // otherwise, on a faint band of `band` when given.
 class TapRow : public NeuTapSurface

@@ -59,7 +59,15 @@ TopCard::TopCard(Params p, QWidget *parent) : QWidget(parent), m_p(std::move(p))
 
 void TopCard::setParams(Params p)
 {
+    // The screens render on every change of their state. A card that shows
+    // the same keeps its rows and chips (which call through m_p), so a press
+    // that began before such a render ends on the chip it began on.
+    const bool same = p.items == m_p.items && p.viewMode == m_p.viewMode && p.topMetric == m_p.topMetric &&
+                      p.allowedMetrics == m_p.allowedMetrics && bool(p.onOpen) == bool(m_p.onOpen) &&
+                      bool(p.onMetricChanged) == bool(m_p.onMetricChanged);
     m_p = std::move(p);
+    if (same)
+        return;
     rebuild();
     // The chip that had the focus went with the rebuild and the card held it
     // meanwhile: the keys go on from the chosen metric's new chip.
@@ -135,8 +143,12 @@ QWidget *TopCard::header()
                 // tap on it changes nothing.
                 cp.onTap = [] {};
             } else if (m_p.onMetricChanged) {
-                auto changed = m_p.onMetricChanged;
-                cp.onTap = [changed, m] { changed(m); };
+                cp.onTap = [this, m] {
+                    // A copy: the call re-renders the card, which replaces m_p.
+                    const auto changed = m_p.onMetricChanged;
+                    if (changed)
+                        changed(m);
+                };
             }
             auto *chip = new TesmorMetricChip(cp);
             m_chips << chip;
@@ -225,9 +237,12 @@ void TopCard::rebuild()
         h->addWidget(capsule);
         std::function<void()> open;
         if (m_p.onOpen) {
-            auto onOpen = m_p.onOpen;
             const QString sku = item.sku;
-            open = [onOpen, sku] { onOpen(sku); };
+            open = [this, sku] {
+                const auto onOpen = m_p.onOpen;
+                if (onOpen)
+                    onOpen(sku);
+            };
         }
         std::optional<QColor> band;
         if ((i + 1) % 2 == 0) {

@@ -2,7 +2,6 @@
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
-#include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
@@ -291,8 +290,7 @@ void SalesAnalysisScreen::rebuildChips()
     QPointer<SalesAnalysisScreen> self(this);
     SalesAnalysisVM *vm = m_vm;
     const bool busy = vm->busy();
-    m_chipWrap->clear();
-    m_rangeChips.clear();
+    QList<analysis_ui::ChipLook> ranges;
     for (const PresetChip &c : kChips) {
         std::function<void()> tap;
         if (!busy) {
@@ -318,29 +316,40 @@ void SalesAnalysisScreen::rebuildChips()
                 };
             }
         }
-        auto *chip = analysis_ui::chip(QString::fromUtf8(c.icon), QString::fromUtf8(c.label), tap,
-                                       vm->rangeFilter() == c.filter, m_chipWrap);
-        m_rangeChips << chip;
-        m_chipWrap->addWidget(chip);
+        ranges << analysis_ui::ChipLook{.icon = QString::fromUtf8(c.icon), .label = QString::fromUtf8(c.label),
+                                        .onTap = std::move(tap), .selected = vm->rangeFilter() == c.filter};
     }
-
-    clearLayout(m_viewRow->layout());
-    m_viewChips.clear();
-    auto *vl = static_cast<QHBoxLayout *>(m_viewRow->layout());
     const std::pair<SalesViewMode, std::pair<const char *, const char *>> views[] = {
         {SalesViewMode::qty, {"Količine", "shopping_bag"}}, {SalesViewMode::finance, {"Financije", "euro"}}};
+    QList<analysis_ui::ChipLook> viewLooks;
     for (const auto &[mode, look] : views) {
         std::function<void()> tap;
         if (!busy) {
             const SalesViewMode m = mode;
             tap = [vm, m] { tesmor::fireAndForget(vm->setViewMode(m), "sales view mode"); };
         }
-        auto *chip = analysis_ui::chip(QString::fromUtf8(look.second), QString::fromUtf8(look.first), tap,
-                                       vm->viewMode() == mode, m_viewRow);
-        m_viewChips << chip;
-        vl->addWidget(chip);
+        viewLooks << analysis_ui::ChipLook{.icon = QString::fromUtf8(look.second),
+                                           .label = QString::fromUtf8(look.first), .onTap = std::move(tap),
+                                           .selected = vm->viewMode() == mode};
     }
-    vl->addStretch(1);
+    // Made once; every later render gives the same chips their new state.
+    if (m_rangeChips.isEmpty()) {
+        for (const analysis_ui::ChipLook &l : ranges) {
+            auto *chip = analysis_ui::chip(l.icon, l.label, l.onTap, l.selected, m_chipWrap);
+            m_rangeChips << chip;
+            m_chipWrap->addWidget(chip);
+        }
+        auto *vl = static_cast<QHBoxLayout *>(m_viewRow->layout());
+        for (const analysis_ui::ChipLook &l : viewLooks) {
+            auto *chip = analysis_ui::chip(l.icon, l.label, l.onTap, l.selected, m_viewRow);
+            m_viewChips << chip;
+            vl->addWidget(chip);
+        }
+        vl->addStretch(1);
+        return;
+    }
+    analysis_ui::updateChips(m_rangeChips, ranges);
+    analysis_ui::updateChips(m_viewChips, viewLooks);
 }
 
 void SalesAnalysisScreen::rebuildChartAndTop()

@@ -301,21 +301,18 @@ void WholesaleAnalysisScreen::renderChips()
     WholesaleAnalysisVM &vm = *m_vm;
     const bool idle = !vm.busy();
     QPointer<WholesaleAnalysisScreen> self(this);
-    const QColor colour = TesmorTokens::shift1(this);
-    auto chip = [&](const QString &label, const QString &icon, bool selected, std::function<void()> action) {
-        auto *c = new TesmorMetricChip({.label = label, .icon = icon, .selected = selected,
-                                        .onTap = idle ? std::move(action) : std::function<void()>(),
-                                        .color = colour, .radius = 10});
-        return c;
+    auto look = [&](const QString &label, const QString &icon, bool selected, std::function<void()> action) {
+        return analysis_ui::ChipLook{.icon = icon, .label = label, .onTap = idle ? std::move(action) : nullptr,
+                                     .selected = selected};
     };
-    m_periodChips->clear();
-    m_periodChips->addWidget(chip(QStringLiteral("Prikaži sve"), QStringLiteral("all_inclusive"),
-                                  vm.rangeFilter() == ActiveRangeFilter::all, [self] {
-                                      if (!self)
-                                          return;
-                                      self->m_search->setText(QString());
-                                      tesmor::fireAndForget(self->m_vm->showAll(), "wholesale show all");
-                                  }));
+    QList<analysis_ui::ChipLook> periods;
+    periods << look(QStringLiteral("Prikaži sve"), QStringLiteral("all_inclusive"),
+                    vm.rangeFilter() == ActiveRangeFilter::all, [self] {
+                        if (!self)
+                            return;
+                        self->m_search->setText(QString());
+                        tesmor::fireAndForget(self->m_vm->showAll(), "wholesale show all");
+                    });
     const struct
     {
         const char *label;
@@ -329,30 +326,46 @@ void WholesaleAnalysisScreen::renderChips()
                  {"Ova godina", "trending_up", QuickRange::thisYear, ActiveRangeFilter::thisYear},
                  {"Prošla godina", "query_stats", QuickRange::lastYear, ActiveRangeFilter::lastYear}};
     for (const auto &q : quick)
-        m_periodChips->addWidget(chip(QString::fromUtf8(q.label), QString::fromLatin1(q.icon),
-                                      vm.rangeFilter() == q.filter, [self, r = q.range] {
-                                          if (self)
-                                              tesmor::fireAndForget(self->m_vm->chooseQuickRange(r), "wholesale period");
-                                      }));
-    m_periodChips->addWidget(chip(QStringLiteral("Ručni odabir"), QStringLiteral("tune"),
-                                  vm.rangeFilter() == ActiveRangeFilter::custom, [self] {
-                                      if (self)
-                                          tesmor::fireAndForget(self->pickRange(), "wholesale pick range");
-                                  }));
+        periods << look(QString::fromUtf8(q.label), QString::fromLatin1(q.icon), vm.rangeFilter() == q.filter,
+                        [self, r = q.range] {
+                            if (self)
+                                tesmor::fireAndForget(self->m_vm->chooseQuickRange(r), "wholesale period");
+                        });
+    periods << look(QStringLiteral("Ručni odabir"), QStringLiteral("tune"),
+                    vm.rangeFilter() == ActiveRangeFilter::custom, [self] {
+                        if (self)
+                            tesmor::fireAndForget(self->pickRange(), "wholesale pick range");
+                    });
 
-    m_viewChips->clear();
-    m_viewChips->addWidget(chip(QStringLiteral("Količine"), QStringLiteral("shopping_bag"),
-                                vm.viewMode() == SalesViewMode::qty, [self] {
-                                    if (self)
-                                        tesmor::fireAndForget(self->m_vm->setViewMode(SalesViewMode::qty),
-                                                              "wholesale: view");
-                                }));
-    m_viewChips->addWidget(chip(QStringLiteral("Financije"), QStringLiteral("euro"),
-                                vm.viewMode() == SalesViewMode::finance, [self] {
-                                    if (self)
-                                        tesmor::fireAndForget(self->m_vm->setViewMode(SalesViewMode::finance),
-                                                              "wholesale: view");
-                                }));
+    QList<analysis_ui::ChipLook> views;
+    views << look(QStringLiteral("Količine"), QStringLiteral("shopping_bag"), vm.viewMode() == SalesViewMode::qty,
+                  [self] {
+                      if (self)
+                          tesmor::fireAndForget(self->m_vm->setViewMode(SalesViewMode::qty), "wholesale: view");
+                  });
+    views << look(QStringLiteral("Financije"), QStringLiteral("euro"), vm.viewMode() == SalesViewMode::finance,
+                  [self] {
+                      if (self)
+                          tesmor::fireAndForget(self->m_vm->setViewMode(SalesViewMode::finance),
+                                                "wholesale: view");
+                  });
+
+    // Made once; every later render gives the same chips their new state, so
+    // a press is never lost to a chip made anew between press and release.
+    auto show = [](DsWrap *wrap, const QList<analysis_ui::ChipLook> &looks) {
+        QList<TesmorMetricChip *> chips;
+        for (QWidget *w : wrap->items())
+            chips << static_cast<TesmorMetricChip *>(w);
+        if (chips.size() == looks.size()) {
+            analysis_ui::updateChips(chips, looks);
+            return;
+        }
+        wrap->clear();
+        for (const analysis_ui::ChipLook &l : looks)
+            wrap->addWidget(analysis_ui::chip(l.icon, l.label, l.onTap, l.selected, wrap));
+    };
+    show(m_periodChips, periods);
+    show(m_viewChips, views);
 }
 
 void WholesaleAnalysisScreen::renderChart()

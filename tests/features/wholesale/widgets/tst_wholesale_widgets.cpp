@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 #include <atomic>
 
 namespace {
@@ -285,6 +286,9 @@ private slots:
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
         QTRY_VERIFY(state->docsPage().has_value() && !state->busy());
+        // Every first load answered and its rows laid out: the page has its
+        // full height before it is scrolled.
+        QTRY_VERIFY(allAnswered(*client));
         QScrollArea *page = nullptr;
         for (QWidget *p = screen.topCard()->parentWidget(); p && !page; p = p->parentWidget())
             page = qobject_cast<QScrollArea *>(p);
@@ -292,10 +296,9 @@ private slots:
         QScrollBar *bar = page->verticalScrollBar();
         auto *finance = static_cast<TesmorMetricChip *>(screen.viewChips().at(1));
         QTRY_VERIFY(viewSettled(&screen));
-        page->ensureWidgetVisible(finance, 0, 120);
-        QCoreApplication::processEvents();
+        QTRY_VERIFY((page->ensureWidgetVisible(finance, 0, 120), bar->value() > 0));
         const int atTheView = bar->value();
-        QVERIFY(atTheView > 0);
+        QVERIFY(finance->active());
         userClickCentre(finance, finance->rect());
         QTRY_VERIFY(state->viewMode() == SalesViewMode::finance);
         QTRY_VERIFY(allAnswered(*client));
@@ -315,6 +318,47 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCOMPARE(bar->value(), place);
         }
+    }
+
+    // An answer that re-renders the screen between a press and its release
+    // (on a busy machine it happens) does not lose the click: the chips are
+    // the same widgets before and after a render.
+    void aPressSurvivesARenderBeforeItsRelease()
+    {
+        Backend b;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        auto vm = std::make_unique<WholesaleAnalysisVM>(api, SalesCacheManager(cacheDir.filePath("c5")));
+        WholesaleAnalysisVM *state = vm.get();
+        WholesaleAnalysisScreen screen(api, std::move(vm));
+        screen.resize(1200, 1400);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(state->docsPage().has_value() && !state->busy());
+        QTRY_VERIFY(allAnswered(*client));
+        QTRY_VERIFY(viewSettled(&screen));
+        const auto pressRenderRelease = [&](QWidget *chip) {
+            for (QWidget *p = chip->parentWidget(); p; p = p->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(p); area && area->verticalScrollBar()->maximum() > 0)
+                    area->ensureWidgetVisible(chip);
+            QTRY_VERIFY(viewSettled(&screen));
+            QWindow *window = screen.windowHandle();
+            const QPoint at = chip->mapTo(&screen, chip->rect().center());
+            QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at);
+            emit state->changed();
+            QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, at);
+        };
+        QWidget *finance = screen.viewChips().at(1);
+        pressRenderRelease(finance);
+        QTRY_VERIFY(state->viewMode() == SalesViewMode::finance);
+        QCOMPARE(screen.viewChips().at(1), finance);
+        QTRY_VERIFY(allAnswered(*client));
+        QTRY_COMPARE(screen.topCard()->chips().size(), 3);
+        QTRY_VERIFY(viewSettled(&screen));
+        pressRenderRelease(screen.topCard()->chips().at(2));
+        QTRY_COMPARE(state->topMetric(), FinanceMetric::cost);
+        QTRY_VERIFY(allAnswered(*client));
     }
 
     void busyScreenRefusesItsControls()
