@@ -55,10 +55,17 @@ private slots:
     {
         auto client = m_server.http("korisnik");
         QVERIFY(client);
+        // Users of the test's own, so that none holds more streams than a user
+        // may: four to hold them, a fifth for the one past the address's cap.
+        std::vector<std::string> users;
+        for (int u = 0; u < 5; ++u) {
+            users.push_back(m_server.newUserCookie("held" + std::to_string(u)));
+            QVERIFY(!users.back().empty());
+        }
         std::vector<std::unique_ptr<RawConnection>> streams, slow;
         for (int i = 0; i < 8; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(streams.back()->send(streamRequest(m_cookie)));
+            QVERIFY(streams.back()->send(streamRequest(users[size_t(i % 4)])));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
         for (int i = 0; i < 8; ++i) {
@@ -79,11 +86,11 @@ private slots:
         // One address may hold 16 streams; the next is told why it is refused.
         for (int i = 8; i < 16; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(streams.back()->send(streamRequest(m_cookie)));
+            QVERIFY(streams.back()->send(streamRequest(users[size_t(i % 4)])));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
         RawConnection extra(m_server.port());
-        QVERIFY(extra.send(streamRequest(m_cookie)));
+        QVERIFY(extra.send(streamRequest(users[4])));
         const std::string refused = extra.readUntil("}", 3000);
         QVERIFY2(refused.rfind("HTTP/1.1 429", 0) == 0, refused.c_str());
         QVERIFY(refused.find("\"ok\":false") != std::string::npos);
@@ -178,19 +185,24 @@ private slots:
     void closedStreamsFreeTheirSlots()
     {
         const char *from = "127.0.2.1";
+        std::vector<std::string> users;
+        for (int u = 0; u < 4; ++u) {
+            users.push_back(m_server.newUserCookie("freed" + std::to_string(u)));
+            QVERIFY(!users.back().empty());
+        }
         std::vector<std::unique_ptr<RawConnection>> streams;
         for (int i = 0; i < 16; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port(), from));
-            QCOMPARE(openStream(*streams.back(), m_cookie), std::string("HTTP/1.1 200 OK"));
+            QCOMPARE(openStream(*streams.back(), users[size_t(i % 4)]), std::string("HTTP/1.1 200 OK"));
         }
-        streams.erase(streams.begin());
+        streams.erase(streams.begin()); // the first user's
         // Well before the stream's next keep-alive (15 s) would have told.
         QElapsedTimer t;
         t.start();
         std::string first;
         while (t.elapsed() < 5000) {
             RawConnection again(m_server.port(), from);
-            first = openStream(again, m_cookie);
+            first = openStream(again, users[0]);
             if (first == "HTTP/1.1 200 OK")
                 break;
             again.readUntil("never", 200); // a pause between tries, as a client's back-off
