@@ -194,7 +194,10 @@ private:
     std::map<int, Place> m_places;
 };
 
-thread_local bool t_headRead = false; // set by the pre-routing handler
+thread_local bool t_headRead = false; // set once the head is admitted or refused
+// Whether the request this thread serves was admitted on its head; unset
+// until its head was looked at.
+thread_local std::optional<bool> t_admitted;
 class ConnectionStream;
 thread_local ConnectionStream *t_stream = nullptr; // the connection this thread serves
 
@@ -650,6 +653,7 @@ private:
                 break;
             }
             bool closed = false;
+            t_admitted.reset();
             ok = process_request(stream, left == 1, closed, nullptr);
             ServerContext::requestDone();
             // So that the answer to a refused body reaches its client; read
@@ -757,22 +761,33 @@ int main(int argc, char **argv)
     }
     // Readers get connections of their own once the tables exist.
     db.openReaders(8);
-    http.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
+    // The head is looked at once per request, by the first handler that sees
+    // it: a client that waits to be told to send its body ("Expect:
+    // 100-continue") is told only once the head was admitted.
+    const auto onHead = [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (t_admitted)
+            return *t_admitted;
         t_headRead = true; // the head is in: the body has a time of its own
-        if (t_stream) {
-            // admit() refuses a length that does not read; that body is never read.
-            size_t length = 0;
-            const std::string declared = req.get_header_value("Content-Length");
-            std::from_chars(declared.data(), declared.data() + declared.size(), length);
+        // admit() refuses a length that does not read; that body is never read.
+        size_t length = 0;
+        const std::string declared = req.get_header_value("Content-Length");
+        std::from_chars(declared.data(), declared.data() + declared.size(), length);
+        if (t_stream)
             t_stream->headRead(length);
-        }
         const bool admitted = ctx.admit(req, res);
         if (admitted && t_stream && endsWhenClientGoes(req))
             t_stream->endWhenPeerCloses();
-        if (admitted && t_stream && req.get_header_value("Content-Length") != "" &&
-            req.get_header_value("Content-Length") != "0")
+        if (admitted && t_stream && length > 0)
             t_stream->trusted(); // a body is admitted only with the token
-        return admitted ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+        t_admitted = admitted;
+        return admitted;
+    };
+    http.set_expect_100_continue_handler([onHead](const httplib::Request &req, httplib::Response &res) {
+        return onHead(req, res) ? 100 : res.status;
+    });
+    http.set_pre_routing_handler([onHead](const httplib::Request &req, httplib::Response &res) {
+        return onHead(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                : httplib::Server::HandlerResponse::Handled;
     });
     http.set_payload_max_length(ctx.largestBody());
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {

@@ -804,6 +804,18 @@ Session ServerContext::user(const httplib::Request &req)
 
 void ServerContext::requestDone() { t_scope = RequestScope{}; }
 
+namespace {
+// A request answered by its route gives back its places under AtOnce limits
+// before its answer is written, so that a client that has its answer can
+// take the place again; an answer streamed while it is written (a change
+// stream) keeps them until the request is done.
+void leavePlacesOnceAnswered(const httplib::Response &res)
+{
+    if (!res.content_provider_)
+        t_scope.places.clear();
+}
+} // namespace
+
 std::string ServerContext::createSession(long long userId)
 {
     const std::string sid = randomHex(24);
@@ -1178,6 +1190,7 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
             } catch (...) {
                 sendException(res, std::current_exception());
             }
+            leavePlacesOnceAnswered(res);
         });
         return;
     }
@@ -1198,6 +1211,7 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
         } catch (...) {
             sendException(res, std::current_exception());
         }
+        leavePlacesOnceAnswered(res);
     };
     if (method == "POST")
         http.Post(pattern, withBody);
