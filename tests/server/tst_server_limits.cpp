@@ -496,12 +496,7 @@ private slots:
             for (int i = 0; i < 50 && c->send(mb); ++i) {
             }
         const double rss = residentMb(m_server.pid());
-#if defined(__SANITIZE_ADDRESS__)
-        // An instrumented server's shadow memory alone is larger than the bound.
-        QVERIFY2(rss > 0, qPrintable(QString::number(rss)));
-#else
-        QVERIFY2(rss > 0 && rss < 100, qPrintable(QString::number(rss)));
-#endif
+        QVERIFY2(memoryBelow(rss, 100), qPrintable(QString::number(rss)));
 
         // With the token, a JSON route takes no more than its small limit, and a
         // body must say its length.

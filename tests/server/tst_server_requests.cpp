@@ -209,11 +209,7 @@ private slots:
             sent += lines.size();
         QVERIFY2(sent < kMost, qPrintable(QString::number(sent)));
         const double rss = residentMb(m_server.pid());
-#if defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(rss > 0, qPrintable(QString::number(rss)));
-#else
-        QVERIFY2(rss > 0 && rss < 100, qPrintable(QString::number(rss)));
-#endif
+        QVERIFY2(memoryBelow(rss, 100), qPrintable(QString::number(rss)));
         QVERIFY(stillServes(m_server));
     }
 
@@ -317,11 +313,7 @@ private slots:
         for (auto &u : uploads)
             QCOMPARE(RawConnection::statusOf(u->readAnswer(10000)), 403);
         const double peak = peakResidentMb(m_server.pid());
-#if defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(peak > 0, qPrintable(QString::number(peak)));
-#else
-        QVERIFY2(peak > 0 && peak < 150, qPrintable(QString::number(peak)));
-#endif
+        QVERIFY2(memoryBelow(peak, 150), qPrintable(QString::number(peak)));
         QVERIFY(stillServes(m_server));
     }
 
@@ -346,9 +338,7 @@ private slots:
                                                         {"file", installer, "setup.exe", "application/octet-stream"}}));
         QCOMPARE(a.status, 200);
         const double peak = peakResidentMb(server.pid());
-#if !defined(__SANITIZE_ADDRESS__)
-        QVERIFY2(peak - before < 32, qPrintable(QStringLiteral("%1 -> %2 MB").arg(before).arg(peak)));
-#endif
+        QVERIFY2(memoryBelow(peak, before + 32), qPrintable(QStringLiteral("%1 -> %2 MB").arg(before).arg(peak)));
         const Json &data = a.body["data"];
         QCOMPARE(data.value("size", 0ll), (long long)installer.size());
         const QByteArray digest =

@@ -20,3 +20,16 @@ inline double statusMb(qint64 pid, const char *key)
 inline double residentMb(qint64 pid) { return statusMb(pid, "VmRSS"); }
 // The most the process has ever held resident.
 inline double peakResidentMb(qint64 pid) { return statusMb(pid, "VmHWM"); }
+
+// Whether a server's memory figure `mb` was read and is below `limit` MB. An
+// instrumented (sanitizer) build's shadow memory alone is larger than such
+// bounds: there only the reading counts.
+inline bool memoryBelow(double mb, double limit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)limit;
+    return mb > 0;
+#else
+    return mb > 0 && mb < limit;
+#endif
+}
