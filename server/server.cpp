@@ -1004,11 +1004,15 @@ class DiskFile
 public:
     DiskFile(const std::string &folder, std::string filename) : m_filename(std::move(filename))
     {
-        std::filesystem::create_directories(folder);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
         m_path = (std::filesystem::path(folder) / ("upload-" + randomHex(8) + ".part")).string();
         m_out.open(m_path, std::ios::binary | std::ios::trunc);
         EVP_DigestInit_ex(m_digest.get(), EVP_sha256(), nullptr);
     }
+    // Whether the file could be opened and written so far.
+    bool ok() const { return bool(m_out); }
+    const std::string &path() const { return m_path; }
     ~DiskFile()
     {
         m_out.close();
@@ -1059,7 +1063,7 @@ private:
 bool readBody(httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader,
               const std::string *uploadField, const std::string *uploadFolder, std::unique_ptr<DiskFile> &disk)
 {
-    bool ok = true, fieldsTooLarge = false;
+    bool ok = true, fieldsTooLarge = false, diskFailed = false;
     if (req.is_multipart_form_data()) {
         httplib::MultipartFormData *part = nullptr;
         bool toDisk = false;
@@ -1069,14 +1073,17 @@ bool readBody(httplib::Request &req, httplib::Response &res, const httplib::Cont
                 toDisk = uploadField && !disk && header.name == *uploadField;
                 if (toDisk) {
                     disk = std::make_unique<DiskFile>(*uploadFolder, header.filename);
-                    return true;
+                    diskFailed = !disk->ok();
+                    return !diskFailed;
                 }
                 part = &req.files.emplace(header.name, header)->second;
                 return true;
             },
             [&](const char *data, size_t n) {
-                if (toDisk)
-                    return disk->write(data, n);
+                if (toDisk) {
+                    diskFailed = !disk->write(data, n);
+                    return !diskFailed;
+                }
                 // Beside an upload's file, only a few small fields.
                 if (uploadField && (fieldBytes += n) > kMultipartOverhead) {
                     fieldsTooLarge = true;
@@ -1098,6 +1105,11 @@ bool readBody(httplib::Request &req, httplib::Response &res, const httplib::Cont
                           " razina");
             return false;
         }
+    }
+    if (diskFailed) {
+        std::cerr << "cannot write an upload to " << disk->path() << std::endl;
+        sendErrorAndClose(res, 500, "Greška na serveru");
+        return false;
     }
     if (fieldsTooLarge) {
         sendErrorAndClose(res, 413, "Zahtjev je prevelik");
@@ -1200,16 +1212,21 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
                                       const httplib::ContentReader &reader) {
         httplib::Request req = head;
         std::unique_ptr<DiskFile> disk;
+        bool bodyRead = false;
         try {
             if (!readBody(req, res, reader, upload ? &upload->field : nullptr, upload ? &upload->folder : nullptr,
                           disk))
                 return;
+            bodyRead = true;
             ReceivedFile file;
             if (disk && !disk->finish(file))
                 throw std::runtime_error("cannot store an upload in " + upload->folder);
             wrapped(req, res, disk ? &file : nullptr);
         } catch (...) {
             sendException(res, std::current_exception());
+            // What is left of a body cut short must not be read as another request.
+            if (!bodyRead)
+                closeAfterAnswer(res);
         }
         leavePlacesOnceAnswered(res);
     };
