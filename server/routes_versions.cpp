@@ -3,6 +3,7 @@
 // token (like any download host); each gets its SHA-256 published.
 #include "server.h"
 
+#include <cctype>
 #include <filesystem>
 
 namespace {

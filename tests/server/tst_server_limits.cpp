@@ -125,14 +125,11 @@ class TstServerLimits : public QObject
 {
     Q_OBJECT
     DemoServer m_server;
-    std::string m_cookie;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_server.start());
-        m_cookie = m_server.sessionCookie("korisnik");
-        QVERIFY(!m_cookie.empty());
     }
     void cleanupTestCase() { m_server.stop(); }
 
