@@ -8,19 +8,33 @@
 // - 1,100 connections sending a request head one byte a second, from another
 //   address, while a normal client asks (its answer time; target under 1 s);
 // - the same from ten addresses, half of them trickling bodies, with a new
-//   connection asking each second (target under 1 s).
+//   connection asking each second (target under 1 s);
+// - document readings of near 1 MB sent without pause by 256 clients from
+//   four addresses, while a normal client signs in and reads a list every
+//   100 ms (its p99 beside the attack's; target under 1 s, and readings
+//   refused rather than queued);
+// - 700 connections that send nothing, from three addresses, while a client
+//   sends an import chunk of about 1 MB at 150 KB/s and a normal client
+//   reads a list every 100 ms (the chunk must be stored; the normal p99
+//   beside the attack's; target under 1 s).
+#include "core/sales/sale_chunk_writer.h"
 #include "support/demo_server.h"
+#include "support/doc_parse_fixtures.h"
 #include "support/process_memory.h"
 #include "support/raw_connection.h"
+#include "support/sale_fixtures.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <QStringList>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -250,6 +264,195 @@ void BM_SlowClientsFromManyAddresses(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SlowClientsFromManyAddresses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A normal client beside an attack: every 100 ms it signs in (or, with
+// `signIn` false, reads a list), until `done`; its answer times.
+struct NormalClient
+{
+    std::vector<double> ms;
+    int errors = 0;
+    std::atomic<bool> done{false};
+    std::thread thread;
+
+    explicit NormalClient(bool signIn)
+        : thread([this, signIn] {
+              auto c = g_server->http(signIn ? nullptr : "korisnik");
+              const std::string login = Json{{"username", "manager"}, {"password", "demo-pass"}}.dump();
+              while (c && !done) {
+                  const auto t0 = Clock::now();
+                  auto res = signIn ? c->Post("/public/auth/login.php", login, "application/json")
+                                    : c->Get("/public/daily_sales_day.php?date=2026-12-01");
+                  ms.push_back(msSince(t0));
+                  if (!res || res->status != 200)
+                      ++errors;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+              }
+          })
+    {
+    }
+    void stop()
+    {
+        done = true;
+        thread.join();
+    }
+};
+
+// A request written by hand on a connection of its own address, with the
+// token, `cookie` and a JSON body.
+std::string jsonRequest(const std::string &path, const std::string &cookie, const std::string &body)
+{
+    return "POST /public" + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\nCookie: " +
+           cookie + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
+}
+
+void BM_DocumentReadingsFlood(benchmark::State &state)
+{
+    constexpr int kAddresses = 4, kEach = 64;
+    constexpr auto kAttack = std::chrono::seconds(8);
+    // The known supplier's offer with its item rows repeated to near 1 MB:
+    // every line runs the profile's row pattern.
+    QStringList lines = fixtures::knownSupplierOfferLines();
+    QStringList rows;
+    for (const QString &l : lines)
+        if (!l.isEmpty() && l.front().isDigit())
+            rows << l;
+    std::string text = lines.join(QLatin1Char('\n')).toStdString();
+    while (!rows.isEmpty() && text.size() < 1000 * 1000)
+        text += "\n" + rows.join(QLatin1Char('\n')).toStdString();
+    text.resize(std::min<size_t>(text.size(), 1000 * 1000));
+    const std::string body = Json{{"raw_text", text}, {"vendor_key", "rasvjeta_plus"}}.dump();
+    std::vector<std::string> cookies;
+    for (int a = 0; a < kAddresses; ++a)
+        cookies.push_back(g_server->newUserCookie("flood" + std::to_string(a) + "_" + std::to_string(std::rand())));
+    for (auto _ : state) {
+        NormalClient quiet(true);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        quiet.stop();
+        std::atomic<int> read{0}, refused{0}, failed{0};
+        std::atomic<bool> done{false};
+        NormalClient normal(true);
+        std::vector<std::thread> flood;
+        for (int a = 0; a < kAddresses; ++a)
+            for (int i = 0; i < kEach; ++i)
+                flood.emplace_back([&, a] {
+                    const std::string from = "127.0.7." + std::to_string(a + 1);
+                    const std::string request = jsonRequest("/doc_parse/parse.php", cookies[size_t(a)], body);
+                    while (!done) {
+                        RawConnection c(g_server->port(), from.c_str());
+                        while (!done && c.send(request)) {
+                            const int status = RawConnection::statusOf(c.readAnswer(60000));
+                            (status == 200 ? read : status == 429 ? refused : failed)++;
+                            if (status != 200)
+                                break;
+                        }
+                    }
+                });
+        std::this_thread::sleep_for(kAttack);
+        normal.stop();
+        done = true;
+        for (auto &t : flood)
+            t.join();
+        state.SetIterationTime(percentile(normal.ms, 0.99) / 1000.0);
+        state.counters["quiet_p99_ms"] = percentile(quiet.ms, 0.99);
+        state.counters["normal_p50_ms"] = percentile(normal.ms, 0.50);
+        state.counters["normal_p99_ms"] = percentile(normal.ms, 0.99);
+        state.counters["normal_max_ms"] = normal.ms.empty() ? 0 : *std::max_element(normal.ms.begin(), normal.ms.end());
+        state.counters["normal_errors"] = normal.errors;
+        state.counters["readings_done"] = read.load();
+        state.counters["readings_refused"] = refused.load();
+        state.counters["readings_failed"] = failed.load();
+    }
+}
+BENCHMARK(BM_DocumentReadingsFlood)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SilentConnectionsBesideAChunk(benchmark::State &state)
+{
+    constexpr int kAddresses = 3, kEach = 240;
+    constexpr size_t kRate = 150 * 1024, kPiece = 16 * 1024;
+    // The import's start and its chunk in one session: an import is its session's.
+    const std::string cookie = g_server->sessionCookie("manager");
+    auto manager = g_server->http();
+    manager->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
+    if (cookie.empty()) {
+        state.SkipWithError("sign-in failed");
+        return;
+    }
+    for (auto _ : state) {
+        static int round = 0;
+        ++round;
+        auto started = manager->Post("/public/sales_import_start.php",
+                                     Json{{"filename", "promet.csv"},
+                                          {"file_sha256", std::string(60, 'a') + std::to_string(1000 + round)}}
+                                         .dump(),
+                                     "application/json");
+        if (!started || started->status != 200) {
+            state.SkipWithError("import start failed");
+            return;
+        }
+        const long long id = Json::parse(started->body)["data"]["import_id"].get<long long>();
+        // As many lines as fit in the route's 1 MB.
+        std::vector<SaleRecord> rows;
+        QByteArray chunk;
+        for (int n = 0;; ++n) {
+            SaleRecord r;
+            r.date = QStringLiteral("2023-03-%1").arg(1 + n % 28, 2, 10, QLatin1Char('0'));
+            r.docNo = 7'000'000LL * round + n;
+            r.docNoLabel = QStringLiteral("R-%1").arg(r.docNo);
+            r.sku = QStringLiteral("%1").arg(100000 + n % 5000);
+            r.productName = QStringLiteral("Utičnica šuko bijela %1").arg(n % 5000);
+            r.quantity = 1 + n % 4;
+            fillTillAmounts(r);
+            rows.push_back(r);
+            if (n % 100 == 0) {
+                const QByteArray next = sale_chunk::write(QStringLiteral("promet.csv"), id, 0, rows);
+                if (next.size() > 1000 * 1000)
+                    break;
+                chunk = next;
+            }
+        }
+        const std::string body = chunk.toStdString();
+        NormalClient quiet(false);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        quiet.stop();
+        NormalClient normal(false);
+        RawConnection upload(g_server->port());
+        const auto t0 = Clock::now();
+        bool sending = upload.send("POST /public/sales_upsert_lines.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                   "Authorization: Bearer srv-token\r\nCookie: " + cookie +
+                                   "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n");
+        std::vector<std::unique_ptr<RawConnection>> silent;
+        int opened = 0;
+        for (size_t sent = 0; sending && sent < body.size();) {
+            const size_t n = std::min(kPiece, body.size() - sent);
+            sending = upload.send(body.substr(sent, n));
+            sent += n;
+            // 700 silent connections during the first two seconds.
+            for (int k = 0; k < 60 && int(silent.size()) < kAddresses * kEach; ++k) {
+                const size_t at = silent.size();
+                const std::string from = "127.0.8." + std::to_string(1 + at / kEach);
+                silent.push_back(std::make_unique<RawConnection>(g_server->port(), from.c_str()));
+                opened += silent.back()->isOpen() ? 1 : 0;
+            }
+            std::this_thread::sleep_until(t0 + std::chrono::microseconds(sent * 1'000'000 / kRate));
+        }
+        const int status = sending ? RawConnection::statusOf(upload.readAnswer(30000)) : 0;
+        const double uploadMs = msSince(t0);
+        normal.stop();
+        state.SetIterationTime(percentile(normal.ms, 0.99) / 1000.0);
+        state.counters["chunk_bytes"] = double(body.size());
+        state.counters["chunk_status"] = status;
+        state.counters["chunk_ms"] = uploadMs;
+        state.counters["silent_opened"] = opened;
+        state.counters["quiet_p99_ms"] = percentile(quiet.ms, 0.99);
+        state.counters["normal_p50_ms"] = percentile(normal.ms, 0.50);
+        state.counters["normal_p99_ms"] = percentile(normal.ms, 0.99);
+        state.counters["normal_errors"] = normal.errors;
+        manager->Delete("/public/sales_import_delete.php", Json{{"import_id", id}}.dump(), "application/json");
+    }
+}
+BENCHMARK(BM_SilentConnectionsBesideAChunk)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

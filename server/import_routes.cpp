@@ -93,7 +93,7 @@ std::optional<Outcome> repeatedChunk(Db &db, const std::string &kind, long long 
         return std::nullopt;
     if (row->at("body") != chunk.digest)
         return Outcome{409, "Na tom mjestu uvoza već je primljen dio drugog sadržaja. Pokrenite uvoz ponovno.", {}};
-    return Outcome{200, {}, Json::parse(row->at("answer").get<std::string>())};
+    return Outcome{200, {}, jsonOf(row->at("answer").get<std::string>())};
 }
 
 void rememberChunk(Db &db, const std::string &kind, long long importId, const ChunkKey &chunk, const Json &answer)

@@ -3,6 +3,7 @@
 #include "server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
@@ -14,6 +15,9 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string_view>
+#include <system_error>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -32,6 +36,10 @@ void usage()
                  "  route with who may call it, and exits.\n";
 }
 
+// Set while a connection is refused because no thread could be started for
+// it: its socket is then answered on the accepting thread and closed.
+thread_local bool t_refuseConnection = false;
+
 // A thread per connection, up to a cap; beyond it connections wait for a free
 // thread. Keep-alive connections and change streams each hold their thread,
 // so a fixed pool of a few threads would let them starve everyone else.
@@ -42,13 +50,29 @@ public:
 
     void enqueue(std::function<void()> fn) override
     {
-        std::lock_guard lock(m_mutex);
-        if (m_running >= m_max) {
-            m_waiting.push_back(std::move(fn));
-            return;
+        // Shared, so that it is still here when the thread cannot be started.
+        auto task = std::make_shared<std::function<void()>>(std::move(fn));
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_running >= m_max) {
+                m_waiting.push_back(std::move(*task));
+                return;
+            }
+            ++m_running;
+            try {
+                std::thread([this, task] { run(std::move(*task)); }).detach();
+                return;
+            } catch (const std::system_error &) {
+                // The system gives no more threads (its limit of threads or
+                // of memory for their stacks).
+                --m_running;
+                m_idle.notify_all();
+            }
         }
-        ++m_running;
-        std::thread([this, fn = std::move(fn)]() mutable { run(std::move(fn)); }).detach();
+        // The connection is refused at once rather than the process ended.
+        t_refuseConnection = true;
+        (*task)();
+        t_refuseConnection = false;
     }
 
     void shutdown() override
@@ -82,18 +106,34 @@ private:
 
 // A connection's socket as httplib's request reader sees it. The whole head
 // of a request must arrive within kHeadLimit of its first byte being awaited,
-// however slowly it trickles in; its body within kHeadLimit more and the time
-// its declared length takes at kSlowestBody bytes a second. Each read also
-// waits at most the server's read time-out.
+// however slowly or quickly it comes; its body within kHeadLimit more and the
+// time its declared length takes at kSlowestBody bytes a second. Each read
+// also waits at most the server's read time-out.
 constexpr auto kHeadLimit = std::chrono::seconds(4);
 constexpr size_t kSlowestBody = 16 * 1024;
+// A head is read whole by the connection before the library parses it, and
+// no larger than this (its bytes and its header lines), so that headers sent
+// without end hold a bounded buffer: past it the head is refused with 431.
+constexpr size_t kHeadMaxBytes = 64 * 1024;
+constexpr size_t kHeadMaxHeaders = 100;
+// The library's own limits of a request line and of a header line.
+constexpr size_t kRequestLineMax = 8192;
+constexpr size_t kHeaderLineMax = 8192;
+// After refusing a head, what the client still sends is read away (up to
+// this, for at most kHeadLimit) before the connection is closed, so that the
+// refusal reaches it instead of a reset.
+constexpr size_t kLingerBytes = 1024 * 1024;
 
 // Connections that wait for their client (an idle keep-alive connection, a
 // head or a body on its way) each hold a thread. However many clients
 // trickle, from however many addresses, only kWaitingMax of them wait at
-// once: past that the one that has waited longest is cut. A request that
-// arrives whole waits for milliseconds, so it is never that one, and the
-// threads left over keep serving.
+// once: past that one is cut. The first cut are those that have not shown
+// the token in the request they are sending (nothing sent yet, an idle
+// keep-alive connection, a head without it), the one that has waited
+// longest first; a client with the token, such as an upload under way, is
+// cut only when no other is left. A request that arrives whole waits for
+// milliseconds, so it is never that one, and the threads left over keep
+// serving.
 class WaitingRoom
 {
 public:
@@ -103,45 +143,171 @@ public:
     void enter(int sock)
     {
         std::lock_guard lock(m_mutex);
-        if (m_ticketOf.count(sock))
+        if (m_places.count(sock))
             return;
-        while (m_byTicket.size() >= m_max) {
-            const auto oldest = m_byTicket.begin();
-            // Its thread's next read fails and the thread ends; the descriptor
-            // stays the thread's to close, after it has left the room.
-            ::shutdown(oldest->second, SHUT_RDWR);
-            m_ticketOf.erase(oldest->second);
-            m_byTicket.erase(oldest);
-        }
-        m_byTicket.emplace(++m_lastTicket, sock);
-        m_ticketOf.emplace(sock, m_lastTicket);
+        while (m_withoutToken.size() + m_withToken.size() >= m_max)
+            cutOldest(m_withoutToken.empty() ? m_withToken : m_withoutToken);
+        m_withoutToken.emplace(++m_lastTicket, sock);
+        m_places.emplace(sock, Place{m_lastTicket, false});
+    }
+    // `sock`'s request has shown the token: it keeps its place in the line.
+    void trust(int sock)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_places.find(sock);
+        if (it == m_places.end() || it->second.trusted)
+            return;
+        m_withoutToken.erase(it->second.ticket);
+        m_withToken.emplace(it->second.ticket, sock);
+        it->second.trusted = true;
     }
     // `sock` has what it waited for (or is about to be closed).
     void leave(int sock)
     {
         std::lock_guard lock(m_mutex);
-        if (auto it = m_ticketOf.find(sock); it != m_ticketOf.end()) {
-            m_byTicket.erase(it->second);
-            m_ticketOf.erase(it);
+        if (auto it = m_places.find(sock); it != m_places.end()) {
+            (it->second.trusted ? m_withToken : m_withoutToken).erase(it->second.ticket);
+            m_places.erase(it);
         }
     }
 
 private:
+    using Line = std::map<unsigned long long, int>; // ticket -> socket, oldest first
+    void cutOldest(Line &line)
+    {
+        const auto oldest = line.begin();
+        // Its thread's next read fails and the thread ends; the descriptor
+        // stays the thread's to close, after it has left the room.
+        ::shutdown(oldest->second, SHUT_RDWR);
+        m_places.erase(oldest->second);
+        line.erase(oldest);
+    }
+    struct Place
+    {
+        unsigned long long ticket;
+        bool trusted;
+    };
     const size_t m_max;
     std::mutex m_mutex;
     unsigned long long m_lastTicket = 0;
-    std::map<unsigned long long, int> m_byTicket; // oldest first
-    std::map<int, unsigned long long> m_ticketOf;
+    Line m_withoutToken, m_withToken;
+    std::map<int, Place> m_places;
 };
 
-thread_local bool t_headRead = false; // set by the pre-routing handler
+thread_local bool t_headRead = false; // set once the head is admitted or refused
+// Whether the request this thread serves was admitted on its head; unset
+// until its head was looked at.
+thread_local std::optional<bool> t_admitted;
 class ConnectionStream;
 thread_local ConnectionStream *t_stream = nullptr; // the connection this thread serves
+
+// Why a head was refused before the library saw it: the status and the
+// Croatian text of the answer; status 0 when the head is sound, -1 when the
+// connection ended without one (nothing to answer).
+struct HeadRefusal
+{
+    int status = 0;
+    std::string error;
+};
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool isTokenChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// A header line's value without the blanks around it.
+std::string_view headerValue(std::string_view afterColon)
+{
+    while (!afterColon.empty() && (afterColon.front() == ' ' || afterColon.front() == '\t'))
+        afterColon.remove_prefix(1);
+    while (!afterColon.empty() && (afterColon.back() == ' ' || afterColon.back() == '\t'))
+        afterColon.remove_suffix(1);
+    return afterColon;
+}
+
+const char *const kUnreadable = "Neispravan zahtjev: poslužitelj ga nije mogao pročitati";
+const char *const kHeadTooLarge = "Zaglavlja zahtjeva su preduga ili ih je previše";
+
+// Checks a whole head (through its blank line) as the library will read it,
+// so that the library never fails part-way and takes what follows for
+// another request: a request line of the form it reads, header lines that
+// end in CR LF with a name, one length, and no body where the library reads
+// none. A head that fails is answered once and its connection closed.
+HeadRefusal checkHead(std::string_view head)
+{
+    size_t lineStart = 0, contentLength = 0;
+    std::optional<std::string_view> length;
+    bool chunked = false;
+    std::string_view method;
+    for (size_t n = 0;; ++n) {
+        const size_t end = head.find('\n', lineStart);
+        std::string_view line = head.substr(lineStart, end + 1 - lineStart);
+        lineStart = end + 1;
+        if (line.size() < 2 || line[line.size() - 2] != '\r')
+            return {400, kUnreadable};
+        line.remove_suffix(2);
+        if (n == 0) {
+            if (line.size() > kRequestLineMax)
+                return {414, "Adresa zahtjeva je preduga"};
+            const size_t sp1 = line.find(' '), sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+            if (sp2 == std::string_view::npos)
+                return {400, kUnreadable};
+            method = line.substr(0, sp1);
+            const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1), version = line.substr(sp2 + 1);
+            static const std::string_view kMethods[] = {"GET",     "HEAD",  "POST",  "PUT", "DELETE",
+                                                        "CONNECT", "OPTIONS", "TRACE", "PATCH", "PRI"};
+            const bool knownMethod = std::find(std::begin(kMethods), std::end(kMethods), method) != std::end(kMethods);
+            const bool plainTarget = !target.empty() && target.front() != '?' &&
+                                     std::none_of(target.begin(), target.end(), [](char c) {
+                                         return static_cast<unsigned char>(c) <= ' ' || c == 0x7f;
+                                     });
+            if (!knownMethod || !plainTarget || (version != "HTTP/1.1" && version != "HTTP/1.0"))
+                return {400, kUnreadable};
+            continue;
+        }
+        if (line.empty())
+            break; // the blank line that ends the head
+        if (line.size() > kHeaderLineMax)
+            return {431, kHeadTooLarge};
+        const size_t colon = line.find(':');
+        if (colon == 0 || colon == std::string_view::npos ||
+            !std::all_of(line.begin(), line.begin() + std::ptrdiff_t(colon), isTokenChar) ||
+            line.find('\r') != std::string_view::npos || line.find('\0') != std::string_view::npos)
+            return {400, kUnreadable};
+        const std::string_view name = line.substr(0, colon), value = headerValue(line.substr(colon + 1));
+        if (equalsIgnoringCase(name, "Content-Length")) {
+            const bool digits = !value.empty() && value.size() <= 18 &&
+                                std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits || (length && *length != value))
+                return {400, "Neispravan zahtjev: duljina sadržaja nije jednoznačna"};
+            length = value;
+            std::from_chars(value.data(), value.data() + value.size(), contentLength);
+        } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
+            chunked = true;
+        }
+    }
+    if (chunked && length)
+        return {400, "Neispravan zahtjev: duljina sadržaja nije jednoznačna"};
+    // The library reads a body only for these methods; another's would be
+    // taken for the next request.
+    static const std::string_view kWithBody[] = {"POST", "PUT", "PATCH", "DELETE"};
+    if ((chunked || contentLength > 0) && std::find(std::begin(kWithBody), std::end(kWithBody), method) == std::end(kWithBody))
+        return {400, "Neispravan zahtjev: ova vrsta zahtjeva ne nosi sadržaj"};
+    return {};
+}
 
 class ConnectionStream : public httplib::Stream
 {
 public:
     using Clock = std::chrono::steady_clock;
+    using TokenCheck = std::function<bool(const std::string &authorization)>;
     ConnectionStream(int sock, WaitingRoom &room, std::chrono::milliseconds readTimeout,
                      std::chrono::milliseconds writeTimeout)
         : m_sock(sock), m_room(room), m_readTimeout(readTimeout), m_writeTimeout(writeTimeout)
@@ -158,6 +324,73 @@ public:
         m_bodyLeft = 0;
         m_endsWhenPeerCloses = false;
     }
+    // Reads the request's head whole into the buffer, within its time and
+    // size, and checks it (checkHead). The library then reads it from there.
+    HeadRefusal readHead(const TokenCheck &carriesToken)
+    {
+        m_in.erase(0, m_pos);
+        m_pos = 0;
+        if (m_in.capacity() > kReceiveSize && m_in.empty())
+            m_in.shrink_to_fit(); // the last head was a large one
+        size_t lineStart = 0, lines = 0;
+        for (;;) {
+            for (size_t nl; (nl = m_in.find('\n', lineStart)) != std::string::npos;) {
+                const std::string_view line(m_in.data() + lineStart, nl - lineStart + 1);
+                lineStart = nl + 1;
+                ++lines;
+                if (lines > 1 && (line == "\r\n" || line == "\n"))
+                    return lineStart > kHeadMaxBytes ? HeadRefusal{431, kHeadTooLarge}
+                                                     : checkHead(std::string_view(m_in.data(), lineStart));
+                if (lines > kHeadMaxHeaders + 1)
+                    return {431, kHeadTooLarge};
+                if (lines > 1)
+                    noteToken(line, carriesToken);
+            }
+            const size_t lineMax = lines == 0 ? kRequestLineMax + 2 : kHeaderLineMax + 2;
+            if (m_in.size() > kHeadMaxBytes || m_in.size() - lineStart > lineMax)
+                return lines == 0 ? HeadRefusal{414, "Adresa zahtjeva je preduga"} : HeadRefusal{431, kHeadTooLarge};
+            // The head's time is counted from its start, however steadily
+            // its bytes come.
+            const auto wait = readWait();
+            if (wait.count() <= 0)
+                return {408, "Zahtjev nije stigao na vrijeme"};
+            const ssize_t n = receive(wait);
+            if (n == 0 || (n < 0 && m_in.empty()))
+                return {-1, {}};
+            if (n < 0)
+                return {408, "Zahtjev nije stigao na vrijeme"};
+        }
+    }
+    // Answers a refused head and closes: what the client still sends is read
+    // away for a while first, so that it gets the answer rather than a reset.
+    void refuseHead(const HeadRefusal &refusal)
+    {
+        if (refusal.status <= 0)
+            return;
+        const std::string body = Json{{"ok", false}, {"data", nullptr}, {"error", refusal.error}}.dump();
+        const char *reason = refusal.status == 400   ? "Bad Request"
+                             : refusal.status == 408 ? "Request Timeout"
+                             : refusal.status == 414 ? "URI Too Long"
+                                                     : "Request Header Fields Too Large";
+        const std::string answer = "HTTP/1.1 " + std::to_string(refusal.status) + " " + reason +
+                                   "\r\nConnection: close\r\nContent-Type: application/json; charset=utf-8\r\n"
+                                   "Content-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (write(answer.data(), answer.size()) != ssize_t(answer.size()))
+            return;
+        ::shutdown(m_sock, SHUT_WR);
+        m_room.leave(m_sock);
+        const auto until = Clock::now() + kHeadLimit;
+        char sink[16 * 1024];
+        for (size_t read = 0; read < kLingerBytes && Clock::now() < until;) {
+            if (wait(POLLIN, m_readTimeout) <= 0)
+                return;
+            const ssize_t n = ::recv(m_sock, sink, sizeof sink, 0);
+            if (n <= 0)
+                return;
+            read += size_t(n);
+        }
+    }
     // The head is in; `length` bytes of body follow. The client is no longer
     // awaited once they are.
     void headRead(size_t length)
@@ -167,11 +400,13 @@ public:
         if (length == 0)
             m_room.leave(m_sock);
     }
+    // The request has shown the token (admitted with a body to come).
+    void trusted() { m_room.trust(m_sock); }
     // The answer is a stream that only the client's going ends: writes fail
     // once it has closed its side, instead of at the next keep-alive.
     void endWhenPeerCloses() { m_endsWhenPeerCloses = true; }
 
-    bool is_readable() const override { return m_pos < m_len || wait(POLLIN, readWait()) > 0; }
+    bool is_readable() const override { return m_pos < m_in.size() || wait(POLLIN, readWait()) > 0; }
     bool is_writable() const override
     {
         if (!m_endsWhenPeerCloses)
@@ -186,17 +421,13 @@ public:
 
     ssize_t read(char *ptr, size_t size) override
     {
-        if (m_pos >= m_len) {
-            if (wait(POLLIN, readWait()) <= 0)
-                return -1;
-            const ssize_t n = ::recv(m_sock, m_buf, sizeof m_buf, 0);
-            if (n <= 0)
-                return n;
-            m_pos = 0;
-            m_len = size_t(n);
+        if (m_pos >= m_in.size()) {
+            const ssize_t got = receive(readWait());
+            if (got <= 0)
+                return got;
         }
-        const size_t n = std::min(size, m_len - m_pos);
-        std::memcpy(ptr, m_buf + m_pos, n);
+        const size_t n = std::min(size, m_in.size() - m_pos);
+        std::memcpy(ptr, m_in.data() + m_pos, n);
         m_pos += n;
         if (t_headRead && m_bodyLeft > 0) {
             m_bodyLeft -= std::min(m_bodyLeft, n);
@@ -217,9 +448,41 @@ public:
 
     // Whether more of a request already waits (a pipelined one) or comes
     // within `idle`.
-    bool awaitNext(std::chrono::milliseconds idle) const { return m_pos < m_len || wait(POLLIN, idle) > 0; }
+    bool awaitNext(std::chrono::milliseconds idle) const { return m_pos < m_in.size() || wait(POLLIN, idle) > 0; }
 
 private:
+    static constexpr size_t kReceiveSize = 16 * 1024;
+
+    // Appends what the client sent within `ms` to the buffer (dropping what
+    // was read from it); the bytes received, 0 when the client closed, -1
+    // when nothing came.
+    ssize_t receive(std::chrono::milliseconds ms)
+    {
+        if (wait(POLLIN, std::max(ms, std::chrono::milliseconds(0))) <= 0)
+            return -1;
+        if (m_pos >= m_in.size()) {
+            m_in.clear();
+            m_pos = 0;
+        }
+        const size_t had = m_in.size();
+        m_in.resize(had + kReceiveSize);
+        const ssize_t n = ::recv(m_sock, m_in.data() + had, kReceiveSize, 0);
+        m_in.resize(had + size_t(std::max<ssize_t>(n, 0)));
+        return n;
+    }
+    // A client that shows the token in its head keeps its place in the
+    // waiting room before one that has not.
+    void noteToken(std::string_view line, const TokenCheck &carriesToken)
+    {
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos || !equalsIgnoringCase(line.substr(0, colon), "Authorization"))
+            return;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
+            value.remove_suffix(1);
+        if (carriesToken && carriesToken(std::string(headerValue(value))))
+            m_room.trust(m_sock);
+    }
     std::chrono::milliseconds readWait() const
     {
         const auto deadline = t_headRead ? m_bodyDeadline : m_headDeadline;
@@ -266,8 +529,10 @@ private:
     Clock::time_point m_bodyDeadline = m_headDeadline;
     size_t m_bodyLeft = 0;
     bool m_endsWhenPeerCloses = false;
-    char m_buf[4096];
-    size_t m_pos = 0, m_len = 0;
+    // What the client sent that the library has not read yet: a whole head
+    // before the library parses it, then the body or a pipelined request.
+    std::string m_in;
+    size_t m_pos = 0;
 };
 
 // Open connections per client address, capped, so that one client cannot
@@ -318,10 +583,19 @@ public:
     static constexpr size_t kWaitingMax = 640;
 
     void setBacklog(int n) { ::listen(svr_sock_, n); }
+    // How a head's Authorization line is known to carry the token.
+    void setTokenCheck(ConnectionStream::TokenCheck check) { m_tokenCheck = std::move(check); }
 
 private:
     bool process_and_close_socket(socket_t sock) override
     {
+        if (t_refuseConnection) {
+            static const std::string busy = plainAnswer(
+                "503 Service Unavailable", "Poslužitelj je trenutno preopterećen; pokušajte ponovno za trenutak");
+            ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            ::close(sock);
+            return false;
+        }
         const bool ok = serveSocket(sock);
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
@@ -347,13 +621,19 @@ private:
             m_slots.give(address);
         } else {
             // Told why, without waiting for the client to read it.
-            static const std::string body = R"({"ok":false,"data":null,"error":"Previše otvorenih veza s ove adrese"})";
-            static const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nConnection: close\r\n"
-                                            "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                                            std::to_string(body.size()) + "\r\n\r\n" + body;
+            static const std::string busy =
+                plainAnswer("503 Service Unavailable", "Previše otvorenih veza s ove adrese");
             ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         }
         return ok;
+    }
+
+    // A whole answer that closes its connection: the error envelope of `error`.
+    static std::string plainAnswer(const std::string &status, const std::string &error)
+    {
+        const std::string body = Json{{"ok", false}, {"data", nullptr}, {"error", error}}.dump();
+        return "HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Type: application/json; charset=utf-8\r\n"
+               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
 
     // Requests one after another on the connection, as long as it is kept alive.
@@ -367,8 +647,15 @@ private:
                 break;
             stream.startHead();
             t_headRead = false;
+            if (const HeadRefusal refusal = stream.readHead(m_tokenCheck); refusal.status != 0) {
+                stream.refuseHead(refusal);
+                ok = false;
+                break;
+            }
             bool closed = false;
+            t_admitted.reset();
             ok = process_request(stream, left == 1, closed, nullptr);
+            ServerContext::requestDone();
             // So that the answer to a refused body reaches its client; read
             // within the body's own time.
             drainRefusedBody(stream);
@@ -381,6 +668,7 @@ private:
 
     AddressSlots m_slots{kConnectionsPerAddress};
     WaitingRoom m_waiting{kWaitingMax};
+    ConnectionStream::TokenCheck m_tokenCheck;
 };
 } // namespace
 
@@ -453,6 +741,7 @@ int main(int argc, char **argv)
     http.set_read_timeout(2, 0);
     http.set_write_timeout(5, 0);
     ServerContext ctx(http, db, cfg);
+    http.setTokenCheck([&ctx](const std::string &authorization) { return ctx.carriesToken(authorization); });
     // Route installers create their tables first; seeders then fill a new database.
     try {
         for (const auto &install : routeInstallers())
@@ -472,19 +761,33 @@ int main(int argc, char **argv)
     }
     // Readers get connections of their own once the tables exist.
     db.openReaders(8);
-    http.set_pre_routing_handler([&ctx](const httplib::Request &req, httplib::Response &res) {
+    // The head is looked at once per request, by the first handler that sees
+    // it: a client that waits to be told to send its body ("Expect:
+    // 100-continue") is told only once the head was admitted.
+    const auto onHead = [&ctx](const httplib::Request &req, httplib::Response &res) {
+        if (t_admitted)
+            return *t_admitted;
         t_headRead = true; // the head is in: the body has a time of its own
-        if (t_stream) {
-            // admit() refuses a length that does not read; that body is never read.
-            size_t length = 0;
-            const std::string declared = req.get_header_value("Content-Length");
-            std::from_chars(declared.data(), declared.data() + declared.size(), length);
+        // admit() refuses a length that does not read; that body is never read.
+        size_t length = 0;
+        const std::string declared = req.get_header_value("Content-Length");
+        std::from_chars(declared.data(), declared.data() + declared.size(), length);
+        if (t_stream)
             t_stream->headRead(length);
-        }
         const bool admitted = ctx.admit(req, res);
         if (admitted && t_stream && endsWhenClientGoes(req))
             t_stream->endWhenPeerCloses();
-        return admitted ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+        if (admitted && t_stream && length > 0)
+            t_stream->trusted(); // a body is admitted only with the token
+        t_admitted = admitted;
+        return admitted;
+    };
+    http.set_expect_100_continue_handler([onHead](const httplib::Request &req, httplib::Response &res) {
+        return onHead(req, res) ? 100 : res.status;
+    });
+    http.set_pre_routing_handler([onHead](const httplib::Request &req, httplib::Response &res) {
+        return onHead(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                : httplib::Server::HandlerResponse::Handled;
     });
     http.set_payload_max_length(ctx.largestBody());
     http.set_error_handler([](const httplib::Request &, httplib::Response &res) {

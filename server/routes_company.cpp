@@ -47,11 +47,8 @@ Json storedProfile(Db &db)
     const auto row = db.one("SELECT data FROM company_profile WHERE id = 1");
     if (!row)
         return Json::object();
-    try {
-        return Json::parse((*row)["data"].get<std::string>());
-    } catch (...) {
-        return Json::object();
-    }
+    Json profile = jsonOf((*row)["data"].get<std::string>());
+    return profile.is_object() ? profile : Json::object();
 }
 
 } // namespace

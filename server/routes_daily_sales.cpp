@@ -279,12 +279,10 @@ TESMOR_ROUTES(daily_sales)
         const std::string date = req.has_file("date") ? req.get_file_value("date").content : "";
         if (!isDate(date))
             return sendError(res, 400, "Neispravan datum");
-        Json recipients;
-        try {
-            recipients = Json::parse(req.has_file("recipients_json") ? req.get_file_value("recipients_json").content : "");
-        } catch (...) {
+        const Json recipients =
+            jsonOf(req.has_file("recipients_json") ? req.get_file_value("recipients_json").content : "");
+        if (recipients.is_null())
             return sendError(res, 400, "Neispravan popis primatelja");
-        }
         if (!recipients.is_array() || recipients.empty())
             return sendError(res, 400, "Nema primatelja");
         for (const Json &r : recipients) {

@@ -19,6 +19,9 @@
 namespace {
 
 constexpr size_t kMaxDocumentBytes = 20u * 1024 * 1024;
+// The text of a document the reader takes: a supplier's offer of a hundred
+// pages is a few hundred kilobytes; reading holds several copies of it.
+constexpr size_t kMaxDocumentTextBytes = 1024u * 1024;
 constexpr size_t kMaxPatternBytes = 4000;
 const char *const kTextKeys[] = {"vendor_key",         "vendor_name",     "detect_regex",
                                  "doc_type_regex",     "date_regex",      "items_header_regex",
@@ -373,7 +376,7 @@ TESMOR_ROUTES(doc_parse)
                                               : true;
         values.push_back(enabled ? 1 : 0);
         // The author is who saves it, whatever the body names.
-        values.push_back(ctx.session(req)->userId);
+        values.push_back(ctx.user(req).userId);
         const auto id = wholeIn(body.value("id", Json()), 1, 1'000'000'000);
         Db::Transaction tx(db);
         long long storedId = 0;
@@ -415,7 +418,9 @@ TESMOR_ROUTES(doc_parse)
         const Json body = requestJson(req);
         if (!body.is_object() || !body.value("raw_text", Json()).is_string())
             return sendError(res, 400, "Nedostaje raw_text");
-        const std::string raw = body["raw_text"].get<std::string>();
+        const std::string &raw = body["raw_text"].get_ref<const std::string &>();
+        if (raw.size() > kMaxDocumentTextBytes)
+            return sendError(res, 413, "Tekst dokumenta je predug za čitanje: najviše 1 MB");
         const std::string key = trimmedDocText(body.value("vendor_key", Json("")).is_string()
                                             ? body.value("vendor_key", std::string())
                                             : param(req, "vendor_key"));
@@ -459,6 +464,11 @@ TESMOR_ROUTES(doc_parse)
                                             "presporo se primjenjuju na ovaj dokument. Pojednostavi uzorke profila."}});
         }
     }, kMaxDocumentBytes + kMultipartOverhead);
+    // A reading may take its whole processor budget: only a few at once, so
+    // that readings never hold every thread (and each user gets a turn).
+    ctx.limitAtOnce("POST", "/doc_parse/parse.php", {.total = 4, .perUser = 2},
+                    "Poslužitelj već čita najviše dokumenata koliko može odjednom; pokušajte ponovno za nekoliko "
+                    "trenutaka");
 }
 
 // The demo supplier whose offers the reader knows.

@@ -37,14 +37,14 @@ TESMOR_ROUTES(logs)
         // The entry is the signed-in user's. A queued event may name another
         // user who caused it: that is kept only as what the request claimed
         // (claimed_*), beside the user the session proves.
-        const auto s = ctx.session(req);
+        const Session s = ctx.user(req);
         auto p = [&](const char *name) { return param(req, name).substr(0, 2000); };
         auto optional = [&](const char *name) { return req.has_param(name) ? Json(p(name)) : Json(); };
         if (p("module").empty() || p("action_type").empty()) {
             sendError(res, 400, "module i action_type su obavezni");
             return;
         }
-        const auto me = ctx.db.one("SELECT ime_prezime FROM users WHERE id = ?", {s->userId});
+        const auto me = ctx.db.one("SELECT ime_prezime FROM users WHERE id = ?", {s.userId});
         Json claimedId;
         try {
             if (req.has_param("user_id"))
@@ -55,9 +55,9 @@ TESMOR_ROUTES(logs)
             "INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
             "document_type, document_id, details, sent_by, claimed_user_id, claimed_username, claimed_ime_prezime) "
             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-            {s->userId, s->username, me ? (*me)["ime_prezime"] : Json(""), p("platform"), p("module"),
+            {s.userId, s.username, me ? (*me)["ime_prezime"] : Json(""), p("platform"), p("module"),
              p("action_type"), p("action"), optional("document_type"), optional("document_id"), optional("details"),
-             s->userId, claimedId, optional("username"), optional("ime_prezime")});
+             s.userId, claimedId, optional("username"), optional("ime_prezime")});
         sendOk(res, Json{{"id", id}});
     });
 

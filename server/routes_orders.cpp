@@ -306,12 +306,7 @@ TESMOR_ROUTES(orders)
                 return req.has_file(name) ? req.get_file_value(name).content : std::string();
             };
             const auto id = wholeIn(field("order_id"), 1, kMaxId);
-            Json list;
-            try {
-                list = Json::parse(field("recipients_json"));
-            } catch (...) {
-            }
-            const auto to = recipientsOf(list);
+            const auto to = recipientsOf(jsonOf(field("recipients_json")));
             if (!mayMailOrder(req, res, id, to))
                 return;
             if (!req.has_file("attachment"))
@@ -331,7 +326,7 @@ TESMOR_ROUTES(orders)
                        "attachment, attachment_size, sent_by_user_id, created_at) VALUES('order', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {*id, Json(*to).dump(), "Narudžba #" + std::to_string(*id), orderMailText(ctx.db, *id), name,
                         Json::binary(std::vector<std::uint8_t>(file.content.begin(), file.content.end())),
-                        (long long)file.content.size(), ctx.session(req)->userId, localNow()});
+                        (long long)file.content.size(), ctx.user(req).userId, localNow()});
             sendOk(res, Json{{"sent", (long long)to->size()}, {"attachment_name", name}});
         }, kMaxOrderAttachmentBytes + kMultipartOverhead);
 

@@ -430,7 +430,7 @@ TESMOR_ROUTES(ponude)
             r.push_back(*nap);
             rows.push_back(std::move(r));
         }
-        const long long uid = ctx.session(req)->userId;
+        const long long uid = ctx.user(req).userId;
         Db::Transaction tx(db);
         const std::string broj = nextBroj(db, "ponude",
                                           "SELECT broj_ponude AS broj FROM ponude WHERE substr(datum, 1, 4) = ?", "",
@@ -467,7 +467,7 @@ TESMOR_ROUTES(ponude)
         const Json &items = body.value("stavke", Json::array());
         if (!dani || !napomena || !items.is_array())
             return sendError(res, 400, "Neispravni podaci ponude");
-        const long long uid = ctx.session(req)->userId;
+        const long long uid = ctx.user(req).userId;
         Db::Transaction tx(db);
         if (!db.one("SELECT id FROM ponude WHERE id = ?", {*id}))
             return sendError(res, 404, "Ponuda ne postoji");
@@ -509,7 +509,7 @@ TESMOR_ROUTES(ponude)
             return;
         Db::Transaction tx(db);
         if (db.run("UPDATE ponude SET prihvacena = ?, last_modified_by_user_id = ?, last_modified_at = ? WHERE id = ?",
-                   {*acc, ctx.session(req)->userId, utcNowText(), *id}) != 1)
+                   {*acc, ctx.user(req).userId, utcNowText(), *id}) != 1)
             return sendError(res, 404, "Ponuda ne postoji");
         publishChange(db, "ponude", std::to_string(*id));
         tx.commit();
@@ -941,7 +941,7 @@ TESMOR_ROUTES(ponude)
             year);
         const long long id = db.insert("INSERT INTO povrat_robe(broj_dokumenta, dobavljac_id, datum, napomena, "
                                        "created_by_user_id, created_at) VALUES(?, ?, ?, ?, ?, ?)",
-                                       {broj, *dob, datum, *napomena, ctx.session(req)->userId, utcNowText()});
+                                       {broj, *dob, datum, *napomena, ctx.user(req).userId, utcNowText()});
         int rb = 0;
         for (const auto &r : rows)
             db.insert("INSERT INTO povrat_robe_stavke(povrat_id, rb, sifra, naziv, kolicina) VALUES(?, ?, ?, ?, ?)",

@@ -3,9 +3,6 @@
 #include "server.h"
 
 #include <chrono>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -26,37 +23,9 @@ long long parseId(const std::string &text)
     }
 }
 
-// Streams open per client address and in all. Each stream holds a connection
-// thread for minutes, so they are capped well below the server's threads.
-class StreamSlots
-{
-public:
-    static constexpr int kPerClient = 16;
-    static constexpr int kTotal = 64;
-
-    // A slot held while the returned guard lives; null when none is free.
-    std::shared_ptr<void> take(const std::string &address)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_total >= kTotal || m_perClient[address] >= kPerClient)
-            return nullptr;
-        ++m_total;
-        ++m_perClient[address];
-        return std::shared_ptr<void>(static_cast<void *>(this), [this, address](void *) { release(address); });
-    }
-
-private:
-    void release(const std::string &address)
-    {
-        std::lock_guard lock(m_mutex);
-        --m_total;
-        if (--m_perClient[address] == 0)
-            m_perClient.erase(address);
-    }
-    std::mutex m_mutex;
-    int m_total = 0;
-    std::map<std::string, int> m_perClient;
-};
+// How often a stream checks that its session is still open: a stream ends
+// soon after its user signs out, is deleted or its session runs out.
+constexpr auto kSessionCheck = std::chrono::seconds(1);
 
 bool writeText(httplib::DataSink &sink, const std::string &text)
 {
@@ -67,11 +36,9 @@ bool writeText(httplib::DataSink &sink, const std::string &text)
 
 TESMOR_ROUTES(realtime)
 {
-    static StreamSlots slots;
     ctx.route("GET", "/realtime_changes.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        std::shared_ptr<void> slot = slots.take(req.remote_addr);
-        if (!slot)
-            return sendError(res, 429, "Previše otvorenih praćenja promjena s ove adrese");
+        // The stream lives as long as the session that opened it.
+        const std::string sid = ServerContext::sessionId(req);
         const std::string topic = param(req, "topic", "daily_sales");
         long long cursor = parseId(param(req, "since", "0"));
         if (cursor == 0) {
@@ -82,13 +49,20 @@ TESMOR_ROUTES(realtime)
         res.set_header("Cache-Control", "no-cache");
         res.set_header("X-Accel-Buffering", "no");
         res.set_chunked_content_provider(
-            "text/event-stream", [&ctx, topic, cursor, slot](size_t, httplib::DataSink &sink) mutable {
+            "text/event-stream", [&ctx, topic, cursor, sid](size_t, httplib::DataSink &sink) mutable {
                 using clock = std::chrono::steady_clock;
                 const auto started = clock::now();
-                auto lastWrite = clock::now();
+                auto lastWrite = clock::now(), sessionChecked = clock::now();
                 if (!writeText(sink, ": connected\n\n"))
                     return false;
                 while (clock::now() - started < kLifetime) {
+                    if (clock::now() - sessionChecked >= kSessionCheck) {
+                        if (!ctx.sessionNow(sid)) {
+                            sink.done();
+                            return true;
+                        }
+                        sessionChecked = clock::now();
+                    }
                     const auto rows = ctx.db.query(
                         "SELECT id, topic, key, CAST(strftime('%s', created_at) AS INTEGER) AS changed_at "
                         "FROM cdc_changes WHERE topic = ? AND id > ? ORDER BY id LIMIT 200",
@@ -117,4 +91,9 @@ TESMOR_ROUTES(realtime)
                 return true;
             });
     });
+    // Each stream holds a connection thread for minutes: they are capped well
+    // below the server's threads, per client address and per user, so that one
+    // user or machine cannot take every stream.
+    ctx.limitAtOnce("GET", "/realtime_changes.php", {.total = 64, .perUser = 4, .perAddress = 16},
+                    "Previše otvorenih praćenja promjena; pokušajte ponovno za nekoliko trenutaka");
 }

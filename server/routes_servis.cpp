@@ -65,7 +65,7 @@ Json formOf(Db::Row row)
     for (const char *key : {"ostecenja", "oprema"}) {
         Json parsed = Json::array();
         if (row[key].is_string())
-            parsed = Json::parse(row[key].get<std::string>(), nullptr, false);
+            parsed = jsonOf(row[key].get<std::string>());
         row[key] = parsed.is_array() ? parsed : Json::array();
     }
     return row;

@@ -62,7 +62,7 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Korisničko ime, lozinka i uloga su obavezni");
             return;
         }
-        if (!managerMayTouch(*ctx.session(req), "", role)) {
+        if (!managerMayTouch(ctx.user(req), "", role)) {
             sendError(res, 403, "Samo administrator smije dodati administratora");
             return;
         }
@@ -99,7 +99,7 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Nepoznata uloga: dopuštene su admin, manager i user");
             return;
         }
-        const Session me = *ctx.session(req);
+        const Session me = ctx.user(req);
         // An empty password leaves the password as it is.
         const std::string &password = f->password;
         const std::string salt = randomHex(16);
@@ -142,7 +142,7 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Neispravan broj korisnika");
             return;
         }
-        const Session me = *ctx.session(req);
+        const Session me = ctx.user(req);
         if (me.userId == *id) {
             sendError(res, 400, "Ne možete obrisati sami sebe");
             return;

@@ -3,9 +3,8 @@
 // token (like any download host); each gets its SHA-256 published.
 #include "server.h"
 
+#include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <regex>
 
 namespace {
 
@@ -146,20 +145,23 @@ TESMOR_ROUTES(versions)
         sendOk(res);
     });
 
-    ctx.route("POST", "/versions/upload_installer.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        if (!req.has_file("file")) {
+    // The installer is written to the disk as it arrives (it may be hundreds
+    // of megabytes), into the folder it is served from.
+    const fs::path folder = installerFolder(ctx.cfg);
+    ctx.uploadRoute("/versions/upload_installer.php", "file", folder.string(),
+                    [&ctx, folder](const httplib::Request &req, httplib::Response &res, const ReceivedFile *file) {
+        if (!file) {
             Json body{{"ok", false}, {"error", "Datoteka nije poslana"}, {"code", "missing_file"}};
             res.status = 400;
             res.set_content(body.dump(), "application/json; charset=utf-8");
             return;
         }
-        const auto file = req.get_file_value("file");
-        if (file.content.size() > ctx.cfg.maxUploadBytes) {
+        if (file->size > ctx.cfg.maxUploadBytes) {
             res.status = 413;
             res.set_content(tooLargeAnswer(ctx.cfg).dump(), "application/json; charset=utf-8");
             return;
         }
-        if (file.content.empty()) {
+        if (file->size == 0) {
             Json body{{"ok", false}, {"error", "Datoteka je prazna ili prevelika"}, {"code", "bad_size"}};
             res.status = 413;
             res.set_content(body.dump(), "application/json; charset=utf-8");
@@ -170,21 +172,11 @@ TESMOR_ROUTES(versions)
         const std::string ext = platform == "apk" ? ".apk" : ".exe";
         const std::string name = "tesmor_" + (platform.empty() ? std::string("win") : platform) + "_" +
                                  (version.empty() ? std::string("build") : version) + "_" + randomHex(4) + ext;
-        const fs::path folder = installerFolder(ctx.cfg);
-        fs::create_directories(folder);
-        const fs::path tmp = folder / (name + ".part");
-        {
-            std::ofstream out(tmp, std::ios::binary);
-            out.write(file.content.data(), std::streamsize(file.content.size()));
-            if (!out)
-                throw std::runtime_error("cannot store the installer");
-        }
-        fs::rename(tmp, folder / name);
-        const std::string digest = sha256Hex(file.content);
+        fs::rename(file->path, folder / name);
         ctx.db.run("INSERT INTO app_installers(name, platform, version, sha256, size) VALUES(?,?,?,?,?)",
-                   {name, platform, version, digest, (long long)file.content.size()});
+                   {name, platform, version, file->sha256, (long long)file->size});
         const std::string url = ctx.cfg.publicUrl + ctx.cfg.prefix + "/versions/installers/" + name;
-        sendOk(res, Json{{"download_url", url}, {"sha256", digest}, {"size", file.content.size()}, {"name", name}});
+        sendOk(res, Json{{"download_url", url}, {"sha256", file->sha256}, {"size", file->size}, {"name", name}});
     }, ctx.cfg.maxUploadBytes + kMultipartOverhead);
 
     // Public download of a stored installer; only names the server gave out.

@@ -13,6 +13,7 @@
 #include <regex>
 #include <iostream>
 #include <memory>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 #include <random>
 #include <sstream>
@@ -392,6 +393,14 @@ thread_local unsigned long long t_refusedBodyLeft = 0;
 constexpr unsigned long long kRefusedBodyDrainLimit = 512ull * 1024 * 1024;
 constexpr auto kRefusedBodyDrainTime = std::chrono::seconds(60);
 
+// A client that is still sending reads no answer until it has sent its
+// body; a connection closed on unread bytes is reset, and the answer with it.
+// So a refused body is read away after the answer (bounded).
+void drainAfterAnswer(unsigned long long declared)
+{
+    t_refusedBodyLeft = declared <= kRefusedBodyDrainLimit ? declared : 0;
+}
+
 // "2M", "512K", or the bytes: a limit as the upload refusal names it.
 std::string sizeLimitText(size_t bytes)
 {
@@ -425,10 +434,14 @@ void refuseTooLargeBody(const httplib::Request &req, httplib::Response &res, siz
     res.status = 413;
     res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
     closeAfterAnswer(res);
-    // A client that is still sending reads no answer until it has sent its
-    // body; a connection closed on unread bytes is reset, and the answer
-    // with it. So the body is read away after the answer (bounded).
-    t_refusedBodyLeft = declared <= kRefusedBodyDrainLimit ? declared : 0;
+    drainAfterAnswer(declared);
+}
+
+void refuseUnreadBody(httplib::Response &res, int status, const std::string &error, unsigned long long declared)
+{
+    sendError(res, status, error);
+    closeAfterAnswer(res);
+    drainAfterAnswer(declared);
 }
 
 void drainRefusedBody(httplib::Stream &stream)
@@ -485,14 +498,54 @@ bool sendFile(httplib::Response &res, const std::string &path, const std::string
     return true;
 }
 
-Json requestJson(const httplib::Request &req)
+namespace {
+// Whether `text` nests arrays and objects deeper than `limit` (strings
+// skipped). One pass that never recurses, so it is safe on any text.
+bool nestedDeeperThan(std::string_view text, size_t limit)
 {
+    size_t depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// A body that is meant as a JSON document: its first character that is no
+// blank opens an array or an object.
+bool looksLikeJson(std::string_view body)
+{
+    const auto first = body.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && (body[first] == '{' || body[first] == '[');
+}
+} // namespace
+
+Json jsonOf(std::string_view text)
+{
+    if (nestedDeeperThan(text, kJsonDepthLimit))
+        return Json();
     try {
-        return Json::parse(req.body);
+        return Json::parse(text);
     } catch (...) {
         return Json();
     }
 }
+
+Json requestJson(const httplib::Request &req) { return jsonOf(req.body); }
 
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback)
 {
@@ -691,9 +744,36 @@ bool constantTimeEquals(const std::string &a, const std::string &b)
 
 std::string ServerContext::sessionId(const httplib::Request &req) { return cookieValue(req, kSessionCookie); }
 
-std::optional<Session> ServerContext::session(const httplib::Request &req)
+namespace {
+// What the server holds of the request this thread serves: its session, read
+// once and kept for the request's whole length, and its places under the
+// routes' AtOnce limits. admit() starts it afresh; requestDone() lets it go.
+struct RequestScope
 {
-    const std::string sid = sessionId(req);
+    bool sessionRead = false;
+    std::optional<Session> session;
+    std::vector<std::shared_ptr<void>> places;
+};
+thread_local RequestScope t_scope;
+
+const char *const kNotSignedIn = "Niste prijavljeni";
+const char *const kManagersOnly = "Nemate ovlasti: to smiju samo administrator i menadžer";
+const char *const kAdminsOnly = "Nemate ovlasti: to smije samo administrator";
+
+// The refusal of a signed-in caller whose role `right` does not admit;
+// nullptr when it does.
+const char *roleRefusal(Right right, const Session &s)
+{
+    if (right == Right::Manager && !isManagerRole(s.role))
+        return kManagersOnly;
+    if (right == Right::Admin && s.role != "admin")
+        return kAdminsOnly;
+    return nullptr;
+}
+} // namespace
+
+std::optional<Session> ServerContext::sessionNow(const std::string &sid)
+{
     if (sid.empty())
         return std::nullopt;
     auto row = db.one("SELECT u.id, u.username, u.role FROM sessions s JOIN users u ON u.id = s.user_id "
@@ -704,6 +784,37 @@ std::optional<Session> ServerContext::session(const httplib::Request &req)
     return Session{(*row)["id"].get<long long>(), (*row)["username"].get<std::string>(),
                    (*row)["role"].get<std::string>()};
 }
+
+std::optional<Session> ServerContext::session(const httplib::Request &req)
+{
+    if (!t_scope.sessionRead) {
+        t_scope.session = sessionNow(sessionId(req));
+        t_scope.sessionRead = true;
+    }
+    return t_scope.session;
+}
+
+Session ServerContext::user(const httplib::Request &req)
+{
+    if (auto s = session(req))
+        return *s;
+    // Only a route whose right takes no session can get here: a fault of the route.
+    throw std::logic_error("a route without a session asked for its user: " + req.path);
+}
+
+void ServerContext::requestDone() { t_scope = RequestScope{}; }
+
+namespace {
+// A request answered by its route gives back its places under AtOnce limits
+// before its answer is written, so that a client that has its answer can
+// take the place again; an answer streamed while it is written (a change
+// stream) keeps them until the request is done.
+void leavePlacesOnceAnswered(const httplib::Response &res)
+{
+    if (!res.content_provider_)
+        t_scope.places.clear();
+}
+} // namespace
 
 std::string ServerContext::createSession(long long userId)
 {
@@ -722,16 +833,68 @@ void ServerContext::dropSession(const httplib::Request &req)
         db.run("DELETE FROM sessions WHERE id = ?", {sid});
 }
 
-bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) const
+bool ServerContext::carriesToken(const std::string &authorization) const
 {
+    return !cfg.token.empty() && constantTimeEquals(authorization, "Bearer " + cfg.token);
+}
+
+// The requests of one route that run now, counted in all, per user and per
+// address.
+class ServerContext::AtOnceCounter
+{
+public:
+    explicit AtOnceCounter(AtOnce limits) : m_limits(limits) {}
+
+    // A place held while the returned pointer lives; null when the route is
+    // full for this caller. `userId` 0 is no signed-in user.
+    std::shared_ptr<void> take(long long userId, const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto full = [](const auto &counts, const auto &key, size_t max) {
+            if (max == 0)
+                return false;
+            const auto it = counts.find(key);
+            return it != counts.end() && it->second >= max;
+        };
+        if ((m_limits.total && m_total >= m_limits.total) || (userId && full(m_perUser, userId, m_limits.perUser)) ||
+            full(m_perAddress, address, m_limits.perAddress))
+            return nullptr;
+        ++m_total;
+        if (userId)
+            ++m_perUser[userId];
+        ++m_perAddress[address];
+        return std::shared_ptr<void>(static_cast<void *>(this),
+                                     [this, userId, address](void *) { give(userId, address); });
+    }
+
+private:
+    void give(long long userId, const std::string &address)
+    {
+        std::lock_guard lock(m_mutex);
+        --m_total;
+        if (userId && --m_perUser[userId] == 0)
+            m_perUser.erase(userId);
+        if (--m_perAddress[address] == 0)
+            m_perAddress.erase(address);
+    }
+
+    const AtOnce m_limits;
+    std::mutex m_mutex;
+    size_t m_total = 0;
+    std::map<long long, size_t> m_perUser;
+    std::map<std::string, size_t> m_perAddress;
+};
+
+bool ServerContext::admit(const httplib::Request &req, httplib::Response &res)
+{
+    t_scope = RequestScope{};
     const std::string length = req.get_header_value("Content-Length");
     const bool hasBody = req.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
     const auto limit = m_bodyLimits.find(req.path);
     // Only the files of the public folders are handed out without the
     // token; any other path, a route's or not, needs it.
     const bool publicFile = limit == m_bodyLimits.end() && inPublicFolder(req.path);
-    const std::string auth = req.get_header_value("Authorization");
-    if (!publicFile && (cfg.token.empty() || !constantTimeEquals(auth, "Bearer " + cfg.token))) {
+    if (!publicFile && !carriesToken(req.get_header_value("Authorization"))) {
         sendErrorAndClose(res, 401, "Pristup odbijen: nedostaje ili ne vrijedi pristupni ključ aplikacije");
         return false;
     }
@@ -749,18 +912,50 @@ bool ServerContext::admit(const httplib::Request &req, httplib::Response &res) c
         sendErrorAndClose(res, 411, "Zahtjev mora navesti duljinu sadržaja");
         return false;
     }
+    unsigned long long declared = 0;
     if (!length.empty()) {
         char *end = nullptr;
         errno = 0;
-        const unsigned long long n = std::strtoull(length.c_str(), &end, 10);
+        declared = std::strtoull(length.c_str(), &end, 10);
         if (errno != 0 || *end != '\0' || length[0] == '-') {
             sendErrorAndClose(res, 413, "Zahtjev je prevelik");
             return false;
         }
-        if (n > limit->second) {
-            refuseTooLargeBody(req, res, limit->second, n);
+        if (declared > limit->second) {
+            refuseTooLargeBody(req, res, limit->second, declared);
             return false;
         }
+    }
+    return admitCaller(req, res, declared);
+}
+
+bool ServerContext::admitCaller(const httplib::Request &req, httplib::Response &res, unsigned long long declared)
+{
+    // A HEAD request is answered by the GET route of its path.
+    const auto rule = m_rules.find((req.method == "HEAD" ? std::string("GET") : req.method) + " " + req.path);
+    if (rule == m_rules.end())
+        return true; // no route of this method: the library answers
+    const auto refuse = [&](int status, const std::string &error) {
+        if (declared > 0)
+            refuseUnreadBody(res, status, error, declared);
+        else
+            sendError(res, status, error);
+        return false;
+    };
+    const Rule &r = rule->second;
+    std::optional<Session> s;
+    if (r.right != Right::Token) {
+        s = session(req);
+        if (!s)
+            return refuse(403, kNotSignedIn);
+        if (const char *refusal = roleRefusal(r.right, *s))
+            return refuse(403, refusal);
+    }
+    if (r.atOnce) {
+        auto place = r.atOnce->take(s ? s->userId : 0, req.remote_addr);
+        if (!place)
+            return refuse(429, r.atOnceRefusal);
+        t_scope.places.push_back(std::move(place));
     }
     return true;
 }
@@ -801,6 +996,131 @@ std::string literalPattern(const std::string &path)
     }
     return out;
 }
+
+// An upload's file written to the disk as it arrives, with its SHA-256;
+// removed when dropped unless the route moved it away.
+class DiskFile
+{
+public:
+    DiskFile(const std::string &folder, std::string filename) : m_filename(std::move(filename))
+    {
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        m_path = (std::filesystem::path(folder) / ("upload-" + randomHex(8) + ".part")).string();
+        m_out.open(m_path, std::ios::binary | std::ios::trunc);
+        EVP_DigestInit_ex(m_digest.get(), EVP_sha256(), nullptr);
+    }
+    // Whether the file could be opened and written so far.
+    bool ok() const { return bool(m_out); }
+    const std::string &path() const { return m_path; }
+    ~DiskFile()
+    {
+        m_out.close();
+        std::error_code ec;
+        std::filesystem::remove(m_path, ec); // gone already when the route kept it
+    }
+    DiskFile(const DiskFile &) = delete;
+    DiskFile &operator=(const DiskFile &) = delete;
+
+    bool write(const char *data, size_t n)
+    {
+        m_out.write(data, std::streamsize(n));
+        EVP_DigestUpdate(m_digest.get(), data, n);
+        m_size += n;
+        return bool(m_out);
+    }
+    // The file as the route gets it; false when it could not be written whole.
+    bool finish(ReceivedFile &file)
+    {
+        m_out.close();
+        unsigned char md[EVP_MAX_MD_SIZE];
+        unsigned int mdLength = 0;
+        EVP_DigestFinal_ex(m_digest.get(), md, &mdLength);
+        static const char *hex = "0123456789abcdef";
+        file.sha256.clear();
+        for (unsigned int i = 0; i < mdLength; ++i) {
+            file.sha256 += hex[md[i] >> 4];
+            file.sha256 += hex[md[i] & 15];
+        }
+        file.path = m_path;
+        file.filename = m_filename;
+        file.size = m_size;
+        return !m_out.fail();
+    }
+
+private:
+    std::string m_path, m_filename;
+    std::ofstream m_out;
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
+    unsigned long long m_size = 0;
+};
+
+// Reads the body of a request whose head admit() let through, within the
+// route's one limit whatever its type: into `req` as the library would (the
+// body; a form's fields among the parameters; multipart parts among the
+// files), except an upload's file part, which goes to `disk`. False, with the
+// request answered, when the body cannot be read or is refused.
+bool readBody(httplib::Request &req, httplib::Response &res, const httplib::ContentReader &reader,
+              const std::string *uploadField, const std::string *uploadFolder, std::unique_ptr<DiskFile> &disk)
+{
+    bool ok = true, fieldsTooLarge = false, diskFailed = false;
+    if (req.is_multipart_form_data()) {
+        httplib::MultipartFormData *part = nullptr;
+        bool toDisk = false;
+        size_t fieldBytes = 0;
+        ok = reader(
+            [&](const httplib::MultipartFormData &header) {
+                toDisk = uploadField && !disk && header.name == *uploadField;
+                if (toDisk) {
+                    disk = std::make_unique<DiskFile>(*uploadFolder, header.filename);
+                    diskFailed = !disk->ok();
+                    return !diskFailed;
+                }
+                part = &req.files.emplace(header.name, header)->second;
+                return true;
+            },
+            [&](const char *data, size_t n) {
+                if (toDisk) {
+                    diskFailed = !disk->write(data, n);
+                    return !diskFailed;
+                }
+                // Beside an upload's file, only a few small fields.
+                if (uploadField && (fieldBytes += n) > kMultipartOverhead) {
+                    fieldsTooLarge = true;
+                    return false;
+                }
+                part->content.append(data, n);
+                return true;
+            });
+    } else {
+        ok = reader([&](const char *data, size_t n) {
+            req.body.append(data, n);
+            return true;
+        });
+        if (ok && req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+            httplib::detail::parse_query_text(req.body, req.params);
+        else if (ok && looksLikeJson(req.body) && nestedDeeperThan(req.body, kJsonDepthLimit)) {
+            sendError(res, 400,
+                      "Neispravan zahtjev: JSON je ugniježđen dublje od " + std::to_string(kJsonDepthLimit) +
+                          " razina");
+            return false;
+        }
+    }
+    if (diskFailed) {
+        std::cerr << "cannot write an upload to " << disk->path() << std::endl;
+        sendErrorAndClose(res, 500, "Greška na serveru");
+        return false;
+    }
+    if (fieldsTooLarge) {
+        sendErrorAndClose(res, 413, "Zahtjev je prevelik");
+        return false;
+    }
+    if (!ok) {
+        sendErrorAndClose(res, 400, "Neispravan zahtjev: poslužitelj ga nije mogao pročitati");
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool isManagerRole(const std::string &role) { return role == "admin" || role == "manager"; }
@@ -809,7 +1129,7 @@ bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Re
 {
     const auto s = ctx.session(req);
     if (!s || !isManagerRole(s->role)) {
-        sendError(res, 403, "Nemate ovlasti: to smiju samo administrator i menadžer");
+        sendError(res, 403, kManagersOnly);
         return false;
     }
     return true;
@@ -819,7 +1139,7 @@ bool requireAdmin(ServerContext &ctx, const httplib::Request &req, httplib::Resp
 {
     const auto s = ctx.session(req);
     if (!s || s->role != "admin") {
-        sendError(res, 403, "Nemate ovlasti: to smije samo administrator");
+        sendError(res, 403, kAdminsOnly);
         return false;
     }
     return true;
@@ -827,37 +1147,95 @@ bool requireAdmin(ServerContext &ctx, const httplib::Request &req, httplib::Resp
 
 void ServerContext::route(const std::string &method, const std::string &path, Handler h, size_t maxBody)
 {
+    addRoute(
+        method, path, [h = std::move(h)](const httplib::Request &req, httplib::Response &res, const ReceivedFile *) {
+            h(req, res);
+        },
+        maxBody, std::nullopt);
+}
+
+void ServerContext::uploadRoute(const std::string &path, const std::string &field, const std::string &folder,
+                                UploadHandler h, size_t maxBody)
+{
+    addRoute("POST", path, std::move(h), maxBody, Upload{field, folder});
+}
+
+void ServerContext::limitAtOnce(const std::string &method, const std::string &path, AtOnce limits,
+                                const std::string &refusal)
+{
+    const auto rule = m_rules.find(method + " " + cfg.prefix + path);
+    if (rule == m_rules.end())
+        throw std::logic_error("a limit for a route not registered: " + method + " " + path);
+    rule->second.atOnce = std::make_shared<AtOnceCounter>(limits);
+    rule->second.atOnceRefusal = refusal;
+}
+
+void ServerContext::addRoute(const std::string &method, const std::string &path, UploadHandler h, size_t maxBody,
+                             std::optional<Upload> upload)
+{
     const Right right = rightFor(method, path);
     if (right == Right::Public)
         throw std::logic_error("a route with a body always takes the token: " + path);
     const std::string full = cfg.prefix + path;
     // One path may serve several methods; it accepts the largest of their bodies.
     m_bodyLimits[full] = std::max(m_bodyLimits[full], maxBody);
-    // The token was checked by admit() before the body was read.
-    Handler wrapped = [this, h = std::move(h), right](const httplib::Request &req, httplib::Response &res) {
-        try {
-            if (right != Right::Token && !session(req)) {
-                sendError(res, 403, "Niste prijavljeni");
-                return;
-            }
-            if (right == Right::Manager && !requireManager(*this, req, res))
-                return;
-            if (right == Right::Admin && !requireAdmin(*this, req, res))
-                return;
-            h(req, res);
-        } catch (...) {
-            sendException(res, std::current_exception());
+    m_rules[method + " " + full] = Rule{right, nullptr, {}};
+    // admit() checked the token, the session and the role on the head and
+    // kept the session; these checks read that copy again, never the database.
+    auto wrapped = [this, h = std::move(h), right](const httplib::Request &req, httplib::Response &res,
+                                                   const ReceivedFile *file) {
+        if (right != Right::Token) {
+            const auto s = session(req);
+            if (!s)
+                return sendError(res, 403, kNotSignedIn);
+            if (const char *refusal = roleRefusal(right, *s))
+                return sendError(res, 403, refusal);
         }
+        h(req, res, file);
     };
     const std::string pattern = literalPattern(full);
-    if (method == "GET")
-        http.Get(pattern, wrapped);
-    else if (method == "POST")
-        http.Post(pattern, wrapped);
+    if (method == "GET") {
+        // A GET request carries no body (the connection refuses one on its head).
+        http.Get(pattern, [wrapped](const httplib::Request &req, httplib::Response &res) {
+            try {
+                wrapped(req, res, nullptr);
+            } catch (...) {
+                sendException(res, std::current_exception());
+            }
+            leavePlacesOnceAnswered(res);
+        });
+        return;
+    }
+    // Every body is read here, not by the library: one limit per route
+    // (admit's) whatever the body's type, and a JSON body's depth checked.
+    auto withBody = [wrapped, upload](const httplib::Request &head, httplib::Response &res,
+                                      const httplib::ContentReader &reader) {
+        httplib::Request req = head;
+        std::unique_ptr<DiskFile> disk;
+        bool bodyRead = false;
+        try {
+            if (!readBody(req, res, reader, upload ? &upload->field : nullptr, upload ? &upload->folder : nullptr,
+                          disk))
+                return;
+            bodyRead = true;
+            ReceivedFile file;
+            if (disk && !disk->finish(file))
+                throw std::runtime_error("cannot store an upload in " + upload->folder);
+            wrapped(req, res, disk ? &file : nullptr);
+        } catch (...) {
+            sendException(res, std::current_exception());
+            // What is left of a body cut short must not be read as another request.
+            if (!bodyRead)
+                closeAfterAnswer(res);
+        }
+        leavePlacesOnceAnswered(res);
+    };
+    if (method == "POST")
+        http.Post(pattern, withBody);
     else if (method == "DELETE")
-        http.Delete(pattern, wrapped);
+        http.Delete(pattern, withBody);
     else if (method == "PUT")
-        http.Put(pattern, wrapped);
+        http.Put(pattern, withBody);
 }
 
 void ServerContext::publicFiles(const std::string &folder, FileHandler h)

@@ -156,6 +156,10 @@ struct ServerConfig
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.
 constexpr size_t kJsonBodyLimit = 1024 * 1024;
+// The deepest nesting of arrays and objects a JSON body may hold: copying or
+// writing a value recurses once per level, and a body of a few hundred
+// kilobytes nested a hundred thousand deep would overflow a thread's stack.
+constexpr size_t kJsonDepthLimit = 64;
 // Room for the multipart framing and the form fields around an uploaded file.
 constexpr size_t kMultipartOverhead = 64 * 1024;
 
@@ -179,6 +183,27 @@ struct Session
     std::string role;
 };
 
+// How many requests of one route may run at once: in all, per signed-in user
+// and per client address (0: no limit of that kind). The rest are refused on
+// their head with 429, so that one kind of long work never takes every thread.
+struct AtOnce
+{
+    size_t total = 0;
+    size_t perUser = 0;
+    size_t perAddress = 0;
+};
+
+// A file an upload route received, written to the disk as it arrived, so
+// that memory stays small whatever its size. The handler moves it where it
+// keeps it; if it is still there when the request ends, it is removed.
+struct ReceivedFile
+{
+    std::string path;     // a file in the route's folder
+    std::string filename; // as the client named it
+    unsigned long long size = 0;
+    std::string sha256; // 64 lower-case hexadecimal digits
+};
+
 class ServerContext
 {
 public:
@@ -190,8 +215,21 @@ public:
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
     // Registers `path` below the prefix with the right the table gives it (a
     // route without a row stops the server's start); bodies above `maxBody`
-    // bytes are refused.
+    // bytes are refused. Every body is read here, whatever its type (JSON, a
+    // form, multipart), within that one limit; a JSON body nested deeper than
+    // kJsonDepthLimit is refused with 400.
     void route(const std::string &method, const std::string &path, Handler h, size_t maxBody = kJsonBodyLimit);
+    // A POST route that takes a file under the multipart part `field`,
+    // written into `folder` as it arrives (the other parts, at most
+    // kMultipartOverhead together, are the request's files as usual). The
+    // handler gets null when no such part came.
+    using UploadHandler =
+        std::function<void(const httplib::Request &, httplib::Response &, const ReceivedFile *file)>;
+    void uploadRoute(const std::string &path, const std::string &field, const std::string &folder, UploadHandler h,
+                     size_t maxBody);
+    // Caps how many requests of a registered route run at once; past the cap
+    // the head is refused with 429 and `refusal`.
+    void limitAtOnce(const std::string &method, const std::string &path, AtOnce limits, const std::string &refusal);
     // Serves the files below `folder` (a path below the prefix ending in "/")
     // without a token; the handler gets the file's name, letters, digits,
     // ".", "_" and "-" only.
@@ -204,13 +242,30 @@ public:
         Right right;
     };
     const std::vector<RouteEntry> &routes() const { return m_routes; }
-    // Checks the token and the body size on the headers alone, before any body
-    // is read (the server's pre-routing handler).
-    bool admit(const httplib::Request &req, httplib::Response &res) const;
+    // Checks, on the head alone and before any body is read, the token, the
+    // body's size, the session and the route's right, and takes the
+    // request's place under its route's AtOnce limit (the server's
+    // pre-routing handler). A request refused here never has its body kept.
+    bool admit(const httplib::Request &req, httplib::Response &res);
     size_t largestBody() const;
+    // Whether an Authorization header's value carries the bearer token.
+    bool carriesToken(const std::string &authorization) const;
 
-    // The signed-in user of the request's session cookie.
+    // The signed-in user of the request, read once (when its head came in, or
+    // at the first ask) and kept for the request's whole length: a logout, a
+    // deletion or a role change meanwhile does not take it from under the
+    // handler. Every read of a request answers the same copy.
     std::optional<Session> session(const httplib::Request &req);
+    // The same for a route whose right needs a session, where it is always
+    // there (the head was refused without one).
+    Session user(const httplib::Request &req);
+    // The user of the session `sid` as it stands now: for a change stream,
+    // which outlives its request's head and ends with its session.
+    std::optional<Session> sessionNow(const std::string &sid);
+    // Forgets what this thread's finished request held (its session, its
+    // places under AtOnce limits); the connection loop calls it after each
+    // request.
+    static void requestDone();
     std::string createSession(long long userId);
     void dropSession(const httplib::Request &req);
     // The session id of the request's cookie; empty without one.
@@ -220,10 +275,27 @@ public:
     static constexpr int kSessionDays = 7;
 
 private:
+    class AtOnceCounter;
+    struct Upload
+    {
+        std::string field, folder;
+    };
+    void addRoute(const std::string &method, const std::string &path, UploadHandler h, size_t maxBody,
+                  std::optional<Upload> upload);
     Right rightFor(const std::string &method, const std::string &path);
     // Whether `path` names a file below one of the public folders.
     bool inPublicFolder(const std::string &path) const;
+    // Refuses on the head a caller the route's right does not admit, or one
+    // past its AtOnce limit; true when the request may go on.
+    bool admitCaller(const httplib::Request &req, httplib::Response &res, unsigned long long declared);
+    struct Rule
+    {
+        Right right;
+        std::shared_ptr<AtOnceCounter> atOnce;
+        std::string atOnceRefusal;
+    };
     std::map<std::string, size_t> m_bodyLimits; // full path -> largest body
+    std::map<std::string, Rule> m_rules;        // "METHOD full path" -> who may call it
     std::vector<std::string> m_publicFolders;   // full paths, ending in "/"
     std::vector<RouteEntry> m_routes;
 };
@@ -241,14 +313,22 @@ void sendErrorAndClose(httplib::Response &res, int status, const std::string &er
 // instead of a reset connection; the connection is closed after it.
 void refuseTooLargeBody(const httplib::Request &req, httplib::Response &res, size_t limit,
                         unsigned long long declared);
-// Reads away what refuseTooLargeBody left of a refused body on this
-// connection (up to 512 MB, for at most a minute); the connection's serving
-// loop calls it after each request.
+// Refuses a request on its head, before its `declared` body is read: the
+// error envelope, the connection closed after it, the body read away as for
+// refuseTooLargeBody.
+void refuseUnreadBody(httplib::Response &res, int status, const std::string &error, unsigned long long declared);
+// Reads away what refuseTooLargeBody or refuseUnreadBody left of a refused
+// body on this connection (up to 512 MB, for at most a minute); the
+// connection's serving loop calls it after each request.
 void drainRefusedBody(httplib::Stream &stream);
 // The error envelope for an exception a handler let out; nothing internal is
 // shown to the client.
 void sendException(httplib::Response &res, std::exception_ptr ep);
-Json requestJson(const httplib::Request &req); // null when the body is no JSON
+// The request's body as JSON: null when it is no JSON or is nested deeper
+// than kJsonDepthLimit.
+Json requestJson(const httplib::Request &req);
+// The same for a JSON text of a request (a form field).
+Json jsonOf(std::string_view text);
 // Answers the regular file at `path`, read from the disk piece by piece as the
 // client takes it; false (nothing answered) when it cannot be opened.
 bool sendFile(httplib::Response &res, const std::string &path, const std::string &contentType);

@@ -1,6 +1,7 @@
 // The HTTP server check run by scripts/test, on a small tree of its own: a
-// test server that keeps connections as tesmor-server does and the shared
-// import routes pass; a plant that breaks either rule is named.
+// test server that keeps connections as tesmor-server does, the shared
+// import routes and JSON read through the depth-limited readers pass; a
+// plant that breaks a rule is named.
 #include "support/planted_tree.h"
 
 #include <QTemporaryDir>
@@ -51,6 +52,20 @@ private slots:
             << QStringLiteral("server/rights.cpp")
             << QStringLiteral("const char *rows[] = {\"POST /sales_import_start.php\", \"GET /sales_import_finalize.php\"};\n")
             << QString();
+        QTest::newRow("a body parsed by a route")
+            << QStringLiteral("server/routes_orders.cpp")
+            << QStringLiteral("void f() {\n    const Json body = Json::parse(req.body);\n}\n")
+            << QStringLiteral("server/routes_orders.cpp:2");
+        QTest::newRow("a form field parsed without throwing")
+            << QStringLiteral("server/routes_daily.cpp")
+            << QStringLiteral("Json list = nlohmann::ordered_json::parse(field, nullptr, false);\n")
+            << QStringLiteral("server/routes_daily.cpp:1");
+        QTest::newRow("the depth-limited reader itself")
+            << QStringLiteral("server/server.cpp")
+            << QStringLiteral("Json jsonOf(std::string_view text) { return Json::parse(text); }\n") << QString();
+        QTest::newRow("a chunk read by a SAX reader")
+            << QStringLiteral("server/import_routes.cpp")
+            << QStringLiteral("void f() { Json::sax_parse(body, &reader); }\n") << QString();
         QTest::newRow("the finalize written again")
             << QStringLiteral("server/routes_sales.cpp")
             << QStringLiteral("void sales() {\n    route(\"/sales_import_finalize.php\");\n}\n")

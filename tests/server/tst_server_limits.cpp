@@ -1,7 +1,12 @@
 // The stand-in server under clients that hold connections: open change
 // streams and slow senders, from one address or many, do not starve ordinary
-// requests; a stream's slot is freed when its client goes; bodies are refused
-// on their headers (no token, too large) before they are read.
+// requests; a stream's slot is freed when its client goes, a user holds a few
+// streams and a stream ends with its session; connections that send nothing
+// are cut before a body under way; document readings run a few at once on
+// texts of bounded size; a connection the system gives no thread is refused;
+// bodies are refused on their headers (no token, too large) before they are
+// read.
+#include "support/demo_answer.h"
 #include "support/demo_server.h"
 #include "support/process_memory.h"
 #include "support/raw_connection.h"
@@ -12,9 +17,91 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Requests whose heads were admitted and whose bodies come a byte at a time
+// (so that the server, which waits two seconds at most for each piece,
+// keeps them), until each is finished.
+class HeldRequests
+{
+public:
+    explicit HeldRequests(int port) : m_port(port), m_trickle([this] { trickle(); }) {}
+    ~HeldRequests()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_trickle.join();
+    }
+    // Sends `head` (which asks to be told to go on) for a body of `body`:
+    // the status of the first answer, 100 when the request is held.
+    int hold(const std::string &head, const std::string &body)
+    {
+        auto c = std::make_unique<RawConnection>(m_port);
+        if (!c->send(head))
+            return 0;
+        const std::string first = c->readUntil("\r\n\r\n", 10000);
+        const int status = RawConnection::statusOf(first);
+        m_lastAnswer = status == 100 ? std::string() : c->readAnswer(10000);
+        if (status == 100) {
+            std::lock_guard lock(m_mutex);
+            m_held.push_back({std::move(c), body, 0});
+        }
+        return status;
+    }
+    // The whole answer to a refusal that hold() got.
+    const std::string &lastAnswer() const { return m_lastAnswer; }
+    // Sends the rest of the body of the held request `i`; its answer.
+    std::string finish(size_t i)
+    {
+        std::lock_guard lock(m_mutex);
+        Held &h = m_held.at(i);
+        h.c->send(h.body.substr(h.sent));
+        h.sent = h.body.size();
+        return h.c->readAnswer(10000);
+    }
+    size_t size()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_held.size();
+    }
+
+private:
+    struct Held
+    {
+        std::unique_ptr<RawConnection> c;
+        std::string body;
+        size_t sent;
+    };
+    void trickle()
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_done)
+                    return;
+                for (Held &h : m_held)
+                    if (h.sent + 1 < h.body.size() && h.c->send(h.body.substr(h.sent, 1)))
+                        ++h.sent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
+    const int m_port;
+    std::mutex m_mutex;
+    std::vector<Held> m_held;
+    bool m_done = false;
+    std::string m_lastAnswer;
+    std::thread m_trickle;
+};
 
 std::string streamRequest(const std::string &cookie)
 {
@@ -38,14 +125,11 @@ class TstServerLimits : public QObject
 {
     Q_OBJECT
     DemoServer m_server;
-    std::string m_cookie;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_server.start());
-        m_cookie = m_server.sessionCookie("korisnik");
-        QVERIFY(!m_cookie.empty());
     }
     void cleanupTestCase() { m_server.stop(); }
 
@@ -55,10 +139,17 @@ private slots:
     {
         auto client = m_server.http("korisnik");
         QVERIFY(client);
+        // Users of the test's own, so that none holds more streams than a user
+        // may: four to hold them, a fifth for the one past the address's cap.
+        std::vector<std::string> users;
+        for (int u = 0; u < 5; ++u) {
+            users.push_back(m_server.newUserCookie("held" + std::to_string(u)));
+            QVERIFY(!users.back().empty());
+        }
         std::vector<std::unique_ptr<RawConnection>> streams, slow;
         for (int i = 0; i < 8; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(streams.back()->send(streamRequest(m_cookie)));
+            QVERIFY(streams.back()->send(streamRequest(users[size_t(i % 4)])));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
         for (int i = 0; i < 8; ++i) {
@@ -79,11 +170,11 @@ private slots:
         // One address may hold 16 streams; the next is told why it is refused.
         for (int i = 8; i < 16; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port()));
-            QVERIFY(streams.back()->send(streamRequest(m_cookie)));
+            QVERIFY(streams.back()->send(streamRequest(users[size_t(i % 4)])));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
         RawConnection extra(m_server.port());
-        QVERIFY(extra.send(streamRequest(m_cookie)));
+        QVERIFY(extra.send(streamRequest(users[4])));
         const std::string refused = extra.readUntil("}", 3000);
         QVERIFY2(refused.rfind("HTTP/1.1 429", 0) == 0, refused.c_str());
         QVERIFY(refused.find("\"ok\":false") != std::string::npos);
@@ -178,19 +269,24 @@ private slots:
     void closedStreamsFreeTheirSlots()
     {
         const char *from = "127.0.2.1";
+        std::vector<std::string> users;
+        for (int u = 0; u < 4; ++u) {
+            users.push_back(m_server.newUserCookie("freed" + std::to_string(u)));
+            QVERIFY(!users.back().empty());
+        }
         std::vector<std::unique_ptr<RawConnection>> streams;
         for (int i = 0; i < 16; ++i) {
             streams.push_back(std::make_unique<RawConnection>(m_server.port(), from));
-            QCOMPARE(openStream(*streams.back(), m_cookie), std::string("HTTP/1.1 200 OK"));
+            QCOMPARE(openStream(*streams.back(), users[size_t(i % 4)]), std::string("HTTP/1.1 200 OK"));
         }
-        streams.erase(streams.begin());
+        streams.erase(streams.begin()); // the first user's
         // Well before the stream's next keep-alive (15 s) would have told.
         QElapsedTimer t;
         t.start();
         std::string first;
         while (t.elapsed() < 5000) {
             RawConnection again(m_server.port(), from);
-            first = openStream(again, m_cookie);
+            first = openStream(again, users[0]);
             if (first == "HTTP/1.1 200 OK")
                 break;
             again.readUntil("never", 200); // a pause between tries, as a client's back-off
@@ -204,6 +300,176 @@ private slots:
         const std::string refused = anonymous.readUntil("}", 3000);
         QVERIFY2(refused.rfind("HTTP/1.1 403", 0) == 0 && refused.find("\"ok\":false") != std::string::npos,
                  refused.c_str());
+    }
+
+    // A user holds at most four change streams, from however many machines,
+    // and another user still gets one. A stream ends soon after its session
+    // does (here: its user signs out) instead of delivering changes on.
+    void streamsAreCappedPerUserAndEndWithTheirSession()
+    {
+        const std::string mine = m_server.newUserCookie("streamer"), other = m_server.newUserCookie("streamer2");
+        QVERIFY(!mine.empty() && !other.empty());
+        std::vector<std::unique_ptr<RawConnection>> streams;
+        for (int i = 0; i < 4; ++i) {
+            const std::string from = "127.0.4." + std::to_string(i + 1);
+            streams.push_back(std::make_unique<RawConnection>(m_server.port(), from.c_str()));
+            QCOMPARE(openStream(*streams.back(), mine), std::string("HTTP/1.1 200 OK"));
+        }
+        RawConnection fifth(m_server.port(), "127.0.4.5");
+        QVERIFY(fifth.send(streamRequest(mine)));
+        const std::string refused = fifth.readAnswer(5000);
+        QVERIFY2(RawConnection::statusOf(refused) == 429 && refused.find("\"ok\":false") != std::string::npos,
+                 refused.c_str());
+        RawConnection others(m_server.port(), "127.0.4.5");
+        QCOMPARE(openStream(others, other), std::string("HTTP/1.1 200 OK"));
+
+        httplib::Client c("127.0.0.1", m_server.port());
+        auto out = c.Post("/public/auth/logout.php", {{"Authorization", "Bearer srv-token"}, {"Cookie", mine}}, "{}",
+                          "application/json");
+        QVERIFY(out && out->status == 200);
+        for (auto &s : streams) {
+            const std::string got = s->readUntil("\r\n0\r\n\r\n", 30000);
+            QVERIFY2(got.find("\r\n0\r\n\r\n") != std::string::npos, got.c_str());
+        }
+    }
+
+    // Seven hundred connections that send nothing, from three addresses,
+    // while a signed-in client sends a body at a steady pace: the waiting room
+    // cuts the silent ones first, never the body under way, which is stored.
+    void silentConnectionsAreCutBeforeABodyUnderWay()
+    {
+        const std::string cookie = m_server.sessionCookie("korisnik");
+        const std::string body =
+            "module=Polagano&action_type=create&action=Slanje&details=" + std::string(1000 * 1024, 'd');
+        RawConnection upload(m_server.port());
+        QVERIFY(upload.send("POST /public/logs/create.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                            "Authorization: Bearer srv-token\r\nCookie: " + cookie +
+                            "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n"));
+        constexpr size_t kPiece = 16 * 1024;
+        size_t sent = 0;
+        const auto sendPiece = [&] {
+            const size_t n = std::min(kPiece, body.size() - sent);
+            const bool ok = upload.send(body.substr(sent, n));
+            sent += n;
+            return ok;
+        };
+        QVERIFY(sendPiece());
+        std::vector<std::unique_ptr<RawConnection>> silent;
+        for (int a = 0; a < 3; ++a) {
+            const std::string from = "127.0.6." + std::to_string(a + 1);
+            for (int i = 0; i < 240; ++i) {
+                silent.push_back(std::make_unique<RawConnection>(m_server.port(), from.c_str()));
+                QVERIFY(silent.back()->isOpen());
+                if (i % 20 == 0)
+                    QVERIFY(sendPiece());
+            }
+        }
+        while (sent < body.size())
+            QVERIFY(sendPiece());
+        const std::string answer = upload.readAnswer(20000);
+        QVERIFY2(RawConnection::statusOf(answer) == 200, answer.substr(0, 300).c_str());
+    }
+
+    // Document readings run a few at once: two per user, four in all; the
+    // next is refused on its head, in Croatian, until one ends. Other
+    // requests are served meanwhile.
+    void documentReadingsRunAFewAtOnce()
+    {
+        std::vector<std::string> users;
+        for (int u = 0; u < 3; ++u) {
+            users.push_back(m_server.newUserCookie("reader" + std::to_string(u)));
+            QVERIFY(!users.back().empty());
+        }
+        const std::string body =
+            Json{{"raw_text", "Ponuda broj: 7\nNepoznati dobavljač d.o.o.\n" + std::string(200, ' ')}}.dump();
+        const auto head = [&body](const std::string &cookie) {
+            return "POST /public/doc_parse/parse.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+                   "Cookie: " + cookie + "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\n"
+                   "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        };
+        HeldRequests held(m_server.port());
+        QCOMPARE(held.hold(head(users[0]), body), 100);
+        QCOMPARE(held.hold(head(users[0]), body), 100);
+        QCOMPARE(held.hold(head(users[0]), body), 429); // the user's third
+        QVERIFY2(held.lastAnswer().find("pokušajte ponovno") != std::string::npos, held.lastAnswer().c_str());
+        QCOMPARE(held.hold(head(users[1]), body), 100);
+        QCOMPARE(held.hold(head(users[1]), body), 100);
+        QCOMPARE(held.hold(head(users[2]), body), 429); // the fifth in all
+        auto client = m_server.http("korisnik");
+        QVERIFY(client);
+        auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
+        QVERIFY(res && res->status == 200);
+
+        // One reading ends: the next is taken.
+        QCOMPARE(RawConnection::statusOf(held.finish(0)), 404); // no profile knows the document
+        QCOMPARE(held.hold(head(users[2]), body), 100);
+        for (size_t i = 1; i < held.size(); ++i)
+            QCOMPARE(RawConnection::statusOf(held.finish(i)), 404);
+    }
+
+    // A document's text is read up to 1 MB; a longer one is refused in
+    // Croatian before its lines are taken apart.
+    void documentTextsAreCapped_data()
+    {
+        QTest::addColumn<int>("textBytes");
+        QTest::addColumn<int>("status");
+        QTest::newRow("a short offer") << 2000 << 404;
+        QTest::newRow("1 MB and a byte") << 1024 * 1024 + 1 << 413;
+        QTest::newRow("13 MB of short lines, a body of 19.5 MB") << 13 * 1024 * 1024 << 413;
+    }
+    void documentTextsAreCapped()
+    {
+        QFETCH(int, textBytes);
+        QFETCH(int, status);
+        std::string text;
+        text.reserve(size_t(textBytes));
+        while (text.size() + 2 <= size_t(textBytes))
+            text += "a\n";
+        text.resize(size_t(textBytes), 'a');
+        auto c = m_server.http("korisnik");
+        QVERIFY(c);
+        const DemoAnswer a = answerOf(c->Post("/public/doc_parse/parse.php", Json{{"raw_text", text}}.dump(), "application/json"));
+        QCOMPARE(a.status, status);
+        if (status == 413)
+            QVERIFY2(a.body.value("error", std::string()).find("predug") != std::string::npos, a.body.dump().c_str());
+    }
+
+    // When the system gives the server no more threads (here: no address
+    // space left for another thread's stack), a new connection is refused
+    // with 503 instead of the server ending, and once threads can be had
+    // again it serves as before.
+    void connectionsWithoutAThreadAreRefused()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("an instrumented server reserves its address space otherwise");
+#endif
+        DemoServer server; // its limits are changed
+        QVERIFY(server.start());
+        const auto pid = pid_t(server.pid());
+        rlimit old{};
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, nullptr, &old), 0);
+        const double reserved = statusMb(server.pid(), "VmSize");
+        QVERIFY(reserved > 0);
+        const rlimit tight{rlim_t((reserved + 24) * 1024 * 1024), old.rlim_max};
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, &tight, nullptr), 0);
+        std::vector<std::unique_ptr<RawConnection>> conns;
+        for (int i = 0; i < 64; ++i)
+            conns.push_back(std::make_unique<RawConnection>(server.port()));
+        int refused = 0;
+        QElapsedTimer t;
+        t.start();
+        while (refused == 0 && t.elapsed() < 10000)
+            for (auto &c : conns)
+                if (c->readUntil("}", 10).find("HTTP/1.1 503") != std::string::npos)
+                    ++refused;
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, &old, nullptr), 0);
+        QVERIFY(refused > 0);
+        conns.clear();
+        auto client = server.http("korisnik");
+        QVERIFY(client);
+        auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
+        QVERIFY(res && res->status == 200);
     }
 
     // Bodies without the token are refused on their headers and never read:
@@ -227,12 +493,7 @@ private slots:
             for (int i = 0; i < 50 && c->send(mb); ++i) {
             }
         const double rss = residentMb(m_server.pid());
-#if defined(__SANITIZE_ADDRESS__)
-        // An instrumented server's shadow memory alone is larger than the bound.
-        QVERIFY2(rss > 0, qPrintable(QString::number(rss)));
-#else
-        QVERIFY2(rss > 0 && rss < 100, qPrintable(QString::number(rss)));
-#endif
+        QVERIFY2(memoryBelow(rss, 100), qPrintable(QString::number(rss)));
 
         // With the token, a JSON route takes no more than its small limit, and a
         // body must say its length.

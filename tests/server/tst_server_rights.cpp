@@ -830,8 +830,10 @@ private slots:
     {
         RawConnection c(m_server.port());
         QVERIFY(c.isOpen());
+        // Signed in: the head is admitted, and the body is awaited.
         c.send("POST /public/logs/create.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
-               "Content-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"module\":");
+               "Cookie: " + m_server.sessionCookie("korisnik") +
+               "\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"module\":");
         const std::string answer = c.readUntil("}", 30'000);
         QVERIFY2(answer.rfind("HTTP/1.1 4", 0) == 0, answer.c_str());
         const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);

@@ -109,6 +109,23 @@ public:
         return sessionCookie(user, c);
     }
 
+    // The "name=value" of a session of a user made for the test (`name`, of
+    // `role`: "user", "manager" or "admin", with the demo users' password);
+    // empty when it cannot be made. Tests that count what one user holds
+    // (streams, readings) each take users of their own.
+    std::string newUserCookie(const std::string &name, const std::string &role = "user") const
+    {
+        auto admin = http("admin");
+        if (!admin)
+            return {};
+        const std::string body = R"({"username":")" + name + R"(","ime_prezime":")" + name +
+                                 R"(","password":"demo-pass","role":")" + role + R"("})";
+        auto res = admin->Post("/public/users/create.php", body, "application/json");
+        if (!res || res->status != 200)
+            return {};
+        return sessionCookie(name.c_str());
+    }
+
 private:
     static std::string sessionCookie(const char *user, httplib::Client &c)
     {

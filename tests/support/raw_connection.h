@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 class RawConnection
@@ -81,7 +82,53 @@ public:
         return m_received;
     }
 
+    // The next whole answer (its head and as much body as its Content-Length
+    // says) that arrives within `ms`, an interim "100 Continue" skipped; empty
+    // when none came whole. Answers are taken in order, each once.
+    std::string readAnswer(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const size_t headEnd = m_received.find("\r\n\r\n", m_taken);
+            if (headEnd != std::string::npos) {
+                const std::string head = m_received.substr(m_taken, headEnd + 4 - m_taken);
+                if (head.rfind("HTTP/1.1 100", 0) == 0) {
+                    m_taken = headEnd + 4;
+                    continue;
+                }
+                const size_t at = head.find("Content-Length: ");
+                const size_t length = at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+                if (m_received.size() >= headEnd + 4 + length) {
+                    std::string answer = m_received.substr(m_taken, headEnd + 4 + length - m_taken);
+                    m_taken = headEnd + 4 + length;
+                    return answer;
+                }
+            }
+            if (m_closed || t.elapsed() >= ms)
+                return {};
+            const size_t had = m_received.size();
+            readUntil(std::string(1, '\0') + "never", 50); // whatever comes within 50 ms
+            if (m_received.size() == had && m_closed)
+                return {};
+        }
+    }
+    // The status of an answer that readAnswer gave; 0 for none.
+    static int statusOf(const std::string &answer)
+    {
+        return answer.rfind("HTTP/1.1 ", 0) == 0 ? std::atoi(answer.c_str() + 9) : 0;
+    }
+    // The body of such an answer.
+    static std::string bodyOf(const std::string &answer)
+    {
+        const size_t at = answer.find("\r\n\r\n");
+        return at == std::string::npos ? std::string() : answer.substr(at + 4);
+    }
+    // Everything received so far.
+    const std::string &received() const { return m_received; }
+
 private:
+    size_t m_taken = 0; // what readAnswer has given
     int m_fd = -1;
     bool m_closed = false;
     std::string m_received;
