@@ -107,7 +107,7 @@ void BM_Upsert(benchmark::State &state)
     const int r = round++;
     measure(state, [r](httplib::Client &c, int client, int n) {
         const int dayIndex = (r * kClients + client) * kRequestsPerClient + n;
-        const int year = 2100 + dayIndex / 336, month = 1 + (dayIndex / 28) % 12, day = 1 + dayIndex % 28;
+        const int year = 2060 + dayIndex / 336, month = 1 + (dayIndex / 28) % 12, day = 1 + dayIndex % 28;
         char date[32]; // room for any int the format may print
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
         const Json body{{"date", date},

@@ -529,7 +529,7 @@ private slots:
         QFETCH(QByteArray, members);
         QFETCH(QByteArray, after);
         QFETCH(int, status);
-        static int year = 2100;
+        static int year = 2070;
         ++year;
         char digest[80];
         std::snprintf(digest, sizeof digest, "%064x", year);
