@@ -124,7 +124,12 @@ TESMOR_ROUTES(auth)
             return;
         }
         const std::string username = body["username"].get<std::string>();
-        const std::string who = lowered(username.substr(0, 200));
+        // No account has a longer name or password (the users' own limits).
+        if (!textOf(body, "username", 200) || body["password"].get<std::string>().size() > 200) {
+            sendError(res, 400, "Neispravan zahtjev: predugo korisničko ime ili lozinka");
+            return;
+        }
+        const std::string who = lowered(username);
         if (throttle.blocked(who, req.remote_addr)) {
             sendError(res, 429, "Previše neuspjelih prijava. Pokušajte ponovno za 15 minuta.");
             return;

@@ -17,7 +17,7 @@ std::optional<double> amount(const Json &v)
     if (!v.is_number())
         return std::nullopt;
     const double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) >= kMaxMoney)
+    if (!std::isfinite(d) || std::fabs(d) > kMaxMoney)
         return std::nullopt;
     return std::round(d * 100.0) / 100.0;
 }

@@ -1032,10 +1032,10 @@ std::optional<httplib::MultipartFormData> formFile(const httplib::Request &req, 
     if (!req.has_file(name))
         return std::nullopt;
     httplib::MultipartFormData file = req.get_file_value(name);
+    if (file.filename.size() > 255 || !isUtf8(file.filename))
+        throw BadField(name);
     if (const auto slash = file.filename.find_last_of("/\\"); slash != std::string::npos)
         file.filename.erase(0, slash + 1);
-    if (file.filename.size() > 255 || !isUtf8(file.filename))
-        file.filename.clear();
     return file;
 }
 

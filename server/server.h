@@ -272,7 +272,7 @@ bool isShopDate(const std::string &s);
 // A moment a record stores as sent: a shop date, "T" or a blank, hh:mm:ss,
 // optionally a fraction of a second, optionally "Z" or an offset "+hh:mm".
 bool isShopTime(const std::string &s);
-// No amount or quantity of a shop's document reaches a billion.
+// No amount or quantity of a shop's document is beyond a billion.
 constexpr double kMaxMoney = 1e9;
 // A date written yyyy-MM-dd.
 std::string dateText(const std::chrono::year_month_day &d);
@@ -332,9 +332,9 @@ std::optional<std::string> textOf(const Json &object, const char *key, size_t ma
 // A text field of a multipart form, trimmed the same way: "" when missing;
 // nullopt when it is not UTF-8 or longer than `maxLen` bytes.
 std::optional<std::string> formText(const httplib::Request &req, const char *name, size_t maxLen = 500);
-// The file part `name` of a multipart form; nullopt when there is none. Its
-// file name is kept only when it is UTF-8 of at most 255 bytes, and then only
-// its last part (after any "/" or "\"); otherwise it is "".
+// The file part `name` of a multipart form, its file name only the last part
+// (after any "/" or "\"); nullopt when there is none. A file name that is not
+// UTF-8 of at most 255 bytes throws BadField.
 std::optional<httplib::MultipartFormData> formFile(const httplib::Request &req, const char *name);
 // A finite number member within [lo, hi]: `fallback` when missing or null;
 // nullopt for another kind, a non-finite number or one out of range.
