@@ -1,7 +1,5 @@
 #include "server.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -83,12 +81,6 @@ private:
     std::map<std::string, Clock::time_point> m_known;
 };
 
-std::string lowered(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
 } // namespace
 
 TESMOR_SEED(demo_users, 0)
@@ -129,7 +121,8 @@ TESMOR_ROUTES(auth)
             sendError(res, 400, "Neispravan zahtjev: predugo korisničko ime ili lozinka");
             return;
         }
-        const std::string who = lowered(username);
+        // Every way of writing a name's capitals is one name to the count.
+        const std::string who = foldedText(username);
         if (throttle.blocked(who, req.remote_addr)) {
             sendError(res, 429, "Previše neuspjelih prijava. Pokušajte ponovno za 15 minuta.");
             return;

@@ -58,8 +58,8 @@ void sendTop(httplib::Response &res, Json body)
     res.set_content(out.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
-// The supplier of an uploaded line: by OIB, else by name; a new one is added
-// to the catalogue's suppliers.
+// The supplier of an uploaded line: by OIB, else by name (letter case folded
+// as searches fold it); a new one is added to the catalogue's suppliers.
 long long supplierFor(Db &db, const std::string &name, const std::optional<std::string> &oib,
                       const std::optional<std::string> &place, std::map<std::string, long long> &known)
 {
@@ -70,7 +70,7 @@ long long supplierFor(Db &db, const std::string &name, const std::optional<std::
     if (oib)
         row = db.one("SELECT id FROM suppliers WHERE oib = ? ORDER BY id LIMIT 1", {*oib});
     if (!row)
-        row = db.one("SELECT id FROM suppliers WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1", {name});
+        row = db.one("SELECT id FROM suppliers WHERE folded(name) = ? ORDER BY id LIMIT 1", {foldedText(name)});
     const long long id = row ? row->at("id").get<long long>()
                              : db.insert("INSERT INTO suppliers(name, oib, place) VALUES(?, ?, ?)",
                                          {name, oib ? Json(*oib) : Json(), place ? Json(*place) : Json()});

@@ -208,18 +208,18 @@ TESMOR_ROUTES(stock)
         std::vector<Json> args;
         where += foldedContains({"a.sku", "a.name"}, param(req, "q"), args);
         // Codes ("high", "a") in capitals, as the figures keep them.
-        const auto upper = [](std::string code) {
+        const auto capitals = [](std::string code) {
             std::transform(code.begin(), code.end(), code.begin(),
                            [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); });
             return code;
         };
         if (const std::string p = param(req, "priority"); !p.empty()) {
             where += " AND f.priority = ?";
-            args.push_back(upper(p));
+            args.push_back(capitals(p));
         }
         if (const std::string c = param(req, "class"); !c.empty()) {
             where += " AND f.class_abc = ?";
-            args.push_back(upper(c));
+            args.push_back(capitals(c));
         }
         if (const auto id = wholeParam(req, "supplier_id"); id && *id >= 1) {
             where += " AND a.supplier_id = ?";
