@@ -151,6 +151,62 @@ private slots:
             QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
         }
     }
+
+    // The same documents in another file (the same till data as UTF-8 and
+    // as Windows-1250, the same delivery notes written again, the same
+    // receipts as CSV and as XLSX) are stored once, and each import screen's
+    // result tells how many already imported documents the file replaced.
+    void anotherFileOfTheSameDocumentsTellsWhatItReplaced()
+    {
+        TestEnv env;
+        auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+        QTemporaryDir files, cache;
+        QVERIFY(files.isValid() && cache.isValid());
+        SalesApi sales(*client);
+        WholesaleApi wholesale(*client);
+        PrimkeApi primke(*client);
+        SalesAnalysisVM retail(sales, env.prefs.get(), cache.filePath(QStringLiteral("mp")));
+        WholesaleAnalysisVM wholesaleVm(wholesale, SalesCacheManager(cache.filePath(QStringLiteral("vp"))),
+                                        std::make_unique<ManualOneShotTimer>(), WholesaleAnalysisVM::Clock{},
+                                        env.prefs.get());
+        PrimkeImportVM receipts(primke, *env.prefs,
+                                std::make_shared<SalesCacheManager>(cache.filePath(QStringLiteral("pr"))));
+        const QByteArray notes = fixtures::deliveryNotesCsv(7, QStringLiteral("ZD"));
+        const struct
+        {
+            imports::ImportFlow *flow;
+            QString first, second;
+            QByteArray firstBytes, secondBytes;
+            // The second file's documents, as the database counts them.
+            std::string documentsSql;
+        } rows[] = {
+            {&retail.importFlow(), "promet_utf8.csv", "promet_1250.csv", fixtures::tillCsv(9, 18, fixtures::Encoding::Utf8),
+             fixtures::tillCsv(9, 18, fixtures::Encoding::Windows1250),
+             "SELECT COUNT(*) FROM (SELECT DISTINCT l.date, l.doc_no FROM sales_lines l JOIN sales_imports i "
+             "ON i.id = l.import_id WHERE i.doc_name = ?)"},
+            {&wholesaleVm.importFlow(), "otpremnice.csv", "otpremnice_opet.csv", notes, notes + "\r\n",
+             "SELECT COUNT(*) FROM (SELECT DISTINCT l.date, l.doc_no_label FROM wholesale_lines l JOIN "
+             "wholesale_imports i ON i.id = l.import_id WHERE i.doc_name = ?)"},
+            {&receipts.importFlow(), "primke.csv", "primke.xlsx", fixtures::primkeCsv1250(6), fixtures::primkeXlsx(6),
+             "SELECT COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) FROM primke_lines l JOIN "
+             "primke_files f ON f.id = l.file_id WHERE f.filename = ? AND l.deleted_at IS NULL"},
+        };
+        for (const auto &row : rows) {
+            Said said;
+            row.flow->setUi(answeringUi(said));
+            await(row.flow->uploadOne(row.first, write(files.path(), row.first, row.firstBytes)));
+            await(row.flow->uploadOne(row.second, write(files.path(), row.second, row.secondBytes)));
+            QCOMPARE(said.snacks.size(), 2);
+            const QString documents = stored(row.documentsSql, row.second.toStdString());
+            QVERIFY2(documents.toInt() > 0, qPrintable(documents));
+            QVERIFY2(said.snacks[1].startsWith(QStringLiteral("Uspješno")) &&
+                         said.snacks[1].contains(QString::fromUtf8(". Zamijenjeno već uvezenih dokumenata: ") + documents),
+                     qPrintable(said.snacks[1] + QStringLiteral(" / ") + documents));
+            // Nothing of the first file is counted beside the second.
+            QCOMPARE(stored(row.documentsSql, row.first.toStdString()), QStringLiteral("0"));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstServerQuickImports)
