@@ -541,6 +541,15 @@ void updateSummary(Db &db, const LineImport &kind, long long id)
 // the new import's, whose finalize rewrites what follows the dates.)
 long long replaceDocuments(Db &db, const LineImport &kind, long long id)
 {
+    // Most files follow on from the stored days: when no stored line falls
+    // within the file's days, no document can be one of its (a look at the
+    // date index instead of every document of the file).
+    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.staged() + " WHERE import_id = ?",
+                               {id});
+    if (!period->at("f").is_string() ||
+        !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
+                {period->at("f"), period->at("t")}))
+        return 0;
     const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.staged() +
                                " WHERE import_id = ? AND " + kind.docKnown;
     const std::string held = "import_id <> ? AND (" + kind.docKey + ") IN (" + staged + ")";

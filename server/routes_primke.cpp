@@ -221,16 +221,27 @@ long long completeUpload(Db &db, long long fileId, const Json &digest)
     // A receipt (supplier, number, date) is stored once: an export taken
     // again, or the same rows in another format, replace the lines of the
     // receipts they hold instead of counting them twice.
-    const long long replaced =
-        db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT doc_no, doc_date, supplier_id FROM primke_lines_staged s "
-               "WHERE s.file_id = ? AND EXISTS (SELECT 1 FROM primke_lines l WHERE l.deleted_at IS NULL AND "
-               "l.doc_no = s.doc_no AND l.doc_date = s.doc_date AND l.supplier_id = s.supplier_id))",
-               {fileId})
-            ->at("n")
-            .get<long long>();
-    db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND (doc_no, doc_date, supplier_id) IN "
-           "(SELECT doc_no, doc_date, supplier_id FROM primke_lines_staged WHERE file_id = ?)",
-           {now, fileId});
+    // Only when live receipts fall within the file's days (most files follow
+    // on from the stored ones) are its receipts looked for among them.
+    const auto period =
+        db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines_staged WHERE file_id = ?", {fileId});
+    long long replaced = 0;
+    if (period->at("f").is_string() &&
+        db.one("SELECT 1 AS live FROM primke_lines WHERE doc_date BETWEEN ? AND ? AND deleted_at IS NULL LIMIT 1",
+               {period->at("f"), period->at("t")})) {
+        replaced = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT doc_no, doc_date, supplier_id FROM "
+                          "primke_lines_staged s WHERE s.file_id = ? AND EXISTS (SELECT 1 FROM primke_lines l WHERE "
+                          "l.deleted_at IS NULL AND l.doc_no = s.doc_no AND l.doc_date = s.doc_date AND "
+                          "l.supplier_id = s.supplier_id))",
+                          {fileId})
+                       ->at("n")
+                       .get<long long>();
+        if (replaced > 0)
+            db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND "
+                   "(doc_no, doc_date, supplier_id) IN "
+                   "(SELECT doc_no, doc_date, supplier_id FROM primke_lines_staged WHERE file_id = ?)",
+                   {now, fileId});
+    }
     db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND file_id IN "
            "(SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?)",
            {now, digest, fileId});
