@@ -44,16 +44,21 @@ std::optional<std::string> roleOfUser(Db &db, long long id)
 
 // The acting user as the write transaction finds them: the request's session
 // was read before it, and meanwhile another request may have changed their
-// role or deleted them. Nullopt (with a 403 answer) when they are gone.
-std::optional<Session> actorNow(Db &db, Session me, httplib::Response &res)
+// role, deleted them or ended the session. Nullopt (with a 403 answer) when
+// they are gone.
+std::optional<Session> actorNow(Db &db, std::optional<Session> me, httplib::Response &res)
 {
-    const auto role = roleOfUser(db, me.userId);
+    if (!me) {
+        sendError(res, 403, "Niste prijavljeni");
+        return std::nullopt;
+    }
+    const auto role = roleOfUser(db, me->userId);
     if (!role) {
         sendError(res, 403, "Nemate ovlasti: vaš korisnički račun više ne postoji");
         return std::nullopt;
     }
-    me.role = *role;
-    if (!isManagerRole(me.role)) {
+    me->role = *role;
+    if (!isManagerRole(me->role)) {
         sendError(res, 403, "Nemate ovlasti: to smiju samo administrator i menadžer");
         return std::nullopt;
     }
@@ -91,7 +96,7 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Korisničko ime, lozinka i uloga su obavezni");
             return;
         }
-        const Session session = *ctx.session(req);
+        const auto session = ctx.session(req);
         const std::string salt = randomHex(16);
         const std::string hash = hashPassword(password, salt); // slow: outside the transaction
         Db::Transaction tx(ctx.db);
@@ -132,7 +137,7 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Nepoznata uloga: dopuštene su admin, manager i user");
             return;
         }
-        const Session session = *ctx.session(req);
+        const auto session = ctx.session(req);
         // An empty password leaves the password as it is.
         const std::string &password = f->password;
         const std::string salt = randomHex(16);
@@ -176,8 +181,8 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Neispravan broj korisnika");
             return;
         }
-        const Session session = *ctx.session(req);
-        if (session.userId == *id) {
+        const auto session = ctx.session(req);
+        if (session && session->userId == *id) {
             sendError(res, 400, "Ne možete obrisati sami sebe");
             return;
         }

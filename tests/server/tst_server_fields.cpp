@@ -349,6 +349,30 @@ class TstServerFields : public QObject
         return body;
     }
 
+    // The row's request with `value` at its field.
+    Answer sendWith(const std::string &route, const char *user, const Json &base, const std::string &pointer,
+                    const Json &value)
+    {
+        Json body = withOwnFile(withImport(withIds(base, user), route, user));
+        body[Json::json_pointer(pointer)] = value;
+        return send(client(user), route, body.dump());
+    }
+    // A refusal in the envelope, or the import's one line skipped (the line
+    // imports answer in "data", the receipts at the top) or its text cut.
+    static void expectAnswer(const Answer &a, FieldRow::Over over)
+    {
+        if (over == FieldRow::Refused) {
+            QVERIFY2(a.status == 400 && a.body.value("ok", Json()) == Json(false) && a.body["error"].is_string(),
+                     a.body.dump().c_str());
+            return;
+        }
+        QVERIFY2(a.status == 200, a.body.dump().c_str());
+        const Json &counts = a.body.contains("data") ? a.body["data"] : a.body;
+        QCOMPARE(counts[over == FieldRow::RowShortened ? "shortened" : "skipped"], Json(1));
+        if (counts.contains("inserted"))
+            QCOMPARE(counts["inserted"], Json(0));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -376,24 +400,7 @@ private slots:
     {
         QFETCH(int, row);
         const FieldRow r = textRows()[size_t(row)];
-        Json body = withOwnFile(withImport(withIds(r.body, r.user), r.route, r.user));
-        body[Json::json_pointer(r.pointer)] = overLimit(r.limit, r.shape);
-        const Answer a = send(client(r.user), r.route, body.dump());
-        switch (r.over) {
-        case FieldRow::Refused:
-            QVERIFY2(a.status == 400 && a.body.value("ok", Json()) == Json(false) && a.body["error"].is_string(),
-                     a.body.dump().c_str());
-            break;
-        case FieldRow::LineSkipped:
-            QVERIFY2(a.status == 200, a.body.dump().c_str());
-            QCOMPARE(a.body["data"]["skipped"], Json(1));
-            QCOMPARE(a.body["data"]["inserted"], Json(0));
-            break;
-        case FieldRow::RowShortened:
-            QVERIFY2(a.status == 200, a.body.dump().c_str());
-            QCOMPARE(a.body["shortened"], Json(1));
-            break;
-        }
+        expectAnswer(sendWith(r.route, r.user, r.body, r.pointer, overLimit(r.limit, r.shape)), r.over);
     }
 
     // A date no shop document carries, a moment that is none, an amount no
@@ -409,17 +416,7 @@ private slots:
     {
         QFETCH(int, row);
         const ValueRow r = valueRows()[size_t(row)];
-        Json body = withOwnFile(withImport(withIds(r.body, r.user), r.route, r.user));
-        body[Json::json_pointer(r.pointer)] = r.value;
-        const Answer a = send(client(r.user), r.route, body.dump());
-        if (r.over == FieldRow::Refused) {
-            QVERIFY2(a.status == 400 && a.body.value("ok", Json()) == Json(false) && a.body["error"].is_string(),
-                     a.body.dump().c_str());
-        } else {
-            QVERIFY2(a.status == 200, a.body.dump().c_str());
-            const Json &counts = a.body.contains("data") ? a.body["data"] : a.body;
-            QCOMPARE(counts["skipped"], Json(1));
-        }
+        expectAnswer(sendWith(r.route, r.user, r.body, r.pointer, r.value), r.over);
     }
 
     // The same routes take the same fields within their limits and ranges:

@@ -124,7 +124,8 @@ private slots:
             QVERIFY2(fromA.status != 200 || fromB.status != 200, std::to_string(round).c_str());
             for (const DemoAnswer *refused : {&fromA, &fromB})
                 if (refused->status != 200)
-                    QVERIFY2(refused->body["error"].is_string() && refused->status >= 400, refused->body.dump().c_str());
+                    QVERIFY2(refused->status >= 400 && refused->body.value("error", Json()).is_string(),
+                             (std::to_string(refused->status) + " " + refused->body.dump()).c_str());
             survivor = db.text("SELECT username FROM users WHERE role = 'admin' AND active = 1 AND username IN (?, ?) "
                                "ORDER BY id LIMIT 1",
                                {survivor, other});
