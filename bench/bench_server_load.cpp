@@ -125,11 +125,11 @@ void BM_Upsert(benchmark::State &state)
 }
 BENCHMARK(BM_Upsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Another user's small write while 16 clients save offers as large as the
-// server takes (the argument: items per offer; past the cap the saves are
-// refused) one after another: the day's visitors saved once a second-ish,
-// 200 times. Prints the small write's p50 and p99 beside the heavy writes'
-// rate and p99. The small write's p99 must stay under a second.
+// Another user's small write while 16 clients each save offers as large as
+// the server takes (the argument: items per offer; past the cap the saves are
+// refused), one after another: the day's visitors saved 200 times in turn.
+// Prints the small write's p50 and p99 beside the heavy writes' rate and p99.
+// The small write's p99 must stay under a second.
 void BM_SmallWriteUnderOfferSaves(benchmark::State &state)
 {
     constexpr int kHeavyClients = 16, kSmallWrites = 200;
