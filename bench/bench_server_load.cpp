@@ -1,7 +1,8 @@
 // Load on the stand-in server: 32 keep-alive clients on loopback, each signed
 // in, send a bounded number of requests (and stop at a time limit) to a read
 // route and to an upsert route. Prints requests per second and the 50th and
-// 99th percentile latency of each.
+// 99th percentile latency of each. Then another user's small write beside 16
+// clients saving the largest offers, its p99 beside theirs.
 #include "support/demo_server.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -107,7 +110,7 @@ void BM_Upsert(benchmark::State &state)
     const int r = round++;
     measure(state, [r](httplib::Client &c, int client, int n) {
         const int dayIndex = (r * kClients + client) * kRequestsPerClient + n;
-        const int year = 2100 + dayIndex / 336, month = 1 + (dayIndex / 28) % 12, day = 1 + dayIndex % 28;
+        const int year = 2060 + dayIndex / 336, month = 1 + (dayIndex / 28) % 12, day = 1 + dayIndex % 28;
         char date[32]; // room for any int the format may print
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, month, day);
         const Json body{{"date", date},
@@ -121,6 +124,70 @@ void BM_Upsert(benchmark::State &state)
     });
 }
 BENCHMARK(BM_Upsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Another user's small write while 16 clients each save offers as large as
+// the server takes (the argument: items per offer; past the cap the saves are
+// refused), one after another: the day's visitors saved 200 times in turn.
+// Prints the small write's p50 and p99 beside the heavy writes' rate and p99.
+// The small write's p99 must stay under a second.
+void BM_SmallWriteUnderOfferSaves(benchmark::State &state)
+{
+    constexpr int kHeavyClients = 16, kSmallWrites = 200;
+    const int items = int(state.range(0));
+    Json stavke = Json::array();
+    for (int i = 0; i < items; ++i)
+        stavke.push_back(Json{{"sifra", "KAB-" + std::to_string(i)}, {"naziv", "Kabel PP-Y 3×1,5 Žarko"},
+                              {"kolicina", 1 + i % 9}, {"nabavna", 1.2}, {"mpc", 2.5}, {"iznos", 2.0},
+                              {"ukupno", 2.5}, {"napomena", ""}});
+    const std::string offer =
+        Json{{"kupac", "Elektro Horvat obrt"}, {"datum", "2025-06-01"}, {"stavke", stavke}}.dump();
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<httplib::Client>> heavy;
+        for (int i = 0; i < kHeavyClients; ++i)
+            heavy.push_back(g_server->http("korisnik"));
+        auto small = g_server->http("manager");
+        std::atomic<bool> stop{false};
+        std::vector<std::vector<double>> heavyMs(kHeavyClients);
+        std::atomic<int> heavyErrors{0};
+        std::vector<std::thread> threads;
+        const auto started = Clock::now();
+        for (int i = 0; i < kHeavyClients; ++i)
+            threads.emplace_back([&, i] {
+                while (!stop) {
+                    const auto t0 = Clock::now();
+                    auto res = heavy[size_t(i)]->Post("/public/ponuda_create.php", offer, "application/json");
+                    heavyMs[size_t(i)].push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                    if (!res || (res->status != 200 && res->status != 400))
+                        ++heavyErrors;
+                }
+            });
+        std::vector<double> smallMs;
+        int smallErrors = 0;
+        for (int n = 0; n < kSmallWrites; ++n) {
+            const Json visitors{{"date", "2025-06-0" + std::to_string(1 + n % 9)}, {"jutro", n}, {"poslijepodne", 7}};
+            const auto t0 = Clock::now();
+            auto res = small->Post("/public/daily_sales_visitors.php", visitors.dump(), "application/json");
+            smallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (!res || res->status != 200)
+                ++smallErrors;
+        }
+        stop = true;
+        for (auto &t : threads)
+            t.join();
+        const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+        std::vector<double> all;
+        for (const auto &v : heavyMs)
+            all.insert(all.end(), v.begin(), v.end());
+        state.SetIterationTime(seconds);
+        state.counters["small_write_p50_ms"] = percentile(smallMs, 0.50);
+        state.counters["small_write_p99_ms"] = percentile(smallMs, 0.99);
+        state.counters["small_errors"] = smallErrors;
+        state.counters["offer_saves_per_s"] = double(all.size()) / seconds;
+        state.counters["offer_save_p99_ms"] = percentile(all, 0.99);
+        state.counters["offer_errors"] = heavyErrors.load();
+    }
+}
+BENCHMARK(BM_SmallWriteUnderOfferSaves)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -117,6 +117,9 @@ const char *const kOtherSessionRefusal =
 const char *const kReplaceRefusal = "Nemate ovlasti: ova datoteka je već uvezena, a postojeći uvoz smiju "
                                     "zamijeniti samo korisnici koji ga smiju obrisati (administrator i menadžer).";
 
+const char *const kOtherUploadRefusal = "Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz "
+                                        "završi.";
+
 bool mayReplace(ServerContext &ctx, const httplib::Request &req, const std::string &deleteRoute)
 {
     const auto space = deleteRoute.find(' ');
@@ -250,7 +253,7 @@ struct Chunk
 // The largest amount and the longest text a line may carry: a line beyond
 // them (1e308 of something would make every total it enters null) is skipped
 // and counted, like any other line that cannot be stored.
-constexpr double kMaxLineAmount = 1e12;
+constexpr double kMaxLineAmount = kMaxMoney;
 constexpr size_t kMaxLineText = 1000;
 
 bool inRange(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxLineAmount; }
@@ -511,8 +514,63 @@ void dropUnfinished(Db &db, const LineImport &kind, const std::string &condition
 Json storedStats(Db &db, const LineImport &kind, long long id)
 {
     return *db.one("SELECT period_from, period_to, line_count, working_days, unique_skus, total_qty, doc_count, "
-                   "skipped_lines FROM " + kind.imports() + " WHERE id = ?",
+                   "skipped_lines, replaced_documents FROM " + kind.imports() + " WHERE id = ?",
                    {id});
+}
+
+// The summary figures of an import from its stored lines.
+void updateSummary(Db &db, const LineImport &kind, long long id)
+{
+    const auto s = db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
+                          "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
+                          "COALESCE(SUM(quantity), 0) AS total_qty, " +
+                              kind.docCount + " AS doc_count FROM " + kind.lines() + " WHERE import_id = ? AND " +
+                              kind.keptLines,
+                          {id});
+    db.run("UPDATE " + kind.imports() +
+               " SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, unique_skus = ?, "
+               "total_qty = ?, doc_count = ? WHERE id = ?",
+           {s->at("period_from"), s->at("period_to"), s->at("line_count"), s->at("working_days"),
+            s->at("unique_skus"), s->at("total_qty"), s->at("doc_count"), id});
+}
+
+// The documents of import `id`'s staged lines that earlier imports hold too
+// leave those imports: a till export read again, or the same days as another
+// file, are counted once. An import left without lines goes; the others'
+// figures follow. Answers how many documents were replaced. (Their dates are
+// the new import's, whose finalize rewrites what follows the dates.)
+long long replaceDocuments(Db &db, const LineImport &kind, long long id)
+{
+    // Most files follow on from the stored days: when no stored line falls
+    // within the file's days, no document can be one of its (a look at the
+    // date index instead of every document of the file).
+    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.staged() + " WHERE import_id = ?",
+                               {id});
+    if (!period->at("f").is_string() ||
+        !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
+                {period->at("f"), period->at("t")}))
+        return 0;
+    const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.staged() +
+                               " WHERE import_id = ? AND " + kind.docKnown;
+    const std::string held = "import_id <> ? AND (" + kind.docKey + ") IN (" + staged + ")";
+    const auto touched = db.query("SELECT DISTINCT import_id FROM " + kind.lines() + " WHERE " + held, {id, id});
+    if (touched.empty())
+        return 0;
+    const long long replaced =
+        db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lines() + " WHERE " +
+                   held + ")",
+               {id, id})
+            ->at("n")
+            .get<long long>();
+    db.run("DELETE FROM " + kind.lines() + " WHERE " + held, {id, id});
+    for (const auto &t : touched) {
+        const long long other = t.at("import_id").get<long long>();
+        if (db.one("SELECT 1 AS left FROM " + kind.lines() + " WHERE import_id = ? LIMIT 1", {other}))
+            updateSummary(db, kind, other);
+        else
+            db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {other});
+    }
+    return replaced;
 }
 
 // What a request about one unfinished import answers when that import is
@@ -557,17 +615,7 @@ std::string tableSql(const LineImport &kind, const std::string &table, bool stag
 
 Json summarize(Db &db, const LineImport &kind, long long id)
 {
-    const auto s = db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
-                          "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
-                          "COALESCE(SUM(quantity), 0) AS total_qty, " +
-                              kind.docCount + " AS doc_count FROM " + kind.lines() + " WHERE import_id = ? AND " +
-                              kind.keptLines,
-                          {id});
-    db.run("UPDATE " + kind.imports() +
-               " SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, unique_skus = ?, "
-               "total_qty = ?, doc_count = ? WHERE id = ?",
-           {s->at("period_from"), s->at("period_to"), s->at("line_count"), s->at("working_days"),
-            s->at("unique_skus"), s->at("total_qty"), s->at("doc_count"), id});
+    updateSummary(db, kind, id);
     if (kind.afterChange) {
         const auto all =
             db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lines() + " WHERE import_id = ?", {id});
@@ -593,8 +641,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     // Imports written before imports were staged were all finished.
     addColumnIfMissing(db, kind.imports(), "state", "TEXT NOT NULL DEFAULT 'done'");
     addColumnIfMissing(db, kind.imports(), "skipped_lines", "INTEGER NOT NULL DEFAULT 0");
-    // The session that started an unfinished import (the digest of its key).
+    // The session that started an unfinished import (the digest of its key),
+    // and its user.
     addColumnIfMissing(db, kind.imports(), "session_key", "TEXT");
+    addColumnIfMissing(db, kind.imports(), "user_id", "INTEGER");
+    // The documents of earlier imports that an import's finalize replaced.
+    addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
     createStateTable(db, kind.state());
     createChunkTable(db);
     const std::string prefix = "/" + kind.name;
@@ -610,30 +662,38 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return sendError(res, 400, "Neispravan zahtjev (filename, file_sha256)");
         const std::string sessionKey = sessionKeyOf(req);
         const bool replacing = mayReplace(ctx, req, deleteRoute);
-        const std::optional<long long> id = inTransaction(db, [&]() -> std::optional<long long> {
+        const auto session = ctx.session(req);
+        const Json userId = session ? Json(session->userId) : Json();
+        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             // Told at the start rather than after the upload; the finalize,
             // which takes the earlier import out, asks again.
             if (!replacing && db.one("SELECT id FROM " + kind.imports() + " WHERE doc_sha256 = ? AND state = ? LIMIT 1",
                                      {digest, kDone}))
-                return std::nullopt;
-            // A start of a file whose import still runs takes its place: the
-            // earlier upload's next chunk or finalize is refused. Nothing seen
-            // changes until this import is finalized.
-            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state = ? AND doc_sha256 = ?",
-                   {kSuperseded, kOpen, digest});
-            dropUnfinished(db, kind, "doc_sha256 = ?", {digest});
+                return {403, kReplaceRefusal, {}};
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
             dropUnfinished(db, kind, "uploaded_at_utc < datetime(?, ?)", abandoned);
             db.run("DELETE FROM " + kind.imports() + " WHERE state <> '" + kDone +
                        "' AND uploaded_at_utc < datetime(?, ?)",
                    abandoned);
-            return db.insert("INSERT INTO " + kind.imports() +
-                                 "(doc_name, doc_sha256, uploaded_at_utc, state, session_key) VALUES(?, ?, ?, ?, ?)",
-                             {name, digest, utcNowText(), kOpen, sessionKey});
+            // A start of a file whose import still runs takes its place (the
+            // earlier upload's next chunk or finalize is refused) when it is
+            // the same user's, or the user may delete imports; another
+            // user's upload under way is left alone. Nothing seen changes
+            // until this import is finalized.
+            if (!replacing && db.one("SELECT id FROM " + kind.imports() +
+                                         " WHERE state = ? AND doc_sha256 = ? AND user_id IS NOT ? LIMIT 1",
+                                     {kOpen, digest, userId}))
+                return {409, kOtherUploadRefusal, {}};
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state = ? AND doc_sha256 = ?",
+                   {kSuperseded, kOpen, digest});
+            dropUnfinished(db, kind, "doc_sha256 = ?", {digest});
+            const long long id = db.insert("INSERT INTO " + kind.imports() +
+                                               "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id) "
+                                               "VALUES(?, ?, ?, ?, ?, ?)",
+                                           {name, digest, utcNowText(), kOpen, sessionKey, userId});
+            return {200, {}, Json{{"import_id", id}}};
         });
-        if (!id)
-            return sendError(res, 403, kReplaceRefusal);
-        sendOk(res, Json{{"import_id", *id}});
+        outcome.send(res);
     });
 
     const std::string insertSql = stagedInsertSql(kind);
@@ -706,8 +766,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                           {import->at("doc_sha256"), kDone, *id});
             if (!earlier.empty() && !replacing)
                 return {403, kReplaceRefusal, {}};
+            // Every document the file holds that a stored import holds too
+            // is replaced: those of the same file's earlier import and those
+            // of any other file.
+            const long long replaced = replaceDocuments(db, kind, *id);
             for (const auto &old : earlier)
                 deleteImport(db, kind, old.at("id").get<long long>());
+            db.run("UPDATE " + kind.imports() + " SET replaced_documents = ? WHERE id = ?", {replaced, *id});
             moveStagedLines(db, kind, *id);
             forgetChunks(db, kind.name, *id);
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDone, *id});

@@ -95,6 +95,8 @@ extern const char *const kOtherSessionRefusal;
 bool mayReplace(ServerContext &ctx, const httplib::Request &req, const std::string &deleteRoute);
 // The refusal of a replacement by a user who may not delete.
 extern const char *const kReplaceRefusal;
+// The refusal of a start of a file whose upload by another user is under way.
+extern const char *const kOtherUploadRefusal;
 
 // ---- the line record of the retail and wholesale imports
 
@@ -171,6 +173,12 @@ struct LineImport
     // counts documents.
     std::string keptLines = "1";
     std::string docCount = "COUNT(DISTINCT doc_no)";
+    // What names a line's document ("date, doc_no"), and the condition of a
+    // line that names one (a line without a number belongs to none). A
+    // document is stored once: an import's finalize takes the lines of its
+    // documents out of the earlier imports.
+    std::string docKey = "date, doc_no";
+    std::string docKnown = "doc_no <> 0";
     // Fills a line's defaults; false when the line cannot be analysed and is
     // skipped (counted in the chunk's answer and the import's summary).
     std::function<bool(LineValues &)> accept;

@@ -1,7 +1,5 @@
 #include "server.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <deque>
 #include <map>
@@ -11,21 +9,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Failed sign-ins in the last window, per user name from one address and per
-// address; past the limit further attempts are refused unchecked until old
-// failures age out. A user name is counted per address so that someone
-// guessing elsewhere cannot lock its owner out.
+// Failed sign-ins in the last window, per user name from one address, per
+// address and per user name from every address; past a limit further
+// attempts are refused unchecked until old failures age out. The name's
+// count from every address stops guessing that moves to another address;
+// so that it cannot lock the owner out, an address the user signed in from
+// before is held only to its own count.
 class LoginThrottle
 {
 public:
     static constexpr auto kWindow = std::chrono::minutes(15);
     static constexpr size_t kPerUser = 5;
     static constexpr size_t kPerAddress = 20;
+    static constexpr auto kKnownFor = std::chrono::hours(24 * 30);
 
     bool blocked(const std::string &user, const std::string &address)
     {
         std::lock_guard lock(m_mutex);
-        return recent(userKey(user, address)) >= kPerUser || recent("a:" + address) >= kPerAddress;
+        const std::string key = userKey(user, address);
+        return recent(key) >= kPerUser || recent("a:" + address) >= kPerAddress ||
+               (recent("n:" + user) >= kPerUser && !known(key));
     }
     void failed(const std::string &user, const std::string &address)
     {
@@ -34,11 +37,15 @@ public:
             forgetOld();
         m_failures[userKey(user, address)].push_back(Clock::now());
         m_failures["a:" + address].push_back(Clock::now());
+        m_failures["n:" + user].push_back(Clock::now());
     }
     void succeeded(const std::string &user, const std::string &address)
     {
         std::lock_guard lock(m_mutex);
         m_failures.erase(userKey(user, address));
+        if (m_known.size() > 10000)
+            std::erase_if(m_known, [](const auto &k) { return Clock::now() - k.second > kKnownFor; });
+        m_known[userKey(user, address)] = Clock::now();
     }
 
 private:
@@ -63,15 +70,16 @@ private:
             it = it->second.empty() ? m_failures.erase(it) : std::next(it);
         }
     }
+    // Whether the user signed in from the address lately.
+    bool known(const std::string &key) const
+    {
+        const auto it = m_known.find(key);
+        return it != m_known.end() && Clock::now() - it->second <= kKnownFor;
+    }
     std::mutex m_mutex;
     std::map<std::string, std::deque<Clock::time_point>> m_failures;
+    std::map<std::string, Clock::time_point> m_known;
 };
-
-std::string lowered(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 } // namespace
 
@@ -108,7 +116,13 @@ TESMOR_ROUTES(auth)
             return;
         }
         const std::string username = body["username"].get<std::string>();
-        const std::string who = lowered(username.substr(0, 200));
+        // No account has a longer name or password (the users' own limits).
+        if (!textOf(body, "username", 200) || body["password"].get<std::string>().size() > 200) {
+            sendError(res, 400, "Neispravan zahtjev: predugo korisničko ime ili lozinka");
+            return;
+        }
+        // Every way of writing a name's capitals is one name to the count.
+        const std::string who = foldedText(username);
         if (throttle.blocked(who, req.remote_addr)) {
             sendError(res, 429, "Previše neuspjelih prijava. Pokušajte ponovno za 15 minuta.");
             return;

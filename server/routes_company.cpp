@@ -77,7 +77,8 @@ TESMOR_ROUTES(company)
         // a list, an object or a huge value is refused, not stored.
         for (const char *key : kKeys) {
             const Json v = body.value(key, Json());
-            const bool text = v.is_string() && textOf(body, key, 500).has_value();
+            const size_t limit = std::string_view(key) == "email" ? kMaxEmailBytes : 500;
+            const bool text = v.is_string() && textOf(body, key, limit).has_value();
             const bool number = v.is_number() && realOf(body, key, 0, -1e6, 1e6).has_value();
             if (!(v.is_null() || v.is_boolean() || text || number))
                 return sendBadField(res, key);

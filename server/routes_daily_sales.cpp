@@ -8,17 +8,16 @@
 #include <cmath>
 #include <ctime>
 #include <random>
-#include <regex>
 
 namespace {
 
-// A finite amount from a JSON number; nullopt otherwise.
+// A finite amount a day's takings can be from a JSON number; nullopt otherwise.
 std::optional<double> amount(const Json &v)
 {
     if (!v.is_number())
         return std::nullopt;
     const double d = v.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > 1e12)
+    if (!std::isfinite(d) || std::fabs(d) > kMaxMoney)
         return std::nullopt;
     return std::round(d * 100.0) / 100.0;
 }
@@ -156,8 +155,8 @@ TESMOR_ROUTES(daily_sales)
         const Json b = requestJson(req);
         if (!b.is_object())
             return sendError(res, 400, "Neispravan zahtjev: tijelo nije JSON objekt");
-        const std::string date = b.value("date", Json()).is_string() ? b["date"].get<std::string>() : "";
-        if (!isDate(date))
+        const std::string date = textOf(b, "date", 10).value_or("");
+        if (!isShopDate(date))
             return sendError(res, 400, "Neispravan datum");
         const auto shift = shiftOf(b.value("shift", Json()));
         if (!shift)
@@ -181,7 +180,7 @@ TESMOR_ROUTES(daily_sales)
         if (!keepVisitors && (!jutro || !popodne))
             return sendError(res, 400, "Neispravan broj posjetitelja");
         const auto saved = textOf(b, "saved_at_utc", kMaxSavedAtBytes);
-        if (!saved)
+        if (!saved || !(saved->empty() || isShopTime(*saved)))
             return sendBadField(res, "saved_at_utc");
         const Json savedAt = saved->empty() ? Json(savedAtUtcNow()) : Json(*saved);
         Db::Transaction tx(ctx.db);
@@ -219,8 +218,8 @@ TESMOR_ROUTES(daily_sales)
 
     ctx.route("POST", "/daily_sales_visitors.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json b = requestJson(req);
-        const std::string date = b.is_object() && b.value("date", Json()).is_string() ? b["date"].get<std::string>() : "";
-        if (!isDate(date))
+        const std::string date = textOf(b, "date", 10).value_or("");
+        if (!isShopDate(date))
             return sendError(res, 400, "Neispravan datum");
         const auto jutro = count(b.value("jutro", Json()));
         const auto popodne = count(b.value("poslijepodne", Json()));
@@ -246,10 +245,7 @@ TESMOR_ROUTES(daily_sales)
     });
 
     auto emailOf = [](const httplib::Request &req) {
-        const Json b = requestJson(req);
-        if (!b.is_object() || !b.value("email", Json()).is_string())
-            return std::string();
-        return trimmedBlanks(b["email"].get<std::string>());
+        return textOf(requestJson(req), "email", kMaxEmailBytes).value_or(std::string());
     };
 
     ctx.route("POST", "/daily_sales_recipients.php", [&ctx, emailOf](const httplib::Request &req, httplib::Response &res) {
@@ -276,11 +272,13 @@ TESMOR_ROUTES(daily_sales)
     ctx.route("POST", "/daily_sales_send_report_upload.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         if (!req.is_multipart_form_data())
             return sendError(res, 400, "Očekujem multipart/form-data");
-        const std::string date = req.has_file("date") ? req.get_file_value("date").content : "";
-        if (!isDate(date))
+        const std::string date = formText(req, "date", 10).value_or("");
+        if (!isShopDate(date))
             return sendError(res, 400, "Neispravan datum");
-        const Json recipients =
-            jsonOf(req.has_file("recipients_json") ? req.get_file_value("recipients_json").content : "");
+        const auto listText = formText(req, "recipients_json", 64 * 1024);
+        if (!listText)
+            return sendBadField(res, "recipients_json");
+        const Json recipients = jsonOf(*listText);
         if (recipients.is_null())
             return sendError(res, 400, "Neispravan popis primatelja");
         if (!recipients.is_array() || recipients.empty())
@@ -291,24 +289,26 @@ TESMOR_ROUTES(daily_sales)
             if (!ctx.db.one("SELECT email FROM daily_sales_recipients WHERE email = ?", {r}))
                 return sendError(res, 403, "Adresa nije među primateljima izvještaja: " + r.get<std::string>());
         }
-        if (!req.has_file("attachment"))
+        const auto file = formFile(req, "attachment");
+        if (!file)
             return sendError(res, 400, "Nedostaje privitak");
-        const auto file = req.get_file_value("attachment");
-        if (file.content.size() > kMaxAttachmentBytes)
+        if (file->content.size() > kMaxAttachmentBytes)
             return sendError(res, 413, "Privitak je prevelik za dnevni izvještaj (najviše 1 MB)");
         // A workbook is a zip archive holding xl/workbook.xml; the entries'
         // names stand uncompressed in the archive.
-        if (file.content.size() < 4 || file.content.compare(0, 2, "PK") != 0 ||
-            file.content.find("xl/workbook.xml") == std::string::npos)
+        if (file->content.size() < 4 || file->content.compare(0, 2, "PK") != 0 ||
+            file->content.find("xl/workbook.xml") == std::string::npos)
             return sendError(res, 400, "Privitak nije XLSX datoteka");
         const std::string name = "dnevna_prodaja_" + date + ".xlsx";
-        const std::string claimed =
-            trimmedBlanks(req.has_file("attachment_name") ? req.get_file_value("attachment_name").content : name);
+        const auto claimedText = formText(req, "attachment_name", 255);
+        if (!claimedText)
+            return sendBadField(res, "attachment_name");
+        const std::string claimed = req.has_file("attachment_name") ? *claimedText : name;
         if (claimed != name)
             return sendError(res, 400, "Privitak dnevnog izvještaja mora se zvati " + name);
         ctx.db.run("INSERT INTO daily_sales_email_log(date, recipients_json, attachment_name, attachment_size) "
                    "VALUES(?,?,?,?)",
-                   {date, recipients.dump(), name, (long long)file.content.size()});
+                   {date, recipients.dump(), name, (long long)file->content.size()});
         sendOk(res, Json{{"sent", (long long)recipients.size()}});
     }, kMaxAttachmentBytes + kMultipartOverhead);
 

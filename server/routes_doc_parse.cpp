@@ -14,7 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,11 +31,28 @@ const char *const kTextKeys[] = {"vendor_key",         "vendor_name",     "detec
                                  "items_end_regex",    "ignore_recap_line_regex", "uom_regex",
                                  "item_row_regex",     "number_regex",    "postprocess_json"};
 
-// A pattern that cannot be run: it does not compile or it hit a limit.
+// A pattern that cannot be run: it does not compile or it hit a limit. Its
+// text is Croatian: the client shows it.
 struct PatternError : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+
+// Why `pattern` does not compile under `flags` (Croatian, naming the field
+// and the place), or nothing when it does.
+std::optional<std::string> compileProblem(const std::string &pattern, uint32_t flags, const char *name)
+{
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code *code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | flags,
+                                     &error, &offset, nullptr);
+    if (code) {
+        pcre2_code_free(code);
+        return std::nullopt;
+    }
+    return std::string("Uzorak polja \"") + name + "\" nije ispravan izraz (greška kod " +
+           std::to_string(offset + 1) + ". znaka).";
+}
 
 // The processor time one document may take over all its patterns and lines.
 // Each match is bounded by itself, but a pattern that backtracks just under
@@ -82,11 +102,8 @@ public:
         PCRE2_SIZE offset = 0;
         m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF | flags,
                                &error, &offset, nullptr);
-        if (!m_code) {
-            PCRE2_UCHAR buffer[256];
-            pcre2_get_error_message(error, buffer, sizeof buffer);
-            throw PatternError(std::string(name) + ": " + reinterpret_cast<const char *>(buffer));
-        }
+        if (!m_code)
+            throw PatternError(*compileProblem(pattern, flags, name));
         m_context = pcre2_match_context_create(nullptr);
         pcre2_set_match_limit(m_context, 2'000'000);
         pcre2_set_depth_limit(m_context, 20'000);
@@ -203,12 +220,43 @@ Json profileRow(const Json &row)
 
 // The profile's reading of the text; throws PatternError, or BudgetSpent once the
 // document's budget is spent.
-Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, const DocumentBudget &budget)
+// A profile's item row pattern with its unit and number patterns (or the
+// usual ones) put in.
+std::string itemRowPattern(const std::function<std::string(const char *)> &text)
 {
-    const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
     const std::string uom = text("uom_regex").empty() ? "[A-ZČĆŽŠĐ\\.]{2,6}" : text("uom_regex");
     const std::string num = text("number_regex").empty() ? "(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"
                                                          : text("number_regex");
+    return replaced(replaced(text("item_row_regex"), "{UOM}", uom), "{NUM}", num);
+}
+
+// The patterns of a profile with the options they are run with.
+struct PatternField
+{
+    const char *key;
+    uint32_t flags;
+};
+const PatternField kPatternFields[] = {
+    {"detect_regex", PCRE2_MULTILINE},        {"doc_type_regex", PCRE2_MULTILINE},
+    {"date_regex", PCRE2_MULTILINE},          {"items_header_regex", PCRE2_MULTILINE},
+    {"items_end_regex", PCRE2_MULTILINE},     {"ignore_recap_line_regex", PCRE2_MULTILINE},
+    {"uom_regex", PCRE2_MULTILINE},           {"number_regex", PCRE2_MULTILINE}};
+
+// The first reason a profile's patterns cannot be run (Croatian), or none.
+std::optional<std::string> profileProblem(const std::function<std::string(const char *)> &text)
+{
+    for (const PatternField &f : kPatternFields)
+        if (!text(f.key).empty())
+            if (auto problem = compileProblem(text(f.key), f.flags, f.key))
+                return problem;
+    if (const std::string row = itemRowPattern(text); !row.empty())
+        return compileProblem(row, PCRE2_MULTILINE | PCRE2_DOTALL, "item_row_regex");
+    return std::nullopt;
+}
+
+Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, const DocumentBudget &budget)
+{
+    const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
     const std::vector<std::string> lines = linesOf(raw);
     Json doc = Json::object();
     Json warnings = Json::array();
@@ -252,7 +300,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     doc["vendor"] = vendor;
     doc["customer"] = customer;
 
-    const std::string rowText = replaced(replaced(text("item_row_regex"), "{UOM}", uom), "{NUM}", num);
+    const std::string rowText = itemRowPattern(text);
     Json items = Json::array();
     double sum = 0;
     if (!rowText.empty()) {
@@ -369,6 +417,16 @@ TESMOR_ROUTES(doc_parse)
         }
         if (values[0].get<std::string>().empty())
             return sendError(res, 400, "Upiši vendor_key.");
+        // A pattern that does not compile would fail every reading it takes
+        // part in: it is refused here, where the user can mend it.
+        const auto stored = [&](const char *key) {
+            for (size_t i = 0; i < std::size(kTextKeys); ++i)
+                if (std::string_view(kTextKeys[i]) == key)
+                    return trimmedDocText(values[i].get<std::string>());
+            return std::string();
+        };
+        if (const auto problem = profileProblem(stored))
+            return sendError(res, 400, *problem);
         const Json &en = body.value("enabled", Json(true));
         const bool enabled = en.is_boolean() ? en.get<bool>()
                              : en.is_number() ? en.get<double>() == 1
@@ -436,7 +494,9 @@ TESMOR_ROUTES(doc_parse)
                     const std::string detect = trimmedDocText(row["detect_regex"].is_string()
                                                            ? row["detect_regex"].get<std::string>()
                                                            : std::string());
-                    if (detect.empty())
+                    // A profile stored before its pattern was checked, whose
+                    // pattern does not compile, recognises no document.
+                    if (detect.empty() || compileProblem(detect, PCRE2_MULTILINE, "detect_regex"))
                         continue;
                     Pattern p(detect, PCRE2_MULTILINE, "detect_regex", budget);
                     if (p.find(raw)) {

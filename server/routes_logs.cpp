@@ -2,19 +2,23 @@
 // views of it.
 #include "server.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 namespace {
 
+// A whole number of the query brought within [lo, hi]; `fallback` when it is
+// none ("3abc" included).
 long long intParam(const httplib::Request &req, const char *name, long long fallback, long long lo, long long hi)
 {
-    try {
-        const long long v = std::stoll(param(req, name, std::to_string(fallback)));
-        return std::clamp(v, lo, hi);
-    } catch (...) {
-        return fallback;
-    }
+    const auto v = wholeIn(param(req, name), std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max());
+    return v ? std::clamp(*v, lo, hi) : fallback;
 }
+
+// An entry's texts are kept up to this many bytes each; a longer one is cut
+// at a character's start and the answer names it.
+constexpr size_t kMaxLogTextBytes = 2000;
 
 } // namespace
 
@@ -38,19 +42,23 @@ TESMOR_ROUTES(logs)
         // user who caused it: that is kept only as what the request claimed
         // (claimed_*), beside the user the session proves.
         const Session s = ctx.user(req);
-        auto p = [&](const char *name) { return param(req, name).substr(0, 2000); };
+        Json cut = Json::array();
+        auto p = [&](const char *name) {
+            const std::string whole = param(req, name);
+            std::string kept = cutAtCharacter(whole, kMaxLogTextBytes);
+            if (kept.size() < whole.size() && std::find(cut.begin(), cut.end(), Json(name)) == cut.end())
+                cut.push_back(name);
+            return kept;
+        };
         auto optional = [&](const char *name) { return req.has_param(name) ? Json(p(name)) : Json(); };
         if (p("module").empty() || p("action_type").empty()) {
             sendError(res, 400, "module i action_type su obavezni");
             return;
         }
         const auto me = ctx.db.one("SELECT ime_prezime FROM users WHERE id = ?", {s.userId});
-        Json claimedId;
-        try {
-            if (req.has_param("user_id"))
-                claimedId = std::stoll(param(req, "user_id"));
-        } catch (...) {
-        }
+        // Only what a whole number is: "3abc" claims nobody.
+        const auto claimed = wholeIn(param(req, "user_id"), 1, kMaxId);
+        const Json claimedId = claimed ? Json(*claimed) : Json();
         const long long id = ctx.db.insert(
             "INSERT INTO activity_logs(user_id, username, ime_prezime, platform, module, action_type, action, "
             "document_type, document_id, details, sent_by, claimed_user_id, claimed_username, claimed_ime_prezime) "
@@ -58,7 +66,10 @@ TESMOR_ROUTES(logs)
             {s.userId, s.username, me ? (*me)["ime_prezime"] : Json(""), p("platform"), p("module"),
              p("action_type"), p("action"), optional("document_type"), optional("document_id"), optional("details"),
              s.userId, claimedId, optional("username"), optional("ime_prezime")});
-        sendOk(res, Json{{"id", id}});
+        Json answer{{"id", id}};
+        if (!cut.empty())
+            answer["cut"] = std::move(cut);
+        sendOk(res, answer);
     });
 
     ctx.route("GET", "/logs/list.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
@@ -66,25 +77,13 @@ TESMOR_ROUTES(logs)
         const long long offset = intParam(req, "offset", 0, 0, 1LL << 40);
         std::string where = " WHERE 1=1";
         std::vector<Json> args;
-        if (const std::string q = param(req, "q"); !q.empty()) {
-            where += " AND (module LIKE ? ESCAPE '\\' OR action LIKE ? ESCAPE '\\' OR details LIKE ? ESCAPE '\\' "
-                     "OR ime_prezime LIKE ? ESCAPE '\\')";
-            for (int i = 0; i < 4; ++i)
-                args.push_back("%" + likeEscaped(q) + "%");
-        }
-        if (const std::string a = param(req, "action"); !a.empty()) {
-            where += " AND action LIKE ? ESCAPE '\\'";
-            args.push_back("%" + likeEscaped(a) + "%");
-        }
+        where += foldedContains({"module", "action", "details", "ime_prezime"}, param(req, "q"), args);
+        where += foldedContains({"action"}, param(req, "action"), args);
         if (const std::string t = param(req, "action_type"); !t.empty()) {
             where += " AND action_type = ?";
             args.push_back(t);
         }
-        if (const std::string u = param(req, "user"); !u.empty()) {
-            where += " AND (username LIKE ? ESCAPE '\\' OR ime_prezime LIKE ? ESCAPE '\\')";
-            args.push_back("%" + likeEscaped(u) + "%");
-            args.push_back("%" + likeEscaped(u) + "%");
-        }
+        where += foldedContains({"username", "ime_prezime"}, param(req, "user"), args);
         const auto total = ctx.db.one("SELECT COUNT(*) AS n FROM activity_logs" + where, args);
         auto pageArgs = args;
         pageArgs.push_back(limit);

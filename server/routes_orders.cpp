@@ -45,7 +45,8 @@ struct LineReal
     const char *key;
     double lo;
 };
-const LineReal kLineReals[] = {{"unit_cost", 0}, {"current_stock", -1e12}, {"sold_30d", -1e12}, {"sold_365d", -1e12}};
+const LineReal kLineReals[] = {
+    {"unit_cost", 0}, {"current_stock", -kMaxMoney}, {"sold_30d", -kMaxMoney}, {"sold_365d", -kMaxMoney}};
 
 // The first member of an order line that is refused; nullptr when all read.
 const char *refusedMemberOf(const Json &line)
@@ -71,7 +72,7 @@ std::optional<double> lineReal(const Json &line, const char *key)
 {
     if (!line.contains(key) || line[key].is_null())
         return std::nullopt;
-    return realOf(line, key, 0, -1e12);
+    return realOf(line, key, 0, -kMaxMoney);
 }
 
 Json nullable(const std::optional<double> &d) { return d ? Json(*d) : Json(nullptr); }
@@ -186,14 +187,14 @@ TESMOR_ROUTES(orders)
         sendOk(res, data);
     });
     ctx.route("POST", "/order_recipients.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        const std::string email = textOf(requestJson(req), "email", 254).value_or("");
+        const std::string email = textOf(requestJson(req), "email", kMaxEmailBytes).value_or("");
         if (!isEmail(email))
             return sendError(res, 400, "Neispravna email adresa");
         ctx.db.run("INSERT OR IGNORE INTO order_recipients(email, created_at) VALUES(?, ?)", {email, localNow()});
         sendOk(res);
     });
     ctx.route("DELETE", "/order_recipients.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        const std::string email = textOf(requestJson(req), "email", 254).value_or("");
+        const std::string email = textOf(requestJson(req), "email", kMaxEmailBytes).value_or("");
         if (email.empty())
             return sendError(res, 400, "Nedostaje email adresa");
         ctx.db.run("DELETE FROM order_recipients WHERE email = ?", {email});
@@ -302,31 +303,30 @@ TESMOR_ROUTES(orders)
         [&ctx, mayMailOrder](const httplib::Request &req, httplib::Response &res) {
             if (!req.is_multipart_form_data())
                 return sendError(res, 400, "Očekujem multipart/form-data");
-            auto field = [&req](const char *name) {
-                return req.has_file(name) ? req.get_file_value(name).content : std::string();
-            };
-            const auto id = wholeIn(field("order_id"), 1, kMaxId);
-            const auto to = recipientsOf(jsonOf(field("recipients_json")));
+            const auto orderId = formText(req, "order_id", 20), listText = formText(req, "recipients_json", 64 * 1024),
+                       attachmentName = formText(req, "attachment_name", 255);
+            if (!orderId || !listText || !attachmentName)
+                return sendBadField(res, !orderId ? "order_id" : !listText ? "recipients_json" : "attachment_name");
+            const auto id = wholeIn(*orderId, 1, kMaxId);
+            const auto to = recipientsOf(jsonOf(*listText));
             if (!mayMailOrder(req, res, id, to))
                 return;
-            if (!req.has_file("attachment"))
+            const auto file = formFile(req, "attachment");
+            if (!file)
                 return sendError(res, 400, "Nedostaje privitak");
-            const auto file = req.get_file_value("attachment");
-            if (file.content.empty())
+            if (file->content.empty())
                 return sendError(res, 400, "Privitak je prazan");
-            if (file.content.size() > kMaxOrderAttachmentBytes)
+            if (file->content.size() > kMaxOrderAttachmentBytes)
                 return sendError(res, 413, "Privitak je prevelik");
-            std::string name = trimmedBlanks(field("attachment_name"));
-            if (name.empty())
-                name = file.filename;
+            std::string name = attachmentName->empty() ? file->filename : *attachmentName;
             // Only the last part of a name: the mail never names a path.
             if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
                 name = name.substr(slash + 1);
             ctx.db.run("INSERT INTO order_outbox(kind, order_id, recipients_json, subject, body, attachment_name, "
                        "attachment, attachment_size, sent_by_user_id, created_at) VALUES('order', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {*id, Json(*to).dump(), "Narudžba #" + std::to_string(*id), orderMailText(ctx.db, *id), name,
-                        Json::binary(std::vector<std::uint8_t>(file.content.begin(), file.content.end())),
-                        (long long)file.content.size(), ctx.user(req).userId, localNow()});
+                        Json::binary(std::vector<std::uint8_t>(file->content.begin(), file->content.end())),
+                        (long long)file->content.size(), ctx.user(req).userId, localNow()});
             sendOk(res, Json{{"sent", (long long)to->size()}, {"attachment_name", name}});
         }, kMaxOrderAttachmentBytes + kMultipartOverhead);
 

@@ -14,44 +14,10 @@
 #include <ctime>
 #include <map>
 #include <random>
-#include <regex>
 
 namespace {
 
 Json nullIfEmpty(const std::string &s) { return s.empty() ? Json() : Json(s); }
-
-// A name compared without case: ASCII, Latin-1 and Latin Extended-A capitals
-// (Č, Ć, Đ, Š, Ž among them) made small. SQLite's lower() folds ASCII only.
-std::string foldedKey(const std::string &s)
-{
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += char(std::tolower(c));
-            ++i;
-            continue;
-        }
-        if ((c & 0xE0) == 0xC0 && i + 1 < s.size()) {
-            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3Fu);
-            if ((cp >= 0xC0 && cp <= 0xDE && cp != 0xD7))
-                cp += 0x20;
-            else if (cp >= 0x100 && cp <= 0x17F && cp != 0x130 && cp != 0x138 && cp != 0x149 && cp != 0x17F) {
-                // Even/odd pairs, shifted by one between U+0139 and U+0148 and from U+0179 on.
-                const bool oddCapitals = (cp >= 0x139 && cp <= 0x148) || cp >= 0x179;
-                if ((cp % 2 == 1) == oddCapitals)
-                    cp += 1;
-            }
-            out += char(0xC0 | (cp >> 6));
-            out += char(0x80 | (cp & 0x3F));
-            i += 2;
-            continue;
-        }
-        out += s[i++];
-    }
-    return out;
-}
 
 // The words of a search text; every word must appear in one of the columns.
 std::vector<std::string> wordsOf(const std::string &q)
@@ -72,18 +38,12 @@ std::vector<std::string> wordsOf(const std::string &q)
     return out;
 }
 
-// " AND (instr(lower(c1), lower(?)) > 0 OR ...)" per word, with its values.
+// foldedContains for each word of `q`: every word in one of the columns.
 std::string matchWords(const std::string &q, const std::vector<std::string> &columns, std::vector<Json> &args)
 {
     std::string sql;
-    for (const auto &w : wordsOf(q)) {
-        sql += " AND (";
-        for (size_t i = 0; i < columns.size(); ++i) {
-            sql += (i ? " OR " : "") + std::string("instr(lower(IFNULL(") + columns[i] + ", '')), lower(?)) > 0";
-            args.push_back(w);
-        }
-        sql += ")";
-    }
+    for (const auto &w : wordsOf(q))
+        sql += foldedContains(columns, w, args);
     return sql;
 }
 
@@ -108,7 +68,12 @@ struct ItemReal
     const char *key;
     double fallback, lo, hi;
 };
-constexpr double kMaxAmount = 1e12;
+constexpr double kMaxAmount = kMaxMoney;
+// The most items one offer or one goods return holds: far more than a shop
+// writes on one document, and few enough that storing them holds the
+// database for milliseconds, not seconds.
+constexpr size_t kMaxOfferItems = 1000;
+const char *const kTooManyItems = "Ponuda može imati najviše 1.000 stavki";
 const ItemReal kItemReals[] = {
     {"kolicina", 0, 0, kMaxAmount},        {"nabavna", 0, 0, kMaxAmount},     {"rabat", 0, 0, 100},
     {"marza", 0, -kMaxAmount, kMaxAmount}, {"kupcev_rabat", 0, 0, 100},       {"pdv", 25, 0, 100},
@@ -132,6 +97,19 @@ std::optional<std::vector<Json>> itemReals(const Json &item, const char **refuse
     return out;
 }
 
+// Binds an item's values (texts and reals, as itemReals and the routes put
+// them together) from place `first` on; answers the next free place.
+int bindItem(Db::Statement &st, int first, const std::vector<Json> &values)
+{
+    for (const Json &v : values) {
+        if (v.is_string())
+            st.bind(first++, std::string_view(v.get_ref<const std::string &>()));
+        else
+            st.bind(first++, v.get<double>());
+    }
+    return first;
+}
+
 void recomputeTotals(Db &db, long long ponudaId)
 {
     db.run("UPDATE ponude SET ukupno = (SELECT IFNULL(SUM(ukupno), 0) FROM ponude_stavke WHERE ponuda_id = ?), "
@@ -149,7 +127,11 @@ std::string nextBroj(Db &db, const std::string &kind, const std::string &sqlNumb
 {
     const auto counter = db.one("SELECT last FROM document_numbers WHERE kind = ? AND year = ?", {kind, year});
     long long top = counter ? counter->at("last").get<long long>() : 0;
-    for (const auto &r : db.query(sqlNumbersOfYear, {year})) {
+    // Once a year has its counter every number of it came through here, so
+    // only a year without one reads its documents (a scan of every document
+    // of the year, which a save would otherwise repeat while it holds the
+    // database).
+    for (const auto &r : counter ? std::vector<Db::Row>() : db.query(sqlNumbersOfYear, {year})) {
         const std::string b = r["broj"].is_string() ? r["broj"].get<std::string>() : "";
         if (b.compare(0, prefix.size(), prefix) != 0)
             continue;
@@ -196,11 +178,14 @@ struct ListTable
     const char *topic;
     const char *notFound;
 
+    // An address is kept to what an address can be; the other texts to 500 bytes.
+    static size_t limitOf(const char *column) { return std::string_view(column) == "email" ? kMaxEmailBytes : 500; }
+
     std::optional<std::vector<Json>> fields(const Json &body) const
     {
         std::vector<Json> out;
         for (const char *k : columns) {
-            const auto t = textOf(body, k);
+            const auto t = textOf(body, k, limitOf(k));
             if (!t)
                 return std::nullopt;
             out.push_back(out.empty() ? Json(*t) : nullIfEmpty(*t));
@@ -213,7 +198,7 @@ struct ListTable
     void refuseFields(const Json &body, httplib::Response &res) const
     {
         for (const char *k : columns)
-            if (!textOf(body, k))
+            if (!textOf(body, k, limitOf(k)))
                 return sendBadField(res, k);
         sendError(res, 400, "Naziv je obavezan");
     }
@@ -398,17 +383,19 @@ TESMOR_ROUTES(ponude)
         const auto mjesto = textOf(body, "dobavljac_mjesto");
         const auto source = textOf(body, "dobavljac_source", 20);
         const auto napomena = textOf(body, "napomena", 5000);
-        const std::string datum = body.value("datum", Json()).is_string() ? body["datum"].get<std::string>() : "";
+        const std::string datum = textOf(body, "datum", 10).value_or("");
         const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
         if (!kupac || !dobavljac || !veza || !oib || !mjesto || !source || !napomena || !dani)
             return sendError(res, 400, "Neispravni podaci ponude");
         if (kupac->empty())
             return sendError(res, 400, "Kupac je obavezan");
-        if (!isDate(datum))
+        if (!isShopDate(datum))
             return sendError(res, 400, "Neispravan datum");
         const Json &items = body.value("stavke", Json::array());
-        if (!items.is_array() || items.size() > 5000)
+        if (!items.is_array())
             return sendError(res, 400, "Neispravne stavke");
+        if (items.size() > kMaxOfferItems)
+            return sendError(res, 400, kTooManyItems);
         std::optional<long long> dobavljacId, primkeId;
         if (body.contains("dobavljac_id") && !body["dobavljac_id"].is_null() &&
             !(dobavljacId = wholeIn(body["dobavljac_id"], 1, kMaxId)))
@@ -442,14 +429,16 @@ TESMOR_ROUTES(ponude)
             {broj, *kupac, nullIfEmpty(*dobavljac), dobavljacId ? Json(*dobavljacId) : Json(),
              primkeId ? Json(*primkeId) : Json(), nullIfEmpty(*oib), nullIfEmpty(*mjesto), nullIfEmpty(*source),
              nullIfEmpty(*veza), datum, *dani, nullIfEmpty(*napomena), uid, uid, utcNowText(), utcNowText()});
-        int rb = 0;
-        for (auto &r : rows) {
-            r.insert(r.begin(), Json(++rb));
-            r.insert(r.begin(), Json(id));
-            db.insert("INSERT INTO ponude_stavke(ponuda_id, rb, sifra, naziv, kolicina, nabavna, rabat, marza, "
-                      "kupcev_rabat, pdv, ruc, neto, vpc, mpc, iznos, ukupno, ruc_ukupno, napomena) "
-                      "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                      r);
+        Db::Statement &insertItem =
+            db.prepared("INSERT INTO ponude_stavke(ponuda_id, rb, sifra, naziv, kolicina, nabavna, rabat, marza, "
+                        "kupcev_rabat, pdv, ruc, neto, vpc, mpc, iznos, ukupno, ruc_ukupno, napomena) "
+                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        long long rb = 0;
+        for (const auto &r : rows) {
+            insertItem.bind(1, id);
+            insertItem.bind(2, ++rb);
+            bindItem(insertItem, 3, r);
+            insertItem.run();
         }
         recomputeTotals(db, id);
         publishChange(db, "ponude", std::to_string(id));
@@ -467,10 +456,10 @@ TESMOR_ROUTES(ponude)
         const Json &items = body.value("stavke", Json::array());
         if (!dani || !napomena || !items.is_array())
             return sendError(res, 400, "Neispravni podaci ponude");
-        const long long uid = ctx.user(req).userId;
-        Db::Transaction tx(db);
-        if (!db.one("SELECT id FROM ponude WHERE id = ?", {*id}))
-            return sendError(res, 404, "Ponuda ne postoji");
+        if (items.size() > kMaxOfferItems)
+            return sendError(res, 400, kTooManyItems);
+        // Read and checked before the database is taken.
+        std::vector<std::pair<long long, std::vector<Json>>> changes;
         for (const Json &it : items) {
             const auto sid = wholeIn(it.value("stavka_id", it.value("id", Json())), 1, kMaxId);
             const auto nap = textOf(it, "napomena", 2000);
@@ -478,14 +467,22 @@ TESMOR_ROUTES(ponude)
             auto reals = itemReals(it, &refused);
             if (!sid || !nap || !reals)
                 return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
-            std::vector<Json> args = *reals;
-            args.push_back(*nap);
-            args.push_back(*sid);
-            args.push_back(*id);
-            if (db.run("UPDATE ponude_stavke SET kolicina = ?, nabavna = ?, rabat = ?, marza = ?, kupcev_rabat = ?, "
-                       "pdv = ?, ruc = ?, neto = ?, vpc = ?, mpc = ?, iznos = ?, ukupno = ?, ruc_ukupno = ?, "
-                       "napomena = ? WHERE id = ? AND ponuda_id = ?",
-                       args) != 1)
+            reals->push_back(*nap);
+            changes.emplace_back(*sid, std::move(*reals));
+        }
+        const long long uid = ctx.user(req).userId;
+        Db::Transaction tx(db);
+        if (!db.one("SELECT id FROM ponude WHERE id = ?", {*id}))
+            return sendError(res, 404, "Ponuda ne postoji");
+        Db::Statement &updateItem =
+            db.prepared("UPDATE ponude_stavke SET kolicina = ?, nabavna = ?, rabat = ?, marza = ?, kupcev_rabat = ?, "
+                        "pdv = ?, ruc = ?, neto = ?, vpc = ?, mpc = ?, iznos = ?, ukupno = ?, ruc_ukupno = ?, "
+                        "napomena = ? WHERE id = ? AND ponuda_id = ?");
+        for (const auto &[sid, values] : changes) {
+            const int next = bindItem(updateItem, 1, values);
+            updateItem.bind(next, sid);
+            updateItem.bind(next + 1, *id);
+            if (updateItem.run() != 1)
                 return sendError(res, 409, "Stavka ne pripada ponudi");
         }
         db.run("UPDATE ponude SET dani_valjanja = ?, napomena = ?, last_modified_by_user_id = ?, "
@@ -687,12 +684,9 @@ TESMOR_ROUTES(ponude)
         Db::Transaction tx(db);
         long long id;
         std::optional<long long> found;
-        const std::string key = foldedKey(*naziv);
-        for (const auto &r : db.query("SELECT id, naziv FROM ponude_dobavljaci ORDER BY id"))
-            if (r["naziv"].is_string() && foldedKey(r["naziv"].get<std::string>()) == key) {
-                found = r["id"].get<long long>();
-                break;
-            }
+        if (const auto row = db.one("SELECT id FROM ponude_dobavljaci WHERE folded(naziv) = ? ORDER BY id LIMIT 1",
+                                    {foldedText(*naziv)}))
+            found = row->at("id").get<long long>();
         if (found) {
             id = *found;
         } else {
@@ -727,9 +721,8 @@ TESMOR_ROUTES(ponude)
     auto emailPair = [](const httplib::Request &req) -> std::optional<std::pair<std::string, std::string>> {
         const Json body = requestJson(req);
         const auto oib = textOf(body, "oib", 20);
-        const auto email = textOf(body, "email", 254);
-        static const std::regex shape(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-        if (!oib || !email || oib->empty() || !std::regex_match(*email, shape))
+        const auto email = textOf(body, "email", kMaxEmailBytes);
+        if (!oib || !email || oib->empty() || !isEmail(*email))
             return std::nullopt;
         return std::pair{*oib, *email};
     };
@@ -859,9 +852,10 @@ TESMOR_ROUTES(ponude)
         std::vector<Json> args;
         std::string sql = select + " WHERE 1 = 1";
         if (param(req, "mode") == "sifra") {
-            sql += " AND substr(lower(" + codeColumn + "), 1, length(?)) = lower(?)";
-            args.push_back(q);
-            args.push_back(q);
+            const std::string prefix = foldedText(q);
+            sql += " AND substr(folded(" + codeColumn + "), 1, length(?)) = ?";
+            args.push_back(prefix);
+            args.push_back(prefix);
         } else {
             sql += matchWords(q, {nameColumn}, args);
         }
@@ -917,10 +911,11 @@ TESMOR_ROUTES(ponude)
     ctx.route("POST", "/povrat_robe_insert.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
         const auto dob = wholeIn(body.value("dobavljac_id", Json()), 1, kMaxId);
-        const std::string datum = body.value("datum", Json()).is_string() ? body["datum"].get<std::string>() : "";
+        const std::string datum = textOf(body, "datum", 10).value_or("");
         const auto napomena = textOf(body, "napomena", 5000);
         const Json &items = body.value("stavke", Json());
-        if (!dob || !isDate(datum) || !napomena || !items.is_array() || items.empty() || items.size() > 1000)
+        if (!dob || !isShopDate(datum) || !napomena || !items.is_array() || items.empty() ||
+            items.size() > kMaxOfferItems)
             return sendError(res, 400, "Neispravan povrat robe");
         std::vector<std::vector<Json>> rows;
         for (const Json &it : items) {

@@ -29,15 +29,6 @@ std::optional<std::string> filledText(const Json &o, const char *key, size_t max
     return t && !t->empty() ? t : std::nullopt;
 }
 
-// The LIKE pattern of a search: `q` anywhere, ASCII letter case ignored.
-std::string searchLikeOf(const std::string &q)
-{
-    std::string lower;
-    for (char c : q)
-        lower += char(std::tolower((unsigned char)c));
-    return "%" + likeEscaped(lower) + "%";
-}
-
 constexpr const char *kValue = "COALESCE(l.line_value, l.kolicina * l.nabavna)";
 constexpr const char *kLive = "l.deleted_at IS NULL";
 
@@ -67,8 +58,8 @@ void sendTop(httplib::Response &res, Json body)
     res.set_content(out.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
 }
 
-// The supplier of an uploaded line: by OIB, else by name; a new one is added
-// to the catalogue's suppliers.
+// The supplier of an uploaded line: by OIB, else by name (letter case folded
+// as searches fold it); a new one is added to the catalogue's suppliers.
 long long supplierFor(Db &db, const std::string &name, const std::optional<std::string> &oib,
                       const std::optional<std::string> &place, std::map<std::string, long long> &known)
 {
@@ -79,7 +70,7 @@ long long supplierFor(Db &db, const std::string &name, const std::optional<std::
     if (oib)
         row = db.one("SELECT id FROM suppliers WHERE oib = ? ORDER BY id LIMIT 1", {*oib});
     if (!row)
-        row = db.one("SELECT id FROM suppliers WHERE name = ? COLLATE NOCASE ORDER BY id LIMIT 1", {name});
+        row = db.one("SELECT id FROM suppliers WHERE folded(name) = ? ORDER BY id LIMIT 1", {foldedText(name)});
     const long long id = row ? row->at("id").get<long long>()
                              : db.insert("INSERT INTO suppliers(name, oib, place) VALUES(?, ?, ?)",
                                          {name, oib ? Json(*oib) : Json(), place ? Json(*place) : Json()});
@@ -139,10 +130,7 @@ std::optional<std::string> describingText(const Json &o, const char *key, size_t
         return std::nullopt;
     std::string t = trimmedBlanks(v.get_ref<const std::string &>());
     if (t.size() > maxLen) {
-        size_t end = maxLen;
-        while (end > 0 && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80)
-            --end;
-        t = trimmedBlanks(t.substr(0, end));
+        t = trimmedBlanks(cutAtCharacter(t, maxLen));
         cut = true;
     }
     return t.empty() ? std::nullopt : std::optional(std::move(t));
@@ -171,7 +159,7 @@ StagedRows stagedRowsOf(const Json &rows)
         const bool badOib = !oib && oibValue.is_string() && !trimmedBlanks(oibValue.get<std::string>()).empty();
         bool cut = false;
         auto supplier = describingText(row, "supplier", 200, cut);
-        if (!docNo || !date || !isDate(*date) || !supplier || !sku || !kolicina || !nabavna || !mpc || !lineValue ||
+        if (!docNo || !date || !isShopDate(*date) || !supplier || !sku || !kolicina || !nabavna || !mpc || !lineValue ||
             badOib) {
             ++out.skipped;
             continue;
@@ -210,8 +198,10 @@ void dropUpload(Db &db, long long fileId)
 }
 
 // The last chunk is in: the file's rows get their suppliers and replace the
-// receipts of the file's earlier imports, all in the caller's transaction.
-void completeUpload(Db &db, long long fileId, const Json &digest)
+// receipts of the file's earlier imports and every receipt of another file
+// that it holds too, all in the caller's transaction. Answers how many stored
+// receipts it replaced.
+long long completeUpload(Db &db, long long fileId, const Json &digest)
 {
     std::map<std::string, long long> known;
     // In the order the suppliers first appear, as the rows came.
@@ -227,9 +217,34 @@ void completeUpload(Db &db, long long fileId, const Json &digest)
                "supplier_oib IS ?",
                {id, fileId, s.at("supplier"), s.at("supplier_oib")});
     }
+    const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
+    // A receipt (supplier, number, date) is stored once: an export taken
+    // again, or the same rows in another format, replace the lines of the
+    // receipts they hold instead of counting them twice.
+    // Only when live receipts fall within the file's days (most files follow
+    // on from the stored ones) are its receipts looked for among them.
+    const auto period =
+        db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines_staged WHERE file_id = ?", {fileId});
+    long long replaced = 0;
+    if (period->at("f").is_string() &&
+        db.one("SELECT 1 AS live FROM primke_lines WHERE doc_date BETWEEN ? AND ? AND deleted_at IS NULL LIMIT 1",
+               {period->at("f"), period->at("t")})) {
+        replaced = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT doc_no, doc_date, supplier_id FROM "
+                          "primke_lines_staged s WHERE s.file_id = ? AND EXISTS (SELECT 1 FROM primke_lines l WHERE "
+                          "l.deleted_at IS NULL AND l.doc_no = s.doc_no AND l.doc_date = s.doc_date AND "
+                          "l.supplier_id = s.supplier_id))",
+                          {fileId})
+                       ->at("n")
+                       .get<long long>();
+        if (replaced > 0)
+            db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND "
+                   "(doc_no, doc_date, supplier_id) IN "
+                   "(SELECT doc_no, doc_date, supplier_id FROM primke_lines_staged WHERE file_id = ?)",
+                   {now, fileId});
+    }
     db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND file_id IN "
            "(SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?)",
-           {utcNowText("%Y-%m-%d %H:%M:%S"), digest, fileId});
+           {now, digest, fileId});
     db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, "
            "mpc, line_value) SELECT file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, mpc, "
            "line_value FROM primke_lines_staged WHERE file_id = ? ORDER BY id",
@@ -239,6 +254,7 @@ void completeUpload(Db &db, long long fileId, const Json &digest)
     for (const auto &older : db.query("SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?", {digest, fileId}))
         imports::forgetChunks(db, kChunkKind, older.at("id").get<long long>());
     imports::bumpRevision(db, kState);
+    return replaced;
 }
 
 } // namespace
@@ -320,13 +336,7 @@ TESMOR_ROUTES(primke)
 
     // Suppliers with receipts, filtered by name, place or OIB.
     const auto supplierFilter = [](const httplib::Request &req, std::vector<Json> &params) {
-        const std::string q = param(req, "q");
-        if (q.empty())
-            return std::string();
-        const std::string like = searchLikeOf(q);
-        params.insert(params.end(), {like, like, like});
-        return std::string(" AND (lower(s.name) LIKE ? ESCAPE '\\' OR lower(COALESCE(s.place, '')) LIKE ? ESCAPE '\\' "
-                           "OR COALESCE(s.oib, '') LIKE ? ESCAPE '\\')");
+        return foldedContains({"s.name", "s.place", "s.oib"}, param(req, "q"), params);
     };
 
     ctx.route("GET", "/primke_suppliers.php", [&db, supplierFilter](const httplib::Request &req, httplib::Response &res) {
@@ -390,12 +400,7 @@ TESMOR_ROUTES(primke)
         const std::string dir = param(req, "dir") == "asc" ? "ASC" : "DESC";
         std::vector<Json> params;
         std::string where = std::string(" WHERE ") + kLive;
-        if (const std::string q = param(req, "q"); !q.empty()) {
-            const std::string like = searchLikeOf(q);
-            where += " AND (lower(s.name) LIKE ? ESCAPE '\\' OR lower(COALESCE(s.place, '')) LIKE ? ESCAPE '\\' "
-                     "OR CAST(l.doc_no AS TEXT) LIKE ? ESCAPE '\\' OR l.doc_date LIKE ? ESCAPE '\\')";
-            params.insert(params.end(), {like, like, like, like});
-        }
+        where += foldedContains({"s.name", "s.place", "l.doc_no", "l.doc_date"}, param(req, "q"), params);
         const std::string grouped =
             std::string("SELECT l.doc_no, l.doc_date, l.supplier_id, s.name AS supplier, s.place AS mjesto, "
                         "COUNT(*) AS stavki, SUM(l.kolicina) AS ukupno_kom, ROUND(SUM(") +
@@ -458,11 +463,7 @@ TESMOR_ROUTES(primke)
         const auto [page, size] = paging(req, 40);
         std::vector<Json> params{*supplierId};
         std::string where = std::string(" WHERE ") + kLive + " AND l.supplier_id = ?";
-        if (const std::string q = param(req, "q"); !q.empty()) {
-            const std::string like = searchLikeOf(q);
-            where += " AND (lower(l.sku) LIKE ? ESCAPE '\\' OR lower(COALESCE(l.naziv, '')) LIKE ? ESCAPE '\\')";
-            params.insert(params.end(), {like, like});
-        }
+        where += foldedContains({"l.sku", "l.naziv"}, param(req, "q"), params);
         const std::string grouped =
             std::string("SELECT l.sku, MAX(l.naziv) AS naziv, MAX(l.jmj) AS jmj, "
                         "COUNT(DISTINCT l.doc_no || '|' || l.doc_date) AS primki, SUM(l.kolicina) AS kom, ROUND(SUM(") +
@@ -615,12 +616,12 @@ TESMOR_ROUTES(primke)
                         maxDate = r.date;
                 }
                 db.run("UPDATE primke_files SET last_seen_at = ? WHERE id = ?", {arrived, fileId});
-                if (last.get<bool>())
-                    completeUpload(db, fileId, digest);
+                const long long replaced = last.get<bool>() ? completeUpload(db, fileId, digest) : 0;
                 const Json answer{{"file_id", fileId},
                                   {"processed", staged.size()},
                                   {"skipped", taken.skipped},
                                   {"shortened", taken.shortened},
+                                  {"replaced_documents", replaced},
                                   {"min_date", minDate.empty() ? Json() : Json(minDate)},
                                   {"max_date", maxDate.empty() ? Json() : Json(maxDate)}};
                 imports::rememberChunk(db, kChunkKind, fileId, chunkKey, answer);

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <map>
 #include <random>
-#include <regex>
 
 namespace {
 
@@ -26,11 +25,14 @@ const imports::LineImport &retailImport()
         LineImport k;
         k.name = "sales";
         k.fingerprintLetter = "r";
-        k.indexSql = "CREATE INDEX IF NOT EXISTS sales_lines_date ON sales_lines(date); "
+        // By date and document: a finalize finds the documents it replaces
+        // there, and the date ranges read it as they read the date alone.
+        k.indexSql = "CREATE INDEX IF NOT EXISTS sales_lines_doc ON sales_lines(date, doc_no); "
+                     "DROP INDEX IF EXISTS sales_lines_date; "
                      "CREATE INDEX IF NOT EXISTS sales_lines_sku ON sales_lines(sku, date); "
                      "CREATE INDEX IF NOT EXISTS sales_lines_import ON sales_lines(import_id);";
         k.accept = [](LineValues &v) {
-            if (!v[kDate].isText() || !isDate(v[kDate].text) || !v[kSku].isText() || v[kSku].text.empty())
+            if (!v[kDate].isText() || !isShopDate(v[kDate].text) || !v[kSku].isText() || v[kSku].text.empty())
                 return false;
             fillRecordDefaults(v);
             if (v[kProductName].isNull())
@@ -100,12 +102,7 @@ Json linePage(Db &db, const httplib::Request &req, const ArticleRange &range, lo
         where += " AND sku = ?";
         args.push_back(range.sku);
     }
-    const std::string q = param(req, "q");
-    if (!q.empty()) {
-        where += " AND (sku LIKE ? ESCAPE '\\' OR product_name LIKE ? ESCAPE '\\' OR doc_no_label LIKE ? ESCAPE '\\')";
-        const std::string pattern = "%" + likeEscaped(q) + "%";
-        args.insert(args.end(), {pattern, pattern, pattern});
-    }
+    where += foldedContains({"sku", "product_name", "doc_no_label"}, param(req, "q"), args);
     const auto total = db.one("SELECT COUNT(*) AS n" + where, args)->at("n");
     std::vector<Json> pageArgs = args;
     pageArgs.push_back(pageSize);
@@ -190,12 +187,21 @@ Json nextRunOf(long long daysMask, const Json &times)
     return next ? Json(*next) : Json();
 }
 
-std::optional<Json> textArray(const Json &v, const std::regex &each, size_t maxCount)
+// A send time "HH:mm" of the schedule.
+bool isClockTime(const std::string &s)
+{
+    const auto digit = [&s](size_t i) { return s[i] >= '0' && s[i] <= '9'; };
+    return s.size() == 5 && s[2] == ':' && digit(0) && digit(1) && digit(3) && digit(4) &&
+           (s[0] - '0') * 10 + (s[1] - '0') < 24 && s[3] < '6';
+}
+
+// A list of at most `maxCount` texts that `each` accepts.
+std::optional<Json> textArray(const Json &v, bool (*each)(const std::string &), size_t maxCount)
 {
     if (!v.is_array() || v.size() > maxCount)
         return std::nullopt;
     for (const Json &e : v)
-        if (!e.is_string() || !std::regex_match(e.get<std::string>(), each))
+        if (!e.is_string() || !each(e.get_ref<const std::string &>()))
             return std::nullopt;
     return v;
 }
@@ -321,29 +327,26 @@ TESMOR_ROUTES(sales)
 
     ctx.route("POST", "/daily_sales_schedule_update.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const Json b = requestJson(req);
-        static const std::regex time(R"(^([01]\d|2[0-3]):[0-5]\d$)");
-        static const std::regex email(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-        auto member = [&b](const char *k) -> const Json & {
-            static const Json null;
-            return b.is_object() && b.contains(k) ? b[k] : null;
-        };
-        const auto days = wholeIn(member("days_mask"), 0, 127);
-        const auto grace = wholeIn(member("grace_minutes"), 0, 240);
-        const auto active = wholeIn(member("is_active"), 0, 1);
-        const auto times = textArray(member("times"), time, 24);
-        const auto recipients = textArray(member("recipients"), email, 50);
-        const Json &name = member("name");
-        const Json &sendFor = member("send_for");
-        if (!days || !grace || !active || !times || !recipients || !name.is_string() ||
-            name.get<std::string>().size() > 100 || !sendFor.is_string() ||
+        const auto days = wholeIn(member(b, "days_mask"), 0, 127);
+        const auto grace = wholeIn(member(b, "grace_minutes"), 0, 240);
+        const auto active = wholeIn(member(b, "is_active"), 0, 1);
+        const auto times = textArray(member(b, "times"), isClockTime, 24);
+        const auto recipients =
+            textArray(member(b, "recipients"), [](const std::string &e) { return isEmail(e); }, 50);
+        const Json &nameValue = member(b, "name");
+        const auto name = textOf(b, "name", 100);
+        const Json &sendFor = member(b, "send_for");
+        if (!recipients)
+            return sendError(res, 400, "Neispravan raspored: neispravna email adresa primatelja");
+        if (!days || !grace || !active || !times || !nameValue.is_string() || !name || !sendFor.is_string() ||
             (sendFor != "today" && sendFor != "yesterday"))
             return sendError(res, 400, "Neispravan raspored");
         std::lock_guard lock(db.mutex());
-        db.run("INSERT INTO daily_sales_schedule(id, name) VALUES(1, ?) ON CONFLICT(id) DO NOTHING", {name});
+        db.run("INSERT INTO daily_sales_schedule(id, name) VALUES(1, ?) ON CONFLICT(id) DO NOTHING", {*name});
         db.run("UPDATE daily_sales_schedule SET name = ?, is_active = ?, days_mask = ?, grace_minutes = ?, "
                "send_for = ?, times_json = ?, recipients_json = ?, next_run_at_utc = ?, updated_at = datetime('now') "
                "WHERE id = 1",
-               {name, *active, *days, *grace, sendFor, times->dump(), recipients->dump(), nextRunOf(*days, *times)});
+               {*name, *active, *days, *grace, sendFor, times->dump(), recipients->dump(), nextRunOf(*days, *times)});
         sendOk(res, Json{{"schedule", scheduleJson(*db.one("SELECT * FROM daily_sales_schedule WHERE id = 1"))}});
     });
 }

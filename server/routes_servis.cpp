@@ -47,15 +47,24 @@ long long flagOf(const Json &body, const char *key)
     return wholeIn(v, 0, 1).value_or(0);
 }
 
-// A list of texts stored as JSON text; anything but texts is left out.
-std::string setOf(const Json &body, const char *key)
+// A list of tags (damage, accessories) stored as JSON text; anything but
+// texts is left out. More tags or a longer one than a form holds is refused
+// (nullopt), never cut.
+std::optional<std::string> setOf(const Json &body, const char *key)
 {
+    constexpr size_t kMaxTags = 50, kMaxTagBytes = 100;
     Json out = Json::array();
-    const Json v = body.is_object() ? body.value(key, Json()) : Json();
-    if (v.is_array())
-        for (const Json &e : v)
-            if (e.is_string() && out.size() < 50)
-                out.push_back(e.get<std::string>().substr(0, 100));
+    const Json &v = member(body, key);
+    if (v.is_array()) {
+        for (const Json &e : v) {
+            if (!e.is_string())
+                continue;
+            const auto tag = textOf(Json{{"tag", e}}, "tag", kMaxTagBytes);
+            if (!tag || out.size() == kMaxTags)
+                return std::nullopt;
+            out.push_back(*tag);
+        }
+    }
     return out.dump();
 }
 
@@ -110,76 +119,6 @@ std::optional<std::pair<Json, long long>> ownBody(ServerContext &ctx, const http
 
 std::optional<long long> formIdOf(const Json &body) { return wholeIn(body.value("id", Json()), 1, 1'000'000'000'000LL); }
 
-// `text` with its capitals made small: ASCII, Latin-1 and Latin Extended-A
-// (so Č Ć Đ Š Ž as č ć đ š ž) and the digraphs DŽ Dž LJ Lj NJ Nj. SQLite's
-// LIKE folds ASCII only, so "čačić" would miss "Čačić". Bytes that are not
-// UTF-8 are kept as they are.
-std::string foldedForServisSearch(const std::string &text)
-{
-    std::string out;
-    out.reserve(text.size());
-    auto put = [&out](char32_t c) {
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    };
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b < 0x80) {
-            out += char(b >= 'A' && b <= 'Z' ? b + 32 : b);
-            ++i;
-            continue;
-        }
-        // Only two-byte sequences hold letters that fold here; the rest is copied.
-        if ((b & 0xE0) != 0xC0 || i + 1 >= text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) {
-            out += char(b);
-            ++i;
-            continue;
-        }
-        char32_t c = char32_t(b & 0x1F) << 6 | char32_t(static_cast<unsigned char>(text[i + 1]) & 0x3F);
-        i += 2;
-        if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-            c += 0x20;
-        else if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
-            c |= 1;
-        else if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-            c += c % 2; // odd capitals, each followed by its small letter
-        else if (c == 0x178)
-            c = 0xFF;
-        else if (c == 0x1C4 || c == 0x1C5)
-            c = 0x1C6;
-        else if (c == 0x1C7 || c == 0x1C8)
-            c = 0x1C9;
-        else if (c == 0x1CA || c == 0x1CB)
-            c = 0x1CC;
-        put(c);
-    }
-    return out;
-}
-
-// Whether a form's customer, phone, serial number or device holds `needle`
-// (already folded), whatever the case of either.
-bool servisFormMatches(const Db::Row &row, const std::string &needle)
-{
-    auto field = [&row](const char *key) {
-        const auto it = row.find(key);
-        return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
-    const std::string ime = field("ime"), prezime = field("prezime");
-    for (const std::string &hay : {ime + ' ' + prezime, prezime + ' ' + ime, field("msisdn"), field("serijski_broj"),
-                                   field("proizvodjac") + ' ' + field("model")})
-        if (foldedForServisSearch(hay).find(needle) != std::string::npos)
-            return true;
-    return false;
-}
-
 // A change of one of the user's own forms: "ok" false (a refusal the client
 // reads) when no form of theirs had that id.
 void answerOneChanged(httplib::Response &res, std::optional<long long> id, int changed)
@@ -227,24 +166,15 @@ TESMOR_ROUTES(servis)
             sql += std::string(" AND datum_predaje ") + op + " ?";
             args.push_back(d);
         }
-        const std::string q = param(req, "q");
-        const long long limit = wholeIn(param(req, "limit", "250"), 1, 250).value_or(250);
-        sql += " ORDER BY datum_predaje DESC, id DESC";
-        // A search is matched here, letter case folded beyond ASCII, so the
-        // limit applies to the matches.
-        if (q.empty()) {
-            sql += " LIMIT ?";
-            args.push_back(limit);
-        }
-        const std::string needle = foldedForServisSearch(q);
+        // The customer either way round, the phone, the serial number or the device.
+        sql += foldedContains({"ime || ' ' || prezime", "prezime || ' ' || ime", "msisdn", "serijski_broj",
+                               "proizvodjac || ' ' || model"},
+                              param(req, "q"), args);
+        sql += " ORDER BY datum_predaje DESC, id DESC LIMIT ?";
+        args.push_back(wholeIn(param(req, "limit", "250"), 1, 250).value_or(250));
         Json rows = Json::array();
-        for (auto &row : ctx.db.query(sql, args)) {
-            if (!q.empty() && !servisFormMatches(row, needle))
-                continue;
+        for (auto &row : ctx.db.query(sql, args))
             rows.push_back(formOf(std::move(row)));
-            if (static_cast<long long>(rows.size()) >= limit)
-                break;
-        }
         sendOk(res, Json{{"rows", std::move(rows)}});
     });
 
@@ -274,10 +204,14 @@ TESMOR_ROUTES(servis)
             return;
         const std::string predaja = text(body, "datum_predaje");
         const Json kupnja = body.value("datum_kupnje", Json());
-        if (!isDate(predaja) || !(kupnja.is_null() || (kupnja.is_string() && isDate(kupnja.get<std::string>())))) {
+        if (!isShopDate(predaja) ||
+            !(kupnja.is_null() || (kupnja.is_string() && isShopDate(kupnja.get<std::string>())))) {
             sendError(res, 400, "Neispravan datum");
             return;
         }
+        const auto ostecenja = setOf(body, "ostecenja"), oprema = setOf(body, "oprema");
+        if (!ostecenja || !oprema)
+            return sendBadField(res, !ostecenja ? "ostecenja" : "oprema");
         const std::string now = utcNowText();
         const long long id = ctx.db.insert(
             "INSERT INTO servis_forms(prodajno_mjesto, datum_predaje, ime, prezime, email, msisdn, proizvodjac, model, "
@@ -287,8 +221,8 @@ TESMOR_ROUTES(servis)
             {text(body, "prodajno_mjesto"), predaja, text(body, "ime"), text(body, "prezime"),
              text(body, "email"), text(body, "msisdn"), text(body, "proizvodjac"),
              text(body, "model"), text(body, "serijski_broj"), flagOf(body, "jamstvo"), kupnja,
-             text(body, "opis_kvara"), text(body, "napomena"), setOf(body, "ostecenja"),
-             setOf(body, "oprema"), flagOf(body, "jamstveni_list"), now, now, *user, *user});
+             text(body, "opis_kvara"), text(body, "napomena"), *ostecenja, *oprema,
+             flagOf(body, "jamstveni_list"), now, now, *user, *user});
         sendOk(res, Json{{"id", id}});
     });
 
@@ -301,6 +235,8 @@ TESMOR_ROUTES(servis)
         const std::optional<long long> user = own->second;
         if (!textsFit(body, kPdfTexts, res))
             return;
+        if (const std::string at = text(body, "pdf_generated_at"); !at.empty() && !isShopTime(at))
+            return sendBadField(res, "pdf_generated_at");
         const auto id = formIdOf(body);
         const int changed =
             id ? ctx.db.run("UPDATE servis_forms SET pdf_file_name = ?, pdf_rel_path = ?, pdf_generated_at = ?, "

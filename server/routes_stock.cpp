@@ -206,27 +206,26 @@ TESMOR_ROUTES(stock)
 
         std::string where = " WHERE 1 = 1";
         std::vector<Json> args;
-        if (const std::string q = param(req, "q"); !q.empty()) {
-            where += " AND (a.sku LIKE ? ESCAPE '\\' OR a.name LIKE ? ESCAPE '\\')";
-            const std::string pattern = "%" + likeEscaped(q) + "%";
-            args.insert(args.end(), {pattern, pattern});
-        }
+        where += foldedContains({"a.sku", "a.name"}, param(req, "q"), args);
+        // Codes ("high", "a") in capitals, as the figures keep them.
+        const auto capitals = [](std::string code) {
+            std::transform(code.begin(), code.end(), code.begin(),
+                           [](unsigned char c) { return char(c >= 'a' && c <= 'z' ? c - 32 : c); });
+            return code;
+        };
         if (const std::string p = param(req, "priority"); !p.empty()) {
-            where += " AND f.priority = UPPER(?)";
-            args.push_back(p);
+            where += " AND f.priority = ?";
+            args.push_back(capitals(p));
         }
         if (const std::string c = param(req, "class"); !c.empty()) {
-            where += " AND f.class_abc = UPPER(?)";
-            args.push_back(c);
+            where += " AND f.class_abc = ?";
+            args.push_back(capitals(c));
         }
         if (const auto id = wholeParam(req, "supplier_id"); id && *id >= 1) {
             where += " AND a.supplier_id = ?";
             args.push_back(*id);
         }
-        if (const std::string sq = param(req, "supplier_q"); !sq.empty()) {
-            where += " AND s.name LIKE ? ESCAPE '\\'";
-            args.push_back("%" + likeEscaped(sq) + "%");
-        }
+        where += foldedContains({"s.name"}, param(req, "supplier_q"), args);
         const std::pair<const char *, const char *> flags[] = {
             {"only_suggested", "f.suggested_qty > 0"},
             {"only_manage_stock", "f.manage_stock = 1"},

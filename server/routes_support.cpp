@@ -2,6 +2,18 @@
 // stand-in has no mailbox to forward them to).
 #include "server.h"
 
+#include <algorithm>
+
+namespace {
+// The longest description, in characters (č is one, whatever its bytes).
+constexpr size_t kMaxMessageCharacters = 20000;
+
+size_t characterCount(const std::string &utf8)
+{
+    return size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+} // namespace
+
 TESMOR_ROUTES(support)
 {
     ctx.db.exec(R"sql(
@@ -14,19 +26,21 @@ TESMOR_ROUTES(support)
     // Reachable from the login screen, so no session is needed.
     ctx.route("POST", "/support/send_support_mail.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
-        auto text = [&](const char *key) {
-            const Json v = body.is_object() ? body.value(key, Json()) : Json();
-            return v.is_string() ? v.get<std::string>() : std::string();
-        };
-        const std::string message = text("message");
-        if (message.empty()) {
+        // The dialog's texts are kept whole or refused: a request cut short
+        // would reach support without a word of it to the user.
+        const auto username = textOf(body, "username", 200), message = textOf(body, "message", 4 * kMaxMessageCharacters),
+                   version = textOf(body, "app_version", 50), platform = textOf(body, "platform", 50);
+        if (!message || characterCount(*message) > kMaxMessageCharacters)
+            return sendError(res, 400, "Opis problema je predug: najviše 20.000 znakova");
+        if (!username || !version || !platform)
+            return sendBadField(res, !username ? "username" : !version ? "app_version" : "platform");
+        if (message->empty()) {
             sendError(res, 400, "Opis problema je obavezan");
             return;
         }
         const long long id =
             ctx.db.insert("INSERT INTO support_requests(username, message, app_version, platform) VALUES(?,?,?,?)",
-                          {text("username").substr(0, 200), message.substr(0, 20000),
-                           text("app_version").substr(0, 50), text("platform").substr(0, 50)});
+                          {*username, *message, *version, *platform});
         sendOk(res, Json{{"id", id}});
     });
 }

@@ -42,6 +42,40 @@ std::optional<std::string> roleOfUser(Db &db, long long id)
     return row ? std::optional<std::string>((*row)["role"].get<std::string>()) : std::nullopt;
 }
 
+// The acting user as the write transaction finds them: the request's session
+// was read before it, and meanwhile another request may have changed their
+// role, deleted them or ended the session. Nullopt (with a 403 answer) when
+// they are gone.
+std::optional<Session> actorNow(Db &db, std::optional<Session> me, httplib::Response &res)
+{
+    if (!me) {
+        sendError(res, 403, "Niste prijavljeni");
+        return std::nullopt;
+    }
+    const auto role = roleOfUser(db, me->userId);
+    if (!role) {
+        sendError(res, 403, "Nemate ovlasti: vaš korisnički račun više ne postoji");
+        return std::nullopt;
+    }
+    me->role = *role;
+    if (!isManagerRole(me->role)) {
+        sendError(res, 403, "Nemate ovlasti: to smiju samo administrator i menadžer");
+        return std::nullopt;
+    }
+    return me;
+}
+
+// Whether taking the administrator role from `targetRole`'s user (a role
+// change or a deletion) would leave no administrator; read inside the write
+// transaction, on the state it writes.
+bool wouldLeaveNoAdmin(Db &db, const std::string &targetRole)
+{
+    return targetRole == "admin" &&
+           db.one("SELECT COUNT(*) AS n FROM users WHERE role = 'admin' AND active = 1")->value("n", 0) <= 1;
+}
+const char *const kLastAdminRefusal =
+    "Ovo je jedini administrator: prije promjene uloge ili brisanja dodijelite ulogu administratora drugom korisniku";
+
 } // namespace
 
 TESMOR_ROUTES(users)
@@ -62,13 +96,17 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Korisničko ime, lozinka i uloga su obavezni");
             return;
         }
-        if (!managerMayTouch(ctx.user(req), "", role)) {
-            sendError(res, 403, "Samo administrator smije dodati administratora");
-            return;
-        }
+        const auto session = ctx.session(req);
         const std::string salt = randomHex(16);
         const std::string hash = hashPassword(password, salt); // slow: outside the transaction
         Db::Transaction tx(ctx.db);
+        const auto me = actorNow(ctx.db, session, res);
+        if (!me)
+            return;
+        if (!managerMayTouch(*me, "", role)) {
+            sendError(res, 403, "Samo administrator smije dodati administratora");
+            return;
+        }
         if (ctx.db.one("SELECT id FROM users WHERE username = ?", {username})) {
             sendError(res, 409, "Korisničko ime već postoji");
             return;
@@ -99,18 +137,21 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Nepoznata uloga: dopuštene su admin, manager i user");
             return;
         }
-        const Session me = ctx.user(req);
+        const auto session = ctx.session(req);
         // An empty password leaves the password as it is.
         const std::string &password = f->password;
         const std::string salt = randomHex(16);
         const std::string hash = password.empty() ? std::string() : hashPassword(password, salt);
         Db::Transaction tx(ctx.db);
+        const auto me = actorNow(ctx.db, session, res);
+        if (!me)
+            return;
         const auto targetRole = roleOfUser(ctx.db, *id);
         if (!targetRole) {
             sendError(res, 404, "Korisnik ne postoji");
             return;
         }
-        if (!managerMayTouch(me, *targetRole, role)) {
+        if (!managerMayTouch(*me, *targetRole, role)) {
             sendError(res, 403, "Nemate ovlasti za ovu promjenu");
             return;
         }
@@ -119,10 +160,8 @@ TESMOR_ROUTES(users)
             return;
         }
         // Without an administrator nobody could give the role again.
-        if (*targetRole == "admin" && role != "admin" &&
-            ctx.db.one("SELECT COUNT(*) AS n FROM users WHERE role = 'admin' AND active = 1")->value("n", 0) <= 1) {
-            sendError(res, 409, "Ovo je jedini administrator: prije promjene uloge dodijelite ulogu administratora "
-                                "drugom korisniku");
+        if (role != "admin" && wouldLeaveNoAdmin(ctx.db, *targetRole)) {
+            sendError(res, 409, kLastAdminRefusal);
             return;
         }
         ctx.db.run("UPDATE users SET username = ?, ime_prezime = ?, role = ? WHERE id = ? AND active = 1",
@@ -142,19 +181,26 @@ TESMOR_ROUTES(users)
             sendError(res, 400, "Neispravan broj korisnika");
             return;
         }
-        const Session me = ctx.user(req);
-        if (me.userId == *id) {
+        const auto session = ctx.session(req);
+        if (session && session->userId == *id) {
             sendError(res, 400, "Ne možete obrisati sami sebe");
             return;
         }
         Db::Transaction tx(ctx.db);
+        const auto me = actorNow(ctx.db, session, res);
+        if (!me)
+            return;
         const auto targetRole = roleOfUser(ctx.db, *id);
         if (!targetRole) {
             sendError(res, 404, "Korisnik ne postoji");
             return;
         }
-        if (!managerMayTouch(me, *targetRole, "")) {
+        if (!managerMayTouch(*me, *targetRole, "")) {
             sendError(res, 403, "Samo administrator smije obrisati administratora");
+            return;
+        }
+        if (wouldLeaveNoAdmin(ctx.db, *targetRole)) {
+            sendError(res, 409, kLastAdminRefusal);
             return;
         }
         ctx.db.run("DELETE FROM sessions WHERE user_id = ?", {*id});

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 
 namespace {
@@ -30,35 +29,38 @@ const std::map<std::string, std::string> &ruleColumns()
     return columns;
 }
 
-// The LIKE pattern of a match type; none for an unknown type.
-std::optional<std::string> ruleLikeOf(const std::string &matchType, const std::string &pattern)
+// The condition of a match type on a column's folded text, its one value
+// the folded pattern (bound twice where it appears twice); none for an
+// unknown type.
+std::optional<std::string> ruleConditionOf(const std::string &matchType, const std::string &column)
 {
-    const std::string p = likeEscaped(pattern);
+    const std::string text = "folded(COALESCE(" + column + ", ''))";
     if (matchType == "contains")
-        return "%" + p + "%";
+        return "instr(" + text + ", ?1) > 0";
     if (matchType == "equals")
-        return p;
+        return text + " = ?1";
     if (matchType == "starts_with")
-        return p + "%";
+        return "substr(" + text + ", 1, length(?1)) = ?1";
     return std::nullopt;
 }
 
 // Marks the lines of `importId` in `table` (the stored or the staged lines)
-// from id `firstLineId` on that an active rule matches (letter case ignored
-// for ASCII); answers how many it marked.
+// from id `firstLineId` on that an active rule matches (letter case folded
+// as searches fold it); answers how many it marked.
 long long applyRules(Db &db, const std::string &table, long long importId, long long firstLineId)
 {
     long long marked = 0;
     for (const auto &rule : db.query("SELECT id, field_name, match_type, pattern FROM wholesale_exclusion_rules "
                                      "WHERE active = 1 ORDER BY priority, id")) {
         const auto column = ruleColumns().find(rule.at("field_name").get<std::string>());
-        const auto like = ruleLikeOf(rule.at("match_type").get<std::string>(), rule.at("pattern").get<std::string>());
-        if (column == ruleColumns().end() || !like)
+        if (column == ruleColumns().end())
             continue;
-        marked += db.run("UPDATE " + table + " SET excluded = 1, excluded_rule_id = ? WHERE import_id = ? AND "
-                         "id >= ? AND excluded = 0 AND lower(COALESCE(" +
-                             column->second + ", '')) LIKE lower(?) ESCAPE '\\'",
-                         {rule.at("id"), importId, firstLineId, *like});
+        const auto condition = ruleConditionOf(rule.at("match_type").get<std::string>(), column->second);
+        if (!condition)
+            continue;
+        marked += db.run("UPDATE " + table + " SET excluded = 1, excluded_rule_id = ?2 WHERE import_id = ?3 AND "
+                         "id >= ?4 AND excluded = 0 AND " + *condition,
+                         {foldedText(rule.at("pattern").get<std::string>()), rule.at("id"), importId, firstLineId});
     }
     return marked;
 }
@@ -116,9 +118,13 @@ const imports::LineImport &wholesaleImport()
                      "CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_lines(import_id);";
         k.keptLines = "excluded = 0";
         k.docCount = "COUNT(DISTINCT date || '|' || doc_no_label)";
+        // A delivery note is its date and label; a line with neither a label
+        // nor a number (labelled "0") names none.
+        k.docKey = "date, doc_no_label";
+        k.docKnown = "NOT (doc_no = 0 AND doc_no_label = '0')";
         k.accept = [](LineValues &v) {
             const auto filled = [](const LineValue &x) { return x.isText() && !x.text.empty(); };
-            if (!v[kDate].isText() || !isDate(v[kDate].text) || !filled(v[kSku]) || !filled(v[kCustomerCode]))
+            if (!v[kDate].isText() || !isShopDate(v[kDate].text) || !filled(v[kSku]) || !filled(v[kCustomerCode]))
                 return false;
             fillRecordDefaults(v);
             if (!filled(v[kDocNoLabel]))
@@ -154,12 +160,7 @@ struct Filter
 Filter filterOf(const imports::DateRange &range, const std::string &q)
 {
     Filter f{" FROM wholesale_lines WHERE excluded = 0 AND date BETWEEN ? AND ?", {range.from, range.to}};
-    if (!q.empty()) {
-        f.where += " AND (doc_no_label LIKE ? ESCAPE '\\' OR customer_name LIKE ? ESCAPE '\\' OR customer_code "
-                   "LIKE ? ESCAPE '\\')";
-        const std::string pattern = "%" + likeEscaped(q) + "%";
-        f.args.insert(f.args.end(), {pattern, pattern, pattern});
-    }
+    f.where += foldedContains({"doc_no_label", "customer_name", "customer_code"}, q, f.args);
     return f;
 }
 
@@ -541,7 +542,7 @@ TESMOR_ROUTES(wholesale)
         const auto id = hasId ? wholeIn(b["id"], 1, 1LL << 53) : std::nullopt;
         if (!field.is_string() || !ruleColumns().contains(field.get<std::string>()))
             return sendError(res, 400, "Neispravno pravilo: nepoznato polje");
-        if (!match.is_string() || !ruleLikeOf(match.get<std::string>(), ""))
+        if (!match.is_string() || !ruleConditionOf(match.get<std::string>(), "x"))
             return sendError(res, 400, "Neispravno pravilo: nepoznata vrsta usporedbe");
         if (!pattern.is_string() || pattern.get<std::string>().empty() || pattern.get<std::string>().size() > 200)
             return sendError(res, 400, "Neispravno pravilo: uzorak je obavezan i ima najviše 200 znakova");

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <iostream>
 #include <memory>
 #include <openssl/evp.h>
@@ -46,10 +45,31 @@ void WriterMutex::unlock()
 
 bool WriterMutex::heldHere() const { return m_owner.load() == std::this_thread::get_id(); }
 
+namespace {
+// folded(x) in SQL: foldedText of a text, null for null, numbers as their text.
+void foldedSql(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    const std::string folded = foldedText(std::string_view(text ? text : "", size_t(sqlite3_value_bytes(args[0]))));
+    sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+void addFunctions(sqlite3 *db)
+{
+    sqlite3_create_function_v2(db, "folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               foldedSql, nullptr, nullptr, nullptr);
+}
+} // namespace
+
 Db::Db(const std::string &path) : m_path(path)
 {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
         throw std::runtime_error("cannot open database " + path);
+    addFunctions(m_db);
     // A page cache of 64 MB and reads through a memory map: with SQLite's
     // default of 2 MB an import of a few hundred thousand lines spent most of
     // its time copying pages in and out of the kernel. In WAL mode a commit
@@ -129,6 +149,7 @@ void Db::openReaders(size_t count)
             throw std::runtime_error("cannot open database " + m_path);
         }
         sqlite3_busy_timeout(r, 5000);
+        addFunctions(r);
         // A smaller page cache each: the pages themselves come through the
         // shared memory map.
         sqlite3_exec(r, "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
@@ -461,6 +482,8 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
 {
     try {
         std::rethrow_exception(ep);
+    } catch (const BadField &e) {
+        return sendBadField(res, e.key.c_str());
     } catch (const DbError &e) {
         if (e.isConstraint())
             return sendError(res, 409, "Zapis već postoji");
@@ -549,7 +572,12 @@ Json requestJson(const httplib::Request &req) { return jsonOf(req.body); }
 
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback)
 {
-    return req.has_param(name) ? req.get_param_value(name) : fallback;
+    if (!req.has_param(name))
+        return fallback;
+    std::string value = req.get_param_value(name);
+    if (!isUtf8(value))
+        throw BadField(name);
+    return value;
 }
 
 std::string utcNowText(const char *format)
@@ -603,6 +631,39 @@ bool isDate(const std::string &s)
     return year_month_day{year{int(number(0, 4))}, month{number(5, 2)}, day{number(8, 2)}}.ok();
 }
 
+bool isShopDate(const std::string &s)
+{
+    // Both ends written as text compare as dates.
+    return isDate(s) && s >= "2000-01-01" && s <= "2100-01-01";
+}
+
+bool isShopTime(const std::string &s)
+{
+    const auto digits = [&s](size_t at, size_t n) {
+        return at + n <= s.size() &&
+               std::all_of(s.begin() + long(at), s.begin() + long(at + n), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    const auto number = [&s](size_t at) { return (s[at] - '0') * 10 + (s[at + 1] - '0'); };
+    if (s.size() < 19 || !isShopDate(s.substr(0, 10)) || (s[10] != 'T' && s[10] != ' ') || !digits(11, 2) ||
+        s[13] != ':' || !digits(14, 2) || s[16] != ':' || !digits(17, 2) || number(11) > 23 || number(14) > 59 ||
+        number(17) > 59)
+        return false;
+    size_t at = 19;
+    if (at < s.size() && s[at] == '.') {
+        const size_t first = ++at;
+        while (at < s.size() && s[at] >= '0' && s[at] <= '9')
+            ++at;
+        if (at == first || at - first > 9)
+            return false;
+    }
+    if (at == s.size())
+        return true;
+    if (s[at] == 'Z')
+        return at + 1 == s.size();
+    return (s[at] == '+' || s[at] == '-') && s.size() == at + 6 && digits(at + 1, 2) && s[at + 3] == ':' &&
+           digits(at + 4, 2) && number(at + 1) <= 14 && number(at + 4) <= 59;
+}
+
 std::string dateText(const std::chrono::year_month_day &d)
 {
     char buf[40]; // room for any numbers the format could print
@@ -621,10 +682,18 @@ std::chrono::year_month_day localToday()
 
 std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi)
 {
-    static const std::regex re(R"(^-?\d{1,15}$)");
-    if (!std::regex_match(text, re))
+    const bool negative = !text.empty() && text[0] == '-';
+    const size_t digits = text.size() - (negative ? 1 : 0);
+    if (digits < 1 || digits > 15)
         return std::nullopt;
-    const long long n = std::stoll(text);
+    long long n = 0;
+    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
+        n = n * 10 + (text[i] - '0');
+    }
+    if (negative)
+        n = -n;
     return n < lo || n > hi ? std::nullopt : std::optional<long long>(n);
 }
 
@@ -649,21 +718,78 @@ std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
     return std::nullopt;
 }
 
-bool isEmail(const std::string &s)
+bool isEmail(std::string_view s)
 {
-    static const std::regex re(R"(^[^@\s]+@[^@\s]+\.[^@\s]+$)");
-    return s.size() <= 254 && std::regex_match(s, re);
+    if (s.size() > kMaxEmailBytes || !isUtf8(s))
+        return false;
+    const size_t at = s.find('@');
+    if (at == 0 || at == std::string_view::npos)
+        return false;
+    const std::string_view domain = s.substr(at + 1);
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    if (domain.find('@') != std::string_view::npos || std::any_of(s.begin(), s.end(), blank))
+        return false;
+    // A dot with something on both sides of it.
+    return domain.size() >= 3 && domain.find('.', 1) < domain.size() - 1;
 }
 
-std::string likeEscaped(const std::string &q)
+std::string foldedText(std::string_view text)
 {
     std::string out;
-    for (char c : q) {
-        if (c == '%' || c == '_' || c == '\\')
-            out += '\\';
-        out += c;
+    out.reserve(text.size());
+    const auto put = [&out](char32_t c) {
+        if (c < 0x80) {
+            out += char(c);
+        } else {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        }
+    };
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char b = static_cast<unsigned char>(text[i]);
+        if (b < 0x80) {
+            out += char(b >= 'A' && b <= 'Z' ? b + 32 : b);
+            ++i;
+            continue;
+        }
+        // Only two-byte sequences hold letters that fold here; the rest is copied.
+        if ((b & 0xE0) != 0xC0 || i + 1 >= text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80) {
+            out += char(b);
+            ++i;
+            continue;
+        }
+        char32_t c = char32_t(b & 0x1F) << 6 | char32_t(static_cast<unsigned char>(text[i + 1]) & 0x3F);
+        i += 2;
+        if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c += 0x20;
+        else if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
+            c |= 1;
+        else if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+            c += c % 2; // odd capitals, each followed by its small letter
+        else if (c == 0x178)
+            c = 0xFF;
+        else if (c == 0x1C4 || c == 0x1C5)
+            c = 0x1C6;
+        else if (c == 0x1C7 || c == 0x1C8)
+            c = 0x1C9;
+        else if (c == 0x1CA || c == 0x1CB)
+            c = 0x1CC;
+        put(c);
     }
     return out;
+}
+
+std::string foldedContains(const std::vector<std::string> &columns, const std::string &q, std::vector<Json> &args)
+{
+    if (q.empty())
+        return {};
+    const std::string needle = foldedText(q);
+    std::string sql = " AND (";
+    for (size_t i = 0; i < columns.size(); ++i) {
+        sql += (i ? " OR " : "") + std::string("instr(folded(") + columns[i] + "), ?) > 0";
+        args.push_back(needle);
+    }
+    return sql + ")";
 }
 
 std::string randomHex(size_t bytes)
@@ -1264,9 +1390,79 @@ std::optional<std::string> textOf(const Json &object, const char *key, size_t ma
     if (!v.is_string())
         return std::nullopt;
     std::string t = trimmedBlanks(v.get_ref<const std::string &>());
-    if (t.size() > maxLen)
+    if (t.size() > maxLen || !isUtf8(t))
         return std::nullopt;
     return t;
+}
+
+std::optional<std::string> formText(const httplib::Request &req, const char *name, size_t maxLen)
+{
+    if (!req.has_file(name))
+        return std::string();
+    std::string t = trimmedBlanks(req.get_file_value(name).content);
+    if (t.size() > maxLen || !isUtf8(t))
+        return std::nullopt;
+    return t;
+}
+
+std::optional<httplib::MultipartFormData> formFile(const httplib::Request &req, const char *name)
+{
+    if (!req.has_file(name))
+        return std::nullopt;
+    httplib::MultipartFormData file = req.get_file_value(name);
+    if (file.filename.size() > 255 || !isUtf8(file.filename))
+        throw BadField(name);
+    if (const auto slash = file.filename.find_last_of("/\\"); slash != std::string::npos)
+        file.filename.erase(0, slash + 1);
+    return file;
+}
+
+bool isUtf8(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t n;
+        char32_t c;
+        if (b >= 0xC2 && b <= 0xDF) {
+            n = 1;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            n = 2;
+            c = b & 0x0F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            n = 3;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + n >= s.size())
+            return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (t & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if ((n == 2 && c < 0x800) || (n == 3 && c < 0x10000) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+std::string cutAtCharacter(std::string_view s, size_t maxBytes)
+{
+    if (s.size() <= maxBytes)
+        return std::string(s);
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(s.substr(0, end));
 }
 
 std::optional<double> realOf(const Json &object, const char *key, double fallback, double lo, double hi)

@@ -332,6 +332,8 @@ Json jsonOf(std::string_view text);
 // Answers the regular file at `path`, read from the disk piece by piece as the
 // client takes it; false (nothing answered) when it cannot be opened.
 bool sendFile(httplib::Response &res, const std::string &path, const std::string &contentType);
+// A query or form field's text; `fallback` when the request has none. A
+// text that is not UTF-8 throws BadField (the route answers 400 naming it).
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
 std::string randomHex(size_t bytes);
@@ -343,13 +345,22 @@ std::string utcNowText(const char *format);
 std::string utcNowText();
 // A real calendar date written yyyy-MM-dd.
 bool isDate(const std::string &s);
+// A date a shop's document may carry: a real date from 2000-01-01 to
+// 2100-01-01, the span the clients' date pickers offer. Every date a request
+// stores goes through it (query ranges need only isDate).
+bool isShopDate(const std::string &s);
+// A moment a record stores as sent: a shop date, "T" or a blank, hh:mm:ss,
+// optionally a fraction of a second, optionally "Z" or an offset "+hh:mm".
+bool isShopTime(const std::string &s);
+// No amount or quantity of a shop's document is beyond a billion.
+constexpr double kMaxMoney = 1e9;
 // A date written yyyy-MM-dd.
 std::string dateText(const std::chrono::year_month_day &d);
 // Today's date in the server's local time zone.
 std::chrono::year_month_day localToday();
 // A whole number within [lo, hi] from a query text (optional "-", at most 15
-// digits) or a JSON value (an integer, a real without fraction, or such a
-// text); nullopt for anything else.
+// digits, nothing else: "3abc" is no number) or a JSON value (an integer, a
+// real without fraction, or such a text); nullopt for anything else.
 std::optional<long long> wholeIn(const std::string &text, long long lo, long long hi);
 std::optional<long long> wholeIn(const Json &v, long long lo, long long hi);
 // `s` without blanks (space, tab, CR, LF) at both ends.
@@ -362,8 +373,15 @@ double money(double amount);
 // The member `key` of a JSON object; null when it is missing or `object` is
 // no object.
 const Json &member(const Json &object, const char *key);
-// `q` with LIKE's wildcards and the escape character escaped (use ESCAPE '\').
-std::string likeEscaped(const std::string &q);
+// `text` with its capitals made small: ASCII, Latin-1 and Latin Extended-A
+// (so Č Ć Đ Š Ž as č ć đ š ž), Ÿ and the digraphs DŽ Dž LJ Lj NJ Nj; bytes
+// that are not UTF-8 are kept. Every search folds with it: in SQL as
+// folded(x), a function of every connection (SQLite's lower() and LIKE fold
+// ASCII only, so "VOLTIŠ" would miss "Voltiš").
+std::string foldedText(std::string_view text);
+// " AND (instr(folded(c1), ?) > 0 OR ...)": `q` anywhere in one of the
+// columns, letter case folded; nothing for an empty `q`. Its values go to `args`.
+std::string foldedContains(const std::vector<std::string> &columns, const std::string &q, std::vector<Json> &args);
 // Answer 403 with a Croatian refusal unless the session's user is an admin or
 // a manager (requireManager), or an admin (requireAdmin); true when the
 // request may go on. The table of rights already applies them to whole
@@ -372,18 +390,43 @@ bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Re
 bool requireAdmin(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
 bool isManagerRole(const std::string &role);
 
+// A field of a request that no route takes (a text that is not UTF-8, one
+// too long); thrown by the readers, answered 400 by sendBadField.
+struct BadField : std::runtime_error
+{
+    explicit BadField(const std::string &key) : std::runtime_error("bad field " + key), key(key) {}
+    std::string key;
+};
+
+// Whether `s` is well-formed UTF-8 (no overlong forms, surrogates or code
+// points past U+10FFFF).
+bool isUtf8(std::string_view s);
+// `s` cut to at most `maxBytes` bytes, at the start of a character.
+std::string cutAtCharacter(std::string_view s, size_t maxBytes);
+
 // A text member of a JSON object, trimmed of blanks at both ends: "" when
-// missing or null; nullopt when it is another kind or longer than `maxLen`
-// bytes. Refuse a request with a nullopt, never shorten what the user typed.
+// missing or null; nullopt when it is another kind, not UTF-8 or longer than
+// `maxLen` bytes. Refuse a request with a nullopt, never shorten what the
+// user typed.
 std::optional<std::string> textOf(const Json &object, const char *key, size_t maxLen = 500);
+// A text field of a multipart form, trimmed the same way: "" when missing;
+// nullopt when it is not UTF-8 or longer than `maxLen` bytes.
+std::optional<std::string> formText(const httplib::Request &req, const char *name, size_t maxLen = 500);
+// The file part `name` of a multipart form, its file name only the last part
+// (after any "/" or "\"); nullopt when there is none. A file name that is not
+// UTF-8 of at most 255 bytes throws BadField.
+std::optional<httplib::MultipartFormData> formFile(const httplib::Request &req, const char *name);
 // A finite number member within [lo, hi]: `fallback` when missing or null;
 // nullopt for another kind, a non-finite number or one out of range.
-std::optional<double> realOf(const Json &object, const char *key, double fallback = 0, double lo = -1e12,
-                             double hi = 1e12);
+std::optional<double> realOf(const Json &object, const char *key, double fallback = 0, double lo = -kMaxMoney,
+                             double hi = kMaxMoney);
 // The Croatian refusal of a text or number that textOf / realOf refused.
 void sendBadField(httplib::Response &res, const char *key);
-// An e-mail address's shape: one "@", no blanks, a dot in the domain, at most 254 bytes.
-bool isEmail(const std::string &s);
+// An e-mail address's shape: one "@" with something before it, no blanks, a
+// dot inside the domain, at most 254 bytes of UTF-8. Read in one pass: the
+// only check of an address on the server.
+constexpr size_t kMaxEmailBytes = 254;
+bool isEmail(std::string_view s);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the
 // writing request's transaction, so a change is never stored without its event.

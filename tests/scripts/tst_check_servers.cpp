@@ -1,7 +1,9 @@
 // The HTTP server check run by scripts/test, on a small tree of its own: a
-// test server that keeps connections as tesmor-server does, the shared
-// import routes and JSON read through the depth-limited readers pass; a
-// plant that breaks a rule is named.
+// test server that keeps connections as tesmor-server does, the shared import
+// routes, JSON read through the depth-limited readers and searches through
+// folded() pass; a plant that breaks a rule (a server's keep-alive, an import
+// route of its own, JSON parsed without the depth limit, a regular expression,
+// a search folding ASCII only) is named.
 #include "support/planted_tree.h"
 
 #include <QTemporaryDir>
@@ -70,6 +72,31 @@ private slots:
             << QStringLiteral("server/routes_sales.cpp")
             << QStringLiteral("void sales() {\n    route(\"/sales_import_finalize.php\");\n}\n")
             << QStringLiteral("server/routes_sales.cpp:2");
+        QTest::newRow("a regular expression over a request's text")
+            << QStringLiteral("server/routes_orders.cpp")
+            << QStringLiteral("bool ok(const std::string &s)\n{\n    static const std::regex re(\"^a+$\");\n"
+                              "    return std::regex_match(s, re);\n}\n")
+            << QStringLiteral("server/routes_orders.cpp:3");
+        QTest::newRow("the shared readers' own file too")
+            << QStringLiteral("server/server.cpp") << QStringLiteral("std::wregex re;\n")
+            << QStringLiteral("server/server.cpp:1");
+        QTest::newRow("a search that folds ASCII only")
+            << QStringLiteral("server/routes_logs.cpp")
+            << QStringLiteral("void f() {\n    where += \" AND action LIKE ? ESCAPE '\\\\'\";\n}\n")
+            << QStringLiteral("server/routes_logs.cpp:2");
+        QTest::newRow("lower() in a search")
+            << QStringLiteral("server/routes_stock.cpp")
+            << QStringLiteral("const char *sql = \"instr(lower(name), lower(?)) > 0\";\n")
+            << QStringLiteral("server/routes_stock.cpp:1");
+        QTest::newRow("a name compared without ASCII case")
+            << QStringLiteral("server/routes_primke.cpp")
+            << QStringLiteral("const char *sql = \"SELECT id FROM suppliers WHERE name = ? COLLATE NOCASE\";\n")
+            << QStringLiteral("server/routes_primke.cpp:1");
+        QTest::newRow("folded searches and a sort without case pass")
+            << QStringLiteral("server/routes_ponude.cpp")
+            << QStringLiteral("// lower() and LIKE fold ASCII only\nvoid f() {\n    sql += foldedContains({\"naziv\"}, q, args);\n"
+                              "    sql += \" ORDER BY naziv COLLATE NOCASE\";\n}\n")
+            << QString();
     }
     void plantedFiles()
     {

@@ -1,5 +1,7 @@
-// The stand-in server as the client sees it: token check, login cookie, envelope.
+// The stand-in server as the client sees it: token check, login cookie,
+// envelope, and sign-ins refused to someone guessing a password.
 #include "support/demo_server.h"
+#include "support/raw_connection.h"
 #include "support/test_env.h"
 
 #include <QTest>
@@ -42,6 +44,35 @@ private slots:
         QVERIFY(env.prefs->getString(QStringLiteral("tesmor_http_cookies_v1"))->contains(QStringLiteral("TESMORSESSID")));
         const Json out = await(client->postJson(QStringLiteral("/auth/logout.php"), Json{{"user_id", 2}, {"platform", "windows"}}));
         QCOMPARE(out["ok"], Json(true));
+    }
+
+    // Guessing a user's password is stopped for the user name, not only for
+    // the address it came from: after five failures a second and a third
+    // address are refused unchecked, the right password too. The address the
+    // user signed in from before still signs in: nobody locks the owner out.
+    void guessingAUserNameIsStoppedFromEveryAddress()
+    {
+        const auto login = [this](const char *from, const char *password) {
+            RawConnection c(m_server.port(), from);
+            const std::string body = Json{{"username", "korisnik"}, {"password", password}}.dump();
+            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            const std::string answer = c.readUntil("\r\n", 5000);
+            return answer.substr(0, answer.find("\r\n"));
+        };
+        QCOMPARE(login("127.0.0.1", "demo-pass"), std::string("HTTP/1.1 200 OK"));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(login("127.0.0.2", "pogodak"), std::string("HTTP/1.1 401 Unauthorized"));
+        QCOMPARE(login("127.0.0.2", "pogodak").substr(0, 12), std::string("HTTP/1.1 429"));
+        QCOMPARE(login("127.0.0.3", "pogodak").substr(0, 12), std::string("HTTP/1.1 429"));
+        QCOMPARE(login("127.0.0.4", "demo-pass").substr(0, 12), std::string("HTTP/1.1 429"));
+        QCOMPARE(login("127.0.0.1", "demo-pass"), std::string("HTTP/1.1 200 OK"));
+        // Another user is not touched by it.
+        RawConnection other(m_server.port(), "127.0.0.3");
+        const std::string body = Json{{"username", "manager"}, {"password", "demo-pass"}}.dump();
+        other.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+        QCOMPARE(other.readUntil("\r\n", 5000).substr(0, 15), std::string("HTTP/1.1 200 OK"));
     }
 
     void badBodyGetsAnErrorEnvelope()

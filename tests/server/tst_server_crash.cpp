@@ -40,7 +40,7 @@ private slots:
                         // A day of its own for every save, far from the demo data.
                         const int index = (round * kClients + c) * kEach + n;
                         char date[40]; // room for any int the format could print
-                        std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2200 + index / 336, 1 + (index / 28) % 12,
+                        std::snprintf(date, sizeof date, "%04d-%02d-%02d", 2060 + index / 336, 1 + (index / 28) % 12,
                                       1 + index % 28);
                         const Json body{{"date", date},
                                         {"shift", "prva"},
@@ -67,23 +67,23 @@ private slots:
             QVERIFY(db.isOpen());
             QCOMPARE(db.text("PRAGMA integrity_check"), std::string("ok"));
             std::set<std::string> stored;
-            for (const auto &d : db.column("SELECT date FROM daily_sales WHERE date >= '2200'"))
+            for (const auto &d : db.column("SELECT date FROM daily_sales WHERE date >= '2060'"))
                 stored.insert(*d);
             for (const std::string &d : acknowledged)
                 QVERIFY2(stored.count(d), d.c_str());
             // Every stored save has its visitors and its change event, and no
             // visitors row or event stands without its save.
-            QCOMPARE(db.number("SELECT COUNT(*) FROM daily_sales d WHERE d.date >= '2200' AND NOT EXISTS "
+            QCOMPARE(db.number("SELECT COUNT(*) FROM daily_sales d WHERE d.date >= '2060' AND NOT EXISTS "
                                "(SELECT 1 FROM daily_sales_visitors v WHERE v.date = d.date "
                                "AND v.jutro = d.visitors_jutro AND v.poslijepodne = d.visitors_poslijepodne)"),
                      0LL);
-            QCOMPARE(db.number("SELECT COUNT(*) FROM daily_sales_visitors v WHERE v.date >= '2200' AND NOT EXISTS "
+            QCOMPARE(db.number("SELECT COUNT(*) FROM daily_sales_visitors v WHERE v.date >= '2060' AND NOT EXISTS "
                                "(SELECT 1 FROM daily_sales d WHERE d.date = v.date)"),
                      0LL);
-            QCOMPARE(db.number("SELECT COUNT(*) FROM daily_sales d WHERE d.date >= '2200' AND NOT EXISTS "
+            QCOMPARE(db.number("SELECT COUNT(*) FROM daily_sales d WHERE d.date >= '2060' AND NOT EXISTS "
                                "(SELECT 1 FROM cdc_changes c WHERE c.key = d.date || '|prva')"),
                      0LL);
-            QCOMPARE(db.number("SELECT COUNT(*) FROM cdc_changes c WHERE c.key >= '2200' AND NOT EXISTS "
+            QCOMPARE(db.number("SELECT COUNT(*) FROM cdc_changes c WHERE c.key >= '2060' AND NOT EXISTS "
                                "(SELECT 1 FROM daily_sales d WHERE c.key = d.date || '|' || d.shift)"),
                      0LL);
             qInfo("round %d: %zu saves answered so far", round + 1, acknowledged.size());

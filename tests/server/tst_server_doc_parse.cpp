@@ -1,8 +1,9 @@
 // The stand-in server's document reader through the client's own API: an
 // upload answered NO_PDFTOTEXT so the client sends its own text, the seeded
 // profile reading the known supplier's offer, NO_PROFILE for an unknown one,
-// a profile taught and saved, patterns that cannot run, and a document whose
-// reading takes longer than its budget.
+// a profile taught and saved, patterns that cannot run (refused when stored
+// when they do not compile), and a document whose reading takes longer than
+// its budget.
 #include "core/text/bounded_regex.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/utils/doc_parse_rules.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFloat16>
 #include <QTest>
+#include <sqlite3.h>
 
 namespace tj = tesmor::json;
 
@@ -144,6 +146,46 @@ private slots:
         QCOMPARE(apiFailureOf(strangerApi.listVendorProfiles(0)).statusCode(), std::optional<int>(403));
         QCOMPARE(apiFailureOf(stranger->postJson(QStringLiteral("/doc_parse/parse.php"), request)).statusCode(),
                  std::optional<int>(403));
+    }
+
+    // A pattern that does not compile is refused when the profile is saved,
+    // in Croatian, naming its field; one stored before (from an older server)
+    // recognises nothing and does not stop another profile from reading.
+    void brokenPatternsAreRefusedWhenStored()
+    {
+        auto manager = m_server.http("manager");
+        for (const auto &[field, pattern] : {std::pair{"detect_regex", "Ponuda (broj"},
+                                             std::pair{"date_regex", "[0-9"},
+                                             std::pair{"uom_regex", "KOM)"},
+                                             std::pair{"item_row_regex", "(?P<qty>{NUM}"}}) {
+            const Json profile{{"vendor_key", "slomljen"}, {field, pattern}};
+            const DemoAnswer a =
+                answerOf(manager->Post("/public/doc_parse/upsert.php", profile.dump(), "application/json"));
+            QCOMPARE(a.status, 400);
+            const std::string error = a.body.value("error", std::string());
+            QVERIFY2(error.find(std::string("\"") + field + "\"") != std::string::npos &&
+                         error.find("nije ispravan") != std::string::npos,
+                     error.c_str());
+        }
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM doc_parse_profiles WHERE vendor_key = 'slomljen'"), 0LL);
+
+        // Written straight into the database, as an older server stored it.
+        sqlite3 *raw = nullptr;
+        QCOMPARE(sqlite3_open(m_server.dbPath().toUtf8().constData(), &raw), SQLITE_OK);
+        sqlite3_busy_timeout(raw, 5000);
+        const int rc = sqlite3_exec(raw,
+                                    "INSERT INTO doc_parse_profiles(id, vendor_key, detect_regex, enabled) "
+                                    "VALUES(0, 'stari_slomljen', 'Rasvjeta (Plus', 1)",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        QCOMPARE(rc, SQLITE_OK);
+        TestEnv env;
+        auto client = signedIn(env);
+        DocParseApi api(*client);
+        const ParsedDocResponse r = await(api.parsePdf(written(env, "known.pdf", fixtures::knownSupplierOfferPdf()), 1));
+        QVERIFY2(r.ok, qPrintable(r.error.value_or(QString())));
+        QCOMPARE(r.doc->docNo, std::optional<QString>(QStringLiteral("117")));
     }
 
     // The profiles are shared settings: a plain user is told so and nothing

@@ -529,7 +529,7 @@ private slots:
         QFETCH(QByteArray, members);
         QFETCH(QByteArray, after);
         QFETCH(int, status);
-        static int year = 2100;
+        static int year = 2070;
         ++year;
         char digest[80];
         std::snprintf(digest, sizeof digest, "%064x", year);
@@ -640,6 +640,145 @@ private slots:
             QVERIFY2(contains(again, "Nemate ovlasti: ova datoteka je već uvezena"), again.body.dump().c_str());
             QCOMPARE(storedLinesOf(*manager, k, digest), 40LL);
         }
+    }
+
+    void anotherUsersUploadIsNotTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("takesOver");
+        for (const char *kind : {"sales", "wholesale"}) {
+            QTest::addRow("%s, another user's upload", kind) << kind << "manager" << "korisnik" << false;
+            QTest::addRow("%s, own upload from another sign-in", kind) << kind << "korisnik" << "korisnik" << true;
+            QTest::addRow("%s, by a user who may delete imports", kind) << kind << "korisnik" << "manager" << true;
+        }
+    }
+    // A start of a file whose upload still runs takes that upload's place
+    // only when it is the same user's, or the user may delete imports;
+    // another user is told that the file is being imported, and the upload
+    // under way goes on to its end.
+    void anotherUsersUploadIsNotTakenOver()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, takesOver);
+        const std::string k = kind.toStdString(), digest = freshDigest();
+        auto one = m_server.http(first.toLatin1().constData()), two = m_server.http(second.toLatin1().constData());
+        QVERIFY(one && two);
+        const std::string start = Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump();
+        const Answer began = post(*one, "/" + k + "_import_start.php", start);
+        QCOMPARE(began.status, 200);
+        const long long id = began.body["data"]["import_id"].get<long long>();
+        QCOMPARE(post(*one, "/" + k + "_upsert_lines.php", chunkAt(id, 0, linesOf(2054, 0, 10))).status, 200);
+        const Answer again = post(*two, "/" + k + "_import_start.php", start);
+        const Answer next = post(*one, "/" + k + "_upsert_lines.php", chunkAt(id, 10, linesOf(2054, 10, 10)));
+        if (takesOver) {
+            QCOMPARE(again.status, 200);
+            QCOMPARE(next.status, 409);
+            return;
+        }
+        QCOMPARE(again.status, 409);
+        QVERIFY2(contains(again, "upravo uvozi drugi korisnik"), again.body.dump().c_str());
+        QCOMPARE(next.status, 200);
+        QCOMPARE(get(*one, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id)).status, 200);
+        QCOMPARE(storedLinesOf(*one, k, digest), 20LL);
+    }
+
+    void sameDocumentsInAnotherFileCountOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("retail") << QStringLiteral("sales");
+        QTest::newRow("wholesale") << QStringLiteral("wholesale");
+        QTest::newRow("receipts") << QStringLiteral("primke");
+    }
+    // The same documents in a second file (the same export as CSV and as
+    // XLSX, or taken again later in the year) are stored once: the later file
+    // replaces the lines of the documents it holds, its answer says how many,
+    // and an earlier import left without lines leaves the list. Lines that
+    // name no document are not taken for one another.
+    void sameDocumentsInAnotherFileCountOnce()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString();
+        const int year = 2055;
+        auto c = m_server.http("manager");
+        // `docs` documents from `first` on, three lines each, of quantity 1.
+        const auto documents = [&](int first, int docs) {
+            Json lines = Json::array();
+            for (int d = first; d < first + docs; ++d) {
+                char date[40]; // room for any int the format could print
+                std::snprintf(date, sizeof date, "%04d-03-%02d", year, 1 + d % 28);
+                for (int l = 0; l < 3; ++l) {
+                    if (k == "primke")
+                        lines.push_back(Json{{"doc_no", 100 + d}, {"doc_date", date},
+                                             {"supplier", "Dobavljač " + std::to_string(d % 2) + " d.o.o."},
+                                             {"sku", "A-" + std::to_string(l)}, {"naziv", "Artikl"}, {"kolicina", 1.0},
+                                             {"nabavna", 2.0}, {"mpc", 3.0}});
+                    else
+                        lines.push_back(Json{{"date", date}, {"docNo", 100 + d}, {"docNoLabel", "R-" + std::to_string(100 + d)},
+                                             {"sku", "A-" + std::to_string(l)}, {"productName", "Artikl"},
+                                             {"customerCode", "K1"}, {"customerName", "Kupac"}, {"quantity", 1.0},
+                                             {"revenue", 2.0}});
+                }
+            }
+            return lines;
+        };
+        // Imports a file; its answer's count of replaced documents.
+        const auto import = [&](const std::string &digest, const Json &lines) -> long long {
+            if (k == "primke") {
+                const Answer a = post(*c, "/primke_upload_chunk.php", receiptChunk(digest, true, true, lines));
+                return a.status == 200 ? a.body.value("replaced_documents", -1LL) : -1;
+            }
+            const Answer start =
+                post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
+            const long long id = start.body["data"]["import_id"].get<long long>();
+            if (post(*c, "/" + k + "_upsert_lines.php", chunkAt(id, 0, lines)).status != 200)
+                return -1;
+            const Answer done = get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+            return done.status == 200 ? done.body["data"]["stats"].value("replaced_documents", -1LL) : -1;
+        };
+        // The quantity of the year's stored lines.
+        const auto quantity = [&]() -> double {
+            if (k != "primke")
+                return statsOf(*c, k, year)["totalQuantity"].get<double>();
+            DemoDb db(m_server.dbPath().toStdString());
+            return double(db.number("SELECT COALESCE(SUM(kolicina), 0) FROM primke_lines WHERE deleted_at IS NULL "
+                                    "AND doc_date LIKE '2055-%'"));
+        };
+        const std::string csv = freshDigest(), xlsx = freshDigest(), later = freshDigest();
+        const long long first = import(csv, documents(0, 20));
+        QCOMPARE(quantity(), 60.0);
+        // The same twenty documents as another file.
+        const long long same = import(xlsx, documents(0, 20));
+        QCOMPARE(quantity(), 60.0);
+        QCOMPARE(first, 0LL);
+        QCOMPARE(same, 20LL);
+        QCOMPARE(storedLinesOf(*c, k, csv), 0LL);
+        QCOMPARE(storedLinesOf(*c, k, xlsx), 60LL);
+        // Taken again later: ten of them and ten new ones.
+        const long long later10 = import(later, documents(10, 20));
+        QCOMPARE(quantity(), 90.0);
+        QCOMPARE(later10, 10LL);
+        QCOMPARE(storedLinesOf(*c, k, xlsx), 30LL);
+        QCOMPARE(storedLinesOf(*c, k, later), 60LL);
+        if (k == "primke") {
+            DemoDb db(m_server.dbPath().toStdString());
+            QCOMPARE(db.number("SELECT COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) FROM "
+                               "primke_lines l WHERE l.deleted_at IS NULL AND l.doc_date LIKE '2055-%'"),
+                     30LL);
+            return;
+        }
+        // Lines without a document number stay, file after file.
+        Json unnumbered = documents(40, 1);
+        for (Json &l : unnumbered) {
+            l.erase("docNo");
+            l.erase("docNoLabel");
+        }
+        QCOMPARE(import(freshDigest(), unnumbered), 0LL);
+        QCOMPARE(import(freshDigest(), unnumbered), 0LL);
+        QCOMPARE(quantity(), 96.0);
     }
 
     void sameLinesAtTwoPlacesCountTwice_data()

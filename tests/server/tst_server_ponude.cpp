@@ -357,6 +357,40 @@ private slots:
         QCOMPARE(make(*c).number, numbered(5));
     }
 
+    // An offer holds at most 1,000 items, as many as any shop writes: more
+    // are refused in Croatian before anything is stored, on saving and on
+    // changing the items.
+    void itemsPerOfferAreCapped()
+    {
+        auto c = m_server.http("korisnik");
+        const auto offerWith = [](size_t items) {
+            Json stavke = Json::array();
+            for (size_t i = 0; i < items; ++i)
+                stavke.push_back(Json{{"sifra", "S" + std::to_string(i)}, {"naziv", "Kabel"}, {"kolicina", 1}, {"mpc", 2.5}, {"ukupno", 2.5}});
+            return Json{{"kupac", "Veliki kupac d.o.o."}, {"datum", "2025-06-01"}, {"stavke", stavke}};
+        };
+        DemoDb db(m_server.dbPath().toStdString());
+        const long long before = db.number("SELECT COUNT(*) FROM ponude");
+        const DemoAnswer tooMany =
+            answerOf(c->Post("/public/ponuda_create.php", offerWith(1001).dump(), "application/json"));
+        QCOMPARE(tooMany.status, 400);
+        QCOMPARE(tooMany.body["error"], Json("Ponuda može imati najviše 1.000 stavki"));
+        QCOMPARE(db.number("SELECT COUNT(*) FROM ponude"), before);
+        const DemoAnswer full = answerOf(c->Post("/public/ponuda_create.php", offerWith(1000).dump(), "application/json"));
+        QCOMPARE(full.status, 200);
+        const long long id = full.body["data"]["id"].get<long long>();
+        QCOMPARE(db.number("SELECT COUNT(*) FROM ponude_stavke WHERE ponuda_id = ?", {std::to_string(id)}), 1000LL);
+        QCOMPARE(db.number("SELECT CAST(ukupno * 100 AS INTEGER) FROM ponude WHERE id = ?", {std::to_string(id)}), 250000LL);
+
+        Json changes = Json::array();
+        for (int i = 0; i < 1001; ++i)
+            changes.push_back(Json{{"stavka_id", 1}, {"kolicina", 1}});
+        const DemoAnswer tooManyChanges = answerOf(c->Post(
+            "/public/ponude_stavke_update.php", Json{{"ponuda_id", id}, {"stavke", changes}}.dump(), "application/json"));
+        QCOMPARE(tooManyChanges.status, 400);
+        QCOMPARE(tooManyChanges.body["error"], Json("Ponuda može imati najviše 1.000 stavki"));
+    }
+
     // A sort key or search text never changes the SQL: odd input is a
     // plain value, and unknown sort keys fall back to the date.
     void oddInput()

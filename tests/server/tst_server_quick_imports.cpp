@@ -65,17 +65,49 @@ class TstServerQuickImports : public QObject
         return QString::fromStdString(DemoDb(m_server.dbPath().toStdString()).text(sql, {file}));
     }
 
+    // The three import screens' view models of one signed-in client.
+    struct Screens
+    {
+        TestEnv env;
+        std::unique_ptr<ApiClient> client;
+        QTemporaryDir files, cache;
+        std::unique_ptr<SalesApi> sales;
+        std::unique_ptr<WholesaleApi> wholesale;
+        std::unique_ptr<PrimkeApi> primke;
+        std::unique_ptr<SalesAnalysisVM> retail;
+        std::unique_ptr<WholesaleAnalysisVM> wholesaleVm;
+        std::unique_ptr<PrimkeImportVM> receipts;
+
+        explicit Screens(const QString &base)
+        {
+            client = env.client(base, QStringLiteral("srv-token"));
+            await(client->postJson(QStringLiteral("/auth/login.php"),
+                                   Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+            sales = std::make_unique<SalesApi>(*client);
+            wholesale = std::make_unique<WholesaleApi>(*client);
+            primke = std::make_unique<PrimkeApi>(*client);
+        }
+        // Made once the settings are in place: the view models read them.
+        void open()
+        {
+            retail = std::make_unique<SalesAnalysisVM>(*sales, env.prefs.get(), cache.filePath(QStringLiteral("mp")));
+            wholesaleVm = std::make_unique<WholesaleAnalysisVM>(
+                *wholesale, SalesCacheManager(cache.filePath(QStringLiteral("vp"))),
+                std::make_unique<ManualOneShotTimer>(), WholesaleAnalysisVM::Clock{}, env.prefs.get());
+            receipts = std::make_unique<PrimkeImportVM>(
+                *primke, *env.prefs, std::make_shared<SalesCacheManager>(cache.filePath(QStringLiteral("pr"))));
+        }
+    };
+
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
 
     void quickImportReadsWhatTheSettingsNamed()
     {
-        TestEnv env;
-        auto client = env.client(m_server.base(), QStringLiteral("srv-token"));
-        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
-        QTemporaryDir files, cache;
-        QVERIFY(files.isValid() && cache.isValid());
+        Screens screens(m_server.base());
+        const QTemporaryDir &files = screens.files;
+        QVERIFY(screens.files.isValid() && screens.cache.isValid());
         QVERIFY(!write(files.path(), QStringLiteral("promet_qi.csv"), fixtures::tillCsv(6, 18, fixtures::Encoding::Windows1250))
                      .isEmpty());
         QVERIFY(!write(files.path(), QStringLiteral("otpremnice_qi.csv"), fixtures::deliveryNotesCsv(5, QStringLiteral("QI"))).isEmpty());
@@ -83,13 +115,10 @@ private slots:
 
         // The settings screen's import card: a folder chosen, a name typed,
         // stored once the typing pauses.
-        SalesApi sales(*client);
-        StockApi stock(*client);
-        WholesaleApi wholesale(*client);
-        PrimkeApi primke(*client);
+        StockApi stock(*screens.client);
         std::vector<ManualOneShotTimer *> timers;
         {
-            SettingsHubVM hub(sales, stock, *env.prefs, PdfSummaryKeys{}, [&timers] {
+            SettingsHubVM hub(*screens.sales, stock, *screens.env.prefs, PdfSummaryKeys{}, [&timers] {
                 auto t = std::make_unique<ManualOneShotTimer>();
                 timers.push_back(t.get());
                 return t;
@@ -106,12 +135,7 @@ private slots:
             timers.clear();
         }
 
-        SalesAnalysisVM retail(sales, env.prefs.get(), cache.filePath(QStringLiteral("mp")));
-        WholesaleAnalysisVM wholesaleVm(wholesale, SalesCacheManager(cache.filePath(QStringLiteral("vp"))),
-                                        std::make_unique<ManualOneShotTimer>(), WholesaleAnalysisVM::Clock{},
-                                        env.prefs.get());
-        PrimkeImportVM receipts(primke, *env.prefs,
-                                std::make_shared<SalesCacheManager>(cache.filePath(QStringLiteral("pr"))));
+        screens.open();
         const struct
         {
             QString file;
@@ -119,10 +143,10 @@ private slots:
             std::string storedSql;
             QString stored;
         } rows[] = {
-            {"promet_qi.csv", &retail.importFlow(), "SELECT line_count FROM sales_imports WHERE doc_name = ?", "6"},
-            {"otpremnice_qi.csv", &wholesaleVm.importFlow(), "SELECT line_count FROM wholesale_imports WHERE doc_name = ?",
-             "5"},
-            {"primke_qi.csv", &receipts.importFlow(),
+            {"promet_qi.csv", &screens.retail->importFlow(), "SELECT line_count FROM sales_imports WHERE doc_name = ?", "6"},
+            {"otpremnice_qi.csv", &screens.wholesaleVm->importFlow(),
+             "SELECT line_count FROM wholesale_imports WHERE doc_name = ?", "5"},
+            {"primke_qi.csv", &screens.receipts->importFlow(),
              "SELECT COUNT(*) FROM primke_files WHERE filename = ? AND complete = 1", "1"},
         };
         for (const auto &row : rows) {
@@ -149,6 +173,52 @@ private slots:
             QVERIFY2(said.snacks[0].startsWith(QStringLiteral("error: Greška: Nemate ovlasti: ova datoteka je već uvezena")),
                      qPrintable(said.snacks[0]));
             QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
+        }
+    }
+
+    // The same documents in another file (the same till data as UTF-8 and
+    // as Windows-1250, the same delivery notes written again, the same
+    // receipts as CSV and as XLSX) are stored once, and each import screen's
+    // result tells how many already imported documents the file replaced.
+    void anotherFileOfTheSameDocumentsTellsWhatItReplaced()
+    {
+        Screens screens(m_server.base());
+        QVERIFY(screens.files.isValid() && screens.cache.isValid());
+        screens.open();
+        const QString folder = screens.files.path();
+        const QByteArray notes = fixtures::deliveryNotesCsv(7, QStringLiteral("ZD"));
+        const struct
+        {
+            imports::ImportFlow *flow;
+            QString first, second;
+            QByteArray firstBytes, secondBytes;
+            // The second file's documents, as the database counts them.
+            std::string documentsSql;
+        } rows[] = {
+            {&screens.retail->importFlow(), "promet_utf8.csv", "promet_1250.csv", fixtures::tillCsv(9, 18, fixtures::Encoding::Utf8),
+             fixtures::tillCsv(9, 18, fixtures::Encoding::Windows1250),
+             "SELECT COUNT(*) FROM (SELECT DISTINCT l.date, l.doc_no FROM sales_lines l JOIN sales_imports i "
+             "ON i.id = l.import_id WHERE i.doc_name = ?)"},
+            {&screens.wholesaleVm->importFlow(), "otpremnice.csv", "otpremnice_opet.csv", notes, notes + "\r\n",
+             "SELECT COUNT(*) FROM (SELECT DISTINCT l.date, l.doc_no_label FROM wholesale_lines l JOIN "
+             "wholesale_imports i ON i.id = l.import_id WHERE i.doc_name = ?)"},
+            {&screens.receipts->importFlow(), "primke.csv", "primke.xlsx", fixtures::primkeCsv1250(6), fixtures::primkeXlsx(6),
+             "SELECT COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) FROM primke_lines l JOIN "
+             "primke_files f ON f.id = l.file_id WHERE f.filename = ? AND l.deleted_at IS NULL"},
+        };
+        for (const auto &row : rows) {
+            Said said;
+            row.flow->setUi(answeringUi(said));
+            await(row.flow->uploadOne(row.first, write(folder, row.first, row.firstBytes)));
+            await(row.flow->uploadOne(row.second, write(folder, row.second, row.secondBytes)));
+            QCOMPARE(said.snacks.size(), 2);
+            const QString documents = stored(row.documentsSql, row.second.toStdString());
+            QVERIFY2(documents.toInt() > 0, qPrintable(documents));
+            QVERIFY2(said.snacks[1].startsWith(QStringLiteral("Uspješno")) &&
+                         said.snacks[1].contains(QString::fromUtf8(". Zamijenjeno već uvezenih dokumenata: ") + documents),
+                     qPrintable(said.snacks[1] + QStringLiteral(" / ") + documents));
+            // Nothing of the first file is counted beside the second.
+            QCOMPARE(stored(row.documentsSql, row.first.toStdString()), QStringLiteral("0"));
         }
     }
 };

@@ -82,6 +82,7 @@ QCoro::Task<UploadSalesResult> runImport(qsizetype total, ImportCalls calls, Pro
     result.periodFrom = tesmor::json::textOpt(tesmor::json::at(stats, "period_from"));
     result.periodTo = tesmor::json::textOpt(tesmor::json::at(stats, "period_to"));
     result.lineCount = tesmor::json::intFromText(tesmor::json::at(stats, "line_count"));
+    result.replacedDocuments = tesmor::json::intFromText(tesmor::json::at(stats, "replaced_documents")).value_or(0);
     co_return result;
 }
 

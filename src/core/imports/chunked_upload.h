@@ -45,6 +45,9 @@ struct UploadSalesResult
     std::optional<QString> periodFrom;
     std::optional<QString> periodTo;
     std::optional<qint64> lineCount;
+    // Documents of earlier imports that this one replaced (the server stores
+    // a document once).
+    qint64 replacedDocuments = 0;
     bool operator==(const UploadSalesResult &) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include "core/imports/import_worker.h"
 #include "core/imports/private_workbook.h"
 #include "core/preferences.h"
+#include "utils/hr_format.h"
 #include "utils/sha256.h"
 #include "utils/text_utils.h"
 
@@ -36,6 +37,15 @@ QString withSkipped(const QString &text, const SkippedRows &skipped)
     if (!skipped.any())
         return text;
     return text + u' ' + skipped.summary();
+}
+
+// A success text and, after it, how many already imported documents the
+// file replaced, if any.
+QString withReplaced(const QString &text, qint64 replacedDocuments)
+{
+    if (replacedDocuments <= 0)
+        return text;
+    return text + QString::fromUtf8(". Zamijenjeno već uvezenih dokumenata: ") + tesmor::formatIntHr(replacedDocuments);
 }
 
 PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, const QString &)> &parse,
@@ -339,9 +349,11 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         if (!self)
             co_return;
         // Rows left out or cut are told with the success, long enough to be read.
-        const bool notes = skipped.any() || outcome.skippedByServer > 0 || outcome.shortenedByServer > 0;
+        const bool notes = skipped.any() || outcome.skippedByServer > 0 || outcome.shortenedByServer > 0 ||
+                           outcome.replacedDocuments > 0;
         if (m_ui.snack)
-            m_ui.snack(withSkipped(texts.success(outcome, parsedCount), skipped), false,
+            m_ui.snack(withSkipped(withReplaced(texts.success(outcome, parsedCount), outcome.replacedDocuments), skipped),
+                       false,
                        notes ? std::max(texts.successSnackMs, texts.errorSnackMs) : texts.successSnackMs);
     } catch (const std::exception &e) {
         const QString text = exceptionText(e);

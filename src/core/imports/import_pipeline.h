@@ -65,6 +65,10 @@ struct ImportOutcome
     // fit: the success text tells them, and the snack bar stays longer.
     qint64 skippedByServer = 0;
     qint64 shortenedByServer = 0;
+    // Documents already stored from another file that this one replaced
+    // (the server keeps a document once): the flow tells the count after the
+    // success text.
+    qint64 replacedDocuments = 0;
 };
 
 // The three ways into an import; they differ in their guards, their first

@@ -220,6 +220,7 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
         folded->processed += r.processed;
         folded->skipped += r.skipped;
         folded->shortened += r.shortened;
+        folded->replacedDocuments += r.replacedDocuments;
         folded->minDate = _foldMin(folded->minDate, r.minDate);
         folded->maxDate = _foldMax(folded->maxDate, r.maxDate);
         co_return r.processed;

@@ -239,6 +239,7 @@ PrimkeUploadResult PrimkeUploadResult::fromJson(const Json &j)
     r.processed = asInt(at(j, "processed"));
     r.skipped = asInt(at(j, "skipped"));
     r.shortened = asInt(at(j, "shortened"));
+    r.replacedDocuments = asInt(at(j, "replaced_documents"));
     r.minDate = textOpt(at(j, "min_date"));
     r.maxDate = textOpt(at(j, "max_date"));
     return r;

@@ -186,6 +186,7 @@ struct PrimkeUploadResult
     qint64 processed = 0;
     qint64 skipped = 0;   // rows the server could not store
     qint64 shortened = 0; // rows stored with a text cut to fit
+    qint64 replacedDocuments = 0; // receipts of earlier imports the file replaced
     std::optional<QString> minDate;
     std::optional<QString> maxDate;
 

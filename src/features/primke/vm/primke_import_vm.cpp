@@ -34,7 +34,8 @@ QCoro::Task<imports::ImportOutcome> uploadReceipts(PrimkeApi *api, std::shared_p
     // What the cache held predates these rows, whether or not the screen is still shown.
     QCoro::Task<void> clearing = cache->clearByPrefix(QStringLiteral("primke"));
     co_await std::move(clearing);
-    co_return imports::ImportOutcome{r.processed, r.minDate, r.maxDate, std::nullopt, r.skipped, r.shortened};
+    co_return imports::ImportOutcome{r.processed, r.minDate, r.maxDate, std::nullopt, r.skipped, r.shortened,
+                                     r.replacedDocuments};
 }
 
 QCoro::Task<void> deleteReceiptsYear(PrimkeApi *api, std::shared_ptr<SalesCacheManager> cache, int year)

@@ -48,7 +48,9 @@ imports::ImportConfig retailImportConfig(SalesApi &api)
                   std::vector<SaleRecord> rows) -> QCoro::Task<imports::ImportOutcome> {
             QCoro::Task<UploadSalesResult> uploading = a->uploadSalesBatched(sha, name, progress, std::move(rows));
             const UploadSalesResult r = co_await std::move(uploading);
-            co_return imports::ImportOutcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
+            imports::ImportOutcome outcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
+            outcome.replacedDocuments = r.replacedDocuments;
+            co_return outcome;
         }(a, std::move(sha), std::move(name), std::move(progress), imports::takeRows<SaleRecord>(rows));
     };
     c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };

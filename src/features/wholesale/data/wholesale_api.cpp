@@ -201,5 +201,6 @@ QCoro::Task<UploadWholesaleResult> WholesaleApi::uploadWholesaleBatched(QString 
     result.periodFrom = r.periodFrom;
     result.periodTo = r.periodTo;
     result.lineCount = r.lineCount;
+    result.replacedDocuments = r.replacedDocuments;
     co_return result;
 }

@@ -183,4 +183,5 @@ struct UploadWholesaleResult
     std::optional<QString> periodFrom;
     std::optional<QString> periodTo;
     std::optional<qint64> lineCount;
+    qint64 replacedDocuments = 0; // documents of earlier imports replaced
 };

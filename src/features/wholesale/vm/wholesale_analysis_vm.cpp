@@ -614,7 +614,9 @@ imports::ImportConfig WholesaleAnalysisVM::importConfig(WholesaleApi &api)
             QCoro::Task<UploadWholesaleResult> uploading =
                 a->uploadWholesaleBatched(sha, name, progress, std::move(rows));
             const UploadWholesaleResult r = co_await std::move(uploading);
-            co_return imports::ImportOutcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
+            imports::ImportOutcome outcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
+            outcome.replacedDocuments = r.replacedDocuments;
+            co_return outcome;
         }(a, std::move(sha), std::move(name), std::move(progress), imports::takeRows<SaleRecord>(rows));
     };
     c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
