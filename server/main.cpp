@@ -29,7 +29,7 @@ namespace {
 void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
-                 "              [--max-upload-mb N] [--list-routes]\n"
+                 "              [--max-upload-mb N] [--head-limit-s N] [--list-routes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). URLs handed out (logos, installers)\n"
                  "  start with --public-url, by default http://HOST:PORT. --list-routes prints every\n"
@@ -109,7 +109,10 @@ private:
 // however slowly or quickly it comes; its body within kHeadLimit more and the
 // time its declared length takes at kSlowestBody bytes a second. Each read
 // also waits at most the server's read time-out.
-constexpr auto kHeadLimit = std::chrono::seconds(4);
+// Four seconds; a test that holds many slow heads at once sets a longer one
+// (--head-limit-s), so that a loaded machine's slowness in opening them is not
+// taken for the limit.
+std::chrono::seconds kHeadLimit{4};
 constexpr size_t kSlowestBody = 16 * 1024;
 // A head is read whole by the connection before the library parses it, and
 // no larger than this (its bytes and its header lines), so that headers sent
@@ -692,6 +695,7 @@ int main(int argc, char **argv)
         else if (a == "--public-url") cfg.publicUrl = next();
         else if (a == "--list-routes") listRoutes = true;
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
+        else if (a == "--head-limit-s") kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
         else { usage(); return a == "--help" ? 0 : 2; }
     }
     if (const char *t = std::getenv("TESMOR_SERVER_TOKEN")) cfg.token = t;

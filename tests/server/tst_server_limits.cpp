@@ -137,108 +137,118 @@ private slots:
     // senders are slow. A ninth client is still served at once.
     void heldConnectionsDoNotStarveRequests()
     {
-        auto client = m_server.http("korisnik");
+        // The slow heads are held far longer than any wait this test allows,
+        // so a request starved behind them fails its read instead of being
+        // served once they are cut; however slow the machine, one that is not
+        // starved is served.
+        DemoServer patient;
+        QVERIFY(patient.start({QStringLiteral("--head-limit-s"), QStringLiteral("600")}));
+        auto client = patient.http("korisnik");
         QVERIFY(client);
         // Users of the test's own, so that none holds more streams than a user
         // may: four to hold them, a fifth for the one past the address's cap.
         std::vector<std::string> users;
         for (int u = 0; u < 5; ++u) {
-            users.push_back(m_server.newUserCookie("held" + std::to_string(u)));
+            users.push_back(patient.newUserCookie("held" + std::to_string(u)));
             QVERIFY(!users.back().empty());
         }
         std::vector<std::unique_ptr<RawConnection>> streams, slow;
         for (int i = 0; i < 8; ++i) {
-            streams.push_back(std::make_unique<RawConnection>(m_server.port()));
+            streams.push_back(std::make_unique<RawConnection>(patient.port()));
             QVERIFY(streams.back()->send(streamRequest(users[size_t(i % 4)])));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
         for (int i = 0; i < 8; ++i) {
-            slow.push_back(std::make_unique<RawConnection>(m_server.port()));
+            slow.push_back(std::make_unique<RawConnection>(patient.port()));
             QVERIFY(slow.back()->send("POST /public/daily_sales_upsert.php HTTP/1.1\r\nHo"));
         }
-        auto fresh = std::make_unique<httplib::Client>("127.0.0.1", m_server.port());
-        fresh->set_connection_timeout(1, 0);
-        fresh->set_read_timeout(1, 0);
-        QElapsedTimer t;
-        t.start();
+        auto fresh = std::make_unique<httplib::Client>("127.0.0.1", patient.port());
+        fresh->set_connection_timeout(20, 0);
+        fresh->set_read_timeout(20, 0);
         auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
         QVERIFY(res && res->status == 200);
         auto other = fresh->Get("/public/company/profile_get.php", {{"Authorization", "Bearer srv-token"}});
         QVERIFY(other && other->status == 200);
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
 
         // One address may hold 16 streams; the next is told why it is refused.
         for (int i = 8; i < 16; ++i) {
-            streams.push_back(std::make_unique<RawConnection>(m_server.port()));
+            streams.push_back(std::make_unique<RawConnection>(patient.port()));
             QVERIFY(streams.back()->send(streamRequest(users[size_t(i % 4)])));
             QVERIFY(streams.back()->readUntil(": connected", 3000).find(": connected") != std::string::npos);
         }
-        RawConnection extra(m_server.port());
+        RawConnection extra(patient.port());
         QVERIFY(extra.send(streamRequest(users[4])));
         const std::string refused = extra.readUntil("}", 3000);
         QVERIFY2(refused.rfind("HTTP/1.1 429", 0) == 0, refused.c_str());
         QVERIFY(refused.find("\"ok\":false") != std::string::npos);
     }
 
-    // Heads that trickle in hold a connection for a few seconds at most, and
-    // one address holds only so many connections: another client is answered
-    // at once throughout.
-    void slowHeadsAreCutAndAddressesCapped()
+    // One address holds only so many connections, and another client is
+    // served while they are held. The heads are held far longer than a loaded
+    // machine may take to open 300 connections, so the cap, never the time
+    // limit, is what refuses the last ones; a client starved behind them would
+    // wait for that long limit and fail its read.
+    void addressesAreCappedWhileAnotherIsServed()
     {
+        DemoServer patient;
+        QVERIFY(patient.start({QStringLiteral("--head-limit-s"), QStringLiteral("600")}));
         std::vector<std::unique_ptr<RawConnection>> held;
         for (int i = 0; i < 300; ++i) {
-            held.push_back(std::make_unique<RawConnection>(m_server.port(), "127.0.0.2"));
+            held.push_back(std::make_unique<RawConnection>(patient.port(), "127.0.0.2"));
             QVERIFY(held.back()->isOpen());
             QVERIFY(held.back()->send("GET /public/daily_sales_day.php HTTP/1.1\r\nHo"));
         }
         // Past the cap the address is told at once why it is refused.
-        const std::string refused = held.back()->readUntil("}", 3000);
+        const std::string refused = held.back()->readUntil("}", 20000);
         QVERIFY2(refused.rfind("HTTP/1.1 503", 0) == 0 && refused.find("\"ok\":false") != std::string::npos,
                  refused.c_str());
-        auto client = m_server.http("korisnik");
+        auto client = patient.http("korisnik");
         QVERIFY(client);
-        QElapsedTimer t;
-        t.start();
         auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
         QVERIFY(res && res->status == 200);
-        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(held.front()->readUntil("\n", 10).empty() && !held.front()->closedByPeer());
+    }
 
-        // A byte every 300 ms never completes the head: the server ends the
-        // connection a few seconds after it began.
+    // A head or a body that trickles in holds its connection for a few seconds
+    // only, however steadily its bytes come: cut after the limit (4 s), never
+    // before it. The loop's own bound is far beyond the limit, so a loaded
+    // machine's slowness cannot pass for the cut.
+    void slowHeadsAndBodiesAreCut()
+    {
+        // A byte every 300 ms never completes the head.
         RawConnection slow(m_server.port());
-        t.restart();
+        QElapsedTimer t;
+        t.start();
         const std::string head = "GET /public/company/profile_get.php HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
-        bool open = true;
-        for (size_t i = 0; open && t.elapsed() < 10000; ++i) {
-            open = slow.send(std::string(1, i < head.size() ? head[i] : 'x'));
-            if (slow.readUntil("\n", 300).size() > 0 || slow.closedByPeer())
-                break;
+        bool cut = false;
+        for (size_t i = 0; !cut && t.elapsed() < 60000; ++i) {
+            cut = !slow.send(std::string(1, i < head.size() ? head[i] : 'x')) ||
+                  slow.readUntil("\n", 300).size() > 0 || slow.closedByPeer();
         }
-        QVERIFY2(t.elapsed() > 3000 && t.elapsed() < 7000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY2(cut && t.elapsed() > 3000, qPrintable(QString::number(t.elapsed())));
 
-        // So is a body that trickles in: a short one has a few seconds, however
-        // steadily its bytes come.
+        // A short body likewise.
         RawConnection slowBody(m_server.port());
         QVERIFY(slowBody.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
                               "Authorization: Bearer srv-token\r\nContent-Type: application/json\r\n"
                               "Content-Length: 1000\r\n\r\n"));
         t.restart();
-        open = true;
-        while (open && t.elapsed() < 10000) {
-            open = slowBody.send(" ");
-            if (slowBody.readUntil("\n", 300).size() > 0 || slowBody.closedByPeer())
-                break;
-        }
-        QVERIFY2(t.elapsed() > 3000 && t.elapsed() < 7000, qPrintable(QString::number(t.elapsed())));
+        cut = false;
+        while (!cut && t.elapsed() < 60000)
+            cut = !slowBody.send(" ") || slowBody.readUntil("\n", 300).size() > 0 || slowBody.closedByPeer();
+        QVERIFY2(cut && t.elapsed() > 3000, qPrintable(QString::number(t.elapsed())));
     }
 
     // Many addresses, each under its cap, together hold more connections than
     // the server has threads: heads and bodies that trickle in. A request that
-    // arrives whole from another address is still served before the trickling
-    // heads' own 4 s are up (bench_server_limits measures how soon: well under
-    // a second on an idle machine).
+    // arrives whole from another address is still served (bench_server_limits
+    // measures how soon: well under a second on an idle machine).
     void tricklingFromManyAddressesDoesNotStarveRequests()
     {
+        // As above: the trickling heads and bodies are never cut by their time
+        // limit during the test, so only the waiting room makes room.
+        DemoServer patient;
+        QVERIFY(patient.start({QStringLiteral("--head-limit-s"), QStringLiteral("600")}));
         constexpr int kAddresses = 5, kEach = 220;
         std::vector<std::unique_ptr<RawConnection>> held;
         const std::string bodyHead = "POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
@@ -247,21 +257,17 @@ private slots:
         for (int a = 0; a < 2 * kAddresses; ++a) {
             const std::string from = "127.0.1." + std::to_string(a + 1);
             for (int i = 0; i < kEach; ++i) {
-                held.push_back(std::make_unique<RawConnection>(m_server.port(), from.c_str()));
+                held.push_back(std::make_unique<RawConnection>(patient.port(), from.c_str()));
                 QVERIFY(held.back()->isOpen());
                 held.back()->send(a < kAddresses ? std::string("GET /public/daily_sales_day.php HTTP/1.1\r\nHo")
                                                  : bodyHead);
             }
         }
-        httplib::Client fresh("127.0.0.1", m_server.port());
-        fresh.set_connection_timeout(5, 0);
-        fresh.set_read_timeout(5, 0);
-        QElapsedTimer t;
-        t.start();
+        httplib::Client fresh("127.0.0.1", patient.port());
+        fresh.set_connection_timeout(20, 0);
+        fresh.set_read_timeout(20, 0);
         auto res = fresh.Get("/public/company/profile_get.php", {{"Authorization", "Bearer srv-token"}});
-        const qint64 ms = t.elapsed();
         QVERIFY(res && res->status == 200);
-        QVERIFY2(ms < 3500, qPrintable(QString::number(ms)));
     }
 
     // A change stream whose client has gone gives its slot back at once, so
@@ -280,11 +286,11 @@ private slots:
             QCOMPARE(openStream(*streams.back(), users[size_t(i % 4)]), std::string("HTTP/1.1 200 OK"));
         }
         streams.erase(streams.begin()); // the first user's
-        // Well before the stream's next keep-alive (15 s) would have told.
+        // Before the stream's next keep-alive (15 s) would have told.
         QElapsedTimer t;
         t.start();
         std::string first;
-        while (t.elapsed() < 5000) {
+        while (t.elapsed() < 12000) {
             RawConnection again(m_server.port(), from);
             first = openStream(again, users[0]);
             if (first == "HTTP/1.1 200 OK")

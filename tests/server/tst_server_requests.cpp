@@ -137,7 +137,8 @@ private slots:
         QVERIFY(stillServes(m_server));
     }
 
-    // A JSON text inside a form (a list of recipients) has the same limit.
+    // A JSON text inside a form (a list of recipients) has the same limit. (The
+    // field itself holds at most 64 KB, so its nesting stays within that.)
     void deepJsonInAFormFieldIsRefused()
     {
         auto c = m_server.http("manager");
@@ -145,7 +146,7 @@ private slots:
         const DemoAnswer a = answerOf(
             c->Post("/public/daily_sales_send_report_upload.php",
                     httplib::MultipartFormDataItems{{"date", "2026-03-01", "", ""},
-                                                    {"recipients_json", nested("[", "\"a@b.hr\"", "]", 100000), "", ""},
+                                                    {"recipients_json", nested("[", "\"a@b.hr\"", "]", 30000), "", ""},
                                                     {"attachment", "PK", "izvjestaj.xlsx", "application/octet-stream"}}));
         QCOMPARE(a.status, 400);
         QCOMPARE(a.body.value("error", std::string()), std::string("Neispravan popis primatelja"));
