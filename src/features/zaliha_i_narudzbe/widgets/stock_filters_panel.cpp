@@ -12,8 +12,8 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
-#include "utils/number_text.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -54,11 +54,7 @@ QString coverText(const std::optional<double> &v)
 
 std::optional<double> StockFiltersPanel::parseDouble(const QString &text)
 {
-    QString t = tesmor::trim(text);
-    if (t.isEmpty())
-        return std::nullopt;
-    t.replace(u',', u'.');
-    const auto v = tesmor::parseDecimal(t);
+    const auto v = tesmor::readTypedAmount(text);
     if (!v)
         return std::nullopt;
     return *v < 0 ? 0.0 : *v;
