@@ -122,6 +122,23 @@ QString formatMoneyHr(double x)
     return negative ? QLatin1Char('-') + body : body;
 }
 
+QString formatQtyHr(double x)
+{
+    if (!std::isfinite(x))
+        x = 0;
+    // Thousandths, halves away from zero; then whole part and fraction apart.
+    const double milli = std::round(std::fabs(x) * 1000);
+    const double whole = std::floor(milli / 1000);
+    QString text = formatIntHr(qint64(whole));
+    if (const int frac = int(milli - whole * 1000); frac > 0) {
+        QString digits = QString::number(frac).rightJustified(3, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += QLatin1Char(',') + digits;
+    }
+    return x < 0 && milli > 0 ? QLatin1Char('-') + text : text;
+}
+
 QString formatMoneyHrEur(double x) { return formatMoneyHr(x) + QChar(0x00A0) + QChar(0x20AC); }
 
 QString utcStamp(const QDateTime &moment)

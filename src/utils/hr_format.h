@@ -38,6 +38,11 @@ QString formatIntHr(qint64 n);
 QString formatMoneyHrEur(double x);
 // The amount part of formatMoneyHrEur without the symbol: 1.234,50.
 QString formatMoneyHr(double x);
+// A quantity with its decimals, the one way every screen shows one: grouped
+// thousands, a decimal comma and at most three decimals without trailing
+// zeros, halves away from zero (18.005,25; 24,8; -2; 0,125); no "-0"; a
+// value that is not finite shows 0.
+QString formatQtyHr(double x);
 
 // "Pon", "Uto", "Sri", "Čet", "Pet", "Sub" or "Ned" of a date.
 QString weekdayShortHr(const QDate &d);
