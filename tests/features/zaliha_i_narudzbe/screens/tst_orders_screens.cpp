@@ -78,6 +78,25 @@ struct Backend
     }
 };
 
+// The quick order screen over the Backend, without a preset, 1300 × 900.
+struct QuickOrder
+{
+    Backend b;
+    TestEnv env;
+    std::unique_ptr<ApiClient> client = env.client(b.server.baseUrl());
+    StockApi api{*client};
+    StockLiteOrderScreen screen{api, *env.prefs, false, false, true};
+    // Shown with the four rows of the list.
+    bool shown()
+    {
+        screen.resize(1300, 900);
+        screen.show();
+        if (!QTest::qWaitForWindowExposed(&screen))
+            return false;
+        return QTest::qWaitFor([this] { return screen.rowCards().size() == 4; });
+    }
+};
+
 // The stock overview's endpoints: 95 articles in pages of the asked size;
 // while `down`, the list answers 503.
 struct OverviewBackend
@@ -192,15 +211,9 @@ private slots:
 
     void quickOrderRowsPickedIntoTheDraft()
     {
-        Backend b;
-        TestEnv env;
-        auto client = env.client(b.server.baseUrl());
-        StockApi api(*client);
-        StockLiteOrderScreen screen(api, *env.prefs, false, false, true);
-        screen.resize(1300, 900);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QTRY_COMPARE(screen.rowCards().size(), 4);
+        QuickOrder q;
+        QVERIFY(q.shown());
+        StockLiteOrderScreen &screen = q.screen;
         QVERIFY(screen.isWide());
         QVERIFY(!screen.selectionBar()->isVisible());
         // A press on the card selects its row, as its tick box shows.
@@ -240,15 +253,9 @@ private slots:
     // names, and its "Za naručiti" is the stock's count, not the page's.
     void quickOrderSpeaksTheServersPriorities()
     {
-        Backend b;
-        TestEnv env;
-        auto client = env.client(b.server.baseUrl());
-        StockApi api(*client);
-        StockLiteOrderScreen screen(api, *env.prefs, false, false, true);
-        screen.resize(1300, 900);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QTRY_COMPARE(screen.rowCards().size(), 4);
+        QuickOrder q;
+        QVERIFY(q.shown());
+        StockLiteOrderScreen &screen = q.screen;
         QTRY_COMPARE(screen.summaryText(), QStringLiteral("Za naručiti: 449  •  Hitno: 1"));
         const QStringList cards{screen.rowCards()[0]->accessibleDescription(), screen.rowCards()[1]->accessibleDescription(),
                                 screen.rowCards()[3]->accessibleDescription()};
@@ -266,9 +273,9 @@ private slots:
         QTRY_VERIFY(priority->hasFocus());
         QTest::keyClick(priority, Qt::Key_Down);
         QTRY_COMPARE(screen.vm().priority(), std::optional<QString>(QStringLiteral("CRITICAL")));
-        QTRY_VERIFY(allAnswered(*client));
+        QTRY_VERIFY(allAnswered(*q.client));
         QString asked;
-        for (const RecordedRequest &r : b.server.requests())
+        for (const RecordedRequest &r : q.b.server.requests())
             if (r.path == "/public/stock_list.php" && r.params.count("priority"))
                 asked = QString::fromStdString(r.params.find("priority")->second);
         QCOMPARE(asked, QStringLiteral("CRITICAL"));
