@@ -4,6 +4,7 @@
 // preview of the reorder suggestions and the web shop's synchronisation.
 #include "import_routes.h"
 #include "server.h"
+#include "stock_rules.h"
 
 #include <algorithm>
 #include <chrono>
@@ -72,17 +73,16 @@ Json stockSection(Db &db)
     for (const char *c : {"A", "B", "C", "D", "E"})
         needByClass[c] = 0;
     // The lines to order and the critical class A are what the quick order
-    // screen lists when the dashboard opens it for them: the lines flagged for
-    // reordering, and of those the urgent ones of class A. Counting the lines
-    // with a suggested quantity instead would put a figure on the tile that
-    // the screen behind it never shows.
-    for (const auto &r : db.query("SELECT class_abc, COUNT(*) AS n FROM stock_figures WHERE reorder_flag = 1 "
-                                  "AND class_abc IS NOT NULL GROUP BY class_abc"))
+    // screen lists when the dashboard opens it for them: the articles to
+    // order (the rule the stock figures count by too), and of those the
+    // urgent ones of class A.
+    const std::string toOrder = stock_rules::kToOrder;
+    for (const auto &r : db.query("SELECT f.class_abc AS class_abc, COUNT(*) AS n FROM stock_figures f WHERE " +
+                                  toOrder + " AND f.class_abc IS NOT NULL GROUP BY f.class_abc"))
         needByClass[r.at("class_abc").get<std::string>()] = r.at("n");
-    const auto k = db.one("SELECT COUNT(*) AS items, "
-                          "SUM(CASE WHEN reorder_flag = 1 THEN 1 ELSE 0 END) AS need, "
-                          "SUM(CASE WHEN class_abc = 'A' AND reorder_flag = 1 AND urgent_flag = 1 THEN 1 ELSE 0 END) "
-                          "AS critical FROM stock_figures");
+    const auto k = db.one("SELECT COUNT(*) AS items, SUM(CASE WHEN " + toOrder + " THEN 1 ELSE 0 END) AS need, " +
+                          "SUM(CASE WHEN f.class_abc = 'A' AND " + toOrder +
+                          " AND f.urgent_flag = 1 THEN 1 ELSE 0 END) AS critical FROM stock_figures f");
     const auto s = db.one("SELECT COUNT(*) AS n FROM suppliers");
     return Json{{"items_total", k->at("items")},
                 {"suppliers_total", s->at("n")},
@@ -181,8 +181,8 @@ TESMOR_ROUTES(dashboard)
                  "SELECT f.sku AS sku, a.name AS naziv, f.class_abc AS class_abc, f.suggested_qty AS suggested_qty, "
                  "f.urgent_flag AS urgent_flag, f.priority AS priority "
                  "FROM stock_figures f JOIN articles a ON a.sku = f.sku WHERE f.suggested_qty > 0 "
-                 "ORDER BY CASE f.priority WHEN 'CRITICAL' THEN 0 WHEN 'HIGH' THEN 1 WHEN 'MEDIUM' THEN 2 ELSE 3 END, "
-                 "COALESCE(f.class_abc, 'Z'), f.suggested_qty DESC, f.sku LIMIT ?",
+                 "ORDER BY " + std::string(stock_rules::kPriorityRank) +
+                     " DESC, COALESCE(f.class_abc, 'Z'), f.suggested_qty DESC, f.sku LIMIT ?",
                  {limitOf(req)})) {
             Json row = r;
             row["urgent_flag"] = wholeOrZero(r.at("urgent_flag")) != 0;

@@ -1,4 +1,5 @@
 #include "server.h"
+#include "stock_rules.h"
 
 #include <algorithm>
 #include <chrono>
@@ -61,8 +62,7 @@ long long nowMs()
 const std::map<std::string, std::string> &sortColumns()
 {
     static const std::map<std::string, std::string> cols{
-        {"priority", "CASE f.priority WHEN 'CRITICAL' THEN 0 WHEN 'HIGH' THEN 1 WHEN 'MEDIUM' THEN 2 "
-                     "WHEN 'LOW' THEN 3 ELSE 4 END"},
+        {"priority", stock_rules::kPriorityRank},
         {"class_abc", "COALESCE(f.class_abc, 'Z')"},
         {"urgent_flag", "f.urgent_flag"},
         {"reorder_flag", "f.reorder_flag"},
@@ -232,7 +232,7 @@ TESMOR_ROUTES(stock)
             {"only_low_stock", "f.wc_stock > 0 AND f.wc_low_stock_amount IS NOT NULL AND "
                                "f.wc_stock <= f.wc_low_stock_amount"},
             {"only_out_of_stock", "(f.wc_stock IS NULL OR f.wc_stock <= 0)"},
-            {"only_reorder", "f.reorder_flag = 1"},
+            {"only_reorder", stock_rules::kToOrder},
             {"only_urgent", "f.urgent_flag = 1"},
             {"only_auto_enabled", "f.auto_enabled = 1"},
         };
@@ -255,7 +255,11 @@ TESMOR_ROUTES(stock)
         sendOk(res, Json{{"items", std::move(items)}, {"page", page}, {"page_size", pageSize}, {"total", total}});
     });
 
+    // The "need_*" figures count the articles to order (stock_rules::kToOrder),
+    // the lines the dashboard's tile and the quick order count too; the
+    // "suggested_*" ones every article with a suggested quantity.
     ctx.route("GET", "/stock_kpis.php", [&ctx](const httplib::Request &, httplib::Response &res) {
+        const std::string toOrder = stock_rules::kToOrder;
         const auto k = ctx.db.one(
             std::string("SELECT COUNT(*) AS total_items, "
                         "SUM(CASE WHEN f.wc_stock IS NULL OR f.wc_stock <= 0 THEN 1 ELSE 0 END) AS out_of_stock_count, "
@@ -264,14 +268,15 @@ TESMOR_ROUTES(stock)
                         "SUM(CASE WHEN f.suggested_qty > 0 THEN 1 ELSE 0 END) AS suggested_lines, "
                         "COALESCE(SUM(CASE WHEN f.suggested_qty > 0 THEN f.suggested_qty ELSE 0 END), 0) "
                         "AS suggested_total_qty, "
-                        "COALESCE(SUM(CASE WHEN f.suggested_qty > 0 THEN f.suggested_qty * "
-                        "COALESCE(a.purchase_price, a.retail_price, 0) ELSE 0 END), 0) AS need_total_value") +
+                        "COALESCE(SUM(CASE WHEN ") + toOrder + " THEN 1 ELSE 0 END), 0) AS need_total_lines, "
+                        "COALESCE(SUM(CASE WHEN " + toOrder + " AND f.suggested_qty > 0 THEN f.suggested_qty * "
+                        "COALESCE(a.purchase_price, a.retail_price, 0) ELSE 0 END), 0) AS need_total_value" +
             kFrom);
         Json needByClass = Json::object();
         for (const char *c : {"A", "B", "C", "D", "E"})
             needByClass[c] = 0;
-        for (const auto &r : ctx.db.query("SELECT class_abc, COUNT(*) AS n FROM stock_figures WHERE suggested_qty > 0 "
-                                          "AND class_abc IS NOT NULL GROUP BY class_abc"))
+        for (const auto &r : ctx.db.query("SELECT f.class_abc AS class_abc, COUNT(*) AS n FROM stock_figures f WHERE " +
+                                          toOrder + " AND f.class_abc IS NOT NULL GROUP BY f.class_abc"))
             needByClass[r.at("class_abc").get<std::string>()] = r.at("n");
         Json top = Json::array();
         for (const auto &r : ctx.db.query(std::string("SELECT a.supplier_id AS supplier_id, s.name AS supplier_name, "
@@ -286,7 +291,7 @@ TESMOR_ROUTES(stock)
                          {"suggested_lines", k->at("suggested_lines")},
                          {"suggested_total_qty", k->at("suggested_total_qty")},
                          {"need_by_class", needByClass},
-                         {"need_total_lines", k->at("suggested_lines")},
+                         {"need_total_lines", k->at("need_total_lines")},
                          {"need_total_value", std::round(k->at("need_total_value").get<double>() * 100) / 100},
                          {"top_suppliers", top}});
     });

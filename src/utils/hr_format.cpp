@@ -1,5 +1,6 @@
 #include "utils/hr_format.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QTimeZone>
 #include <cmath>
@@ -20,28 +21,6 @@ QString pad(qint64 n, int width)
     if (n < 0)
         return QLatin1Char('-') + QString::number(-n).rightJustified(width, QLatin1Char('0'));
     return QString::number(n).rightJustified(width, QLatin1Char('0'));
-}
-
-// Keeps digits, ",", "." and "-".
-QString moneyChars(const QString &t)
-{
-    QString out;
-    out.reserve(t.size());
-    for (QChar c : t)
-        if ((c >= u'0' && c <= u'9') || c == u',' || c == u'.' || c == u'-')
-            out.append(c);
-    return out;
-}
-
-std::optional<double> readDecimal(const QString &t)
-{
-    if (t.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const double d = t.toDouble(&ok);
-    if (!ok || !std::isfinite(d))
-        return std::nullopt;
-    return d;
 }
 
 QString groupThousands(const QString &digits)
@@ -112,45 +91,15 @@ QDateTime endOfDayInclusive(const QDateTime &moment)
 
 QString normalizeMoneyToStorage(const QString &text)
 {
-    QString t = moneyChars(tesmor::trim(text));
-    if (t.isEmpty())
-        return {};
-    const bool hasComma = t.contains(u',');
-    const bool hasDot = t.contains(u'.');
-    if (hasComma && hasDot) {
-        t.remove(u'.');
-        t.replace(u',', u'.');
-    } else if (hasComma) {
-        t.replace(u',', u'.');
-    } else if (hasDot) {
-        const qsizetype last = t.lastIndexOf(u'.');
-        if (t.size() - last - 1 != 2)
-            t.remove(u'.');
-    }
-    const auto v = readDecimal(t);
+    const std::optional<double> v = readTypedAmount(text);
     if (!v)
         return {};
-    return QString::number(*v, 'f', 2);
+    // No "-0.00" for an amount that rounds to nothing.
+    const QString fixed = QString::number(*v, 'f', 2);
+    return fixed == QLatin1String("-0.00") ? QStringLiteral("0.00") : fixed;
 }
 
-double parseMoneyLoose(const QString &text)
-{
-    QString t = tesmor::trim(text);
-    if (t.isEmpty())
-        return 0.0;
-    t = moneyChars(t);
-    if (t.contains(u',') && t.contains(u'.')) {
-        t.remove(u'.');
-        t.replace(u',', u'.');
-    } else if (t.contains(u',')) {
-        t.replace(u',', u'.');
-    }
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    if (t.isEmpty() || t == u"-" || t == u".")
-        return 0.0;
-    return readDecimal(t).value_or(0.0);
-}
+double parseMoneyLoose(const QString &text) { return readTypedAmount(text).value_or(0.0); }
 
 QString formatIntHr(qint64 n)
 {
@@ -171,6 +120,23 @@ QString formatMoneyHr(double x)
     // No "-0,00" for a value that rounds to zero.
     const bool negative = x < 0 && fixed != QLatin1String("0.00");
     return negative ? QLatin1Char('-') + body : body;
+}
+
+QString formatQtyHr(double x)
+{
+    if (!std::isfinite(x))
+        x = 0;
+    // Thousandths, halves away from zero; then whole part and fraction apart.
+    const double milli = std::round(std::fabs(x) * 1000);
+    const double whole = std::floor(milli / 1000);
+    QString text = formatIntHr(qint64(whole));
+    if (const int frac = int(milli - whole * 1000); frac > 0) {
+        QString digits = QString::number(frac).rightJustified(3, QLatin1Char('0'));
+        while (digits.endsWith(QLatin1Char('0')))
+            digits.chop(1);
+        text += QLatin1Char(',') + digits;
+    }
+    return x < 0 && milli > 0 ? QLatin1Char('-') + text : text;
 }
 
 QString formatMoneyHrEur(double x) { return formatMoneyHr(x) + QChar(0x00A0) + QChar(0x20AC); }

@@ -25,12 +25,12 @@ std::optional<QDate> parseYyyyMmDd(QStringView text);
 // The same local date at 23:59:59.999.
 QDateTime endOfDayInclusive(const QDateTime &moment);
 
-// A committed money cell: a number text with a point and two decimals, or
-// the empty text when it does not read. A lone "." followed by other than two
-// digits is a Croatian thousands separator: "12.5" is 125.00, "12.50" 12.50.
+// A committed money cell: the typed amount (readTypedAmount: "12.5" and
+// "12,5" are 12.50, "1.234,5" is 1234.50) as a number text with a point and
+// two decimals, or the empty text when it does not read.
 QString normalizeMoneyToStorage(const QString &text);
-// The live reading while typing: "12.5" is 12.5, "1.234,5" 1234.5; 0 when it
-// does not read.
+// The live reading while typing, by the same rule as the committed cell, so
+// the totals shown while typing are the ones stored; 0 when it does not read.
 double parseMoneyLoose(const QString &text);
 
 // Croatian number texts: 1.234.567 and 1.234,50 € (no-break space before €).
@@ -38,6 +38,11 @@ QString formatIntHr(qint64 n);
 QString formatMoneyHrEur(double x);
 // The amount part of formatMoneyHrEur without the symbol: 1.234,50.
 QString formatMoneyHr(double x);
+// A quantity with its decimals, the one way every screen shows one: grouped
+// thousands, a decimal comma and at most three decimals without trailing
+// zeros, halves away from zero (18.005,25; 24,8; -2; 0,125); no "-0"; a
+// value that is not finite shows 0.
+QString formatQtyHr(double x);
 
 // "Pon", "Uto", "Sri", "Čet", "Pet", "Sub" or "Ned" of a date.
 QString weekdayShortHr(const QDate &d);

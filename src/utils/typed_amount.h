@@ -4,17 +4,6 @@
 
 namespace tesmor {
 
-// Reads an amount that a user typed into a total box: surrounding blanks are
-// ignored and a comma counts as the decimal point, so "12,5" and "12.5" agree.
-// There is deliberately no thousands separator: "1.234,56" becomes "1.234.56"
-// and is rejected rather than guessed at. Only a plain decimal number
-// (sign, digits, fraction, exponent) is read; anything else, and any result
-// that is not finite, gives nothing.
-std::optional<double> readTypedAmount(const QString &text);
-
-// readTypedAmount() restricted to what a total may be: a number above zero.
-std::optional<double> readPositiveAmount(const QString &text);
-
 // A price typed by hand, in Croatian or in the point notation: blanks,
 // no-break spaces and "€" ignored; "," is the decimal mark ("12,50"); with
 // both marks the later one is the decimal mark and the other groups by three
@@ -30,5 +19,14 @@ struct TypedPrice
     bool twoWays = false;        // refused because it reads two ways
 };
 TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint);
+
+// What a field that cannot ask back reads from a typed amount: readTypedPrice
+// with a lone point before three digits grouping ("1.234" is 1234, as a
+// Croatian reader means it), so the field's own texts ("1.234,50") read back
+// as they were written. Nothing for a text that is no amount.
+std::optional<double> readTypedAmount(const QString &text);
+
+// readTypedAmount() restricted to what a total may be: a number above zero.
+std::optional<double> readPositiveAmount(const QString &text);
 
 } // namespace tesmor

@@ -2,7 +2,6 @@
 // small tree of its own: one planted file a row, and what the check names.
 #include "support/planted_tree.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class TstCheckJsonLayers : public QObject
@@ -42,17 +41,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QByteArray, text);
         QFETCH(QString, named);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        writeFile(dir.path(), file, text);
-
-        const ScriptRun run = runCheck(QStringLiteral("check-json-layers"), dir.path());
-        if (named.isEmpty()) {
-            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
-            return;
-        }
-        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
-        QVERIFY2(run.output.contains(named + QLatin1Char(':')), qPrintable(run.output));
+        verifyPlanted(QStringLiteral("check-json-layers"), file, text, named);
     }
 };
 

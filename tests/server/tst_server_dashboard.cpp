@@ -4,7 +4,10 @@
 #include "features/dashboard/data/dashboard_api.h"
 #include "features/dashboard/utils/dashboard_format.h"
 #include "core/stock/stock_api.h"
+#include "core/offers/ponuda_api.h"
+#include "features/dashboard/vm/dashboard_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
@@ -99,6 +102,39 @@ private slots:
             QVERIFY2(row.count > 0, row.tile);
             QCOMPARE(screen.stockPage()->total, row.count);
         }
+    }
+
+    // "Za naručiti" is one figure: the dashboard's tile, the stock overview's
+    // strip and the quick order's summary show the same count, and it is the
+    // number of rows the "Za naručiti" filter lists.
+    void toOrderIsOneFigure()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        DashboardApi api(*client);
+        StockApi stock(*client);
+        PonudaApi ponude(*client, *env.prefs);
+        DashboardVM dashboard(api, ponude);
+        await(dashboard.load());
+        QVERIFY2(!dashboard.error(), qPrintable(dashboard.error().value_or(QString())));
+        StockOverviewVM overview(stock, *env.prefs);
+        await(overview.refreshAll());
+        QVERIFY(!overview.error());
+        StockLiteOrderVM quickOrder(stock, *env.prefs, false, false);
+        await(quickOrder.fetch());
+        QVERIFY(!quickOrder.error());
+        StockListFilters toOrder;
+        toOrder.onlyReorder = true;
+        const qint64 listed = await(stock.fetchStockList(1, 1, {}, QStringLiteral("sku"), QStringLiteral("asc"), toOrder)).total;
+        QVERIFY(listed > 0);
+        QCOMPARE(dashboard.toOrderCount(), listed);
+        QCOMPARE(overview.toOrderCount(), std::optional<qint64>(listed));
+        QCOMPARE(quickOrder.toOrderCount(), std::optional<qint64>(listed));
+        // The overview's need cards count the same articles, by class.
+        qint64 byClass = 0;
+        for (const auto &[cls, n] : overview.kpis()->needByClass)
+            byClass += n;
+        QCOMPARE(byClass, listed);
     }
 
     void listsHonourTheLimit()

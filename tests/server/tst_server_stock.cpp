@@ -2,6 +2,7 @@
 // seeded figures, search, filters, sort and paging, the KPIs, and the
 // re-computation job whose remaining count falls to zero.
 #include "core/stock/stock_api.h"
+#include "features/zaliha_i_narudzbe/utils/stock_palette.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
 #include "support/test_env.h"
@@ -128,12 +129,48 @@ private slots:
         for (const auto &[cls, n] : k.needByClass)
             byClass += n;
         QCOMPARE(byClass, k.needTotalLines);
+        StockListFilters toOrder;
+        toOrder.onlyReorder = true;
+        QCOMPARE(k.needTotalLines, list(api, toOrder).total);
         StockListFilters out;
         out.onlyOutOfStock = true;
         QCOMPARE(k.outOfStockCount, list(api, out).total);
         QVERIFY(k.needTotalValue > 0);
         QVERIFY(!k.topSuppliers.isEmpty());
         QVERIFY(k.topSuppliers[0].lines >= k.topSuppliers.last().lines);
+    }
+
+    // The priority filter takes the server's values, which the screens offer
+    // under their Croatian names; sorted "desc" the most urgent come first.
+    void prioritiesFilterAndSortByImportance()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        StockApi api(*client);
+        qint64 all = 0;
+        for (const StockPalette::Priority &p : StockPalette::priorities()) {
+            StockListFilters f;
+            f.priority = p.value;
+            const StockPage page = list(api, f);
+            QVERIFY2(page.total > 0, qPrintable(p.value));
+            for (const StockRow &r : page.items)
+                QCOMPARE(r.priority, std::optional<QString>(p.value));
+            all += page.total;
+        }
+        QCOMPARE(all, qint64(3040));
+        QStringList order;
+        for (const StockPalette::Priority &p : StockPalette::priorities())
+            order << p.value;
+        const auto rank = [&order](const StockRow &r) { return order.indexOf(r.priority.value_or(QString())); };
+        for (const QString &dir : {QStringLiteral("desc"), QStringLiteral("asc")}) {
+            const StockPage first = list(api, {}, 1, 200, {}, QStringLiteral("priority"), dir);
+            const StockPage last = list(api, {}, 16, 200, {}, QStringLiteral("priority"), dir);
+            QCOMPARE(rank(first.items.first()), dir == u"desc" ? 0 : 3);
+            QCOMPARE(rank(last.items.last()), dir == u"desc" ? 3 : 0);
+            for (int i = 1; i < first.items.size(); ++i)
+                QVERIFY(dir == u"desc" ? rank(first.items[i - 1]) <= rank(first.items[i])
+                                       : rank(first.items[i - 1]) >= rank(first.items[i]));
+        }
     }
 
     // The stock screen shows what a run changed, so a run must change something:

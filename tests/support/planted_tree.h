@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 // The checkout the tests were built from: the compiler ran in the build
@@ -39,4 +40,20 @@ inline ScriptRun runCheck(const QString &script, const QString &root)
     if (!p.waitForFinished(60000))
         return {};
     return {p.exitCode(), QString::fromUtf8(p.readAll())};
+}
+
+// Plants `text` as `file` in a tree of its own and runs scripts/`script`
+// over it: it passes when `named` is empty, else fails naming "`named`:".
+inline void verifyPlanted(const QString &script, const QString &file, const QByteArray &text, const QString &named)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.path(), file, text);
+    const ScriptRun run = runCheck(script, dir.path());
+    if (named.isEmpty()) {
+        QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+        return;
+    }
+    QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+    QVERIFY2(run.output.contains(named + QLatin1Char(':')), qPrintable(run.output));
 }

@@ -1,3 +1,4 @@
+#include "utils/hr_format.h"
 #include "utils/number_text.h"
 #include "utils/typed_amount.h"
 
@@ -22,18 +23,20 @@ private slots:
         QTest::newRow("leading point") << ".5" << true << 0.5 << true;
         QTest::newRow("trailing point") << "7." << true << 7.0 << true;
         QTest::newRow("plus sign") << "+3" << true << 3.0 << true;
-        QTest::newRow("exponent") << "1e3" << true << 1000.0 << true;
-        QTest::newRow("exponent with comma") << "1,5E-1" << true << 0.15 << true;
+        QTest::newRow("exponent") << "1e3" << false << 0.0 << false;
+        QTest::newRow("exponent with comma") << "1,5E-1" << false << 0.0 << false;
         QTest::newRow("zero") << "0" << true << 0.0 << false;
         QTest::newRow("negative") << "-3" << true << -3.0 << false;
         QTest::newRow("negative zero") << "-0,0" << true << 0.0 << false;
         QTest::newRow("empty") << "" << false << 0.0 << false;
         QTest::newRow("only blanks") << "   " << false << 0.0 << false;
         QTest::newRow("word") << "abc" << false << 0.0 << false;
-        QTest::newRow("grouped display format") << "1.234,56" << false << 0.0 << false;
+        // A field's own display text reads back as it was written.
+        QTest::newRow("grouped display format") << "1.234,56" << true << 1234.56 << true;
+        QTest::newRow("point before three digits groups") << "1.234" << true << 1234.0 << true;
         QTest::newRow("two commas") << "1,2,3" << false << 0.0 << false;
-        QTest::newRow("space between digits") << "1 234" << false << 0.0 << false;
-        QTest::newRow("currency sign") << "12,50 \u20AC" << false << 0.0 << false;
+        QTest::newRow("space between digits") << "1 234" << true << 1234.0 << true;
+        QTest::newRow("currency sign") << "12,50 \u20AC" << true << 12.5 << true;
         QTest::newRow("unicode minus") << "\u22123" << false << 0.0 << false;
         QTest::newRow("lone sign") << "-" << false << 0.0 << false;
         QTest::newRow("lone point") << "." << false << 0.0 << false;
@@ -59,36 +62,43 @@ private slots:
             QCOMPARE(*a, *v);
     }
 
-    // One price text through the three ways the program reads prices: a
-    // file's cell (the loose rule of the imports: labels, the daily-sales
+    // One price text through the ways the program reads prices: a file's
+    // cell (the loose rule of the imports: labels, the daily-sales
     // workbook), a price typed into a dialog (refused when it reads two
-    // ways) and a number cell of the document reader (whose own texts group
-    // with points). "-" for nothing, "two ways" for a refusal of that kind.
+    // ways), a number cell of the document reader (whose own texts group
+    // with points), an amount typed into a field that cannot ask back (the
+    // offer editor, the item dialogs, totals, quantities, sizes) and a daily
+    // takings cell as it is stored and as the live total reads it while
+    // typing. "-" for nothing, "two ways" for a refusal of that kind.
     void prices_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("grouped Croatian") << "1.457,10" << "1457.1" << "1457.1" << "1457.1";
-        QTest::newRow("grouped with points") << "1,457.10" << "1457.1" << "1457.1" << "1457.1";
-        QTest::newRow("decimal comma") << "12,5" << "12.5" << "12.5" << "12.5";
-        QTest::newRow("point before two digits") << "12.50" << "12.5" << "12.5" << "12.5";
-        QTest::newRow("point before one digit") << "12.5" << "12.5" << "12.5" << "12.5";
-        QTest::newRow("point before three digits") << "1.234" << "1.234" << "two ways" << "1234";
-        QTest::newRow("zero before the point") << "0.125" << "0.125" << "0.125" << "0.125";
-        QTest::newRow("points between threes") << "1.234.567" << "-" << "1234567" << "1234567";
-        QTest::newRow("commas between threes") << "1,234,567" << "-" << "1234567" << "1234567";
-        QTest::newRow("no-break spaces and euro") << "1\u00a0457,10\u00a0\u20ac" << "1457.1" << "1457.1" << "1457.1";
-        QTest::newRow("blanks inside") << " 1 457,10 " << "1457.1" << "1457.1" << "1457.1";
-        QTest::newRow("negative") << "-3,5" << "-3.5" << "-3.5" << "-3.5";
-        QTest::newRow("blank") << "  " << "0" << "-" << "-";
-        QTest::newRow("euro alone") << "\u20ac" << "-" << "-" << "-";
-        QTest::newRow("letters") << "abc" << "-" << "-" << "-";
-        QTest::newRow("a currency word") << "12,50 EUR" << "-" << "-" << "-";
-        QTest::newRow("groups out of place") << "1.2.3" << "-" << "-" << "-";
-        QTest::newRow("comma inside the decimals") << "1.234,5,6" << "-" << "-" << "-";
-        QTest::newRow("not a number word") << "nan" << "-" << "-" << "-";
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("takings");
+        QTest::newRow("grouped Croatian") << "1.457,10" << "1457.1" << "1457.1" << "1457.1" << "1457.1" << "1457.10";
+        QTest::newRow("grouped with points") << "1,457.10" << "1457.1" << "1457.1" << "1457.1" << "1457.1" << "1457.10";
+        QTest::newRow("decimal comma") << "12,5" << "12.5" << "12.5" << "12.5" << "12.5" << "12.50";
+        QTest::newRow("point before two digits") << "12.50" << "12.5" << "12.5" << "12.5" << "12.5" << "12.50";
+        QTest::newRow("point before one digit") << "12.5" << "12.5" << "12.5" << "12.5" << "12.5" << "12.50";
+        QTest::newRow("point before three digits") << "1.234" << "1.234" << "two ways" << "1234" << "1234" << "1234.00";
+        QTest::newRow("zero before the point") << "0.125" << "0.125" << "0.125" << "0.125" << "0.125" << "0.13";
+        QTest::newRow("points between threes") << "1.234.567" << "-" << "1234567" << "1234567" << "1234567" << "1234567.00";
+        QTest::newRow("commas between threes") << "1,234,567" << "-" << "1234567" << "1234567" << "1234567" << "1234567.00";
+        QTest::newRow("no-break spaces and euro") << "1\u00a0457,10\u00a0\u20ac" << "1457.1" << "1457.1" << "1457.1"
+                                                   << "1457.1" << "1457.10";
+        QTest::newRow("blanks inside") << " 1 457,10 " << "1457.1" << "1457.1" << "1457.1" << "1457.1" << "1457.10";
+        QTest::newRow("negative") << "-3,5" << "-3.5" << "-3.5" << "-3.5" << "-3.5" << "-3.50";
+        QTest::newRow("trailing point") << "12." << "12" << "12" << "12" << "12" << "12.00";
+        QTest::newRow("blank") << "  " << "0" << "-" << "-" << "-" << "";
+        QTest::newRow("euro alone") << "\u20ac" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("letters") << "abc" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("a currency word") << "12,50 EUR" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("groups out of place") << "1.2.3" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("comma inside the decimals") << "1.234,5,6" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("not a number word") << "nan" << "-" << "-" << "-" << "-" << "";
     }
     void prices()
     {
@@ -100,6 +110,13 @@ private slots:
         const tesmor::TypedPrice cell = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::grouping);
         QVERIFY(!cell.twoWays);
         QTEST(shown(cell.value), "cell");
+        QTEST(shown(tesmor::readTypedAmount(text)), "amount");
+        // The stored cell and the total shown while it is typed agree.
+        QFETCH(QString, takings);
+        QCOMPARE(tesmor::normalizeMoneyToStorage(text), takings);
+        const double live = tesmor::parseMoneyLoose(text);
+        QCOMPARE(takings.isEmpty() ? QString::number(live) : QString::number(live, 'f', 2),
+                 takings.isEmpty() ? QStringLiteral("0") : takings);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/typed_since_shown.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/typed_amount.h"
 
@@ -23,8 +24,11 @@ NeuTotalEditor::NeuTotalEditor(const NeuTotalEditorParams &p, QWidget *parent)
     m_edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_edit->installEventFilter(this);
     m_edit->setText(formatted(m_p.value));
+    m_typed = new TypedSinceShown(m_edit);
     connect(m_edit, &QLineEdit::textEdited, this, &NeuTotalEditor::_schedule);
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
+        if (!m_typed->edited())
+            return;
         if (const auto v = accepted(m_edit->text())) {
             m_debounce->stop(); // reported now; no second report of the same text
             report(*v);
@@ -74,8 +78,10 @@ void NeuTotalEditor::_schedule(const QString &text)
 {
     m_debounce->stop();
     const auto v = accepted(text);
-    if (!v)
-        return; // a later unusable keystroke withdraws the report
+    // A later unusable keystroke withdraws the report, and so does typing
+    // back what the box showed.
+    if (!v || !m_typed->edited())
+        return;
     m_pending = *v;
     m_debounce->start(m_p.debounceMs);
 }
@@ -102,8 +108,12 @@ void NeuTotalEditor::setParams(const NeuTotalEditorParams &p)
 
 bool NeuTotalEditor::eventFilter(QObject *o, QEvent *e)
 {
+    // Tabbing through the box reports nothing: the shown total is rounded to
+    // the cent, and taking it back would re-price every item.
     if (o == m_edit && e->type() == QEvent::FocusOut) {
-        if (const auto v = accepted(m_edit->text())) {
+        if (!m_typed->edited()) {
+            m_edit->setText(formatted(m_p.value));
+        } else if (const auto v = accepted(m_edit->text())) {
             m_debounce->stop();
             report(*v);
             m_edit->setText(formatted(*v));

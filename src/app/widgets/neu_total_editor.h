@@ -9,6 +9,7 @@
 class QLineEdit;
 class OneShotTimer;
 class NeuSurface;
+class TypedSinceShown;
 
 struct NeuTotalEditorParams
 {
@@ -23,9 +24,10 @@ struct NeuTotalEditorParams
 };
 
 // A small sunk box for typing a new positive total. Typed amounts are read
-// leniently ("12,5" = "12.5", no thousands separator) and reported after a
-// pause, at once on enter and when the box loses focus; an unusable text is
-// replaced by the current total when the box is left.
+// as tesmor::readTypedAmount reads them ("12,5" = "12.5", "1.234,50") and
+// reported after a pause, at once on enter and when the box loses focus, but
+// only once the user changed the text it showed; an unusable text is replaced
+// by the current total when the box is left.
 class NeuTotalEditor : public QWidget
 {
     Q_OBJECT
@@ -59,6 +61,7 @@ private:
     NeuTotalEditorParams m_p;
     QLineEdit *m_edit;
     NeuSurface *m_frame;
+    TypedSinceShown *m_typed;
     std::unique_ptr<OneShotTimer> m_debounce;
     double m_pending = 0;
 };

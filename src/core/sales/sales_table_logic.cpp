@@ -53,26 +53,6 @@ QString hrDate(const QString &text)
     return d.isValid() ? tesmor::formatDateHr(d) + QLatin1Char('.') : text;
 }
 
-QString wholeText(double v)
-{
-    const double r = std::round(v);
-    return QString::number(r == 0 ? 0.0 : r, 'f', 0);
-}
-
-QString decimalHr(double v)
-{
-    if (!std::isfinite(v))
-        return QStringLiteral("0");
-    const qint64 thousandths = qint64(std::llround(std::fabs(v) * 1000));
-    QString out = tesmor::formatIntHr(thousandths / 1000);
-    QString frac = QStringLiteral("%1").arg(thousandths % 1000, 3, 10, QLatin1Char('0'));
-    while (frac.endsWith(QLatin1Char('0')))
-        frac.chop(1);
-    if (!frac.isEmpty())
-        out += QLatin1Char(',') + frac;
-    return thousandths != 0 && v < 0 ? QLatin1Char('-') + out : out;
-}
-
 QString unitText(const QString &jmj)
 {
     const QString t = tesmor::trim(jmj).toUpper();

@@ -19,12 +19,6 @@ QString nextSortDirection(const QString &key, const QString &pageSortBy, const Q
 // that is no date comes back unchanged.
 QString hrDate(const QString &text);
 
-// A number with no decimals, as the tables and the top list show
-// quantities ("12" for 12.0, the minus sign kept).
-QString wholeText(double v);
-// A number as the KPI tiles show it: Croatian grouping and decimal comma,
-// at most three decimals ("1.234,5").
-QString decimalHr(double v);
 // The unit as the tables show it: trimmed, upper case, "KOM" when empty.
 QString unitText(const QString &jmj);
 // How many pages `total` lines fill, at least 1.

@@ -5,8 +5,8 @@
 #include "naljepnice/utils/sheet_geometry.h"
 #include "utils/coro_utils.h"
 #include "utils/json_utils.h"
-#include "utils/number_text.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -80,11 +80,7 @@ void CustomLabelTypesState::_saveCustomLabelTypes()
 
 std::optional<double> CustomLabelTypesState::parseDecimalField(const QString &text)
 {
-    QString t = tesmor::trim(text);
-    if (t.isEmpty())
-        return std::nullopt;
-    t.replace(u',', u'.');
-    return tesmor::parseDecimal(QStringView(t));
+    return tesmor::readTypedAmount(text);
 }
 
 bool CustomLabelTypesState::_validate(const LabelTypeFields &f)

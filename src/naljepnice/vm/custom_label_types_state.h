@@ -43,8 +43,8 @@ public:
     // True while an add or a delete is being written: both wait until then.
     bool busy() const { return m_ops.busy(); }
 
-    // A size field: blanks around it ignored, "," read as the decimal point;
-    // nothing for an empty text or one that does not read ("1.234,5").
+    // A size field, read as a typed amount (tesmor::readTypedAmount: "62,5"
+    // and "62.5" agree); nothing for an empty text or one that does not read.
     static std::optional<double> parseDecimalField(const QString &text);
     // A name, four finite sizes, width and height above 0, margins 0 or more.
     static bool _validate(const LabelTypeFields &fields);

@@ -728,12 +728,18 @@ double LabelPreviewScreenState::_effectiveMpc(const LabelItem &item) const
 
 std::optional<double> LabelPreviewScreenState::parseOverrideInput(const QString &text)
 {
-    return tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused).value;
+    const std::optional<double> v = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused).value;
+    // A shelf price is never below zero.
+    if (v && *v < 0)
+        return std::nullopt;
+    return v && *v == 0 ? std::optional<double>(0.0) : v; // no "-0"
 }
 
 QString LabelPreviewScreenState::overrideInputProblem(const QString &text)
 {
     const tesmor::TypedPrice price = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused);
+    if (price.value && *price.value < 0)
+        return QString::fromUtf8("Cijena ne može biti negativna: upiši iznos od 0 naviše, npr. 12,50.");
     if (price.value)
         return {};
     const QString typed = tesmor::trim(text);

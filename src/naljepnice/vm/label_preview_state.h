@@ -156,7 +156,8 @@ public:
     QCoro::Task<void> _showPriceOverrideDialog(LabelItem item);
     // "Spremi" of the override dialog, read as a typed price
     // (tesmor::readTypedPrice): "12,50" and "12.50" are 12.5, "1.234,50" is
-    // 1234.5; nullopt for a text that does not read or reads two ways.
+    // 1234.5; nullopt for a text that does not read, reads two ways or is
+    // below zero (a shelf price is never negative).
     static std::optional<double> parseOverrideInput(const QString &text);
     // Why the dialog keeps a text it cannot take: empty when it reads.
     static QString overrideInputProblem(const QString &text);

@@ -267,9 +267,7 @@ QString pagerText(int page, qint64 total)
 
 double typedNumber(const QString &text, double fallback)
 {
-    QString t = text;
-    t.replace(u',', u'.');
-    return tesmor::readTypedAmount(t).value_or(fallback);
+    return tesmor::readTypedAmount(text).value_or(fallback);
 }
 
 QString formatNumber(double v) { return tesmor::formatMoneyHr(v); }

@@ -112,8 +112,8 @@ QString humanError(const QString &text);
 int pageCount(qint64 total);
 QString pagerText(int page, qint64 total);
 
-// A number typed into the add dialog: "," as ".", unreadable (or not
-// finite) gives `fallback`.
+// A number typed into the add dialog (tesmor::readTypedAmount); unreadable
+// gives `fallback`.
 double typedNumber(const QString &text, double fallback);
 
 // Number format "#,##0.00" of locale hr: 1234.5 -> 1.234,50.

@@ -10,6 +10,7 @@
 #include "app/widgets/neu_total_editor.h"
 #include "app/widgets/tesmor_pressable.h"
 #include "app/widgets/tesmor_segmented_pill.h"
+#include "app/widgets/typed_since_shown.h"
 #include "core/offers/ponuda_stavka.h"
 #include "core/offers/round2.h"
 #include "ponude/utils/ponuda_item_tooltip.h"
@@ -429,6 +430,7 @@ NeuPercentEditor::NeuPercentEditor(std::function<bool(double)> onApply, QWidget 
     m_ctrl->setFont(TesmorMaterialTheme::font(14, 600));
     m_ctrl->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     m_ctrl->installEventFilter(this);
+    m_typed = new TypedSinceShown(m_ctrl);
     connect(m_ctrl, &QLineEdit::textEdited, this, [this] { m_lastApplied.reset(); });
     auto *inset = dsInset(m_ctrl, QMargins(10, 0, 10, 0), 12);
     auto *lay = new QVBoxLayout(this);
@@ -439,6 +441,9 @@ NeuPercentEditor::NeuPercentEditor(std::function<bool(double)> onApply, QWidget 
 
 void NeuPercentEditor::_commit()
 {
+    // Passing through the box re-prices nothing.
+    if (!m_typed->edited())
+        return;
     const std::optional<double> v = tesmor::readTypedAmount(m_ctrl->text());
     if (!v)
         return;

@@ -25,6 +25,7 @@ class QLineEdit;
 class QTimer;
 class QVariantAnimation;
 class QVBoxLayout;
+class TypedSinceShown;
 class TesmorPressable;
 class TesmorSegmentedPill;
 
@@ -136,6 +137,7 @@ protected:
 private:
     std::function<bool(double)> m_onApply;
     QLineEdit *m_ctrl;
+    TypedSinceShown *m_typed;
     std::optional<double> m_lastApplied;
 };
 

@@ -78,7 +78,8 @@ private slots:
         QTest::newRow("zero") << "0" << false << 0.0 << "100,00";
         QTest::newRow("negative") << "-3" << false << 0.0 << "100,00";
         QTest::newRow("word") << "iznos" << false << 0.0 << "100,00";
-        QTest::newRow("grouped display text") << "1.234,56" << false << 0.0 << "100,00";
+        // The box's own display text reads back as it was written.
+        QTest::newRow("grouped display text") << "1.234,56" << true << 1234.56 << "1.234,56";
     }
     void typeThenLeave()
     {
@@ -102,6 +103,30 @@ private slots:
         QApplication::processEvents();
         QCOMPARE(f.reports.size(), reported ? 2 : 0);
         QCOMPARE(f.editor->lineEdit()->text(), shownAfter);
+    }
+
+    // Passing through the box, or typing back the text it showed, reports
+    // nothing: the shown total is rounded, and taking it back would change
+    // what it totals.
+    void unchangedTextReportsNothing()
+    {
+        Fixture f;
+        QVERIFY(f.exposed);
+        f.other->setFocus();
+        QApplication::processEvents();
+        QVERIFY(f.reports.isEmpty());
+        f.editor->lineEdit()->setFocus();
+        QApplication::processEvents();
+        key(f.editor->lineEdit(), Qt::Key_Return);
+        f.editor->lineEdit()->selectAll();
+        typeText(f.editor->lineEdit(), QStringLiteral("100,00"));
+        QVERIFY(!f.editor->reportPending());
+        key(f.editor->lineEdit(), Qt::Key_Return);
+        f.other->setFocus();
+        QApplication::processEvents();
+        f.timer->advance(1000);
+        QVERIFY(f.reports.isEmpty());
+        QCOMPARE(f.editor->lineEdit()->text(), QStringLiteral("100,00"));
     }
 
     void quickTypingReportsOnlyTheLast()

@@ -210,7 +210,7 @@ private slots:
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("out");
         QTest::newRow("thousands dot") << QStringLiteral("1.234") << QStringLiteral("1234.00");
-        QTest::newRow("one decimal after dot is grouping") << QStringLiteral("12.5") << QStringLiteral("125.00");
+        QTest::newRow("one decimal after dot is decimal") << QStringLiteral("12.5") << QStringLiteral("12.50");
         QTest::newRow("two decimals after dot stay") << QStringLiteral("12.50") << QStringLiteral("12.50");
         QTest::newRow("comma decimal") << QStringLiteral("12,5") << QStringLiteral("12.50");
         QTest::newRow("both separators") << QStringLiteral("1.234,5") << QStringLiteral("1234.50");
@@ -237,7 +237,7 @@ private slots:
         QTest::addColumn<QString>("in");
         QTest::addColumn<double>("out");
         QTest::newRow("dot decimal") << QStringLiteral("12.5") << 12.5;
-        QTest::newRow("dot alone is no grouping") << QStringLiteral("1.234") << 1.234;
+        QTest::newRow("dot before three digits groups") << QStringLiteral("1.234") << 1234.0;
         QTest::newRow("both separators") << QStringLiteral("1.234,5") << 1234.5;
         QTest::newRow("comma") << QStringLiteral("12,5") << 12.5;
         QTest::newRow("trailing dot") << QStringLiteral("12.") << 12.0;

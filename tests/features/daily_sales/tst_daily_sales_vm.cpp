@@ -577,12 +577,13 @@ private slots:
         QCOMPARE(vm->formTotals().mp, 12.5);
         QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("12.5"));
         vm->onCommitValue(Employee::rosvika, SalesType::maloprodaja, QStringLiteral("12.5"));
-        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("125.00"));
-        QCOMPARE(vm->formTotals().mp, 125.0);
+        // The committed cell keeps the amount the live total showed.
+        QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("12.50"));
+        QCOMPARE(vm->formTotals().mp, 12.5);
         vm->onCommitValue(Employee::web, SalesType::veleprodaja, QStringLiteral("abc"));
         QCOMPARE(vm->form().get(Employee::web, SalesType::veleprodaja), QString());
         QCOMPARE(vm->formTotals().vp, 0.0);
-        QCOMPARE(vm->formTotals().total, 125.0);
+        QCOMPARE(vm->formTotals().total, 12.5);
     }
 
     void dayStepsAreCalendarDays_data()

@@ -2,6 +2,7 @@
 // year tiles, the supplier grid and filter, the documents sort and pager,
 // and a receipt's line search and total.
 #include "features/primke/utils/primke_view_logic.h"
+#include "utils/hr_format.h"
 
 #include <QTest>
 
@@ -51,9 +52,9 @@ private slots:
         QCOMPARE(primke::hrDate(std::nullopt), QStringLiteral("-"));
         QCOMPARE(primke::hrDate(QStringLiteral("05.03.2024")), QStringLiteral("05.03.2024"));
         QCOMPARE(primke::hrInt(1234), QStringLiteral("1.234"));
-        QCOMPARE(primke::hrNumber(1234.5), QStringLiteral("1.234,5"));
-        QCOMPARE(primke::hrNumber(2.0), QStringLiteral("2"));
-        QCOMPARE(primke::hrNumber(0.1236), QStringLiteral("0,124"));
+        QCOMPARE(tesmor::formatQtyHr(1234.5), QStringLiteral("1.234,5"));
+        QCOMPARE(tesmor::formatQtyHr(2.0), QStringLiteral("2"));
+        QCOMPARE(tesmor::formatQtyHr(0.1236), QStringLiteral("0,124"));
         QCOMPARE(primke::hrEur(0), QStringLiteral("0,00\u00A0€"));
         QCOMPARE(primke::hrEur(1234.5), QStringLiteral("1.234,50\u00A0€"));
         QCOMPARE(primke::shownText(3, 12), QStringLiteral("Prikazano: 3 / 12"));

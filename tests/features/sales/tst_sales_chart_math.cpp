@@ -3,9 +3,10 @@
 // quantity text. Expected values are worked by hand.
 #include "core/sales/sale_models.h"
 #include "core/sales/sales_chart_math.h"
-#include "features/sales/utils/sales_format.h"
+#include "utils/hr_format.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace sales_chart;
 
@@ -214,12 +215,15 @@ private slots:
         QTest::newRow("fourth decimal rounds") << 1.0006 << "1,001";
         QTest::newRow("rounds to zero, no minus") << -0.0004 << "0";
         QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("cable by the metre") << 24.8 << "24,8";
+        QTest::newRow("a long cable") << 18005.25 << "18.005,25";
+        QTest::newRow("not finite") << std::numeric_limits<double>::infinity() << "0";
     }
     void quantityText()
     {
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(sales_format::qtyHr(value), text);
+        QCOMPARE(tesmor::formatQtyHr(value), text);
     }
 };
 

@@ -4,6 +4,7 @@
 // quick periods.
 #include "core/preferences.h"
 #include "features/wholesale/utils/wholesale_format.h"
+#include "utils/hr_format.h"
 #include "support/xlsx_test_reader.h"
 
 #include <QTemporaryDir>
@@ -36,7 +37,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(double, value);
         QFETCH(QString, text);
-        QCOMPARE(kind == "pct" ? pct(value) : kind == "money" ? money(value) : quantity(value), text);
+        QCOMPARE(kind == "pct" ? pct(value) : kind == "money" ? money(value) : tesmor::formatQtyHr(value), text);
     }
 
     void months()
@@ -113,10 +114,13 @@ private slots:
     {
         QTest::addColumn<double>("qty");
         QTest::addColumn<QString>("text");
-        QTest::newRow("half up") << 2.5 << "3 KOM";
-        QTest::newRow("below half") << 0.4 << "0 KOM";
-        QTest::newRow("negative half away") << -2.5 << "-3 KOM";
-        QTest::newRow("tiny negative") << -0.2 << "0 KOM";
+        // Quantities keep their decimals.
+        QTest::newRow("a half") << 2.5 << "2,5 KOM";
+        QTest::newRow("below half") << 0.4 << "0,4 KOM";
+        QTest::newRow("negative") << -2.5 << "-2,5 KOM";
+        QTest::newRow("tiny negative") << -0.2 << "-0,2 KOM";
+        QTest::newRow("whole") << 3.0 << "3 KOM";
+        QTest::newRow("rounds to nothing") << -0.0004 << "0 KOM";
     }
     void lineQuantities()
     {

@@ -24,8 +24,13 @@ struct ListServer
     std::atomic<int> calls{0};
     int slowCall = 0; // this call (1-based) answers once `slowGate` opens
     Latch slowGate = server.latch();
+    std::atomic<qint64> toOrder{449}; // the stock figures' articles to order
     ListServer()
     {
+        server.get("/public/stock_kpis.php", [this](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data", {{"need_total_lines", toOrder.load()}, {"suggested_lines", 1044}}}});
+        });
         server.get("/public/stock_list.php", [this](const httplib::Request &req, httplib::Response &res) {
             const int call = ++calls;
             if (call == slowCall)
@@ -241,6 +246,21 @@ private slots:
         QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(f.vm->rows().first().sku, QStringLiteral("NOVO"));
         QVERIFY(!f.vm->loading());
+    }
+
+    // "Za naručiti" is the stock's count of articles to order, whatever the
+    // filters and the page show: the dashboard's and the overview's figure.
+    void toOrderIsTheStocksCount()
+    {
+        Fixture f;
+        QCOMPARE(f.vm->toOrderCount(), std::nullopt);
+        f.list.setRows(Json::array({row("A1", {{"reorder_flag", 0}, {"suggested_qty", 4}}), row("A2")}), 61);
+        f.fetch();
+        QVERIFY(!f.vm->error());
+        QCOMPARE(f.vm->toOrderCount(), std::optional<qint64>(449));
+        f.list.toOrder = 450;
+        f.vm->toggleOnlyUrgent();
+        QTRY_COMPARE(f.vm->toOrderCount(), std::optional<qint64>(450));
     }
 
     void addBySuggestion()

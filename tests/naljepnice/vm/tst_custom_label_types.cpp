@@ -83,7 +83,7 @@ private slots:
         QTest::newRow("comma") << "52,5" << 52.5;
         QTest::newRow("point, blanks") << " 52.5 " << 52.5;
         QTest::newRow("whole") << "20" << 20.0;
-        QTest::newRow("point and comma") << "1.234,5" << -1.0;
+        QTest::newRow("point and comma") << "1.234,5" << 1234.5;
         QTest::newRow("empty") << "  " << -1.0;
         QTest::newRow("letters") << "5mm" << -1.0;
         QTest::newRow("not finite") << "inf" << -1.0;
@@ -139,7 +139,7 @@ private slots:
         QTest::newRow("height below 0") << fields("A", "10", "-2", "0", "0");
         QTest::newRow("margin -1") << fields("A", "10", "20", "-1", "0");
         QTest::newRow("an empty field") << fields("A", "10", "20", "0", "");
-        QTest::newRow("point and comma") << fields("A", "1.234,5", "20", "0", "0");
+        QTest::newRow("grouping out of place") << fields("A", "1.23,4", "20", "0", "0");
         QTest::newRow("letters") << fields("A", "10", "dvadeset", "0", "0");
         QTest::newRow("blank name") << fields("  ", "10", "20", "0", "0");
         QTest::newRow("not a number") << fields("A", "nan", "20", "0", "0");

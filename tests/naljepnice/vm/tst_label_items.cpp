@@ -286,22 +286,32 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<std::optional<double>>("value");
-        QTest::newRow("decimal comma") << "12,50" << std::optional<double>(12.5);
-        QTest::newRow("grouped") << "1.234,50" << std::optional<double>(1234.5);
-        QTest::newRow("a point before two digits is decimal") << "12.50" << std::optional<double>(12.5);
-        QTest::newRow("a point before one digit is decimal") << "12.5" << std::optional<double>(12.5);
-        QTest::newRow("a point before three digits reads two ways") << "1.234" << std::optional<double>();
-        QTest::newRow("points between threes group") << "1.234.567" << std::optional<double>(1234567);
-        QTest::newRow("letters") << "abc" << std::optional<double>();
-        QTest::newRow("empty") << "  " << std::optional<double>();
-        QTest::newRow("negative") << "-3" << std::optional<double>(-3);
-        QTest::newRow("zero") << "0" << std::optional<double>(0);
+        // What the dialog says under the field when it keeps the text.
+        QTest::addColumn<QString>("problem");
+        const QString notAPrice = QString::fromUtf8("nije cijena");
+        const QString negative = QString::fromUtf8("Cijena ne može biti negativna");
+        QTest::newRow("decimal comma") << "12,50" << std::optional<double>(12.5) << "";
+        QTest::newRow("grouped") << "1.234,50" << std::optional<double>(1234.5) << "";
+        QTest::newRow("a point before two digits is decimal") << "12.50" << std::optional<double>(12.5) << "";
+        QTest::newRow("a point before one digit is decimal") << "12.5" << std::optional<double>(12.5) << "";
+        QTest::newRow("a point before three digits reads two ways")
+            << "1.234" << std::optional<double>() << QString::fromUtf8("na dva načina");
+        QTest::newRow("points between threes group") << "1.234.567" << std::optional<double>(1234567) << "";
+        QTest::newRow("letters") << "abc" << std::optional<double>() << notAPrice;
+        QTest::newRow("empty") << "  " << std::optional<double>() << QString::fromUtf8("Upiši cijenu.");
+        QTest::newRow("negative") << "-5" << std::optional<double>() << negative;
+        QTest::newRow("negative with decimals") << "-0,01" << std::optional<double>() << negative;
+        QTest::newRow("zero") << "0" << std::optional<double>(0) << "";
+        QTest::newRow("negative zero") << "-0" << std::optional<double>(0) << "";
     }
     void overrideInputs()
     {
         QFETCH(QString, text);
         QFETCH(std::optional<double>, value);
+        QFETCH(QString, problem);
         QCOMPARE(LabelPreviewScreenState::parseOverrideInput(text), value);
+        const QString said = LabelPreviewScreenState::overrideInputProblem(text);
+        QVERIFY2(problem.isEmpty() ? said.isEmpty() : said.contains(problem), qPrintable(said));
     }
 
     void overridesChangeLabelsNotItems()

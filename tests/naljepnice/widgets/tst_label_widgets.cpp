@@ -190,6 +190,11 @@ private slots:
         QVERIFY(overlay && !overlay->isFinished());
         QVERIFY2(problem->text().contains(QString::fromUtf8("na dva načina (1.234,00 ili 1,234)")), qPrintable(problem->text()));
         saveTestShot(&f.window, QStringLiteral("label_price_override_two_ways"));
+        // A shelf price below zero is refused in Croatian.
+        f.type(field->editor(), QStringLiteral("-5"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
+        QVERIFY(overlay && !overlay->isFinished());
+        QVERIFY2(problem->text().startsWith(QString::fromUtf8("Cijena ne može biti negativna")), qPrintable(problem->text()));
         QVERIFY(f.state.priceOverrides().isEmpty());
         // A point before two digits is the decimal point.
         f.type(field->editor(), QStringLiteral("12.50"));

@@ -320,6 +320,44 @@ private slots:
         QCOMPARE(f.screen->totalTexts()[2], QStringLiteral("30,00") + eur);
     }
 
+    // Passing through the table's total boxes with Tab, or through an item's
+    // "MPC (€)", changes no figure: the shown total is rounded to the cent,
+    // and taking it back would re-price every item.
+    void tabbingThroughTheTotalsChangesNothing()
+    {
+        Fixture f(5);
+        f.addTyped(QStringLiteral("X"), QStringLiteral("487,2137"), QStringLiteral("10"), QStringLiteral("25"));
+        f.addTyped(QStringLiteral("Y"), QStringLiteral("3,3333"), QStringLiteral("10"), QStringLiteral("25"));
+        QTRY_COMPARE(f.screen->table()->rows().size(), 2);
+        const auto figures = [&f] {
+            QStringList out;
+            for (const auto &s : f.screen->state()->stavke())
+                out << QString::number(s->marza, 'g', 17) << QString::number(s->mpc(), 'g', 17)
+                    << QString::number(s->iznos(), 'g', 17) << QString::number(s->ruc, 'g', 17);
+            return out;
+        };
+        const QStringList before = figures();
+        const QStringList totals = f.screen->totalTexts();
+        const auto passThrough = [&f](QWidget *editor) {
+            f.click(editor);
+            QTRY_VERIFY(editor->hasFocus());
+            QTest::keyClick(editor, Qt::Key_Tab);
+            QTRY_VERIFY(!editor->hasFocus());
+        };
+        passThrough(f.screen->table()->adjuster()->totalEditor()->lineEdit());
+        QCOMPARE(figures(), before);
+        passThrough(f.editorOf(PonudaItemField::mpc));
+        QCOMPARE(figures(), before);
+        TesmorSegmentedPill *modes = f.screen->table()->adjuster()->selector();
+        f.screen->scrollArea()->ensureWidgetVisible(modes, 20, 60);
+        QApplication::processEvents();
+        userClickCentre(modes, modes->segmentRect(1));
+        QTRY_VERIFY(f.screen->table()->adjuster()->percentEditor());
+        passThrough(f.screen->table()->adjuster()->percentEditor()->lineEdit());
+        QCOMPARE(figures(), before);
+        QCOMPARE(f.screen->totalTexts(), totals);
+    }
+
     void rowTooltipAndWarning()
     {
         Fixture f(5);

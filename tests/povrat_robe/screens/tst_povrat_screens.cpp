@@ -75,7 +75,7 @@ private slots:
         QTest::newRow("-3") << "-3" << "";
         QTest::newRow("letters") << "abc" << "";
         QTest::newRow("empty") << "" << "";
-        QTest::newRow("1.234,5") << "1.234,5" << "";
+        QTest::newRow("1.234,5 grouped") << "1.234,5" << "1.234,50";
     }
     void quantities()
     {

@@ -115,7 +115,7 @@ private slots:
         QTest::newRow("negative") << "-3" << 0.0;
         QTest::newRow("letters") << "abc" << 0.0;
         QTest::newRow("empty") << "" << 0.0;
-        QTest::newRow("grouped") << "1.234,5" << 0.0;
+        QTest::newRow("grouped") << "1.234,5" << 1234.5;
     }
     void quantities()
     {

@@ -89,14 +89,14 @@ QString TopCard::title() const
 QString TopCard::fmtQty(const TopProduct &p)
 {
     const QString unit = p.jmj.isEmpty() ? QStringLiteral("KOM") : p.jmj;
-    return sales_table::wholeText(p.qty) + QLatin1Char(' ') + unit;
+    return tesmor::formatQtyHr(p.qty) + QLatin1Char(' ') + unit;
 }
 
 QString TopCard::fmtValue(const TopProduct &p, SalesViewMode mode)
 {
     if (mode == SalesViewMode::qty) {
         const QString unit = p.jmj.isEmpty() ? QStringLiteral("KOM") : p.jmj;
-        return sales_table::wholeText(p.value) + QLatin1Char(' ') + unit;
+        return tesmor::formatQtyHr(p.value) + QLatin1Char(' ') + unit;
     }
     return tesmor::formatMoneyHrEur(p.value);
 }

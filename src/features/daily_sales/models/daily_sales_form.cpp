@@ -1,7 +1,5 @@
 #include "features/daily_sales/models/daily_sales_form.h"
-#include "utils/text_utils.h"
-
-#include <cmath>
+#include "utils/hr_format.h"
 
 DailySalesForm DailySalesForm::empty()
 {
@@ -23,11 +21,8 @@ void DailySalesForm::set(Employee e, SalesType t, const QString &text) { values[
 
 double DailySalesForm::asDouble(Employee e, SalesType t) const
 {
-    QString s = tesmor::trim(get(e, t));
-    s.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    return ok && std::isfinite(v) ? v : 0.0;
+    // A cell holds what is being typed as well as what was committed.
+    return tesmor::parseMoneyLoose(get(e, t));
 }
 
 void DailySalesForm::reset()

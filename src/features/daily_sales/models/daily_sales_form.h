@@ -14,7 +14,7 @@ struct DailySalesForm
 
     QString get(Employee e, SalesType t) const;
     void set(Employee e, SalesType t, const QString &text);
-    // Trimmed, "," read as ".", 0 when it does not read.
+    // The cell as a typed amount (parseMoneyLoose), 0 when it does not read.
     double asDouble(Employee e, SalesType t) const;
     void reset();
 };

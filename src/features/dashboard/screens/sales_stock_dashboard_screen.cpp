@@ -523,7 +523,7 @@ void SalesStockDashboardScreen::fillPage()
          .icon = QStringLiteral("insights"), .color = QColor(0xB388FF)},
         {.title = QStringLiteral("Artikala"), .value = count(st.itemsTotal) + QStringLiteral(" / ") + count(st.suppliersTotal),
          .icon = QStringLiteral("inventory_2"), .color = QColor(0x90A4AE)},
-        {.title = QStringLiteral("Za naručiti"), .value = count(st.needTotalLines),
+        {.title = QStringLiteral("Za naručiti"), .value = count(vm.toOrderCount()),
          .icon = QStringLiteral("shopping_cart"), .color = QColor(0xFFB74D),
          .onTap = [this] { _openOrdersLite(false, true); }},
         {.title = QStringLiteral("Kritično (A)"), .value = count(st.criticalA), .icon = QStringLiteral("warning_amber"),

@@ -31,6 +31,10 @@ public:
     const VisitorsWeekSeries &visitorsSeries() const { return m_visitors; }
     const QList<TopItem> &topItems() const { return m_top; }
     const QList<SuggestionPreview> &suggestions() const { return m_suggestions; }
+    // "Za naručiti": the server's count of the articles to order, the figure
+    // the stock overview and the quick order show (core/stock/stock_to_order.h);
+    // 0 before the first load.
+    qint64 toOrderCount() const { return m_overview ? m_overview->stock.needTotalLines : 0; }
     qint64 offersTotal() const { return m_offersTotal; }
     qint64 offersAccepted() const { return m_offersAccepted; }
     // Counts the loads that stored their values (the charts restart on a new one).

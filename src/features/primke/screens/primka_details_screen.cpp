@@ -1,4 +1,5 @@
 #include "features/primke/screens/primka_details_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -56,7 +57,7 @@ public:
             case 0: return l.sku;
             case 1: return l.naziv.value_or(QStringLiteral("-"));
             case 2: return l.jmj.value_or(QStringLiteral("-"));
-            case 3: return primke::hrNumber(l.kolicina);
+            case 3: return tesmor::formatQtyHr(l.kolicina);
             case 4: return primke::hrEur(l.nabavna);
             case 5: return primke::hrEur(l.mpc);
             case 6: return primke::hrEur(l.value());
@@ -287,7 +288,7 @@ void PrimkaDetailsScreen::sync()
     auto *count = new QHBoxLayout;
     count->addStretch(1);
     count->addWidget(new DsIcon(QStringLiteral("list"), 16, [](const QWidget *w) { return TesmorTokens::accent(w); }));
-    auto *countText = new DsText(QStringLiteral("Stavki: ") + primke::hrNumber(double(d->lines.size())), 13, 600,
+    auto *countText = new DsText(QStringLiteral("Stavki: ") + tesmor::formatQtyHr(double(d->lines.size())), 13, 600,
                                  [](const QWidget *w) { return TesmorTokens::accent(w); });
     countText->setObjectName(QStringLiteral("countBadge"));
     count->addWidget(countText);

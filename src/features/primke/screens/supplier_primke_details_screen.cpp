@@ -1,4 +1,5 @@
 #include "features/primke/screens/supplier_primke_details_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -226,8 +227,8 @@ void SupplierPrimkeDetailsScreen::sync()
             QStringList lines;
             if (!tesmor::trim(r.naziv.value_or(QString())).isEmpty())
                 lines << tesmor::trim(*r.naziv);
-            lines << QStringLiteral("Primki: ") + primke::hrNumber(double(r.primki)) + QStringLiteral(" • Kom: ") +
-                         primke::hrNumber(r.ukupnoKom);
+            lines << QStringLiteral("Primki: ") + tesmor::formatQtyHr(double(r.primki)) + QStringLiteral(" • Kom: ") +
+                         tesmor::formatQtyHr(r.ukupnoKom);
             lines << QStringLiteral("Vrijednost: ") + primke::hrEur(r.ukupnaVrijednost);
             if (!tesmor::trim(r.lastDate.value_or(QString())).isEmpty())
                 lines << QStringLiteral("Zadnje: ") + primke::hrDate(tesmor::trim(*r.lastDate));

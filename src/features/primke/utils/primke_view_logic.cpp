@@ -54,23 +54,6 @@ std::optional<int> yearFromImport(const PrimkeImport &imp)
 
 QString hrInt(qint64 n) { return tesmor::formatIntHr(n); }
 
-QString hrNumber(double x)
-{
-    if (!std::isfinite(x))
-        x = 0;
-    const double r = std::round(std::fabs(x) * 1000.0) / 1000.0;
-    const auto whole = qint64(std::floor(r));
-    const int frac = int(std::llround((r - double(whole)) * 1000.0));
-    QString out = tesmor::formatIntHr(whole);
-    if (frac > 0) {
-        QString f = QString::number(frac).rightJustified(3, u'0');
-        while (f.endsWith(u'0'))
-            f.chop(1);
-        out += u',' + f;
-    }
-    return (x < 0 && r > 0 ? QStringLiteral("-") : QString()) + out;
-}
-
 QString hrEur(double x) { return tesmor::formatMoneyHrEur(std::isfinite(x) ? x : 0.0); }
 
 QString normQ(const QString &text) { return tesmor::trim(text).toLower(); }

@@ -17,10 +17,9 @@ QString hrDate(const std::optional<QString> &text);
 // characters as a positive number; none otherwise.
 std::optional<int> yearFromImport(const PrimkeImport &imp);
 
-// Croatian number texts: 1.234 (whole), 1.234,5 (at most three decimals),
-// 1.234,50 € (money).
+// Croatian number texts: 1.234 (whole), 1.234,50 € (money); quantities are
+// tesmor::formatQtyHr.
 QString hrInt(qint64 n);
-QString hrNumber(double x);
 QString hrEur(double x);
 
 // Trimmed and lower-cased.

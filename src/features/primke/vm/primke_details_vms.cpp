@@ -1,4 +1,5 @@
 #include "features/primke/vm/primke_details_vms.h"
+#include "utils/hr_format.h"
 
 #include "features/primke/data/primke_api.h"
 #include "features/primke/utils/primke_view_logic.h"
@@ -118,5 +119,5 @@ QString SupplierSkusVM::countText() const
 {
     if (!m_answer)
         return {};
-    return primke::hrNumber(double(m_answer->total)) + QStringLiteral(" artikala • Stranica ") + QString::number(m_page);
+    return tesmor::formatQtyHr(double(m_answer->total)) + QStringLiteral(" artikala • Stranica ") + QString::number(m_page);
 }

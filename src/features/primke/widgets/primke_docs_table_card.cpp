@@ -1,4 +1,5 @@
 #include "features/primke/widgets/primke_docs_table_card.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -71,7 +72,7 @@ QVariant PrimkeDocsModel::data(const QModelIndex &index, int role) const
         case 2: return r.mjesto.value_or(QStringLiteral("-"));
         case 3: return primke::hrDate(r.docDate);
         case 4: return primke::hrInt(r.stavki);
-        case 5: return primke::hrNumber(r.ukupnoKom);
+        case 5: return tesmor::formatQtyHr(r.ukupnoKom);
         case 6: return primke::hrEur(r.vrijednost);
         }
         return {};

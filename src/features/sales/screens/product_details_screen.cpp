@@ -18,7 +18,6 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "utils/hr_format.h"
-#include "features/sales/utils/sales_format.h"
 #include "features/sales/vm/product_details_vm.h"
 #include "features/sales/widgets/product_lines_table.h"
 #include "features/sales/widgets/product_summary_card.h"
@@ -267,7 +266,7 @@ void ProductDetailsScreen::sync()
     QList<TesmorKpiItem> items;
     if (const auto &s = vm.stats()) {
         items << TesmorKpiItem{.title = QStringLiteral("Ukupno prodano"),
-                               .value = sales_format::qtyHr(s->totalQty) + QLatin1Char(' ') + vm.unit(),
+                               .value = tesmor::formatQtyHr(s->totalQty) + QLatin1Char(' ') + vm.unit(),
                                .icon = QStringLiteral("shopping_bag"), .color = TesmorTokens::shift1(this)}
               << TesmorKpiItem{.title = QStringLiteral("Prihod"), .value = tesmor::formatMoneyHrEur(s->revenue),
                                .icon = QStringLiteral("euro"), .color = TesmorTokens::shift1(this)}
@@ -290,7 +289,7 @@ void ProductDetailsScreen::sync()
                                .icon = QStringLiteral("date_range"), .color = QColor::fromRgba(kAmber)};
         if (vm.lines())
             items << TesmorKpiItem{.title = QStringLiteral("Linija u periodu"),
-                                   .value = sales_format::qtyHr(double(vm.lines()->total)),
+                                   .value = tesmor::formatQtyHr(double(vm.lines()->total)),
                                    .icon = QStringLiteral("list"), .color = TesmorTokens::shift1(this)};
     }
     // Tiles are built again only when what they show changed (not on a chip tap).

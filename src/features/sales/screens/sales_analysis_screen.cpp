@@ -1,4 +1,5 @@
 #include "features/sales/screens/sales_analysis_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -449,13 +450,13 @@ void SalesAnalysisScreen::rebuild()
 
     m_kpis->setLoading(vm->loading());
     m_kpis->setItems({
-        {QStringLiteral("Ukupno prodano"), sales_table::decimalHr(stats.totalQuantity) + QStringLiteral(" kom"),
+        {QStringLiteral("Ukupno prodano"), tesmor::formatQtyHr(stats.totalQuantity) + QStringLiteral(" kom"),
          QStringLiteral("shopping_bag"), QColor(0x1E, 0x88, 0xE5), {}, {}, {}, {}, {}},
-        {QString::fromUtf8("Broj različitih artikala"), sales_table::decimalHr(double(stats.uniqueProducts)),
+        {QString::fromUtf8("Broj različitih artikala"), tesmor::formatQtyHr(double(stats.uniqueProducts)),
          QStringLiteral("inventory_2"), QColor(0x8E, 0x24, 0xAA), {}, {}, {}, {}, {}},
-        {QStringLiteral("Broj transakcija"), sales_table::decimalHr(double(stats.transactionCount)),
+        {QStringLiteral("Broj transakcija"), tesmor::formatQtyHr(double(stats.transactionCount)),
          QStringLiteral("sell"), QColor(0x00, 0x89, 0x7B), {}, {}, {}, {}, {}},
-        {QStringLiteral("Broj radnih dana"), sales_table::decimalHr(double(stats.dayCount)),
+        {QStringLiteral("Broj radnih dana"), tesmor::formatQtyHr(double(stats.dayCount)),
          QStringLiteral("calendar_month"), QColor(0xF4, 0x51, 0x1E), {}, {}, {}, {}, {}},
     });
 

@@ -2,7 +2,6 @@
 
 #include "utils/hr_format.h"
 #include "core/sales/sales_api.h"
-#include "features/sales/utils/sales_format.h"
 #include "core/sales/sales_table_logic.h"
 
 #include <QPointer>
@@ -97,7 +96,7 @@ QString ProductDetailsVM::pillText() const
 QString ProductDetailsVM::fmt(ProductChartMetric metric, double value) const
 {
     if (metric == ProductChartMetric::qty)
-        return sales_format::qtyHr(value) + QLatin1Char(' ') + unit();
+        return tesmor::formatQtyHr(value) + QLatin1Char(' ') + unit();
     return tesmor::formatMoneyHrEur(value);
 }
 
@@ -111,7 +110,7 @@ QString ProductDetailsVM::cellText(const SaleRecord &line, int column)
     switch (column) {
     case 0: return sales_table::hrDate(line.date);
     case 1: return QString::number(line.docNo);
-    case 2: return sales_format::qtyHr(line.quantity);
+    case 2: return tesmor::formatQtyHr(line.quantity);
     case 3: return tesmor::formatMoneyHrEur(line.revenue.value_or(0));
     case 4: return tesmor::formatMoneyHrEur(line.costTotal.value_or(0));
     case 5: return tesmor::formatMoneyHrEur(lineProfit(line));

@@ -1,4 +1,5 @@
 #include "features/sales/widgets/sales_table.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -87,7 +88,7 @@ QStringList SalesTable::cellTexts(const SaleRecord &r) const
 {
     return {m_p.formatDate ? m_p.formatDate(r.date) : r.date.str(), r.sku.str(), r.productName.str(),
             sales_table::unitText(r.jmj),
-            sales_table::wholeText(r.quantity)};
+            tesmor::formatQtyHr(r.quantity)};
 }
 
 void SalesTable::triggerSort(int column)

@@ -418,7 +418,7 @@ void WholesaleAnalysisScreen::render()
     const SalesStats &s = vm.stats();
     const QColor c = TesmorTokens::shift2(this);
     m_kpis->setItems({{.title = QStringLiteral("Ukupno prodano"),
-                       .value = wholesale::quantity(s.totalQuantity) + QStringLiteral(" kom"),
+                       .value = tesmor::formatQtyHr(s.totalQuantity) + QStringLiteral(" kom"),
                        .icon = QStringLiteral("shopping_bag"), .color = c},
                       {.title = QStringLiteral("Broj različitih artikala"), .value = tesmor::formatIntHr(s.uniqueProducts),
                        .icon = QStringLiteral("inventory_2"), .color = c},

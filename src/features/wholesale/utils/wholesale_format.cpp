@@ -24,23 +24,6 @@ QString pct(double value)
 
 QString money(double amount) { return tesmor::formatMoneyHrEur(amount); }
 
-QString quantity(double value)
-{
-    if (!std::isfinite(value))
-        value = 0;
-    const double thousandths = std::round(std::abs(value) * 1000.0);
-    const qint64 whole = qint64(thousandths / 1000.0);
-    const qint64 frac = qint64(thousandths) - whole * 1000;
-    QString text = tesmor::formatIntHr(whole);
-    if (frac > 0) {
-        QString digits = QString::number(frac).rightJustified(3, QLatin1Char('0'));
-        while (digits.endsWith(QLatin1Char('0')))
-            digits.chop(1);
-        text += QLatin1Char(',') + digits;
-    }
-    return value < 0 && thousandths > 0 ? QLatin1Char('-') + text : text;
-}
-
 QString cname(const WholesaleCustomerStat &c) { return c.customerName.isEmpty() ? c.customerCode : c.customerName; }
 
 QString fmtMonth(const QString &text)
@@ -108,10 +91,7 @@ QString docHeadingSecondLine(const DocHeading &h)
 
 QString lineQuantity(double quantity, const QString &jmj)
 {
-    double whole = std::isfinite(quantity) ? std::round(quantity) : 0.0;
-    if (whole == 0)
-        whole = 0; // no "-0"
-    return QString::number(qint64(whole)) + QLatin1Char(' ') + jmj;
+    return tesmor::formatQtyHr(quantity) + QLatin1Char(' ') + jmj;
 }
 
 QStringList exportHeaders()

@@ -25,8 +25,6 @@ namespace wholesale {
 QString pct(double value);
 // Euro in the Croatian form: 1.234,50 €.
 QString money(double amount);
-// A Croatian decimal with up to three decimals: 1234.5 → "1.234,5".
-QString quantity(double value);
 // The customer's name, or its code when the name is empty.
 QString cname(const WholesaleCustomerStat &c);
 // "2024-08" → "08.2024."; any other text unchanged.
@@ -55,7 +53,8 @@ DocHeading docHeading(const WholesaleDoc &row, const std::optional<Json> &summar
 QString docHeadingFirstLine(const DocHeading &h);
 // "3 stavki - 150,50 €".
 QString docHeadingSecondLine(const DocHeading &h);
-// The quantity rounded half away from zero and the unit: 2.5 → "3 KOM".
+// The quantity with its decimals (tesmor::formatQtyHr) and the unit:
+// 2.5 → "2,5 KOM".
 QString lineQuantity(double quantity, const QString &jmj);
 
 // The export: ten columns and one row per line.

@@ -1,4 +1,5 @@
 #include "features/wholesale/widgets/wholesale_customers_panel.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -313,7 +314,7 @@ QCoro::Task<void> showCustomerDetails(const QWidget *context, WholesaleCustomerS
     tiles->addWidget(metricTile(QStringLiteral("Marža"), pct(s.marginPct), fixedColor(QColor(0x00897B))));
     tiles->addWidget(metricTile(QStringLiteral("Prosjek dok."), money(s.avgDocNet), secondary()));
     tiles->addWidget(metricTile(QStringLiteral("Medijan dok."), money(s.medianDocNet), secondary()));
-    tiles->addWidget(metricTile(QStringLiteral("Ukupno količina"), wholesale::quantity(s.totalQty), secondary()));
+    tiles->addWidget(metricTile(QStringLiteral("Ukupno količina"), tesmor::formatQtyHr(s.totalQty), secondary()));
     col->addWidget(tiles);
 
     auto *lower = new QWidget;
@@ -334,7 +335,7 @@ QCoro::Task<void> showCustomerDetails(const QWidget *context, WholesaleCustomerS
         lc->addWidget(emptyLabel());
     for (const auto &p : d.topProducts)
         lc->addWidget(strip({text(p.productName.isEmpty() ? p.sku : p.productName, 13, 600, standard()),
-                             right(wholesale::quantity(p.totalQty), 100), right(money(p.totalNet), 130)}));
+                             right(tesmor::formatQtyHr(p.totalQty), 100), right(money(p.totalNet), 130)}));
     lc->addSpacing(8);
     lc->addWidget(sectionTitle(QStringLiteral("Zadnji dokumenti")));
     if (d.recentDocs.empty())

@@ -18,10 +18,12 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "core/preferences.h"
+#include "core/stock/stock_to_order.h"
 #include "features/zaliha_i_narudzbe/screens/draft_submit_dialog.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_tab.h"
 #include "features/zaliha_i_narudzbe/utils/stock_calc.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
+#include "features/zaliha_i_narudzbe/utils/stock_palette.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
 #include "utils/coro_utils.h"
@@ -49,15 +51,13 @@ constexpr int kSideWidth = 420;
 constexpr int kMaxContent = 1180;
 const QColor kUrgent(0xFF5252), kReorder(0x1DE9B6), kClass(0xB388FF);
 
+// The server's priorities in the stock table's colours; one it never
+// writes, or none, in the accent colour.
 QColor priorityColorOf(const QWidget *w, const std::optional<QString> &priority)
 {
-    const QString p = priority.value_or(QString()).toUpper();
-    if (p == u"A" || p == u"1" || p == u"CRITICAL")
-        return QColor(0xFF5252);
-    if (p == u"B" || p == u"2")
-        return QColor(0xFFB74D);
-    if (p == u"C" || p == u"3")
-        return QColor(0x64B5F6);
+    for (const StockPalette::Priority &p : StockPalette::priorities())
+        if (p.value == priority.value_or(QString()).toUpper())
+            return p.color;
     return TesmorTokens::accent(w);
 }
 
@@ -73,19 +73,19 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(150);
         setAccessibleName(m_row.sku);
-        setAccessibleDescription(pills().join(QStringLiteral(", ")));
+        setAccessibleDescription((badges() + pills()).join(QStringLiteral(", ")));
     }
     const StockRow &row() const { return m_row; }
     bool isSelected() const { return m_selected; }
 
     QStringList badges() const
     {
-        QStringList out{QStringLiteral("P:") + m_row.priority.value_or(QString())};
+        QStringList out{QStringLiteral("P:") + StockPalette::priorityHr(m_row.priority)};
         if (m_row.classAbc && !m_row.classAbc->isEmpty())
             out << QStringLiteral("ABC:") + m_row.classAbc->toUpper();
         if (m_row.urgentFlag)
             out << QStringLiteral("HITNO");
-        if (m_row.reorderFlag || m_row.suggestedQty.value_or(0) >= 1)
+        if (stock_to_order::isToOrder(m_row))
             out << QStringLiteral("ZA NARUČITI");
         return out;
     }
@@ -474,6 +474,8 @@ QWidget *StockLiteOrderScreen::buildPagerCard()
     return m_pager;
 }
 
+QString StockLiteOrderScreen::summaryText() const { return m_summaryLine->text(); }
+
 QString StockLiteOrderScreen::pagerText() const { return m_pagerText->text() + u'\n' + m_totalText->text(); }
 
 QList<QWidget *> StockLiteOrderScreen::rowCards() const
@@ -509,8 +511,10 @@ void StockLiteOrderScreen::refresh()
                                                  {QStringLiteral("C"), QStringLiteral("C")}};
     m_class->setEntries(QList<std::pair<QString, QString>>{{QStringLiteral("Svi razredi"), QString()}} + abc,
                         vm.classAbc().value_or(QString()), QStringLiteral("category"));
-    m_priority->setEntries(QList<std::pair<QString, QString>>{{QStringLiteral("Svi prioriteti"), QString()}} + abc,
-                           vm.priority().value_or(QString()), QStringLiteral("flag"));
+    QList<std::pair<QString, QString>> priorities{{QStringLiteral("Svi prioriteti"), QString()}};
+    for (const StockPalette::Priority &p : StockPalette::priorities())
+        priorities.append({p.label, p.value});
+    m_priority->setEntries(priorities, vm.priority().value_or(QString()), QStringLiteral("flag"));
     m_sort->setEntries({{QStringLiteral("Prioritet"), QStringLiteral("priority")},
                         {QStringLiteral("Razred ABC"), QStringLiteral("class_abc")},
                         {QStringLiteral("Hitno"), QStringLiteral("urgent_flag")},
@@ -523,7 +527,9 @@ void StockLiteOrderScreen::refresh()
                        vm.sortBy(), QStringLiteral("sort"));
     m_syncing = false;
 
-    m_summaryLine->setText(QStringLiteral("Za naručiti: ") + stock_format::qty(vm.toOrderCount()) +
+    const std::optional<qint64> toOrder = vm.toOrderCount();
+    m_summaryLine->setText(QStringLiteral("Za naručiti: ") +
+                           (toOrder ? stock_format::qty(double(*toOrder)) : QStringLiteral("—")) +
                            QStringLiteral("  •  Hitno: ") + stock_format::qty(vm.urgentCount()));
     const ColorFn accent = [](const QWidget *w) { return TesmorTokens::accent(w); };
     m_linesPill->set(QStringLiteral("Skica linija: ") + stock_format::qty(vm.draftLinesCount()), QStringLiteral("list_alt"),

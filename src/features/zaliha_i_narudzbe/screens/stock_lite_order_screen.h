@@ -54,6 +54,8 @@ public:
     QWidget *emptyCard() const { return m_empty; }
     QWidget *errorCard() const { return m_errorCard; }
     QString pagerText() const;
+    QString summaryText() const;
+    NeuDropdown *priorityDropdown() const { return m_priority; }
     bool isWide() const { return m_wide; }
 
 protected:

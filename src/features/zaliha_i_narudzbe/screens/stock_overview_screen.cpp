@@ -248,7 +248,7 @@ void StockOverviewScreen::refresh()
                                         : [this] { tesmor::fireAndForget(m_vm->forceRollup(), "stock force rollup"); });
 
     const auto &k = vm.kpis();
-    m_needLine->setText(QString::number(k ? k->needTotalLines : 0) +
+    m_needLine->setText(QString::number(vm.toOrderCount().value_or(0)) +
                         QStringLiteral(" artikala treba dopunu • Procjena: ") +
                         stock_format::money(k ? k->needTotalValue : 0.0));
     ColorFn pillColor;

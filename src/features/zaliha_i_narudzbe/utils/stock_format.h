@@ -1,7 +1,7 @@
 #pragma once
 // The number texts of the stock screens (locale "hr_HR"): counts and
-// quantities with "." grouping and a decimal comma (at most three decimals),
-// money with two decimals and "€".
+// quantities as tesmor::formatQtyHr writes them ("-" for a value that is not
+// finite), money with two decimals and "€".
 #include <QString>
 #include <functional>
 

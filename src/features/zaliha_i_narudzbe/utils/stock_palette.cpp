@@ -21,30 +21,34 @@ QColor StockPalette::classColor(const QString &classText)
     return kGrey;
 }
 
-QColor StockPalette::priorityColor(const std::optional<QString> &priorityText)
+const QList<StockPalette::Priority> &StockPalette::priorities()
+{
+    static const QList<Priority> all{{QStringLiteral("CRITICAL"), QStringLiteral("Kritično"), kRed},
+                                     {QStringLiteral("HIGH"), QStringLiteral("Visoko"), kOrange},
+                                     {QStringLiteral("MEDIUM"), QStringLiteral("Srednje"), kBlue},
+                                     {QStringLiteral("LOW"), QStringLiteral("Nisko"), kTeal}};
+    return all;
+}
+
+namespace {
+const StockPalette::Priority *knownPriority(const std::optional<QString> &priorityText)
 {
     const QString p = priorityText.value_or(QString()).toUpper();
-    if (p == u"CRITICAL")
-        return kRed;
-    if (p == u"HIGH")
-        return kOrange;
-    if (p == u"MEDIUM")
-        return kBlue;
-    if (p == u"LOW")
-        return kTeal;
-    return kGrey;
+    for (const StockPalette::Priority &known : StockPalette::priorities())
+        if (known.value == p)
+            return &known;
+    return nullptr;
+}
+} // namespace
+
+QColor StockPalette::priorityColor(const std::optional<QString> &priorityText)
+{
+    const Priority *p = knownPriority(priorityText);
+    return p ? p->color : kGrey;
 }
 
 QString StockPalette::priorityHr(const std::optional<QString> &priorityText)
 {
-    const QString p = priorityText.value_or(QString()).toUpper();
-    if (p == u"CRITICAL")
-        return QStringLiteral("Kritično");
-    if (p == u"HIGH")
-        return QStringLiteral("Visoko");
-    if (p == u"MEDIUM")
-        return QStringLiteral("Srednje");
-    if (p == u"LOW")
-        return QStringLiteral("Nisko");
-    return QStringLiteral("-");
+    const Priority *p = knownPriority(priorityText);
+    return p ? p->label : QStringLiteral("-");
 }

@@ -1,6 +1,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "core/api/api_exception.h"
 #include "core/stock/stock_api.h"
+#include "core/stock/stock_to_order.h"
 #include "utils/coro_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
@@ -77,10 +78,9 @@ QCoro::Task<void> StockLiteOrderVM::fetch()
     if (!m_supplierQ.isEmpty())
         filters.supplierQ = m_supplierQ;
     // A slower answer to an earlier request must not replace the newest.
-    auto load = [this, filters](VmOperations::Current current) -> QCoro::Task<void> {
-        QCoro::Task<StockPage> loading = m_api.fetchStockList(m_page, kPageSize, m_q, m_sortBy,
-                                                             m_sortAsc ? QStringLiteral("asc") : QStringLiteral("desc"),
-                                                             filters);
+    const QString dir = m_sortAsc ? QStringLiteral("asc") : QStringLiteral("desc");
+    auto load = [this, filters, page = m_page, q = m_q, sortBy = m_sortBy, dir](VmOperations::Current current) -> QCoro::Task<void> {
+        QCoro::Task<StockPage> loading = m_api.fetchStockList(page, kPageSize, q, sortBy, dir, filters);
         StockPage answer = co_await std::move(loading);
         if (!current())
             co_return;
@@ -90,8 +90,27 @@ QCoro::Task<void> StockLiteOrderVM::fetch()
             onPage.insert(r.sku);
         m_selected.removeIf([&](const QString &sku) { return !onPage.contains(sku); });
     };
+    QPointer<StockLiteOrderVM> self(this);
     QCoro::Task<void> op = m_ops.runLoad(0, QString(), load);
     co_await op;
+    if (!self || !alive())
+        co_return;
+    // Then the count of articles to order, the stock's whatever the filters.
+    // It shows no busy state; a failure shows no count ("—"), the list's own
+    // failure says why.
+    const quint64 generation = ++m_toOrderGeneration;
+    auto counted = std::make_shared<std::optional<qint64>>();
+    auto count = [this, counted]() -> QCoro::Task<void> {
+        QCoro::Task<StockKpis> asking = m_api.fetchKpis();
+        const StockKpis kpis = co_await std::move(asking);
+        *counted = stock_to_order::count(kpis);
+    };
+    QCoro::Task<std::optional<QString>> counting = m_ops.attempt(QString(), count, {}, VmOperations::Busy::hidden);
+    co_await counting;
+    if (!self || !alive() || generation != m_toOrderGeneration)
+        co_return;
+    m_toOrder = *counted;
+    safeNotify();
 }
 
 // ---------------------------------------------------------------- filters
@@ -264,14 +283,6 @@ int StockLiteOrderVM::selectedWithSuggestionCount() const
     int n = 0;
     for (const StockRow &r : selectedRows())
         n += r.suggestedQty.value_or(0) > 0;
-    return n;
-}
-
-int StockLiteOrderVM::toOrderCount() const
-{
-    int n = 0;
-    for (const StockRow &r : rows())
-        n += r.reorderFlag || r.suggestedQty.value_or(0) > 0;
     return n;
 }
 

@@ -115,8 +115,10 @@ public:
     std::optional<QString> classAbc() const { return m_classAbc; }
     bool onlyUrgent() const { return m_onlyUrgent; }
     bool onlyReorder() const { return m_onlyReorder; }
-    // Rows of the loaded page to reorder (flag or a suggestion above 0), and urgent ones.
-    int toOrderCount() const;
+    // The articles to order over the whole stock (stock_to_order::count, the
+    // figure the dashboard and the stock overview show), once the server told
+    // it; and the urgent rows of the loaded page.
+    std::optional<qint64> toOrderCount() const { return m_toOrder; }
     int urgentCount() const;
 
     void dispose() override;
@@ -141,6 +143,8 @@ private:
     QString m_supplierText;
     VmOperations m_ops{*this};
     std::optional<StockPage> m_stockPage;
+    std::optional<qint64> m_toOrder;
+    quint64 m_toOrderGeneration = 0;
     int m_page = 1;
     QString m_sortBy = QStringLiteral("priority");
     bool m_sortAsc = false;

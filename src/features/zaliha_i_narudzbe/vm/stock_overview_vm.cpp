@@ -2,6 +2,7 @@
 #include "core/files/desktop_opener.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
+#include "core/stock/stock_to_order.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "utils/coro_utils.h"
 #include "utils/json_utils.h"
@@ -244,6 +245,11 @@ void StockOverviewVM::clearFilters()
     });
     // The emptied field fires its listener; its timer then finds nothing new.
     setSearchText(QString());
+}
+
+std::optional<qint64> StockOverviewVM::toOrderCount() const
+{
+    return m_kpis ? std::optional<qint64>(stock_to_order::count(*m_kpis)) : std::nullopt;
 }
 
 void StockOverviewVM::setSort(const QString &key)

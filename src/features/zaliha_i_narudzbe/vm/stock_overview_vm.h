@@ -135,6 +135,8 @@ public:
     std::optional<QString> error() const { return m_ops.error(); }
     void clearError();
     const std::optional<StockKpis> &kpis() const { return m_kpis; }
+    // The articles to order (stock_to_order::count), once the figures came.
+    std::optional<qint64> toOrderCount() const;
     const std::optional<StockPage> &stockPage() const { return m_stockPage; }
     QList<StockRow> rows() const { return m_stockPage ? m_stockPage->items : QList<StockRow>(); }
     QString q() const { return m_q; }
@@ -217,7 +219,8 @@ private:
     int m_page = 1;
     int m_pageSize = 25;
     QString m_sortBy = QStringLiteral("priority");
-    bool m_sortAsc = true;
+    // Most urgent first: the server ranks priorities by importance.
+    bool m_sortAsc = false;
     bool m_onlySuggested = false;
     bool m_onlyLowStock = false;
     bool m_onlyOutOfStock = false;

@@ -11,9 +11,10 @@
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
+#include "features/zaliha_i_narudzbe/utils/stock_palette.h"
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
-#include "utils/number_text.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QBoxLayout>
 #include <QFrame>
@@ -54,11 +55,7 @@ QString coverText(const std::optional<double> &v)
 
 std::optional<double> StockFiltersPanel::parseDouble(const QString &text)
 {
-    QString t = tesmor::trim(text);
-    if (t.isEmpty())
-        return std::nullopt;
-    t.replace(u',', u'.');
-    const auto v = tesmor::parseDecimal(t);
+    const auto v = tesmor::readTypedAmount(text);
     if (!v)
         return std::nullopt;
     return *v < 0 ? 0.0 : *v;
@@ -260,12 +257,10 @@ void StockFiltersPanel::refresh()
             vm.showAdvanced() ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), QColor(0xB388FF),
             vm.showAdvanced(), [this] { m_vm.toggleAdvanced(); });
 
-    m_priority->setEntries({{QStringLiteral("Sve"), QString()},
-                            {QStringLiteral("Kritično"), QStringLiteral("CRITICAL")},
-                            {QStringLiteral("Visoko"), QStringLiteral("HIGH")},
-                            {QStringLiteral("Srednje"), QStringLiteral("MEDIUM")},
-                            {QStringLiteral("Nisko"), QStringLiteral("LOW")}},
-                           vm.priority().value_or(QString()), QStringLiteral("flag"));
+    QList<std::pair<QString, QString>> priorities{{QStringLiteral("Sve"), QString()}};
+    for (const StockPalette::Priority &p : StockPalette::priorities())
+        priorities.append({p.label, p.value});
+    m_priority->setEntries(priorities, vm.priority().value_or(QString()), QStringLiteral("flag"));
     m_class->setEntries({{QStringLiteral("Sve"), QString()},
                          {QStringLiteral("A"), QStringLiteral("A")},
                          {QStringLiteral("B"), QStringLiteral("B")},

@@ -1,6 +1,7 @@
 #include "features/zaliha_i_narudzbe/widgets/stock_kpi_strip.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_small_panels.h"
+#include "core/stock/stock_to_order.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 
 #include <QResizeEvent>
@@ -38,7 +39,7 @@ QList<TesmorKpiItem> StockKpiStrip::items(const StockKpis &k)
     return {item("Ukupno artikala", k.totalItems, "apps", QColor(0xB388FF)),
             item("Niska zaliha", k.lowStockCount, "trending_down", QColor(0xFFB74D)),
             item("Nema zalihe", k.outOfStockCount, "remove_shopping_cart", QColor(0xFF5252)),
-            item("Ukupno artikala za naručiti", k.suggestedLines, "lightbulb", QColor(0x1DE9B6)),
+            item("Ukupno artikala za naručiti", stock_to_order::count(k), "lightbulb", QColor(0x1DE9B6)),
             item("Predložene količine", k.suggestedTotalQty, "playlist_add", QColor(0x64B5F6))};
 }
 

@@ -11,6 +11,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/tesmor_primary_button.h"
+#include "core/stock/stock_to_order.h"
 #include "features/zaliha_i_narudzbe/utils/stock_calc.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "features/zaliha_i_narudzbe/utils/stock_palette.h"
@@ -297,7 +298,7 @@ QString StockTableModel::cellText(int row, int column) const
     case 2:
         return r.urgentFlag ? QStringLiteral("HITNO") : QString();
     case 3:
-        return r.reorderFlag ? QStringLiteral("NARUČI") : QString();
+        return stock_to_order::isToOrder(r) ? QStringLiteral("NARUČI") : QString();
     case 4:
         return r.sku;
     case 5:
@@ -531,7 +532,7 @@ public:
                 miniPill(*p, opt.rect, t, QStringLiteral("bolt"), QColor(0xFF5252), dark, Qt::AlignHCenter);
             break;
         case 3:
-            if (r.reorderFlag)
+            if (stock_to_order::isToOrder(r))
                 miniPill(*p, opt.rect, t, QStringLiteral("shopping_cart"), QColor(0xFFB74D), dark, Qt::AlignHCenter);
             break;
         case 5: {
@@ -883,7 +884,7 @@ StockTableCard::StockTableCard(Callbacks callbacks, QWidget *parent) : QWidget(p
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new NeuCard(inner));
-    setState({}, false, QStringLiteral("priority"), true, {}, false);
+    setState({}, false, QStringLiteral("priority"), false, {}, false);
 }
 
 void StockTableCard::setState(QList<StockRow> rows, bool loading, const QString &sortBy, bool sortAsc,

@@ -396,7 +396,7 @@ private slots:
         QTest::newRow("decimal comma") << QStringLiteral("1234,5") << QStringLiteral("1234.50") << QStringLiteral("1.234,50");
         QTest::newRow("grouping dot") << QStringLiteral("1.234") << QStringLiteral("1234.00") << QStringLiteral("1.234,00");
         QTest::newRow("two decimals after dot") << QStringLiteral("12.50") << QStringLiteral("12.50") << QStringLiteral("12,50");
-        QTest::newRow("one digit after dot groups") << QStringLiteral("12.5") << QStringLiteral("125.00") << QStringLiteral("125,00");
+        QTest::newRow("one digit after dot is a decimal") << QStringLiteral("12.5") << QStringLiteral("12.50") << QStringLiteral("12,50");
         QTest::newRow("both separators") << QStringLiteral("1.234,50") << QStringLiteral("1234.50") << QStringLiteral("1.234,50");
         QTest::newRow("letters only") << QStringLiteral("abc") << QString() << QString();
         QTest::newRow("cleared") << QString() << QString() << QString();
@@ -435,9 +435,10 @@ private slots:
         cell->lineEdit()->setFocus();
         QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
         typeText(cell->lineEdit(), QStringLiteral("1.234,50"));
-        // The total row reads leniently while typing; the row total strictly.
+        // The total row and the row total read the typed amount while typing,
+        // by the rule the committed cell is stored by.
         QCOMPARE(salesCard()->subtotalText(0), QStringLiteral("1.234,50 €"));
-        QCOMPARE(salesCard()->rowTotalText(Employee::rosvika), QStringLiteral("0,00 €"));
+        QCOMPARE(salesCard()->rowTotalText(Employee::rosvika), QStringLiteral("1.234,50 €"));
         // Enter commits and reformats; the caret stays in the cell.
         QTest::keyClick(cell->lineEdit(), Qt::Key_Return);
         QVERIFY(cell->lineEdit()->hasFocus());

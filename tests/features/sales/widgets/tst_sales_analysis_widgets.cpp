@@ -369,7 +369,7 @@ private slots:
         userClickCentre(card.chips().at(1), card.chips().at(1)->faceRect());
         QCOMPARE(picked, QList<FinanceMetric>{FinanceMetric::profit});
         QCOMPARE(TopCard::fmtQty(a), QStringLiteral("12 KOM"));
-        QCOMPARE(TopCard::fmtValue(a, SalesViewMode::qty), QStringLiteral("1235 KOM"));
+        QCOMPARE(TopCard::fmtValue(a, SalesViewMode::qty), QStringLiteral("1.234,5 KOM"));
         QCOMPARE(TopCard::fmtValue(a, SalesViewMode::finance), QString::fromUtf8("1.234,50\u00A0€"));
         QVERIFY(card.hintShown());
         userClickCentre(card.rows().at(0), card.rows().at(0)->faceRect());

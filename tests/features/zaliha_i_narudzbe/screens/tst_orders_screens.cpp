@@ -2,6 +2,7 @@
 // them: rows picked with the mouse into the draft, the layouts by width, the
 // status buttons, and a refused change that stays visible.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
@@ -24,6 +25,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <atomic>
 #include <QtTest>
 
@@ -34,15 +36,19 @@ struct Backend
     TestServer server;
     Backend()
     {
+        server.get("/public/stock_kpis.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"need_total_lines", 449}, {"suggested_lines", 1044}}}});
+        });
         server.get("/public/stock_list.php", [](const httplib::Request &, httplib::Response &res) {
             Json items = Json::array();
             for (int i = 1; i <= 4; ++i)
                 items.push_back(Json{{"sku", "K" + std::to_string(i)},
                                      {"naziv", "Kabel PP-Y 3x1.5 / " + std::to_string(i)},
                                      {"supplier_name", "Elektromaterijal d.o.o."},
-                                     {"priority", i == 1 ? "A" : "C"},
+                                     {"priority", i == 1 ? "CRITICAL" : i == 4 ? "" : "LOW"},
                                      {"class_abc", "A"},
                                      {"urgent_flag", i == 1},
+                                     {"reorder_flag", i == 1},
                                      {"suggested_qty", i == 2 ? 0 : 5},
                                      {"wc_stock", 3},
                                      {"jmj", "m"},
@@ -69,6 +75,25 @@ struct Backend
         server.post("/public/order_update.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", false}, {"error", "Količina ne može biti negativna"}});
         });
+    }
+};
+
+// The quick order screen over the Backend, without a preset, 1300 × 900.
+struct QuickOrder
+{
+    Backend b;
+    TestEnv env;
+    std::unique_ptr<ApiClient> client = env.client(b.server.baseUrl());
+    StockApi api{*client};
+    StockLiteOrderScreen screen{api, *env.prefs, false, false, true};
+    // Shown with the four rows of the list.
+    bool shown()
+    {
+        screen.resize(1300, 900);
+        screen.show();
+        if (!QTest::qWaitForWindowExposed(&screen))
+            return false;
+        return QTest::qWaitFor([this] { return screen.rowCards().size() == 4; });
     }
 };
 
@@ -186,15 +211,9 @@ private slots:
 
     void quickOrderRowsPickedIntoTheDraft()
     {
-        Backend b;
-        TestEnv env;
-        auto client = env.client(b.server.baseUrl());
-        StockApi api(*client);
-        StockLiteOrderScreen screen(api, *env.prefs, false, false, true);
-        screen.resize(1300, 900);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
-        QTRY_COMPARE(screen.rowCards().size(), 4);
+        QuickOrder q;
+        QVERIFY(q.shown());
+        StockLiteOrderScreen &screen = q.screen;
         QVERIFY(screen.isWide());
         QVERIFY(!screen.selectionBar()->isVisible());
         // A press on the card selects its row, as its tick box shows.
@@ -228,6 +247,38 @@ private slots:
         const QRect bar(screen.selectionBar()->mapTo(&screen, QPoint(0, 0)), screen.selectionBar()->size());
         QVERIFY(screen.rect().contains(bar));
         saveTestShot(&screen, QStringLiteral("quick_order_narrow"));
+    }
+
+    // The quick order speaks the server's priorities under their Croatian
+    // names, and its "Za naručiti" is the stock's count, not the page's.
+    void quickOrderSpeaksTheServersPriorities()
+    {
+        QuickOrder q;
+        QVERIFY(q.shown());
+        StockLiteOrderScreen &screen = q.screen;
+        QTRY_COMPARE(screen.summaryText(), QStringLiteral("Za naručiti: 449  •  Hitno: 1"));
+        const QStringList cards{screen.rowCards()[0]->accessibleDescription(), screen.rowCards()[1]->accessibleDescription(),
+                                screen.rowCards()[3]->accessibleDescription()};
+        QVERIFY2(cards[0].startsWith(QStringLiteral("P:Kritično, ABC:A, HITNO, ZA NARUČITI,")), qPrintable(cards[0]));
+        // A suggestion alone does not make an article one to order.
+        QVERIFY2(cards[1].startsWith(QStringLiteral("P:Nisko, ABC:A, Zaliha:")), qPrintable(cards[1]));
+        QVERIFY2(cards[2].startsWith(QStringLiteral("P:-, ")), qPrintable(cards[2]));
+        QComboBox *priority = screen.priorityDropdown()->combo();
+        QStringList offered;
+        for (int i = 0; i < priority->count(); ++i)
+            offered << priority->itemText(i);
+        QCOMPARE(offered, (QStringList{"Svi prioriteti", "Kritično", "Visoko", "Srednje", "Nisko"}));
+        // Chosen with the keyboard, "Kritično" asks the server for its value.
+        priority->setFocus();
+        QTRY_VERIFY(priority->hasFocus());
+        QTest::keyClick(priority, Qt::Key_Down);
+        QTRY_COMPARE(screen.vm().priority(), std::optional<QString>(QStringLiteral("CRITICAL")));
+        QTRY_VERIFY(allAnswered(*q.client));
+        QString asked;
+        for (const RecordedRequest &r : q.b.server.requests())
+            if (r.path == "/public/stock_list.php" && r.params.count("priority"))
+                asked = QString::fromStdString(r.params.find("priority")->second);
+        QCOMPARE(asked, QStringLiteral("CRITICAL"));
     }
 
     void quickOrderRefreshShowsNewFigures()

@@ -384,11 +384,18 @@ void TstStockWidgets::selectionBar()
 
 void TstStockWidgets::kpiTiles()
 {
-    const StockKpis k = StockKpis::fromJson(
-        Json{{"total_items", 1234}, {"need_by_class", {{"A", 1234}}}, {"need_total_value", 1234.5}});
+    const StockKpis k = StockKpis::fromJson(Json{{"total_items", 1234},
+                                                 {"need_by_class", {{"A", 1234}}},
+                                                 {"need_total_lines", 449},
+                                                 {"suggested_lines", 1044},
+                                                 {"need_total_value", 1234.5}});
     const auto strip = StockKpiStrip::items(k);
     QCOMPARE(strip.size(), 5);
     QCOMPARE(strip[0].value, QStringLiteral("1.234"));
+    // "Za naručiti" is the articles to order, as on the dashboard and the
+    // quick order, not every article with a suggestion.
+    QCOMPARE(strip[3].title, QStringLiteral("Ukupno artikala za naručiti"));
+    QCOMPARE(strip[3].value, QStringLiteral("449"));
     const auto need = StockNeedCards::items(k);
     QCOMPARE(need.size(), 6);
     QCOMPARE(need[0].value, QStringLiteral("1234"));

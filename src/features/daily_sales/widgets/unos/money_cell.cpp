@@ -50,11 +50,7 @@ QString MoneyCell::prettyFromStorage(const QString &value)
     const QString t = tesmor::trim(value);
     if (t.isEmpty())
         return QString();
-    bool ok = false;
-    double v = t.toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        v = 0;
-    return tesmor::formatMoneyHr(v);
+    return tesmor::formatMoneyHr(tesmor::parseMoneyLoose(t));
 }
 
 void MoneyCell::setTextProgrammatically(const QString &t)

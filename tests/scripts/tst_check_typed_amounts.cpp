@@ -1,0 +1,74 @@
+// The check run by scripts/test that typed amounts are read by one rule, on a
+// small tree of its own: one planted file a row, and what the check names.
+#include "support/planted_tree.h"
+
+#include <QTest>
+
+class TstCheckTypedAmounts : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        // Empty when the check passes; else the file and line it must name.
+        QTest::addColumn<QString>("named");
+        const QString widget = QStringLiteral("src/features/alpha/widgets/amount_cell.cpp");
+        const QString vm = QStringLiteral("src/features/alpha/vm/alpha_vm.cpp");
+        QTest::newRow("a field's text with toDouble")
+            << widget << QByteArray("bool ok = false;\nconst double v = m_edit->text().toDouble(&ok);\n") << widget + ":2";
+        QTest::newRow("a locale's reader")
+            << vm << QByteArray("double f(const QString &t)\n{\n    return QLocale().toDouble(t);\n}\n") << vm + ":3";
+        QTest::newRow("a text held in a variant")
+            << widget << QByteArray("const double v = QVariant(text).toDouble();\n") << widget + ":1";
+        QTest::newRow("a private comma replacement")
+            << QStringLiteral("src/ponude/screens/beta_screen.cpp")
+            << QByteArray("QString t = text;\nt.replace(QLatin1Char(','), QLatin1Char('.'));\n")
+            << QStringLiteral("src/ponude/screens/beta_screen.cpp:2");
+        QTest::newRow("a comma replaced by a text")
+            << vm << QByteArray("s.replace(QStringLiteral(\",\"), QStringLiteral(\".\"));\n") << vm + ":1";
+        QTest::newRow("the plain decimal reader")
+            << vm << QByteArray("return tesmor::parseDecimal(QStringView(t));\n") << vm + ":1";
+        QTest::newRow("the C library in a form")
+            << QStringLiteral("src/features/alpha/models/alpha_form.cpp") << QByteArray("x = std::stod(s.toStdString());\n")
+            << QStringLiteral("src/features/alpha/models/alpha_form.cpp:1");
+        QTest::newRow("the file rule in a widget")
+            << QStringLiteral("src/app/widgets/gamma.cpp") << QByteArray("auto v = tesmor::parseLooseNumber(text());\n")
+            << QStringLiteral("src/app/widgets/gamma.cpp:1");
+        QTest::newRow("the shell") << QStringLiteral("src/glavni.cpp") << QByteArray("float f = t.toFloat();\n")
+                                   << QStringLiteral("src/glavni.cpp:1");
+        QTest::newRow("a widget of a subfolder")
+            << QStringLiteral("src/features/alpha/widgets/parts/cell.cpp")
+            << QByteArray("int a;\nconst double v = std::strtod(p, nullptr);\n")
+            << QStringLiteral("src/features/alpha/widgets/parts/cell.cpp:2");
+
+        QTest::newRow("the typed readers")
+            << widget << QByteArray("const auto v = tesmor::readTypedAmount(m_edit->text());\n"
+                                    "const auto p = tesmor::readTypedPrice(t, tesmor::PointBeforeThree::refused);\n")
+            << "";
+        QTest::newRow("an animation's value")
+            << widget << QByteArray("m_t = v.toDouble();\nconst double t = m_anim->currentValue().toDouble();\n"
+                                    "if (m_a->endValue().toDouble() != 1) {}\n")
+            << "";
+        QTest::newRow("a view model reading a file's cells")
+            << vm << QByteArray("return tesmor::parseLooseNumber(cell).value_or(0.0);\n") << "";
+        QTest::newRow("a decimal point written as a comma")
+            << widget << QByteArray("s = QString::number(v, 'f', 2).replace(u'.', u',');\n") << "";
+        QTest::newRow("a file parser") << QStringLiteral("src/features/alpha/data/alpha_parser.cpp")
+                                       << QByteArray("t.replace(u',', u'.');\nreturn t.toDouble(&ok);\n") << "";
+        QTest::newRow("the shared readers")
+            << QStringLiteral("src/utils/typed_amount.cpp") << QByteArray("const double v = plain.toDouble(&ok);\n") << "";
+        QTest::newRow("a comment") << vm << QByteArray("// Not text.toDouble(&ok), nor replace(u',', u'.').\n") << "";
+    }
+    void plantedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, named);
+        verifyPlanted(QStringLiteral("check-typed-amounts"), file, text, named);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCheckTypedAmounts)
+#include "tst_check_typed_amounts.moc"
