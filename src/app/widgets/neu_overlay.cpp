@@ -1,5 +1,7 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/page_stack.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -168,14 +170,14 @@ void NeuModalOverlay::paintEvent(QPaintEvent *)
 void NeuModalOverlay::mousePressEvent(QMouseEvent *e)
 {
     if (!m_card->geometry().contains(e->position().toPoint()) && m_dismissible)
-        finish(None);
+        dismiss(None);
     e->accept();
 }
 
 void NeuModalOverlay::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && m_dismissible) {
-        finish(None);
+        dismiss(None);
         return;
     }
     QWidget::keyPressEvent(e);
@@ -206,6 +208,29 @@ void NeuModalOverlay::finish(int result)
         m_prevFocus->setFocus(Qt::OtherFocusReason);
     emit finished(result);
     deleteLater();
+}
+
+// The pointers are parameters: they live in the task, not in a caller's lambda.
+QCoro::Task<void> NeuModalOverlay::askThenFinish(QPointer<NeuModalOverlay> layer, QPointer<QWidget> card, int result)
+{
+    const bool leave = co_await PageStack::mayLeave(card);
+    if (!layer)
+        co_return;
+    layer->m_askingLeave = false;
+    if (leave)
+        layer->finish(result);
+}
+
+void NeuModalOverlay::dismiss(int result)
+{
+    if (m_done || m_askingLeave)
+        return;
+    if (!PageStack::hasLeaveCheck(m_card)) {
+        finish(result);
+        return;
+    }
+    m_askingLeave = true;
+    tesmor::fireAndForget(askThenFinish(this, m_card, result), "dialog: leave check");
 }
 
 NeuModalAnswer::NeuModalAnswer(NeuModalOverlay *overlay)

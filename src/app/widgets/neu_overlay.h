@@ -62,6 +62,10 @@ public:
 
 public slots:
     void finish(int result);
+    // A user closes the layer without saving (a press outside, Escape, a close
+    // or cancel button): the card's leave check (PageStack::setLeaveCheck on
+    // card()) is asked first, and a "no" keeps the layer open as it was.
+    void dismiss(int result);
 
 signals:
     void finished(int result);
@@ -79,12 +83,14 @@ protected:
 
 private:
     void layoutCard();
+    static QCoro::Task<void> askThenFinish(QPointer<NeuModalOverlay> layer, QPointer<QWidget> card, int result);
     QWidget *m_card;
     QColor m_barrier;
     double m_maxWidth;
     int m_edge;
     bool m_dismissible;
     bool m_done = false;
+    bool m_askingLeave = false;
     QPointer<QWidget> m_prevFocus;
     QImage m_backdrop;
     double m_enter = 1.0;

@@ -6,6 +6,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
@@ -278,6 +279,11 @@ NovaPonudaScreen::NovaPonudaScreen(NovaPonudaServices services, QWidget *parent)
                                   "offer editor: opening entry");
     });
     tesmor::fireAndForget(m_state->_initAsync(), "offer editor: start");
+    // A rail click, signing out or closing the window asks before typed work goes.
+    QPointer<NovaPonudaScreenState> state(m_state);
+    leave_guard::guardPage(this, {.hasUnsavedWork = [state] { return state && state->hasUnsavedWork(); },
+                                  .message = [state] { return state ? state->unsavedWorkText() : QString(); },
+                                  .save = {}});
 }
 
 NovaPonudaScreen::~NovaPonudaScreen()
