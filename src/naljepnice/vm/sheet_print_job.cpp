@@ -41,4 +41,10 @@ QString usedNotStoredText(qint64 used)
         .arg(used);
 }
 
+QString settingNotStoredText()
+{
+    return QString::fromUtf8("Promjena postavki nije spremljena (disk pun ili mapa postavki zaštićena od pisanja): "
+                             "vrijedi dok je ovaj ekran otvoren.");
+}
+
 } // namespace naljepnice

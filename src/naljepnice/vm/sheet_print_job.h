@@ -37,5 +37,7 @@ QString nothingFitsText();
 // What a print says when it went out but its used labels could not be
 // stored: the count to skip by hand next time.
 QString usedNotStoredText(qint64 used);
+// What a maker says when a changed setting could not be stored.
+QString settingNotStoredText();
 
 } // namespace naljepnice
