@@ -23,21 +23,13 @@ using ponude::priceFormat;
 namespace {
 const QString kEuro = QString::fromUtf8(" €");
 
-// What the server stores of an item: the same values make the same offer.
-bool sameStored(const PonudaStavka &a, const PonudaStavka &b)
-{
-    return a.id == b.id && a.sifra == b.sifra && a.naziv == b.naziv && a.nabavna == b.nabavna &&
-           a.kolicina == b.kolicina && a.rabat == b.rabat && a.pdv == b.pdv && a.marza == b.marza &&
-           a.ruc == b.ruc && a.kupcevRabat == b.kupcevRabat && a.napomena == b.napomena;
-}
-
 bool sameStored(const Ponuda &a, const Ponuda &b)
 {
     return a.kupac == b.kupac && a.datum == b.datum && a.ukupno == b.ukupno && a.napomena == b.napomena &&
            a.dobavljacNaziv == b.dobavljacNaziv && a.vezaDokument == b.vezaDokument &&
            a.daniValjanja == b.daniValjanja &&
            std::equal(a.stavke.begin(), a.stavke.end(), b.stavke.begin(), b.stavke.end(),
-                      [](const PonudaStavka &x, const PonudaStavka &y) { return sameStored(x, y); });
+                      [](const PonudaStavka &x, const PonudaStavka &y) { return ponude::sameStoredValues(x, y); });
 }
 
 bool sameStored(const PonudaSupplierRef &a, const PonudaSupplierRef &b)
