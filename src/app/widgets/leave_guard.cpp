@@ -19,6 +19,7 @@ namespace leave_guard {
 namespace {
 
 const QString kGeneralMessage = QStringLiteral("Promjene koje nisu spremljene bit će izgubljene.");
+const QString kDialogMessage = QStringLiteral("Upisano u ovaj prozor nije spremljeno i bit će izgubljeno.");
 
 constexpr int kStay = 0;
 constexpr int kDiscard = 1;
@@ -62,7 +63,7 @@ QCoro::Task<bool> askForDialog(QPointer<QWidget> card)
     const QObject *baseline = baselineOf(card);
     if (!card || !baseline || inputSnapshot(card) == baseline->property(kValuesProperty).toStringList())
         co_return true;
-    const Answer answer = co_await ask(card, QStringLiteral("Upisano u ovaj prozor nije spremljeno."), false);
+    const Answer answer = co_await ask(card, kDialogMessage, false);
     co_return answer == Answer::discard;
 }
 
@@ -129,25 +130,48 @@ void guardPage(QWidget *page, PageGuard guard)
     PageStack::setLeaveCheck(page, [self, guard]() -> QCoro::Task<bool> { return askForPage(self, guard); });
 }
 
-void guardDialog(NeuModalOverlay *overlay)
+void guardForm(QWidget *form)
 {
-    QWidget *card = overlay ? overlay->card() : nullptr;
-    if (!card)
+    if (!form)
         return;
-    if (!baselineOf(card)) {
-        auto *baseline = new QObject(card);
+    if (!baselineOf(form)) {
+        auto *baseline = new QObject(form);
         baseline->setObjectName(QString::fromLatin1(kBaselineName));
     }
-    markSaved(overlay);
-    QPointer<QWidget> self(card);
-    PageStack::setLeaveCheck(card, [self]() -> QCoro::Task<bool> { return askForDialog(self); });
+    markSaved(form);
+    QPointer<QWidget> self(form);
+    PageStack::setLeaveCheck(form, [self]() -> QCoro::Task<bool> { return askForDialog(self); });
 }
 
-void markSaved(NeuModalOverlay *overlay)
+void guardForm(QWidget *form, std::function<bool()> hasUnsavedWork)
 {
-    QWidget *card = overlay ? overlay->card() : nullptr;
-    if (QObject *baseline = baselineOf(card))
-        baseline->setProperty(kValuesProperty, inputSnapshot(card));
+    QPointer<QWidget> self(form);
+    PageStack::setLeaveCheck(form, [self, hasUnsavedWork]() -> QCoro::Task<bool> {
+        return askForPage(self, PageGuard{.hasUnsavedWork = hasUnsavedWork,
+                                          .message = [] { return kDialogMessage; },
+                                          .save = {}});
+    });
+}
+
+void guardDialog(NeuModalOverlay *overlay)
+{
+    if (overlay)
+        guardForm(overlay->card());
+}
+
+void markSaved(QWidget *form)
+{
+    if (QObject *baseline = baselineOf(form))
+        baseline->setProperty(kValuesProperty, inputSnapshot(form));
+}
+
+void dismissDialogOf(const QWidget *inside, int result)
+{
+    for (QWidget *w = const_cast<QWidget *>(inside); w; w = w->parentWidget())
+        if (auto *layer = qobject_cast<NeuModalOverlay *>(w)) {
+            layer->dismiss(result);
+            return;
+        }
 }
 
 QStringList inputSnapshot(const QWidget *root)

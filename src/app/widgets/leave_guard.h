@@ -52,12 +52,21 @@ struct PageGuard
 // work; otherwise the question decides.
 void guardPage(QWidget *page, PageGuard guard);
 
-// Registers the leave check of `overlay`'s form: its inputs as they are now
-// (`inputSnapshot` of the card) count as saved, and closing it without saving
-// after any of them changed asks first. A dialog filled after it opened calls
-// `markSaved` once the values are in.
+// Registers the leave check of a dialog's form: its inputs as they are now
+// (`inputSnapshot`) count as saved, and closing the dialog that holds it
+// without saving, after any of them changed, asks first. `form` is the
+// dialog's body or its whole card (`guardDialog`); a dialog filled after it
+// opened calls `markSaved` once the values are in.
+void guardForm(QWidget *form);
+// The same for a form that knows itself what it would lose (its inputs
+// include ones stored as they change).
+void guardForm(QWidget *form, std::function<bool()> hasUnsavedWork);
 void guardDialog(NeuModalOverlay *overlay);
-void markSaved(NeuModalOverlay *overlay);
+void markSaved(QWidget *form);
+// A dialog's own "Odustani": closes the dialog that holds `inside` as a press
+// outside would (asking first when its form changed), answering `result`
+// (a NeuModalOverlay::Result).
+void dismissDialogOf(const QWidget *inside, int result = -1);
 
 // The values of every input under `root` (a text field's text, a tick, a
 // choice: each widget's user property), in a fixed order; scroll bars are

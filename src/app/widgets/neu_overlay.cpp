@@ -210,27 +210,50 @@ void NeuModalOverlay::finish(int result)
     deleteLater();
 }
 
-// The pointers are parameters: they live in the task, not in a caller's lambda.
-QCoro::Task<void> NeuModalOverlay::askThenFinish(QPointer<NeuModalOverlay> layer, QPointer<QWidget> card, int result)
+namespace {
+// The card and the widgets inside it that carry a leave check (a form's).
+QList<QPointer<QWidget>> leaveChecksIn(QWidget *card)
 {
-    const bool leave = co_await PageStack::mayLeave(card);
+    QList<QPointer<QWidget>> out;
+    if (PageStack::hasLeaveCheck(card))
+        out << card;
+    for (QWidget *w : card->findChildren<QWidget *>())
+        if (PageStack::hasLeaveCheck(w))
+            out << w;
+    return out;
+}
+} // namespace
+
+// The pointers are parameters: they live in the task, not in a caller's lambda.
+QCoro::Task<void> NeuModalOverlay::askThenFinish(QPointer<NeuModalOverlay> layer, QList<QPointer<QWidget>> forms,
+                                                 int result)
+{
+    for (const QPointer<QWidget> &form : forms) {
+        const bool leave = co_await PageStack::mayLeave(form);
+        if (!layer)
+            co_return;
+        if (!leave) {
+            layer->m_askingLeave = false;
+            co_return;
+        }
+    }
     if (!layer)
         co_return;
     layer->m_askingLeave = false;
-    if (leave)
-        layer->finish(result);
+    layer->finish(result);
 }
 
 void NeuModalOverlay::dismiss(int result)
 {
     if (m_done || m_askingLeave)
         return;
-    if (!PageStack::hasLeaveCheck(m_card)) {
+    const QList<QPointer<QWidget>> forms = leaveChecksIn(m_card);
+    if (forms.isEmpty()) {
         finish(result);
         return;
     }
     m_askingLeave = true;
-    tesmor::fireAndForget(askThenFinish(this, m_card, result), "dialog: leave check");
+    tesmor::fireAndForget(askThenFinish(this, forms, result), "dialog: leave check");
 }
 
 NeuModalAnswer::NeuModalAnswer(NeuModalOverlay *overlay)

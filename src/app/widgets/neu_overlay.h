@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -63,8 +64,9 @@ public:
 public slots:
     void finish(int result);
     // A user closes the layer without saving (a press outside, Escape, a close
-    // or cancel button): the card's leave check (PageStack::setLeaveCheck on
-    // card()) is asked first, and a "no" keeps the layer open as it was.
+    // or cancel button): the leave checks of the card and of the forms in it
+    // (PageStack::setLeaveCheck, set through leave_guard) are asked first,
+    // and a "no" keeps the layer open as it was.
     void dismiss(int result);
 
 signals:
@@ -83,7 +85,7 @@ protected:
 
 private:
     void layoutCard();
-    static QCoro::Task<void> askThenFinish(QPointer<NeuModalOverlay> layer, QPointer<QWidget> card, int result);
+    static QCoro::Task<void> askThenFinish(QPointer<NeuModalOverlay> layer, QList<QPointer<QWidget>> forms, int result);
     QWidget *m_card;
     QColor m_barrier;
     double m_maxWidth;

@@ -1136,9 +1136,8 @@ QCoro::Task<void> NovaPonudaScreen::_showAddPrimateljDialog()
     }
     auto finish = std::make_shared<std::function<void(int)>>();
     auto busy = std::make_shared<bool>(false);
-    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [finish] {
-                                          if (*finish)
-                                              (*finish)(NeuModalOverlay::False);
+    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [body = QPointer<QWidget>(body)] {
+                                          leave_guard::dismissDialogOf(body, NeuModalOverlay::False);
                                       }});
     auto *save = new NeuPrimaryButton({.label = QStringLiteral("Spremi"), .onPressed = [self, fields, finish, busy] {
                                            if (!self || *busy)
@@ -1168,6 +1167,8 @@ QCoro::Task<void> NovaPonudaScreen::_showAddPrimateljDialog()
     dp.actions = {cancel, save};
     dp.closeResult = false;
     auto *dialog = new NeuDialog(dp);
+    // Empty as it opens: anything typed is asked about before it goes.
+    leave_guard::guardForm(body);
     auto task = showNeuDialogModal(this, dialog);
     QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
     *finish = [overlay](int r) {

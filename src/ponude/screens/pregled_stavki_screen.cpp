@@ -535,8 +535,12 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
     dialog->onClose = [op, edited, dialog](bool saved) {
         if (saved)
             *edited = dialog->item();
-        if (op)
-            op->finish(saved ? 1 : 0);
+        // "Odustani" and the close button close as a press outside does: a
+        // changed item is asked about first.
+        if (op && saved)
+            op->finish(1);
+        else if (op)
+            op->dismiss(0);
     };
     m_dialog = overlay;
     m_itemDialog = dialog;
