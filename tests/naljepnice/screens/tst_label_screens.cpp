@@ -527,8 +527,9 @@ private slots:
         QVERIFY2(bottom - top <= 4, qPrintable(QStringLiteral("ink %1..%2 at column %3 of %4").arg(top).arg(bottom).arg(last).arg(img.width())));
     }
 
-    // The font dialog shows a stored size beyond its slider as it is; a
-    // press outside closes it and writes all settings.
+    // The font dialog shows a stored size beyond its slider as it is; each
+    // change is stored as it is made, and a press outside closes it and
+    // writes all settings.
     void fontDialogSavesWhenClosedOutside()
     {
         Fixture f;
@@ -546,7 +547,10 @@ private slots:
         f.click(overlay->findChild<QWidget *>(QStringLiteral("weight600")));
         QCOMPARE(s->state()->fontWeightOf(QStringLiteral("sku")), 600);
         saveTestShot(&f.window, QStringLiteral("label_font_dialog"));
-        QVERIFY(!f.env.prefs->contains(QStringLiteral("fontSizePerColumn")));
+        // Each change is stored as it is made, before the dialog closes.
+        QVERIFY(f.env.prefs->getString(QStringLiteral("fontWeightPerColumn"))
+                    .value_or(QString())
+                    .contains(QStringLiteral("\"sku\":600")));
         userClick(overlay, QPointF(5, 5)); // outside the card
         QTRY_VERIFY(!overlay);
         QTRY_VERIFY(f.env.prefs->contains(QStringLiteral("fontSizePerColumn")));
@@ -678,7 +682,11 @@ private slots:
         QCOMPARE(painter.pageLabels.first().value(QStringLiteral("row3")), QStringLiteral("Treci red"));
         f.click(s->modeSwitch());
         QCOMPARE(s->multilineField()->text(), QStringLiteral("Blok")); // both texts kept
-        QVERIFY(!f.env.prefs->contains(QStringLiteral("custom_label_fontSizePerRow"))); // nothing saved
+        // Stored as they changed: leaving the maker keeps them.
+        QCOMPARE(f.env.prefs->getString(QStringLiteral("custom_label_row3Text")), QStringLiteral("Treci red"));
+        QVERIFY(f.env.prefs->getString(QStringLiteral("custom_label_fontSizePerRow"))
+                    .value_or(QString())
+                    .contains(QStringLiteral("\"row3\":1")));
     }
 
     // The selected custom type deleted in the editor: no choice is shown,

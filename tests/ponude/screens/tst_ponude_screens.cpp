@@ -28,6 +28,7 @@
 #include "ponude/widgets/stavka_editor_dialog.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QPointer>
@@ -444,13 +445,17 @@ private slots:
         QVERIFY(!d->applyButton()->params().onPressed);
         QVERIFY(d->calcField(0)->statusColor().isValid());
 
-        // "Odustani" leaves the row as it was.
+        // "Odustani" leaves the row as it was, asking first when the item
+        // changed (the calculator's inputs are stored and do not count).
         const double before = screen->offer().stavke[0].marza;
         auto *scroll = d->findChild<QScrollArea *>();
         scroll->ensureWidgetVisible(d->cancelButton());
         QCoreApplication::processEvents();
         click(d->cancelButton());
+        if (marza != QStringLiteral("abc"))
+            answerLeaveQuestion(QStringLiteral("leaveDiscard"));
         QTRY_VERIFY(!screen->openDialog());
+        QVERIFY(!shownLeaveQuestion());
         QCOMPARE(screen->offer().stavke[0].marza, before);
         // The calculator's inputs were stored for the editor and the next dialog.
         QCOMPARE(f.env.prefs->getDouble(ponude::kCalcCustomerDiscountKey), std::optional<double>(100));

@@ -429,11 +429,13 @@ QCoro::Task<bool> DailySalesVM::storeCurrent()
     QPointer<DailySalesVM> self(this);
     m_saveState = SaveState::saving;
     const DailySalesRecord rec = _recordFromForm();
-    auto save = [this, self, rec]() -> QCoro::Task<void> {
+    const DailySalesForm sent = m_form;
+    auto save = [this, self, rec, sent]() -> QCoro::Task<void> {
         co_await m_api.upsertDailySales(rec);
         if (!self || isDisposed())
             co_return;
         replaceRecordsOfDate(rec.date, {rec});
+        m_loadedForm = sent;
         m_saveState = SaveState::success;
         _recomputeForSelectedDate();
         _recomputeAvailableFilters();
