@@ -32,6 +32,7 @@
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -612,6 +613,26 @@ private slots:
         QVERIFY(await(f.stack->pop()));
         QTRY_COMPARE(Fixture::entries(s->typeDropdown()).size(), 3);
         QCOMPARE(Fixture::entries(s->typeDropdown()).last(), QStringLiteral("Polica (50.0x25.0 mm)"));
+    }
+
+    // A type typed into the editor and not saved is asked about before the
+    // editor goes back; an emptied form goes without a question.
+    void theTypesEditorAsksAboutATypedType()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels();
+        f.click(s->findChildren<NeuIconAction *>().at(1));
+        QPointer<CustomLabelTypeScreen> editor = qobject_cast<CustomLabelTypeScreen *>(f.stack->top());
+        QVERIFY(editor);
+        f.type(editor->fields().at(0), QStringLiteral("Polica"));
+        QCoro::Task<bool> leaving = f.stack->pop();
+        answerLeaveQuestion(QStringLiteral("leaveStay"));
+        QCOMPARE(await(std::move(leaving)), false);
+        QCOMPARE(editor->fields().at(0)->text(), QStringLiteral("Polica"));
+        f.type(editor->fields().at(0), QString());
+        QVERIFY(await(f.stack->pop()));
+        QTRY_VERIFY(!editor);
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void declarationMakerFirstOpen()

@@ -494,6 +494,31 @@ private slots:
         QCOMPARE(opened->size(), 1);
     }
 
+    // Unlocked edits not saved are asked about before the details go back;
+    // unlocked but unchanged, they go without a question.
+    void unlockedEditsAskBeforeTheyGo()
+    {
+        Fixture f(QStringLiteral("admin"));
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *screen = f.details(offerWithItem(), std::nullopt);
+        QPointer<PregledStavkiScreen> page(screen);
+        stack->push(screen);
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        QVERIFY(!screen->hasUnsavedWork());
+        userType(screen->daysField()->editor(), QStringLiteral("45"));
+        QVERIFY(screen->hasUnsavedWork());
+        QCoro::Task<bool> leaving = stack->pop();
+        answerLeaveQuestion(QStringLiteral("leaveStay"));
+        QCOMPARE(await(std::move(leaving)), false);
+        QCOMPARE(screen->daysField()->text(), QStringLiteral("45"));
+        userType(screen->daysField()->editor(), QString::number(offerWithItem().daniValjanja));
+        QVERIFY(await(stack->pop()));
+        QTRY_VERIFY(!page);
+        QVERIFY(!shownLeaveQuestion());
+    }
+
     void savingReloadsTheListAndGoingBackDoesNot()
     {
         Fixture f(QStringLiteral("admin"));
