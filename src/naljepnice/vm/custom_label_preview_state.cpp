@@ -263,11 +263,7 @@ void CustomLabelPreviewScreenState::storeSettings(bool withSkip)
     // Before the stored settings are in, the defaults shown must not replace them.
     if (!m_settingsLoaded || isDisposed())
         return;
-    const bool written = m_services.prefs.setAll(settingEntries(withSkip));
-    // Said once, not at every step of a slider or every key typed.
-    if (!written && !m_storeFailed && m_ui)
-        m_ui->showSnack(naljepnice::settingNotStoredText(), LabelSnackKind::warning);
-    m_storeFailed = !written;
+    m_storeFailed = naljepnice::storeMakerSettings(m_services.prefs, settingEntries(withSkip), m_ui, m_storeFailed);
 }
 
 void CustomLabelPreviewScreenState::_bindControllerListeners()

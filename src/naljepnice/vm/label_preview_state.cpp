@@ -342,11 +342,7 @@ void LabelPreviewScreenState::storeSettings(bool withSkip)
     // Before the stored settings are in, the defaults shown must not replace them.
     if (!m_settingsLoaded || isDisposed())
         return;
-    const bool written = m_services.prefs.setAll(settingEntries(withSkip));
-    // Said once, not at every step of a slider.
-    if (!written && !m_storeFailed && m_ui)
-        m_ui->showSnack(naljepnice::settingNotStoredText(), LabelSnackKind::warning);
-    m_storeFailed = !written;
+    m_storeFailed = naljepnice::storeMakerSettings(m_services.prefs, settingEntries(withSkip), m_ui, m_storeFailed);
 }
 
 QCoro::Task<void> LabelPreviewScreenState::_loadFonts()

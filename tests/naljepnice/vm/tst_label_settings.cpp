@@ -455,12 +455,21 @@ private slots:
         QCOMPARE(d->repeatText(), QStringLiteral("1"));
     }
 
-    // Every change of the declaration maker is stored as it is made, its
-    // texts too.
-    void declarationChangesAreKeptOnReopen()
+    // What a save writes reads back the same, and so does every change made
+    // without one (each is stored as it is made, the declaration's texts
+    // too): leaving the maker keeps it.
+    void declarationSaveRoundTrip_data()
     {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("written by a save") << true;
+        QTest::newRow("stored as each change is made") << false;
+    }
+    void declarationSaveRoundTrip()
+    {
+        QFETCH(bool, saved);
         Fixture f;
         auto d = f.openDeclarations();
+        d->setInputMode(LabelInputMode::multipleRows);
         d->setRowText(QStringLiteral("row1"), QStringLiteral("Proizvođač: Tesmor"));
         d->setRowFontSize(QStringLiteral("row1"), 12.5);
         d->setRowFontWeight(QStringLiteral("row2"), 600);
@@ -472,40 +481,11 @@ private slots:
         d->setLineSpacing(1.3);
         d->setVerticalOffset(-2);
         d->setRepeatText(QStringLiteral("12"));
-        d->setSkipText(QStringLiteral("4"));
-        d.reset();
-        f.env.restartPrefs();
-        auto again = f.openDeclarations();
-        QCOMPARE(again->rowText(QStringLiteral("row1")), QString::fromUtf8("Proizvođač: Tesmor"));
-        QCOMPARE(again->fontSizePerRow().value(QStringLiteral("row1")), 12.5);
-        QCOMPARE(again->fontWeightPerRow().value(QStringLiteral("row2")), 600);
-        QCOMPARE(int(again->horizontalAlignmentPerRow().value(QStringLiteral("row8"))), int(Qt::AlignRight));
-        QCOMPARE(again->multilineText(), QStringLiteral("a\nb"));
-        QCOMPARE(again->multilineFontSize(), 15.0);
-        QCOMPARE(again->multilineFontWeight(), 500);
-        QCOMPARE(int(again->multilineAlignment()), int(Qt::AlignLeft));
-        QCOMPARE(again->lineSpacing(), 1.3);
-        QCOMPARE(again->verticalOffset(), -2.0);
-        QCOMPARE(again->repeatText(), QStringLiteral("12"));
-        QCOMPARE(again->skipText(), QStringLiteral("4"));
-    }
-
-    void declarationSaveRoundTrip()
-    {
-        Fixture f;
-        auto d = f.openDeclarations();
-        d->setInputMode(LabelInputMode::multipleRows);
-        d->setRowText(QStringLiteral("row1"), QStringLiteral("Proizvođač: Tesmor"));
-        d->setRowFontSize(QStringLiteral("row1"), 12.5);
-        d->setRowFontWeight(QStringLiteral("row2"), 600);
-        d->setRowAlignment(QStringLiteral("row8"), Qt::AlignRight);
-        d->setMultilineText(QStringLiteral("a\nb"));
-        d->setMultilineFontSize(15);
-        d->setLineSpacing(1.3);
-        d->setRepeatText(QStringLiteral("12"));
         d->setSkipText(QStringLiteral("x"));
-        await(d->_saveSettings());
+        if (saved)
+            await(d->_saveSettings());
         QCOMPARE(f.prefs().getInt(QStringLiteral("skipCount")), qint64(0));
+        d.reset();
         f.env.restartPrefs();
         auto again = std::make_unique<CustomLabelPreviewScreenState>(
             DeclarationMakerServices{*f.env.prefs, f.logger}, nullptr);
@@ -517,7 +497,10 @@ private slots:
         QCOMPARE(int(again->horizontalAlignmentPerRow().value(QStringLiteral("row8"))), int(Qt::AlignRight));
         QCOMPARE(again->multilineText(), QStringLiteral("a\nb"));
         QCOMPARE(again->multilineFontSize(), 15.0);
+        QCOMPARE(again->multilineFontWeight(), 500);
+        QCOMPARE(int(again->multilineAlignment()), int(Qt::AlignLeft));
         QCOMPARE(again->lineSpacing(), 1.3);
+        QCOMPARE(again->verticalOffset(), -2.0);
         QCOMPARE(again->repeatText(), QStringLiteral("12"));
     }
 };

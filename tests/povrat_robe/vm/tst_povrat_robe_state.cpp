@@ -73,6 +73,17 @@ struct Fixture : PovratFixture
         state = makeState();
     }
     void insertAnswers(const Json &body) { canned.answer("/povrat_robe_insert.php", body); }
+    // The insert held at the server until the gate is released (for a
+    // fixture made without the canned insert).
+    std::shared_ptr<Gate> holdInsert()
+    {
+        auto gate = std::make_shared<Gate>();
+        server.post("/public/povrat_robe_insert.php", [gate](const httplib::Request &, httplib::Response &res) {
+            gate->wait();
+            TestServer::json(res, Json{{"ok", true}, {"data", Json{{"id", 9}, {"broj_dokumenta", "PR-9/2026"}}}});
+        });
+        return gate;
+    }
     std::unique_ptr<PovratRobeState> makeState()
     {
         auto st = std::make_unique<PovratRobeState>(services(), &ui);
@@ -381,11 +392,7 @@ private slots:
     void aSaveLeavesNothingUnsaved()
     {
         Fixture f(false);
-        auto gate = std::make_shared<Gate>();
-        f.server.post("/public/povrat_robe_insert.php", [gate](const httplib::Request &, httplib::Response &res) {
-            gate->wait();
-            TestServer::json(res, Json{{"ok", true}, {"data", Json{{"id", 9}, {"broj_dokumenta", "PR-9/2026"}}}});
-        });
+        const std::shared_ptr<Gate> gate = f.holdInsert();
         f.fill();
         QVERIFY(f.state->hasUnsavedWork());
         QVERIFY(f.state->unsavedWorkText().contains(QStringLiteral("(1)")));
@@ -407,11 +414,7 @@ private slots:
     void saveOutlivesItsForm()
     {
         Fixture f(false);
-        auto gate = std::make_shared<Gate>();
-        f.server.post("/public/povrat_robe_insert.php", [gate](const httplib::Request &, httplib::Response &res) {
-            gate->wait();
-            TestServer::json(res, Json{{"ok", true}, {"data", Json{{"id", 9}, {"broj_dokumenta", "PR-9/2026"}}}});
-        });
+        const std::shared_ptr<Gate> gate = f.holdInsert();
         f.fill();
         const int snacksBefore = int(f.ui.snacks.size());
         tesmor::fireAndForget(f.state->spremi(), "closing form");
