@@ -38,6 +38,7 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "core/shell/nav_rail.h"
 #include "screen_table.h"
+#include "ponude/widgets/catalogue_dialogs.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/leave_question.h"
@@ -49,6 +50,7 @@
 #include <QBuffer>
 #include <QLineEdit>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -305,6 +307,7 @@ private slots:
     void leavingAScreenWithWorkAsks_data();
     void leavingAScreenWithWorkAsks();
     void spremiFromTheQuestionStoresThenLeaves();
+    void closingTheWindowAsksAnOpenDialog();
 };
 
 void TstShellScreens::startScreen_data()
@@ -1402,5 +1405,34 @@ void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()
         } else {
             QTRY_COMPARE(m->selectedKey(), other);
         }
+    }
+}
+
+// Closing the window signs out: a dialog open over the main screen with
+// typed work is asked first, as the pages are.
+void TstShellScreens::closingTheWindowAsksAnOpenDialog()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("ponude_customers"));
+    MainScreen *m = shell.main();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    auto *name = new NeuField(NeuFieldParams{.label = QStringLiteral("Naziv")});
+    col->addWidget(name);
+    std::shared_ptr<CatalogueFormDialog> dialog = openCatalogueFormDialog(
+        m->shownScreen(), QStringLiteral("Dodaj kupca"), QStringLiteral("person_add"), body, 520,
+        []() -> QCoro::Task<void> { co_return; });
+    QTRY_VERIFY(viewSettled(shell.app.get()));
+    // Untouched, it lets the window go without a question.
+    QVERIFY(await(GlobalWindowHandler::askPagesToLeave(shell.app.get())));
+    QVERIFY(!shownLeaveQuestion());
+    userType(name->editor(), QStringLiteral("Građevinar Kovač"));
+    for (const QString &answer : {QStringLiteral("leaveStay"), QStringLiteral("leaveDiscard")}) {
+        QCoro::Task<bool> asking = GlobalWindowHandler::askPagesToLeave(shell.app.get());
+        answerLeaveQuestion(answer);
+        QCOMPARE(await(std::move(asking)), answer == QLatin1String("leaveDiscard"));
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(name->text(), QStringLiteral("Građevinar Kovač"));
     }
 }

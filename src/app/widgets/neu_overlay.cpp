@@ -222,25 +222,38 @@ QList<QPointer<QWidget>> leaveChecksIn(QWidget *card)
             out << w;
     return out;
 }
-} // namespace
 
 // The pointers are parameters: they live in the task, not in a caller's lambda.
+QCoro::Task<bool> askForms(QList<QPointer<QWidget>> forms)
+{
+    for (const QPointer<QWidget> &form : forms) {
+        if (!form)
+            continue;
+        const bool leave = co_await PageStack::mayLeave(form);
+        if (!leave)
+            co_return false;
+    }
+    co_return true;
+}
+} // namespace
+
+QCoro::Task<bool> NeuModalOverlay::askToLeave()
+{
+    if (m_done)
+        co_return true;
+    const bool leave = co_await askForms(leaveChecksIn(m_card));
+    co_return leave;
+}
+
 QCoro::Task<void> NeuModalOverlay::askThenFinish(QPointer<NeuModalOverlay> layer, QList<QPointer<QWidget>> forms,
                                                  int result)
 {
-    for (const QPointer<QWidget> &form : forms) {
-        const bool leave = co_await PageStack::mayLeave(form);
-        if (!layer)
-            co_return;
-        if (!leave) {
-            layer->m_askingLeave = false;
-            co_return;
-        }
-    }
+    const bool leave = co_await askForms(std::move(forms));
     if (!layer)
         co_return;
     layer->m_askingLeave = false;
-    layer->finish(result);
+    if (leave)
+        layer->finish(result);
 }
 
 void NeuModalOverlay::dismiss(int result)

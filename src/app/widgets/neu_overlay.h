@@ -69,6 +69,11 @@ public slots:
     // and a "no" keeps the layer open as it was.
     void dismiss(int result);
 
+public:
+    // Asks the leave checks of the card and its forms, as dismiss() does,
+    // without closing: true when all of them let go (the window closing).
+    QCoro::Task<bool> askToLeave();
+
 signals:
     void finished(int result);
 
