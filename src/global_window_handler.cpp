@@ -1,4 +1,5 @@
 #include "global_window_handler.h"
+#include "app/widgets/neu_overlay.h"
 
 #include "glavni.h"
 
@@ -198,6 +199,20 @@ void QtWindowBackend::setSize(const QSizeF &size)
 
 QCoro::Task<bool> GlobalWindowHandler::askPagesToLeave(QWidget *context)
 {
+    // An open dialog's typed work goes with the window too: the dialogs ask
+    // first, the one on top first.
+    QList<QPointer<NeuModalOverlay>> layers;
+    if (context)
+        for (NeuModalOverlay *layer : context->window()->findChildren<NeuModalOverlay *>(Qt::FindDirectChildrenOnly))
+            if (!layer->isFinished())
+                layers.prepend(layer);
+    for (const QPointer<NeuModalOverlay> &layer : layers) {
+        if (!layer)
+            continue;
+        const bool leave = co_await layer->askToLeave();
+        if (!leave)
+            co_return false;
+    }
     MainScreen *main = context ? context->findChild<MainScreen *>() : nullptr;
     if (!main)
         co_return true;

@@ -4,6 +4,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_progress_indeterminate.h"
@@ -112,8 +113,9 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     header->addWidget(label(QStringLiteral("Podrška"), 18, 600, text), 1);
     m_close = new NeuSoftButton({.icon = TesmorIcon::close, .iconSize = 16, .padding = QMargins(8, 8, 8, 8),
                                  .corner = 10, .onPressed = [this] {
-                                     if (!m_sending)
-                                         close();
+                                     // As a press outside: a typed description is asked about first.
+                                     if (!m_sending && m_overlay)
+                                         m_overlay->dismiss(NeuModalOverlay::None);
                                  }});
     header->addWidget(m_close);
     col->addLayout(header);
@@ -397,6 +399,8 @@ QCoro::Task<void> SupportDialog::open(QPointer<QWidget> context, QString default
     auto *dialog = new SupportDialog(context, defaultUserName, std::move(actions), appVersion);
     auto *overlay = new NeuModalOverlay(neuOverlayHost(context), dialog, tesmor::argb(0x8C000000), 560, 16, true);
     dialog->m_overlay = overlay;
+    // The fields as they open (the user's name) are the saved state.
+    leave_guard::guardDialog(overlay);
     g_open = dialog;
     QPointer<NeuModalOverlay> guard(overlay);
     co_await neuAwaitOverlay(overlay);

@@ -27,13 +27,21 @@
 #include "features/settings/screens/daily_sales_schedule_screen.h"
 #include "features/settings/vm/schedule_editor_vm.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
+#include "app/widgets/neu_primary_button.h"
+#include "ponude/screens/nova_ponuda_screen.h"
+#include "ponude/screens/ponuda_settings_screen.h"
+#include "povrat_robe/screens/povrat_robe_screen.h"
+#include "servisni_obrazac/screens/servis_form_screen.h"
+#include "app/widgets/type_ahead_field.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "core/shell/nav_rail.h"
 #include "screen_table.h"
+#include "ponude/widgets/catalogue_dialogs.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -42,6 +50,7 @@
 #include <QBuffer>
 #include <QLineEdit>
 #include <QPainter>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -179,6 +188,73 @@ void leaveBy(MainScreen *m, const QString &how, const QString &otherKey)
     userClickCentre(target, QRectF(target->rect()));
 }
 
+// A visible rail entry other than `key`, where the user clicks to leave.
+QString anotherRailKey(MainScreen *m, const QString &key)
+{
+    for (NavItemButton *b : m->rail()->itemButtons())
+        if (b->isVisible() && b->entry().key != key && !b->entry().key.isEmpty())
+            return b->entry().key;
+    return QString();
+}
+
+// Puts work into the shown screen of `key` as a user does; answers the field
+// typed into, and in `typed` its text.
+QLineEdit *makeWork(MainScreen *m, const QString &key, QString *typed)
+{
+    QWidget *shown = m->shownScreen();
+    if (auto *ret = qobject_cast<PovratRobeScreen *>(shown)) {
+        userType(ret->dobavljacField()->field()->editor(), QStringLiteral("Kabel-Trade d.o.o."));
+        userType(ret->nazivField()->field()->editor(), QStringLiteral("Kabel PP-Y 3×1,5"));
+        userType(ret->kolicinaField()->editor(), QStringLiteral("2"));
+        // The button that adds is built anew once an item can be added.
+        const bool ready = QTest::qWaitFor([ret] {
+            return ret->addButton() && ret->addButton()->isVisible() && ret->addButton()->params().onPressed &&
+                   viewSettled(ret->window());
+        });
+        if (!ready)
+            return nullptr;
+        NeuPrimaryButton *add = ret->addButton();
+        userClickCentre(add, add->faceRect());
+        if (!QTest::qWaitFor([ret] { return ret->state()->stavke().size() == 1; }))
+            return nullptr;
+        *typed = QStringLiteral("Kabel-Trade d.o.o.");
+        return ret->dobavljacField()->field()->lineEdit();
+    }
+    if (qobject_cast<ServisFormScreen *>(shown)) {
+        auto *name = shown->findChild<NeuField *>(QStringLiteral("ime"));
+        userType(name->editor(), QStringLiteral("Đurđa"));
+        *typed = QStringLiteral("Đurđa");
+        return name->lineEdit();
+    }
+    if (auto *offer = qobject_cast<NovaPonudaScreen *>(shown)) {
+        userType(offer->vezaField()->editor(), QStringLiteral("NAR-17"));
+        *typed = QStringLiteral("NAR-17");
+        return offer->vezaField()->lineEdit();
+    }
+    if (auto *profile = qobject_cast<PonudaSettingsScreen *>(shown)) {
+        const bool loaded = QTest::qWaitFor([profile] {
+            return !profile->companyFields().isEmpty() &&
+                   profile->companyFields().first()->text() == QStringLiteral("Tesmor d.o.o.") &&
+                   profile->companyFields().first()->lineEdit()->isEnabled();
+        });
+        if (!loaded)
+            return nullptr;
+        userType(profile->companyFields().first()->editor(), QStringLiteral("Tesmor elektro d.o.o."));
+        *typed = QStringLiteral("Tesmor elektro d.o.o.");
+        return profile->companyFields().first()->lineEdit();
+    }
+    if (key == QLatin1String("daily")) {
+        QWidget *cell = shown->findChild<QWidget *>(QStringLiteral("MoneyCell_Employee.rosvika_SalesType.maloprodaja"));
+        auto *edit = cell ? cell->findChild<QLineEdit *>() : nullptr;
+        if (!edit)
+            return nullptr;
+        userType(edit, QStringLiteral("1250,40"));
+        *typed = QStringLiteral("1.250,40"); // as the cell shows it once the focus has left
+        return edit;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class TstShellScreens : public QObject
@@ -228,6 +304,10 @@ private slots:
     void leavingAsksThePagesWithUnsavedWork();
     void leavingTheScheduleEditorThroughTheRail_data();
     void leavingTheScheduleEditorThroughTheRail();
+    void leavingAScreenWithWorkAsks_data();
+    void leavingAScreenWithWorkAsks();
+    void spremiFromTheQuestionStoresThenLeaves();
+    void closingTheWindowAsksAnOpenDialog();
 };
 
 void TstShellScreens::startScreen_data()
@@ -1195,18 +1275,15 @@ void TstShellScreens::leavingTheScheduleEditorThroughTheRail()
     MainScreen *m = shell.main();
     QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
     auto *editor = new DailySalesScheduleScreen(shell.services->salesApi());
-    int asked = 0;
-    editor->setLeaveQuestion([&asked, answer]() -> QCoro::Task<int> {
-        ++asked;
-        co_return answer;
-    });
     m->shownStack()->push(editor);
     QTRY_VERIFY(editor->vm().edited().has_value());
     editor->vm().toggleDay(6);
     QVERIFY(editor->vm().dirty());
 
     leaveBy(m, QStringLiteral("rail"), QStringLiteral("settings_ponude"));
-    QTRY_COMPARE(asked, 1);
+    answerLeaveQuestion(answer == 1 ? QStringLiteral("leaveDiscard") : QStringLiteral("leaveStay"));
+    if (QTest::currentTestFailed())
+        return;
     if (left) {
         QTRY_COMPARE(screenName(m), QStringLiteral("PonudaSettingsScreen"));
     } else {
@@ -1214,5 +1291,152 @@ void TstShellScreens::leavingTheScheduleEditorThroughTheRail()
         QCOMPARE(m->shownStack()->top(), static_cast<QWidget *>(editor));
         QVERIFY(editor->vm().dirty());
         QCOMPARE(m->selectedKey(), QStringLiteral("settings"));
+    }
+}
+
+// Every screen of the rail that holds typed work asks, with work in it,
+// before another rail entry or signing out takes it away: "Odustani" keeps
+// the entry shown with the work as it was (and asks again next time),
+// "Odbaci" goes; untouched, it goes without a question.
+void TstShellScreens::leavingAScreenWithWorkAsks_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer"); // "", leaveStay, leaveDiscard
+    QTest::addColumn<QString>("says");   // what the question says of the work
+    const struct
+    {
+        const char *key, *role, *says;
+    } screens[] = {{"ret_new", "user", "Stavke povrata (1)"},
+                   {"servisni_obrazac", "user", "Servisni obrazac nije spremljen"},
+                   {"ponude_new", "user", "Ponuda nije spremljena"},
+                   {"daily", "user", "dnevne prodaje nisu spremljeni"},
+                   {"settings_ponude", "admin", "Profil tvrtke"}};
+    for (const auto &sc : screens)
+        for (const char *how : {"rail", "signout"}) {
+            for (const char *answer : {"leaveStay", "leaveDiscard"})
+                QTest::addRow("%s, %s, %s", sc.key, how, answer)
+                    << QString::fromLatin1(sc.key) << QString::fromLatin1(sc.role) << QString::fromLatin1(how)
+                    << QString::fromLatin1(answer) << QString::fromUtf8(sc.says);
+            QTest::addRow("%s, %s, untouched", sc.key, how) << QString::fromLatin1(sc.key) << QString::fromLatin1(sc.role)
+                                                            << QString::fromLatin1(how) << QString() << QString();
+        }
+}
+
+void TstShellScreens::leavingAScreenWithWorkAsks()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, role);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(QString, says);
+    Shell shell(role, key);
+    MainScreen *m = shell.main();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    QTRY_COMPARE(m->selectedKey(), key);
+    QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
+    QPointer<QWidget> screen(m->shownScreen());
+    QString typed;
+    QPointer<QLineEdit> field;
+    if (!answer.isEmpty()) {
+        field = makeWork(m, key, &typed);
+        QVERIFY2(field, "no work could be typed");
+    }
+    const QString other = anotherRailKey(m, key);
+    QVERIFY(!other.isEmpty());
+    leaveBy(m, how, other);
+    if (answer.isEmpty()) {
+        if (how == QLatin1String("rail"))
+            QTRY_COMPARE(m->selectedKey(), other);
+        else
+            QTRY_VERIFY(qobject_cast<LoginScreen *>(shell.app->home()));
+        QVERIFY(!shownLeaveQuestion());
+        return;
+    }
+    QString message;
+    answerLeaveQuestion(answer, &message);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(message.contains(says), qPrintable(message));
+    if (answer == QLatin1String("leaveDiscard")) {
+        if (how == QLatin1String("rail"))
+            QTRY_COMPARE(m->selectedKey(), other);
+        else
+            QTRY_VERIFY(qobject_cast<LoginScreen *>(shell.app->home()));
+        QTRY_VERIFY(!screen);
+        return;
+    }
+    QTRY_VERIFY(allAnswered(shell.services->apiClient()));
+    QCOMPARE(shell.app->home(), static_cast<QWidget *>(m));
+    QCOMPARE(m->selectedKey(), key);
+    QCOMPARE(m->shownScreen(), screen.data());
+    QVERIFY(field);
+    QCOMPARE(field->text(), typed);
+    QVERIFY(shell.env.prefs->contains(QStringLiteral("user_id")));
+    // Asked again on the next try.
+    leaveBy(m, how, other);
+    answerLeaveQuestion(QStringLiteral("leaveStay"));
+}
+
+// "Spremi" in the question (where the page offers it) stores the work and
+// then goes; a save the server refuses keeps the page with its work.
+void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()
+{
+    for (const bool refused : {true, false}) {
+        Shell shell(QStringLiteral("user"), QStringLiteral("daily"));
+        std::atomic<int> upserts{0};
+        shell.backend.server.post("/public/daily_sales_upsert.php",
+                                  [&upserts, refused](const httplib::Request &, httplib::Response &res) {
+                                      ++upserts;
+                                      if (refused)
+                                          TestServer::json(res, Json{{"ok", false}, {"error", "Zaključano"}});
+                                      else
+                                          TestServer::json(res, Json{{"ok", true}});
+                                  });
+        MainScreen *m = shell.main();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+        QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
+        QString typed;
+        QVERIFY(makeWork(m, QStringLiteral("daily"), &typed));
+        const QString other = anotherRailKey(m, QStringLiteral("daily"));
+        leaveBy(m, QStringLiteral("rail"), other);
+        answerLeaveQuestion(QStringLiteral("leaveSave"));
+        QTRY_COMPARE(upserts.load(), 1);
+        if (refused) {
+            QTRY_VERIFY(allAnswered(shell.services->apiClient()));
+            QCOMPARE(m->selectedKey(), QStringLiteral("daily"));
+        } else {
+            QTRY_COMPARE(m->selectedKey(), other);
+        }
+    }
+}
+
+// Closing the window signs out: a dialog open over the main screen with
+// typed work is asked first, as the pages are.
+void TstShellScreens::closingTheWindowAsksAnOpenDialog()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("ponude_customers"));
+    MainScreen *m = shell.main();
+    QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
+    QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    auto *name = new NeuField(NeuFieldParams{.label = QStringLiteral("Naziv")});
+    col->addWidget(name);
+    std::shared_ptr<CatalogueFormDialog> dialog = openCatalogueFormDialog(
+        m->shownScreen(), QStringLiteral("Dodaj kupca"), QStringLiteral("person_add"), body, 520,
+        []() -> QCoro::Task<void> { co_return; });
+    QTRY_VERIFY(viewSettled(shell.app.get()));
+    // Untouched, it lets the window go without a question.
+    QVERIFY(await(GlobalWindowHandler::askPagesToLeave(shell.app.get())));
+    QVERIFY(!shownLeaveQuestion());
+    userType(name->editor(), QStringLiteral("Građevinar Kovač"));
+    for (const QString &answer : {QStringLiteral("leaveStay"), QStringLiteral("leaveDiscard")}) {
+        QCoro::Task<bool> asking = GlobalWindowHandler::askPagesToLeave(shell.app.get());
+        answerLeaveQuestion(answer);
+        QCOMPARE(await(std::move(asking)), answer == QLatin1String("leaveDiscard"));
+        QVERIFY(dialog->isOpen());
+        QCOMPARE(name->text(), QStringLiteral("Građevinar Kovač"));
     }
 }

@@ -9,6 +9,7 @@
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
@@ -189,9 +190,10 @@ QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, 
                                  QString confirmIcon)
 {
     auto finish = std::make_shared<std::function<void(int)>>();
-    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [finish] {
-                                          if (*finish)
-                                              (*finish)(NeuModalOverlay::False);
+    auto dismiss = std::make_shared<std::function<void()>>();
+    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [dismiss] {
+                                          if (*dismiss)
+                                              (*dismiss)();
                                       }});
     cancel->setObjectName(QStringLiteral("formCancel"));
     auto *confirm = new NeuPrimaryButton({.label = confirmLabel, .onPressed = [finish] {
@@ -214,6 +216,12 @@ QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, 
         if (overlay)
             overlay->finish(r);
     };
+    *dismiss = [overlay] {
+        if (overlay)
+            overlay->dismiss(NeuModalOverlay::False);
+    };
+    // The fields as the caller filled them are the saved state.
+    leave_guard::guardDialog(overlay);
     const std::optional<bool> answer = co_await std::move(shown);
     co_return answer == std::optional<bool>(true);
 }

@@ -172,8 +172,9 @@ QCoro::Task<std::optional<bool>> showNeuDialogModal(const QWidget *context, NeuD
     QPointer<NeuModalOverlay> overlay =
         new NeuModalOverlay(neuOverlayHost(context), dialog, argb(0x8C000000), 520 + 2 * e, 24 - e, true);
     g_current = overlay;
+    // The close button closes as a press outside does: a form's leave check asks first.
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay, [o = overlay.data()](std::optional<bool> r) {
-        o->finish(r ? (*r ? NeuModalOverlay::True : NeuModalOverlay::False) : NeuModalOverlay::None);
+        o->dismiss(r ? (*r ? NeuModalOverlay::True : NeuModalOverlay::False) : NeuModalOverlay::None);
     });
     co_return co_await awaitAnswer(overlay);
 }

@@ -1,5 +1,7 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/page_stack.h"
+#include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QCoro/QCoroSignal>
@@ -168,14 +170,14 @@ void NeuModalOverlay::paintEvent(QPaintEvent *)
 void NeuModalOverlay::mousePressEvent(QMouseEvent *e)
 {
     if (!m_card->geometry().contains(e->position().toPoint()) && m_dismissible)
-        finish(None);
+        dismiss(None);
     e->accept();
 }
 
 void NeuModalOverlay::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && m_dismissible) {
-        finish(None);
+        dismiss(None);
         return;
     }
     QWidget::keyPressEvent(e);
@@ -206,6 +208,65 @@ void NeuModalOverlay::finish(int result)
         m_prevFocus->setFocus(Qt::OtherFocusReason);
     emit finished(result);
     deleteLater();
+}
+
+namespace {
+// The card and the widgets inside it that carry a leave check (a form's).
+QList<QPointer<QWidget>> leaveChecksIn(QWidget *card)
+{
+    QList<QPointer<QWidget>> out;
+    if (PageStack::hasLeaveCheck(card))
+        out << card;
+    for (QWidget *w : card->findChildren<QWidget *>())
+        if (PageStack::hasLeaveCheck(w))
+            out << w;
+    return out;
+}
+
+// The pointers are parameters: they live in the task, not in a caller's lambda.
+QCoro::Task<bool> askForms(QList<QPointer<QWidget>> forms)
+{
+    for (const QPointer<QWidget> &form : forms) {
+        if (!form)
+            continue;
+        const bool leave = co_await PageStack::mayLeave(form);
+        if (!leave)
+            co_return false;
+    }
+    co_return true;
+}
+} // namespace
+
+QCoro::Task<bool> NeuModalOverlay::askToLeave()
+{
+    if (m_done)
+        co_return true;
+    const bool leave = co_await askForms(leaveChecksIn(m_card));
+    co_return leave;
+}
+
+QCoro::Task<void> NeuModalOverlay::askThenFinish(QPointer<NeuModalOverlay> layer, QList<QPointer<QWidget>> forms,
+                                                 int result)
+{
+    const bool leave = co_await askForms(std::move(forms));
+    if (!layer)
+        co_return;
+    layer->m_askingLeave = false;
+    if (leave)
+        layer->finish(result);
+}
+
+void NeuModalOverlay::dismiss(int result)
+{
+    if (m_done || m_askingLeave)
+        return;
+    const QList<QPointer<QWidget>> forms = leaveChecksIn(m_card);
+    if (forms.isEmpty()) {
+        finish(result);
+        return;
+    }
+    m_askingLeave = true;
+    tesmor::fireAndForget(askThenFinish(this, forms, result), "dialog: leave check");
 }
 
 NeuModalAnswer::NeuModalAnswer(NeuModalOverlay *overlay)

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -62,6 +63,16 @@ public:
 
 public slots:
     void finish(int result);
+    // A user closes the layer without saving (a press outside, Escape, a close
+    // or cancel button): the leave checks of the card and of the forms in it
+    // (PageStack::setLeaveCheck, set through leave_guard) are asked first,
+    // and a "no" keeps the layer open as it was.
+    void dismiss(int result);
+
+public:
+    // Asks the leave checks of the card and its forms, as dismiss() does,
+    // without closing: true when all of them let go (the window closing).
+    QCoro::Task<bool> askToLeave();
 
 signals:
     void finished(int result);
@@ -79,12 +90,14 @@ protected:
 
 private:
     void layoutCard();
+    static QCoro::Task<void> askThenFinish(QPointer<NeuModalOverlay> layer, QList<QPointer<QWidget>> forms, int result);
     QWidget *m_card;
     QColor m_barrier;
     double m_maxWidth;
     int m_edge;
     bool m_dismissible;
     bool m_done = false;
+    bool m_askingLeave = false;
     QPointer<QWidget> m_prevFocus;
     QImage m_backdrop;
     double m_enter = 1.0;

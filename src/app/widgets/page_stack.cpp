@@ -155,6 +155,11 @@ void PageStack::setLeaveCheck(QWidget *page, LeaveCheck check)
                       check ? QVariant::fromValue(LeaveCheckHolder{std::move(check)}) : QVariant());
 }
 
+bool PageStack::hasLeaveCheck(const QWidget *page)
+{
+    return page && page->property(kLeaveCheckProperty).isValid();
+}
+
 QToolButton *PageStack::backButton(QWidget *page)
 {
     auto *b = new QToolButton(page);

@@ -56,8 +56,14 @@ public:
     int depth() const { return int(m_pages.size()); }
 
     using LeaveCheck = std::function<QCoro::Task<bool>()>;
-    // Asked before `page` is left by pop(); answering false keeps it.
+    // Asked before `page` is left by pop(); answering false keeps it. A modal
+    // dialog's card carries one the same way: its layer asks it before a user
+    // closes it without saving (NeuModalOverlay::dismiss). Set them through
+    // leave_guard (app/widgets/leave_guard.h), which asks the one question.
     static void setLeaveCheck(QWidget *page, LeaveCheck check);
+    static bool hasLeaveCheck(const QWidget *page);
+    // The page's leave check, answering true for a page without one.
+    static QCoro::Task<bool> mayLeave(QPointer<QWidget> page);
 
     // A round "back" button that pops the stack of `page`.
     static QToolButton *backButton(QWidget *page);
@@ -67,9 +73,6 @@ signals:
     void topChanged(QWidget *top);
 
 private:
-    // The page's leave check, answering true for a page without one.
-    static QCoro::Task<bool> mayLeave(QPointer<QWidget> page);
-
     QStackedLayout *m_layout;
     QList<QPointer<QWidget>> m_pages;
     bool m_popping = false;

@@ -105,3 +105,10 @@ void PonudaStavka::onMpcChanged(double m)
     ruc = vpc - n;
     rucController.setText(priceFormat(ruc));
 }
+
+bool ponude::sameStoredValues(const PonudaStavka &a, const PonudaStavka &b)
+{
+    return a.id == b.id && a.sifra == b.sifra && a.naziv == b.naziv && a.nabavna == b.nabavna &&
+           a.kolicina == b.kolicina && a.rabat == b.rabat && a.pdv == b.pdv && a.marza == b.marza &&
+           a.ruc == b.ruc && a.kupcevRabat == b.kupcevRabat && a.napomena == b.napomena;
+}

@@ -89,6 +89,10 @@ namespace ponude {
 inline const PonudaStavka &stavkaOf(const PonudaStavka &s) { return s; }
 inline const PonudaStavka &stavkaOf(const std::shared_ptr<PonudaStavka> &s) { return *s; }
 
+// Whether two items hold what the server stores of an item alike (id, code,
+// name, prices, quantity, discounts, VAT, margin, note).
+bool sameStoredValues(const PonudaStavka &a, const PonudaStavka &b);
+
 // The margin (RUC) of an offer, the one figure the editor, the offer list,
 // the details and the stored total show: over every item, what it is sold
 // for without VAT after the customer's discount less what it costs after

@@ -59,37 +59,10 @@ void PdfDocument::layout()
         m_pages.push_back(Page{});
         y = 0;
     };
-    const QString tooTall = tooTallText();
     for (const NodePtr &node : body) {
         const double h = node->layout(m, width);
         if (auto *table = dynamic_cast<PdfTable *>(node.get())) {
-            double headerH = 0;
-            for (int i = 0; i < table->headerRows() && i < table->rowCount(); ++i)
-                headerH += table->rowHeight(i);
-            const int firstBody = std::min(table->headerRows(), table->rowCount());
-            // The header stays with at least the first row.
-            const double firstRowH = firstBody < table->rowCount() ? table->rowHeight(firstBody) : 0;
-            if (headerH + firstRowH > m_bodyHeight)
-                throw LayoutError(tooTall);
-            if (y + headerH + firstRowH > m_bodyHeight)
-                newPage();
-            Placement frag{table, y, firstBody, firstBody, true};
-            y += headerH;
-            for (int r = firstBody; r < table->rowCount(); ++r) {
-                const double rh = table->rowHeight(r);
-                const double repeated = table->repeatsHeader() ? headerH : 0;
-                if (rh + repeated > m_bodyHeight)
-                    throw LayoutError(tooTall);
-                if (y + rh > m_bodyHeight) {
-                    m_pages.back().items.push_back(frag);
-                    newPage();
-                    frag = Placement{table, y, r, r, table->repeatsHeader()};
-                    y += repeated;
-                }
-                frag.last = r + 1;
-                y += rh;
-            }
-            m_pages.back().items.push_back(frag);
+            placeTable(*table, y);
             continue;
         }
         if (h > m_bodyHeight) {
@@ -104,6 +77,115 @@ void PdfDocument::layout()
         }
         m_pages.back().items.push_back({node.get(), y});
         y += h;
+    }
+}
+
+namespace {
+double headerHeightOf(const PdfTable &table)
+{
+    double h = 0;
+    for (int i = 0; i < table.headerRows() && i < table.rowCount(); ++i)
+        h += table.rowHeight(i);
+    return h;
+}
+} // namespace
+
+void PdfDocument::placeTable(const PdfTable &table, double &y)
+{
+    const double headerH = headerHeightOf(table);
+    const int firstBody = std::min(table.headerRows(), table.rowCount());
+    const double repeated = table.repeatsHeader() ? headerH : 0;
+    // A row taller than a page (with the header above it) is cut between its
+    // cells' lines; any other row moves whole to the next page.
+    const auto tall = [&](int r) { return table.rowHeight(r) + (r == firstBody ? headerH : repeated) > m_bodyHeight; };
+    // The header stays with at least the first row (or its first piece).
+    if (firstBody < table.rowCount() && !tall(firstBody) && y + headerH + table.rowHeight(firstBody) > m_bodyHeight) {
+        m_pages.push_back(Page{});
+        y = 0;
+    }
+    Placement frag{&table, y, firstBody, firstBody, true};
+    y += headerH;
+    const auto close = [&] {
+        if (frag.last > frag.first || frag.withHeader)
+            m_pages.back().items.push_back(frag);
+    };
+    for (int r = firstBody; r < table.rowCount(); ++r) {
+        if (tall(r)) {
+            // A header not yet followed by a row goes with the row's first piece.
+            const bool headerFirst = frag.withHeader && frag.last == frag.first;
+            if (headerFirst)
+                y -= headerH;
+            else
+                close();
+            placeRowInPieces(table, r, headerFirst, y);
+            frag = Placement{&table, y, r + 1, r + 1, false};
+            continue;
+        }
+        const double rh = table.rowHeight(r);
+        if (y + rh > m_bodyHeight) {
+            close();
+            m_pages.push_back(Page{});
+            y = 0;
+            frag = Placement{&table, y, r, r, table.repeatsHeader()};
+            y += repeated;
+        }
+        frag.last = r + 1;
+        y += rh;
+    }
+    close();
+}
+
+void PdfDocument::placeRowInPieces(const PdfTable &table, int row, bool headerFirst, double &y)
+{
+    const double headerH = headerHeightOf(table);
+    const auto columns = size_t(table.columnCount());
+    std::vector<double> from(columns, 0.0);
+    bool withHeader = headerFirst;
+    for (bool freshPage = false;; freshPage = true) {
+        const double top = y + (withHeader ? headerH : 0);
+        const double room = m_bodyHeight - top;
+        // Each cell goes as far as its lines fit the room: all that is left,
+        // else up to its furthest break that fits. A cell that cannot place
+        // one more line holds the whole row back to the next page.
+        std::vector<double> to(columns, 0.0);
+        bool fits = room > 0, done = true;
+        for (size_t c = 0; c < columns && fits; ++c) {
+            const double h = table.cellHeight(row, int(c));
+            if (h - from[c] <= room) {
+                to[c] = std::max(h, from[c]);
+                continue;
+            }
+            double cut = -1;
+            for (double b : table.cellBreaks(row, int(c)))
+                if (b > from[c] && b - from[c] <= room)
+                    cut = b;
+            fits = cut > 0;
+            to[c] = cut;
+            done = false;
+        }
+        if (fits) {
+            Placement piece{&table, y, row, row + 1, withHeader};
+            piece.cellFrom = from;
+            piece.cellTo = to;
+            m_pages.back().items.push_back(piece);
+            double pieceH = 0;
+            for (size_t c = 0; c < columns; ++c)
+                pieceH = std::max(pieceH, to[c] - from[c]);
+            y = top + pieceH;
+            if (done)
+                return;
+            from = to;
+            // The next piece starts under the header when it repeats.
+            withHeader = table.repeatsHeader();
+        } else if (freshPage) {
+            throw LayoutError(tooTallText());
+        } else {
+            // Nothing of it fits the rest of this page: a header that was to
+            // go with it goes along; a repeated one starts the next page too.
+            withHeader = headerFirst || table.repeatsHeader();
+        }
+        m_pages.push_back(Page{});
+        y = 0;
     }
 }
 
@@ -155,7 +237,10 @@ QByteArray PdfDocument::render() const
                 header->paint(p, QPointF(margins.left(), margins.top()));
             for (const Placement &pl : m_pages[size_t(i)].items) {
                 const QPointF at(margins.left(), m_bodyTop + pl.y);
-                if (pl.first >= 0)
+                if (pl.first >= 0 && !pl.cellFrom.empty())
+                    static_cast<const PdfTable *>(pl.node)->paintRowPiece(p, at, pl.first, pl.cellFrom, pl.cellTo,
+                                                                          pl.withHeader);
+                else if (pl.first >= 0)
                     static_cast<const PdfTable *>(pl.node)->paintRows(p, at, pl.first, pl.last, pl.withHeader);
                 else if (pl.to >= 0)
                     pl.node->paintBand(p, at - QPointF(0, pl.from), pl.from, pl.to);

@@ -14,8 +14,9 @@ namespace pdf {
 
 // A multi-page document: the same header at the top of every page, a footer
 // that knows its page number and the page count at the bottom, and a body
-// that flows over as many pages as it needs. Tables break between rows; any
-// other block that does not fit the rest of a page moves whole to the next.
+// that flows over as many pages as it needs. Tables break between rows (a
+// row taller than a page between its cells' lines); any other block that
+// does not fit the rest of a page moves whole to the next.
 // A block taller than a page's body starts where it is and is cut between
 // its lines (a text, a box that flows) over as many pages as it takes; one
 // that cannot be cut is a LayoutError.
@@ -53,6 +54,9 @@ public:
         // A piece of a cut block: its band [from, to), or to < 0 for all of it.
         double from = 0;
         double to = -1;
+        // A piece of a table row taller than a page (first: the row): each
+        // cell's band [cellFrom[c], cellTo[c]); empty for whole rows.
+        std::vector<double> cellFrom, cellTo;
     };
     struct Page
     {
@@ -72,6 +76,10 @@ private:
     // Places a block taller than a page's body from `y` on, cut at its
     // breaks; `y` ends below its last piece.
     void placeInPieces(const Node &node, double height, double &y);
+    // Places a table's rows from `y` on, cutting between pages between rows
+    // and inside a row taller than a page.
+    void placeTable(const PdfTable &table, double &y);
+    void placeRowInPieces(const PdfTable &table, int row, bool headerFirst, double &y);
 
     std::vector<Page> m_pages;
     double m_bodyTop = 0;

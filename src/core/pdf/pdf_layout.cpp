@@ -465,8 +465,15 @@ void PdfBox::paint(QPainter &p, QPointF at) const
 
 std::vector<double> PdfBox::breaks() const
 {
+    if (!m_flows)
+        return {};
+    return contentBreaks();
+}
+
+std::vector<double> PdfBox::contentBreaks() const
+{
     std::vector<double> out;
-    if (!m_flows || !m_child || m_fixedHeight >= 0)
+    if (!m_child || m_fixedHeight >= 0)
         return out;
     for (double b : m_child->breaks())
         out.push_back(m_childOffset.y() + b);
@@ -683,5 +690,56 @@ double PdfTable::paintRows(QPainter &p, QPointF at, int first, int last, bool wi
 }
 
 void PdfTable::paint(QPainter &p, QPointF at) const { paintRows(p, at, m_headerRows, rowCount(), true); }
+
+std::vector<double> PdfTable::cellBreaks(int row, int column) const
+{
+    const Row &r = m_rows[size_t(row)];
+    if (size_t(column) >= r.cells.size() || !r.cells[size_t(column)])
+        return {};
+    const Node &cell = *r.cells[size_t(column)];
+    if (const auto *box = dynamic_cast<const PdfBox *>(&cell))
+        return box->contentBreaks();
+    return cell.breaks();
+}
+
+double PdfTable::cellHeight(int row, int column) const
+{
+    const Row &r = m_rows[size_t(row)];
+    if (size_t(column) >= r.cells.size() || !r.cells[size_t(column)])
+        return 0;
+    return r.cells[size_t(column)]->height();
+}
+
+double PdfTable::paintRowPiece(QPainter &p, QPointF at, int row, const std::vector<double> &from,
+                               const std::vector<double> &to, bool withHeader) const
+{
+    const double top = at.y() + (withHeader ? paintRows(p, at, 0, 0, true) : 0);
+    double h = 0;
+    for (size_t c = 0; c < from.size() && c < to.size(); ++c)
+        h = std::max(h, to[c] - from[c]);
+    const Row &r = m_rows[size_t(row)];
+    if (r.background.isValid())
+        p.fillRect(QRectF(at.x(), top, m_width, h), r.background);
+    double x = at.x();
+    for (size_t c = 0; c < m_colWidths.size(); ++c) {
+        if (c < r.cells.size() && r.cells[c] && c < from.size() && to[c] > from[c])
+            r.cells[c]->paintBand(p, QPointF(x, top - from[c]), from[c], to[c]);
+        x += m_colWidths[c];
+    }
+    if (m_lineWidth > 0) {
+        p.save();
+        p.setPen(QPen(m_lineColor, m_lineWidth));
+        p.drawLine(QLineF(at.x(), top, at.x() + m_width, top));
+        p.drawLine(QLineF(at.x(), top + h, at.x() + m_width, top + h));
+        double lx = at.x();
+        p.drawLine(QLineF(lx, top, lx, top + h));
+        for (double w : m_colWidths) {
+            lx += w;
+            p.drawLine(QLineF(lx, top, lx, top + h));
+        }
+        p.restore();
+    }
+    return top + h - at.y();
+}
 
 } // namespace pdf

@@ -12,7 +12,7 @@
 // flows), PdfImage (fitted or cropped), PdfRects (vector rectangles
 // stretched into a box: barcodes), PdfRule, PdfSpace and PdfTable (fixed,
 // flexible or natural columns, minimum row heights, an optional repeated
-// header, page breaks between rows).
+// header, page breaks between rows, and inside a row taller than a page).
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
@@ -252,6 +252,9 @@ public:
     std::vector<Child> children() const override;
     std::vector<double> breaks() const override;
     void paintBand(QPainter &p, QPointF at, double from, double to) const override;
+    // Where its child's lines end, whether it flows or not (none for a fixed
+    // height): a table cuts a row taller than a page there.
+    std::vector<double> contentBreaks() const;
 
 private:
     void paintFrame(QPainter &p, const QRectF &r) const;
@@ -362,6 +365,21 @@ public:
     // Paints rows [first, last) (with the header first when `withHeader`),
     // answers the height painted.
     double paintRows(QPainter &p, QPointF at, int first, int last, bool withHeader) const;
+
+    // A row taller than a page is cut between its cells' lines: each cell
+    // goes on from where its last piece ended, so a cell's lines are never
+    // split or painted twice, whatever the other cells' lines are.
+    //
+    // Where a page may end inside cell `column` of row `row`, as offsets from
+    // its top (a box's lines count whether it flows or not).
+    std::vector<double> cellBreaks(int row, int column) const;
+    // The laid-out height of a cell (0 for an empty one).
+    double cellHeight(int row, int column) const;
+    int columnCount() const { return int(m_colWidths.size()); }
+    // Paints a piece of row `row` (the header first when `withHeader`): cell
+    // c's band [from[c], to[c]) from the piece's top. Answers the height painted.
+    double paintRowPiece(QPainter &p, QPointF at, int row, const std::vector<double> &from,
+                         const std::vector<double> &to, bool withHeader) const;
 
 private:
     std::vector<Sizing> m_columns;

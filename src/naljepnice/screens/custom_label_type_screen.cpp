@@ -1,6 +1,8 @@
 #include "naljepnice/screens/custom_label_type_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
+#include "utils/text_utils.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
@@ -165,6 +167,19 @@ CustomLabelTypeScreen::CustomLabelTypeScreen(Preferences &prefs, UserActivityLog
     m_state->initState();
     refresh();
     arrange(false);
+    // A type typed and not yet saved is asked about before the page goes.
+    QPointer<CustomLabelTypeScreen> page(this);
+    leave_guard::guardPage(this, {.hasUnsavedWork =
+                                      [page] {
+                                          if (!page)
+                                              return false;
+                                          for (const NeuField *f : page->m_fields)
+                                              if (!tesmor::isBlank(f->text()))
+                                                  return true;
+                                          return false;
+                                      },
+                                  .message = [] { return QStringLiteral("Nova naljepnica nije spremljena."); },
+                                  .save = {}});
 }
 
 bool CustomLabelTypeScreen::twoColumns() const { return m_columns->wide(); }

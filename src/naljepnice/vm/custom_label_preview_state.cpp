@@ -213,16 +213,18 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_loadSettings()
     // The sheets a print used stay behind: the count within one sheet.
     const qint64 skip = prefs.getInt(kDeclarationSkipKey).value_or(0);
     m_skipText = QString::number(naljepnice::skipWithinSheet(skip, _calculateLabelsPerPage()));
+    m_settingsLoaded = true;
     _markDirty();
     co_return;
 }
 
-QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
+QList<Preferences::Entry> CustomLabelPreviewScreenState::settingEntries(bool withSkip) const
 {
-    Preferences &prefs = m_services.prefs;
-    bool written = true;
-    written &= prefs.setDouble(QStringLiteral("custom_label_lineSpacing"), m_lineSpacing);
-    written &= prefs.setDouble(QStringLiteral("custom_label_verticalOffset"), m_verticalOffset);
+    using Entry = Preferences::Entry;
+    using Type = Preferences::Type;
+    QList<Entry> entries;
+    entries << Entry{QStringLiteral("custom_label_lineSpacing"), Type::Double, m_lineSpacing}
+            << Entry{QStringLiteral("custom_label_verticalOffset"), Type::Double, m_verticalOffset};
     Json sizes = Json::object();
     Json weights = Json::object();
     Json aligns = Json::object();
@@ -232,22 +234,36 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
         weights[tj::s(key)] = _fontWeightToInt(m_fontWeightPerRow.value(key));
     for (const QString &key : orderedKeys(m_rowKeys, m_horizontalAlignmentPerRow))
         aligns[tj::s(key)] = tj::s(alignName(m_horizontalAlignmentPerRow.value(key)));
-    written &= prefs.setString(QStringLiteral("custom_label_fontSizePerRow"), tj::dumpText(sizes));
-    written &= prefs.setString(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights));
-    written &= prefs.setString(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns));
-    written &= prefs.setInt(QStringLiteral("custom_label_repeatCount"), repeatCount());
-    written &= prefs.setInt(kDeclarationSkipKey, skipCount());
+    entries << Entry::text(QStringLiteral("custom_label_fontSizePerRow"), tj::dumpText(sizes))
+            << Entry::text(QStringLiteral("custom_label_fontWeightPerRow"), tj::dumpText(weights))
+            << Entry::text(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns))
+            << Entry::integer(QStringLiteral("custom_label_repeatCount"), repeatCount());
+    if (withSkip)
+        entries << Entry::integer(kDeclarationSkipKey, skipCount());
     for (const QString &key : m_rowKeys)
-        written &= prefs.setString(rowTextKey(key), m_rowTexts.value(key));
-    written &= prefs.setString(QStringLiteral("custom_label_multilineText"), m_multilineText);
-    written &= prefs.setDouble(QStringLiteral("custom_label_multilineFontSize"), m_multilineFontSize);
-    written &= prefs.setInt(QStringLiteral("custom_label_multilineFontWeight"), _fontWeightToInt(m_multilineFontWeight));
-    written &= prefs.setString(QStringLiteral("custom_label_multilineAlignment"), alignName(m_multilineAlignment));
-    if (!written)
+        entries << Entry::text(rowTextKey(key), m_rowTexts.value(key));
+    entries << Entry::text(QStringLiteral("custom_label_multilineText"), m_multilineText)
+            << Entry{QStringLiteral("custom_label_multilineFontSize"), Type::Double, m_multilineFontSize}
+            << Entry::integer(QStringLiteral("custom_label_multilineFontWeight"), _fontWeightToInt(m_multilineFontWeight))
+            << Entry::text(QStringLiteral("custom_label_multilineAlignment"), alignName(m_multilineAlignment));
+    return entries;
+}
+
+QCoro::Task<void> CustomLabelPreviewScreenState::_saveSettings()
+{
+    if (!m_services.prefs.setAll(settingEntries(true)))
         throw TesmorException(QString::fromUtf8(
             "postavke deklaracija ne mogu se spremiti (disk pun ili mapa postavki zaštićena od pisanja). Ispis je "
             "zaustavljen da se ne izgubi broj iskorištenih naljepnica."));
     co_return;
+}
+
+void CustomLabelPreviewScreenState::storeSettings(bool withSkip)
+{
+    // Before the stored settings are in, the defaults shown must not replace them.
+    if (!m_settingsLoaded || isDisposed())
+        return;
+    m_storeFailed = naljepnice::storeMakerSettings(m_services.prefs, settingEntries(withSkip), m_ui, m_storeFailed);
 }
 
 void CustomLabelPreviewScreenState::_bindControllerListeners()
@@ -406,72 +422,84 @@ void CustomLabelPreviewScreenState::setInputMode(LabelInputMode mode)
 void CustomLabelPreviewScreenState::setRowText(const QString &rowKey, const QString &text)
 {
     m_rowTexts.insert(rowKey, text);
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setRowFontSize(const QString &rowKey, double size)
 {
     m_fontSizePerRow.insert(rowKey, size);
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setRowFontWeight(const QString &rowKey, int weight)
 {
     m_fontWeightPerRow.insert(rowKey, weight);
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setRowAlignment(const QString &rowKey, Qt::Alignment alignment)
 {
     m_horizontalAlignmentPerRow.insert(rowKey, alignment);
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setMultilineText(const QString &text)
 {
     m_multilineText = text;
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setMultilineFontSize(double size)
 {
     m_multilineFontSize = size; // repaints; the pages stay
+    storeSettings();
     safeNotify();
 }
 
 void CustomLabelPreviewScreenState::setMultilineFontWeight(int weight)
 {
     m_multilineFontWeight = weight;
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setMultilineAlignment(Qt::Alignment alignment)
 {
     m_multilineAlignment = alignment;
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setRepeatText(const QString &text)
 {
     m_repeatText = text;
+    storeSettings();
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setSkipText(const QString &text)
 {
     m_skipText = text;
+    storeSettings(true);
     _markDirty();
 }
 
 void CustomLabelPreviewScreenState::setLineSpacing(double v)
 {
     m_lineSpacing = v;
+    storeSettings();
     safeNotify();
 }
 
 void CustomLabelPreviewScreenState::setVerticalOffset(double v)
 {
     m_verticalOffset = v;
+    storeSettings();
     safeNotify();
 }
 

@@ -6,6 +6,7 @@
 // state and reports the user's edits to it.
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
+#include "core/preferences.h"
 #include "naljepnice/models/custom_label_type.h"
 #include "naljepnice/models/grid_options.h"
 #include "naljepnice/models/label_input_mode.h"
@@ -20,7 +21,6 @@
 #include <Qt>
 #include <optional>
 
-class Preferences;
 class SheetMakerUi;
 class UserActivityLogger;
 
@@ -44,6 +44,8 @@ public:
     QCoro::Task<void> _loadCustomLabelTypes();
     QCoro::Task<void> _loadFonts();
     QCoro::Task<void> _loadSettings();
+    // Every change of a setting or a text is stored as it happens; a print
+    // stores them all once more first (and stops when it cannot).
     QCoro::Task<void> _saveSettings();
     void _bindControllerListeners();
     static int _fontWeightToInt(int weight);
@@ -112,6 +114,13 @@ public:
     QCoro::Task<void> _captureAndPrintAll();
 
 private:
+    // The settings and the declaration's texts as stored, and their write
+    // after every change (nothing before the stored ones have loaded; a
+    // failed write is said once).
+    // The skip count only when asked: a print stores the labels it used
+    // there, which another setting's change must not put back.
+    QList<Preferences::Entry> settingEntries(bool withSkip) const;
+    void storeSettings(bool withSkip = false);
     // The map every filled cell shares, from the current input mode.
     DeclarationMap declaration() const;
     CustomLabelType effectiveType() const;
@@ -142,4 +151,6 @@ private:
     QString m_repeatText = QStringLiteral("1");
     QString m_skipText = QStringLiteral("0");
     std::optional<QFont> m_labelFont;
+    bool m_settingsLoaded = false;
+    bool m_storeFailed = false;
 };

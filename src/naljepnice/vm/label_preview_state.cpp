@@ -298,35 +298,51 @@ bool LabelPreviewScreenState::reduceStoredSkip()
     return true;
 }
 
-QCoro::Task<void> LabelPreviewScreenState::_saveSettings()
+QList<Preferences::Entry> LabelPreviewScreenState::settingEntries(bool withSkip) const
 {
-    Preferences &prefs = m_services.prefs;
-    bool written = true;
-    written &= prefs.setDouble(QStringLiteral("lineSpacing"), m_lineSpacing);
-    written &= prefs.setDouble(QStringLiteral("verticalOffset"), m_verticalOffset);
-    written &= prefs.setStringList(QStringLiteral("selectedColumns"), m_selectedColumns);
+    using Entry = Preferences::Entry;
+    using Type = Preferences::Type;
+    QList<Entry> entries;
+    entries << Entry{QStringLiteral("lineSpacing"), Type::Double, m_lineSpacing}
+            << Entry{QStringLiteral("verticalOffset"), Type::Double, m_verticalOffset}
+            << Entry{QStringLiteral("selectedColumns"), Type::StringList, m_selectedColumns};
     Json sizes = Json::object();
     for (const QString &key : sortedKeys(m_fontSizePerColumn))
         sizes[tj::s(key)] = m_fontSizePerColumn.value(key);
-    written &= prefs.setString(QStringLiteral("fontSizePerColumn"), tj::dumpText(sizes));
+    entries << Entry::text(QStringLiteral("fontSizePerColumn"), tj::dumpText(sizes));
     Json weights = Json::object();
     for (const QString &key : sortedKeys(m_fontWeightPerColumn))
         weights[tj::s(key)] = _fontWeightToInt(m_fontWeightPerColumn.value(key));
-    written &= prefs.setString(QStringLiteral("fontWeightPerColumn"), tj::dumpText(weights));
+    entries << Entry::text(QStringLiteral("fontWeightPerColumn"), tj::dumpText(weights));
     Json overrides = Json::object();
     for (auto it = m_priceOverrides.cbegin(); it != m_priceOverrides.cend(); ++it)
         overrides[tj::s(it.key())] = it.value();
-    written &= prefs.setString(QStringLiteral("label_price_overrides"), tj::dumpText(overrides));
-    written &= prefs.setString(QStringLiteral("selectedCurrencySuffix"), m_currencySuffix);
-    written &= prefs.setInt(QStringLiteral("repeatCount"), repeatCount());
-    written &= prefs.setInt(kSkipCountKey, skipCount());
-    written &= prefs.setString(QStringLiteral("selectedGridOption"), gridOptionName(m_gridOption));
+    entries << Entry::text(QStringLiteral("label_price_overrides"), tj::dumpText(overrides))
+            << Entry::text(QStringLiteral("selectedCurrencySuffix"), m_currencySuffix)
+            << Entry::integer(QStringLiteral("repeatCount"), repeatCount())
+            << Entry::text(QStringLiteral("selectedGridOption"), gridOptionName(m_gridOption));
+    if (withSkip)
+        entries << Entry::integer(kSkipCountKey, skipCount());
     if (m_selectedLabelType)
-        written &= prefs.setString(kSelectedTypeKey, m_selectedLabelType->name());
+        entries << Entry::text(kSelectedTypeKey, m_selectedLabelType->name());
+    return entries;
+}
+
+QCoro::Task<void> LabelPreviewScreenState::_saveSettings()
+{
+    bool written = m_services.prefs.setAll(settingEntries(true));
     QCoro::Task<bool> persisting = _persistInputModeAndImportState();
     written &= co_await std::move(persisting);
     if (!written)
         throw SettingsNotWrittenError();
+}
+
+void LabelPreviewScreenState::storeSettings(bool withSkip)
+{
+    // Before the stored settings are in, the defaults shown must not replace them.
+    if (!m_settingsLoaded || isDisposed())
+        return;
+    m_storeFailed = naljepnice::storeMakerSettings(m_services.prefs, settingEntries(withSkip), m_ui, m_storeFailed);
 }
 
 QCoro::Task<void> LabelPreviewScreenState::_loadFonts()
@@ -409,6 +425,7 @@ void LabelPreviewScreenState::selectLabelType(const CustomLabelType &type)
 {
     m_selectedLabelType = type;
     _applyLabelType(type);
+    storeSettings();
     safeNotify();
 }
 
@@ -497,42 +514,49 @@ LabelPreviewPainter LabelPreviewScreenState::_previewPageCard(int index) const
 void LabelPreviewScreenState::setLineSpacing(double v)
 {
     m_lineSpacing = v;
+    storeSettings();
     safeNotify();
 }
 
 void LabelPreviewScreenState::setVerticalOffset(double v)
 {
     m_verticalOffset = v;
+    storeSettings();
     safeNotify();
 }
 
 void LabelPreviewScreenState::setSelectedColumns(const QStringList &columns)
 {
     m_selectedColumns = columns;
+    storeSettings();
     safeNotify();
 }
 
 void LabelPreviewScreenState::setFontSizeFor(const QString &column, double size)
 {
     m_fontSizePerColumn.insert(column, size);
+    storeSettings();
     safeNotify();
 }
 
 void LabelPreviewScreenState::setFontWeightFor(const QString &column, int weight)
 {
     m_fontWeightPerColumn.insert(column, weight);
+    storeSettings();
     safeNotify();
 }
 
 void LabelPreviewScreenState::setGridOption(GridOption g)
 {
     m_gridOption = g;
+    storeSettings();
     safeNotify();
 }
 
 void LabelPreviewScreenState::setCurrencySuffix(const QString &suffix)
 {
     m_currencySuffix = suffix;
+    storeSettings();
     safeNotify();
 }
 
@@ -540,6 +564,7 @@ void LabelPreviewScreenState::setRepeatText(const QString &text)
 {
     m_repeatText = text;
     _rebuildPages();
+    storeSettings();
     safeNotify();
 }
 
@@ -547,6 +572,7 @@ void LabelPreviewScreenState::setSkipText(const QString &text)
 {
     m_skipText = text;
     _rebuildPages();
+    storeSettings(true);
     safeNotify();
 }
 
@@ -592,6 +618,7 @@ void LabelPreviewScreenState::toggleColumn(const QString &key, bool selected)
         m_fontSizePerColumn.remove(key);
         m_fontWeightPerColumn.remove(key);
     }
+    storeSettings();
     safeNotify();
 }
 
@@ -607,6 +634,7 @@ void LabelPreviewScreenState::moveColumn(const QString &key, int step)
         return;
     const qsizetype at = m_selectedColumns.indexOf(key);
     m_selectedColumns.swapItemsAt(at, at + step);
+    storeSettings();
     safeNotify();
 }
 
@@ -785,6 +813,7 @@ QCoro::Task<void> LabelPreviewScreenState::_showPriceOverrideDialog(LabelItem it
         break;
     }
     _rebuildPages();
+    storeSettings();
     safeNotify();
 }
 

@@ -6,6 +6,7 @@
 // and reports the user's edits to it.
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
+#include "core/preferences.h"
 #include "naljepnice/models/custom_label_type.h"
 #include "naljepnice/models/grid_options.h"
 #include "naljepnice/models/import_id_set.h"
@@ -25,7 +26,6 @@
 
 class LabelMakerUi;
 class PonudaApi;
-class Preferences;
 class UserActivityLogger;
 
 struct LabelMakerServices
@@ -56,6 +56,7 @@ public:
     void initState();
     QCoro::Task<void> _loadSettings();
     // Throws with the text to show when a setting could not be written.
+    // (Every change of a setting is stored as it happens too.)
     QCoro::Task<void> _saveSettings();
     QCoro::Task<void> _loadFonts();
     // 300, 400, 500, 600, 700 and 900 as they are; any other weight as 400.
@@ -198,6 +199,13 @@ public:
     static const QString kImportCacheName;    // "labels_import_items_v2.json"
 
 private:
+    // The display settings, the label type, the counts and the price
+    // overrides as stored, and their write after every change (nothing
+    // before the stored ones have loaded; a failed write is said once).
+    // The skip count only when asked: a print stores the labels it used
+    // there, which another setting's change must not put back.
+    QList<Preferences::Entry> settingEntries(bool withSkip) const;
+    void storeSettings(bool withSkip = false);
     // The count fields as numbers: 1 and 0 when they do not read.
     int repeatCount() const;
     int skipCount() const;
@@ -245,5 +253,6 @@ private:
     ImportIdSet m_selectedImportIds;
     bool m_settingsLoaded = false;
     bool m_typesLoaded = false;
+    bool m_storeFailed = false;
     std::optional<qint64> m_storedSkip;
 };

@@ -41,4 +41,19 @@ QString usedNotStoredText(qint64 used)
         .arg(used);
 }
 
+bool storeMakerSettings(Preferences &prefs, const QList<Preferences::Entry> &entries, SheetMakerUi *ui,
+                        bool failedBefore)
+{
+    const bool written = prefs.setAll(entries);
+    if (!written && !failedBefore && ui)
+        ui->showSnack(settingNotStoredText(), LabelSnackKind::warning);
+    return !written;
+}
+
+QString settingNotStoredText()
+{
+    return QString::fromUtf8("Promjena postavki nije spremljena (disk pun ili mapa postavki zaštićena od pisanja): "
+                             "vrijedi dok je ovaj ekran otvoren.");
+}
+
 } // namespace naljepnice

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/preferences.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
@@ -37,5 +39,12 @@ QString nothingFitsText();
 // What a print says when it went out but its used labels could not be
 // stored: the count to skip by hand next time.
 QString usedNotStoredText(qint64 used);
+// What a maker says when a changed setting could not be stored.
+QString settingNotStoredText();
+// A maker's settings written after a change, in one write; a failed write
+// is said on `ui` once, not again until one has succeeded. Answers whether
+// this write failed (the next call's `failedBefore`).
+bool storeMakerSettings(Preferences &prefs, const QList<Preferences::Entry> &entries, SheetMakerUi *ui,
+                        bool failedBefore);
 
 } // namespace naljepnice

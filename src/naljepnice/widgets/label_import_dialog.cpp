@@ -1,6 +1,7 @@
 #include "naljepnice/widgets/label_import_dialog.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_surfaces.h"
@@ -279,7 +280,16 @@ QCoro::Task<bool> showLabelImportDialog(const QWidget *context, LabelImportDialo
         new NeuModalOverlay(neuOverlayHost(context), card, QColor(0, 0, 0, 110), 1040, 10, true);
     g_current = content;
     QObject::connect(content, &LabelImportDialog::finished, overlay, [o = overlay.data()](bool apply) {
-        o->finish(apply ? NeuModalOverlay::True : NeuModalOverlay::False);
+        if (apply)
+            o->finish(NeuModalOverlay::True);
+        else
+            o->dismiss(NeuModalOverlay::False);
+    });
+    // An imported file or a changed choice goes only with "Primijeni":
+    // closing otherwise asks first.
+    QPointer<LabelImportDialogState> st(&state);
+    leave_guard::guardForm(content, [st, rows = state.rows(), choice = state.choice()] {
+        return st && (st->rows() != rows || !(st->choice() == choice));
     });
     if (content->filterField())
         content->filterField()->editor()->setFocus();

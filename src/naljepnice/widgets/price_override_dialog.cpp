@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dialog.h"
@@ -72,11 +73,12 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
                                               (*finish)(NeuModalOverlay::True);
                                       }});
     remove->setObjectName(QStringLiteral("removeOverride"));
-    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [finish] {
-                                          if (*finish)
-                                              (*finish)(NeuModalOverlay::False);
+    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [fieldRef] {
+                                          leave_guard::dismissDialogOf(fieldRef, NeuModalOverlay::False);
                                       }});
     cancel->setObjectName(QStringLiteral("cancelOverride"));
+    // The price as it opens is the saved state: a typed one is asked about.
+    leave_guard::guardForm(body);
     auto *saveButton = new NeuPrimaryButton({.label = QStringLiteral("Spremi"), .onPressed = save});
     saveButton->setObjectName(QStringLiteral("saveOverride"));
 

@@ -6,6 +6,7 @@
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
@@ -278,6 +279,11 @@ NovaPonudaScreen::NovaPonudaScreen(NovaPonudaServices services, QWidget *parent)
                                   "offer editor: opening entry");
     });
     tesmor::fireAndForget(m_state->_initAsync(), "offer editor: start");
+    // A rail click, signing out or closing the window asks before typed work goes.
+    QPointer<NovaPonudaScreenState> state(m_state);
+    leave_guard::guardPage(this, {.hasUnsavedWork = [state] { return state && state->hasUnsavedWork(); },
+                                  .message = [state] { return state ? state->unsavedWorkText() : QString(); },
+                                  .save = {}});
 }
 
 NovaPonudaScreen::~NovaPonudaScreen()
@@ -1130,9 +1136,8 @@ QCoro::Task<void> NovaPonudaScreen::_showAddPrimateljDialog()
     }
     auto finish = std::make_shared<std::function<void(int)>>();
     auto busy = std::make_shared<bool>(false);
-    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [finish] {
-                                          if (*finish)
-                                              (*finish)(NeuModalOverlay::False);
+    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [body = QPointer<QWidget>(body)] {
+                                          leave_guard::dismissDialogOf(body, NeuModalOverlay::False);
                                       }});
     auto *save = new NeuPrimaryButton({.label = QStringLiteral("Spremi"), .onPressed = [self, fields, finish, busy] {
                                            if (!self || *busy)
@@ -1162,6 +1167,8 @@ QCoro::Task<void> NovaPonudaScreen::_showAddPrimateljDialog()
     dp.actions = {cancel, save};
     dp.closeResult = false;
     auto *dialog = new NeuDialog(dp);
+    // Empty as it opens: anything typed is asked about before it goes.
+    leave_guard::guardForm(body);
     auto task = showNeuDialogModal(this, dialog);
     QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
     *finish = [overlay](int r) {

@@ -1,4 +1,5 @@
 #include "ponude/screens/ponuda_settings_screen.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_material_theme.h"
@@ -151,6 +152,18 @@ PonudaSettingsScreen::PonudaSettingsScreen(CompanyProfileApi &profileApi, Compan
     });
     rebuild();
     tesmor::fireAndForget(m_vm->boot(), "PonudaSettingsScreen: boot");
+    // Leaving (back, another rail entry, signing out) asks before typed changes go.
+    QPointer<PonudaSettingsScreen> self(this);
+    leave_guard::guardPage(
+        this, {.hasUnsavedWork = [self] { return self && self->m_vm->hasUnsavedWork(); },
+               .message = [] { return QStringLiteral("Profil tvrtke ima promjene koje nisu spremljene."); },
+               .save = [self]() -> QCoro::Task<bool> {
+                   if (!self)
+                       co_return true;
+                   self->readForm();
+                   co_await self->m_vm->saveAll();
+                   co_return !self || !self->m_vm->hasUnsavedWork();
+               }});
 }
 
 PonudaSettingsScreen::~PonudaSettingsScreen() { m_vm->dispose(); }

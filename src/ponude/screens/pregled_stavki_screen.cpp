@@ -1,5 +1,6 @@
 #include "ponude/screens/pregled_stavki_screen.h"
 
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/ds_color.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -40,6 +41,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <QVBoxLayout>
 
 using namespace ponude;
@@ -64,9 +66,25 @@ PregledStavkiScreen::PregledStavkiScreen(PonudaApi &api, Preferences &prefs, Com
 {
     setObjectName(QStringLiteral("PregledStavkiScreen"));
     m_offer.napomena = tesmor::trim(m_offer.napomena.value_or(QString()));
+    m_savedOffer = m_offer;
     build();
     connect(m_vm, &PregledStavkiVM::changed, this, [this] { refresh(); });
     tesmor::fireAndForget(_loadMinimalnaMarza(), "offer details minimum margin");
+    // Back, Escape, another rail entry or signing out ask before unlocked edits go.
+    QPointer<PregledStavkiScreen> self(this);
+    leave_guard::guardPage(this, {.hasUnsavedWork = [self] { return self && self->hasUnsavedWork(); },
+                                  .message =
+                                      [] { return QStringLiteral("Promjene stavki ponude nisu spremljene."); },
+                                  .save = {}});
+}
+
+bool PregledStavkiScreen::hasUnsavedWork() const
+{
+    if (!m_unlocked)
+        return false;
+    const Ponuda &a = m_offer, &b = m_savedOffer;
+    return a.daniValjanja != b.daniValjanja || a.napomena.value_or(QString()) != b.napomena.value_or(QString()) ||
+           !std::equal(a.stavke.begin(), a.stavke.end(), b.stavke.begin(), b.stavke.end(), &ponude::sameStoredValues);
 }
 
 PregledStavkiScreen::~PregledStavkiScreen()
@@ -465,6 +483,7 @@ QCoro::Task<void> PregledStavkiScreen::_spremiPromjene()
         showSnack(*failure, true);
         co_return;
     }
+    m_savedOffer = m_offer;
     showSnack(QStringLiteral("Promjene su uspješno spremljene."));
     if (onSaved)
         onSaved();
@@ -516,8 +535,12 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
     dialog->onClose = [op, edited, dialog](bool saved) {
         if (saved)
             *edited = dialog->item();
-        if (op)
-            op->finish(saved ? 1 : 0);
+        // "Odustani" and the close button close as a press outside does: a
+        // changed item is asked about first.
+        if (op && saved)
+            op->finish(1);
+        else if (op)
+            op->dismiss(0);
     };
     m_dialog = overlay;
     m_itemDialog = dialog;

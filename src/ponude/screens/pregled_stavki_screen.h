@@ -48,6 +48,9 @@ public:
     // ---- State, for tests.
     const Ponuda &offer() const { return m_offer; }
     bool unlocked() const { return m_unlocked; }
+    // Whether leaving would lose edits: the unlocked items, validity or note
+    // differ from the offer as it was opened.
+    bool hasUnsavedWork() const;
     bool saving() const { return m_vm->saving(); }
     double minimalnaMarza() const { return m_vm->minimum(); }
     const ponude::MarginCalcTexts &calcTexts() const { return m_calc; }
@@ -87,6 +90,7 @@ private:
     Preferences &m_prefs;
     CompanyProfileStore &m_profile;
     Ponuda m_offer;
+    Ponuda m_savedOffer; // as opened, or as last saved
     std::optional<QString> m_creatorName;
     std::optional<QString> m_editCode;
     ponude::EditRole m_role = ponude::EditRole::none;

@@ -160,6 +160,7 @@ struct CompanyForm
     QString bank1Name, bank1Iban, bank2Name, bank2Iban;
 
     static CompanyForm fromProfile(const CompanyProfile &p);
+    friend bool operator==(const CompanyForm &, const CompanyForm &) = default;
 };
 
 struct HeaderStyle

@@ -35,6 +35,11 @@ void CompanyProfileVM::setStyle(const HeaderStyle &s)
     safeNotify();
 }
 
+bool CompanyProfileVM::hasUnsavedWork() const
+{
+    return canEdit() && (m_form != m_savedForm || m_style != m_savedStyle || m_settings != m_savedSettings);
+}
+
 QCoro::Task<void> CompanyProfileVM::boot()
 {
     auto loads = [this]() -> QCoro::Task<void> {
@@ -66,6 +71,7 @@ QCoro::Task<void> CompanyProfileVM::loadExtraSettings()
         if (!self || self->isDisposed())
             co_return;
         m_settings = ponude::catalogue::settingsFields(fetched);
+        m_savedSettings = m_settings;
         m_settingsLoaded = true;
         safeNotify();
         emit fieldsLoaded();
@@ -102,6 +108,8 @@ QCoro::Task<void> CompanyProfileVM::loadCompanyProfile()
         m_logo = std::move(logo);
         m_form = CompanyForm::fromProfile(p);
         m_style = HeaderStyle::fromProfile(p);
+        m_savedForm = m_form;
+        m_savedStyle = m_style;
         safeNotify();
         emit fieldsLoaded();
     } catch (const std::exception &e) {
@@ -128,9 +136,13 @@ QCoro::Task<void> CompanyProfileVM::saveCompanyProfile()
     CompanyProfileStore &store = m_store;
     auto save = [this, self, &api, &store]() -> QCoro::Task<void> {
         const Json body = profileSaveBody(m_form, m_style, m_profile);
+        const CompanyForm sentForm = m_form;
+        const HeaderStyle sentStyle = m_style;
         co_await api.saveProfile(body);
         if (!self || self->isDisposed())
             co_return;
+        m_savedForm = sentForm;
+        m_savedStyle = sentStyle;
         const CompanyProfile fresh = co_await store.fetchAndCache();
         if (!self || self->isDisposed())
             co_return;
@@ -159,10 +171,13 @@ QCoro::Task<void> CompanyProfileVM::saveExtraSettings()
     QPointer<CompanyProfileVM> self(this);
     PonudaApi &api = m_ponudaApi;
     const SettingsMap map = settingsSaveMap(m_settings);
-    auto save = [self, &api, map]() -> QCoro::Task<void> {
+    const QStringList sent = m_settings;
+    auto save = [self, &api, map, sent]() -> QCoro::Task<void> {
         co_await api.saveMultipleSettings(map);
-        if (self && !self->isDisposed())
+        if (self && !self->isDisposed()) {
+            self->m_savedSettings = sent;
             emit self->message(QStringLiteral("Postavke spremljene."), false);
+        }
     };
     QCoro::Task<std::optional<QString>> op =
         m_saves.attempt(QString::fromUtf8("Greška pri spremanju: "), save, {}, VmOperations::Busy::hidden);

@@ -52,6 +52,11 @@ public:
     const QStringList &settingsFields() const { return m_settings; }
     const std::optional<CompanyProfile> &profile() const { return m_profile; }
     const std::optional<QByteArray> &logo() const { return m_logo; }
+    // Whether leaving the screen would lose typed changes: the company
+    // fields, the header style or the offer settings differ from what was
+    // loaded or last saved (a logo is stored when chosen). Never for a role
+    // that may not change them.
+    bool hasUnsavedWork() const;
 
 signals:
     void message(const QString &text, bool error);
@@ -85,4 +90,8 @@ private:
     QStringList m_settings{QString(), QString(), QString(), QString(), QString(), QString()};
     std::optional<CompanyProfile> m_profile;
     std::optional<QByteArray> m_logo;
+    // As loaded or last saved.
+    ponude::catalogue::CompanyForm m_savedForm;
+    ponude::catalogue::HeaderStyle m_savedStyle;
+    QStringList m_savedSettings{QString(), QString(), QString(), QString(), QString(), QString()};
 };

@@ -6,7 +6,6 @@
 #include "core/offers/ponuda_api.h"
 #include "core/offers/round2.h"
 #include "ponude/utils/margin_calc_prefs.h"
-#include "ponude/utils/ponuda_pdf_flow.h"
 #include "utils/log_utils.h"
 #include "utils/newest_only.h"
 #include "utils/number_text.h"
@@ -24,21 +23,13 @@ using ponude::priceFormat;
 namespace {
 const QString kEuro = QString::fromUtf8(" €");
 
-// What the server stores of an item: the same values make the same offer.
-bool sameStored(const PonudaStavka &a, const PonudaStavka &b)
-{
-    return a.id == b.id && a.sifra == b.sifra && a.naziv == b.naziv && a.nabavna == b.nabavna &&
-           a.kolicina == b.kolicina && a.rabat == b.rabat && a.pdv == b.pdv && a.marza == b.marza &&
-           a.ruc == b.ruc && a.kupcevRabat == b.kupcevRabat && a.napomena == b.napomena;
-}
-
 bool sameStored(const Ponuda &a, const Ponuda &b)
 {
     return a.kupac == b.kupac && a.datum == b.datum && a.ukupno == b.ukupno && a.napomena == b.napomena &&
            a.dobavljacNaziv == b.dobavljacNaziv && a.vezaDokument == b.vezaDokument &&
            a.daniValjanja == b.daniValjanja &&
            std::equal(a.stavke.begin(), a.stavke.end(), b.stavke.begin(), b.stavke.end(),
-                      [](const PonudaStavka &x, const PonudaStavka &y) { return sameStored(x, y); });
+                      [](const PonudaStavka &x, const PonudaStavka &y) { return ponude::sameStoredValues(x, y); });
 }
 
 bool sameStored(const PonudaSupplierRef &a, const PonudaSupplierRef &b)
@@ -60,7 +51,6 @@ struct NovaPonudaScreenState::StoredPonuda
 
 NovaPonudaScreenState::NovaPonudaScreenState(NovaPonudaServices services, NovaPonudaUi *ui, QObject *parent)
     : SafeChangeNotifier(parent), m_services(std::move(services)), m_ui(ui),
-      m_folders(m_services.prefs, m_services.chooser, m_services.documentsFolder),
       m_currentItem(std::make_unique<PonudaStavka>(QString(), QString())), m_datum(QDateTime::currentDateTime())
 {
 }
@@ -652,77 +642,58 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
     const std::optional<qint64> days = tesmor::parseInteger(m_valjanost);
     record.daniValjanja = days && *days >= INT_MIN && *days <= INT_MAX ? int(*days) : 30;
 
-    QPointer<NovaPonudaScreenState> self(this);
-    auto save = [this, self, record, belowMinimum]() mutable -> QCoro::Task<void> {
-        bool strictlyBelow = false;
-        for (const Item &s : m_stavke)
-            strictlyBelow = strictlyBelow || s->marza < m_minimalnaMarza;
-        if (strictlyBelow) {
-            safeNotify();
-            if (m_ui)
-                m_ui->showSnack(QString::fromUtf8("⚠️ ") + belowMinimum, PonudaSnackKind::warning, 3000, {});
+    bool strictlyBelow = false;
+    for (const Item &s : m_stavke)
+        strictlyBelow = strictlyBelow || s->marza < m_minimalnaMarza;
+    PonudaSupplierRef ref;
+    if (m_odabraniDobavljac) {
+        const DobavljacPrijedlog &pick = *m_odabraniDobavljac;
+        if (pick.isPrimke()) {
+            ref.primkeSupplierId = pick.id;
+            ref.dobavljacOib = pick.oib;
+            ref.dobavljacMjesto = pick.mjesto;
+            ref.dobavljacSource = QStringLiteral("primke");
         } else {
-            PonudaSupplierRef ref;
-            if (m_odabraniDobavljac) {
-                const DobavljacPrijedlog &pick = *m_odabraniDobavljac;
-                if (pick.isPrimke()) {
-                    ref.primkeSupplierId = pick.id;
-                    ref.dobavljacOib = pick.oib;
-                    ref.dobavljacMjesto = pick.mjesto;
-                    ref.dobavljacSource = QStringLiteral("primke");
-                } else {
-                    ref.dobavljacId = pick.id;
-                }
-            }
-            // The same content as an offer already stored from this form is
-            // that offer: its PDF is written, nothing is stored again. An
-            // edit since then makes it another offer.
-            if (m_stored && !(sameStored(m_stored->sent, record) && sameStored(m_stored->supplier, ref)))
-                m_stored.reset();
-            if (m_stored) {
-                record = m_stored->saved;
-            } else {
-                const Ponuda sent = record;
-                PonudaApi &api = m_services.api;
-                co_await api.insertPonuda(record, ref);
-                if (!self)
-                    co_return;
-                m_stored = std::make_unique<StoredPonuda>(StoredPonuda{sent, ref, record});
-            }
-            ponude::PonudaPdfServices pdf{m_services.api, m_services.profiles, m_folders, m_services.opener};
-            std::function<bool()> shown = [self] { return !self.isNull(); };
-            const std::optional<WrittenFile> written = co_await ponude::writeAndOpenPonudaPdf(
-                pdf, record, false, m_imePrezime.value_or(QString()), shown);
+            ref.dobavljacId = pick.id;
+        }
+    }
+    // The same content as an offer already stored from this form is that
+    // offer: its PDF is written, nothing is stored again. An edit since then
+    // makes it another offer.
+    if (m_stored && !(sameStored(m_stored->sent, record) && sameStored(m_stored->supplier, ref)))
+        m_stored.reset();
+    // Copies only: the save runs to its end when the editor closes meanwhile.
+    ponude::PonudaSaveInput input{record, ref, m_stored ? std::optional<Ponuda>(m_stored->saved) : std::nullopt,
+                                  m_imePrezime.value_or(QString()),
+                                  QStringLiteral("Kupac: ") + m_kupac + QStringLiteral(", Iznos: ") +
+                                      priceFormat(ukupnoSPdv()) + kEuro};
+    const NovaPonudaServices services = m_services;
+    QPointer<NovaPonudaScreenState> self(this);
+    auto save = [self, services, input, strictlyBelow, belowMinimum]() -> QCoro::Task<void> {
+        if (strictlyBelow) {
             if (!self)
                 co_return;
-            if (written) {
-                const QString details = QStringLiteral("Kupac: ") + m_kupac + QStringLiteral(", Iznos: ") +
-                                        priceFormat(ukupnoSPdv()) + kEuro;
-                UserActivityLogger &logger = m_services.logger;
-                co_await logger.create(QStringLiteral("Ponude"), QStringLiteral("Kreirana nova ponuda"), details,
-                                       QStringLiteral("ponuda"));
-                if (!self)
-                    co_return;
-                // The PDF may have gone to the documents folder (a cancelled
-                // chooser): the message says where it is.
-                if (m_ui)
-                    m_ui->showSnack(written->notShown
-                                        ? QStringLiteral("Ponuda je uspješno spremljena. ") + *written->notShown
-                                        : QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") +
-                                              QDir::toNativeSeparators(written->path),
-                                    PonudaSnackKind::success, 8000, {});
-                m_kupac.clear();
-                m_dobavljac.clear();
-                m_veza.clear();
-                m_opis.clear();
-                m_odabraniDobavljac.reset();
-                m_stavke.clear();
-                resetCurrentItem();
-                m_datum = QDateTime::currentDateTime();
-                m_rememberedMpc.clear();
-                m_stored.reset();
-            }
+            self->safeNotify();
+            if (self->m_ui)
+                self->m_ui->showSnack(QString::fromUtf8("⚠️ ") + belowMinimum, PonudaSnackKind::warning, 3000, {});
+            co_return;
         }
+        std::function<void(Ponuda)> onStored = [self, sent = input.offer, ref = input.supplier](Ponuda saved) {
+            if (self)
+                self->m_stored = std::make_unique<StoredPonuda>(StoredPonuda{sent, ref, std::move(saved)});
+        };
+        QCoro::Task<WrittenFile> saving = ponude::runPonudaSave(services, input, onStored);
+        const WrittenFile written = co_await std::move(saving);
+        if (!self)
+            co_return;
+        // The PDF may have gone to the documents folder (a cancelled
+        // chooser): the message says where it is.
+        if (self->m_ui)
+            self->m_ui->showSnack(written.notShown ? QStringLiteral("Ponuda je uspješno spremljena. ") + *written.notShown
+                                                   : QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") +
+                                                         QDir::toNativeSeparators(written.path),
+                                  PonudaSnackKind::success, 8000, {});
+        self->clearAfterSave();
     };
     QCoro::Task<std::optional<QString>> op = m_ops.attempt(QString(), save);
     const std::optional<QString> failure = co_await op;
@@ -734,6 +705,42 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
         _showError(QStringLiteral("Ponuda je spremljena, ali PDF nije izrađen: ") + *failure);
     else
         _showError(QStringLiteral("Greška pri spremanju ponude: ") + *failure);
+}
+
+void NovaPonudaScreenState::clearAfterSave()
+{
+    m_kupac.clear();
+    m_dobavljac.clear();
+    m_veza.clear();
+    m_opis.clear();
+    m_odabraniDobavljac.reset();
+    m_stavke.clear();
+    resetCurrentItem();
+    m_datum = QDateTime::currentDateTime();
+    m_rememberedMpc.clear();
+    m_stored.reset();
+    // The note and the validity stay for the next offer; as they are now they are saved.
+    m_savedNapomena = m_napomena;
+    m_savedValjanost = m_valjanost;
+    safeNotify();
+}
+
+bool NovaPonudaScreenState::hasUnsavedWork() const
+{
+    const bool entering = !tesmor::isBlank(m_currentItem->sifra) || !tesmor::isBlank(m_currentItem->naziv) ||
+                          !tesmor::isBlank(m_opis);
+    if (saving())
+        return entering;
+    return entering || !m_stavke.empty() || !tesmor::isBlank(m_kupac) || !tesmor::isBlank(m_dobavljac) ||
+           !tesmor::isBlank(m_veza) || m_napomena != m_savedNapomena || m_valjanost != m_savedValjanost;
+}
+
+QString NovaPonudaScreenState::unsavedWorkText() const
+{
+    if (m_stavke.empty())
+        return QStringLiteral("Ponuda nije spremljena. Upisani podaci bit će izgubljeni.");
+    return QStringLiteral("Ponuda nije spremljena. Stavke ponude (%1) i upisani podaci bit će izgubljeni.")
+        .arg(m_stavke.size());
 }
 
 std::optional<qint64> NovaPonudaScreenState::keptOfferId() const

@@ -7,7 +7,7 @@
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "ponude/vm/ponuda_snack_kind.h"
-#include "core/files/folder_resolver.h"
+#include "ponude/vm/ponuda_save_flow.h"
 #include "core/offers/kupac.h"
 #include "ponude/models/margin_calculator.h"
 #include "core/offers/ponuda_stavka.h"
@@ -41,17 +41,6 @@ public:
     virtual void itemInserted(int index) { (void)index; }
     // The row at `index` is leaving; `item` is how it looked.
     virtual void itemRemoving(int index, std::shared_ptr<const PonudaStavka> item) { (void)index, (void)item; }
-};
-
-struct NovaPonudaServices
-{
-    PonudaApi &api;
-    Preferences &prefs;
-    UserActivityLogger &logger;
-    CompanyProfileStore &profiles;
-    FolderChooser chooser;
-    FileOpener opener;
-    QString documentsFolder; // empty: the platform's documents folder
 };
 
 // The editable number fields of the item being entered.
@@ -172,6 +161,12 @@ public:
     QCoro::Task<void> _spremiPonudu();
     // The id of the offer kept that way.
     std::optional<qint64> keptOfferId() const;
+    // Whether leaving the editor would lose typed work: the header, items, an
+    // item being entered, or a note or validity other than the last saved
+    // offer's (they stay for the next one). A save under way holds its own
+    // copy and runs to its end, so then only the item being entered counts.
+    bool hasUnsavedWork() const;
+    QString unsavedWorkText() const;
 
     // ---- Errors: one error snack bar at a time; others are dropped.
     void _showError(const QString &message);
@@ -189,12 +184,14 @@ private:
 
     void setPrice(PonudaStavka &s, double p);
     void resetCurrentItem();
+    // After a finished save: the form empties for the next offer.
+    void clearAfterSave();
 
     NovaPonudaServices m_services;
     NovaPonudaUi *m_ui;
-    FolderResolver m_folders;
 
     QString m_kupac, m_dobavljac, m_veza, m_valjanost = QStringLiteral("30"), m_napomena, m_opis;
+    QString m_savedNapomena, m_savedValjanost = QStringLiteral("30");
     QString m_calc[4] = {QStringLiteral("10,00"), QStringLiteral("10,00"), QStringLiteral("10,00"),
                          QStringLiteral("25,00")};
     QList<Kupac> m_kupacResults;

@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
@@ -34,6 +35,12 @@ void CatalogueFormDialog::close()
         overlay->finish(NeuModalOverlay::False);
 }
 
+void CatalogueFormDialog::dismiss()
+{
+    if (isOpen())
+        overlay->dismiss(NeuModalOverlay::False);
+}
+
 std::shared_ptr<CatalogueFormDialog> openCatalogueFormDialog(const QWidget *context, const QString &title,
                                                              const QString &icon, QWidget *body, double maxWidth,
                                                              std::function<QCoro::Task<void>()> onSave)
@@ -46,7 +53,7 @@ std::shared_ptr<CatalogueFormDialog> openCatalogueFormDialog(const QWidget *cont
     cancel.fg = TesmorMaterialTheme::scheme(TesmorTokens::isDark(context)).error;
     cancel.onPressed = [weak] {
         if (auto s = weak.lock())
-            s->close();
+            s->dismiss();
     };
     auto *cancelButton = new NeuSoftButton(cancel);
     NeuPrimaryButton::Params save;
@@ -86,8 +93,11 @@ std::shared_ptr<CatalogueFormDialog> openCatalogueFormDialog(const QWidget *cont
     QObject::connect(dialog, &NeuDialog::closeRequested, state->overlay.data(),
                      [o = state->overlay](std::optional<bool>) {
                          if (o)
-                             o->finish(NeuModalOverlay::False);
+                             o->dismiss(NeuModalOverlay::False);
                      });
+    // What the caller put into the fields is the saved state; leaving typed
+    // changes asks first.
+    leave_guard::guardDialog(state->overlay);
     return state;
 }
 

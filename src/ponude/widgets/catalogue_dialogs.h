@@ -17,12 +17,17 @@ struct CatalogueFormDialog
     QPointer<QWidget> saveButton;
     QPointer<QWidget> cancelButton;
     bool isOpen() const;
+    // Closes it (after a save).
     void close();
+    // The user closes it without saving: typed changes are asked about first.
+    void dismiss();
 };
 
 // Opens the dialog over `context`'s window. "Spremi" runs `onSave` (one at a
 // time: a press while it runs does nothing); `onSave` closes the dialog
 // itself when it succeeds, and otherwise leaves it open with its input.
+// `body`'s fields are filled before: what they hold then counts as saved,
+// and "Odustani" or the close button after a change asks before closing.
 std::shared_ptr<CatalogueFormDialog> openCatalogueFormDialog(const QWidget *context, const QString &title,
                                                              const QString &icon, QWidget *body, double maxWidth,
                                                              std::function<QCoro::Task<void>()> onSave);

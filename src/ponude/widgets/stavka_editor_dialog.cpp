@@ -1,6 +1,7 @@
 #include "ponude/widgets/stavka_editor_dialog.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_surfaces.h"
@@ -224,6 +225,10 @@ StavkaEditorDialog::StavkaEditorDialog(PonudaStavka copy, double minimum, Margin
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(card);
     redraw();
+    // Closing without saving after the item changed asks first; the
+    // calculator's inputs are stored as they change and do not count.
+    const PonudaStavka opened = m_item;
+    leave_guard::guardForm(this, [self, opened] { return self && !ponude::sameStoredValues(self->m_item, opened); });
 }
 
 QSize StavkaEditorDialog::sizeHint() const { return {1100, 760}; }

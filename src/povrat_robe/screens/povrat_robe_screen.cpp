@@ -6,6 +6,7 @@
 #include "app/widgets/ds_neu_button.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
@@ -206,6 +207,11 @@ PovratRobeScreen::PovratRobeScreen(PovratServices services, QWidget *parent) : Q
             self->mirror();
     });
     mirror();
+    // A rail click, signing out or closing the window asks before typed work goes.
+    QPointer<PovratRobeState> state(m_state);
+    leave_guard::guardPage(this, {.hasUnsavedWork = [state] { return state && state->hasUnsavedWork(); },
+                                  .message = [state] { return state ? state->unsavedWorkText() : QString(); },
+                                  .save = {}});
 }
 
 PovratRobeScreen::~PovratRobeScreen()

@@ -214,6 +214,22 @@ void PovratRobeState::obrisiStavku(int index)
     safeNotify();
 }
 
+bool PovratRobeState::hasUnsavedWork() const
+{
+    const bool entering = !tesmor::isBlank(m_sifra) || !tesmor::isBlank(m_naziv) || !tesmor::isBlank(m_kolicina);
+    if (saving())
+        return entering;
+    return entering || !m_stavke.isEmpty() || !tesmor::isBlank(m_dobavljac) || !tesmor::isBlank(m_napomena);
+}
+
+QString PovratRobeState::unsavedWorkText() const
+{
+    if (m_stavke.isEmpty())
+        return QStringLiteral("Povrat robe nije spremljen. Upisani podaci bit će izgubljeni.");
+    return QStringLiteral("Povrat robe nije spremljen. Stavke povrata (%1) i upisani podaci bit će izgubljeni.")
+        .arg(m_stavke.size());
+}
+
 PovratDraft PovratRobeState::draft() const
 {
     return {trim(m_dobavljac), m_odabrani, m_datum, trim(m_napomena), m_stavke};

@@ -91,6 +91,13 @@ public:
     // A return stored by an earlier save whose later steps failed.
     bool holdsStoredReturn() const { return m_stored.has_value(); }
 
+    // Whether leaving the form would lose typed work: a supplier, a note,
+    // items, or an item being entered. A save under way keeps its own copy
+    // and runs to its end, so then only the item being entered counts.
+    bool hasUnsavedWork() const;
+    // What the leave question says about it.
+    QString unsavedWorkText() const;
+
 private:
     void forgetStored() { m_stored.reset(); }
     PovratDraft draft() const;

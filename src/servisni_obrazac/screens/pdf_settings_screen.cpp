@@ -1,4 +1,5 @@
 #include "servisni_obrazac/screens/pdf_settings_screen.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_tokens.h"
@@ -192,12 +193,24 @@ PdfSettingsScreen::PdfSettingsScreen(Preferences &prefs, FolderChooser chooser, 
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(shell);
     _loadSettings();
+    // Leaving asks before changed name settings go; "Spremi" stores them first.
+    leave_guard::guardPage(this, {.hasUnsavedWork = [self] { return self && self->hasUnsavedWork(); },
+                                  .message =
+                                      [] {
+                                          return QStringLiteral("Postavke naziva PDF-a nisu spremljene.");
+                                      },
+                                  .save = [self]() -> QCoro::Task<bool> {
+                                      if (self)
+                                          self->_saveSettings();
+                                      co_return !self || !self->hasUnsavedWork();
+                                  }});
 }
 
 void PdfSettingsScreen::_loadSettings()
 {
     m_folder = m_prefs.getString(kFolderKey).value_or(QString());
     m_settings = NameSettings::read(m_prefs);
+    m_savedSettings = m_settings;
     m_prefix->setText(m_settings.prefix);
     const bool values[] = {m_settings.includeUserName, m_settings.includeProizvodjac, m_settings.includeModel,
                            m_settings.includeSerijskiBroj, m_settings.includeDatum};
@@ -235,6 +248,8 @@ void PdfSettingsScreen::_saveSettings()
     placeSaveButton();
     // All six keys in one write: a failure leaves the old ones, never a mix.
     const bool ok = m_settings.write(m_prefs);
+    if (ok)
+        m_savedSettings = m_settings;
     if (ok)
         showNeuSnackBar(this, QStringLiteral("✅ Postavke spremljene."), NeuSnackType::success);
     else

@@ -28,6 +28,9 @@ public:
     QCoro::Task<void> _selectFolder();
     void _saveSettings();
     QString _fileNamePreview() const;
+    // Whether leaving would lose the name settings changed since they were
+    // read or last saved (the folder is stored when chosen).
+    bool hasUnsavedWork() const { return !m_loading && m_settings != m_savedSettings; }
 
     // What the screen shows, for tests.
     bool loading() const { return m_loading; }
@@ -49,6 +52,7 @@ private:
     Preferences &m_prefs;
     FolderChooser m_chooser;
     servis::NameSettings m_settings;
+    servis::NameSettings m_savedSettings; // as read or last saved
     QString m_folder;
     bool m_loading = true;
     bool m_saving = false;

@@ -5,6 +5,7 @@
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_primary_button.h"
@@ -253,6 +254,15 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
     });
     rebuild();
     arrange();
+    // A rail click, signing out or closing the window asks before typed values go.
+    QPointer<ServisFormState> state(m_state);
+    leave_guard::guardPage(this, {.hasUnsavedWork = [state] { return state && state->hasUnsavedWork(); },
+                                  .message =
+                                      [] {
+                                          return QStringLiteral("Servisni obrazac nije spremljen. Upisani podaci bit "
+                                                                "će izgubljeni.");
+                                      },
+                                  .save = {}});
 }
 
 ServisFormScreen::~ServisFormScreen() { m_state->dispose(); }

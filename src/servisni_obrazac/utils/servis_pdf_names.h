@@ -40,6 +40,7 @@ struct NameSettings
     // All six keys in one write of the preference file (the prefix trimmed);
     // false when the write failed and none was stored.
     bool write(Preferences &prefs) const;
+    friend bool operator==(const NameSettings &, const NameSettings &) = default;
 };
 
 // The intake PDF's file name: the prefix, the first name and last name

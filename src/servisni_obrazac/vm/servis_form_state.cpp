@@ -11,7 +11,7 @@ using namespace servis;
 
 ServisFormState::ServisFormState(ServisFormServices services, ServisFormUi *ui, QObject *parent)
     : SafeChangeNotifier(parent), m_services(std::move(services)), m_ui(ui),
-      m_values(initialValues(QDateTime::currentDateTime()))
+      m_values(initialValues(QDateTime::currentDateTime())), m_savedValues(m_values)
 {
 }
 
@@ -21,6 +21,30 @@ QCoro::Task<void> ServisFormState::start()
     safeNotify();
     if (m_services.logger)
         co_await m_services.logger->access(kModule, QStringLiteral("Otvoren ekran ServisFormScreen"));
+}
+
+namespace {
+// The values as a leave compares them: without the point of sale (a
+// preference, stored as it is typed), the ticked sets in one order.
+QVariantMap comparable(QVariantMap values)
+{
+    values.remove(keys::prodajnoMjesto);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (it.value().typeId() == QMetaType::QStringList) {
+            QStringList set = it.value().toStringList();
+            set.sort();
+            it.value() = set;
+        }
+    return values;
+}
+} // namespace
+
+bool ServisFormState::hasUnsavedWork() const
+{
+    const QVariantMap now = comparable(m_values);
+    if (m_savingValues && now == comparable(*m_savingValues))
+        return false;
+    return now != comparable(m_savedValues);
 }
 
 QDateTime ServisFormState::datumPredaje() const { return m_values.value(keys::datumPredaje).toDateTime(); }
@@ -115,6 +139,7 @@ QCoro::Task<void> ServisFormState::save()
     const ServisFormServices services = m_services;
     const QVariantMap values = m_values;
     const std::optional<qint64> kept = m_keptId;
+    m_savingValues = values;
     auto body = [self, services, values, userId, kept]() -> QCoro::Task<void> {
         std::function<QCoro::Task<bool>(QString)> ask = [self](QString missing) -> QCoro::Task<bool> {
             // Nobody left to ask: the chooser alone asks, as when the form is shown.
@@ -151,6 +176,7 @@ QCoro::Task<void> ServisFormState::save()
             co_return;
         // Done: the next press stores another form.
         self->m_keptId.reset();
+        self->m_savedValues = values;
         if (end.kind == ServisSaveEnd::Kind::notShown)
             self->snack(QStringLiteral("Greška prilikom otvaranja: ") +
                             fileNotShownText(end.path),
@@ -168,4 +194,6 @@ QCoro::Task<void> ServisFormState::save()
                                       },
                                       .atEnd = {}});
     co_await op;
+    if (self)
+        self->m_savingValues.reset();
 }

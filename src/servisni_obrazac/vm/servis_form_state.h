@@ -64,6 +64,12 @@ public:
     // storing a new one.
     std::optional<qint64> keptFormId() const { return m_keptId; }
 
+    // Whether leaving the form would lose typed values: they differ from the
+    // form as it opened or as its last finished save stored it (the point of
+    // sale is stored as it is typed and does not count). A save under way
+    // holds its own copy and runs to its end, so its values count as saved.
+    bool hasUnsavedWork() const;
+
     // "dd.MM.yyyy." of a date field.
     static QString dateFieldText(const QDateTime &d);
 
@@ -76,5 +82,7 @@ private:
     ServisFormUi *m_ui;
     VmOperations m_ops{*this};
     QVariantMap m_values;
+    QVariantMap m_savedValues;                // as opened, or as the last finished save stored them
+    std::optional<QVariantMap> m_savingValues; // what a save under way stores
     std::optional<qint64> m_keptId;
 };

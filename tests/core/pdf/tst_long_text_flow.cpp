@@ -1,6 +1,7 @@
 // Free texts longer than a page in the printed documents: the service intake
-// form's fault description and note, the goods return's note and the offer's
-// note. Each PDF is
+// form's fault description and note, the goods return's note and an item's
+// name, the offer's note and an item's note (table rows taller than a page).
+// Each PDF is
 // read back with pdftotext: more than one page, every numbered line once and
 // in order, and the page footer counting the pages it really has.
 #include "ponude/utils/ponuda_pdf.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-enum class Document { ServiceFault, ServiceNote, ReturnNote, OfferNote };
+enum class Document { ServiceFault, ServiceNote, ReturnNote, ReturnItemName, OfferNote, OfferItemNote };
 
 // `count` numbered lines, or one paragraph of `count` numbered words that
 // the layout wraps itself.
@@ -32,30 +33,40 @@ QString numbered(int count, bool paragraph)
 
 QByteArray documentWith(Document which, const QString &longText)
 {
-    if (which == Document::ReturnNote) {
+    if (which == Document::ReturnNote || which == Document::ReturnItemName) {
+        const bool inName = which == Document::ReturnItemName;
         povrat_robe::PovratPdfInput in;
         in.brojDokumenta = QStringLiteral("PR-9/2026");
         in.profile.name = QStringLiteral("Tesmor elektro d.o.o.");
         in.datum = QDate(2026, 3, 5);
         in.dobavljac = QStringLiteral("Kabel-Trade d.o.o.");
-        in.napomena = longText;
-        in.stavke = {{QStringLiteral("K-1"), QStringLiteral("Kabel PP-Y 3×1,5"), 2.0}};
+        if (!inName)
+            in.napomena = longText;
+        in.stavke = {{QStringLiteral("K-1"), QStringLiteral("Kabel PP-Y 3×1,5"), 2.0},
+                     {QStringLiteral("K-2"), inName ? longText : QStringLiteral("Utičnica"), 1.0},
+                     {QStringLiteral("K-3"), QStringLiteral("Sklopka"), 4.0}};
         auto doc = povrat_robe::buildPovratRobeDocument(in);
         doc->layout();
         return doc->render();
     }
-    if (which == Document::OfferNote) {
+    if (which == Document::OfferNote || which == Document::OfferItemNote) {
+        const bool inItem = which == Document::OfferItemNote;
         ponude::PonudaPdfInput in;
         in.offer.brojPonude = QStringLiteral("12/2026");
         in.offer.kupac = QStringLiteral("Građevinar Kovač d.o.o.");
         in.offer.datum = QDateTime(QDate(2026, 3, 5), QTime(10, 0));
         in.offer.daniValjanja = 30;
-        in.offer.napomena = longText;
+        if (!inItem)
+            in.offer.napomena = longText;
         PonudaStavka::Values v;
         v.nabavna = 100;
         v.pdv = 25;
         v.kolicina = 3;
-        in.offer.stavke = {PonudaStavka(QStringLiteral("Kabel PP-Y 3×1,5"), QStringLiteral("K1"), v)};
+        in.offer.stavke = {PonudaStavka(QStringLiteral("Kabel PP-Y 3×1,5"), QStringLiteral("K1"), v),
+                           PonudaStavka(QStringLiteral("Utičnica"), QStringLiteral("U1"), v),
+                           PonudaStavka(QStringLiteral("Sklopka"), QStringLiteral("S1"), v)};
+        if (inItem)
+            in.offer.stavke[1].napomena = longText;
         in.profile.name = QStringLiteral("Tesmor elektro d.o.o.");
         auto doc = ponude::buildPonudaDocument(in);
         doc->layout();
@@ -111,7 +122,13 @@ private slots:
         QTest::newRow("return: 60-line note") << Document::ReturnNote << 60 << false << true;
         QTest::newRow("return: 200-line note") << Document::ReturnNote << 200 << false << true;
         QTest::newRow("return: one long paragraph") << Document::ReturnNote << 2500 << true << true;
+        QTest::newRow("return: an item's 90-line name") << Document::ReturnItemName << 90 << false << true;
+        QTest::newRow("return: an item's 300-line name") << Document::ReturnItemName << 300 << false << true;
         QTest::newRow("offer: 400-line note") << Document::OfferNote << 400 << false << true;
+        QTest::newRow("offer: an item's 70-line note") << Document::OfferItemNote << 70 << false << true;
+        QTest::newRow("offer: an item's 250-line note") << Document::OfferItemNote << 250 << false << true;
+        QTest::newRow("offer: an item's note of one long paragraph")
+            << Document::OfferItemNote << 2500 << true << true;
         QTest::newRow("offer: one long paragraph") << Document::OfferNote << 2500 << true << true;
     }
     void longTextsGoOnOverPages()
@@ -137,10 +154,21 @@ private slots:
         QCOMPARE(seen, expected);
 
         // What follows the text is still printed, on the last page.
-        const QString after = document == Document::ReturnNote  ? QStringLiteral("Preuzeo:")
-                              : document == Document::OfferNote ? QStringLiteral("Ukupno s PDV-om:")
-                                                                : QStringLiteral("Datum preuzimanja servisiranog");
+        const bool isReturn = document == Document::ReturnNote || document == Document::ReturnItemName;
+        const bool isOffer = document == Document::OfferNote || document == Document::OfferItemNote;
+        const QString after = isReturn ? QStringLiteral("Preuzeo:")
+                              : isOffer ? QStringLiteral("Ukupno s PDV-om:")
+                                        : QStringLiteral("Datum preuzimanja servisiranog");
         QVERIFY(pages.last().contains(after));
+        // The rows after a cut one follow it, once.
+        if (document == Document::ReturnItemName || document == Document::OfferItemNote) {
+            const QString next = isReturn ? QStringLiteral("Sklopka") : QStringLiteral("S1");
+            const QString all = pages.join(QString());
+            QCOMPARE(all.count(next), 1);
+            const QString lastPiece = paragraph ? QStringLiteral("riječ%1").arg(count)
+                                                : QStringLiteral("Redak opisa %1.").arg(count);
+            QVERIFY(all.indexOf(next) > all.indexOf(lastPiece));
+        }
         if (footer)
             for (int i = 0; i < pages.size(); ++i)
                 QVERIFY2(pages[i].contains(QStringLiteral("Stranica %1 od %2").arg(i + 1).arg(pages.size())),

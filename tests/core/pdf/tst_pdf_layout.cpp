@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QFontMetricsF>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace pdf;
@@ -204,6 +205,108 @@ private slots:
         const QString second = pdfDoc->page(1)->text(QRectF());
         QCOMPARE(second.contains(QStringLiteral("Glava")), repeat);
         QVERIFY(second.contains(QStringLiteral("Stranica 2 od %1").arg(doc.pageCount())));
+    }
+
+    // A row taller than a page goes on over pages, each cell from where its
+    // last piece ended, cut only between its own lines (two cells of
+    // different line heights), never below a page's body; the header goes
+    // with the row's first piece, and starts every later page when it repeats.
+    void tallRowsGoOnOverPages_data()
+    {
+        QTest::addColumn<bool>("repeat");
+        QTest::addColumn<bool>("firstRow");
+        QTest::newRow("after a row, header once") << false << false;
+        QTest::newRow("after a row, header repeated") << true << false;
+        QTest::newRow("the first row, header once") << false << true;
+        QTest::newRow("the first row, header repeated") << true << true;
+    }
+    void tallRowsGoOnOverPages()
+    {
+        QFETCH(bool, repeat);
+        QFETCH(bool, firstRow);
+        PdfDocument doc;
+        doc.margins = QMarginsF(18, 16, 18, 16);
+        doc.body.push_back(vspace(300));
+        auto t = std::make_shared<PdfTable>(std::vector<Sizing>{Sizing::fixed(120), Sizing::flex()});
+        t->header(1, repeat).lines(0.4, Qt::gray);
+        const auto addRow = [&](NodePtr a, NodePtr b) {
+            PdfTable::Row r;
+            r.cells = {std::move(a), std::move(b)};
+            t->addRow(std::move(r));
+        };
+        const auto lines = [](const QString &prefix, int n) {
+            QStringList out;
+            for (int i = 1; i <= n; ++i)
+                out << prefix + QString::number(i);
+            return out.join(u'\n');
+        };
+        addRow(text(QStringLiteral("Glava"), TextStyle::of(family(), 9)), text(QStringLiteral("Opis"), TextStyle::of(family(), 9)));
+        if (!firstRow)
+            addRow(text(QStringLiteral("prvi"), TextStyle::of(family(), 9)), text(QStringLiteral("red"), TextStyle::of(family(), 9)));
+        auto boxed = std::make_shared<PdfBox>(text(lines(QStringLiteral("L"), 90), TextStyle::of(family(), 9)));
+        boxed->padding(QMarginsF(4, 3, 4, 3));
+        addRow(boxed, text(lines(QStringLiteral("D"), 70), TextStyle::of(family(), 14)));
+        addRow(text(QStringLiteral("zadnji"), TextStyle::of(family(), 9)), text(QStringLiteral("red"), TextStyle::of(family(), 9)));
+        doc.body.push_back(t);
+        doc.layout();
+        QVERIFY(doc.pageCount() >= 3);
+
+        const int tallRow = firstRow ? 1 : 2;
+        std::vector<double> reached(2, 0.0);
+        int pieces = 0;
+        for (int page = 0; page < doc.pageCount(); ++page)
+            for (const auto &it : doc.pages()[size_t(page)].items) {
+                if (it.node != t.get() || it.cellFrom.empty())
+                    continue;
+                QCOMPARE(it.first, tallRow);
+                double h = 0;
+                for (size_t c = 0; c < 2; ++c) {
+                    QCOMPARE(it.cellFrom[c], reached[c]); // goes on where it ended
+                    QVERIFY(it.cellTo[c] >= it.cellFrom[c]);
+                    reached[c] = it.cellTo[c];
+                    h = std::max(h, it.cellTo[c] - it.cellFrom[c]);
+                }
+                const bool expectHeader = pieces == 0 ? firstRow : repeat;
+                QCOMPARE(it.withHeader, expectHeader);
+                QVERIFY(it.y + (it.withHeader ? t->rowHeight(0) : 0) + h <= doc.bodyHeight() + 1e-6);
+                ++pieces;
+            }
+        QVERIFY(pieces >= 3);
+        QCOMPARE(reached[0], t->cellHeight(tallRow, 0));
+        QCOMPARE(reached[1], t->cellHeight(tallRow, 1));
+
+        // Read back: every line of both cells once, in order, and the last row after them.
+        auto pdfDoc = Poppler::Document::loadFromData(doc.render());
+        QString all;
+        for (int i = 0; i < pdfDoc->numPages(); ++i)
+            all += pdfDoc->page(i)->text(QRectF()) + u'\n';
+        for (const QString &prefix : {QStringLiteral("L"), QStringLiteral("D")}) {
+            const int n = prefix == u"L" ? 90 : 70;
+            QList<int> seen;
+            for (const auto &m : QRegularExpression(QStringLiteral("\\b%1(\\d+)\\b").arg(prefix)).globalMatch(all))
+                seen << m.captured(1).toInt();
+            QList<int> expected;
+            for (int i = 1; i <= n; ++i)
+                expected << i;
+            QCOMPARE(seen, expected);
+        }
+        QVERIFY(all.indexOf(QStringLiteral("zadnji")) > all.indexOf(QStringLiteral("D70")));
+        QCOMPARE(all.count(QStringLiteral("Glava")), repeat ? pieces : 1);
+    }
+
+    // A cell that cannot be cut (a box of a fixed height) taller than a page
+    // still cannot be printed.
+    void anUncutTallCellFails()
+    {
+        PdfDocument doc;
+        auto t = std::make_shared<PdfTable>(std::vector<Sizing>{Sizing::flex()});
+        PdfTable::Row r;
+        auto box = std::make_shared<PdfBox>(text(QStringLiteral("a\nb"), TextStyle::of(family(), 9)));
+        box->fixedHeight(900);
+        r.cells = {box};
+        t->addRow(std::move(r));
+        doc.body.push_back(t);
+        QVERIFY_THROWS_EXCEPTION(LayoutError, doc.layout());
     }
 
     void blocksMoveWholeOrFail()

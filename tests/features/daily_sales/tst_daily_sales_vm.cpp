@@ -518,6 +518,33 @@ private slots:
         await(std::move(task));
     }
 
+    // Leaving the day would lose what was typed and not saved: a changed
+    // amount counts, the same amount written otherwise does not; a save under
+    // way holds them; a finished save ends it, a failed one does not.
+    void unsavedTakings()
+    {
+        auto vm = makeVm();
+        await(vm->refresh());
+        QVERIFY(!vm->hasUnsavedWork());
+        vm->onChangeDraft(Employee::rosvika, SalesType::maloprodaja, QStringLiteral("1234,5"));
+        QVERIFY(!vm->hasUnsavedWork());
+        vm->onChangeDraft(Employee::rosvika, SalesType::maloprodaja, QStringLiteral("99"));
+        QVERIFY(vm->hasUnsavedWork());
+        backend->holdUpsert = true;
+        QCoro::Task<bool> storing = vm->storeCurrent();
+        QTRY_COMPARE(backend->upsertGate.held(), 1);
+        QVERIFY(!vm->hasUnsavedWork());
+        backend->upsertGate.open();
+        QVERIFY(await(std::move(storing)));
+        QVERIFY(!vm->hasUnsavedWork());
+
+        backend->fail("upsert");
+        vm->onCommitValue(Employee::web, SalesType::veleprodaja, QStringLiteral("5"));
+        QVERIFY(vm->hasUnsavedWork());
+        QVERIFY(!await(vm->storeCurrent()));
+        QVERIFY(vm->hasUnsavedWork());
+    }
+
     void failedSave()
     {
         auto vm = makeVm();

@@ -257,6 +257,32 @@ private slots:
         QCOMPARE(f.admin.count("order_get.php"), loads);
     }
 
+    // What leaving the orders would lose: a typed quantity or note of the
+    // selected order; the same values written again do not count, a refused
+    // save keeps them unsaved, a saved one (reloaded) does not.
+    void unsavedEdits()
+    {
+        Fixture f;
+        await(f.vm.fetchList());
+        QVERIFY(!f.vm.hasUnsavedWork());
+        await(f.vm.select(1));
+        QVERIFY(!f.vm.hasUnsavedWork());
+        f.vm.toggleEditing();
+        f.vm.setQtyText(11, QStringLiteral(" 5 "));
+        QVERIFY(!f.vm.hasUnsavedWork());
+        f.vm.setNoteText(QStringLiteral("nova"));
+        QVERIFY(f.vm.hasUnsavedWork());
+        f.vm.setNoteText(QStringLiteral("stara"));
+        f.vm.setQtyText(11, QStringLiteral("7"));
+        QVERIFY(f.vm.hasUnsavedWork());
+        f.admin.refuseUpdate = true;
+        await(f.vm.saveLines());
+        QVERIFY(f.vm.hasUnsavedWork());
+        f.admin.refuseUpdate = false;
+        await(f.vm.saveLines());
+        QVERIFY(!f.vm.hasUnsavedWork());
+    }
+
     void changesAndDeletionNeedAUser()
     {
         Fixture f;

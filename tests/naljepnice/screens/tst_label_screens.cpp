@@ -32,6 +32,7 @@
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -527,8 +528,9 @@ private slots:
         QVERIFY2(bottom - top <= 4, qPrintable(QStringLiteral("ink %1..%2 at column %3 of %4").arg(top).arg(bottom).arg(last).arg(img.width())));
     }
 
-    // The font dialog shows a stored size beyond its slider as it is; a
-    // press outside closes it and writes all settings.
+    // The font dialog shows a stored size beyond its slider as it is; each
+    // change is stored as it is made, and a press outside closes it and
+    // writes all settings.
     void fontDialogSavesWhenClosedOutside()
     {
         Fixture f;
@@ -546,7 +548,10 @@ private slots:
         f.click(overlay->findChild<QWidget *>(QStringLiteral("weight600")));
         QCOMPARE(s->state()->fontWeightOf(QStringLiteral("sku")), 600);
         saveTestShot(&f.window, QStringLiteral("label_font_dialog"));
-        QVERIFY(!f.env.prefs->contains(QStringLiteral("fontSizePerColumn")));
+        // Each change is stored as it is made, before the dialog closes.
+        QVERIFY(f.env.prefs->getString(QStringLiteral("fontWeightPerColumn"))
+                    .value_or(QString())
+                    .contains(QStringLiteral("\"sku\":600")));
         userClick(overlay, QPointF(5, 5)); // outside the card
         QTRY_VERIFY(!overlay);
         QTRY_VERIFY(f.env.prefs->contains(QStringLiteral("fontSizePerColumn")));
@@ -608,6 +613,26 @@ private slots:
         QVERIFY(await(f.stack->pop()));
         QTRY_COMPARE(Fixture::entries(s->typeDropdown()).size(), 3);
         QCOMPARE(Fixture::entries(s->typeDropdown()).last(), QStringLiteral("Polica (50.0x25.0 mm)"));
+    }
+
+    // A type typed into the editor and not saved is asked about before the
+    // editor goes back; an emptied form goes without a question.
+    void theTypesEditorAsksAboutATypedType()
+    {
+        Fixture f;
+        LabelPreviewScreen *s = f.labels();
+        f.click(s->findChildren<NeuIconAction *>().at(1));
+        QPointer<CustomLabelTypeScreen> editor = qobject_cast<CustomLabelTypeScreen *>(f.stack->top());
+        QVERIFY(editor);
+        f.type(editor->fields().at(0), QStringLiteral("Polica"));
+        QCoro::Task<bool> leaving = f.stack->pop();
+        answerLeaveQuestion(QStringLiteral("leaveStay"));
+        QCOMPARE(await(std::move(leaving)), false);
+        QCOMPARE(editor->fields().at(0)->text(), QStringLiteral("Polica"));
+        f.type(editor->fields().at(0), QString());
+        QVERIFY(await(f.stack->pop()));
+        QTRY_VERIFY(!editor);
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void declarationMakerFirstOpen()
@@ -678,7 +703,11 @@ private slots:
         QCOMPARE(painter.pageLabels.first().value(QStringLiteral("row3")), QStringLiteral("Treci red"));
         f.click(s->modeSwitch());
         QCOMPARE(s->multilineField()->text(), QStringLiteral("Blok")); // both texts kept
-        QVERIFY(!f.env.prefs->contains(QStringLiteral("custom_label_fontSizePerRow"))); // nothing saved
+        // Stored as they changed: leaving the maker keeps them.
+        QCOMPARE(f.env.prefs->getString(QStringLiteral("custom_label_row3Text")), QStringLiteral("Treci red"));
+        QVERIFY(f.env.prefs->getString(QStringLiteral("custom_label_fontSizePerRow"))
+                    .value_or(QString())
+                    .contains(QStringLiteral("\"row3\":1")));
     }
 
     // The selected custom type deleted in the editor: no choice is shown,

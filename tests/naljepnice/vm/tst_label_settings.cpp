@@ -1,7 +1,8 @@
 // What both makers keep between runs: the label maker's settings (defaults,
 // old column keys, font weights, a value of another kind, what a save
-// writes), the declaration maker's (weights, alignments, values of another
-// kind), the stored skip count reduced to one sheet, and the column list.
+// writes, every change stored as it is made), the declaration maker's
+// (weights, alignments, values of another kind, every change stored), the
+// stored skip count reduced to one sheet, and the column list.
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -215,19 +216,86 @@ private slots:
         QCOMPARE(again->selectedLabelType()->name(), QStringLiteral("F-22"));
     }
 
-    // Only a save (a print or a closed font dialog) writes the settings: a
-    // mode switch stores the mode alone.
-    void unsavedChangesAreGoneOnReopen()
+    // Every change is stored as it is made: leaving the maker (another rail
+    // entry, signing out) keeps it without a print or the font dialog.
+    void labelChangesAreKeptOnReopen_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("expected"); // the reopened summary
+        const QString base = QStringLiteral("0.7|2|sku,naziv,jmj,mpc|sku=8/400 naziv=8/400 jmj=8/400 mpc=8/400|EUR|1|0|thinGrid");
+        QTest::newRow("line spacing") << "spacing" << QString(base).replace(0, 3, QStringLiteral("0.35"));
+        QTest::newRow("vertical offset") << "offset" << QStringLiteral("0.7|-1.5|sku,naziv,jmj,mpc|sku=8/400 naziv=8/400 jmj=8/400 mpc=8/400|EUR|1|0|thinGrid");
+        QTest::newRow("column unticked") << "untick" << QStringLiteral("0.7|2|sku,jmj,mpc|sku=8/400 jmj=8/400 mpc=8/400|EUR|1|0|thinGrid");
+        QTest::newRow("column moved") << "move" << QStringLiteral("0.7|2|naziv,sku,jmj,mpc|naziv=8/400 sku=8/400 jmj=8/400 mpc=8/400|EUR|1|0|thinGrid");
+        QTest::newRow("font size") << "size" << QStringLiteral("0.7|2|sku,naziv,jmj,mpc|sku=8/400 naziv=8/400 jmj=8/400 mpc=11.25/400|EUR|1|0|thinGrid");
+        QTest::newRow("font weight") << "weight" << QStringLiteral("0.7|2|sku,naziv,jmj,mpc|sku=8/700 naziv=8/400 jmj=8/400 mpc=8/400|EUR|1|0|thinGrid");
+        QTest::newRow("currency") << "currency" << QString::fromUtf8("0.7|2|sku,naziv,jmj,mpc|sku=8/400 naziv=8/400 jmj=8/400 mpc=8/400|€|1|0|thinGrid");
+        QTest::newRow("grid") << "grid" << QStringLiteral("0.7|2|sku,naziv,jmj,mpc|sku=8/400 naziv=8/400 jmj=8/400 mpc=8/400|EUR|1|0|noGrid");
+        QTest::newRow("repeat") << "repeat" << QStringLiteral("0.7|2|sku,naziv,jmj,mpc|sku=8/400 naziv=8/400 jmj=8/400 mpc=8/400|EUR|4|0|thinGrid");
+        QTest::newRow("skip") << "skip" << QStringLiteral("0.7|2|sku,naziv,jmj,mpc|sku=8/400 naziv=8/400 jmj=8/400 mpc=8/400|EUR|1|7|thinGrid");
+        QTest::newRow("label type") << "type" << base;
+    }
+    void labelChangesAreKeptOnReopen()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, expected);
+        Fixture f;
+        auto s = f.openLabels();
+        if (change == u"spacing")
+            s->setLineSpacing(0.35);
+        else if (change == u"offset")
+            s->setVerticalOffset(-1.5);
+        else if (change == u"untick")
+            s->toggleColumn(QStringLiteral("naziv"), false);
+        else if (change == u"move")
+            s->moveColumn(QStringLiteral("naziv"), -1);
+        else if (change == u"size")
+            s->setFontSizeFor(QStringLiteral("mpc"), 11.25);
+        else if (change == u"weight")
+            s->setFontWeightFor(QStringLiteral("sku"), 700);
+        else if (change == u"currency")
+            s->setCurrencySuffix(QString::fromUtf8("€"));
+        else if (change == u"grid")
+            s->setGridOption(GridOption::noGrid);
+        else if (change == u"repeat")
+            s->setRepeatText(QStringLiteral("4"));
+        else if (change == u"skip")
+            s->setSkipText(QStringLiteral("7"));
+        else if (change == u"type")
+            s->selectLabelType(CustomLabelType::f22());
+        s.reset();
+        f.env.restartPrefs();
+        auto reopened = f.openLabels();
+        QCOMPARE(summary(*reopened), expected);
+        QCOMPARE(reopened->selectedLabelType()->name(), change == u"type" ? QStringLiteral("F-22") : QStringLiteral("F-01"));
+    }
+
+    // The labels a print used stay stored: a later change of another
+    // setting does not put the typed skip count back. A change made before
+    // the stored settings are in writes nothing over them.
+    void storingAChangeLeavesTheRestAlone()
     {
         Fixture f;
         auto s = f.openLabels();
-        s->setCurrencySuffix(QString::fromUtf8("€"));
-        s->setRepeatText(QStringLiteral("4"));
-        await(s->_switchInputMode(QStringLiteral("import")));
-        auto reopened = f.openLabels();
-        QCOMPARE(reopened->currencySuffix(), QStringLiteral("EUR"));
-        QCOMPARE(reopened->repeatText(), QStringLiteral("1"));
-        QCOMPARE(reopened->inputMode(), QStringLiteral("import"));
+        f.prefs().setInt(QStringLiteral("skipCount"), 40); // as a print leaves it
+        s->setLineSpacing(0.5);
+        QCOMPARE(f.prefs().getInt(QStringLiteral("skipCount")), qint64(40));
+        auto d = f.openDeclarations();
+        d->setRepeatText(QStringLiteral("3"));
+        QCOMPARE(f.prefs().getInt(QStringLiteral("skipCount")), qint64(40));
+
+        f.prefs().setString(QStringLiteral("selectedCurrencySuffix"), QStringLiteral("kn"));
+        auto early = std::make_unique<LabelPreviewScreenState>(
+            LabelMakerServices{f.api, *f.env.prefs, f.logger, f.cacheDir.path()}, nullptr);
+        early->setCurrencySuffix(QStringLiteral("USD"));
+        early->setRepeatText(QStringLiteral("9"));
+        QCOMPARE(f.prefs().getString(QStringLiteral("selectedCurrencySuffix")), QStringLiteral("kn"));
+        await(early->_loadSettings());
+        QCOMPARE(early->currencySuffix(), QStringLiteral("kn"));
+        auto earlyDeclarations = std::make_unique<CustomLabelPreviewScreenState>(
+            DeclarationMakerServices{*f.env.prefs, f.logger}, nullptr);
+        earlyDeclarations->setMultilineText(QStringLiteral("prije učitavanja"));
+        QCOMPARE(f.prefs().getString(QStringLiteral("custom_label_multilineText")), QString());
     }
 
     void storedSkipOpensWithinOneSheet_data()
@@ -387,8 +455,18 @@ private slots:
         QCOMPARE(d->repeatText(), QStringLiteral("1"));
     }
 
+    // What a save writes reads back the same, and so does every change made
+    // without one (each is stored as it is made, the declaration's texts
+    // too): leaving the maker keeps it.
+    void declarationSaveRoundTrip_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("written by a save") << true;
+        QTest::newRow("stored as each change is made") << false;
+    }
     void declarationSaveRoundTrip()
     {
+        QFETCH(bool, saved);
         Fixture f;
         auto d = f.openDeclarations();
         d->setInputMode(LabelInputMode::multipleRows);
@@ -398,11 +476,16 @@ private slots:
         d->setRowAlignment(QStringLiteral("row8"), Qt::AlignRight);
         d->setMultilineText(QStringLiteral("a\nb"));
         d->setMultilineFontSize(15);
+        d->setMultilineFontWeight(500);
+        d->setMultilineAlignment(Qt::AlignLeft);
         d->setLineSpacing(1.3);
+        d->setVerticalOffset(-2);
         d->setRepeatText(QStringLiteral("12"));
         d->setSkipText(QStringLiteral("x"));
-        await(d->_saveSettings());
+        if (saved)
+            await(d->_saveSettings());
         QCOMPARE(f.prefs().getInt(QStringLiteral("skipCount")), qint64(0));
+        d.reset();
         f.env.restartPrefs();
         auto again = std::make_unique<CustomLabelPreviewScreenState>(
             DeclarationMakerServices{*f.env.prefs, f.logger}, nullptr);
@@ -414,7 +497,10 @@ private slots:
         QCOMPARE(int(again->horizontalAlignmentPerRow().value(QStringLiteral("row8"))), int(Qt::AlignRight));
         QCOMPARE(again->multilineText(), QStringLiteral("a\nb"));
         QCOMPARE(again->multilineFontSize(), 15.0);
+        QCOMPARE(again->multilineFontWeight(), 500);
+        QCOMPARE(int(again->multilineAlignment()), int(Qt::AlignLeft));
         QCOMPARE(again->lineSpacing(), 1.3);
+        QCOMPARE(again->verticalOffset(), -2.0);
         QCOMPARE(again->repeatText(), QStringLiteral("12"));
     }
 };

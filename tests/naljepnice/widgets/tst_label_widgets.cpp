@@ -28,6 +28,7 @@
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -212,7 +213,8 @@ private slots:
         await(std::move(grouped));
         QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 1234.5);
 
-        // "Makni prepisivanje cijene" removes it; a press outside cancels.
+        // "Makni prepisivanje cijene" removes it; a press outside cancels,
+        // asking first when a price was typed ("Odustani" keeps it typed).
         auto removing = f.state._showPriceOverrideDialog(f.state.items().first());
         overlay = neuCurrentDialog();
         QCOMPARE(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->text(), QStringLiteral("1234,50"));
@@ -222,10 +224,22 @@ private slots:
 
         auto cancelling = f.state._showPriceOverrideDialog(f.state.items().first());
         overlay = neuCurrentDialog();
-        f.type(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), QStringLiteral("5"));
+        NeuField *typed = overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"));
+        f.type(typed->editor(), QStringLiteral("5"));
         userClick(overlay, QPointF(4, 4));
+        answerLeaveQuestion(QStringLiteral("leaveStay"));
+        QVERIFY(overlay && !overlay->isFinished());
+        QCOMPARE(typed->text(), QStringLiteral("5"));
+        f.click(overlay->findChild<QWidget *>(QStringLiteral("cancelOverride")));
+        answerLeaveQuestion(QStringLiteral("leaveDiscard"));
         await(std::move(cancelling));
         QVERIFY(f.state.priceOverrides().isEmpty());
+        // Untouched, it closes without a question.
+        auto untouched = f.state._showPriceOverrideDialog(f.state.items().first());
+        overlay = neuCurrentDialog();
+        userClick(overlay, QPointF(4, 4));
+        await(std::move(untouched));
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void importDialogChoosesRows()

@@ -16,6 +16,7 @@
 #include "support/doc_parse_fixtures.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -254,6 +255,8 @@ private slots:
         QTRY_COMPARE(latch.held(), 1);
         auto *cancel = qobject_cast<NeuSoftButton *>(first->cancelButton.data());
         userClickCentre(cancel, cancel->faceRect());
+        // Its save has not answered: what was typed is asked about first.
+        answerLeaveQuestion(QStringLiteral("leaveDiscard"));
         QTRY_VERIFY(!first->isOpen());
         QTRY_VERIFY(screen->newButton()->isEnabled());
         pressNew();

@@ -28,6 +28,7 @@
 #include "ponude/widgets/stavka_editor_dialog.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QPointer>
@@ -444,13 +445,17 @@ private slots:
         QVERIFY(!d->applyButton()->params().onPressed);
         QVERIFY(d->calcField(0)->statusColor().isValid());
 
-        // "Odustani" leaves the row as it was.
+        // "Odustani" leaves the row as it was, asking first when the item
+        // changed (the calculator's inputs are stored and do not count).
         const double before = screen->offer().stavke[0].marza;
         auto *scroll = d->findChild<QScrollArea *>();
         scroll->ensureWidgetVisible(d->cancelButton());
         QCoreApplication::processEvents();
         click(d->cancelButton());
+        if (marza != QStringLiteral("abc"))
+            answerLeaveQuestion(QStringLiteral("leaveDiscard"));
         QTRY_VERIFY(!screen->openDialog());
+        QVERIFY(!shownLeaveQuestion());
         QCOMPARE(screen->offer().stavke[0].marza, before);
         // The calculator's inputs were stored for the editor and the next dialog.
         QCOMPARE(f.env.prefs->getDouble(ponude::kCalcCustomerDiscountKey), std::optional<double>(100));
@@ -487,6 +492,31 @@ private slots:
         QTRY_COMPARE(stack->depth(), 1);
         QCOMPARE(f.updateRequests.load(), 1);
         QCOMPARE(opened->size(), 1);
+    }
+
+    // Unlocked edits not saved are asked about before the details go back;
+    // unlocked but unchanged, they go without a question.
+    void unlockedEditsAskBeforeTheyGo()
+    {
+        Fixture f(QStringLiteral("admin"));
+        auto *root = new QWidget;
+        PageStack *stack = f.show(root);
+        auto *screen = f.details(offerWithItem(), std::nullopt);
+        QPointer<PregledStavkiScreen> page(screen);
+        stack->push(screen);
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        QVERIFY(!screen->hasUnsavedWork());
+        userType(screen->daysField()->editor(), QStringLiteral("45"));
+        QVERIFY(screen->hasUnsavedWork());
+        QCoro::Task<bool> leaving = stack->pop();
+        answerLeaveQuestion(QStringLiteral("leaveStay"));
+        QCOMPARE(await(std::move(leaving)), false);
+        QCOMPARE(screen->daysField()->text(), QStringLiteral("45"));
+        userType(screen->daysField()->editor(), QString::number(offerWithItem().daniValjanja));
+        QVERIFY(await(stack->pop()));
+        QTRY_VERIFY(!page);
+        QVERIFY(!shownLeaveQuestion());
     }
 
     void savingReloadsTheListAndGoingBackDoesNot()

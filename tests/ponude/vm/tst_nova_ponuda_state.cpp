@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
+#include <mutex>
 
 namespace {
 
@@ -70,8 +71,21 @@ struct Fixture
 
     CannedAnswers canned{server};
 
+    // The offer's creation answers `createAnswer`, and waits while the gate is closed.
+    Latch createGate = server.latch();
+    std::shared_ptr<std::mutex> createLock = std::make_shared<std::mutex>();
+    std::shared_ptr<Json> createAnswer = std::make_shared<Json>();
+
     explicit Fixture(double minimum = 5)
     {
+        createGate.open();
+        server.post("/public/ponuda_create.php",
+                    [gate = createGate, lock = createLock, body = createAnswer](const httplib::Request &,
+                                                                                httplib::Response &res) {
+                        gate.wait();
+                        std::lock_guard g(*lock);
+                        TestServer::json(res, *body);
+                    });
         env.prefs->setInt(QStringLiteral("user_id"), 7);
         env.prefs->setString(QStringLiteral("ime_prezime"), QStringLiteral("Ana Anić"));
         env.prefs->setString(QString::fromLatin1(ponude::kPdfFolderKey), pdfDir.path());
@@ -94,7 +108,15 @@ struct Fixture
         return st;
     }
     void setMinimum(double m) { answer("/ponude_settings_get.php", Json{{"ok", true}, {"data", Json{{"value", m}}}}); }
-    void answer(const std::string &path, const Json &body) { canned.answer(path, body); }
+    void answer(const std::string &path, const Json &body)
+    {
+        if (path == "/ponuda_create.php") {
+            std::lock_guard g(*createLock);
+            *createAnswer = body;
+            return;
+        }
+        canned.answer(path, body);
+    }
     // Types an item into the entry card and adds it.
     void add(const QString &naziv, const QString &sifra, const QString &nabavna, const QString &marza,
              const QString &pdv = QStringLiteral("25"), const QString &kolicina = QStringLiteral("1"),
@@ -672,6 +694,112 @@ private slots:
         f.addA();
         await(f.state->_spremiPonudu());
         QCOMPARE(f.requestsTo("/ponuda_create.php").size(), size_t(inserts + 1));
+    }
+
+    // The editor closes while the server stores the offer: the save still
+    // writes and opens its PDF and writes the audit entry, and tells nobody.
+    void saveOutlivesItsEditor()
+    {
+        Fixture f;
+        f.fillHeader();
+        f.addA();
+        const qsizetype snacks = f.ui.snacks.size();
+        f.createGate.close();
+        tesmor::fireAndForget(f.state->_spremiPonudu(), "closing offer editor");
+        QTRY_COMPARE(f.createGate.held(), 1);
+        f.state.reset();
+        f.createGate.open();
+        const QString pdf = QDir(f.pdfDir.path()).filePath(QStringLiteral("ponuda_57-2026.pdf"));
+        QTRY_COMPARE(*f.opened, QStringList{pdf});
+        QVERIFY(QFileInfo(pdf).isFile());
+        QTRY_COMPARE(f.requestsTo("/logs/create.php").size(), size_t(1));
+        const RecordedRequest audit = f.requestsTo("/logs/create.php")[0];
+        QVERIFY(audit.params.count("action"));
+        QCOMPARE(audit.params.find("action")->second, std::string("Kreirana nova ponuda"));
+        QCOMPARE(f.ui.snacks.size(), snacks);
+    }
+
+    // What leaving the editor would lose: anything typed counts, blanks do
+    // not; the note and validity count only when they differ from what the
+    // last saved offer left in them.
+    void unsavedWork_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("blank customer") << "customer-blank" << false;
+        QTest::newRow("customer") << "customer" << true;
+        QTest::newRow("supplier") << "supplier" << true;
+        QTest::newRow("link") << "link" << true;
+        QTest::newRow("note") << "note" << true;
+        QTest::newRow("validity") << "validity" << true;
+        QTest::newRow("validity as it was") << "validity-same" << false;
+        QTest::newRow("name being entered") << "name" << true;
+        QTest::newRow("item note being entered") << "item-note" << true;
+        QTest::newRow("an item") << "item" << true;
+    }
+    void unsavedWork()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, unsaved);
+        Fixture f;
+        if (edit == u"customer-blank")
+            f.state->setKupac(QStringLiteral("  "));
+        else if (edit == u"customer")
+            f.state->setKupac(QStringLiteral("Kupac d.o.o."));
+        else if (edit == u"supplier")
+            f.state->setDobavljac(QStringLiteral("Dobavljač"));
+        else if (edit == u"link")
+            f.state->setVeza(QStringLiteral("NAR-1"));
+        else if (edit == u"note")
+            f.state->setNapomena(QStringLiteral("Isporuka odmah"));
+        else if (edit == u"validity")
+            f.state->setValjanost(QStringLiteral("15"));
+        else if (edit == u"validity-same")
+            f.state->setValjanost(QStringLiteral("30"));
+        else if (edit == u"name")
+            f.state->setNaziv(QStringLiteral("Kabel"));
+        else if (edit == u"item-note")
+            f.state->setOpis(QStringLiteral("Crni"));
+        else if (edit == u"item")
+            f.addA();
+        QCOMPARE(f.state->hasUnsavedWork(), unsaved);
+        if (unsaved)
+            QVERIFY(!f.state->unsavedWorkText().isEmpty());
+    }
+
+    // While a save runs its content is in its own hands; a finished save
+    // leaves nothing unsaved, though the note and validity stay for the next
+    // offer; a failed one leaves everything unsaved.
+    void aSaveLeavesNothingUnsaved()
+    {
+        Fixture f;
+        f.fillHeader();
+        f.state->setNapomena(QStringLiteral("Isporuka odmah"));
+        f.state->setValjanost(QStringLiteral("15"));
+        f.addA();
+        QVERIFY(f.state->unsavedWorkText().contains(QStringLiteral("(1)")));
+        f.createGate.close();
+        QCoro::Task<void> saving = f.state->_spremiPonudu();
+        QTRY_COMPARE(f.createGate.held(), 1);
+        QVERIFY(!f.state->hasUnsavedWork());
+        f.state->setNaziv(QStringLiteral("Utičnica"));
+        QVERIFY(f.state->hasUnsavedWork());
+        f.state->setNaziv(QString());
+        f.createGate.open();
+        await(std::move(saving));
+        QVERIFY(f.state->stavke().empty());
+        QCOMPARE(f.state->napomena(), QStringLiteral("Isporuka odmah"));
+        QVERIFY(!f.state->hasUnsavedWork());
+        f.state->setNapomena(QStringLiteral("Drugo"));
+        QVERIFY(f.state->hasUnsavedWork());
+
+        f.state->setNapomena(QStringLiteral("Isporuka odmah"));
+        f.fillHeader();
+        f.addA();
+        f.answer("/ponuda_create.php", Json{{"ok", false}, {"error", "Baza je zaključana"}});
+        await(f.state->_spremiPonudu());
+        QVERIFY(f.state->hasUnsavedWork());
     }
 
     void oneErrorSnackAtATime()

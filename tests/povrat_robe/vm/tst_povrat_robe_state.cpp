@@ -73,6 +73,17 @@ struct Fixture : PovratFixture
         state = makeState();
     }
     void insertAnswers(const Json &body) { canned.answer("/povrat_robe_insert.php", body); }
+    // The insert held at the server until the gate is released (for a
+    // fixture made without the canned insert).
+    std::shared_ptr<Gate> holdInsert()
+    {
+        auto gate = std::make_shared<Gate>();
+        server.post("/public/povrat_robe_insert.php", [gate](const httplib::Request &, httplib::Response &res) {
+            gate->wait();
+            TestServer::json(res, Json{{"ok", true}, {"data", Json{{"id", 9}, {"broj_dokumenta", "PR-9/2026"}}}});
+        });
+        return gate;
+    }
     std::unique_ptr<PovratRobeState> makeState()
     {
         auto st = std::make_unique<PovratRobeState>(services(), &ui);
@@ -334,16 +345,76 @@ private slots:
         }
     }
 
+    // What leaving the form would lose: anything typed counts, blanks do not.
+    void unsavedWork_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("blank supplier") << "supplier-blank" << false;
+        QTest::newRow("supplier") << "supplier" << true;
+        QTest::newRow("picked supplier") << "pick" << true;
+        QTest::newRow("note") << "note" << true;
+        QTest::newRow("code being entered") << "code" << true;
+        QTest::newRow("quantity being entered") << "quantity" << true;
+        QTest::newRow("an item") << "item" << true;
+        QTest::newRow("an item, then removed") << "item-removed" << false;
+    }
+    void unsavedWork()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, unsaved);
+        Fixture f;
+        if (edit == u"supplier-blank")
+            f.state->setDobavljac(QStringLiteral("   "));
+        else if (edit == u"supplier")
+            f.state->setDobavljac(QStringLiteral("Kabel-Trade"));
+        else if (edit == u"pick")
+            f.state->pickDobavljac(DobavljacHit::fromJson(Json{{"id", 3}, {"naziv", "Voltiš d.o.o."}}));
+        else if (edit == u"note")
+            f.state->setNapomena(QStringLiteral("Oštećeno"));
+        else if (edit == u"code")
+            f.state->setSifra(QStringLiteral("K-1"));
+        else if (edit == u"quantity")
+            f.state->setKolicina(QStringLiteral("2"));
+        else if (edit.startsWith(u"item"))
+            f.addItem(QStringLiteral("Kabel"), QStringLiteral("2"));
+        if (edit == u"item-removed")
+            f.state->obrisiStavku(0);
+        QCOMPARE(f.state->hasUnsavedWork(), unsaved);
+        if (unsaved)
+            QVERIFY(!f.state->unsavedWorkText().isEmpty());
+    }
+
+    // A save under way keeps its own copy and finishes when the form goes,
+    // so its content is not asked about; an item typed meanwhile is. A
+    // finished save leaves nothing unsaved.
+    void aSaveLeavesNothingUnsaved()
+    {
+        Fixture f(false);
+        const std::shared_ptr<Gate> gate = f.holdInsert();
+        f.fill();
+        QVERIFY(f.state->hasUnsavedWork());
+        QVERIFY(f.state->unsavedWorkText().contains(QStringLiteral("(1)")));
+        QCoro::Task<void> saving = f.state->spremi();
+        QTRY_COMPARE(f.requestsTo("/povrat_robe_insert.php").size(), size_t(1));
+        QVERIFY(f.state->saving());
+        QVERIFY(!f.state->hasUnsavedWork());
+        f.state->setNaziv(QStringLiteral("Utičnica"));
+        QVERIFY(f.state->hasUnsavedWork());
+        f.state->setNaziv(QString());
+        gate->release();
+        await(std::move(saving));
+        QVERIFY(f.state->stavke().isEmpty());
+        QVERIFY(!f.state->hasUnsavedWork());
+    }
+
     // The form closes while the insert waits at the server: the save still
     // stores, logs, writes and opens the PDF, and shows nothing.
     void saveOutlivesItsForm()
     {
         Fixture f(false);
-        auto gate = std::make_shared<Gate>();
-        f.server.post("/public/povrat_robe_insert.php", [gate](const httplib::Request &, httplib::Response &res) {
-            gate->wait();
-            TestServer::json(res, Json{{"ok", true}, {"data", Json{{"id", 9}, {"broj_dokumenta", "PR-9/2026"}}}});
-        });
+        const std::shared_ptr<Gate> gate = f.holdInsert();
         f.fill();
         const int snacksBefore = int(f.ui.snacks.size());
         tesmor::fireAndForget(f.state->spremi(), "closing form");

@@ -9,6 +9,7 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_switch.h"
+#include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_empty_state.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "core/preferences.h"
@@ -23,11 +24,13 @@
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <algorithm>
 #include <mutex>
@@ -316,6 +319,43 @@ private slots:
         QTRY_COMPARE(env.prefs->getString(kFolderKey), std::optional<QString>(QStringLiteral("/tmp/servis")));
         QCOMPARE(screen.folderText(), QStringLiteral("/tmp/servis"));
         QCOMPARE(asked, 3);
+    }
+
+    // Name settings changed and not saved are asked about before the page
+    // goes back; "Spremi" in the question stores them and goes; saved or
+    // untouched, it goes without a question.
+    void pdfSettingsAskBeforeTheyGo_data()
+    {
+        QTest::addColumn<QString>("answer"); // "": nothing changed
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("untouched") << QString() << true << false;
+        QTest::newRow("Odustani") << "leaveStay" << false << false;
+        QTest::newRow("Odbaci") << "leaveDiscard" << true << false;
+        QTest::newRow("Spremi") << "leaveSave" << true << true;
+    }
+    void pdfSettingsAskBeforeTheyGo()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, gone);
+        QFETCH(bool, stored);
+        TestEnv env;
+        PageStack stack(new QWidget);
+        stack.resize(900, 1100);
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        auto *screen = new PdfSettingsScreen(*env.prefs, {});
+        QPointer<QWidget> page(screen);
+        stack.push(screen);
+        QTRY_VERIFY(viewSettled(&stack));
+        if (!answer.isEmpty())
+            click(screen->switches().at(1));
+        QCoro::Task<bool> leaving = stack.pop();
+        if (!answer.isEmpty())
+            answerLeaveQuestion(answer);
+        QCOMPARE(await(std::move(leaving)), gone);
+        QTRY_COMPARE(page.isNull(), gone);
+        QCOMPARE(env.prefs->getBool(kIncludeProizvodjacKey), stored ? std::optional<bool>(true) : std::nullopt);
     }
 };
 

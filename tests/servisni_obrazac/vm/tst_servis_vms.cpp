@@ -320,6 +320,79 @@ private slots:
         QVERIFY(!form->keptFormId());
     }
 
+    // What leaving the form would lose: a value other than the form had when
+    // it opened or when its last save finished. The point of sale is stored
+    // as it is typed; ticks put back as they were are no change.
+    void unsavedWork_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<bool>("unsaved");
+        QTest::newRow("nothing") << "" << false;
+        QTest::newRow("point of sale") << "shop" << false;
+        QTest::newRow("a name") << "name" << true;
+        QTest::newRow("a name, typed away again") << "name-undone" << false;
+        QTest::newRow("a damage ticked") << "damage" << true;
+        QTest::newRow("two damages ticked and one back") << "damages-back" << true;
+        QTest::newRow("a damage ticked and unticked") << "damage-undone" << false;
+        QTest::newRow("warranty") << "warranty" << true;
+        QTest::newRow("hand-over date") << "date" << true;
+    }
+    void unsavedWork()
+    {
+        QFETCH(QString, edit);
+        QFETCH(bool, unsaved);
+        Fixture f;
+        auto form = f.form();
+        const QString damage = damageLabels().value(0), other = damageLabels().value(1);
+        if (edit == u"shop")
+            form->setText(keys::prodajnoMjesto, QStringLiteral("Split"));
+        else if (edit.startsWith(u"name"))
+            form->setText(keys::ime, QStringLiteral("Ana"));
+        if (edit == u"name-undone")
+            form->setText(keys::ime, QString());
+        if (edit.startsWith(u"damage")) {
+            form->toggleDamage(damage);
+            if (edit == u"damages-back") {
+                form->toggleDamage(other);
+                form->toggleDamage(damage);
+            } else if (edit == u"damage-undone") {
+                form->toggleDamage(damage);
+            }
+        }
+        if (edit == u"warranty")
+            form->setJamstvo(true);
+        if (edit == u"date")
+            form->setDatumPredaje(QDateTime(QDate(2025, 3, 5), QTime(9, 0)));
+        QCOMPARE(form->hasUnsavedWork(), unsaved);
+    }
+
+    // While a save runs, its values are in its own hands; once it has
+    // finished they are saved, until the next edit. A save that stopped at
+    // the folder question leaves them unsaved (the form has no PDF).
+    void aSaveLeavesNothingUnsaved()
+    {
+        Fixture f;
+        f.signInWithFolder();
+        auto form = f.form();
+        form->setText(keys::ime, QStringLiteral("Ana"));
+        f.fs.createGate.close();
+        QCoro::Task<void> saving = form->save();
+        QTRY_COMPARE(f.fs.createGate.held(), 1);
+        QVERIFY(!form->hasUnsavedWork());
+        f.fs.createGate.open();
+        await(std::move(saving));
+        QCOMPARE(f.pdfFiles().size(), 1);
+        QVERIFY(!form->hasUnsavedWork());
+        form->setText(keys::prezime, QStringLiteral("Kos"));
+        QVERIFY(form->hasUnsavedWork());
+
+        f.env.prefs->remove(kFolderKey);
+        f.ui.folderAnswers = {false};
+        await(form->save());
+        QCOMPARE(f.ui.folderQuestions, 1);
+        QVERIFY(form->hasUnsavedWork());
+    }
+
     // The form closes while the server stores it: the save still writes,
     // logs and opens the PDF and records it on the server, and tells nobody.
     void saveOutlivesItsForm()

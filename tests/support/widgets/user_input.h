@@ -1,6 +1,8 @@
 #pragma once
 // Input as a person gives it: a click lands on the window at a point, and Qt
 // decides, as for a real click, which widget lies there and gets the focus.
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointF>
 #include <QRectF>
 #include <QTest>
@@ -16,3 +18,19 @@ inline void userClick(QWidget *w, QPointF pos, Qt::MouseButton button = Qt::Left
 
 // Clicks the centre of `face` (in `w`'s coordinates), where a person aims.
 inline void userClickCentre(QWidget *w, const QRectF &face) { userClick(w, face.center()); }
+
+// Clicks into the text field `editor`, selects what it holds and types
+// `text` over it, one key at a time (any character, not only Latin-1).
+inline void userType(QWidget *editor, const QString &text)
+{
+    userClickCentre(editor, QRectF(editor->rect()));
+    QTRY_VERIFY(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(editor, Qt::Key_Delete);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+    }
+}

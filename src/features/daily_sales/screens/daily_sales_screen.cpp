@@ -1,4 +1,5 @@
 #include "features/daily_sales/screens/daily_sales_screen.h"
+#include "app/widgets/leave_guard.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -30,6 +31,18 @@ DailySalesScreen::DailySalesScreen(DailySalesApi &api, OrdersPageFactory ordersP
     });
     m_pages->addWidget(m_view);
     tesmor::fireAndForget(m_vm->init(), "daily sales: init");
+    // Another rail entry, signing out or closing the window asks before typed
+    // takings go; "Spremi" stores them first.
+    QPointer<DailySalesVM> vm(m_vm);
+    leave_guard::guardPage(this, {.hasUnsavedWork = [vm] { return vm && vm->hasUnsavedWork(); },
+                                  .message =
+                                      [] { return QStringLiteral("Upisani iznosi dnevne prodaje nisu spremljeni."); },
+                                  .save = [vm]() -> QCoro::Task<bool> {
+                                      if (!vm)
+                                          co_return true;
+                                      const bool stored = co_await vm->storeCurrent();
+                                      co_return stored;
+                                  }});
 }
 
 DailySalesScreen::~DailySalesScreen()

@@ -342,7 +342,19 @@ void DailySalesVM::_loadForm()
     } else {
         m_form.reset();
     }
+    m_loadedForm = m_form;
     m_formTotals = _calcShiftTotalsFromForm();
+}
+
+bool DailySalesVM::hasUnsavedWork() const
+{
+    if (m_saveState == SaveState::saving)
+        return false;
+    for (Employee e : kEmployees)
+        for (SalesType t : {SalesType::maloprodaja, SalesType::veleprodaja})
+            if (m_form.asDouble(e, t) != m_loadedForm.asDouble(e, t))
+                return true;
+    return false;
 }
 
 // ------------------------------------------------------------- entry form
@@ -402,13 +414,28 @@ DailySalesRecord DailySalesVM::_recordFromForm() const
 QCoro::Task<void> DailySalesVM::saveCurrent()
 {
     QPointer<DailySalesVM> self(this);
+    co_await storeCurrent();
+    if (!self || isDisposed())
+        co_return;
+    co_await QCoro::sleepFor(m_saveIdleDelay);
+    if (!self || isDisposed())
+        co_return;
+    m_saveState = SaveState::idle;
+    safeNotify();
+}
+
+QCoro::Task<bool> DailySalesVM::storeCurrent()
+{
+    QPointer<DailySalesVM> self(this);
     m_saveState = SaveState::saving;
     const DailySalesRecord rec = _recordFromForm();
-    auto save = [this, self, rec]() -> QCoro::Task<void> {
+    const DailySalesForm sent = m_form;
+    auto save = [this, self, rec, sent]() -> QCoro::Task<void> {
         co_await m_api.upsertDailySales(rec);
         if (!self || isDisposed())
             co_return;
         replaceRecordsOfDate(rec.date, {rec});
+        m_loadedForm = sent;
         m_saveState = SaveState::success;
         _recomputeForSelectedDate();
         _recomputeAvailableFilters();
@@ -417,13 +444,7 @@ QCoro::Task<void> DailySalesVM::saveCurrent()
     QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri spremanju: "), save,
                                      {.onFailure = [this] { m_saveState = SaveState::error; }});
     co_await op;
-    if (!self || isDisposed())
-        co_return;
-    co_await QCoro::sleepFor(m_saveIdleDelay);
-    if (!self || isDisposed())
-        co_return;
-    m_saveState = SaveState::idle;
-    safeNotify();
+    co_return self && !isDisposed() && m_saveState == SaveState::success;
 }
 
 // ---------------------------------------------------------- report e-mail

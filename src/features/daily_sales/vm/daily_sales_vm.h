@@ -48,6 +48,9 @@ public:
     const std::optional<DailySalesRecord> &record() const { return m_record; }
     SaveState saveState() const { return m_saveState; }
     const DailySalesForm &form() const { return m_form; }
+    // Whether leaving would lose typed takings: an amount of the entry form
+    // differs from the day as loaded or saved (a save under way holds them).
+    bool hasUnsavedWork() const;
     Visitors visitors() const { return m_visitors; }
     QString recipientText() const { return m_recipientText; } // the new-recipient field
     const QStringList &recipients() const { return m_recipients; }
@@ -80,6 +83,8 @@ public:
     void onChangeDraft(Employee employee, SalesType salesType, const QString &text);
     void onCommitValue(Employee employee, SalesType salesType, const QString &text);
     QCoro::Task<void> saveCurrent();
+    // The save alone, without the pause that shows "Spremljeno": true when stored.
+    QCoro::Task<bool> storeCurrent();
     // True once the server has taken the report; refused while another
     // operation runs (a second press sends nothing).
     QCoro::Task<bool> sendEmailReport();
@@ -166,6 +171,7 @@ private:
     std::optional<DailySalesRecord> m_record;
     SaveState m_saveState = SaveState::idle;
     DailySalesForm m_form = DailySalesForm::empty();
+    DailySalesForm m_loadedForm = DailySalesForm::empty(); // the day as loaded
     Visitors m_visitors;
     QString m_recipientText;
     QStringList m_recipients;

@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_surfaces.h"
@@ -134,24 +135,21 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
     col->addStretch(1);
 
     QPointer<DailySalesScheduleScreen> self(this);
-    m_ask = [self]() -> QCoro::Task<int> {
-        if (!self)
-            co_return -1;
-        QList<settings_dialogs::Button> buttons;
-        buttons << settings_dialogs::Button{QStringLiteral("Odustani"), std::nullopt, false}
-                << settings_dialogs::Button{QStringLiteral("Odbaci"), QColor(0xE5, 0x39, 0x35), false}
-                << settings_dialogs::Button{QStringLiteral("Spremi"), std::nullopt, true};
-        const int choice = co_await settings_dialogs::askChoice(self, QStringLiteral("Imaš nespremljene promjene"),
-                                                                QStringLiteral("Želiš li spremiti prije izlaska?"),
-                                                                nullptr, std::move(buttons));
-        co_return choice;
-    };
-    // Not a coroutine itself: the check's copy may go before the task ends.
-    PageStack::setLeaveCheck(this, [self]() -> QCoro::Task<bool> {
-        if (!self)
-            return []() -> QCoro::Task<bool> { co_return true; }();
-        return self->confirmDiscardIfDirty();
-    });
+    // Leaving with unsaved edits asks; "Spremi" closes the page only once
+    // the edits are stored (a failed save keeps it, saying why).
+    leave_guard::guardPage(
+        this, {.hasUnsavedWork = [self] { return self && self->m_vm->dirty(); },
+               .message = [] { return QStringLiteral("Raspored slanja ima promjene koje nisu spremljene."); },
+               .save = [self]() -> QCoro::Task<bool> {
+                   if (!self)
+                       co_return true;
+                   std::function<void(const QString &)> failed = [self](const QString &text) {
+                       if (self)
+                           showNeuSnackBar(self, text, NeuSnackType::error, 4000);
+                   };
+                   const bool stored = co_await self->m_vm->saveBeforeLeaving(std::move(failed));
+                   co_return stored;
+               }});
     connect(m_vm, &SafeChangeNotifier::changed, this, &DailySalesScheduleScreen::refresh);
     refresh();
     // The pointer is a parameter: it lives in the task, not in the lambda.
@@ -174,28 +172,6 @@ DailySalesScheduleScreen::~DailySalesScheduleScreen()
     if (m_email && !m_email->parent())
         delete m_email;
     m_vm->dispose();
-}
-
-QCoro::Task<bool> DailySalesScheduleScreen::confirmDiscardIfDirty()
-{
-    if (!m_vm->dirty())
-        co_return true;
-    QPointer<DailySalesScheduleScreen> self(this);
-    const LeaveQuestion ask = m_ask;
-    const int choice = co_await ask();
-    if (!self)
-        co_return true;
-    if (choice == 1)
-        co_return true;
-    if (choice != 2)
-        co_return false;
-    // Closes only once the edits are stored; a failed save keeps the page.
-    std::function<void(const QString &)> failed = [self](const QString &text) {
-        if (self)
-            showNeuSnackBar(self, text, NeuSnackType::error, 4000);
-    };
-    const bool stored = co_await m_vm->saveBeforeLeaving(std::move(failed));
-    co_return stored;
 }
 
 QCoro::Task<void> DailySalesScheduleScreen::save()

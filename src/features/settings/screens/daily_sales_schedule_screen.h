@@ -30,12 +30,6 @@ public:
     NeuSwitch *activeSwitch() const { return m_active; }
     NeuSlider *graceSlider() const { return m_grace; }
 
-    // What leaving with unsaved edits asks; tests answer it (0 Odustani,
-    // 1 Odbaci, 2 Spremi, -1 closed otherwise).
-    using LeaveQuestion = std::function<QCoro::Task<int>()>;
-    void setLeaveQuestion(LeaveQuestion q) { m_ask = std::move(q); }
-    // The page's leave check: true when it may close.
-    QCoro::Task<bool> confirmDiscardIfDirty();
 
 private:
     void refresh();
@@ -48,7 +42,6 @@ private:
     void addRecipient();
 
     ScheduleEditorVM *m_vm;
-    LeaveQuestion m_ask;
     QStackedWidget *m_body = nullptr;
     QVBoxLayout *m_form = nullptr;    // the parts above the grace
     QVBoxLayout *m_formEnd = nullptr; // the recipients and the status

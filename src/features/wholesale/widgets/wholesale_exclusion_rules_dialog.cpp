@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
@@ -317,6 +318,8 @@ public:
         col->addSpacing(10);
         col->addWidget(m_error);
         m_done = std::move(done);
+        // The rule as opened is the saved state: closing after a change asks.
+        leave_guard::guardForm(this);
     }
 
     // "Spremi": the draft, or the error shown while the editor stays open.
@@ -376,11 +379,8 @@ QCoro::Task<std::optional<wholesale::RuleDraft>> WholesaleExclusionRulesDialog::
         if (*close)
             (*close)();
     });
-    auto *cancel = flatButton(QStringLiteral("Odustani"), [close] {
-        if (*close)
-            (*close)();
-    });
     QPointer<RuleEditor> ed(editor);
+    auto *cancel = flatButton(QStringLiteral("Odustani"), [ed] { leave_guard::dismissDialogOf(ed); });
     auto *save = new NeuPrimaryButton({.label = QStringLiteral("Spremi"),
                                        .onPressed =
                                            [ed] {

@@ -42,7 +42,7 @@ QCoro::Task<void> showWideDialog(const QWidget *context, NeuDialog *dialog, doub
     QPointer<NeuModalOverlay> overlay =
         new NeuModalOverlay(neuOverlayHost(context), dialog, QColor(0, 0, 0, 140), maxWidth + 2 * e, 24 - e, true);
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay,
-                     [o = overlay.data()](std::optional<bool>) { o->finish(NeuModalOverlay::None); });
+                     [o = overlay.data()](std::optional<bool>) { o->dismiss(NeuModalOverlay::None); });
     if (close)
         *close = [overlay] {
             if (overlay)

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/file_chooser.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -187,6 +188,15 @@ StockOrdersAdminScreen::StockOrdersAdminScreen(StockApi &api, Preferences &prefs
     : QWidget(parent)
 {
     build(api, prefs, startLoading);
+    // Another rail entry or signing out asks before typed quantities or a note go.
+    QPointer<StockOrdersAdminVM> vm(m_vm);
+    leave_guard::guardPage(this, {.hasUnsavedWork = [vm] { return vm && vm->hasUnsavedWork(); },
+                                  .message =
+                                      [] {
+                                          return QStringLiteral(
+                                              "Izmjene narudžbe (količine ili napomena) nisu spremljene.");
+                                      },
+                                  .save = {}});
 }
 
 StockOrdersAdminScreen::~StockOrdersAdminScreen() { m_vm->dispose(); }

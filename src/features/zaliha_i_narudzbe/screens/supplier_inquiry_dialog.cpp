@@ -1,5 +1,6 @@
 #include "features/zaliha_i_narudzbe/screens/supplier_inquiry_dialog.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/leave_guard.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_spinner.h"
@@ -255,8 +256,14 @@ QCoro::Task<void> showSupplierInquiryDialog(const QWidget *context, StockApi &ap
     vm->setParent(body);
     auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [overlayHolder, weakVm] {
                                           if (*overlayHolder && weakVm && !weakVm->sending())
-                                              (*overlayHolder)->finish(NeuModalOverlay::False);
+                                              (*overlayHolder)->dismiss(NeuModalOverlay::False);
                                       }});
+    // The texts as they open (the stored defaults) are the saved state: a
+    // typed subject, message, request or address is asked about before it goes.
+    const auto texts = [](const SupplierInquiryVM &v) {
+        return QStringList{v.subject(), v.message(), v.standardRequestText(), tesmor::trim(v.manualText())};
+    };
+    leave_guard::guardForm(body, [weakVm, texts, opened = texts(*vm)] { return weakVm && texts(*weakVm) != opened; });
     cancel->setObjectName(QStringLiteral("InquiryCancel"));
     auto *send = new NeuPrimaryButton({.label = QStringLiteral("Pošalji"), .onPressed = [overlayHolder, weakVm, ctx] {
                                            if (weakVm && !weakVm->sending())
@@ -283,7 +290,7 @@ QCoro::Task<void> showSupplierInquiryDialog(const QWidget *context, StockApi &ap
     *overlayHolder = overlay;
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay, [o = overlay.data(), weakVm](std::optional<bool>) {
         if (!weakVm || !weakVm->sending())
-            o->finish(NeuModalOverlay::False);
+            o->dismiss(NeuModalOverlay::False);
     });
     tesmor::fireAndForget(vm->start(), "supplier inquiry addresses");
     co_await neuAwaitOverlay(overlay);

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "utils/text_utils.h"
 #include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
@@ -79,6 +80,20 @@ void StockOrdersAdminVM::setupControllers(const OrderAdminDetail &detail)
 void StockOrdersAdminVM::setQtyText(qint64 lineId, const QString &text) { m_qtyTexts.insert(lineId, text); }
 
 void StockOrdersAdminVM::setNoteText(const QString &text) { m_note = text; }
+
+bool StockOrdersAdminVM::hasUnsavedWork() const
+{
+    if (!m_detail)
+        return false;
+    if (m_note != m_detail->order.note.value_or(QString()))
+        return true;
+    for (const OrderAdminLine &l : m_detail->lines) {
+        const QString loaded = QString::number(l.qty);
+        if (tesmor::trim(m_qtyTexts.value(l.id, loaded)) != loaded)
+            return true;
+    }
+    return false;
+}
 
 void StockOrdersAdminVM::toggleEditing()
 {

@@ -48,6 +48,9 @@ public:
     QString qtyText(qint64 lineId) const { return m_qtyTexts.value(lineId); }
     void setNoteText(const QString &text);
     QString noteText() const { return m_note; }
+    // Whether leaving would lose typed changes: a quantity or the note of the
+    // selected order differs from the order as loaded.
+    bool hasUnsavedWork() const;
     void toggleEditing();
     // A status button, "Spremi promjene", "Spremi napomenu".
     QCoro::Task<void> changeStatus(QString status);

@@ -28,6 +28,7 @@
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 #include "support/xlsx_fixtures.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
@@ -214,12 +215,17 @@ private slots:
         auto *root = new QWidget;
         PageStack *stack = f.show(root);
         auto *page = new DailySalesScheduleScreen(f.sales);
-        page->setLeaveQuestion([answer]() -> QCoro::Task<int> { co_return answer; });
         stack->push(page);
         QTRY_VERIFY(page->vm().edited().has_value());
         page->vm().toggleDay(6);
         QVERIFY(page->vm().dirty());
-        const bool left = await(stack->pop());
+        QCoro::Task<bool> leaving = stack->pop();
+        const QString buttons[] = {QStringLiteral("leaveStay"), QStringLiteral("leaveDiscard"),
+                                   QStringLiteral("leaveSave")};
+        answerLeaveQuestion(buttons[answer]);
+        if (QTest::currentTestFailed())
+            return;
+        const bool left = await(std::move(leaving));
         QCOMPARE(left, gone);
         QCOMPARE(posted.load(), saves);
         if (failing) {

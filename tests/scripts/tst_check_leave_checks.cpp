@@ -1,0 +1,118 @@
+// The leave-check check run by scripts/test, on a small tree of its own: a
+// rail screen that registers, a form that does not, the dialog openers that
+// register for their callers, the list of places without work and its stale
+// lines.
+#include "support/planted_tree.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstCheckLeaveChecks : public QObject
+{
+    Q_OBJECT
+
+    static void writeBaseTree(const QString &root)
+    {
+        writeFile(root, QStringLiteral("src/screen_table.cpp"),
+                  "QList<ScreenRow> buildTable() { return {{\"ret_new\", [] { return new ReturnScreen(); }}}; }\n");
+        writeFile(root, QStringLiteral("src/returns/screens/return_screen.cpp"),
+                  "ReturnScreen::ReturnScreen()\n{\n    m_name = new NeuField(p);\n"
+                  "    leave_guard::guardPage(this, {});\n}\n");
+        writeFile(root, QStringLiteral("src/app/widgets/neu_field.cpp"), "NeuField::NeuField() { new QLineEdit; }\n");
+    }
+
+private slots:
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("list"); // scripts/leave-checks.txt
+        // Empty when the check passes; else what its message must name.
+        QTest::addColumn<QString>("named");
+
+        const QString form = QStringLiteral("src/customers/screens/customer_form.cpp");
+        const QString search = QStringLiteral("src/customers/screens/customer_list.cpp");
+        QTest::newRow("nothing planted") << QStringLiteral("src/utils/x.cpp") << QStringLiteral("int x;\n") << QString()
+                                         << QString();
+        QTest::newRow("a form without a leave check")
+            << form << QStringLiteral("void f() { auto *e = new QPlainTextEdit; }\n") << QString() << form;
+        QTest::newRow("a form that registers")
+            << form << QStringLiteral("void f() { auto *e = new NeuField(p); leave_guard::guardForm(e); }\n")
+            << QString() << QString();
+        QTest::newRow("a dialog through the catalogue opener")
+            << form
+            << QStringLiteral("void f() { auto *e = new NeuField(p); openCatalogueFormDialog(this, t, i, e, 520, s); }\n")
+            << QString() << QString();
+        QTest::newRow("a search listed as search")
+            << search << QStringLiteral("void f() { m_search = new NeuField(p); }\n")
+            << QStringLiteral("src/customers/screens/customer_list.cpp | search | the customer search\n") << QString();
+        QTest::newRow("a listed search that registers now")
+            << search << QStringLiteral("void f() { m_search = new NeuField(p); leave_guard::guardPage(this, {}); }\n")
+            << QStringLiteral("src/customers/screens/customer_list.cpp | search | the customer search\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a listed file that is gone")
+            << QStringLiteral("src/utils/x.cpp") << QStringLiteral("int x;\n")
+            << QStringLiteral("src/customers/screens/gone.cpp | search | the customer search\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a listed file without inputs")
+            << search << QStringLiteral("void f() { m_title = new QLabel; }\n")
+            << QStringLiteral("src/customers/screens/customer_list.cpp | none | a title\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a part of a form that asks")
+            << QStringLiteral("src/returns/widgets/item_cell.cpp") << QStringLiteral("void f() { new QLineEdit; }\n")
+            << QStringLiteral("src/returns/widgets/item_cell.cpp | part | src/returns/screens/return_screen.cpp\n")
+            << QString();
+        QTest::newRow("a part of a form that does not ask")
+            << QStringLiteral("src/returns/widgets/item_cell.cpp") << QStringLiteral("void f() { new QLineEdit; }\n")
+            << QStringLiteral("src/returns/widgets/item_cell.cpp | part | src/returns/screens/other.cpp\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a line of the list without a reason")
+            << search << QStringLiteral("void f() { m_search = new NeuField(p); }\n")
+            << QStringLiteral("src/customers/screens/customer_list.cpp | search\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a screen of the rail without inputs, not listed")
+            << QStringLiteral("src/screen_table.cpp")
+            << QStringLiteral("QList<ScreenRow> buildTable() { return {{\"ret_new\", [] { return new ReturnScreen(); }},"
+                              " {\"dash\", [] { return new DashScreen(); }}}; }\n"
+                              "DashScreen::DashScreen() { m_chart = new Chart; }\n")
+            << QString() << QStringLiteral("src/screen_table.cpp");
+        QTest::newRow("a screen of the rail whose source is missing")
+            << QStringLiteral("src/screen_table.cpp")
+            << QStringLiteral("QList<ScreenRow> buildTable() { return {{\"x\", [] { return new LostScreen(); }}}; }\n")
+            << QString() << QStringLiteral("src/screen_table.cpp");
+        QTest::newRow("a leave check set around the mechanism")
+            << form
+            << QStringLiteral("void f()\n{\n    new NeuField(p);\n    PageStack::setLeaveCheck(this, check);\n}\n")
+            << QString() << QStringLiteral("src/customers/screens/customer_form.cpp:4");
+        QTest::newRow("an input named in a comment only")
+            << form << QStringLiteral("// Unlike the QLineEdit of the list, this shows text only.\nvoid f() {}\n")
+            << QString() << QString();
+        QTest::newRow("the design system's own inputs")
+            << QStringLiteral("src/app/widgets/neu_number_field.cpp")
+            << QStringLiteral("NeuNumberField::NeuNumberField() { new QLineEdit; }\n") << QString() << QString();
+    }
+    void plantedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, text);
+        QFETCH(QString, list);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeBaseTree(dir.path());
+        writeFile(dir.path(), file, text.toUtf8());
+        if (!list.isEmpty())
+            writeFile(dir.path(), QStringLiteral("scripts/leave-checks.txt"), list.toUtf8());
+
+        const ScriptRun run = runCheck(QStringLiteral("check-leave-checks"), dir.path());
+        if (named.isEmpty()) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+            return;
+        }
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+        QVERIFY2(run.output.contains(named + QLatin1Char(':')), qPrintable(run.output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCheckLeaveChecks)
+#include "tst_check_leave_checks.moc"
