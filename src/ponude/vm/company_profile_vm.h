@@ -33,7 +33,9 @@ public:
     // profile save runs.
     QCoro::Task<void> saveAll();
     QCoro::Task<void> refreshLogo();
-    // Reads the chosen file, shows it at once, uploads it and reloads.
+    // Reads the chosen file (scaled down and converted as documents need),
+    // shows it at once, uploads it and reloads; a refusal gives the stored
+    // logo back and stays in logoRefusal().
     QCoro::Task<void> uploadLogo(QString path);
 
     void setForm(const ponude::catalogue::CompanyForm &f);
@@ -52,6 +54,9 @@ public:
     const QStringList &settingsFields() const { return m_settings; }
     const std::optional<CompanyProfile> &profile() const { return m_profile; }
     const std::optional<QByteArray> &logo() const { return m_logo; }
+    // Why the last logo upload was refused, shown beside the logo until the
+    // next upload; nothing after a stored one.
+    const std::optional<QString> &logoRefusal() const { return m_logoRefusal; }
 
 signals:
     void message(const QString &text, bool error);
@@ -85,4 +90,5 @@ private:
     QStringList m_settings{QString(), QString(), QString(), QString(), QString(), QString()};
     std::optional<CompanyProfile> m_profile;
     std::optional<QByteArray> m_logo;
+    std::optional<QString> m_logoRefusal;
 };
