@@ -10,6 +10,8 @@
 #include "app/widgets/page_stack.h"
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
 #include "core/fonts/fonts.h"
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
@@ -80,9 +82,11 @@ int main(int argc, char *argv[])
 
     DocParseApi api(client);
     PonudaApi ponude(client, prefs);
+    CompanyProfileApi profileApi(client);
+    CompanyProfileStore profiles(profileApi, prefs);
     // The application's own window: its theme, its dialogs and snack bars.
     TesmorApp window(&themes);
-    window.setHome(new PageStack(new DocParsePreviewScreen(api, ponude, prefs)));
+    window.setHome(new PageStack(new DocParsePreviewScreen(api, ponude, profiles, prefs)));
     window.resize(1400, 900);
     window.show();
     const int rc = app.exec();
