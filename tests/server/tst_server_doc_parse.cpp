@@ -36,6 +36,24 @@ class TstServerDocParse : public QObject
     {
         return fixtures::writtenFile(env.dir.path(), QString::fromLatin1(name), bytes);
     }
+    // A profile taught from a document's text as the wizard does (prefill
+    // for the shop `own`, the sample row scanned) and saved by a manager.
+    static VendorProfile taught(DocParseApi &api, const QString &raw, const QString &own)
+    {
+        VendorProfile p;
+        QString sample;
+        ponude::docparse::prefillFromRaw(raw, p, sample, own);
+        RegexBudget budget;
+        const auto scan = ponude::docparse::autoScanItemRow(
+            {.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
+             .numberRegex = p.text(QStringLiteral("number_regex"))}, budget);
+        if (scan.outcome != ponude::docparse::AutoScanResult::Outcome::ok)
+            qFatal("the sample row does not scan: %s", qPrintable(scan.message));
+        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
+        p.texts[QStringLiteral("postprocess_json")] = scan.postprocessJson;
+        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
+        return p;
+    }
 
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
@@ -84,17 +102,7 @@ private slots:
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
         QVERIFY(first.rawText && first.rawText->contains(QLatin1String("Svjetlarnica")));
 
-        VendorProfile p;
-        QString sample;
-        ponude::docparse::prefillFromRaw(*first.rawText, p, sample);
-        RegexBudget budget;
-        const auto scan = ponude::docparse::autoScanItemRow(
-            {.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
-             .numberRegex = p.text(QStringLiteral("number_regex"))}, budget);
-        QCOMPARE(scan.outcome, ponude::docparse::AutoScanResult::Outcome::ok);
-        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
-        p.texts[QStringLiteral("postprocess_json")] = scan.postprocessJson;
-        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
+        const VendorProfile p = taught(api, *first.rawText, QString());
 
         const QString key = p.text(QStringLiteral("vendor_key"));
         const ParsedDocResponse again = await(api.parsePdf(pdf, 2, key));
@@ -140,19 +148,9 @@ private slots:
         const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
 
-        VendorProfile p;
-        QString sample;
-        ponude::docparse::prefillFromRaw(*first.rawText, p, sample, QStringLiteral("Tesmor d.o.o."));
+        VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
         QCOMPARE(p.text(QStringLiteral("vendor_name")), QStringLiteral("Elektro Sjever d.o.o., Radnička 48, 10000 Zagreb"));
         QVERIFY(!p.text(QStringLiteral("detect_regex")).contains(QLatin1String("TESMOR"), Qt::CaseInsensitive));
-        RegexBudget budget;
-        const auto scan = ponude::docparse::autoScanItemRow(
-            {.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
-             .numberRegex = p.text(QStringLiteral("number_regex"))}, budget);
-        QCOMPARE(scan.outcome, ponude::docparse::AutoScanResult::Outcome::ok);
-        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
-        p.texts[QStringLiteral("postprocess_json")] = scan.postprocessJson;
-        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
         const QString key = p.text(QStringLiteral("vendor_key"));
         QCOMPARE(key, QStringLiteral("elektro_sjever_d_o_o"));
 

@@ -282,21 +282,25 @@ std::vector<CellText::Drawn> CellText::place(const QList<int> &kept) const
     return out;
 }
 
+std::optional<std::pair<double, double>> CellText::inkSpan(const std::vector<Drawn> &drawn)
+{
+    std::optional<std::pair<double, double>> span;
+    for (const Drawn &d : drawn) {
+        if (!d.visible)
+            continue;
+        span = span ? std::pair{std::min(span->first, d.ink.top()), std::max(span->second, d.ink.bottom())}
+                    : std::pair{d.ink.top(), d.ink.bottom()};
+    }
+    return span;
+}
+
 bool CellText::fits(const std::vector<Drawn> &drawn, const QList<int> &kept) const
 {
     for (int i = 0; i < int(m_laid.size()); ++i)
         if (m_laid[size_t(i)].tooWide && kept.value(i) > 0)
             return false;
-    double top = 0, bottom = 0;
-    bool any = false;
-    for (const Drawn &d : drawn) {
-        if (!d.visible)
-            continue;
-        top = any ? std::min(top, d.ink.top()) : d.ink.top();
-        bottom = any ? std::max(bottom, d.ink.bottom()) : d.ink.bottom();
-        any = true;
-    }
-    return !any || bottom - top <= m_box.height - 2 * kClearancePx + 1e-9;
+    const auto span = inkSpan(drawn);
+    return !span || span->second - span->first <= m_box.height - 2 * kClearancePx + 1e-9;
 }
 
 void CellText::settle(const QList<int> &kept)
@@ -305,22 +309,15 @@ void CellText::settle(const QList<int> &kept)
     m_ellipses.clear();
     // Moved as little as it takes to lie inside the cell; a text taller
     // than the cell starts at its top.
-    double top = 0, bottom = 0;
-    bool any = false;
-    for (const Drawn &d : m_drawn) {
-        if (!d.visible)
-            continue;
-        top = any ? std::min(top, d.ink.top()) : d.ink.top();
-        bottom = any ? std::max(bottom, d.ink.bottom()) : d.ink.bottom();
-        any = true;
-    }
     const double roomTop = m_box.top + kClearancePx;
     const double roomBottom = m_box.top + m_box.height - kClearancePx;
     double shift = 0;
-    if (any && (top < roomTop || bottom - top > roomBottom - roomTop))
-        shift = roomTop - top;
-    else if (any && bottom > roomBottom)
-        shift = roomBottom - bottom;
+    if (const auto span = inkSpan(m_drawn)) {
+        if (span->first < roomTop || span->second - span->first > roomBottom - roomTop)
+            shift = roomTop - span->first;
+        else if (span->second > roomBottom)
+            shift = roomBottom - span->second;
+    }
     for (Drawn &d : m_drawn) {
         d.at.ry() += shift;
         d.ink.translate(0, shift);

@@ -20,6 +20,8 @@
 #include <QString>
 #include <Qt>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QPaintDevice;
@@ -128,6 +130,8 @@ private:
     // The drawn lines of the texts with `kept` lines each, placed.
     std::vector<Drawn> place(const QList<int> &kept) const;
     bool fits(const std::vector<Drawn> &drawn, const QList<int> &kept) const;
+    // From the top of the highest letters drawn to the bottom of the lowest.
+    static std::optional<std::pair<double, double>> inkSpan(const std::vector<Drawn> &drawn);
     void settle(const QList<int> &kept);
 
     QList<CellPiece> m_pieces;

@@ -100,6 +100,15 @@ struct Fixture
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, text);
     }
+    // `bytes` as the file `name` in `dir`, the one the file chooser answers.
+    void chooseFile(QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        ui.chosenFile = path;
+    }
     void click(QWidget *w)
     {
         userClickCentre(w, QRectF(w->rect()));
@@ -281,15 +290,10 @@ private slots:
     {
         Fixture f;
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("cjenik.csv"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringEncoder("windows-1250")(QString::fromUtf8(
+        f.chooseFile(dir, QStringLiteral("cjenik.csv"), QStringEncoder("windows-1250")(QString::fromUtf8(
             "ŠIFRA;NAZIV ROBE USLUGE;JMJ;CIJENA S PDV-OM\r\n"
             "K1;Kabel PP-Y 3x1,5;m;1.457,10\r\nK2;Utičnica šuko;kom;12,50\r\nK3;Razvodna kutija;kom;n/a\r\n"
             "K4;Žarulja;kom;2.100,00\r\n")));
-        file.close();
-        f.ui.chosenFile = path;
         auto running = f.state._showImportSelectionDialog();
         LabelImportDialog *dialog = currentLabelImportDialog();
         QVERIFY(dialog);
@@ -319,15 +323,11 @@ private slots:
     {
         Fixture f;
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("naljepnice.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
         QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
-        file.write(utf16(QString::fromUtf8("SIFRA_ROBE\tNAZIV_ROBE_USLUGE\tJMJ\tCIJENA_S_PDV_OM\r\n"
-                                           "K7\t\"Kabel za\r\nvanjsku montažu\"\tm\t599,77\r\n"
-                                           "K7\tKabel za vanjsku montažu\tm\t599,77\r\n")));
-        file.close();
-        f.ui.chosenFile = path;
+        f.chooseFile(dir, QStringLiteral("naljepnice.txt"),
+                     utf16(QString::fromUtf8("SIFRA_ROBE\tNAZIV_ROBE_USLUGE\tJMJ\tCIJENA_S_PDV_OM\r\n"
+                                             "K7\t\"Kabel za\r\nvanjsku montažu\"\tm\t599,77\r\n"
+                                             "K7\tKabel za vanjsku montažu\tm\t599,77\r\n")));
         auto running = f.state._showImportSelectionDialog();
         LabelImportDialog *dialog = currentLabelImportDialog();
         QVERIFY(dialog);

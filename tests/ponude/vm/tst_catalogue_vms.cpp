@@ -40,6 +40,15 @@ struct Fixture
     CompanyProfileStore store{profileApi, *env.prefs};
     QTemporaryDir cache;
 
+    // An administrator whose profile has no logo yet, and an upload that
+    // the server stores.
+    void answerLogoUpload()
+    {
+        env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        answer("/company/logo_upload.php", Json{{"ok", true}, {"data", Json{{"logo_url", "http://127.0.0.1:1/l.png"}}}});
+    }
     // Every method of `path` answers `body` (later calls replace it);
     // the answer to a query holding `slowQuery` waits on `slowAnswer`.
     std::shared_ptr<std::map<std::string, std::pair<Json, int>>> answers =
@@ -502,10 +511,7 @@ private slots:
         QFETCH(QString, sentName);
         QFETCH(bool, sentAsChosen);
         Fixture f;
-        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
-        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
-        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
-        f.answer("/company/logo_upload.php", Json{{"ok", true}, {"data", Json{{"logo_url", "http://127.0.0.1:1/l.png"}}}});
+        f.answerLogoUpload();
         CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
         await(vm.boot());
         QTemporaryDir dir;
@@ -566,10 +572,7 @@ private slots:
         QFETCH(bool, photo);
         QFETCH(QSize, sentSize);
         Fixture f;
-        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
-        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
-        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
-        f.answer("/company/logo_upload.php", Json{{"ok", true}, {"data", Json{{"logo_url", "http://127.0.0.1:1/l.png"}}}});
+        f.answerLogoUpload();
         CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
         await(vm.boot());
         QImage img(size, photo ? QImage::Format_RGB32 : QImage::Format_ARGB32);
