@@ -82,7 +82,10 @@ naljepnice::CellText LabelPreviewPainter::cellText(const LabelItem &cell, const 
     style.font = QFont(fontFamily);
     style.lineSpacing = lineSpacing;
     style.verticalOffsetPx = verticalOffset * naljepnice::kPxPerMm;
-    const naljepnice::CellTextBox box{cellRect.left(), cellRect.width(), cellRect.top(), cellRect.height()};
+    // Lines as wide as the cell less the room kept from its grid lines.
+    const naljepnice::CellTextBox box{cellRect.left() + naljepnice::kClearancePx,
+                                      std::max(0.0, cellRect.width() - 2 * naljepnice::kClearancePx), cellRect.top(),
+                                      cellRect.height()};
     return naljepnice::CellText(pieces, box, style, device);
 }
 

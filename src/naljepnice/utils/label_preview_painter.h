@@ -73,6 +73,7 @@ struct LabelPreviewPainter
     // One cell's texts laid out on `device` and fitted by the makers' one
     // rule (naljepnice::CellText): the price, the code and the unit whole,
     // the name in the lines that remain ("…" where it is cut), everything
-    // inside the cell whatever the vertical offset.
+    // inside the cell whatever the vertical offset, clear of its grid lines
+    // on every side.
     naljepnice::CellText cellText(const LabelItem &cell, const QRectF &cellRect, const QPaintDevice *device) const;
 };

@@ -437,6 +437,8 @@ private slots:
         QVERIFY(darkPixels(img, QRectF(px)) > 0);
         QCOMPARE(darkPixels(img, QRectF(px.left(), px.top(), px.width(), 2)), 0);
         QCOMPARE(darkPixels(img, QRectF(px.left(), px.bottom() - 1, px.width(), 2)), 0);
+        QCOMPARE(darkPixels(img, QRectF(px.left(), px.top(), 2, px.height())), 0);
+        QCOMPARE(darkPixels(img, QRectF(px.right() - 1, px.top(), 2, px.height())), 0);
     }
 
     // A declaration taller than its label shrinks; still too tall at the
