@@ -520,7 +520,10 @@ private slots:
         show(&screen);
         QTRY_VERIFY(!screen.vm()->loading());
         QVERIFY(!screen.logoRefusalText()->isVisible());
-        click(screen.uploadButton());
+        QTRY_VERIFY(viewSettled(&screen));
+        click(screen.uploadButton()->findChild<NeuIconAction *>());
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(f.to("/company/logo_upload.php").size(), size_t(1));
         QTRY_VERIFY(screen.logoRefusalText()->isVisible());
         QCOMPARE(screen.logoRefusalText()->text(),
                  QString::fromUtf8("Greška pri uploadu loga: Datoteka je prevelika: poslužitelj prima najviše 2 MB."));
