@@ -1,6 +1,7 @@
 // A manual harness for the supplier-document reader, never installed: opens
 // the preview against a running stand-in server (scripts/run), signed in as
-// a demo user, with the two demo supplier offers written to a folder.
+// a demo user, with the demo supplier offers written to a folder (one of
+// them two pages of 38 items as offers come).
 //
 //   doc_parse_harness --env build-run/.env --user korisnik --password PASS [--files DIR] [--theme dark]
 #include "app/bootstrap.h"
@@ -72,7 +73,8 @@ int main(int argc, char *argv[])
         files = home.filePath(QStringLiteral("dokumenti"));
     QDir().mkpath(files);
     for (const auto &[name, bytes] : {std::pair{"ponuda_rasvjeta_plus.pdf", fixtures::knownSupplierOfferPdf()},
-                                      std::pair{"ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf()}}) {
+                                      std::pair{"ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf()},
+                                      std::pair{"ponuda_elektro_sjever.pdf", fixtures::bigSupplierOfferPdf()}}) {
         QFile f(QDir(files).filePath(QString::fromLatin1(name)));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return 1;
