@@ -27,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // readers above do.
     {
         const auto expected = tesmor::csv::readRecords(text, u',');
+        // A UTF-16 export is read in place as its UTF-8.
+        const QByteArray inPlace =
+            tesmor::csv::startsWithUtf16Bom(bytes) ? tesmor::csv::utf8FromUtf16(bytes) : bytes;
         qsizetype bom = 0, size = 0;
-        const auto encoding = tesmor::csv::detectEncoding(bytes, &bom, &size);
-        tesmor::csv::RecordScanner scanner(bytes.constData() + bom, bytes.constData() + size, ',', true);
+        const auto encoding = tesmor::csv::detectEncoding(inPlace, &bom, &size);
+        tesmor::csv::RecordScanner scanner(inPlace.constData() + bom, inPlace.constData() + size, ',', true);
         tesmor::csv::RecordDecoder decoder(encoding);
         std::vector<tesmor::csv::RawField> raw;
         size_t i = 0;

@@ -227,7 +227,8 @@ std::string itemRowPattern(const std::function<std::string(const char *)> &text)
     const std::string uom = text("uom_regex").empty() ? "[A-ZČĆŽŠĐ\\.]{2,6}" : text("uom_regex");
     const std::string num = text("number_regex").empty() ? "(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"
                                                          : text("number_regex");
-    return replaced(replaced(text("item_row_regex"), "{UOM}", uom), "{NUM}", num);
+    // Units match in any case ("pak" as "PAK"), whatever the profile wrote.
+    return replaced(replaced(text("item_row_regex"), "{UOM}", "(?i:" + uom + ")"), "{NUM}", num);
 }
 
 // The patterns of a profile with the options they are run with.
@@ -300,8 +301,18 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     doc["vendor"] = vendor;
     doc["customer"] = customer;
 
+    // The labels of the document's totals; a line of them ends the items.
+    Pattern base("^(?:osnovica|ukupno\\s+bez\\s+pdv|iznos\\s+bez\\s+pdv|neto\\s+iznos)", PCRE2_CASELESS, "totals", budget);
+    Pattern vat("^(?:pdv|iznos\\s+pdv)", PCRE2_CASELESS, "totals", budget);
+    Pattern grand("^(?:sveukupno|ukupno|za\\s+platiti|za\\s+plaćanje)", PCRE2_CASELESS, "totals", budget);
+    Pattern amount("(-?\\d{1,3}(?:\\.\\d{3})*,\\d{2}|-?\\d+,\\d{2})(?!.*\\d,\\d{2})", 0, "totals", budget);
+    const auto totalsLine = [&](const std::string &line) { return base.find(line) || vat.find(line) || grand.find(line); };
+
     const std::string rowText = itemRowPattern(text);
     Json items = Json::array();
+    // The lines of the item region that no pattern read: a row of a unit
+    // the profile does not know, a name wrapped onto a line of its own.
+    Json unread = Json::array();
     double sum = 0;
     if (!rowText.empty()) {
         Pattern row(rowText, PCRE2_MULTILINE | PCRE2_DOTALL, "item_row_regex", budget);
@@ -314,17 +325,40 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
             ignore = std::make_unique<Pattern>(text("ignore_recap_line_regex"), PCRE2_MULTILINE,
                                                "ignore_recap_line_regex", budget);
         // A header that never matches (a layout that prints more on its line)
-        // leaves the rows to the row pattern alone.
-        bool inItems = !header || !header->find(raw);
+        // leaves the rows to the row pattern alone; the region then starts
+        // at the first row read.
+        const bool headed = header && header->find(raw);
+        bool inItems = !headed;
+        bool anyRow = false;
+        bool closed = false; // the region ended at its end pattern or at the totals
+        Pattern pageMark("^(?:stranica|str\\.|page)\\s*\\d", PCRE2_CASELESS, "page", budget);
+        std::vector<std::string> pending; // unread lines not yet known to lie inside the region
         for (const std::string &line : lines) {
             if (!inItems) {
                 inItems = header->find(line);
                 continue;
             }
-            if (end && end->find(line))
+            // A totals line ends the items once they have begun (above the
+            // first row it may be the supplier's "PDV ID" line).
+            if ((end && end->find(line)) || ((headed || anyRow) && totalsLine(line))) {
+                closed = true;
                 break;
-            if ((ignore && ignore->find(line)) || !row.find(line))
+            }
+            if (ignore && ignore->find(line))
                 continue;
+            if (!row.find(line)) {
+                // A heading repeated on the next page and a page's number
+                // are no item lines.
+                if ((headed && header->find(line)) || pageMark.find(line))
+                    continue;
+                if (headed || anyRow)
+                    pending.push_back(line);
+                continue;
+            }
+            anyRow = true;
+            for (std::string &p : pending)
+                unread.push_back(std::move(p));
+            pending.clear();
             Json item{{"code", row.named("code")}, {"name", trimmedDocText(row.named("name"))}, {"uom", row.named("uom")}};
             for (const char *k : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent",
                                   "discount_amount", "line_total"})
@@ -333,6 +367,11 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
                 sum += item["line_total"].get<double>();
             items.push_back(item);
         }
+        // Closed by its end or the totals, what stands before that is still
+        // the region's; else the region ends at its last row read.
+        if (closed)
+            for (std::string &p : pending)
+                unread.push_back(std::move(p));
     }
     doc["items"] = items;
     if (!items.empty())
@@ -340,36 +379,78 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     else
         warnings.push_back("Nije pronađena nijedna stavka.");
 
+    // The document's totals, with or without a colon after their label:
+    // the last amount on the line (the last such line of the document).
     Json totals{{"vat_base", nullptr}, {"vat_amount", nullptr}, {"grand_total", nullptr}};
-    Pattern base("^Osnovica[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals", budget);
-    Pattern vat("^PDV[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals", budget);
-    Pattern grand("^Ukupno[^:]*:\\s*(.+)$", PCRE2_CASELESS, "totals", budget);
     for (const std::string &line : lines) {
-        if (base.find(line))
-            totals["vat_base"] = hrNumber(replaced(base.group(1), "€", ""));
-        else if (vat.find(line))
-            totals["vat_amount"] = hrNumber(replaced(vat.group(1), "€", ""));
-        else if (grand.find(line))
-            totals["grand_total"] = hrNumber(replaced(grand.group(1), "€", ""));
+        const char *key = base.find(line) ? "vat_base" : vat.find(line) ? "vat_amount" : grand.find(line) ? "grand_total" : nullptr;
+        if (key && amount.find(line))
+            totals[key] = hrNumber(amount.group(1));
     }
     doc["totals"] = totals;
-    if (totals["vat_base"].is_number() && !items.empty()) {
-        const double b = totals["vat_base"].get<double>();
-        if (std::fabs(b - sum) <= 0.05) {
-            confidence += 0.1;
+    const double eps = 0.05;
+    // The items' sum against a total read from the document: the base, or
+    // the grand total less its VAT, or the grand total itself (items priced
+    // with VAT), or the items with their own VAT rates added.
+    std::optional<bool> agree;
+    if (!items.empty()) {
+        double gross = 0;
+        bool rates = true;
+        for (const Json &item : items) {
+            const bool priced = item["line_total"].is_number();
+            rates = rates && priced && item["vat_rate"].is_number();
+            if (priced && item["vat_rate"].is_number())
+                gross += item["line_total"].get<double>() * (1 + item["vat_rate"].get<double>() / 100);
+        }
+        std::optional<double> net, total;
+        if (totals["vat_base"].is_number())
+            net = totals["vat_base"].get<double>();
+        else if (totals["grand_total"].is_number() && totals["vat_amount"].is_number())
+            net = totals["grand_total"].get<double>() - totals["vat_amount"].get<double>();
+        if (totals["grand_total"].is_number())
+            total = totals["grand_total"].get<double>();
+        if (net) {
+            agree = std::fabs(*net - sum) <= eps;
+            if (!*agree) {
+                char msg[200];
+                std::snprintf(msg, sizeof msg, "Zbroj stavki (%.2f) ne odgovara osnovici (%.2f).", sum, *net);
+                warnings.push_back(msg);
+            }
+        } else if (total) {
+            agree = std::fabs(*total - sum) <= eps || (rates && std::fabs(*total - gross) <= std::max(eps, *total * 0.001));
+            if (!*agree) {
+                char msg[200];
+                std::snprintf(msg, sizeof msg, "Zbroj stavki (%.2f) ne odgovara ukupnom iznosu (%.2f).", sum, *total);
+                warnings.push_back(msg);
+            }
         } else {
-            char msg[160];
-            std::snprintf(msg, sizeof msg, "Zbroj stavki (%.2f) ne odgovara osnovici (%.2f).", sum, b);
-            warnings.push_back(msg);
+            warnings.push_back("Nije pronađen ukupni iznos dokumenta: zbroj stavki nije provjeren.");
         }
     }
+    if (agree && *agree)
+        confidence += 0.1;
+    // What the reading could not check or left out keeps it from looking
+    // sure: no total to check against, lines of the item region unread, a
+    // sum that differs from the document's.
+    if (!items.empty() && !agree)
+        confidence = std::min(confidence, 0.8);
+    if (!unread.empty()) {
+        char msg[200];
+        std::snprintf(msg, sizeof msg, "Nepročitanih redaka među stavkama: %zu.", unread.size());
+        warnings.push_back(msg);
+        const double read = double(items.size());
+        confidence = std::min(confidence * read / (read + double(unread.size())), 0.84);
+    }
+    if (agree && !*agree)
+        confidence = std::min(confidence, 0.5);
 
     Json answer{{"ok", true},
                 {"vendor_key", profile["vendor_key"]},
                 {"vendor_id", profile["id"]},
                 {"doc", doc},
                 {"confidence", std::round(std::min(confidence, 1.0) * 1000) / 1000},
-                {"warnings", warnings}};
+                {"warnings", warnings},
+                {"unread_lines", unread}};
     if (includeRaw)
         answer["raw_text"] = raw;
     return answer;

@@ -1,6 +1,7 @@
 // A manual harness for the supplier-document reader, never installed: opens
 // the preview against a running stand-in server (scripts/run), signed in as
-// a demo user, with the two demo supplier offers written to a folder.
+// a demo user, with the demo supplier offers written to a folder (one of
+// them two pages of 38 items as offers come).
 //
 //   doc_parse_harness --env build-run/.env --user korisnik --password PASS [--files DIR] [--theme dark]
 #include "app/bootstrap.h"
@@ -10,6 +11,8 @@
 #include "app/widgets/page_stack.h"
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
 #include "core/fonts/fonts.h"
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
@@ -70,7 +73,8 @@ int main(int argc, char *argv[])
         files = home.filePath(QStringLiteral("dokumenti"));
     QDir().mkpath(files);
     for (const auto &[name, bytes] : {std::pair{"ponuda_rasvjeta_plus.pdf", fixtures::knownSupplierOfferPdf()},
-                                      std::pair{"ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf()}}) {
+                                      std::pair{"ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf()},
+                                      std::pair{"ponuda_elektro_sjever.pdf", fixtures::bigSupplierOfferPdf()}}) {
         QFile f(QDir(files).filePath(QString::fromLatin1(name)));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return 1;
@@ -80,9 +84,11 @@ int main(int argc, char *argv[])
 
     DocParseApi api(client);
     PonudaApi ponude(client, prefs);
+    CompanyProfileApi profileApi(client);
+    CompanyProfileStore profiles(profileApi, prefs);
     // The application's own window: its theme, its dialogs and snack bars.
     TesmorApp window(&themes);
-    window.setHome(new PageStack(new DocParsePreviewScreen(api, ponude, prefs)));
+    window.setHome(new PageStack(new DocParsePreviewScreen(api, ponude, profiles, prefs)));
     window.resize(1400, 900);
     window.show();
     const int rc = app.exec();

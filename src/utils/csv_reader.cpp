@@ -100,8 +100,37 @@ bool isValidUtf8(const char *data, qsizetype size)
     return true;
 }
 
+bool startsWithUtf16Bom(QByteArrayView bytes)
+{
+    return bytes.size() >= 2
+        && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+namespace {
+
+QStringDecoder utf16Decoder(QByteArrayView bom)
+{
+    return QStringDecoder(bom[0] == '\xFE' ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE);
+}
+
+} // namespace
+
+QByteArray utf8FromUtf16(const QByteArray &bytes)
+{
+    if (!startsWithUtf16Bom(bytes))
+        return {};
+    QStringDecoder decoder = utf16Decoder(bytes);
+    return QString(decoder.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+}
+
 QString decode(const QByteArray &bytes, TextEncoding *used)
 {
+    if (startsWithUtf16Bom(bytes)) {
+        if (used)
+            *used = TextEncoding::Utf16;
+        QStringDecoder decoder = utf16Decoder(bytes);
+        return decoder.decode(QByteArrayView(bytes).sliced(2));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8); // drops a leading BOM
     QString text = utf8(bytes);
     if (!utf8.hasError()) {
@@ -320,9 +349,14 @@ bool isBlank(QStringView text)
 
 } // namespace
 
-ExportBytes exportBytes(const QByteArray &bytes)
+ExportBytes exportBytes(const QByteArray &source)
 {
     ExportBytes in;
+    // A UTF-16 export is read as its UTF-8: its delimiters and line ends
+    // are two bytes each, which no reader of single bytes can split at.
+    if (startsWithUtf16Bom(source))
+        in.converted = utf8FromUtf16(source);
+    const QByteArray &bytes = startsWithUtf16Bom(source) ? in.converted : source;
     qsizetype bom = 0, size = 0;
     in.encoding = detectEncoding(bytes, &bom, &size);
     in.begin = bytes.constData() + bom;
@@ -663,11 +697,74 @@ qint64 countByte(const char *p, qsizetype size, char c)
 struct FileSurvey
 {
     TextEncoding encoding = TextEncoding::Utf8;
-    qint64 bom = 0;
-    qint64 textSize = 0; // the bytes read as text, counted from the file's start
+    qint64 start = 0;     // where the text begins in the file (after a byte-order mark)
+    qint64 textBytes = 0; // the bytes read as text from there on (UTF-8 ones for a UTF-16 file)
     qsizetype lines = 1;
     bool quote = false;
+    bool utf16 = false;
+    bool bigEndian = false;
 };
+
+// A UTF-16 file handed out as UTF-8, block by block, as readBlock() hands
+// out an 8-bit file's own bytes; the same UTF-8 as utf8FromUtf16() of the
+// whole file. Reads from where the file stands (after its byte-order mark).
+class Utf16AsUtf8
+{
+public:
+    explicit Utf16AsUtf8(bool bigEndian)
+        : m_decoder(bigEndian ? QStringDecoder::Utf16BE : QStringDecoder::Utf16LE)
+    {
+    }
+    // Up to `size` bytes, fewer only at the file's end.
+    qsizetype read(QFile &file, char *into, qsizetype size)
+    {
+        qsizetype got = 0;
+        while (got < size) {
+            if (m_at == m_pending.size()) {
+                if (m_done)
+                    break;
+                const qsizetype n = readBlock(file, m_raw.data(), m_raw.size());
+                m_done = n == 0;
+                m_pending = QString(m_decoder.decode(QByteArrayView(m_raw.constData(), n))).toUtf8();
+                m_at = 0;
+                continue;
+            }
+            const qsizetype take = std::min(size - got, m_pending.size() - m_at);
+            std::memcpy(into + got, m_pending.constData() + m_at, size_t(take));
+            got += take;
+            m_at += take;
+        }
+        return got;
+    }
+
+private:
+    QStringDecoder m_decoder;
+    QByteArray m_raw = QByteArray(64 * 1024, Qt::Uninitialized);
+    QByteArray m_pending;
+    qsizetype m_at = 0;
+    bool m_done = false;
+};
+
+// surveyFile() of a UTF-16 file (standing after its byte-order mark): its
+// UTF-8 counted as exportBytes() counts the converted bytes.
+FileSurvey surveyUtf16(QFile &file, char *buffer, qsizetype block, bool bigEndian)
+{
+    FileSurvey out;
+    out.utf16 = true;
+    out.bigEndian = bigEndian;
+    out.start = 2;
+    Utf16AsUtf8 source(bigEndian);
+    qint64 lf = 0, cr = 0;
+    for (qsizetype n; (n = source.read(file, buffer, block)) > 0;) {
+        out.textBytes += n;
+        out.quote = out.quote || std::memchr(buffer, '"', size_t(n)) != nullptr;
+        lf += countByte(buffer, n, '\n');
+        if (lf == 0)
+            cr += countByte(buffer, n, '\r');
+    }
+    out.lines = qsizetype(lf ? lf : cr) + 1;
+    return out;
+}
 
 FileSurvey surveyFile(QFile &file, char *buffer, qsizetype block)
 {
@@ -708,8 +805,8 @@ FileSurvey surveyFile(QFile &file, char *buffer, qsizetype block)
             valid = false;
     }
     out.encoding = valid ? TextEncoding::Utf8 : TextEncoding::Windows1250;
-    out.bom = valid && total >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
-    out.textSize = valid ? total - dropped : total;
+    out.start = valid && total >= 3 && std::memcmp(head, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+    out.textBytes = (valid ? total - dropped : total) - out.start;
     out.lines = qsizetype(lf ? lf : cr) + 1;
     return out;
 }
@@ -725,8 +822,10 @@ struct ExportReader::Stream
     qsizetype size = 0;
     qsizetype lines = 1;
     bool quote = false;
+    std::unique_ptr<Utf16AsUtf8> utf16; // a UTF-16 file, read as its UTF-8
     bool atEnd() const { return left == 0; }
     const char *end() const { return buffer.get() + size; }
+    qsizetype read(char *into, qsizetype size) { return utf16 ? utf16->read(file, into, size) : readBlock(file, into, size); }
 };
 
 ExportReader::ExportReader(const ExportFile &source, QChar (*delimiterOf)(QStringView), bool quoting)
@@ -739,14 +838,21 @@ ExportReader::ExportReader(const ExportFile &source, QChar (*delimiterOf)(QStrin
     s.capacity = std::max<qsizetype>(source.blockSize, 1);
     // Room for an open UTF-8 sequence (at most three bytes) before a block.
     s.buffer = std::make_unique_for_overwrite<char[]>(size_t(s.capacity) + 3);
-    const FileSurvey survey = surveyFile(s.file, s.buffer.get(), s.capacity);
+    char head[2] = {};
+    const bool utf16 = s.file.read(head, 2) == 2 && startsWithUtf16Bom(QByteArrayView(head, 2));
+    if (!s.file.seek(utf16 ? 2 : 0))
+        throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path));
+    const FileSurvey survey = utf16 ? surveyUtf16(s.file, s.buffer.get(), s.capacity, head[0] == '\xFE')
+                                    : surveyFile(s.file, s.buffer.get(), s.capacity);
     s.lines = survey.lines;
     s.quote = survey.quote;
     m_in.encoding = survey.encoding;
     m_decoder = RecordDecoder(survey.encoding);
-    if (!s.file.seek(survey.bom))
+    if (!s.file.seek(survey.start))
         throw ReadError(QStringLiteral("Ne mogu pročitati datoteku: %1").arg(source.path));
-    s.left = survey.textSize - survey.bom;
+    if (survey.utf16)
+        s.utf16 = std::make_unique<Utf16AsUtf8>(survey.bigEndian);
+    s.left = survey.textBytes;
     s.size = 0;
 
     // Blank lines before the header are skipped, as exportBytes() does; a
@@ -787,7 +893,7 @@ bool ExportReader::refill(const char *keep, char delimiter, bool quoting)
         s.capacity *= 2;
     }
     const qsizetype want = qsizetype(std::min<qint64>(s.capacity - kept, s.left));
-    const qsizetype got = readBlock(s.file, s.buffer.get() + kept, want);
+    const qsizetype got = s.read(s.buffer.get() + kept, want);
     // A file that shrank since it was first read ends where it ends now.
     s.left = got < want ? 0 : s.left - got;
     s.size = kept + got;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
@@ -15,12 +16,23 @@
 
 namespace tesmor::csv {
 
-enum class TextEncoding { Utf8, Windows1250 };
+// Utf16 is what decode() reports of a UTF-16 export; the readers of bytes
+// (ExportBytes, RecordDecoder) read such an export as its UTF-8.
+enum class TextEncoding { Utf8, Windows1250, Utf16 };
 
-// The text of an exported file: UTF-8 when the bytes are valid UTF-8 (a
-// leading byte-order mark dropped), else Windows-1250, the code page of the
-// shop's Croatian exports (Latin-1 would turn č, ć, đ, š, ž into other letters).
+// The text of an exported file: UTF-16 when the bytes begin with its
+// byte-order mark (a spreadsheet's "Unicode text"), else UTF-8 when they are
+// valid UTF-8 (a leading byte-order mark dropped), else Windows-1250, the
+// code page of the shop's Croatian exports (Latin-1 would turn č, ć, đ, š, ž
+// into other letters).
 QString decode(const QByteArray &bytes, TextEncoding *used = nullptr);
+
+// Whether the bytes begin with a UTF-16 byte-order mark (little or big
+// endian), and the UTF-8 of such a text without its mark: every reader of
+// an export reads a UTF-16 one through these bytes, since its delimiters
+// and line ends are not single bytes. A trailing odd byte is left out.
+bool startsWithUtf16Bom(QByteArrayView bytes);
+QByteArray utf8FromUtf16(const QByteArray &bytes);
 
 // Every "\r\n" and then every lone "\r" becomes "\n".
 QString unifyLineEnds(QString text);
@@ -62,12 +74,14 @@ TextEncoding detectEncoding(const QByteArray &bytes, qsizetype *bomSize = nullpt
 
 // An export's bytes ready for RecordScanner: the encoding decided, a UTF-8
 // byte-order mark and the blank lines before the header (nothing but the
-// trim() set) skipped. Points into the QByteArray it was made from.
+// trim() set) skipped. Points into the QByteArray it was made from, or, for
+// a UTF-16 export, into its UTF-8 that `converted` holds (copies share it).
 struct ExportBytes
 {
     TextEncoding encoding = TextEncoding::Utf8;
     const char *begin = nullptr;
     const char *end = nullptr;
+    QByteArray converted;
     bool contains(char c) const;
     // Line ends in the bytes: a bound on the number of records, for reserving.
     qsizetype lineCount() const;

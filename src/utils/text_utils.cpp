@@ -1,5 +1,7 @@
 #include "utils/text_utils.h"
 
+#include <algorithm>
+
 namespace tesmor {
 
 bool isTrimSpace(QChar c)
@@ -36,6 +38,38 @@ bool isBlank(const QString &s)
         if (!isTrimSpace(c))
             return false;
     return true;
+}
+
+namespace {
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
+QString oneLine(const QString &s)
+{
+    const QString t = trim(s);
+    if (std::none_of(t.cbegin(), t.cend(), isLineBreak))
+        return t;
+    QString out;
+    out.reserve(t.size());
+    for (qsizetype i = 0; i < t.size();) {
+        if (!isLineBreak(t.at(i))) {
+            out += t.at(i++);
+            continue;
+        }
+        // The break and the blanks on both sides of it: one space.
+        while (!out.isEmpty() && isTrimSpace(out.back()))
+            out.chop(1);
+        while (i < t.size() && isTrimSpace(t.at(i)))
+            ++i;
+        out += u' ';
+    }
+    return out;
 }
 
 } // namespace tesmor

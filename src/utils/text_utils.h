@@ -13,6 +13,12 @@ QString trim(const QString &s);
 // True when the text is empty after trim().
 bool isBlank(const QString &s);
 
+// The text on one line, trimmed: every line break (LF, CR, vertical tab,
+// form feed, U+0085, U+2028, U+2029), with the blanks around it, becomes
+// one space, so a name wrapped in its cell ("Kabel za" and "vanjsku")
+// reads "Kabel za vanjsku" where it is shown or printed on one line.
+QString oneLine(const QString &s);
+
 // The length of the well-formed UTF-8 sequence (RFC 3629: no overlong form,
 // no surrogate, nothing above U+10FFFF) that starts with the non-ASCII byte
 // at `p`: 0 when it is none, -1 when `end` cuts it off.

@@ -19,6 +19,7 @@
 #include <QFloat16>
 #include <QTest>
 #include <sqlite3.h>
+#include <cmath>
 
 namespace tj = tesmor::json;
 
@@ -36,6 +37,24 @@ class TstServerDocParse : public QObject
     static QString written(TestEnv &env, const char *name, const QByteArray &bytes)
     {
         return fixtures::writtenFile(env.dir.path(), QString::fromLatin1(name), bytes);
+    }
+    // A profile taught from a document's text as the wizard does (prefill
+    // for the shop `own`, the sample row scanned) and saved by a manager.
+    static VendorProfile taught(DocParseApi &api, const QString &raw, const QString &own)
+    {
+        VendorProfile p;
+        QString sample;
+        ponude::docparse::prefillFromRaw(raw, p, sample, own);
+        RegexBudget budget;
+        const auto scan = ponude::docparse::autoScanItemRow(
+            {.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
+             .numberRegex = p.text(QStringLiteral("number_regex"))}, budget);
+        if (scan.outcome != ponude::docparse::AutoScanResult::Outcome::ok)
+            qFatal("the sample row does not scan: %s", qPrintable(scan.message));
+        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
+        p.texts[QStringLiteral("postprocess_json")] = scan.postprocessJson;
+        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
+        return p;
     }
 
 private slots:
@@ -85,17 +104,7 @@ private slots:
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
         QVERIFY(first.rawText && first.rawText->contains(QLatin1String("Svjetlarnica")));
 
-        VendorProfile p;
-        QString sample;
-        ponude::docparse::prefillFromRaw(*first.rawText, p, sample);
-        RegexBudget budget;
-        const auto scan = ponude::docparse::autoScanItemRow(
-            {.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
-             .numberRegex = p.text(QStringLiteral("number_regex"))}, budget);
-        QCOMPARE(scan.outcome, ponude::docparse::AutoScanResult::Outcome::ok);
-        p.texts[QStringLiteral("item_row_regex")] = scan.itemRowRegex;
-        p.texts[QStringLiteral("postprocess_json")] = scan.postprocessJson;
-        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
+        const VendorProfile p = taught(api, *first.rawText, QString());
 
         const QString key = p.text(QStringLiteral("vendor_key"));
         const ParsedDocResponse again = await(api.parsePdf(pdf, 2, key));
@@ -122,6 +131,66 @@ private slots:
         QVERIFY(!saved->enabled);
         // Disabled: no longer found by detection.
         QCOMPARE(await(api.parsePdf(pdf, 2)).code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
+    }
+
+    // A real supplier's offer: two pages, 38 items, the shop named as the
+    // customer above the supplier, rows in the unit "pak", names wrapped
+    // onto a line of their own, totals without colons. Taught as the wizard
+    // does, it is read whole: the supplier is the supplier, every row is an
+    // item whatever the case of its unit, the totals are read and agree, and
+    // the lines holding the wrapped names' ends are listed as unread, which
+    // keeps the reading from looking sure.
+    void aRealOfferIsReadOrSaysWhatItLeftOut()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DocParseApi api(*client);
+        const fixtures::BigOffer offer = fixtures::bigSupplierOffer();
+        const QString pdf = written(env, "elektro_sjever.pdf", fixtures::bigSupplierOfferPdf());
+        const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
+        QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
+
+        VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        QCOMPARE(p.text(QStringLiteral("vendor_name")), QStringLiteral("Elektro Sjever d.o.o., Radnička 48, 10000 Zagreb"));
+        QVERIFY(!p.text(QStringLiteral("detect_regex")).contains(QLatin1String("TESMOR"), Qt::CaseInsensitive));
+        const QString key = p.text(QStringLiteral("vendor_key"));
+        QCOMPARE(key, QStringLiteral("elektro_sjever_d_o_o"));
+
+        const ParsedDocResponse read = await(api.parsePdf(pdf, 2));
+        QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
+        QCOMPARE(read.doc->items.size(), offer.items);
+        int pak = 0;
+        double sum = 0;
+        for (const ParsedItem &item : read.doc->items) {
+            pak += item.uom == QLatin1String("pak");
+            QVERIFY(!item.name.isEmpty());
+            sum += item.lineTotal.value_or(0);
+        }
+        QCOMPARE(pak, int(offer.pakRows.size()));
+        QCOMPARE(read.doc->vatBase, std::optional<double>(offer.base));
+        QCOMPARE(read.doc->vatAmount, std::optional<double>(offer.vat));
+        QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
+        QVERIFY(std::fabs(sum - offer.base) < 0.005);
+        QCOMPARE(read.unreadLines, offer.wrappedRests);
+        QVERIFY2(read.confidence && *read.confidence < 0.85 && *read.confidence >= 0.6,
+                 qPrintable(QString::number(read.confidence.value_or(-1))));
+        QVERIFY(read.warnings.join(u' ').contains(QString::fromUtf8("Nepročitanih redaka među stavkama: 3")));
+        QCOMPARE(ponude::docparse::confidenceBadge(read.confidence).text.left(15), QStringLiteral("Provjeri stavke"));
+
+        // A unit the profile does not know at all: those rows are listed,
+        // the sum differs from the document's, and the reading says so.
+        p.texts[QStringLiteral("uom_regex")] = QStringLiteral("(?:KOM|M)\\b");
+        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
+        const ParsedDocResponse partial = await(api.parsePdf(pdf, 2, key));
+        QCOMPARE(partial.doc->items.size(), offer.items - offer.pakRows.size());
+        QCOMPARE(partial.unreadLines.size(), offer.pakRows.size() + offer.wrappedRests.size());
+        for (const QString &row : offer.pakRows)
+            QVERIFY(partial.unreadLines.contains(row));
+        QVERIFY(partial.confidence && *partial.confidence <= 0.5);
+        QVERIFY(partial.warnings.join(u' ').contains(QString::fromUtf8("ne odgovara osnovici")));
+        const QString missing = ponude::docparse::missingFromDraft(partial);
+        QVERIFY2(missing.contains(QString::fromUtf8("7 redaka stavki dokumenta nije pročitano")), qPrintable(missing));
+        QVERIFY2(missing.contains(QString::fromUtf8("razlikuje se od iznosa dokumenta")), qPrintable(missing));
     }
 
     void refusals()

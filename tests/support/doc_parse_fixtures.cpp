@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <cmath>
 
 namespace fixtures {
 
@@ -101,6 +103,69 @@ QByteArray unknownSupplierOfferPdf()
     static const QByteArray bytes = pdfOfPages({unknownSupplierOfferLines()});
     return bytes;
 }
+
+BigOffer bigSupplierOffer()
+{
+    static const char *const names[] = {"Kabel NYM-J 3x1,5", "Kabel NYM-J 3x2,5", "Utičnica šuko bijela",
+                                        "Prekidač izmjenični", "Razvodna kutija Ø80", "Kanal za kabel 20x10",
+                                        "Vezica kabelska 200 mm", "Žarulja LED E27 10 W", "Cijev instalacijska 16",
+                                        "Stezaljka WAGO 3x"};
+    const auto money = [](double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); };
+    BigOffer offer;
+    QStringList page{QStringLiteral("Kupac: TESMOR d.o.o., Ilica 1, 10000 Zagreb, OIB: 98765432109"),
+                     QStringLiteral("Elektro Sjever d.o.o., Radnička 48, 10000 Zagreb"),
+                     QStringLiteral("OIB: 44455566677"),
+                     QStringLiteral("Ponuda broj: 118"),
+                     QStringLiteral("Datum ponude: 10.03.2026"),
+                     QString::fromUtf8("R. br. Šifra Naziv JM Kol PDV Cijena Iznos Rabat% Rabat Ukupno")};
+    double base = 0;
+    for (int i = 1; i <= 38; ++i) {
+        if (i == 21) {
+            page << QStringLiteral("Stranica 1 od 2");
+            offer.pages << page;
+            page = QStringList{QStringLiteral("Stranica 2 od 2"),
+                               QString::fromUtf8("R. br. Šifra Naziv JM Kol PDV Cijena Iznos Rabat% Rabat Ukupno")};
+        }
+        const bool pak = i % 8 == 7;          // 7, 15, 23, 31
+        const bool wrapped = i == 5 || i == 19 || i == 33;
+        const int qty = i % 7 + 1;
+        const double price = 1.5 * i + 0.35;
+        const double subtotal = std::round(qty * price * 100) / 100;
+        const double discount = i % 4 == 0 ? 5 : 0;
+        const double discountAmount = std::round(subtotal * discount) / 100;
+        const double total = std::round((subtotal - discountAmount) * 100) / 100;
+        base += total;
+        QString name = QString::fromUtf8(names[i % 10]);
+        if (wrapped)
+            name += QString::fromUtf8(" za");
+        const QString row = QStringLiteral("%1 %2 %3 %4 %5 25,00 %6 %7 %8 %9 %10")
+                                .arg(i)
+                                .arg(50000 + i)
+                                .arg(name, pak ? QStringLiteral("pak") : QStringLiteral("KOM"))
+                                .arg(qty)
+                                .arg(money(price), money(subtotal), money(discount), money(discountAmount), money(total));
+        page << row;
+        if (pak)
+            offer.pakRows << row;
+        if (wrapped) {
+            const QString rest = QString::fromUtf8("vanjsku montažu i polaganje u zemlju");
+            page << rest;
+            offer.wrappedRests << rest;
+        }
+    }
+    offer.items = 38;
+    offer.base = std::round(base * 100) / 100;
+    offer.vat = std::round(offer.base * 25) / 100;
+    offer.grandTotal = std::round((offer.base + offer.vat) * 100) / 100;
+    page << QString::fromUtf8("Ukupno bez PDV-a %1 €").arg(money(offer.base))
+         << QString::fromUtf8("PDV 25% %1 €").arg(money(offer.vat))
+         << QString::fromUtf8("Sveukupno za platiti %1 €").arg(money(offer.grandTotal))
+         << QString::fromUtf8("Ponuda vrijedi 15 dana. Hvala na povjerenju.");
+    offer.pages << page;
+    return offer;
+}
+
+QByteArray bigSupplierOfferPdf() { return pdfOfPages(bigSupplierOffer().pages); }
 
 QByteArray longOfferPdf(int pages)
 {

@@ -23,4 +23,19 @@ QString writtenFile(const QString &folder, const QString &name, const QByteArray
 // "Stranica N".
 QByteArray longOfferPdf(int pages);
 
+// A supplier's offer as offers come: two pages, 38 items, the customer (the
+// shop, "Kupac: TESMOR d.o.o.") named above the supplier, four rows in the
+// unit "pak", three names wrapped onto a line of their own, the heading
+// repeated on page two, the totals without colons.
+struct BigOffer
+{
+    QList<QStringList> pages;
+    int items = 0;
+    QStringList wrappedRests; // the lines that hold the ends of wrapped names
+    QStringList pakRows;      // the rows in the unit "pak"
+    double base = 0, vat = 0, grandTotal = 0;
+};
+BigOffer bigSupplierOffer();
+QByteArray bigSupplierOfferPdf();
+
 } // namespace fixtures

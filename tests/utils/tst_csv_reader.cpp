@@ -1,6 +1,7 @@
 #include "utils/csv_reader.h"
 
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <iterator>
@@ -29,6 +30,11 @@ private slots:
         QTest::newRow("overlong utf-8 is not utf-8") << QByteArray("\xC0\xAF") << QStringLiteral("ŔŻ")
                                                      << csv::TextEncoding::Windows1250;
         QTest::newRow("empty") << QByteArray() << QString() << csv::TextEncoding::Utf8;
+        // A spreadsheet's "Unicode text": UTF-16 with its byte-order mark.
+        QTest::newRow("utf-16 le") << QByteArray("\xFF\xFE\x60\x01I\0\x0D\x01;\0\xAC\x20", 12)
+                                   << QStringLiteral("ŠIč;€") << csv::TextEncoding::Utf16;
+        QTest::newRow("utf-16 be") << QByteArray("\xFE\xFF\x01\x60\0I\x01\x0D\0;\x20\xAC", 12)
+                                   << QStringLiteral("ŠIč;€") << csv::TextEncoding::Utf16;
     }
     void decode()
     {
@@ -219,6 +225,14 @@ private slots:
             << QByteArray("\xC5\xA0ifra;x\r\n").repeated(40) + "\x9A";
         QTest::newRow("a cut-off sequence at the very end")
             << QByteArray("\xC5\xA0ifra;x\r\n").repeated(40) + "\xF0\x9F\x94";
+        // UTF-16 read block by block: blocks end inside characters and
+        // surrogate pairs, a quoted field holds a line end.
+        QStringEncoder utf16le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        QStringEncoder utf16be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+        const QString unicodeText = QString::fromUtf8("ŠIFRA\tNAZIV\tCIJENA\r\n")
+                                    + QString::fromUtf8("K1\t\"Kabel za\r\nvanjsku 🔌\"\t599,77\r\n").repeated(30);
+        QTest::newRow("utf-16 le export") << QByteArray(utf16le(unicodeText));
+        QTest::newRow("utf-16 be export") << QByteArray(utf16be(unicodeText));
     }
     void fileInBlocksReadsAsTheBytes()
     {

@@ -26,6 +26,25 @@ private slots:
         QCOMPARE(tesmor::trim(in), out);
         QCOMPARE(tesmor::isBlank(in), out.isEmpty());
     }
+
+    void oneLine_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("lf") << QStringLiteral("Kabel za\nvanjsku") << QStringLiteral("Kabel za vanjsku");
+        QTest::newRow("cr lf with blanks around") << QStringLiteral("Kabel za \r\n  vanjsku") << QStringLiteral("Kabel za vanjsku");
+        QTest::newRow("lone cr") << QStringLiteral("a\rb") << QStringLiteral("a b");
+        QTest::newRow("several breaks are one space") << QStringLiteral("a\n\n\nb") << QStringLiteral("a b");
+        QTest::newRow("unicode separators") << QStringLiteral("a\u2028b\u2029c\u0085d") << QStringLiteral("a b c d");
+        QTest::newRow("breaks at the ends go") << QStringLiteral("\n a b \r\n") << QStringLiteral("a b");
+        QTest::newRow("inner blanks kept") << QStringLiteral("a  b\tc") << QStringLiteral("a  b\tc");
+    }
+    void oneLine()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(tesmor::oneLine(in), out);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstTextUtils)

@@ -57,6 +57,26 @@ QString faultShown(const ApiException &e)
     return out + u'.';
 }
 
+// "2M", "512K", "3G" or a count of bytes, as the server names its upload
+// limit, in Croatian units ("2 MB"); empty for anything else.
+QString limitInUnits(const QString &limit)
+{
+    static const QRegularExpression form(QStringLiteral("^\\s*(\\d+)\\s*([KMG]?)B?\\s*$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(limit);
+    if (!m.hasMatch())
+        return {};
+    const QString unit = m.captured(2).toUpper();
+    if (!unit.isEmpty())
+        return m.captured(1) + u' ' + unit + u'B';
+    const qint64 bytes = m.captured(1).toLongLong();
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
+    if (bytes >= 1024)
+        return QString::number(bytes / 1024) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" B");
+}
+
 // What a request the server refused (4xx) tells its user: the reason its error
 // envelope gives ("error", else "message", with the "extra" detail after
 // " • "), or for a refused sign-in or right without one a sentence of ours.
@@ -68,6 +88,8 @@ std::optional<QString> refusalShown(const ApiException &e)
     const int status = e.statusCode().value_or(0);
     if (status < 400 || status > 499)
         return std::nullopt;
+    if (std::optional<QString> tooLarge = uploadTooLargeText(e))
+        return tooLarge;
     if (e.body()) {
         if (const std::optional<Json> answer = tesmor::json::parse(*e.body()); answer && answer->is_object()) {
             const QString reason = tesmor::json::refusalText(*answer, QString());
@@ -86,6 +108,24 @@ std::optional<QString> refusalShown(const ApiException &e)
     return std::nullopt;
 }
 } // namespace
+
+std::optional<QString> uploadTooLargeText(const std::exception &e)
+{
+    const auto *api = dynamic_cast<const ApiException *>(&e);
+    if (!api || !api->body())
+        return std::nullopt;
+    const std::optional<Json> answer = tesmor::json::parse(*api->body());
+    if (!answer || !answer->is_object())
+        return std::nullopt;
+    // The upload routes' own refusal and the server's answer to a body over
+    // its limit both say so by the upload error code 1.
+    if (tesmor::json::intFromText(tesmor::json::at(*answer, "upload_error_code")) != 1)
+        return std::nullopt;
+    const QString limit = limitInUnits(tesmor::json::text(tesmor::json::at(*answer, "php_upload_max_filesize")));
+    if (limit.isEmpty())
+        return QString::fromUtf8("Datoteka je prevelika za poslužitelj.");
+    return QString::fromUtf8("Datoteka je prevelika: poslužitelj prima najviše %1.").arg(limit);
+}
 
 // The text every screen shows of a caught exception: the reason of a refused
 // request (above), else toString() for ours and what() for the rest.

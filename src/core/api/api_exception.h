@@ -60,3 +60,10 @@ public:
 // otherwise, without the class names some errors put before their message
 // ("Exception: ").
 QString exceptionText(const std::exception &e);
+
+// An upload the server refused for its size (its upload error code 1, as the
+// answer to a body over the limit carries it): "Datoteka je prevelika:
+// poslužitelj prima najviše 2 MB." with the limit it named, in Croatian
+// units and without its settings' names; nothing for any other failure.
+// exceptionText() shows it for every such refusal.
+std::optional<QString> uploadTooLargeText(const std::exception &e);

@@ -2,6 +2,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/company/company_profile_api.h"
+#include "core/pdf/company_header.h"
 #include "core/preferences.h"
 #include "utils/log_utils.h"
 #include "utils/text_utils.h"
@@ -100,22 +101,44 @@ QCoro::Task<std::optional<QByteArray>> CompanyProfileStore::getLogoBytes(std::op
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             throw TesmorException(QStringLiteral("Ne mogu pročitati logo iz predmemorije: ") + f.errorString());
-        co_return f.readAll();
+        const QByteArray cached = f.readAll();
+        f.close();
+        if (pdf::isDocumentLogo(cached))
+            co_return cached;
+        // Cached before logos were converted: converted now, once.
+        const std::optional<QByteArray> drawable = pdf::logoForDocuments(cached);
+        if (!drawable)
+            co_return cached;
+        writeCache(path, *drawable);
+        co_return drawable;
     }
 
-    const std::optional<QByteArray> bytes = co_await download(QUrl(url, QUrl::StrictMode));
+    std::optional<QByteArray> bytes = co_await download(QUrl(url, QUrl::StrictMode));
     if (!bytes)
         co_return std::nullopt;
+    // A logo stored in a format documents may not draw (a WebP uploaded
+    // before uploads were converted) is kept as one they draw, so no offer
+    // or return PDF fails on it.
+    if (!pdf::isDocumentLogo(*bytes))
+        if (std::optional<QByteArray> drawable = pdf::logoForDocuments(*bytes))
+            bytes = std::move(drawable);
+    if (!writeCache(path, *bytes))
+        co_return std::nullopt;
+    co_return bytes;
+}
+
+bool CompanyProfileStore::writeCache(const QString &path, const QByteArray &bytes)
+{
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
         qDebug() << "CompanyProfileStore: cannot create the logo cache folder";
-        co_return std::nullopt;
+        return false;
     }
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit()) {
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
         qDebug() << "CompanyProfileStore: cannot write the logo cache:" << out.errorString();
-        co_return std::nullopt;
+        return false;
     }
-    co_return bytes;
+    return true;
 }
 
 QCoro::Task<std::optional<QByteArray>> CompanyProfileStore::download(QUrl url)

@@ -36,7 +36,9 @@ public:
     // The cached profile unless forced; the cached one also when the server fails.
     QCoro::Task<CompanyProfile> getOrFetchProfile(bool forceRefresh = false);
     // No URL given: the cached logo URL. Nothing for download problems; throws
-    // only when an existing cache file cannot be read.
+    // only when an existing cache file cannot be read. A logo in a format
+    // documents may not draw (pdf::isDocumentLogo) comes as the one
+    // pdf::logoForDocuments makes of it, and is cached so.
     QCoro::Task<std::optional<QByteArray>> getLogoBytes(std::optional<QString> logoUrl = std::nullopt,
                                                         bool forceRefresh = false);
 
@@ -49,6 +51,8 @@ public:
 
 private:
     QCoro::Task<std::optional<QByteArray>> download(QUrl url);
+    // False (logged) when the cache file could not be written.
+    static bool writeCache(const QString &path, const QByteArray &bytes);
 
     CompanyProfileApi &m_api;
     Preferences &m_prefs;

@@ -135,12 +135,25 @@ bool isWorkbook(const QByteArray &bytes, const QString &name)
 
 bool looksLikeText(const QByteArray &bytes)
 {
+    const auto textCharacter = [](char16_t c) {
+        return c >= 0x20 || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == 0x1A;
+    };
     const qsizetype n = std::min<qsizetype>(bytes.size(), 64 * 1024);
-    for (qsizetype i = 0; i < n; ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != 0x1A)
-            return false;
+    // A UTF-16 export ("Unicode text") holds a zero byte in every ASCII
+    // character: its characters are what must be text.
+    if (csv::startsWithUtf16Bom(bytes)) {
+        const bool bigEndian = bytes[0] == '\xFE';
+        for (qsizetype i = 2; i + 1 < n; i += 2) {
+            const auto lo = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+            const auto hi = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+            if (!textCharacter(char16_t(hi << 8 | lo)))
+                return false;
+        }
+        return true;
     }
+    for (qsizetype i = 0; i < n; ++i)
+        if (!textCharacter(static_cast<unsigned char>(bytes[i])))
+            return false;
     return true;
 }
 
@@ -489,6 +502,8 @@ int SheetHeader::find(std::initializer_list<const char16_t *> names) const
 
 void addBadRows(const SheetRead &read, SkippedRows &into)
 {
+    if (read.headerRefused)
+        into.refuseHeader(read.header);
     if (read.badRows == 0)
         return;
     SkippedRows bad;
@@ -517,10 +532,12 @@ SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const
                 header.declaredRows = row.declaredRows;
             for (size_t i = 0; i < row.cells.size(); ++i) {
                 const QString t = trim(cellToString(row.cells[i]));
+                read.header << t;
                 if (!t.isEmpty())
                     header.columns.insert(t.toUpper(), int(i));
             }
-            return onHeader(header);
+            read.headerRefused = !onHeader(header);
+            return !read.headerRefused;
         }
         try {
             onRow(row);

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <algorithm>
 #include <functional>
@@ -63,8 +64,9 @@ bool hasWorkbookBytes(const QByteArray &bytes);
 bool isLegacyWorkbookFile(const QString &path);
 // A name that says workbook (".xls"/".xlsx", any case).
 bool hasWorkbookName(const QString &name);
-// Bytes that can be a text export: no control bytes other than tab, line
-// ends, form feed and the old end-of-file mark in the first 64 KiB.
+// Bytes that can be a text export: no control characters other than tab,
+// line ends, form feed and the old end-of-file mark in the first 64 KiB
+// (characters of a UTF-16 export, bytes of any other).
 bool looksLikeText(const QByteArray &bytes);
 
 // Asks the kernel to back [data, data + bytes) with huge pages where it can.
@@ -403,8 +405,11 @@ struct SheetRead
     int badRows = 0;         // rows skipped for a cell that cannot be read
     QString firstBadCell;    // that cell's error text
     QList<int> firstBadRows; // the first few of them, numbered as in the sheet (the header is 1)
+    QStringList header;      // the header row's cells, trimmed
+    bool headerRefused = false; // the header lacked the columns the parser needs
 };
-// The rows readFirstSheet() left out, added to what an import tells.
+// The rows readFirstSheet() left out and a header it refused, added to what
+// an import tells.
 void addBadRows(const SheetRead &read, SkippedRows &into);
 
 SheetRead readFirstSheet(const QByteArray &bytes, const std::function<bool(const SheetHeader &)> &onHeader,

@@ -31,12 +31,12 @@ QByteArray readWhole(const QString &path, const QString &missing)
     return tesmor::imports::readFileBytes(f);
 }
 
-// A result text and, after it, the rows the parser left out, if any.
+// A result text and, after it, the header the parser refused and the rows
+// it left out, if any.
 QString withSkipped(const QString &text, const SkippedRows &skipped)
 {
-    if (!skipped.any())
-        return text;
-    return text + u' ' + skipped.summary();
+    const QString notes = skipped.notes();
+    return notes.isEmpty() ? text : text + u' ' + notes;
 }
 
 // A success text and, after it, how many already imported documents the

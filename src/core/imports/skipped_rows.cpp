@@ -12,8 +12,18 @@ void SkippedRows::add(int row, const QString &why)
         firstRows << row;
 }
 
+void SkippedRows::refuseHeader(const QStringList &cells)
+{
+    if (headerRefused)
+        return; // the first one refused (a workbook's first sheet) is named
+    headerRefused = true;
+    foundHeader = cells;
+}
+
 void SkippedRows::add(const SkippedRows &other)
 {
+    if (other.headerRefused)
+        refuseHeader(other.foundHeader);
     if (!other.any())
         return;
     if (count == 0)
@@ -45,6 +55,45 @@ QString SkippedRows::summary() const
     if (!details.isEmpty())
         out += QStringLiteral(" (") + details.join(QStringLiteral("; ")) + u')';
     return out + u'.';
+}
+
+namespace {
+
+// A header cell as the error names it: trimmed, one line, not too long.
+QString headerCellText(const QString &cell)
+{
+    constexpr int kLongest = 40;
+    QString t = cell.simplified();
+    if (t.size() > kLongest)
+        t = t.left(kLongest - 1) + QChar(0x2026);
+    return t;
+}
+
+} // namespace
+
+QString SkippedRows::notes() const
+{
+    QStringList parts;
+    if (headerRefused) {
+        constexpr int kNamedCells = 12;
+        QStringList cells;
+        int named = 0;
+        for (const QString &c : foundHeader) {
+            const QString t = headerCellText(c);
+            if (t.isEmpty())
+                continue;
+            if (named++ == kNamedCells) {
+                cells << QString(QChar(0x2026));
+                break;
+            }
+            cells << t;
+        }
+        parts << (cells.isEmpty() ? QString::fromUtf8("Prvi redak datoteke nema naslova stupaca.")
+                                  : QString::fromUtf8("Pronađeni stupci: ") + cells.join(QStringLiteral(", ")) + u'.');
+    }
+    if (any())
+        parts << summary();
+    return parts.join(u' ');
 }
 
 } // namespace tesmor::imports

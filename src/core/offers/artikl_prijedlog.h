@@ -20,8 +20,8 @@ struct ArtiklPrijedlog
     std::optional<QString> source;
     // The label maker's reading of the same row, which also takes its
     // import files' column names: the code ("sku", "sifra", "SIFRA_ROBE"),
-    // name ("naziv", "NAZIV_ROBE_USLUGE") and unit ("jmj", "JMJ") trimmed,
-    // and the retail price ("mpc", "last_mpc", "CIJENA_S_PDV_OM", "CIJENA",
+    // name ("naziv", "NAZIV_ROBE_USLUGE") and unit ("jmj", "JMJ") trimmed and
+    // on one line (tesmor::oneLine), and the retail price ("mpc", "last_mpc", "CIJENA_S_PDV_OM", "CIJENA",
     // "cijena"; the first present one) with a decimal comma read as the
     // point, 0 when it does not read.
     struct ZaNaljepnicu

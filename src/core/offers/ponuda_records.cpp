@@ -105,8 +105,10 @@ ArtiklPrijedlog ArtiklPrijedlog::fromJson(const Json &obj)
 
 ArtiklPrijedlog::ZaNaljepnicu ArtiklPrijedlog::ZaNaljepnicu::fromJson(const Json &obj)
 {
+    // A label prints each text on one line: a name wrapped in its cell
+    // keeps a space where it broke, never its words glued together.
     const auto trimmedFirst = [&obj](std::initializer_list<const char *> keys) {
-        return tesmor::trim(tj::text(tj::firstOf(obj, keys)));
+        return tesmor::oneLine(tj::text(tj::firstOf(obj, keys)));
     };
     ZaNaljepnicu l;
     l.sku = trimmedFirst({"sku", "sifra", "SIFRA_ROBE"});

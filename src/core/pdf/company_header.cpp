@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <algorithm>
+#include <webp/decode.h>
 
 namespace pdf {
 
@@ -46,43 +47,104 @@ int logoSide(const CompanyProfile &p) { return std::clamp(p.hLogoSize, 36, 220);
 
 } // namespace company_header
 
+namespace {
+
+bool isWebP(const QByteArray &bytes)
+{
+    return bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP";
+}
+
+// A WebP picture decoded by the WebP library itself, for a Qt without a
+// WebP reader; a null image when it does not decode or is absurdly large.
+QImage decodeWebP(const QByteArray &bytes)
+{
+    constexpr qint64 kMostPixels = 64LL * 1024 * 1024; // Qt's own readers stop at 256 MB
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    int width = 0, height = 0;
+    if (!WebPGetInfo(data, size_t(bytes.size()), &width, &height) || width <= 0 || height <= 0
+        || qint64(width) * height > kMostPixels)
+        return {};
+    uint8_t *rgba = WebPDecodeRGBA(data, size_t(bytes.size()), &width, &height);
+    if (!rgba)
+        return {};
+    QImage image = QImage(rgba, width, height, width * 4, QImage::Format_RGBA8888).copy();
+    WebPFree(rgba);
+    return image;
+}
+
+} // namespace
+
+QImage readPicture(const QByteArray &bytes, QByteArray *format)
+{
+    QByteArray data = bytes;
+    QBuffer buf(&data);
+    buf.open(QIODevice::ReadOnly);
+    // Told by its content, not by the file's name.
+    QImageReader reader(&buf);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray found = reader.format().toLower();
+    QImage image = reader.read();
+    if (image.isNull() && isWebP(bytes)) {
+        image = decodeWebP(bytes);
+        if (format && !image.isNull())
+            *format = "webp";
+        return image;
+    }
+    if (format)
+        *format = found;
+    return image;
+}
+
 QImage decodeLogo(const std::optional<QByteArray> &bytes)
 {
     if (!bytes || bytes->isEmpty())
         return {};
-    QByteArray data = *bytes;
-    QBuffer buf(&data);
-    buf.open(QIODevice::ReadOnly);
-    // Any picture Qt reads (the profile's chooser and the server take GIF,
-    // WebP and BMP too): the document draws the decoded pixels, whatever
-    // the file's format was.
-    QImageReader reader(&buf);
-    const QImage img = reader.read();
+    // Any picture this program reads (the profile's chooser and the server
+    // take GIF, WebP and BMP too): the document draws the decoded pixels,
+    // whatever the file's format was.
+    const QImage img = readPicture(*bytes);
     if (img.isNull())
         throw TesmorException(QStringLiteral("Logo tvrtke nije slika koja se može učitati."));
     return img;
 }
 
+bool isDocumentLogo(const QByteArray &bytes)
+{
+    return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xFF\xD8\xFF");
+}
+
 std::optional<QByteArray> logoForDocuments(const QByteArray &bytes)
 {
-    QByteArray data = bytes;
-    QBuffer in(&data);
-    in.open(QIODevice::ReadOnly);
-    // Told by its content, not by the file's name.
-    QImageReader reader(&in);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    const QImage img = reader.read();
+    QByteArray format;
+    QImage img = readPicture(bytes, &format);
     if (img.isNull())
         return std::nullopt;
-    if (format == "png" || format == "jpeg" || format == "jpg")
+    const bool jpeg = format == "jpeg" || format == "jpg";
+    const bool large = std::max(img.width(), img.height()) > kLogoLongestSidePx;
+    if (!large && (jpeg || format == "png"))
         return bytes;
-    QByteArray png;
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    if (!img.save(&out, "PNG"))
+    if (large)
+        img = img.scaled(kLogoLongestSidePx, kLogoLongestSidePx, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const auto encoded = [&img](const char *as) {
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        if (!img.save(&buffer, as, qstrcmp(as, "JPEG") == 0 ? 90 : -1))
+            out.clear();
+        return out;
+    };
+    // A photo stays a JPEG; a drawing (or anything with transparency) is a
+    // PNG, unless an opaque picture makes a PNG of over 1 MB (a photo saved
+    // in another format).
+    QByteArray out = encoded(jpeg ? "JPEG" : "PNG");
+    if (!jpeg && !img.hasAlphaChannel() && out.size() > 1024 * 1024) {
+        const QByteArray photo = encoded("JPEG");
+        if (!photo.isEmpty())
+            out = photo;
+    }
+    if (out.isEmpty())
         return std::nullopt;
-    return png;
+    return out;
 }
 
 NodePtr companyHeader(const CompanyProfile &profile, const QString &extraLine, const QString &family,

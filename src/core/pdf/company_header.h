@@ -23,15 +23,29 @@ QStringList bankTexts(const CompanyProfile &p);
 int logoSide(const CompanyProfile &p);
 } // namespace company_header
 
+// A picture of any format Qt reads, and WebP also where Qt has no reader
+// for it (decoded by the WebP library); a null image for anything else.
+// `format` gets the format found ("png", "jpeg", "webp", ...).
+QImage readPicture(const QByteArray &bytes, QByteArray *format = nullptr);
+
 // The company logo for a document: no bytes or empty ones give a null image;
-// bytes that are no picture Qt can read throw TesmorException.
+// bytes that are no picture this program reads throw TesmorException.
 QImage decodeLogo(const std::optional<QByteArray> &bytes);
 
-// A chosen logo as every document can draw it, wherever the program runs:
-// PNG and JPEG bytes as they are; any other picture this program reads
-// (GIF, BMP, WebP where its reader is installed, ...) re-encoded as PNG,
-// since the machine that prints may lack that format's reader; nothing for
-// bytes that are no picture it reads.
+// The longest side a logo is stored with: a document's header draws it a few
+// centimetres wide, and a photo straight from a camera would only go over the
+// server's upload limit.
+constexpr int kLogoLongestSidePx = 1000;
+
+// Bytes every document draws as they are, on any machine: PNG or JPEG.
+bool isDocumentLogo(const QByteArray &bytes);
+
+// A chosen (or stored) logo as every document can draw it, wherever the
+// program runs: PNG and JPEG bytes of at most kLogoLongestSidePx as they
+// are; a larger picture scaled down to it; any other picture this program
+// reads (GIF, BMP, WebP, ...) re-encoded, as a JPEG when it was a JPEG or is
+// an opaque photo, else as PNG, since the machine that prints may lack that
+// format's reader; nothing for bytes that are no picture it reads.
 std::optional<QByteArray> logoForDocuments(const QByteArray &bytes);
 
 // The offer document keeps an empty logo square without a logo; the

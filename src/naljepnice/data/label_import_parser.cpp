@@ -185,15 +185,20 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imp
     if (!reader.next())
         return rows;
     ImportHeaderMap headers;
+    QStringList written;
     const std::vector<QStringView> &header = reader.cells();
     for (size_t i = 0; i < header.size(); ++i) {
-        const QString name = _normalizeImportHeader(_csvCellToString(&header[i]));
+        written << _csvCellToString(&header[i]);
+        const QString name = _normalizeImportHeader(written.back());
         if (!name.isEmpty())
             headers.insert(name, int(i));
     }
     const std::optional<std::vector<std::optional<int>>> columns = findColumns(headers);
-    if (!columns)
+    if (!columns) {
+        if (skipped)
+            skipped->refuseHeader(written);
         return rows;
+    }
     int fileRow = 1; // the header
     while (reader.next()) {
         ++fileRow;
@@ -213,6 +218,8 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imp
 QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
     QList<LabelItem> rows;
+    tesmor::imports::SkippedRows refused;
+    bool anySheetRead = false;
     tesmor::XlsxReader book(bytes);
     for (int sheet = 0; sheet < book.sheetCount(); ++sheet) {
         bool first = true;
@@ -221,12 +228,16 @@ QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::im
             if (first) {
                 first = false;
                 ImportHeaderMap headers;
+                QStringList written;
                 for (size_t i = 0; i < row.cells.size(); ++i) {
-                    const QString name = _normalizeImportHeader(_excelCellToString(&row.cells[i]));
+                    written << _excelCellToString(&row.cells[i]);
+                    const QString name = _normalizeImportHeader(written.back());
                     if (!name.isEmpty())
                         headers.insert(name, int(i));
                 }
                 columns = findColumns(headers);
+                if (!columns)
+                    refused.refuseHeader(written); // named only when no sheet is read
                 return columns.has_value(); // a sheet without the columns is skipped
             }
             takeRow(
@@ -239,7 +250,10 @@ QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::im
                 rows, row.index + 1, skipped);
             return true;
         });
+        anySheetRead = anySheetRead || columns.has_value();
     }
+    if (!anySheetRead && skipped)
+        skipped->add(refused);
     return rows;
 }
 

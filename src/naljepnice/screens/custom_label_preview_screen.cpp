@@ -306,7 +306,18 @@ void CustomLabelPreviewScreen::buildPreview()
     refresh.tooltip = QString::fromUtf8("Osvježi preview");
     refresh.onTap = [this] { m_state->_markDirty(); };
     h->addWidget(new NeuIconBox(refresh));
-    m_previewHeader = new NeuCard(head, NeuCard::Params{QMargins(12, 10, 12, 10), std::nullopt, 0, 18});
+    // Said where the sheets are looked at: the declaration does not fit its
+    // label as set, and how it was made to.
+    auto *headBox = new QWidget;
+    auto *hv = new QVBoxLayout(headBox);
+    hv->setContentsMargins(0, 0, 0, 0);
+    hv->setSpacing(6);
+    hv->addWidget(head);
+    m_fitNote = new DsText(QString(), 12.5, 600, errorColor());
+    m_fitNote->setMaxLines(0);
+    m_fitNote->hide();
+    hv->addWidget(m_fitNote);
+    m_previewHeader = new NeuCard(headBox, NeuCard::Params{QMargins(12, 10, 12, 10), std::nullopt, 0, 18});
     m_cardsWidget = new SheetPageList;
 }
 
@@ -431,6 +442,9 @@ void CustomLabelPreviewScreen::refresh()
     m_type->setEntries(naljepnice::labelTypeEntries(all), chosen >= 0 ? QString::number(chosen) : QString(),
                        QStringLiteral("sell"));
     m_previewTitle->setText(QStringLiteral("Preview (%1 str.)").arg(pages));
+    const QString note = pages > 0 ? s.textFitNote() : QString();
+    m_fitNote->setText(note);
+    m_fitNote->setVisible(!note.isEmpty());
     m_cardsWidget->sync(s.pageKeys(), [&s](int page) { return SheetPageArea::Painter(s._previewPageCard(page)); });
 }
 

@@ -54,6 +54,8 @@ public:
     NeuDropdown *typeDropdown() const { return m_type; }
     DsText *remainingText() const { return m_remaining; }
     DsText *previewTitle() const { return m_previewTitle; }
+    // Shown while the declaration does not fit its label as set.
+    DsText *fitNote() const { return m_fitNote; }
     const QList<SheetPageArea *> &pageAreas() const;
     // The pill's five values in order: pages, per page, skipped, remaining, repeat.
     QStringList pillValues() const { return m_pillValues; }
@@ -104,4 +106,5 @@ private:
     DsText *m_remaining = nullptr;
     NeuDropdown *m_type = nullptr;
     DsText *m_previewTitle = nullptr;
+    DsText *m_fitNote = nullptr;
 };

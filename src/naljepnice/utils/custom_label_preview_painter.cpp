@@ -3,14 +3,11 @@
 #include "naljepnice/utils/sheet_geometry.h"
 #include "naljepnice/utils/sheet_painting.h"
 
+#include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
-#include <QTextOption>
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -51,28 +48,65 @@ CustomLabelPreviewPainter::TextBox CustomLabelPreviewPainter::textBox(double cel
     return box;
 }
 
+double CustomLabelPreviewPainter::estimateSize() const
+{
+    // The block's gaps are estimated with one size for all lines; each line
+    // then advances by its own size.
+    return inputMode == LabelInputMode::multiline ? kDefaultRowSize
+                                                  : fontSizePerRow.value(rowKeys.value(0), kDefaultRowSize);
+}
+
 QList<double> CustomLabelPreviewPainter::lineTops(const QList<_SpanInfo> &spans, const QList<double> &heights,
                                                   double cellTop) const
 {
-    const double cellHeight = labelHeight * naljepnice::kPxPerMm;
-    // The block's gaps are estimated with one size for all lines; each line
-    // then advances by its own size.
-    const double estimate = inputMode == LabelInputMode::multiline
-                                ? kDefaultRowSize
-                                : fontSizePerRow.value(rowKeys.value(0), kDefaultRowSize);
-    double block = 0;
-    for (const double h : heights)
-        block += h;
-    if (spans.size() >= 2)
-        block += estimate * (lineSpacing - 1) * double(spans.size() - 1);
-    double y = cellTop + (cellHeight - block) / 2 + verticalOffset * naljepnice::kPxPerMm;
-    QList<double> tops;
-    tops.reserve(spans.size());
+    QList<double> sizes, laid;
     for (qsizetype i = 0; i < spans.size(); ++i) {
-        tops.push_back(y);
-        y += heights.value(i) + spans[i].size * (lineSpacing - 1);
+        sizes << spans[i].size;
+        laid << heights.value(i);
     }
-    return tops;
+    return naljepnice::declarationParagraphTops(sizes, laid, estimateSize(), lineSpacing,
+                                                cellTop, labelHeight * naljepnice::kPxPerMm,
+                                                verticalOffset * naljepnice::kPxPerMm);
+}
+
+naljepnice::CellText CustomLabelPreviewPainter::cellText(const DeclarationMap &cell, const QRectF &cellRect,
+                                                         const QPaintDevice *device) const
+{
+    QList<naljepnice::CellPiece> pieces;
+    for (const _SpanInfo &span : spansOf(cell)) {
+        naljepnice::CellPiece p;
+        p.text = span.text;
+        p.size = span.size;
+        p.weight = span.weight;
+        p.alignment = span.alignment;
+        pieces << p;
+    }
+    naljepnice::CellTextStyle style;
+    style.stacking = naljepnice::CellTextStyle::Stacking::declarationParagraphs;
+    style.order = naljepnice::CellTextStyle::Order::shrinkFirst;
+    style.font = baseFont;
+    style.lineSpacing = lineSpacing;
+    style.verticalOffsetPx = verticalOffset * naljepnice::kPxPerMm;
+    style.estimateSize = estimateSize();
+    const TextBox box = textBox(cellRect.left());
+    return naljepnice::CellText(pieces, {box.left, box.width(), cellRect.top(), cellRect.height()}, style, device);
+}
+
+CustomLabelPreviewPainter::Fit CustomLabelPreviewPainter::fitOf(const DeclarationMap &cell) const
+{
+    Fit fit;
+    const naljepnice::SheetGrid grid = naljepnice::sheetGrid(labelWidth, labelHeight, horizontalMargin, verticalMargin);
+    if (cell.isEmpty() || grid.labelsPerPage() <= 0)
+        return fit;
+    // Cells of one column have one text box; the columns by the sheet's
+    // side edges are narrower.
+    QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+    for (int column = 0; column < grid.columns; ++column) {
+        const naljepnice::CellText text = cellText(cell, grid.cell(column), &device);
+        fit.scale = std::min(fit.scale, text.scale());
+        fit.cut = fit.cut || text.cut() || text.overflows();
+    }
+    return fit;
 }
 
 void CustomLabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
@@ -84,40 +118,18 @@ void CustomLabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setRenderHint(QPainter::TextAntialiasing);
-    std::vector<std::unique_ptr<QTextLayout>> layouts;
-    QList<double> heights;
     for (int i = 0; i < cells; ++i) {
         const QRectF rect = grid.cell(i);
         naljepnice::strokeCell(canvas, rect, gridOption);
         if (i >= pageLabels.size() || pageLabels[i].isEmpty())
             continue;
-        const QList<_SpanInfo> spans = spansOf(pageLabels[i]);
-        const TextBox box = textBox(rect.left());
-        const double width = box.width();
-
-        layouts.clear();
-        heights.clear();
-        for (const _SpanInfo &span : spans) {
-            auto layout = std::make_unique<QTextLayout>(span.text, naljepnice::pageFont(baseFont, span.size, span.weight, device),
-                                                        const_cast<QPaintDevice *>(device));
-            QTextOption option(span.alignment);
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout->setTextOption(option);
-            layout->beginLayout();
-            double h = 0;
-            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                line.setLineWidth(width);
-                line.setPosition(QPointF(0, h));
-                h += line.height();
-            }
-            layout->endLayout();
-            heights.push_back(h);
-            layouts.push_back(std::move(layout));
-        }
-        const QList<double> tops = lineTops(spans, heights, rect.top());
+        // Fitted inside its own label, never into the next one.
+        const naljepnice::CellText text = cellText(pageLabels[i], rect, device);
+        canvas.save();
+        canvas.setClipRect(rect, Qt::IntersectClip);
         canvas.setPen(Qt::black);
-        for (qsizetype l = 0; l < spans.size(); ++l)
-            layouts[size_t(l)]->draw(&canvas, QPointF(box.left, tops[l]));
+        text.draw(canvas);
+        canvas.restore();
     }
     canvas.restore();
 }

@@ -1,16 +1,19 @@
 #pragma once
 #include "naljepnice/models/grid_options.h"
 #include "naljepnice/models/label_input_mode.h"
+#include "naljepnice/utils/cell_text_fit.h"
 
 #include <QFont>
 #include <QHash>
 #include <QList>
+#include <QRectF>
 #include <QMap>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <Qt>
 
+class QPaintDevice;
 class QPainter;
 
 // One cell of a declaration sheet: "multiline" -> the block's text, or
@@ -21,8 +24,10 @@ using DeclarationPage = QList<DeclarationMap>;
 // Draws one page of declarations onto any painter, in page pixels from the
 // page area's top-left corner. Each line is its own paragraph with its own
 // size, weight and alignment, set in the application font, in a text box 2 mm
-// inside the cell and at least 6 mm from the sheet's side edges; nothing is
-// clipped to the cell. A plain value, like LabelPreviewPainter.
+// inside the cell and at least 6 mm from the sheet's side edges; a text
+// taller than its label shrinks, then loses its last lines ("…"), and stays
+// inside its own label (naljepnice::CellText). A plain value, like
+// LabelPreviewPainter.
 struct CustomLabelPreviewPainter
 {
     DeclarationPage pageLabels;
@@ -70,6 +75,22 @@ struct CustomLabelPreviewPainter
     };
     TextBox textBox(double cellLeft) const;
     // The tops of the lines whose laid-out heights are `heights`, for a cell
-    // whose top is `cellTop` (all in page pixels).
+    // whose top is `cellTop` (all in page pixels), before fitting.
     QList<double> lineTops(const QList<_SpanInfo> &spans, const QList<double> &heights, double cellTop) const;
+    // The size the block's gaps are estimated with: 8 for the block of text,
+    // the first row's size for the rows.
+    double estimateSize() const;
+
+    // One cell's lines laid out on `device` and fitted (naljepnice::CellText).
+    naljepnice::CellText cellText(const DeclarationMap &cell, const QRectF &cellRect, const QPaintDevice *device) const;
+    // How the declaration `cell` fits the labels of this sheet, the
+    // narrowest column deciding: the scale its sizes took (1 when it fits as
+    // set) and whether lines had to go.
+    struct Fit
+    {
+        double scale = 1;
+        bool cut = false;
+        bool shrunk() const { return scale < 1; }
+    };
+    Fit fitOf(const DeclarationMap &cell) const;
 };

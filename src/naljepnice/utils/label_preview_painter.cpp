@@ -9,10 +9,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
-#include <QTextOption>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -37,7 +34,8 @@ QList<LabelPreviewPainter::Block> LabelPreviewPainter::placeBlocks(const LabelIt
 {
     QList<Block> blocks;
     blocks.reserve(selectedColumns.size());
-    double total = 0;
+    QList<double> sizes, pitches;
+    QList<int> counts;
     for (qsizetype i = 0; i < selectedColumns.size(); ++i) {
         const QString &key = selectedColumns[i];
         Block b;
@@ -50,15 +48,45 @@ QList<LabelPreviewPainter::Block> LabelPreviewPainter::placeBlocks(const LabelIt
         const double box = b.size * lineSpacing;
         b.pitch = std::max(box, linePitches.value(i, box));
         b.height = box + (b.lines - 1) * b.pitch;
-        total += b.height + b.height * lineSpacing;
+        sizes << b.size;
+        counts << b.lines;
+        pitches << b.pitch;
         blocks.push_back(b);
     }
-    double y = cellRect.top() + (cellRect.height() - total) / 2 + verticalOffset * naljepnice::kPxPerMm;
-    for (Block &b : blocks) {
-        b.top = y;
-        y += b.height + b.height * lineSpacing;
-    }
+    const QList<double> tops = naljepnice::labelBlockTops(sizes, counts, pitches, lineSpacing, cellRect.top(),
+                                                          cellRect.height(), verticalOffset * naljepnice::kPxPerMm);
+    for (qsizetype i = 0; i < blocks.size(); ++i)
+        blocks[i].top = tops[i];
     return blocks;
+}
+
+naljepnice::CellText LabelPreviewPainter::cellText(const LabelItem &cell, const QRectF &cellRect,
+                                                   const QPaintDevice *device) const
+{
+    QList<naljepnice::CellPiece> pieces;
+    for (const QString &key : selectedColumns) {
+        naljepnice::CellPiece p;
+        p.text = cell.columnText(key);
+        if (priceKeys.contains(key))
+            p.text = formatPrice(p.text);
+        p.size = fontSizePerColumn.value(key, kDefaultSize);
+        p.weight = fontWeightPerColumn.value(key, kDefaultWeight);
+        // Only the name gives up lines: the price, the code and the unit
+        // are printed whole.
+        p.whole = key != u"naziv";
+        pieces << p;
+    }
+    naljepnice::CellTextStyle style;
+    style.stacking = naljepnice::CellTextStyle::Stacking::labelBoxes;
+    style.order = naljepnice::CellTextStyle::Order::cutFirst;
+    style.font = QFont(fontFamily);
+    style.lineSpacing = lineSpacing;
+    style.verticalOffsetPx = verticalOffset * naljepnice::kPxPerMm;
+    // Lines as wide as the cell less the room kept from its grid lines.
+    const naljepnice::CellTextBox box{cellRect.left() + naljepnice::kClearancePx,
+                                      std::max(0.0, cellRect.width() - 2 * naljepnice::kClearancePx), cellRect.top(),
+                                      cellRect.height()};
+    return naljepnice::CellText(pieces, box, style, device);
 }
 
 void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
@@ -70,68 +98,18 @@ void LabelPreviewPainter::paint(QPainter &canvas, QSizeF) const
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing);
     canvas.setRenderHint(QPainter::TextAntialiasing);
-    // One font per column for the whole page; the layouts are made anew.
-    QList<QFont> fonts;
-    for (const QString &key : selectedColumns)
-        fonts.push_back(naljepnice::pageFont(QFont(fontFamily), fontSizePerColumn.value(key, kDefaultSize),
-                                             fontWeightPerColumn.value(key, kDefaultWeight), device));
-    QTextOption option(Qt::AlignLeft);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-
-    std::vector<std::unique_ptr<QTextLayout>> layouts;
-    QList<int> lineCounts;
-    QList<double> linePitches;
     for (int i = 0; i < perPage; ++i) {
         const QRectF rect = grid.cell(i);
         naljepnice::strokeCell(canvas, rect, gridOption);
         if (i >= pageLabels.size() || !pageLabels[i])
             continue;
-        const LabelItem &item = *pageLabels[i];
-
-        layouts.clear();
-        lineCounts.clear();
-        linePitches.clear();
-        for (qsizetype c = 0; c < selectedColumns.size(); ++c) {
-            QString text = item.columnText(selectedColumns[c]);
-            if (priceKeys.contains(selectedColumns[c]))
-                text = formatPrice(text);
-            auto layout = std::make_unique<QTextLayout>(text, fonts[c], const_cast<QPaintDevice *>(device));
-            layout->setTextOption(option);
-            layout->setCacheEnabled(true);
-            layout->beginLayout();
-            int lines = 0;
-            double pitch = 0;
-            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-                line.setLineWidth(rect.width());
-                pitch = std::max(pitch, line.ascent() + line.descent());
-                ++lines;
-            }
-            layout->endLayout();
-            lineCounts.push_back(std::max(lines, 1));
-            linePitches.push_back(pitch);
-            layouts.push_back(std::move(layout));
-        }
-        const QList<Block> blocks = placeBlocks(item, rect, lineCounts, linePitches);
-
+        // Laid out anew for every cell on every paint; fitted so that the
+        // price stays whole inside its label.
+        const naljepnice::CellText text = cellText(*pageLabels[i], rect, device);
         canvas.save();
         canvas.setClipRect(rect, Qt::IntersectClip);
         canvas.setPen(Qt::black);
-        for (qsizetype c = 0; c < blocks.size(); ++c) {
-            QTextLayout &layout = *layouts[size_t(c)];
-            const double box = blocks[c].size * lineSpacing;
-            for (int l = 0; l < layout.lineCount(); ++l) {
-                QTextLine line = layout.lineAt(l);
-                // The line box is `box` high; ascent and descent shrink (or
-                // grow) in proportion, which puts the baseline at
-                // ascent x box / (ascent + descent).
-                const double full = line.ascent() + line.descent();
-                const double baseline = full > 0 ? line.ascent() * box / full : box;
-                const double x = rect.left() + (rect.width() - line.naturalTextWidth()) / 2;
-                const double top = blocks[c].top + l * blocks[c].pitch;
-                line.setPosition(QPointF(0, 0));
-                line.draw(&canvas, QPointF(x, top + baseline - line.ascent()));
-            }
-        }
+        text.draw(canvas);
         canvas.restore();
     }
     canvas.restore();

@@ -1,6 +1,7 @@
 #pragma once
 #include "naljepnice/models/grid_options.h"
 #include "naljepnice/models/label_item.h"
+#include "naljepnice/utils/cell_text_fit.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPaintDevice;
 class QPainter;
 
 // Draws one page of shelf labels onto any painter, in page pixels from the
@@ -59,11 +61,19 @@ struct LabelPreviewPainter
         double height = 0;
         double pitch = 0; // from one line's top to the next one's
     };
-    // The blocks of `cell` inside `cellRect`; `lineCounts` gives each block's
-    // number of lines (1 each when empty), `linePitches` how far each line
-    // of a block stands below the one before (size x lineSpacing when
-    // missing or smaller): a name wrapped onto a second line is given the
-    // room its font needs, so its lines never overlap.
+    // The blocks of `cell` inside `cellRect` as they stand before fitting;
+    // `lineCounts` gives each block's number of lines (1 each when empty),
+    // `linePitches` how far each line of a block stands below the one before
+    // (size x lineSpacing when missing or smaller): a name wrapped onto a
+    // second line is given the room its font needs, so its lines never
+    // overlap.
     QList<Block> placeBlocks(const LabelItem &cell, const QRectF &cellRect, const QList<int> &lineCounts = {},
                              const QList<double> &linePitches = {}) const;
+
+    // One cell's texts laid out on `device` and fitted by the makers' one
+    // rule (naljepnice::CellText): the price, the code and the unit whole,
+    // the name in the lines that remain ("…" where it is cut), everything
+    // inside the cell whatever the vertical offset, clear of its grid lines
+    // on every side.
+    naljepnice::CellText cellText(const LabelItem &cell, const QRectF &cellRect, const QPaintDevice *device) const;
 };

@@ -96,4 +96,14 @@ PlacedCells placedCells(int skip, int repeat, qsizetype items)
     return p;
 }
 
+int freeCellsAfter(const PlacedCells &placed, int perPage)
+{
+    if (perPage <= 0)
+        return 0;
+    const int onLastSheet = placed.used() % perPage;
+    if (placed.used() == 0)
+        return perPage;
+    return onLastSheet == 0 ? 0 : perPage - onLastSheet;
+}
+
 } // namespace naljepnice

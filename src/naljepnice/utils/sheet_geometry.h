@@ -82,5 +82,9 @@ struct PlacedCells
     int used() const { return skipped + labels; }
 };
 PlacedCells placedCells(int skip, int repeat, qsizetype items);
+// The cells of the last sheet that `placed` leaves free on sheets of
+// `perPage` labels: all of them when nothing is placed, 0 when the last
+// sheet is full or no label fits; what the next print may still use.
+int freeCellsAfter(const PlacedCells &placed, int perPage);
 
 } // namespace naljepnice

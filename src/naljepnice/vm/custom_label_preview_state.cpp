@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -408,6 +409,18 @@ CustomLabelPreviewPainter CustomLabelPreviewScreenState::_previewPageCard(int in
     p.verticalOffset = m_verticalOffset;
     p.baseFont = QGuiApplication::font();
     return p;
+}
+
+QString CustomLabelPreviewScreenState::textFitNote() const
+{
+    const CustomLabelPreviewPainter::Fit fit = _previewPageCard(-1).fitOf(declaration());
+    if (fit.cut)
+        return QString::fromUtf8("Deklaracija ne stane u naljepnicu ni smanjena: kraj teksta je izostavljen (…). "
+                                 "Skratite tekst, smanjite font ili odaberite veću naljepnicu.");
+    if (fit.shrunk())
+        return QString::fromUtf8("Deklaracija ne stane u naljepnicu pa je tekst smanjen na %1 % zadane veličine.")
+            .arg(std::max(1, int(std::floor(fit.scale * 100))));
+    return {};
 }
 
 // ---------------------------------------------------------------------------

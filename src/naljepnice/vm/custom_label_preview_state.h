@@ -74,6 +74,9 @@ public:
     // The painter of page `index` with the current settings and the style
     // maps of the current input mode.
     CustomLabelPreviewPainter _previewPageCard(int index) const;
+    // What the maker says when the declaration does not fit its label as
+    // set: shrunk (to what share of its sizes) or cut; empty when it fits.
+    QString textFitNote() const;
 
     // ---- The declaration and its settings.
     LabelInputMode inputMode() const { return m_inputMode; }

@@ -109,6 +109,10 @@ QString CustomLabelTypesState::_sizeProblem(const CustomLabelType &type)
     const double columns = std::floor((naljepnice::kPageWidthMm - 2 * type.horizontalMargin()) / type.width() + 1e-9);
     const double rows = std::floor((naljepnice::kPageHeightMm - 2 * type.verticalMargin()) / type.height() + 1e-9);
     const double count = columns > 0 && rows > 0 ? columns * rows : 0;
+    if (count < 1)
+        return QString::fromUtf8("Na list A4 (210 × 297 mm) ne stane nijedna naljepnica ovih mjera: širina i oba "
+                                 "horizontalna ruba zajedno smiju imati najviše 210 mm, a visina i oba vertikalna "
+                                 "ruba najviše 297 mm.");
     if (count > naljepnice::kMaxLabelsPerSheet)
         return QString::fromUtf8("Na list bi stalo %1 naljepnica, a najviše može %2. Mjere se upisuju u milimetrima.")
             .arg(QLocale(QLocale::Croatian, QLocale::Croatia).toString(count, 'f', 0))

@@ -49,8 +49,9 @@ public:
     // A name, four finite sizes, width and height above 0, margins 0 or more.
     static bool _validate(const LabelTypeFields &fields);
     // Why a type of valid sizes is still refused: a side under the readable
-    // minimum, or more labels on a sheet than a print can take (sizes typed
-    // in metres); empty when it may be added.
+    // minimum, no label on the sheet at all (a label or margins larger than
+    // the sheet), or more labels on a sheet than a print can take (sizes
+    // typed in metres); empty when it may be added.
     static QString _sizeProblem(const CustomLabelType &type);
     // Adds the type of the fields and writes the list; true once it is
     // written (the form is then cleared). Invalid fields show the snack bar

@@ -436,8 +436,8 @@ int LabelPreviewScreenState::_calculateLabelsPerPage() const
 
 int LabelPreviewScreenState::_calculateRemainingLabels() const
 {
-    const qint64 remaining = qint64(_calculateLabelsPerPage()) - qint64(repeatCount()) * m_items.size();
-    return int(std::clamp<qint64>(remaining, INT_MIN, INT_MAX));
+    return naljepnice::freeCellsAfter(naljepnice::placedCells(skipCount(), repeatCount(), m_items.size()),
+                                      _calculateLabelsPerPage());
 }
 
 int LabelPreviewScreenState::repeatCount() const { return naljepnice::wholeCount(m_repeatText, 1); }
@@ -1022,8 +1022,8 @@ QCoro::Task<ImportedRows> LabelPreviewScreenState::_pickImportedRows()
     if (read.rows.isEmpty()) {
         QString message = QStringLiteral("Nisam nasao valjane retke. Ocekivani stupci su npr. SIFRA_ROBE, "
                                          "NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA.");
-        if (read.skipped.any())
-            message += u' ' + read.skipped.summary();
+        if (const QString notes = read.skipped.notes(); !notes.isEmpty())
+            message += u' ' + notes;
         throw LabelImportError(message);
     }
     co_return read;

@@ -69,8 +69,8 @@ public:
     // The drop-down's choice: selected, then applied.
     void selectLabelType(const CustomLabelType &type);
     int _calculateLabelsPerPage() const;
-    // Labels per sheet minus repeat x items (negative when they need more
-    // than one sheet); the skip count does not enter.
+    // The cells the last sheet of a print keeps free: after the skipped
+    // cells and repeat x items (never negative; 0 when no label fits).
     int _calculateRemainingLabels() const;
     const std::optional<CustomLabelType> &selectedLabelType() const { return m_selectedLabelType; }
     const QList<CustomLabelType> &customLabelTypes() const { return m_customLabelTypes; }

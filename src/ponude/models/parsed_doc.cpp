@@ -58,6 +58,9 @@ ParsedDocResponse ParsedDocResponse::fromJson(const Json &obj)
     if (const Json *warnings = tj::strictArrayOrNull(obj, "warnings"))
         for (const Json &w : *warnings)
             r.warnings << tj::text(w);
+    if (const Json *unread = tj::strictArrayOrNull(obj, "unread_lines"))
+        for (const Json &line : *unread)
+            r.unreadLines << tj::text(line);
     r.error = tj::strictTextOrNull(obj, "error");
     r.detail = tj::strictTextOrNull(obj, "detail");
     r.file = tj::strictTextOrNull(obj, "file");

@@ -49,6 +49,10 @@ struct ParsedDocResponse
     std::optional<ParsedDoc> doc;
     std::optional<double> confidence;
     QStringList warnings;
+    // Lines of the document's item region that no pattern of the profile
+    // read ("unread_lines"): a row left out or a name wrapped onto a line of
+    // its own.
+    QStringList unreadLines;
     std::optional<QString> error;
     std::optional<QString> detail;
     std::optional<QString> file;

@@ -13,6 +13,7 @@
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
+#include "core/company/company_profile_store.h"
 #include "core/preferences.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/screens/doc_parse_profiles_screen.h"
@@ -21,6 +22,7 @@
 #include "ponude/vm/doc_parse_preview_vm.h"
 #include "ponude/widgets/doc_parse_bits.h"
 #include "utils/coro_utils.h"
+#include "utils/log_utils.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,18 +74,28 @@ NeuSoftButton *textButton(const QString &label, const QString &icon, std::functi
 }
 } // namespace
 
-DocParsePreviewScreen::DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude, Preferences &prefs,
-                                             Platform platform, QWidget *parent)
+DocParsePreviewScreen::DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude, CompanyProfileStore &store,
+                                             Preferences &prefs, Platform platform, QWidget *parent)
     : QWidget(parent), m_api(api), m_prefs(prefs), m_platform(withPlatformDefaults(std::move(platform)))
 {
     setObjectName(QStringLiteral("DocParsePreviewScreen"));
     QPointer<DocParsePreviewScreen> self(this);
     DocParsePreviewUi ui;
-    ui.teach = [self](QString raw, qint64 user) -> QCoro::Task<std::optional<QString>> {
+    ui.teach = [self](QString raw, qint64 user, QString own) -> QCoro::Task<std::optional<QString>> {
         if (!self)
             co_return std::nullopt;
-        auto answer = co_await self->openTeach(std::move(raw), user);
+        auto answer = co_await self->openTeach(std::move(raw), user, std::move(own));
         co_return answer;
+    };
+    CompanyProfileStore *profiles = &store;
+    ui.ownCompanyName = [profiles]() -> QCoro::Task<QString> {
+        try {
+            const CompanyProfile p = co_await profiles->getOrFetchProfile();
+            co_return QString(p.name);
+        } catch (...) {
+            tesmor::logCaught("doc parse: own company name");
+        }
+        co_return QString();
     };
     ui.snack = [self](QString message, PonudaSnackKind kind) {
         if (self)
@@ -283,6 +295,19 @@ QWidget *DocParsePreviewScreen::statusCard()
             col->addWidget(box);
         }
     }
+    // What the reading left out of the items is listed, never dropped
+    // silently: the user finds those lines in the document and fixes the
+    // items (or the profile).
+    if (result && !result->unreadLines.isEmpty()) {
+        auto *head = heading(QString::fromUtf8("Nepročitani redci stavki (%1)").arg(result->unreadLines.size()), 14);
+        head->setObjectName(QStringLiteral("unreadHeading"));
+        col->addWidget(head);
+        for (const QString &line : result->unreadLines) {
+            auto *text = new DsText(line, 12.5, 500, fixedColor(kAmber));
+            text->setMaxLines(2);
+            col->addWidget(text);
+        }
+    }
     if (result && (result->error || result->detail))
         col->addWidget(errorText(ponude::docparse::errorDetail(result)));
     auto *download = textButton(QStringLiteral("Download raw_text"), QStringLiteral("download"), [self] {
@@ -436,13 +461,14 @@ QWidget *DocParsePreviewScreen::itemsCard()
     return c;
 }
 
-QCoro::Task<std::optional<QString>> DocParsePreviewScreen::openTeach(QString rawText, qint64 userId)
+QCoro::Task<std::optional<QString>> DocParsePreviewScreen::openTeach(QString rawText, qint64 userId, QString ownCompany)
 {
     PageStack *stack = PageStack::of(this);
     if (!stack)
         co_return std::nullopt;
     auto result = std::make_shared<std::optional<QString>>();
-    QCoro::Task<void> showing = stack->pushUntilGone(new DocParseTeachScreen(m_api, rawText, userId, result));
+    QCoro::Task<void> showing =
+        stack->pushUntilGone(new DocParseTeachScreen(m_api, rawText, userId, std::move(ownCompany), result));
     co_await std::move(showing);
     co_return std::optional<QString>(*result);
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <optional>
 
+class CompanyProfileStore;
 class DocParseApi;
 class DocParsePreviewVM;
 class NeuSoftButton;
@@ -30,8 +31,10 @@ public:
         FolderChooser chooseFolder;
         FileOpener openFile;
     };
-    DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude, Preferences &prefs, Platform platform = {},
-                          QWidget *parent = nullptr);
+    // `store`: the company profile, whose name the teach wizard never takes
+    // for the supplier's.
+    DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude, CompanyProfileStore &store, Preferences &prefs,
+                          Platform platform = {}, QWidget *parent = nullptr);
     ~DocParsePreviewScreen() override;
 
     QCoro::Task<void> _pickAndParse();
@@ -50,7 +53,7 @@ private:
     QWidget *manualVendorCard();
     QWidget *documentCard();
     QWidget *itemsCard();
-    QCoro::Task<std::optional<QString>> openTeach(QString rawText, qint64 userId);
+    QCoro::Task<std::optional<QString>> openTeach(QString rawText, qint64 userId, QString ownCompany);
     QCoro::Task<void> openProfiles();
 
     DocParseApi &m_api;

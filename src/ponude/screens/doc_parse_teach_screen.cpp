@@ -34,9 +34,10 @@ NeuSoftButton *button(const QString &label, const QString &icon, std::function<v
 }
 } // namespace
 
-DocParseTeachScreen::DocParseTeachScreen(DocParseApi &api, QString rawText, qint64 userId,
+DocParseTeachScreen::DocParseTeachScreen(DocParseApi &api, QString rawText, qint64 userId, QString ownCompanyName,
                                          std::shared_ptr<std::optional<QString>> result, QWidget *parent)
-    : QWidget(parent), m_vm(new DocParseTeachVM(api, std::move(rawText), userId, this)), m_result(std::move(result))
+    : QWidget(parent), m_vm(new DocParseTeachVM(api, std::move(rawText), userId, std::move(ownCompanyName), this)),
+      m_result(std::move(result))
 {
     setObjectName(QStringLiteral("DocParseTeachScreen"));
     QPointer<DocParseTeachScreen> self(this);

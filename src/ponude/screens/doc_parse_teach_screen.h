@@ -18,7 +18,7 @@ class DocParseTeachScreen : public QWidget
 {
     Q_OBJECT
 public:
-    DocParseTeachScreen(DocParseApi &api, QString rawText, qint64 userId,
+    DocParseTeachScreen(DocParseApi &api, QString rawText, qint64 userId, QString ownCompanyName,
                         std::shared_ptr<std::optional<QString>> result, QWidget *parent = nullptr);
     ~DocParseTeachScreen() override;
 

@@ -226,6 +226,10 @@ void PonudaSettingsScreen::buildContent()
     auto *hint = new DsText(QString::fromUtf8("Preporuka: PNG, 1200×300 ili sličan omjer."), 12, 400, onSurface(160, 150));
     hint->setMaxLines(2);
     tcol->addWidget(hint);
+    m_logoRefusal = new DsText(QString(), 12, 600, errorColor());
+    m_logoRefusal->setMaxLines(3);
+    m_logoRefusal->hide();
+    tcol->addWidget(m_logoRefusal);
     auto *buttons = new QWidget;
     auto *bh = new QHBoxLayout(buttons);
     bh->setContentsMargins(0, 0, 0, 0);
@@ -536,6 +540,8 @@ void PonudaSettingsScreen::rebuild()
     m_payment->setVisible(edit);
     m_preview->setState(m_vm->form(), st, m_vm->logo(), m_vm->logoBusy());
     static_cast<LogoBox *>(m_logoBox)->set(m_vm->logo(), m_vm->logoBusy());
+    m_logoRefusal->setText(m_vm->logoRefusal().value_or(QString()));
+    m_logoRefusal->setVisible(m_vm->logoRefusal().has_value());
 
     auto replace = [](QWidget *host, QWidget *fresh) {
         for (QWidget *old : host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))

@@ -7,6 +7,7 @@
 class CompanyProfileApi;
 class CompanyProfileStore;
 class CompanyProfileVM;
+class DsText;
 class HeaderPreview;
 class NeuField;
 class NeuIconAction;
@@ -45,6 +46,8 @@ public:
     NeuIconAction *appBarSave() const { return m_save; }
     QWidget *uploadButton() const { return m_upload; }
     QWidget *refreshLogoButton() const { return m_refreshLogo; }
+    // Why the last logo upload was refused; hidden after a stored one.
+    DsText *logoRefusalText() const { return m_logoRefusal; }
     QWidget *saveProfileButton() const { return m_saveProfile; }
     QWidget *saveStyleButton() const { return m_saveStyle; }
     QWidget *paymentBlock() const { return m_payment; }
@@ -70,6 +73,7 @@ private:
     QList<NeuDropdown *> m_weights;
     HeaderPreview *m_preview = nullptr;
     QWidget *m_logoBox = nullptr;
+    DsText *m_logoRefusal = nullptr;
     QWidget *m_upload = nullptr;
     QWidget *m_refreshLogo = nullptr;
     QWidget *m_saveProfile = nullptr;

@@ -67,6 +67,16 @@ QString scannedRowPattern()
                           "\\s+(?P<discount_amount>{NUM})\\s+(?P<line_total>{NUM})");
 }
 
+QString rowPatternOf(const QString &itemRowRegex, const QString &uomRegex, const QString &numberRegex)
+{
+    const QString uom = trim(uomRegex).isEmpty() ? defaultUnitPattern() : trim(uomRegex);
+    const QString num = trim(numberRegex).isEmpty() ? defaultNumberPattern() : trim(numberRegex);
+    QString row = trim(itemRowRegex);
+    return row.replace(QStringLiteral("{UOM}"), QStringLiteral("(?i:") + uom + u')')
+        .replace(QStringLiteral("{NUM}"), num)
+        .replace(QStringLiteral("(?P<"), QStringLiteral("(?<"));
+}
+
 QString escapeForPattern(const QString &text)
 {
     static const QString special = QStringLiteral("$()*+.?[\\]^{|}");
@@ -96,7 +106,43 @@ QString suggestVendorKey(const QString &text)
     return k.isEmpty() ? QStringLiteral("vendor") : k;
 }
 
-void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sampleLine)
+namespace {
+
+// A company's name without its legal form and punctuation, lower case:
+// "TESMOR d.o.o." and "Tesmor d.o.o." both give "tesmor".
+QString nameCore(const QString &name)
+{
+    static const QRegularExpression legalForm(QStringLiteral("\\b(?:j\\.?\\s*d\\.?\\s*o\\.?\\s*o|d\\.?\\s*o\\.?\\s*o|"
+                                                             "d\\.?\\s*d|obrt|vl)\\b\\.?"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notWord(QStringLiteral("[^\\w]+"), QRegularExpression::UseUnicodePropertiesOption);
+    QString t = name.toLower();
+    t.replace(legalForm, QStringLiteral(" "));
+    t.replace(notWord, QStringLiteral(" "));
+    return t.simplified();
+}
+
+} // namespace
+
+bool isOwnOrCustomerLine(const QString &line, const QString &ownCompanyName)
+{
+    static const QRegularExpression customer(QString::fromUtf8("^\\s*(?:kupac|naručitelj|narucitelj|primatelj|"
+                                                               "isporuka\\s+za|za\\s+kupca)\\b"),
+                                             QRegularExpression::CaseInsensitiveOption |
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    if (line.contains(customer))
+        return true;
+    const QString own = nameCore(ownCompanyName);
+    if (own.isEmpty())
+        return false;
+    const QString text = u' ' + nameCore(line) + u' ';
+    // The whole name, or its first word when that is a word of its own
+    // (the brand: "Tesmor" of "Tesmor demo trgovina d.o.o.").
+    const QString first = own.section(u' ', 0, 0);
+    return text.contains(u' ' + own + u' ') || (first.size() >= 4 && text.contains(u' ' + first + u' '));
+}
+
+void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sampleLine, const QString &ownCompanyName)
 {
     static const QRegularExpression lineBreak(QStringLiteral("\\r?\\n"));
     QStringList lines;
@@ -109,12 +155,16 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
                                               QRegularExpression::CaseInsensitiveOption);
     QString vendorLine;
     for (const QString &l : lines)
-        if (l.contains(legalForm)) {
+        if (l.contains(legalForm) && !isOwnOrCustomerLine(l, ownCompanyName)) {
             vendorLine = l;
             break;
         }
-    if (vendorLine.isEmpty() && !lines.isEmpty())
-        vendorLine = lines.first();
+    if (vendorLine.isEmpty())
+        for (const QString &l : lines)
+            if (!isOwnOrCustomerLine(l, ownCompanyName)) {
+                vendorLine = l;
+                break;
+            }
     if (!vendorLine.isEmpty()) {
         f[key("vendor_name")] = vendorLine;
         QString head = trim(vendorLine.section(u',', 0, 0));
@@ -239,12 +289,9 @@ ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget
             r.docType = firstGroupOrWhole(p, in.text, budget);
         if (const QString p = trim(in.dateRegex); !p.isEmpty())
             r.date = firstGroupOrWhole(p, in.text, budget);
-        if (QString row = trim(in.itemRowRegex); !row.isEmpty()) {
-            const QString num = trim(in.numberRegex).isEmpty() ? defaultNumberPattern() : trim(in.numberRegex);
-            row.replace(QStringLiteral("{UOM}"), uom)
-                .replace(QStringLiteral("{NUM}"), num)
-                .replace(QStringLiteral("(?P<"), QStringLiteral("(?<"));
-            const BoundedRegex re(row, BoundedRegex::multiLine | BoundedRegex::dotAll);
+        if (!trim(in.itemRowRegex).isEmpty()) {
+            const BoundedRegex re(rowPatternOf(in.itemRowRegex, in.uomRegex, in.numberRegex),
+                                  BoundedRegex::multiLine | BoundedRegex::dotAll);
             r.rowCount = QString::number(re.count(compact, budget));
         }
     } catch (const BoundedRegexError &e) {
@@ -290,6 +337,17 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
             r.decimals << decimals;
             seq.push_back(decimals);
             shown << QString::number(decimals);
+        }
+        // The pattern made must read the very line it was made from: else
+        // saving it would read nothing while saying all is well.
+        const BoundedRegex made(rowPatternOf(scannedRowPattern(), uom, num),
+                                BoundedRegex::multiLine | BoundedRegex::dotAll);
+        if (made.count(compact, budget) == 0) {
+            r.outcome = AutoScanResult::Outcome::noMatch;
+            r.message = QString::fromUtf8("Auto-scan nije uspio: uzorak stavke koji bi nastao ne prepoznaje ni "
+                                          "sample stavku (treba početi rednim brojem, a jedinica i brojevi "
+                                          "moraju odgovarati uom_regex i number_regex). Ništa nije promijenjeno.");
+            return r;
         }
         r.outcome = AutoScanResult::Outcome::ok;
         r.itemRowRegex = scannedRowPattern();
@@ -388,6 +446,52 @@ QString numberCellText(std::optional<double> value)
 QString moneyText(std::optional<double> value)
 {
     return value ? tesmor::formatMoneyHrEur(*value) : QString::fromUtf8("—");
+}
+
+QString missingFromDraft(const ParsedDocResponse &result)
+{
+    QStringList parts;
+    if (const qsizetype unread = result.unreadLines.size(); unread > 0) {
+        const qsizetype ones = unread % 10, tens = unread % 100;
+        if (ones == 1 && tens != 11)
+            parts << QString::fromUtf8("%1 redak stavki dokumenta nije pročitan").arg(unread);
+        else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14))
+            parts << QString::fromUtf8("%1 retka stavki dokumenta nisu pročitana").arg(unread);
+        else
+            parts << QString::fromUtf8("%1 redaka stavki dokumenta nije pročitano").arg(unread);
+    }
+    if (result.doc && !result.doc->items.isEmpty()) {
+        const ParsedDoc &doc = *result.doc;
+        // The items as edited: a line's amount, else its quantity at its
+        // price less its discount.
+        double net = 0, gross = 0;
+        for (const ParsedItem &it : doc.items) {
+            const double line = it.lineTotal ? *it.lineTotal
+                                             : it.qty.value_or(0) * it.unitPrice.value_or(0) *
+                                                   (1 - it.discountPercent.value_or(0) / 100);
+            net += line;
+            gross += line * (1 + it.vatRate.value_or(25) / 100);
+        }
+        // The document's net total (its base, or its total less its VAT);
+        // failing that its total, against the items with or without VAT,
+        // whichever it is nearer.
+        std::optional<double> total;
+        double sum = net;
+        if (doc.vatBase)
+            total = doc.vatBase;
+        else if (doc.grandTotal && doc.vatAmount)
+            total = *doc.grandTotal - *doc.vatAmount;
+        else if (doc.grandTotal) {
+            total = doc.grandTotal;
+            sum = std::fabs(gross - *total) < std::fabs(net - *total) ? gross : net;
+        }
+        if (total && std::fabs(*total - sum) > 0.05)
+            parts << QString::fromUtf8("zbroj stavki %1 razlikuje se od iznosa dokumenta %2 (razlika %3)")
+                         .arg(moneyText(sum), moneyText(*total), moneyText(std::fabs(*total - sum)));
+        else if (!total)
+            parts << QString::fromUtf8("ukupni iznos dokumenta nije pročitan pa zbroj stavki nije provjeren");
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,

@@ -23,6 +23,11 @@ QString defaultUnitPattern();
 QString defaultNumberPattern();
 // The row pattern the scan writes, in the server's dialect.
 QString scannedRowPattern();
+// A profile's row pattern as it runs: "{UOM}" the unit pattern matching in
+// any case ("pak" as "PAK"), "{NUM}" the number pattern (the defaults for
+// blank ones), the server's "(?P<" groups written "(?<". The server reads
+// rows by the same rule.
+QString rowPatternOf(const QString &itemRowRegex, const QString &uomRegex, const QString &numberRegex);
 
 // ---- Wizard prefill.
 // Each of $ ( ) * + . ? [ \ ] ^ { | } behind a backslash.
@@ -32,8 +37,14 @@ QString suggestVendorKey(const QString &text);
 // Fills the profile's fields and the sample line from a document's text.
 // Words are found whatever their case ("PONUDA br. 12"), and the prefilled
 // patterns match whatever the case; the item table's header is taken from
-// the document's own header row when it has one.
-void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sampleLine);
+// the document's own header row when it has one. The supplier is never the
+// shop itself: a line naming `ownCompanyName` (the company profile's name,
+// its legal form aside) or the customer ("Kupac: ...") is not taken as the
+// supplier's line, since it would match every offer sent to the shop.
+void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sampleLine,
+                    const QString &ownCompanyName = {});
+// Whether `line` names the shop (`ownCompanyName`) or the customer.
+bool isOwnOrCustomerLine(const QString &line, const QString &ownCompanyName);
 // A row of at least three column headings of an item table ("Rb Šifra
 // Naziv JMJ Količina Cijena Rabat Iznos"), whatever their case.
 bool looksLikeItemsHeader(const QString &line);
@@ -73,7 +84,8 @@ struct AutoScanInput
 };
 struct AutoScanResult
 {
-    enum class Outcome { noSample, noRow, tooFewNumbers, ok, failed } outcome = Outcome::noSample;
+    // noMatch: a pattern was made, but it reads no line of the sample.
+    enum class Outcome { noSample, noRow, tooFewNumbers, noMatch, ok, failed } outcome = Outcome::noSample;
     QString message;
     QList<int> decimals;
     // Only for ok: the new row pattern and the post-processing text.
@@ -106,6 +118,12 @@ std::optional<double> tryParseHr(const QString &text);
 QString numberCellText(std::optional<double> value);
 // The totals: "1.234,50 €", "—" when absent.
 QString moneyText(std::optional<double> value);
+
+// What a draft made of `result` leaves out, said when it is saved: the
+// lines of the item region nobody read, and the difference between the
+// items' sum (as edited) and a total read from the document; empty when
+// nothing is missing.
+QString missingFromDraft(const ParsedDocResponse &result);
 
 struct DraftOffer
 {

@@ -221,38 +221,50 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
 {
     if (!canEdit() || logoBusy())
         co_return;
+    // The refusal of an earlier upload stays shown until the next one.
+    const auto refuse = [this](const QString &text) {
+        m_logoRefusal = text;
+        safeNotify();
+        emit message(text, true);
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        emit message(QStringLiteral("Datoteka loga ne može se otvoriti."), true);
+        refuse(QStringLiteral("Datoteka loga ne može se otvoriti."));
         co_return;
     }
     const QByteArray chosen = file.readAll();
     file.close();
-    // Only what every document can draw is stored: a picture of another
-    // format goes up as PNG, and one this program cannot read is refused here
-    // rather than failing every offer and return PDF later.
+    // Only what every document can draw is stored, at a size a header
+    // needs: a photo is scaled down, a picture of another format goes up as
+    // PNG or JPEG, and one this program cannot read is refused here rather
+    // than failing every offer and return PDF later.
     const std::optional<QByteArray> drawable = pdf::logoForDocuments(chosen);
     if (!drawable) {
-        emit message(QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
-                                    "Odaberite logo u obliku PNG ili JPG."),
-                     true);
+        refuse(QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
+                              "Odaberite logo u obliku PNG ili JPG."));
         co_return;
     }
     auto converted = std::make_shared<QTemporaryDir>();
     QString sent = path;
     if (*drawable != chosen) {
-        sent = converted->filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".png"));
+        const bool jpeg = drawable->startsWith("\xFF\xD8\xFF");
+        sent = converted->filePath(QFileInfo(path).completeBaseName() +
+                                   (jpeg ? QStringLiteral(".jpg") : QStringLiteral(".png")));
         try {
             writeFileAtomically(sent, *drawable);
         } catch (const TesmorException &e) {
-            emit message(QStringLiteral("Greška pri uploadu loga: ") + e.message(), true);
+            refuse(QStringLiteral("Greška pri uploadu loga: ") + e.message());
             co_return;
         }
     }
     QPointer<CompanyProfileVM> self(this);
     CompanyProfileApi &api = m_profileApi;
     CompanyProfileStore &store = m_store;
+    // Shown at once while it goes up; a refused one gives the stored logo
+    // back, so that nothing shows a logo the server does not hold.
+    const std::optional<QByteArray> previous = m_logo;
     m_logo = *drawable;
+    m_logoRefusal.reset();
     auto upload = [this, self, &api, &store, sent, converted]() -> QCoro::Task<void> {
         const QString url = co_await api.uploadLogoFile(sent);
         if (!self || self->isDisposed())
@@ -276,6 +288,8 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
     };
     QCoro::Task<std::optional<QString>> op = m_logoOps.attempt(QStringLiteral("Greška pri uploadu loga: "), upload);
     const std::optional<QString> failure = co_await op;
-    if (failure && self && !self->isDisposed())
-        emit message(*failure, true);
+    if (!failure || !self || self->isDisposed())
+        co_return;
+    m_logo = previous;
+    refuse(*failure);
 }

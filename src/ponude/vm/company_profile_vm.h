@@ -33,7 +33,9 @@ public:
     // profile save runs.
     QCoro::Task<void> saveAll();
     QCoro::Task<void> refreshLogo();
-    // Reads the chosen file, shows it at once, uploads it and reloads.
+    // Reads the chosen file (scaled down and converted as documents need),
+    // shows it at once, uploads it and reloads; a refusal gives the stored
+    // logo back and stays in logoRefusal().
     QCoro::Task<void> uploadLogo(QString path);
 
     void setForm(const ponude::catalogue::CompanyForm &f);
@@ -57,6 +59,9 @@ public:
     // loaded or last saved (a logo is stored when chosen). Never for a role
     // that may not change them.
     bool hasUnsavedWork() const;
+    // Why the last logo upload was refused, shown beside the logo until the
+    // next upload; nothing after a stored one.
+    const std::optional<QString> &logoRefusal() const { return m_logoRefusal; }
 
 signals:
     void message(const QString &text, bool error);
@@ -94,4 +99,5 @@ private:
     ponude::catalogue::CompanyForm m_savedForm;
     ponude::catalogue::HeaderStyle m_savedStyle;
     QStringList m_savedSettings{QString(), QString(), QString(), QString(), QString(), QString()};
+    std::optional<QString> m_logoRefusal;
 };

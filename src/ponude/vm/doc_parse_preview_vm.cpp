@@ -70,7 +70,15 @@ QCoro::Task<void> DocParsePreviewVM::openTeachProfile()
         co_return;
     }
     QPointer<DocParsePreviewVM> self(this);
-    const std::optional<QString> key = co_await m_ui.teach(*m_rawText, m_userId);
+    const QString raw = *m_rawText;
+    // The shop's own name, so that the wizard never takes it for the supplier.
+    QString own;
+    if (m_ui.ownCompanyName) {
+        own = co_await m_ui.ownCompanyName();
+        if (!self)
+            co_return;
+    }
+    const std::optional<QString> key = co_await m_ui.teach(raw, m_userId, own);
     if (!self || !key || isBlank(*key) || !m_filePath)
         co_return;
     m_selectedKey = *key;
@@ -197,7 +205,17 @@ QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
     }
     m_draftSaved = true;
     safeNotify();
-    m_ui.snack(QStringLiteral("Draft ponuda je spremljena."), PonudaSnackKind::success);
+    // Stored as read, and said what it lacks: nothing is lost silently.
+    const QString missing = ponude::docparse::missingFromDraft(*m_result);
+    if (missing.isEmpty()) {
+        m_ui.snack(QStringLiteral("Draft ponuda je spremljena."), PonudaSnackKind::success);
+        co_return;
+    }
+    m_ui.snack(QString::fromUtf8("Draft ponuda je spremljena (stavki: %1), ali nije potpuna: %2. Provjeri "
+                                 "stavke prema dokumentu.")
+                   .arg(d.stavke.size())
+                   .arg(missing),
+               PonudaSnackKind::warning);
 }
 
 void DocParsePreviewVM::setSelectedVendorKey(const QString &key)

@@ -21,8 +21,11 @@ class Preferences;
 struct DocParsePreviewUi
 {
     // Opens the teach wizard on the text; answers the saved vendor key, or
-    // nothing when the user left it.
-    std::function<QCoro::Task<std::optional<QString>>(QString rawText, qint64 userId)> teach;
+    // nothing when the user left it. `ownCompany` is the shop's name, never
+    // to be taken for the supplier's.
+    std::function<QCoro::Task<std::optional<QString>>(QString rawText, qint64 userId, QString ownCompany)> teach;
+    // The shop's name from its company profile (empty when it cannot be had).
+    std::function<QCoro::Task<QString>()> ownCompanyName;
     std::function<void(QString message, PonudaSnackKind kind)> snack;
     // The folder for the raw text; nothing when the user cancels.
     FolderChooser chooseFolder;

@@ -11,10 +11,11 @@ using namespace ponude::docparse;
 using tesmor::isBlank;
 using tesmor::trim;
 
-DocParseTeachVM::DocParseTeachVM(DocParseApi &api, QString rawText, qint64 userId, QObject *parent)
+DocParseTeachVM::DocParseTeachVM(DocParseApi &api, QString rawText, qint64 userId, QString ownCompanyName,
+                                 QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_raw(std::move(rawText)), m_userId(userId)
 {
-    prefillFromRaw(m_raw, m_profile, m_sample);
+    prefillFromRaw(m_raw, m_profile, m_sample, ownCompanyName);
 }
 
 std::optional<QString> DocParseTeachVM::headerFromMarked(const QString &marked)

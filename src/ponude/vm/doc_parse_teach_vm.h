@@ -18,7 +18,10 @@ class DocParseTeachVM : public SafeChangeNotifier
 {
     Q_OBJECT
 public:
-    DocParseTeachVM(DocParseApi &api, QString rawText, qint64 userId, QObject *parent = nullptr);
+    // `ownCompanyName`: the shop's name, which the prefill never takes for
+    // the supplier's.
+    DocParseTeachVM(DocParseApi &api, QString rawText, qint64 userId, QString ownCompanyName,
+                    QObject *parent = nullptr);
 
     void setField(const QString &key, const QString &text) { m_profile.texts[key] = text; }
     QString field(const QString &key) const { return m_profile.text(key); }

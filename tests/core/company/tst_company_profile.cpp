@@ -2,15 +2,39 @@
 #include "core/company/company_logo_loader.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
+#include "core/pdf/company_header.h"
 #include "support/test_env.h"
 
 #include <QCryptographicHash>
 #include <QTest>
 #include <atomic>
+#include <webp/encode.h>
 
 using namespace std::chrono_literals;
 
 namespace {
+
+// A lossless WebP of a small two-colour picture, made with the WebP
+// library, so the test does not depend on a Qt reader for the format.
+QImage webpPicture()
+{
+    QImage img(12, 6, QImage::Format_RGBA8888);
+    img.fill(QColor(0x1D, 0x4E, 0x89));
+    for (int x = 6; x < 12; ++x)
+        for (int y = 0; y < 6; ++y)
+            img.setPixelColor(x, y, QColor(0xF2, 0xA9, 0x00));
+    return img;
+}
+
+QByteArray webpBytes()
+{
+    const QImage img = webpPicture();
+    uint8_t *out = nullptr;
+    const size_t size = WebPEncodeLosslessRGBA(img.constBits(), img.width(), img.height(), int(img.bytesPerLine()), &out);
+    QByteArray bytes(reinterpret_cast<const char *>(out), qsizetype(size));
+    WebPFree(out);
+    return bytes;
+}
 
 struct Fixture
 {
@@ -46,6 +70,9 @@ struct Fixture
                 res.set_content("later", "text/plain");
             } else if (name == "moved") {
                 res.set_redirect("/logo/png");
+            } else if (name == "webp") {
+                const QByteArray webp = webpBytes();
+                res.set_content(std::string(webp.constData(), size_t(webp.size())), "image/webp");
             } else {
                 res.set_content("PNG-" + name + "-" + std::to_string(logoHits.load()), "image/png");
             }
@@ -273,6 +300,38 @@ private slots:
         QVERIFY(!r.hasHeader("Cookie"));
         QCOMPARE(r.header("User-Agent"), std::string("TesmorApp/1.0"));
         QCOMPARE(r.header("Accept"), std::string("image/*"));
+    }
+
+    // A logo stored as WebP (before uploads were converted) reaches every
+    // document as a PNG, downloaded or already cached, and the cache keeps
+    // the PNG: no offer or return PDF fails on it.
+    void webpLogoIsConvertedWhenRead()
+    {
+        Fixture f;
+        const QString url = f.logoUrl("webp");
+        const std::optional<QByteArray> got = await(f.store.getLogoBytes(url));
+        QVERIFY(got && pdf::isDocumentLogo(*got));
+        const QImage back = pdf::decodeLogo(got);
+        QCOMPARE(back.size(), webpPicture().size());
+        QCOMPARE(back.pixelColor(9, 2), webpPicture().pixelColor(9, 2));
+        QFile cached(f.store.logoCachePath(url));
+        QVERIFY(cached.open(QIODevice::ReadOnly));
+        QCOMPARE(cached.readAll(), *got);
+        cached.close();
+
+        // Cached as WebP earlier: converted on reading, once.
+        const QString other = f.logoUrl("older");
+        QFile old(f.store.logoCachePath(other));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(webpBytes());
+        old.close();
+        const std::optional<QByteArray> fromCache = await(f.store.getLogoBytes(other));
+        QVERIFY(fromCache && pdf::isDocumentLogo(*fromCache));
+        QCOMPARE(f.logoHits.load(), 1); // from the cache, not downloaded
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), *fromCache);
+        // The documents' own reader takes the WebP bytes too.
+        QCOMPARE(pdf::decodeLogo(webpBytes()).size(), webpPicture().size());
     }
 
     void logoUrlFromThePreference()

@@ -82,8 +82,8 @@ private slots:
         QFETCH(double, number);
         QFETCH(qint64, integer);
         QCOMPARE(P::normalizeNumToken(in), token);
-        QCOMPARE(imports::tryNumSmart(in), number);
-        QCOMPARE(imports::parseIntSmart(in), integer);
+        QCOMPARE(tesmor::imports::tryNumSmart(in), number);
+        QCOMPARE(tesmor::imports::parseIntSmart(in), integer);
     }
 
     void serials_data()
@@ -102,15 +102,15 @@ private slots:
     {
         QFETCH(double, serial);
         QFETCH(QString, iso);
-        QCOMPARE(imports::excelSerialToIso(serial), iso);
+        QCOMPARE(tesmor::imports::excelSerialToIso(serial), iso);
     }
     void serialOutOfRangeThrows()
     {
-        QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(25569 + 100'000'001.0));
-        QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(qQNaN()));
+        QVERIFY_THROWS_EXCEPTION(TesmorException, tesmor::imports::excelSerialToIso(25569 + 100'000'001.0));
+        QVERIFY_THROWS_EXCEPTION(TesmorException, tesmor::imports::excelSerialToIso(qQNaN()));
         // Days no four-digit year holds: their text would not read as a date.
         for (double serial : {2958466.0, 99'999'999.0, -700'000.0})
-            QVERIFY_THROWS_EXCEPTION(TesmorException, imports::excelSerialToIso(serial));
+            QVERIFY_THROWS_EXCEPTION(TesmorException, tesmor::imports::excelSerialToIso(serial));
     }
 
     // The pooled date column reads each cell as excelDateToIsoFast() does,
@@ -136,15 +136,15 @@ private slots:
             cell(XlsxCellKind::Time, 0.5), cell(XlsxCellKind::Real, 1e12), cell(XlsxCellKind::Date, 1e12),
             cell(XlsxCellKind::Date, 45356),
         };
-        imports::DateCellPool pool;
+        tesmor::imports::DateCellPool pool;
         for (size_t i = 0; i < column.size(); ++i) {
             XlsxRow row;
             row.cells = {XlsxCell(), column[i]};
             std::optional<QString> expected;
             bool expectedThrow = false;
             try {
-                expected = imports::excelDateToIsoFast(row, 1);
-            } catch (const imports::BadCellError &) {
+                expected = tesmor::imports::excelDateToIsoFast(row, 1);
+            } catch (const tesmor::imports::BadCellError &) {
                 expectedThrow = true;
             }
             try {
@@ -152,7 +152,7 @@ private slots:
                 QVERIFY2(!expectedThrow, qPrintable(QString::number(i)));
                 QCOMPARE(got ? std::optional<QString>(got->str()) : std::nullopt,
                          expected && !expected->isEmpty() ? expected : std::nullopt);
-            } catch (const imports::BadCellError &) {
+            } catch (const tesmor::imports::BadCellError &) {
                 QVERIFY2(expectedThrow, qPrintable(QString::number(i)));
             }
         }
@@ -192,6 +192,9 @@ private slots:
         QCOMPARE(P::normHeader(QStringLiteral(" sifra  robe ")), QStringLiteral("SIFRA_ROBE"));
         QCOMPARE(P::csvSeparator(QStringLiteral("a;b,c")), QChar(u','));
         QCOMPARE(P::csvSeparator(QStringLiteral("a;b;c,d")), QChar(u';'));
+        // A spreadsheet's "Unicode text" is tab-separated; a tie keeps the old rule.
+        QCOMPARE(P::csvSeparator(QStringLiteral("a\tb\tc;d")), QChar(u'\t'));
+        QCOMPARE(P::csvSeparator(QStringLiteral("a\tb;c")), QChar(u';'));
     }
 };
 

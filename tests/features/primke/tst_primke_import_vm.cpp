@@ -313,8 +313,10 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("missing") << "nema.csv" << QByteArray("-") << "" << "Datoteka ne postoji.";
         QTest::newRow("empty") << "prazna.csv" << QByteArray() << "" << "Datoteka je prazna.";
+        // The header the file has instead of the expected columns is named.
         QTest::newRow("no rows") << "krivo.csv" << QByteArray("A;B\n1;2\n") << ""
-                                 << "Nema valjanih redova (format nije prepoznat ili datoteka prazna).";
+                                 << QString::fromUtf8("Nema valjanih redova (format nije prepoznat ili datoteka prazna). "
+                                                      "Pronađeni stupci: A, B.");
         QTest::newRow("not a workbook") << "krivo.xlsx" << QByteArray("nije zip") << "" << "*";
         QTest::newRow("refused") << "p.csv" << fixtures::primkeCsv1250(3) << R"({"ok":false,"msg":"Zaključano"})"
                                  << "Zaključano";

@@ -611,7 +611,8 @@ private slots:
         QCOMPARE(backend->count("wholesale_import_start.php"), 0);
         QCOMPARE(vm->error(),
                  std::optional<QString>(QStringLiteral(
-                     "Greška pri učitavanju: Datoteka je prazna ili format nije prepoznat.")));
+                     "Greška pri učitavanju: Datoteka je prazna ili format nije prepoznat. Pronađeni stupci: Sifra, "
+                     "Naziv.")));
         QCOMPARE(shown.said.size(), 1);
         QVERIFY(shown.said.front().startsWith(QStringLiteral("error: Greška: ")));
     }

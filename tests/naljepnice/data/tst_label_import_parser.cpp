@@ -96,9 +96,12 @@ private slots:
                                                          << QStringList{"A1"} << QStringList{"drugi"};
         QTest::newRow("rows without code and name are dropped")
             << utf8("SIFRA;NAZIV\nA1;Kabel\n;\n  ;  \nB2;\n") << QStringList{"A1", "B2"} << QStringList{"Kabel", ""};
-        QTest::newRow("quoted fields keep delimiters and line ends")
+        QTest::newRow("quoted fields keep delimiters; a line break is a space")
             << utf8("SIFRA;NAZIV\n\"A;1\";\"Kabel \"\"NYM\"\"\nplavi\"\n") << QStringList{"A;1"}
-            << QStringList{"Kabel \"NYM\"\nplavi"};
+            << QStringList{"Kabel \"NYM\" plavi"};
+        QTest::newRow("a name wrapped in its cell, CR LF and blanks around the break")
+            << utf8("SIFRA;NAZIV;JMJ\r\nA1;\"Kabel za \r\n vanjsku\";\"m\r\n\"\r\nB2;\"Kabel za\rvanjsku\";m\r\n")
+            << QStringList{"A1", "B2"} << QStringList{"Kabel za vanjsku", "Kabel za vanjsku"};
         QTest::newRow("blank text: no rows") << utf8(" \r\n\t ") << QStringList{} << QStringList{};
     }
     void textFilesMakeRowsByTheirHeader()

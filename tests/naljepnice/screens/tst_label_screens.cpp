@@ -221,11 +221,11 @@ private slots:
         QTest::addColumn<QString>("skip");
         QTest::addColumn<QString>("remaining");
         QTest::addColumn<QString>("pages");
-        QTest::newRow("repeat 2") << "F-01 (38.0x21.2 mm)" << 10 << "2" << "5" << "45" << "1";
-        QTest::newRow("repeat abc") << "F-01 (38.0x21.2 mm)" << 10 << "abc" << "5" << "55" << "1";
-        QTest::newRow("more than a sheet") << "F-01 (38.0x21.2 mm)" << 70 << "1" << "0" << "-5" << "2";
+        QTest::newRow("repeat 2") << "F-01 (38.0x21.2 mm)" << 10 << "2" << "5" << "40" << "1";
+        QTest::newRow("repeat abc") << "F-01 (38.0x21.2 mm)" << 10 << "abc" << "5" << "50" << "1";
+        QTest::newRow("more than a sheet") << "F-01 (38.0x21.2 mm)" << 70 << "1" << "0" << "60" << "2";
         QTest::newRow("F-22") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "0" << "26" << "1";
-        QTest::newRow("F-22, skip 30") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "30" << "26" << "2";
+        QTest::newRow("F-22, skip 30") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "30" << "32" << "2";
     }
     void labelMakerCounters()
     {
@@ -678,6 +678,27 @@ private slots:
         await(s->state()->_saveSettings());
         QCOMPARE(f.env.prefs->getInt(QStringLiteral("custom_label_multilineFontWeight")), qint64(500));
         QCOMPARE(f.env.prefs->getString(QStringLiteral("custom_label_multilineAlignment")), QStringLiteral("center"));
+    }
+
+    // A declaration typed longer than its label holds: the preview says it
+    // was shrunk; cut short again, the note goes.
+    void declarationTooLongForItsLabelIsSaid()
+    {
+        Fixture f;
+        CustomLabelPreviewScreen *s = f.declarations();
+        QTRY_VERIFY(s->state()->selectedLabelType());
+        QVERIFY(s->fitNote()->isHidden());
+        f.type(s->multilineField(), QStringLiteral("Red 1"));
+        QWidget *editor = s->multilineField()->editor();
+        for (int i = 2; i <= 10; ++i) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClicks(editor, QStringLiteral("Red %1").arg(i));
+        }
+        QTRY_VERIFY(s->fitNote()->isVisible());
+        QVERIFY2(s->fitNote()->text().contains(QString::fromUtf8("tekst smanjen")), qPrintable(s->fitNote()->text()));
+        saveTestShot(&f.window, QStringLiteral("declaration_fit_note"));
+        f.type(s->multilineField(), QStringLiteral("Uvoznik: Tesmor"));
+        QTRY_VERIFY(s->fitNote()->isHidden());
     }
 
     void declarationRowsAndTheirFontDialog()

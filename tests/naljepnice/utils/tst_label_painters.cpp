@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -344,7 +345,9 @@ private slots:
         QVERIFY(near(p.lineTops(spans, {h1}, top)[0], top + (59.996 - h1) / 2 + 5.66));
     }
 
-    void paintedDeclarationRunsOverItsCell()
+    // A declaration moved down by the offset stays in its own label: the
+    // label below it gets no ink.
+    void paintedDeclarationStaysInItsCell()
     {
         CustomLabelPreviewPainter p;
         p.gridOption = GridOption::noGrid;
@@ -355,9 +358,134 @@ private slots:
         saveShot(img, QStringLiteral("declaration_page.png"));
         const QRectF cell0 = naljepnice::sheetGrid(38, 21.2, 10, 10).cell(0);
         const QRectF cell5 = naljepnice::sheetGrid(38, 21.2, 10, 10).cell(5);
-        // Moved 28.3 pixels down: it reaches into the cell below, nothing is clipped.
-        QVERIFY(darkPixels(img, QRectF(cell5.topLeft() * 2, cell5.size() * 2)) > 0);
+        QCOMPARE(darkPixels(img, QRectF(cell5.topLeft() * 2, cell5.size() * 2)), 0);
         QVERIFY(darkPixels(img, QRectF(cell0.topLeft() * 2, cell0.size() * 2)) > 0);
+        // Moved down as far as the cell allows: it sits in the cell's lower part.
+        QVERIFY(darkPixels(img, QRectF(cell0.left() * 2, cell0.center().y() * 2, cell0.width() * 2, cell0.height())) >
+                darkPixels(img, QRectF(cell0.topLeft() * 2, QSizeF(cell0.width() * 2, cell0.height()))));
+    }
+
+    // Shelf labels whose name wraps onto several lines: the price and the
+    // code are printed whole, inside the cell and clear of its edges, and
+    // the name takes the lines that remain, its last one ending in "…"
+    // when it lost any.
+    void priceStaysWholeWhateverTheName_data()
+    {
+        QTest::addColumn<CustomLabelType>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<double>("offset");
+        QTest::addColumn<double>("nameSize");
+        QTest::addColumn<double>("priceSize");
+        QTest::addColumn<bool>("nameCut");
+        const QString three = QString::fromUtf8("Kabel PP-Y 3x2,5 mm² za vanjsku montažu i polaganje u zemlju");
+        const QString long_ = QString::fromUtf8("Razvodni ormar nadžbukni 3x12 modula IP65 s vratima, "
+                                                "N i PE sabirnicom, sivi, za vanjsku montažu na zid ili stup");
+        QTest::newRow("F-01, a name of three lines") << CustomLabelType::f01() << three << 2.0 << 8.0 << 8.0 << true;
+        QTest::newRow("F-01, a short name") << CustomLabelType::f01() << QStringLiteral("Kabel") << 2.0 << 8.0 << 8.0
+                                            << false;
+        QTest::newRow("F-01, a long name") << CustomLabelType::f01() << long_ << 2.0 << 8.0 << 8.0 << true;
+        QTest::newRow("F-01, moved down 10 mm") << CustomLabelType::f01() << QStringLiteral("Kabel") << 10.0 << 8.0
+                                                << 8.0 << false;
+        QTest::newRow("F-01, moved up 10 mm") << CustomLabelType::f01() << three << -10.0 << 8.0 << 8.0 << true;
+        QTest::newRow("F-01, a large price") << CustomLabelType::f01() << three << 2.0 << 8.0 << 16.0 << true;
+        QTest::newRow("F-22, a large name") << CustomLabelType::f22() << long_ << 2.0 << 12.0 << 10.0 << true;
+    }
+    void priceStaysWholeWhateverTheName()
+    {
+        QFETCH(CustomLabelType, type);
+        QFETCH(QString, name);
+        QFETCH(double, offset);
+        QFETCH(double, nameSize);
+        QFETCH(double, priceSize);
+        QFETCH(bool, nameCut);
+        LabelPreviewPainter p = fourColumns();
+        p.labelWidth = type.width();
+        p.labelHeight = type.height();
+        p.horizontalMargin = type.horizontalMargin();
+        p.verticalMargin = type.verticalMargin();
+        p.verticalOffset = offset;
+        p.gridOption = GridOption::noGrid;
+        p.fontSizePerColumn.insert(QStringLiteral("naziv"), nameSize);
+        p.fontSizePerColumn.insert(QStringLiteral("mpc"), priceSize);
+        LabelItem item{QStringLiteral("K7"), name, QStringLiteral("m"), 599.77, {}};
+        p.pageLabels = {item};
+        const QRectF cell = naljepnice::sheetGrid(type).cell(0);
+
+        QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const naljepnice::CellText text = p.cellText(item, cell, &device);
+        QStringList shown;
+        for (const auto &line : text.lines()) {
+            shown << line.text;
+            const QRectF room = cell.adjusted(0.5, 0.5, -0.5, -0.5);
+            QVERIFY2(room.contains(line.ink), qPrintable(line.text));
+        }
+        QVERIFY2(shown.contains(QStringLiteral("599,77 EUR")), qPrintable(shown.join(u'|')));
+        QVERIFY(shown.contains(QStringLiteral("K7")));
+        QVERIFY(shown.contains(QStringLiteral("m")));
+        QCOMPARE(text.cut(), nameCut);
+        QVERIFY(!text.overflows());
+        if (nameCut)
+            QVERIFY2(std::any_of(shown.cbegin(), shown.cend(), [](const QString &t) { return t.endsWith(QChar(0x2026)); }),
+                     qPrintable(shown.join(u'|')));
+
+        // What is printed: no letter touches the cell's edges, where the
+        // grid line runs.
+        const int ratio = 3;
+        const QImage img = render(p, ratio);
+        const QRect px(QPointF(cell.topLeft() * ratio).toPoint(), QSizeF(cell.size() * ratio).toSize());
+        saveShot(img.copy(px), QStringLiteral("label_cell_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+        QVERIFY(darkPixels(img, QRectF(px)) > 0);
+        QCOMPARE(darkPixels(img, QRectF(px.left(), px.top(), px.width(), 2)), 0);
+        QCOMPARE(darkPixels(img, QRectF(px.left(), px.bottom() - 1, px.width(), 2)), 0);
+        QCOMPARE(darkPixels(img, QRectF(px.left(), px.top(), 2, px.height())), 0);
+        QCOMPARE(darkPixels(img, QRectF(px.right() - 1, px.top(), 2, px.height())), 0);
+    }
+
+    // A declaration taller than its label shrinks; still too tall at the
+    // smallest size, its end is cut ("…"); either way it stays inside its
+    // label, and the painter says how it fitted.
+    void declarationTallerThanItsLabel_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("shrunk");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("fits") << 3 << false << false;
+        QTest::newRow("shrinks") << 10 << true << false;
+        QTest::newRow("cut at the smallest size") << 20 << true << true;
+    }
+    void declarationTallerThanItsLabel()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, shrunk);
+        QFETCH(bool, cut);
+        QStringList text;
+        for (int i = 1; i <= lines; ++i)
+            text << QStringLiteral("Red %1 deklaracije").arg(i);
+        const DeclarationMap map{{QStringLiteral("multiline"), text.join(u'\n')}};
+        CustomLabelPreviewPainter p;
+        p.gridOption = GridOption::noGrid;
+        p.pageLabels = {map};
+        const CustomLabelPreviewPainter::Fit fit = p.fitOf(map);
+        QCOMPARE(fit.shrunk(), shrunk);
+        QCOMPARE(fit.cut, cut);
+
+        const naljepnice::SheetGrid grid = naljepnice::sheetGrid(38, 21.2, 10, 10);
+        QImage device(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const naljepnice::CellText cell = p.cellText(map, grid.cell(0), &device);
+        const QList<naljepnice::CellText::Line> drawn = cell.lines();
+        QCOMPARE(drawn.first().text, QStringLiteral("Red 1 deklaracije"));
+        QCOMPARE(drawn.last().text.endsWith(QChar(0x2026)), cut);
+        for (const auto &line : drawn)
+            QVERIFY2(grid.cell(0).contains(line.ink), qPrintable(line.text));
+
+        // Neither the label beside it nor the one below gets any ink.
+        const QImage img = render(p, 2);
+        saveShot(img.copy(QRect(0, 0, 600, 300)),
+                 QStringLiteral("declaration_fit_%1.png").arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+        for (const int empty : {1, 5}) {
+            const QRectF c = grid.cell(empty);
+            QCOMPARE(darkPixels(img, QRectF(c.topLeft() * 2, c.size() * 2)), 0);
+        }
     }
 };
 

@@ -169,7 +169,11 @@ private slots:
         QTest::newRow("3 x 3 mm: 6.930 a sheet")
             << fields("Mrvica", "3", "3", "0", "0") << QString::fromUtf8("Na list bi stalo 6.930 naljepnica, a najviše može 3000.");
         QTest::newRow("5 x 5 mm: 2.478 a sheet") << fields("Mala", "5", "5", "0", "0") << QString();
-        QTest::newRow("larger than the sheet") << fields("Ogromna", "5000", "5000", "0", "0") << QString();
+        const QString none = QString::fromUtf8("Na list A4 (210 × 297 mm) ne stane nijedna naljepnica ovih mjera");
+        QTest::newRow("larger than the sheet") << fields("Ogromna", "5000", "5000", "0", "0") << none;
+        QTest::newRow("wider than the sheet") << fields("Traka", "211", "20", "0", "0") << none;
+        QTest::newRow("margins wider than half the sheet") << fields("Rub", "38", "21,2", "200", "10") << none;
+        QTest::newRow("a whole sheet is one label") << fields("A4", "210", "297", "0", "0") << QString();
     }
     void refusesAbsurdSizes()
     {

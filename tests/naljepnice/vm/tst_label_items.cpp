@@ -190,13 +190,16 @@ private slots:
     {
         Fixture f;
         f.answerSearch(Json::array({Json{{"sifra", " 77 "}, {"naziv", " Utičnica "}, {"JMJ", "kom"}, {"last_mpc", "12,5"}},
-                                    Json{{"sku", ""}, {"sifra", "X"}, {"naziv", "Prazan kod"}, {"mpc", nullptr}, {"cijena", 3}}}),
+                                    Json{{"sku", ""}, {"sifra", "X"}, {"naziv", "Prazan kod"}, {"mpc", nullptr}, {"cijena", 3}},
+                                    Json{{"sifra", "K9"}, {"naziv", "Kabel za\nvanjsku\u2028montažu"}, {"jmj", "m"}}}),
                        Json::array());
         await(f.state->_searchRollup(QStringLiteral("u")));
         const auto &r = f.state->searchResults();
         QCOMPARE(r[0], (LabelItem{QStringLiteral("77"), QString::fromUtf8("Utičnica"), QStringLiteral("kom"), 12.5, {}}));
         QCOMPARE(r[1].sku, QString()); // a present empty code hides the others
         QCOMPARE(r[1].mpc, 3.0);       // null counts as missing
+        // A name wrapped in the catalogue prints with spaces, not glued.
+        QCOMPARE(r[2].naziv, QString::fromUtf8("Kabel za vanjsku montažu"));
     }
 
     void staleAnswerIsNotShown()
@@ -541,9 +544,11 @@ private slots:
         QTest::addColumn<QByteArray>("content"); // "-" for no file at all
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no usable rows") << QByteArray("Opis;Kolicina\nx;1\n") << "oznake.csv"
-                                        << "Uvoz nije uspio: Nisam nasao valjane retke. Ocekivani stupci su "
-                                           "npr. SIFRA_ROBE, NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA.";
+        QTest::newRow("no usable rows, the headers found named")
+            << QByteArray("Opis;Kolicina\nx;1\n") << "oznake.csv"
+            << QString::fromUtf8("Uvoz nije uspio: Nisam nasao valjane retke. Ocekivani stupci su "
+                                 "npr. SIFRA_ROBE, NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA. "
+                                 "Pronađeni stupci: Opis, Kolicina.");
         QTest::newRow("unreadable file") << QByteArray("-") << "nema.csv"
                                          << "Uvoz nije uspio: Ne mogu procitati odabranu datoteku.";
         QTest::newRow("legacy workbook that is not one") << QByteArray("nije xls") << "OZNAKE.XLS"

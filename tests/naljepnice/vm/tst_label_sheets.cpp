@@ -203,23 +203,33 @@ private slots:
         QTest::addColumn<CustomLabelType>("type");
         QTest::addColumn<int>("items");
         QTest::addColumn<QString>("repeat");
+        QTest::addColumn<QString>("skip");
         QTest::addColumn<int>("remaining");
-        QTest::newRow("F-01, 10 x 2") << CustomLabelType::f01() << 10 << "2" << 45;
-        QTest::newRow("F-01, 10 x abc") << CustomLabelType::f01() << 10 << "abc" << 55;
-        QTest::newRow("F-01, 70 x 1") << CustomLabelType::f01() << 70 << "1" << -5;
-        QTest::newRow("F-22, 10 x 1") << CustomLabelType::f22() << 10 << "1" << 26;
+        // The skipped cells count, as in the declaration maker; past one
+        // sheet the last sheet's free cells; never below 0.
+        QTest::newRow("F-01, 10 x 2, skip 5") << CustomLabelType::f01() << 10 << "2" << "5" << 40;
+        QTest::newRow("F-01, 10 x abc, skip 5") << CustomLabelType::f01() << 10 << "abc" << "5" << 50;
+        QTest::newRow("F-01, 70 x 1: 5 on the second sheet") << CustomLabelType::f01() << 70 << "1" << "0" << 60;
+        QTest::newRow("F-01, 60 x 1, skip 5: the sheet is full") << CustomLabelType::f01() << 60 << "1" << "5" << 0;
+        QTest::newRow("F-01, nothing placed") << CustomLabelType::f01() << 0 << "1" << "0" << 65;
+        QTest::newRow("F-01, skip only") << CustomLabelType::f01() << 0 << "1" << "70" << 60;
+        QTest::newRow("F-01, negative skip counts none") << CustomLabelType::f01() << 1 << "1" << "-4" << 64;
+        QTest::newRow("F-22, 10 x 1, skip 5") << CustomLabelType::f22() << 10 << "1" << "5" << 21;
+        QTest::newRow("no label fits the sheet")
+            << CustomLabelType(QStringLiteral("Ogromna"), 5000, 5000, 0, 0) << 6 << "1" << "0" << 0;
     }
     void remainingLabels()
     {
         QFETCH(CustomLabelType, type);
         QFETCH(int, items);
         QFETCH(QString, repeat);
+        QFETCH(QString, skip);
         QFETCH(int, remaining);
         Makers m;
         m.useType(type);
         m.setItems(items);
         m.labels.setRepeatText(repeat);
-        m.labels.setSkipText(QStringLiteral("5")); // never enters
+        m.labels.setSkipText(skip);
         QCOMPARE(m.labels._calculateRemainingLabels(), remaining);
     }
 
@@ -268,6 +278,29 @@ private slots:
         }
         if (repeat == QLatin1String("1") && skip == QLatin1String("0"))
             QCOMPARE(d.pages().first().size(), 65); // filled up to a whole sheet
+    }
+
+    // The maker says when the declaration does not fit its label as set:
+    // shrunk, or cut at its smallest; a larger label or fewer lines take the
+    // note away.
+    void declarationThatDoesNotFitIsSaid()
+    {
+        Makers m;
+        CustomLabelPreviewScreenState &d = m.declarations;
+        d.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o.\nZemlja podrijetla: EU"));
+        QCOMPARE(d.textFitNote(), QString());
+        QStringList lines;
+        for (int i = 1; i <= 10; ++i)
+            lines << QStringLiteral("Red %1").arg(i);
+        d.setMultilineText(lines.join(u'\n'));
+        QVERIFY2(d.textFitNote().startsWith(QString::fromUtf8("Deklaracija ne stane u naljepnicu pa je tekst smanjen na ")),
+                 qPrintable(d.textFitNote()));
+        for (int i = 11; i <= 24; ++i)
+            lines << QStringLiteral("Red %1").arg(i);
+        d.setMultilineText(lines.join(u'\n'));
+        QVERIFY2(d.textFitNote().contains(QString::fromUtf8("kraj teksta je izostavljen")), qPrintable(d.textFitNote()));
+        m.useType(CustomLabelType(QStringLiteral("A6"), 105, 148, 0, 0));
+        QCOMPARE(d.textFitNote(), QString());
     }
 
     void declarationPagesFollowTheMode()
@@ -405,5 +438,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstLabelSheets)
+// The declaration maker lays its text out to say whether it fits, which needs
+// the fonts of a GUI application.
+QTEST_MAIN(TstLabelSheets)
 #include "tst_label_sheets.moc"

@@ -101,6 +101,15 @@ struct Fixture
         QTest::keyClick(editor, Qt::Key_Delete);
         QTest::keyClicks(editor, text);
     }
+    // `bytes` as the file `name` in `dir`, the one the file chooser answers.
+    void chooseFile(QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
+    {
+        const QString path = QDir(dir.path()).filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        ui.chosenFile = path;
+    }
     void click(QWidget *w)
     {
         userClickCentre(w, QRectF(w->rect()));
@@ -300,15 +309,10 @@ private slots:
     {
         Fixture f;
         QTemporaryDir dir;
-        const QString path = QDir(dir.path()).filePath(QStringLiteral("cjenik.csv"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringEncoder("windows-1250")(QString::fromUtf8(
+        f.chooseFile(dir, QStringLiteral("cjenik.csv"), QStringEncoder("windows-1250")(QString::fromUtf8(
             "ŠIFRA;NAZIV ROBE USLUGE;JMJ;CIJENA S PDV-OM\r\n"
             "K1;Kabel PP-Y 3x1,5;m;1.457,10\r\nK2;Utičnica šuko;kom;12,50\r\nK3;Razvodna kutija;kom;n/a\r\n"
             "K4;Žarulja;kom;2.100,00\r\n")));
-        file.close();
-        f.ui.chosenFile = path;
         auto running = f.state._showImportSelectionDialog();
         LabelImportDialog *dialog = currentLabelImportDialog();
         QVERIFY(dialog);
@@ -327,6 +331,42 @@ private slots:
         for (const LabelItem &i : f.state.importedItems())
             prices << i.mpc;
         QCOMPARE(prices, (QList<double>{1457.1, 12.5, 2100}));
+    }
+
+    // A spreadsheet's "Unicode text" (UTF-16 with its byte-order mark,
+    // tab-separated) whose name cell holds a line break: its rows read as
+    // the UTF-8 file's, and the wrapped name is one line that leaves the
+    // "JMJ | MPC" line under it alone: its row paints as the row of the
+    // same name written on one line.
+    void unicodeTextWithAWrappedNameImports()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        QStringEncoder utf16(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        f.chooseFile(dir, QStringLiteral("naljepnice.txt"),
+                     utf16(QString::fromUtf8("SIFRA_ROBE\tNAZIV_ROBE_USLUGE\tJMJ\tCIJENA_S_PDV_OM\r\n"
+                                             "K7\t\"Kabel za\r\nvanjsku montažu\"\tm\t599,77\r\n"
+                                             "K7\tKabel za vanjsku montažu\tm\t599,77\r\n")));
+        auto running = f.state._showImportSelectionDialog();
+        LabelImportDialog *dialog = currentLabelImportDialog();
+        QVERIFY(dialog);
+        QApplication::processEvents();
+        f.click(dialog->importButton());
+        QTRY_COMPARE(dialog->model()->rowCount(), 2);
+        QCOMPARE(dialog->model()->index(0).data(Qt::DisplayRole).toString(),
+                 QString::fromUtf8("K7  Kabel za vanjsku montažu"));
+        QCOMPARE(dialog->model()->index(0).data(LabelImportRowsModel::SubtitleRole).toString(),
+                 QString::fromUtf8("JMJ: m  |  MPC: 599,77 €"));
+        QListView *list = dialog->list();
+        QTRY_VERIFY(viewSettled(&f.window));
+        const QRect first = list->visualRect(dialog->model()->index(0));
+        const QRect second = list->visualRect(dialog->model()->index(1));
+        QCOMPARE(first.size(), second.size());
+        const QImage shown = list->viewport()->grab().toImage();
+        QCOMPARE(shown.copy(first), shown.copy(second));
+        saveTestShot(&f.window, QStringLiteral("label_import_dialog_unicode_text"));
+        f.click(dialog->cancelButton());
+        await(std::move(running));
     }
 
     void importDialogWithoutRows()

@@ -33,9 +33,11 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
+#include <QImage>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <map>
 #include <mutex>
@@ -494,6 +496,38 @@ private slots:
         QTRY_COMPARE(screen.preview()->logoSide(), 200);
         QCOMPARE(screen.settingsFields()[0]->text(), QStringLiteral("10"));
         QCOMPARE(screen.settingsFields()[3]->text(), QStringLiteral("00"));
+    }
+
+    // A logo the server refuses for its size: the row beside the logo says
+    // why (the limit in MB) and keeps saying it; the logo shown stays the
+    // stored one.
+    void refusedLogoIsSaidBesideTheLogo()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        f.answer("/company/logo_upload.php", Json{{"ok", false}, {"error", "Datoteka prelazi upload_max_filesize"},
+                                                  {"upload_error_code", 1}, {"php_upload_max_filesize", "2M"}},
+                 413);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("logo.png"));
+        QImage logo(40, 20, QImage::Format_RGB32);
+        logo.fill(Qt::blue);
+        QVERIFY(logo.save(path, "PNG"));
+        PonudaSettingsScreen screen(f.profileApi, f.store, f.api, *f.env.prefs);
+        screen.setLogoChooser([path](QWidget *) { return path; });
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        QVERIFY(!screen.logoRefusalText()->isVisible());
+        QTRY_VERIFY(viewSettled(&screen));
+        click(screen.uploadButton()->findChild<NeuIconAction *>());
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(f.to("/company/logo_upload.php").size(), size_t(1));
+        QTRY_VERIFY(screen.logoRefusalText()->isVisible());
+        QCOMPARE(screen.logoRefusalText()->text(),
+                 QString::fromUtf8("Greška pri uploadu loga: Datoteka je prevelika: poslužitelj prima najviše 2 MB."));
+        QVERIFY(!screen.vm()->logo());
     }
 
     void closedScreenIgnoresLateAnswers()

@@ -1,9 +1,12 @@
 #include "app/widgets/page_stack.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
 #include "core/offers/ponuda_api.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/screens/doc_parse_preview_screen.h"
@@ -40,6 +43,8 @@ struct Fixture
     std::unique_ptr<ApiClient> client = env.client(server.baseUrl());
     DocParseApi api{*client};
     PonudaApi ponude{*client, *env.prefs};
+    CompanyProfileApi profileApi{*client};
+    CompanyProfileStore profiles{profileApi, *env.prefs};
     Json parseAnswer;
     int parseStatus = 200;
     QString nextFile;
@@ -60,7 +65,7 @@ struct Fixture
         });
         DocParsePreviewScreen::Platform platform;
         platform.choosePdf = [this]() -> QCoro::Task<std::optional<QString>> { co_return nextFile; };
-        screen = new DocParsePreviewScreen(api, ponude, *env.prefs, platform);
+        screen = new DocParsePreviewScreen(api, ponude, profiles, *env.prefs, platform);
         stack = std::make_unique<PageStack>(screen);
         stack->resize(1200, 900);
         stack->show();
@@ -126,6 +131,28 @@ private slots:
         QCOMPARE(f.screen->vm()->result()->doc->items[0].unitPrice, std::optional<double>(3.75));
         QVERIFY(f.screen->saveButton()->isVisible());
         saveTestShot(f.stack.get(), QStringLiteral("doc_parse_preview"));
+    }
+
+    // The lines of the item region the reading left out are listed in the
+    // status card, under the warnings, for the user to find in the document.
+    void unreadLinesAreListed()
+    {
+        Fixture f;
+        const QString pak = QStringLiteral("7 50007 Vezica kabelska pak 1 25,00 10,85 10,85 0,00 0,00 10,85");
+        f.parseAnswer = Json{{"ok", true},
+                             {"confidence", 0.5},
+                             {"warnings", Json::array({"Nepročitanih redaka među stavkama: 1."})},
+                             {"unread_lines", Json::array({tesmor::json::s(pak)})},
+                             {"doc", {{"doc_no", "1"}, {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}}})}}}};
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.screen->content() && f.screen->content()->findChild<QWidget *>(QStringLiteral("unreadHeading")));
+        QStringList shown;
+        for (const DsText *t : f.screen->content()->findChildren<DsText *>())
+            shown << t->text();
+        QVERIFY2(shown.contains(pak), qPrintable(shown.join(u'|')));
+        QVERIFY(shown.contains(QString::fromUtf8("Nepročitani redci stavki (1)")));
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        saveTestShot(f.stack.get(), QStringLiteral("doc_parse_unread_lines"));
     }
 
     // The user clicks into the supplier's heading row in the raw text and

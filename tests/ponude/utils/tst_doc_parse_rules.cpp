@@ -76,6 +76,89 @@ private slots:
         QVERIFY(p.text(QStringLiteral("item_row_regex")).isEmpty());
     }
 
+    // The shop is never taken for the supplier: its own name (the company
+    // profile's, in any case, legal form aside) and a customer's line are
+    // passed over, whichever comes first in the document.
+    void prefillNeverTakesTheShop_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("own");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        const QString supplier = QStringLiteral("Elektro Sjever d.o.o., Radnička 48, 10000 Zagreb");
+        QTest::newRow("the customer's line first") << QStringLiteral("Kupac: TESMOR d.o.o., Ilica 1\n") + supplier
+                                                   << "Tesmor d.o.o." << supplier << "elektro_sjever_d_o_o";
+        QTest::newRow("a customer's line, no own name known")
+            << QStringLiteral("KUPAC: Neki obrt d.o.o.\n") + supplier << "" << supplier << "elektro_sjever_d_o_o";
+        QTest::newRow("the shop's name on a line of its own")
+            << QStringLiteral("TESMOR D.O.O. - narudžba 44\n") + supplier << "Tesmor d.o.o." << supplier
+            << "elektro_sjever_d_o_o";
+        QTest::newRow("the profile's longer name, its brand in the document")
+            << QStringLiteral("Za: Tesmor d.o.o.\n") + supplier << "Tesmor demo trgovina d.o.o." << supplier
+            << "elektro_sjever_d_o_o";
+        QTest::newRow("a supplier whose name holds the brand as a part of a word")
+            << QStringLiteral("Tesmoria d.o.o., Split") << "Tesmor d.o.o." << "Tesmoria d.o.o., Split"
+            << "tesmoria_d_o_o";
+        QTest::newRow("only the shop's lines: nothing taken")
+            << QStringLiteral("Kupac: Tesmor d.o.o.\nTesmor d.o.o.") << "Tesmor d.o.o." << "" << "";
+    }
+    void prefillNeverTakesTheShop()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, own);
+        VendorProfile p;
+        QString sample;
+        prefillFromRaw(raw, p, sample, own);
+        QTEST(p.text(QStringLiteral("vendor_name")), "name");
+        QTEST(p.text(QStringLiteral("vendor_key")), "key");
+        QVERIFY(!p.text(QStringLiteral("detect_regex")).contains(QLatin1String("esmor "), Qt::CaseInsensitive));
+    }
+
+    // What a draft leaves out, said when it is saved: unread lines and a sum
+    // that differs from the document's total, by the items as edited.
+    void missingFromTheDraft_data()
+    {
+        QTest::addColumn<QStringList>("unread");
+        QTest::addColumn<double>("base");     // < 0: none read
+        QTest::addColumn<double>("grand");    // < 0: none read
+        QTest::addColumn<QString>("missing");
+        QTest::newRow("complete") << QStringList{} << 130.0 << -1.0 << "";
+        QTest::newRow("complete, the total with VAT only") << QStringList{} << -1.0 << 162.5 << "";
+        QTest::newRow("lines unread")
+            << QStringList{"4 50004 Vezica pak 1 25,00"} << 130.0 << -1.0
+            << QString::fromUtf8("1 redak stavki dokumenta nije pročitan");
+        QTest::newRow("a sum that differs")
+            << QStringList{"a", "b"} << 1130.0 << -1.0
+            << QString::fromUtf8("2 retka stavki dokumenta nisu pročitana; zbroj stavki 130,00\u00A0€ razlikuje se "
+                                 "od iznosa dokumenta 1.130,00\u00A0€ (razlika 1.000,00\u00A0€)");
+        QTest::newRow("no total read") << QStringList{} << -1.0 << -1.0
+                                       << QString::fromUtf8("ukupni iznos dokumenta nije pročitan pa zbroj stavki nije provjeren");
+    }
+    void missingFromTheDraft()
+    {
+        QFETCH(QStringList, unread);
+        QFETCH(double, base);
+        QFETCH(double, grand);
+        ParsedDocResponse r;
+        r.ok = true;
+        r.unreadLines = unread;
+        ParsedDoc doc;
+        ParsedItem a;
+        a.lineTotal = 100;
+        a.vatRate = 25;
+        ParsedItem b; // no amount: its quantity at its price less its discount
+        b.qty = 4;
+        b.unitPrice = 7.5;
+        b.discountPercent = 0;
+        doc.items = {a, b};
+        if (base >= 0)
+            doc.vatBase = base;
+        if (grand >= 0)
+            doc.grandTotal = grand;
+        r.doc = doc;
+        QTEST(missingFromDraft(r), "missing");
+    }
+
     // What the prefilled patterns find in documents printed in capitals or
     // with the supplier's own table heading, as the server's parse and the
     // wizard's test run them.
@@ -242,6 +325,9 @@ private slots:
         QTest::newRow("no match") << "Racun (\\d+)" << "" << text << "MATCH" << QString::fromUtf8("—") << "" << "";
         QTest::newRow("pattern that does not compile") << "Ponuda (" << "" << text << "MATCH" << "" << "" << "error";
         QTest::newRow("blank text runs nothing") << "Ponuda" << "x" << " \n" << "" << "" << "" << "";
+        QTest::newRow("units in any case") << "Ponuda\\s+(\\d+)" << "^(?P<n>\\d)\\s+{UOM}\\s+(?P<q>{NUM})\\s+{NUM}$"
+                                           << QStringLiteral("Firma d.o.o.\nPonuda 55\n1 KOM 10 2,50\n2 pak 4 1,25\n3 Kom 1 1,00\n")
+                                           << "MATCH" << "55" << "3" << "";
     }
     void profileTest()
     {
@@ -294,6 +380,17 @@ private slots:
         QTest::newRow("no unit") << "abc" << "" << QString::fromUtf8("Ne mogu prepoznati šifru/naziv/UOM iz samplea.")
                                  << "-";
         QTest::newRow("blank") << "  " << "" << "Zalijepi sample stavku." << "-";
+        // Amounts printed with their currency: seven numbers are found, but
+        // the row pattern it would write reads not even the sample.
+        QTest::newRow("the pattern made reads nothing")
+            << QString::fromUtf8("1 Utičnica SCHUKO KOM 10 25,00 3,50 € 35,00 € 0,00 0,00 35,00 €") << ""
+            << QString::fromUtf8("Auto-scan nije uspio: uzorak stavke koji bi nastao ne prepoznaje ni sample stavku "
+                                 "(treba početi rednim brojem, a jedinica i brojevi moraju odgovarati uom_regex i "
+                                 "number_regex). Ništa nije promijenjeno.")
+            << "-";
+        QTest::newRow("a unit in small letters")
+            << QString::fromUtf8("7 Vezica kabelska pak 10 25,00 3,50 35,00 0,00 0,00 35,00") << ""
+            << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]" << "{\"decimals_seq\":[0,2,2,2,2,2,2]}";
     }
     void autoScan()
     {

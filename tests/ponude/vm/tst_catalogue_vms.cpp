@@ -40,6 +40,15 @@ struct Fixture
     CompanyProfileStore store{profileApi, *env.prefs};
     QTemporaryDir cache;
 
+    // An administrator whose profile has no logo yet, and an upload that
+    // the server stores.
+    void answerLogoUpload()
+    {
+        env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        answer("/company/logo_upload.php", Json{{"ok", true}, {"data", Json{{"logo_url", "http://127.0.0.1:1/l.png"}}}});
+    }
     // Every method of `path` answers `body` (later calls replace it);
     // the answer to a query holding `slowQuery` waits on `slowAnswer`.
     std::shared_ptr<std::map<std::string, std::pair<Json, int>>> answers =
@@ -502,10 +511,7 @@ private slots:
         QFETCH(QString, sentName);
         QFETCH(bool, sentAsChosen);
         Fixture f;
-        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
-        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
-        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
-        f.answer("/company/logo_upload.php", Json{{"ok", true}, {"data", Json{{"logo_url", "http://127.0.0.1:1/l.png"}}}});
+        f.answerLogoUpload();
         CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
         await(vm.boot());
         QTemporaryDir dir;
@@ -544,6 +550,104 @@ private slots:
             QCOMPARE(back.pixelColor(3, 3), picture().pixelColor(3, 3));
         }
         QCOMPARE(messages.last()[0].toString(), QStringLiteral("Logo spremljen."));
+    }
+
+    // A photo straight from a camera goes up scaled to what a header needs
+    // (its longest side 1,000 px), a photo as a JPEG, a drawing with
+    // transparency as a PNG.
+    void largePictureIsScaledDownBeforeUpload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("photo");
+        QTest::addColumn<QSize>("sentSize");
+        QTest::newRow("camera photo") << "IMG_2041.jpg" << QSize(4000, 3000) << true << QSize(1000, 750);
+        QTest::newRow("wide drawing") << "logo.png" << QSize(3000, 600) << false << QSize(1000, 200);
+        QTest::newRow("tall drawing") << "znak.png" << QSize(500, 2000) << false << QSize(250, 1000);
+    }
+    void largePictureIsScaledDownBeforeUpload()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(bool, photo);
+        QFETCH(QSize, sentSize);
+        Fixture f;
+        f.answerLogoUpload();
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        QImage img(size, photo ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                img.setPixelColor(x, y, photo ? QColor((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256)
+                                              : QColor(0x1D, 0x4E, 0x89, x < img.width() / 2 ? 255 : 0));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(img.save(path, photo ? "JPEG" : "PNG", photo ? 95 : -1));
+        QSignalSpy messages(&vm, &CompanyProfileVM::message);
+        await(vm.uploadLogo(path));
+        std::vector<RecordedRequest> uploads;
+        for (const RecordedRequest &r : f.server.requests())
+            if (r.path == "/public/company/logo_upload.php")
+                uploads.push_back(r);
+        QCOMPARE(uploads.size(), size_t(1));
+        const auto sent = uploads[0].files.find("file");
+        QVERIFY(sent != uploads[0].files.end());
+        const QByteArray content = QByteArray::fromStdString(sent->second.content);
+        QVERIFY(content.startsWith(photo ? QByteArray("\xFF\xD8\xFF") : QByteArray("\x89PNG")));
+        QCOMPARE(QString::fromStdString(sent->second.filename).section(u'.', -1),
+                 photo ? QStringLiteral("jpg") : QStringLiteral("png"));
+        const QImage back = QImage::fromData(content);
+        QCOMPARE(back.size(), sentSize);
+        if (!photo)
+            QCOMPARE(back.pixelColor(sentSize.width() - 1, 0).alpha(), 0);
+        QCOMPARE(messages.last()[0].toString(), QStringLiteral("Logo spremljen."));
+    }
+
+    // A logo the server refuses for its size: the refusal names the limit in
+    // Croatian and stays beside the logo, the stored logo is shown again, and
+    // a later "Spremi" neither claims nor changes anything about the logo.
+    void refusedLogoIsNotShown()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        const std::string stored = f.server.baseUrl(QString()).toStdString() + "/logo/stored.png";
+        f.server.get(R"(/logo/stored\.png)", [](const httplib::Request &, httplib::Response &res) {
+            const QByteArray png = encoded("PNG");
+            res.set_content(std::string(png.constData(), size_t(png.size())), "image/png");
+        });
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php",
+                 Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}, {"logo_url", stored}}}}}});
+        f.answer("/company/profile_save.php", Json{{"ok", true}});
+        f.server.post("/public/company/logo_upload.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res,
+                             Json{{"ok", false}, {"data", nullptr}, {"error", "Datoteka prelazi upload_max_filesize"},
+                                  {"upload_error_code", 1}, {"php_upload_max_filesize", "2M"}, {"php_post_max_size", "2M"}},
+                             413);
+        });
+        CompanyProfileVM vm(f.profileApi, f.store, f.api, *f.env.prefs);
+        await(vm.boot());
+        const std::optional<QByteArray> before = vm.logo();
+        QVERIFY(before && before->startsWith("\x89PNG"));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("novi.jpg"));
+        QImage other(40, 20, QImage::Format_RGB32);
+        other.fill(Qt::red);
+        QVERIFY(other.save(path, "JPEG"));
+        QSignalSpy messages(&vm, &CompanyProfileVM::message);
+        await(vm.uploadLogo(path));
+        const QString refusal =
+            QString::fromUtf8("Greška pri uploadu loga: Datoteka je prevelika: poslužitelj prima najviše 2 MB.");
+        QCOMPARE(messages.last()[0].toString(), refusal);
+        QCOMPARE(messages.last()[1].toBool(), true);
+        QCOMPARE(vm.logo(), before);
+        QCOMPARE(vm.logoRefusal(), std::optional<QString>(refusal));
+
+        await(vm.saveCompanyProfile());
+        QCOMPARE(messages.last()[0].toString(), QStringLiteral("Profil tvrtke spremljen."));
+        QCOMPARE(vm.logo(), before);
+        QCOMPARE(vm.logoRefusal(), std::optional<QString>(refusal)); // until the next upload
     }
 };
 

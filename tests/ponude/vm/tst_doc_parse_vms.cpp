@@ -49,7 +49,7 @@ struct Fixture
             TestServer::json(res, createAnswer);
         });
         DocParsePreviewUi ui;
-        ui.teach = [this](QString, qint64) -> QCoro::Task<std::optional<QString>> {
+        ui.teach = [this](QString, qint64, QString) -> QCoro::Task<std::optional<QString>> {
             ++teachCalls;
             co_return std::optional<QString>(teachAnswer);
         };
@@ -209,6 +209,7 @@ private slots:
         f.parseAnswer = Json{{"ok", true},
                              {"doc", {{"doc_no", "117"}, {"date", "2026-03-03"}, {"vendor", {{"name", "V"}}},
                                       {"customer", {{"name", "K"}}},
+                                      {"totals", {{"vat_base", 2469.12}}},
                                       {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}, {"qty", 2},
                                                                   {"unit_price", 1.5}}})}}}};
         await(f.vm->parseNewFile(f.pdf("a.pdf")));
@@ -240,6 +241,30 @@ private slots:
         QVERIFY(!f.vm->draftSaved());
         await(f.vm->saveDraftOffer());
         QCOMPARE(f.requestsTo("/ponuda_create.php"), 3);
+    }
+
+    // A draft of a document read in part is stored as read, and its save
+    // says what it lacks; the lines left unread are the result's.
+    void draftSaysWhatIsMissing()
+    {
+        Fixture f;
+        f.parseAnswer = Json{{"ok", true},
+                             {"confidence", 0.5},
+                             {"unread_lines", Json::array({"7 50007 Vezica kabelska pak 1 25,00 10,85 10,85 0,00 0,00 10,85",
+                                                           "vanjsku montažu i polaganje u zemlju"})},
+                             {"doc", {{"doc_no", "118"}, {"vendor", {{"name", "Elektro Sjever d.o.o."}}},
+                                      {"customer", {{"name", "TESMOR d.o.o."}}},
+                                      {"totals", {{"vat_base", 120.0}, {"grand_total", 150.0}}},
+                                      {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}, {"qty", 2},
+                                                                  {"unit_price", 50}, {"line_total", 100}}})}}}};
+        await(f.vm->parseNewFile(f.pdf("a.pdf")));
+        QCOMPARE(f.vm->result()->unreadLines.size(), 2);
+        await(f.vm->saveDraftOffer());
+        QCOMPARE(f.requestsTo("/ponuda_create.php"), 1);
+        QCOMPARE(f.snacks.last(),
+                 QString::fromUtf8("Draft ponuda je spremljena (stavki: 1), ali nije potpuna: 2 retka stavki dokumenta "
+                                   "nisu pročitana; zbroj stavki 100,00\u00A0€ razlikuje se od iznosa dokumenta "
+                                   "120,00\u00A0€ (razlika 20,00\u00A0€). Provjeri stavke prema dokumentu."));
     }
 
     void rawText()
@@ -286,7 +311,7 @@ private slots:
         f.server.post("/public/doc_parse/upsert.php",
                       [&](const httplib::Request &, httplib::Response &res) { TestServer::json(res, answer); });
         const QString raw = fixtures::unknownSupplierOfferLines().join(u'\n');
-        DocParseTeachVM vm(f.api, raw, 5);
+        DocParseTeachVM vm(f.api, raw, 5, QStringLiteral("Tesmor demo trgovina d.o.o."));
         QCOMPARE(vm.field(QStringLiteral("vendor_key")), QStringLiteral("svjetlarnica_brod_d_o_o"));
         // The header from what the user marked: its first line that is not
         // blank; nothing marked leaves the field and says what to do.

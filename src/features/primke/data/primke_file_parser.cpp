@@ -22,14 +22,22 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, tesmor::imports::Sk
     tesmor::csv::ExportReader file(bytes, &PrimkeFileParserIsolate::csvSeparator, false);
     if (!file.next())
         return out;
-    QStringList header;
-    for (QStringView c : file.cells())
+    QStringList header, written;
+    for (QStringView c : file.cells()) {
         header << PrimkeFileParserIsolate::normHeader(c);
+        written << tesmor::trim(c.toString());
+    }
     auto col = [&](const char *name) { return int(header.indexOf(QLatin1String(name))); };
     const int cBroj = col("BROJ"), cDatum = col("DATUM"), cSupplier = col("NAZIV_DOBAVLJACA"),
               cMjesto = col("MJESTO"), cOib = col("PDV_ID_BR_OIB"), cSku = col("SIFRA_ROBE"),
               cNaziv = col("NAZIV_ROBE_USLUGE"), cJmj = col("JMJ"), cQty = col("KOLICINA"),
               cNab = col("NABCIJENA"), cMpc = col("MPC");
+    // Without these no line is a receipt's line (as for a workbook).
+    if (cBroj < 0 || cDatum < 0 || cSupplier < 0 || cSku < 0) {
+        if (skipped)
+            skipped->refuseHeader(written);
+        return out;
+    }
 
     tesmor::imports::reserveRecords(out, size_t(file.lineCount()));
     tesmor::imports::TextPool texts;
@@ -304,5 +312,8 @@ double PrimkeFileParserIsolate::csvNumber(QStringView text)
 
 QChar PrimkeFileParserIsolate::csvSeparator(QStringView firstLine)
 {
-    return firstLine.count(u';') > firstLine.count(u',') ? u';' : u',';
+    const qsizetype semicolons = firstLine.count(u';'), commas = firstLine.count(u',');
+    if (const qsizetype tabs = firstLine.count(u'\t'); tabs > semicolons && tabs > commas)
+        return u'\t';
+    return semicolons > commas ? u';' : u',';
 }

@@ -43,7 +43,8 @@ public:
     // no-break spaces removed; 0 when it is no number.
     static double csvNumber(QStringView text);
     static double csvNumber(std::string_view ascii); // the same over ASCII bytes
-    // The separator: ";" when the header line has more ";"-fields than
-    // ","-fields, else ",".
+    // The separator: a tab when the header line holds more tabs than ";"
+    // and "," (a spreadsheet's tab-separated "Unicode text"), else ";" when
+    // it has more ";"-fields than ","-fields, else ",".
     static QChar csvSeparator(QStringView firstLine);
 };

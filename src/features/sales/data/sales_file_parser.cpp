@@ -149,6 +149,15 @@ private:
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
 
+// The header's cells as written, for the error that names them.
+QStringList writtenHeader(const std::vector<QStringView> &cells)
+{
+    QStringList h;
+    for (QStringView c : cells)
+        h << trimView(c).toString();
+    return h;
+}
+
 QStringList headerOf(const std::vector<QStringView> &cells)
 {
     QStringList h;
@@ -181,8 +190,11 @@ std::vector<SaleRecord> readCsv(const Input &input, int parts, tesmor::imports::
     // A file with quotes anywhere takes the other column preferences of the
     // quoted exports.
     const CsvColumns cols = csvColumns(headerOf(file.cells()), file.containsQuote());
-    if (!hasRequired(cols))
+    if (!hasRequired(cols)) {
+        if (skipped)
+            skipped->refuseHeader(writtenHeader(file.cells()));
         return out;
+    }
     tesmor::imports::reserveRecords(out, size_t(file.lineCount()));
     CsvPools pools;
     // Line numbers are known only when one reader reads from the top.

@@ -102,17 +102,22 @@ std::vector<SaleRecord> readCsv(const Input &input, tesmor::imports::SkippedRows
     tesmor::csv::ExportReader file(input, tesmor::csv::detectDelimiter, true);
     if (!file.next())
         return out;
-    QStringList header;
-    for (QStringView h : file.cells())
-        header << trimView(h).toString().toUpper();
+    QStringList header, written;
+    for (QStringView h : file.cells()) {
+        written << trimView(h).toString();
+        header << written.back().toUpper();
+    }
     const Columns c = findColumns([&](std::initializer_list<const char16_t *> names) {
         for (const char16_t *n : names)
             if (const int i = int(header.indexOf(QString::fromUtf16(n))); i >= 0)
                 return i;
         return -1;
     });
-    if (!c.complete())
+    if (!c.complete()) {
+        if (skipped)
+            skipped->refuseHeader(written);
         return out;
+    }
     tesmor::imports::reserveRecords(out, size_t(file.lineCount()));
     Texts texts;
     // The lines up to `stop` (the shape of a part of tesmor::imports::readInParts).

@@ -324,8 +324,9 @@ private slots:
         QTest::addColumn<QByteArray>("content"); // "-": no file at all
         QTest::addColumn<QString>("message");
         QTest::newRow("empty file") << QByteArray() << QString::fromUtf8("Datoteka je prazna.");
-        QTest::newRow("columns not recognised")
-            << QByteArray("a;b;c\n1;2;3\n") << QString::fromUtf8("Datoteka je prazna ili format nije prepoznat.");
+        QTest::newRow("columns not recognised, the header named")
+            << QByteArray("a;b;c\n1;2;3\n")
+            << QString::fromUtf8("Datoteka je prazna ili format nije prepoznat. Pronađeni stupci: a, b, c.");
         QTest::newRow("missing file") << QByteArray("-") << QString::fromUtf8("Datoteka ne postoji: ");
     }
     void failuresAreShownWithTheirText()
