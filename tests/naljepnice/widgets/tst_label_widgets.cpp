@@ -366,6 +366,7 @@ private slots:
         QCOMPARE(shown.copy(first), shown.copy(second));
         saveTestShot(&f.window, QStringLiteral("label_import_dialog_unicode_text"));
         f.click(dialog->cancelButton());
+        answerLeaveQuestion(QStringLiteral("leaveDiscard")); // the rows read would go
         await(std::move(running));
     }
 
