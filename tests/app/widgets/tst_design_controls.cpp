@@ -795,7 +795,11 @@ private slots:
         // Margin 16 around the card at the bottom of the window.
         QCOMPARE(second->mapTo(&page.w, second->cardRect().bottomLeft().toPoint()).x(), 16);
         QCOMPARE(int(second->mapTo(&page.w, QPoint(0, 0)).y() + second->cardRect().bottom()), 700 - 16);
-        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 2000);
+        // It stays as long as its text takes to read (more than the 300 ms
+        // asked for), then goes by itself.
+        QCOMPARE(second->shownForMs(), neuSnackDurationMs(QStringLiteral("Druga poruka"), NeuSnackType::success, 300));
+        QVERIFY(second->shownForMs() > 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 6000);
     }
 
     // A side rail that shows is kept clear: the card starts 16 right of it.

@@ -2,6 +2,8 @@
 // second click of a double click is no second press, and while the work a
 // press started runs the control is inert and shows it.
 #include "app/widgets/ds_neu_button.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_primary_button.h"
@@ -10,6 +12,7 @@
 #include "support/widgets/user_input.h"
 #include "utils/coro_utils.h"
 
+#include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QFuture>
 #include <QPointer>
@@ -205,6 +208,55 @@ private slots:
         QTRY_VERIFY(b.isActive());
         outside.open();
         QTRY_COMPARE(outside.ended, 1);
+    }
+
+    // A press that asks first ("Obriši" and its confirmation) and then starts
+    // the work through a callback of its own: the control stays inert until
+    // that work has ended, not only until the question is answered.
+    void workStartedOnAConfirmationCounts()
+    {
+        HeldWork work;
+        work.close();
+        QWidget page;
+        page.resize(700, 500);
+        std::function<void()> remove = [&work] { tesmor::fireAndForget(work.run(), "deletion"); };
+        // Its arguments live in the coroutine's frame (a capture would go
+        // with the press's copy of the action).
+        auto ask = [](QWidget *host, std::function<void()> then) -> QCoro::Task<void> {
+            const std::optional<bool> yes = co_await showNeuConfirmDialog(host, QStringLiteral("Brisanje"),
+                                                                           QStringLiteral("Obrisati?"),
+                                                                           QStringLiteral("Obriši"));
+            if (yes == std::optional<bool>(true))
+                then();
+        };
+        auto *b = new NeuIconBox({.icon = QStringLiteral("delete"), .size = 34, .iconSize = 18,
+                                  .onTap = [ask, &page, remove] { tesmor::fireAndForget(ask(&page, remove), "ask first"); },
+                                  .tooltip = QStringLiteral("Obriši")},
+                                 &page);
+        b->move(10, 10);
+        b->resize(b->sizeHint());
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        // Opened with a double click: the second click, on the layer that
+        // came up under the pointer, does not put it away.
+        QWidget *top = b->window();
+        QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           b->mapTo(top, b->tileRect().center().toPoint()));
+        QTRY_VERIFY(neuCurrentDialog());
+        QApplication::processEvents();
+        QVERIFY(neuCurrentDialog() && !neuCurrentDialog()->isFinished());
+        QVERIFY(b->isRunning());
+        auto *confirm = neuCurrentDialog()->findChild<NeuPrimaryButton *>();
+        QVERIFY(confirm);
+        userClickCentre(confirm, confirm->faceRect());
+        QTRY_COMPARE(work.started, 1);
+        QTRY_VERIFY(!neuCurrentDialog());
+        QVERIFY(b->isRunning());
+        userClickCentre(b, b->tileRect());
+        QVERIFY(!neuCurrentDialog());
+        work.open();
+        QTRY_COMPARE(work.ended, 1);
+        QTRY_VERIFY(b->isActive());
     }
 
     // A double click whose first click replaces the control by another in

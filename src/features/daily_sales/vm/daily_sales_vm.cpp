@@ -472,8 +472,6 @@ QCoro::Task<QString> DailySalesVM::_buildDailySalesXlsxFile(DailySalesRecord rec
 
 QCoro::Task<bool> DailySalesVM::sendEmailReport()
 {
-    if (m_ops.busy())
-        co_return false;
     if (m_recipients.isEmpty()) {
         m_ops.setError(QStringLiteral("Nema email adresa za slanje."));
         safeNotify();

@@ -80,8 +80,8 @@ public:
     void onChangeDraft(Employee employee, SalesType salesType, const QString &text);
     void onCommitValue(Employee employee, SalesType salesType, const QString &text);
     QCoro::Task<void> saveCurrent();
-    // True once the server has taken the report; refused while another
-    // operation runs (a second press sends nothing).
+    // True once the server has taken the report. A second press while it
+    // runs sends nothing: the card's button stays inert until it ends.
     QCoro::Task<bool> sendEmailReport();
 
     void setReportPeriod(ReportPeriod p);
