@@ -105,7 +105,7 @@ void PressTracker::trigger()
     // The action may rebuild or delete the control: run a copy, and hold the
     // group, which outlives the control when the action deletes it.
     auto action = m_action;
-    const std::shared_ptr<tesmor::WorkGroup> work = m_work;
+    const std::shared_ptr<tesmor::WorkGroup> work = m_eachPressCounts ? nullptr : m_work;
     tesmor::WorkGroup::Scope scope(work);
     action();
 }

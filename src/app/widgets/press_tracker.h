@@ -52,6 +52,11 @@ public:
 
     // Whether hovering is tracked at all.
     void setHoverable(bool on);
+    // A control whose every press counts on its own (a sort heading that
+    // flips with each press, the newest load winning): its work does not
+    // keep it inert, and a double click is two presses.
+    void setEachPressCounts(bool on) { m_eachPressCounts = on; }
+    bool eachPressCounts() const { return m_eachPressCounts; }
 
     // After the control turned inactive: forgets a press (and the hover,
     // unless it is followed while inactive) without telling anyone.
@@ -88,4 +93,5 @@ private:
     bool m_hovered = false;
     bool m_pressed = false;
     bool m_hoverable = true;
+    bool m_eachPressCounts = false;
 };

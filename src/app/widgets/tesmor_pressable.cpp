@@ -90,6 +90,10 @@ void TesmorPressable::mouseDoubleClickEvent(QMouseEvent *e)
     // The second click of a double click is no second press: the first one
     // has run the action (or was not taken), and the control under the
     // pointer now, perhaps a new one in the first one's place, stays as it is.
+    if (m_press.eachPressCounts()) {
+        mousePressEvent(e);
+        return;
+    }
     if (m_press.swallowsInput() || (e->button() == Qt::LeftButton && isActive())) {
         e->accept();
         return;

@@ -28,6 +28,8 @@ public:
 
     // Runs the callback as a click would (no-op while inactive).
     void click();
+    // Every press counts on its own (see PressTracker::setEachPressCounts).
+    void setEachPressCounts(bool on) { m_press.setEachPressCounts(on); }
 
 signals:
     void viewStateChanged();
@@ -41,6 +43,7 @@ protected:
     void refreshActive();
     // Whether an active control takes the keyboard focus (by default it does).
     void setTakesFocus(bool on);
+
 
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;

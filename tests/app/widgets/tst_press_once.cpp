@@ -210,6 +210,28 @@ private slots:
         QTRY_COMPARE(outside.ended, 1);
     }
 
+    // A control whose every press counts (a sort heading that flips with
+    // each press): a double click is two presses, and its work keeps it free.
+    void eachPressCountsWhereAsked()
+    {
+        HeldWork work;
+        work.close();
+        int presses = 0;
+        NeuSoftButton b({.label = QStringLiteral("Prihod"), .onPressed = [&] {
+                             ++presses;
+                             tesmor::fireAndForget(work.run(), "a sort");
+                         }});
+        b.setEachPressCounts(true);
+        b.resize(160, b.sizeHint().height());
+        b.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&b));
+        QTest::mouseDClick(b.windowHandle(), Qt::LeftButton, Qt::NoModifier, b.rect().center());
+        QCOMPARE(presses, 2);
+        QVERIFY(b.isActive());
+        work.open();
+        QTRY_COMPARE(work.ended, 2);
+    }
+
     // A press that asks first ("Obriši" and its confirmation) and then starts
     // the work through a callback of its own: the control stays inert until
     // that work has ended, not only until the question is answered.
