@@ -11,6 +11,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "support/widgets/user_input.h"
 #include "utils/coro_utils.h"
+#include "utils/work_group.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -177,16 +178,20 @@ private slots:
     }
 
     // The work may start deep inside the action (a view model's operation
-    // that starts another): whatever the press started counts, and work
-    // started outside any press leaves the control alone.
+    // that starts another): whatever the press started counts; work started
+    // outside any press, or apart from it, leaves the control alone.
     void nestedWorkCountsAndOutsideWorkDoesNot()
     {
-        HeldWork inner, outside;
+        HeldWork inner, outside, apart;
         inner.close();
         outside.close();
+        apart.close();
         int presses = 0;
         auto deep = [&]() -> QCoro::Task<void> {
             tesmor::fireAndForget(inner.run(), "inner work");
+            // A feed the press happened to start is nobody's press's work.
+            const tesmor::WorkGroup::Apart background;
+            tesmor::fireAndForget(apart.run(), "a feed");
             co_return;
         };
         NeuPrimaryButton b({.label = QStringLiteral("Spremi"), .onPressed = [&] {
@@ -206,8 +211,11 @@ private slots:
         QCOMPARE(presses, 1);
         inner.open();
         QTRY_VERIFY(b.isActive());
+        QCOMPARE(apart.ended, 0);
         outside.open();
+        apart.open();
         QTRY_COMPARE(outside.ended, 1);
+        QTRY_COMPARE(apart.ended, 1);
     }
 
     // A control whose every press counts (a sort heading that flips with
