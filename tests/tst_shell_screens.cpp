@@ -273,6 +273,7 @@ private slots:
     void loginValidation_data();
     void loginValidation();
     void loginWrongCredentials();
+    void loginSaysWhenTheServerCannotBeReached();
     void loginHandsOverToMainScreen();
     void resetMailLink();
     void companyLogo_data();
@@ -525,6 +526,24 @@ void TstShellScreens::loginWrongCredentials()
     // Typing removes the message.
     QTest::keyClicks(login->passwordField()->lineEdit(), QStringLiteral("a"));
     QCOMPARE(login->message(), QString());
+    QVERIFY(!shell.env.prefs->contains(QStringLiteral("user_id")));
+}
+
+// A server that cannot be reached is no wrong password: the message says
+// so, and the password stays as typed, not selected for typing again.
+void TstShellScreens::loginSaysWhenTheServerCannotBeReached()
+{
+    Shell shell;
+    auto *login = createLoginScreen(*shell.services);
+    shell.app->setHome(login);
+    shell.app->show();
+    shell.backend.server.stop();
+    login->userField()->setText(QStringLiteral("admin"));
+    login->passwordField()->setText(QStringLiteral("tajna"));
+    await(login->_login());
+    QVERIFY2(login->message().startsWith(QStringLiteral("Poslužitelj nije dostupan")), qPrintable(login->message()));
+    QVERIFY(!login->isBusy());
+    QCOMPARE(login->passwordField()->lineEdit()->selectedText(), QString());
     QVERIFY(!shell.env.prefs->contains(QStringLiteral("user_id")));
 }
 

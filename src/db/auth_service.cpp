@@ -1,6 +1,7 @@
 #include "db/auth_service.h"
 
 #include "core/api/api_client.h"
+#include "core/api/api_exception.h"
 #include "core/preferences.h"
 #include "utils/log_utils.h"
 #include "utils/qt_one_shot_timer.h"
@@ -61,22 +62,32 @@ std::optional<Json> AuthService::acceptedUser(const Json &answer)
     return user;
 }
 
-QCoro::Task<std::optional<Json>> AuthService::login(QString username, QString password)
+QCoro::Task<LoginResult> AuthService::login(QString username, QString password)
 {
     Json answer;
     try {
         answer = co_await m_api.postJson(QString::fromUtf8("/auth/login.php"), loginBody(username, password));
     } catch (const std::exception &e) {
         qDebug().noquote() << "login failed:" << exceptionText(e);
-        co_return std::nullopt;
+        // Only the server's "no" to the name or the password is a refusal of
+        // the credentials; a server that cannot be reached, a time-out or an
+        // error of the server says so, or the user would go and reset a
+        // password that is right.
+        const auto *api = dynamic_cast<const ApiException *>(&e);
+        if (api && api->statusCode() == 401)
+            co_return LoginResult{};
+        co_return LoginResult{std::nullopt, exceptionText(e)};
     } catch (...) {
         tesmor::logCaught("login failed");
-        co_return std::nullopt;
+        co_return LoginResult{std::nullopt, QStringLiteral("Prijava nije uspjela. Pokušajte ponovno.")};
     }
 
+    if (!tesmor::json::okTrue(answer))
+        co_return LoginResult{};
     auto user = acceptedUser(answer);
     if (!user)
-        co_return std::nullopt;
+        co_return LoginResult{std::nullopt, QStringLiteral("Poslužitelj je poslao neispravan odgovor na prijavu. "
+                                                          "Pokušajte ponovno.")};
 
     const Json &u = *user;
     const qint64 id = *tesmor::json::intOpt(u["id"]);
@@ -87,7 +98,7 @@ QCoro::Task<std::optional<Json>> AuthService::login(QString username, QString pa
     m_prefs.setString(QString::fromUtf8("username"), tesmor::json::recordText(name));
     m_prefs.setString(QString::fromUtf8("ime_prezime"), tesmor::json::recordText(full));
     m_prefs.setString(QString::fromUtf8("role"), tesmor::json::recordText(role, QString::fromUtf8("user")));
-    co_return user;
+    co_return LoginResult{user, std::nullopt};
 }
 
 QCoro::Task<void> AuthService::logout()

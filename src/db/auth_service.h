@@ -12,6 +12,18 @@ class ApiClient;
 class OneShotTimer;
 class Preferences;
 
+// What a sign-in came to: the user, or why there is none.
+struct LoginResult
+{
+    // The "user" object of an accepted answer.
+    std::optional<Json> user;
+    // Why there is no user when it is not the credentials: no connection, no
+    // answer in time, a server error, too many attempts, an unusable answer.
+    // The text the user reads. None without a user: the server refused the
+    // name or the password.
+    std::optional<QString> failure;
+};
+
 // Signs a user in and out. Who is signed in lives only in four preferences
 // ("user_id", "username", "ime_prezime", "role"), written and removed together;
 // the server's own session travels in the cookie store, which stays untouched.
@@ -28,10 +40,10 @@ public:
     // The session keys in the order they are written and removed.
     static QStringList sessionKeys();
 
-    // The "user" object of an accepted answer, or nullopt for every failure
-    // (refused credentials, transport error, time-out, unusable answer). Never
-    // throws. Both values arrive already trimmed.
-    QCoro::Task<std::optional<Json>> login(QString username, QString password);
+    // The user of an accepted answer; otherwise whether the credentials were
+    // refused or something else failed (see LoginResult). Never throws. Both
+    // values arrive already trimmed.
+    QCoro::Task<LoginResult> login(QString username, QString password);
 
     // Tells the server when a user id is stored (its failure is ignored), then
     // removes the session keys. Never throws because of the server.

@@ -481,10 +481,12 @@ QCoro::Task<void> LoginScreen::_login()
     bool signedIn = false;
     bool refocusPassword = false;
     try {
-        const auto user = co_await m_auth.login(tesmor::trim(m_user->text()), tesmor::trim(m_pass->text()));
+        const LoginResult result = co_await m_auth.login(tesmor::trim(m_user->text()), tesmor::trim(m_pass->text()));
         if (!self)
             co_return;
-        if (!user) {
+        if (result.failure) {
+            setMessage(*result.failure);
+        } else if (!result.user) {
             setMessage(QStringLiteral("Neispravno korisničko ime ili lozinka"));
             refocusPassword = true;
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 #include "utils/log_utils.h"
+#include "utils/work_group.h"
 
 #include <QCoro/QCoroTask>
 #include <QEventLoop>
@@ -10,16 +11,23 @@ namespace tesmor {
 
 // Starts a task that nobody awaits: it runs on by itself, and a failure it
 // lets out is logged with `what` (see logCaught) instead of vanishing inside
-// the dropped task. The one way to start work without waiting for it.
+// the dropped task. The one way to start work without waiting for it. Started
+// inside a WorkGroup's scope (a control's press), the task belongs to that
+// group until it ends.
 template <typename T> void fireAndForget(QCoro::Task<T> task, const char *what)
 {
-    [](QCoro::Task<T> running, const char *what) -> QCoro::Task<void> {
+    std::shared_ptr<WorkGroup> group = WorkGroup::current();
+    if (group)
+        group->join();
+    [](QCoro::Task<T> running, const char *what, std::shared_ptr<WorkGroup> joined) -> QCoro::Task<void> {
         try {
             co_await std::move(running);
         } catch (...) {
             logCaught(what);
         }
-    }(std::move(task), what);
+        if (joined)
+            joined->leave();
+    }(std::move(task), what, std::move(group));
 }
 
 // Blocking waits on a task. QCoro 0.8's waitFor never returns when the task

@@ -26,6 +26,8 @@ private slots:
     void login();
     void loginSendsTrimmedCredentialsAndPlatform();
     void loginTransportFailureWritesNothing();
+    void loginTellsWhyItFailed_data();
+    void loginTellsWhyItFailed();
     void loginOverwritesPreviousSession();
     void failedLoginKeepsPreviousSession_data();
     void failedLoginKeepsPreviousSession();
@@ -107,7 +109,7 @@ void TstAuthService::login()
     auto api = env.client(server.baseUrl());
     AuthService auth(*api, *env.prefs);
 
-    const auto user = await(auth.login(QStringLiteral("ana"), QStringLiteral("tajna")));
+    const auto user = await(auth.login(QStringLiteral("ana"), QStringLiteral("tajna"))).user;
     QCOMPARE(user.has_value(), accepted);
     env.restartPrefs(); // what was written reached the file
     if (!accepted) {
@@ -133,7 +135,7 @@ void TstAuthService::loginSendsTrimmedCredentialsAndPlatform()
     TestEnv env;
     auto api = env.client(server.baseUrl());
     AuthService auth(*api, *env.prefs);
-    QVERIFY(await(auth.login(QStringLiteral("ana"), QStringLiteral("p w"))).has_value());
+    QVERIFY(await(auth.login(QStringLiteral("ana"), QStringLiteral("p w"))).user.has_value());
 
     const RecordedRequest req = server.lastRequest();
     QCOMPARE(req.method, std::string("POST"));
@@ -148,8 +150,47 @@ void TstAuthService::loginTransportFailureWritesNothing()
     TestEnv env;
     auto api = env.client(deadUrl);
     AuthService auth(*api, *env.prefs);
-    QVERIFY(!await(auth.login(QStringLiteral("ana"), QStringLiteral("x"))).has_value());
+    QVERIFY(!await(auth.login(QStringLiteral("ana"), QStringLiteral("x"))).user.has_value());
     QVERIFY(env.prefs->keys().isEmpty() || !env.prefs->contains(QStringLiteral("user_id")));
+}
+
+void TstAuthService::loginTellsWhyItFailed_data()
+{
+    QTest::addColumn<int>("status"); // 0: no server listens
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("failure"); // the start of the text; empty: the credentials were refused
+    QTest::newRow("refused: 401") << 401 << R"({"ok":false,"error":"Pogrešno korisničko ime ili lozinka"})" << "";
+    QTest::newRow("refused: ok false") << 200 << R"({"ok":false,"error":"Pogrešno"})" << "";
+    QTest::newRow("server down") << 0 << "" << "Poslužitelj nije dostupan";
+    QTest::newRow("server error") << 500 << R"({"ok":false,"error":"baza"})" << "Greška na poslužitelju (HTTP 500)";
+    QTest::newRow("too many attempts") << 429 << R"({"ok":false,"error":"Previše neuspjelih prijava."})"
+                                       << "Previše neuspjelih prijava.";
+    QTest::newRow("unusable user") << 200 << R"({"ok":true,"data":{"user":{"id":"7"}}})"
+                                   << "Poslužitelj je poslao neispravan odgovor";
+    QTest::newRow("no JSON") << 200 << "<html>" << "Poslužitelj je poslao";
+}
+
+// Only the server's refusal of the name or password reads as wrong
+// credentials; everything else says what went wrong.
+void TstAuthService::loginTellsWhyItFailed()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, failure);
+    TestServer server;
+    server.post("/public/auth/login.php", [&](const httplib::Request &, httplib::Response &res) {
+        res.status = status;
+        res.set_content(body.toStdString(), "application/json");
+    });
+    TestEnv env;
+    auto api = env.client(status == 0 ? closedPortUrl() : server.baseUrl());
+    AuthService auth(*api, *env.prefs);
+    const LoginResult result = await(auth.login(QStringLiteral("ana"), QStringLiteral("x")));
+    QVERIFY(!result.user);
+    QCOMPARE(result.failure.has_value(), !failure.isEmpty());
+    if (result.failure)
+        QVERIFY2(result.failure->startsWith(failure), qPrintable(*result.failure));
+    QVERIFY(!env.prefs->contains(QStringLiteral("user_id")));
 }
 
 void TstAuthService::loginOverwritesPreviousSession()
@@ -165,7 +206,7 @@ void TstAuthService::loginOverwritesPreviousSession()
     env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
     auto api = env.client(server.baseUrl());
     AuthService auth(*api, *env.prefs);
-    QVERIFY(await(auth.login(QStringLiteral("novi"), QStringLiteral("x"))).has_value());
+    QVERIFY(await(auth.login(QStringLiteral("novi"), QStringLiteral("x"))).user.has_value());
     QCOMPARE(*env.prefs->getInt(QStringLiteral("user_id")), qint64(9));
     QCOMPARE(*env.prefs->getString(QStringLiteral("username")), QStringLiteral("novi"));
     QCOMPARE(*env.prefs->getString(QStringLiteral("ime_prezime")), QString());
@@ -199,7 +240,7 @@ void TstAuthService::failedLoginKeepsPreviousSession()
     env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
     auto api = env.client(server.baseUrl());
     AuthService auth(*api, *env.prefs);
-    QVERIFY(!await(auth.login(QStringLiteral("novi"), QStringLiteral("x"))).has_value());
+    QVERIFY(!await(auth.login(QStringLiteral("novi"), QStringLiteral("x"))).user.has_value());
     env.restartPrefs();
     QCOMPARE(env.prefs->getInt(QStringLiteral("user_id")), std::optional<qint64>(1));
     QCOMPARE(env.prefs->getString(QStringLiteral("username")), std::optional<QString>(QStringLiteral("stari")));

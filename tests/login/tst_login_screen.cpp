@@ -324,8 +324,8 @@ void TstLoginScreen::blankPasswordIsSentEmpty()
     QCOMPARE(f.login->message(), QStringLiteral("Neispravno korisničko ime ili lozinka"));
 }
 
-// A server that cannot be reached ends the login as a refusal: not signed
-// in, the form usable again.
+// A server that cannot be reached ends the login and says so (it is no
+// wrong password): not signed in, the form usable again.
 void TstLoginScreen::unreachableServerEndsTheLogin()
 {
     LoginFixture f;
@@ -333,7 +333,8 @@ void TstLoginScreen::unreachableServerEndsTheLogin()
     f.login->userField()->setText(QStringLiteral("ana"));
     f.login->passwordField()->setText(QStringLiteral("tajna"));
     await(f.login->_login());
-    QCOMPARE(f.login->message(), QStringLiteral("Neispravno korisničko ime ili lozinka"));
+    QVERIFY2(f.login->message().startsWith(QString::fromUtf8("Poslužitelj nije dostupan")),
+             qPrintable(f.login->message()));
     QVERIFY(!f.login->isBusy());
     QVERIFY(!f.login->busyShield());
     QVERIFY(f.login->loginButton()->isActive());

@@ -202,9 +202,9 @@ private slots:
             QCOMPARE(body["upload_error_code"], Json(1));
             QCOMPARE(body["php_upload_max_filesize"], Json("1M"));
             QCOMPARE(admin::_uploadInstallerErrorMessage(e, bytes, QStringLiteral("win")),
-                     QStringLiteral("Datoteka je prevelika za upload (%1). Server limit je upload_max_filesize=1M i "
-                                    "post_max_size=1M. Povecaj ta 2 PHP limita na serveru.")
-                         .arg(admin::_humanFileSize(bytes)));
+                     QStringLiteral("Datoteka je prevelika za slanje (%1): poslužitelj prima instalacijske datoteke "
+                                    "do 1 MB.")
+                         .arg(admin::_humanFileSize(bytes).replace(u'.', u',')));
         }
         // The server still serves the client afterwards.
         const Json latest = await(client->getJson(QStringLiteral("/versions/latest.php")));

@@ -482,7 +482,7 @@ QCoro::Task<void> VersionAdminScreen::showEditDialog(AppVersion version)
     if (!m_vm->isAdmin())
         co_return;
     if (!VersionsVM::validId(version)) {
-        m_snacks.showSnack(QStringLiteral("Neispravan ID verzije."), false);
+        m_snacks.showSnack(QStringLiteral("Neispravan ID verzije."), true);
         co_return;
     }
     QPointer<VersionAdminScreen> self(this);

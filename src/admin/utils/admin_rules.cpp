@@ -5,6 +5,7 @@
 #include "utils/json_utils.h"
 #include "utils/text_utils.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 #include <algorithm>
@@ -132,6 +133,46 @@ QString _humanFileSize(qint64 bytes)
     return QString::number(n, 'f', i == 0 ? 0 : 1) + QLatin1Char(' ') + QLatin1String(units[i]);
 }
 
+namespace {
+
+// A server's size limit as its settings write it ("2M", "512K", "1G", or
+// bytes): the bytes and the text a user reads ("2 MB"); none when it reads
+// as no limit.
+std::optional<std::pair<qint64, QString>> sizeLimit(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^(\\d{1,9})\\s*([KMGkmg]?)$"));
+    const QRegularExpressionMatch m = shape.match(tesmor::trim(text));
+    if (!m.hasMatch())
+        return std::nullopt;
+    const qint64 n = m.captured(1).toLongLong();
+    const QChar unit = m.captured(2).isEmpty() ? QChar() : m.captured(2).at(0).toUpper();
+    if (n <= 0)
+        return std::nullopt;
+    if (unit == u'K')
+        return std::pair{n * 1024, QString::number(n) + QStringLiteral(" KB")};
+    if (unit == u'M')
+        return std::pair{n * 1024 * 1024, QString::number(n) + QStringLiteral(" MB")};
+    if (unit == u'G')
+        return std::pair{n * 1024 * 1024 * 1024, QString::number(n) + QStringLiteral(" GB")};
+    return std::pair{n, QString(_humanFileSize(n)).replace(u'.', u',')};
+}
+
+} // namespace
+
+QString _tooLargeInstallerText(qint64 fileSize, const QString &fileLimit, const QString &requestLimit)
+{
+    // The smaller of the two limits is the one the file meets first.
+    std::optional<std::pair<qint64, QString>> limit = sizeLimit(fileLimit);
+    if (const auto other = sizeLimit(requestLimit); other && (!limit || other->first < limit->first))
+        limit = other;
+    QString text = QStringLiteral("Datoteka je prevelika za slanje");
+    if (fileSize >= 1)
+        text += QStringLiteral(" (") + QString(_humanFileSize(fileSize)).replace(u'.', u',') + u')';
+    if (limit)
+        return text + QStringLiteral(": poslužitelj prima instalacijske datoteke do ") + limit->second + u'.';
+    return text + QStringLiteral(": poslužitelj ne prima tako veliku datoteku.");
+}
+
 QString _uploadInstallerErrorMessage(const std::exception &error, qint64 fileSize, const QString &platform)
 {
     const auto *api = dynamic_cast<const ApiException *>(&error);
@@ -153,10 +194,7 @@ QString _uploadInstallerErrorMessage(const std::exception &error, qint64 fileSiz
     }
     const QString size = fileSize >= 1 ? _humanFileSize(fileSize) : QStringLiteral("nepoznata velicina");
     if (c == 1 || e.contains(QLatin1String("upload_max_filesize")))
-        return QStringLiteral("Datoteka je prevelika za upload (") + size
-            + QStringLiteral("). Server limit je upload_max_filesize=") + (u.isEmpty() ? QStringLiteral("?") : u)
-            + QStringLiteral(" i post_max_size=") + (p.isEmpty() ? QStringLiteral("?") : p)
-            + QStringLiteral(". Povecaj ta 2 PHP limita na serveru.");
+        return _tooLargeInstallerText(fileSize, u, p);
     if (e.isEmpty())
         return QStringLiteral("Upload nije uspio: ") + exceptionText(*api);
     if (e.toLower().contains(QLatin1String("invalid platform")))

@@ -76,6 +76,10 @@ QString _humanFileSize(qint64 bytes);
 // The text shown for a failed installer upload; `fileSize` is the chosen
 // file's length now, 0 or less when unknown.
 QString _uploadInstallerErrorMessage(const std::exception &error, qint64 fileSize, const QString &platform);
+// An installer over the server's limit: its size and the smaller of the
+// server's two limits (file and request, as its settings write them) in
+// Croatian, or that the server takes no file that large when neither reads.
+QString _tooLargeInstallerText(qint64 fileSize, const QString &fileLimit, const QString &requestLimit);
 // The platform's chooser title and file extension.
 QString uploadChooserTitle(const QString &platform);
 QString uploadExtension(const QString &platform);

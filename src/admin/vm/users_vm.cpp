@@ -66,7 +66,7 @@ QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
 {
     const QString refusal = admin::draftRefusal(draft);
     if (!refusal.isEmpty()) {
-        snack(refusal, false);
+        snack(refusal, true);
         co_return;
     }
     QPointer<UsersVM> self(this);
@@ -93,7 +93,7 @@ QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
     };
     const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
     if (self && failure)
-        snack(*failure, false);
+        snack(*failure, true);
 }
 
 QCoro::Task<void> UsersVM::remove(User user)
@@ -116,5 +116,5 @@ QCoro::Task<void> UsersVM::remove(User user)
     };
     const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
     if (self && failure)
-        snack(*failure, false);
+        snack(*failure, true);
 }

@@ -51,10 +51,10 @@ VersionsVM::VersionsVM(AppInfoService &service, Preferences &prefs, UserActivity
 {
 }
 
-void VersionsVM::snack(const QString &message)
+void VersionsVM::snack(const QString &message, bool error)
 {
     if (m_ui && !isDisposed())
-        m_ui->showSnack(message, false);
+        m_ui->showSnack(message, error);
 }
 
 QCoro::Task<void> VersionsVM::start()
@@ -86,13 +86,13 @@ QCoro::Task<void> VersionsVM::fetch()
         m_versions = std::move(versions);
         // Said once per fetch, not on every repaint of the list.
         if (std::any_of(m_versions.cbegin(), m_versions.cend(), [](const AppVersion &v) { return !validId(v); }))
-            snack(QStringLiteral("Neispravan ID verzije."));
+            snack(QStringLiteral("Neispravan ID verzije."), true);
     };
     QCoro::Task<void> op = m_loads.runLoad(0, QStringLiteral("Greška pri dohvaćanju verzija: "), load,
                                            {.onFailure =
                                                 [this] {
                                                     qWarning().noquote() << "Versions fetch failed";
-                                                    snack(m_loads.error().value_or(QString()));
+                                                    snack(m_loads.error().value_or(QString()), true);
                                                 },
                                             .atEnd = [this] { m_settled = true; }});
     co_await op;
@@ -103,7 +103,7 @@ QCoro::Task<void> VersionsVM::save()
     if (!m_isAdmin || busy())
         co_return;
     if (tesmor::isBlank(m_form->version)) {
-        snack(QStringLiteral("Verzija je obavezna."));
+        snack(QStringLiteral("Verzija je obavezna."), true);
         co_return;
     }
     m_form->link = admin::_normalizeDropboxLink(m_form->link, m_rules);
@@ -123,14 +123,14 @@ QCoro::Task<void> VersionsVM::save()
             if (!self)
                 co_return;
         }
-        snack(QStringLiteral("Nova verzija spremljena."));
+        snack(QStringLiteral("Nova verzija spremljena."), false);
         co_await fetch();
         if (self)
             clearForm();
     };
     const std::optional<QString> failure = co_await m_busy.attempt(QStringLiteral("Greška: "), body);
     if (self && failure)
-        snack(*failure);
+        snack(*failure, true);
 }
 
 QCoro::Task<bool> VersionsVM::saveEdit(qint64 id, std::shared_ptr<VersionForm> form)
@@ -138,7 +138,7 @@ QCoro::Task<bool> VersionsVM::saveEdit(qint64 id, std::shared_ptr<VersionForm> f
     if (!m_isAdmin || !form)
         co_return false;
     if (id == 0) {
-        snack(QStringLiteral("Neispravan ID verzije."));
+        snack(QStringLiteral("Neispravan ID verzije."), true);
         co_return false;
     }
     form->link = admin::_normalizeDropboxLink(form->link, m_rules);
@@ -158,7 +158,7 @@ QCoro::Task<bool> VersionsVM::saveEdit(qint64 id, std::shared_ptr<VersionForm> f
         }
         co_await fetch();
         if (self)
-            snack(QStringLiteral("Verzija ") + QString::number(id) + QStringLiteral(" ažurirana."));
+            snack(QStringLiteral("Verzija ") + QString::number(id) + QStringLiteral(" ažurirana."), false);
     };
     // The edit shows no busy state of the screen.
     const std::optional<QString> failure =
@@ -166,7 +166,7 @@ QCoro::Task<bool> VersionsVM::saveEdit(qint64 id, std::shared_ptr<VersionForm> f
     if (!self)
         co_return false;
     if (failure)
-        snack(*failure);
+        snack(*failure, true);
     co_return !failure;
 }
 
@@ -187,12 +187,12 @@ QCoro::Task<void> VersionsVM::deleteVersion(qint64 id)
         }
         co_await fetch();
         if (self)
-            snack(QStringLiteral("Verzija obrisana."));
+            snack(QStringLiteral("Verzija obrisana."), false);
     };
     const std::optional<QString> failure =
         co_await m_edits.attempt(QStringLiteral("Greška: "), body, {}, VmOperations::Busy::hidden);
     if (self && failure)
-        snack(*failure);
+        snack(*failure, true);
 }
 
 QCoro::Task<void> VersionsVM::upload(QString platform, QString path, std::shared_ptr<VersionForm> target)
@@ -240,7 +240,7 @@ QCoro::Task<void> VersionsVM::upload(QString platform, QString path, std::shared
                 if (!self)
                     co_return;
             }
-            snack(QStringLiteral("Upload uspješan."));
+            snack(QStringLiteral("Upload uspješan."), false);
         } catch (const std::exception &e) {
             // The size is read now: the text names what was sent.
             failureText = admin::_uploadInstallerErrorMessage(e, QFileInfo(path).size(), platform);
@@ -254,5 +254,5 @@ QCoro::Task<void> VersionsVM::upload(QString platform, QString path, std::shared
     };
     co_await m_busy.attempt(QString(), body, hooks);
     if (self && failureText)
-        snack(*failureText);
+        snack(*failureText, true);
 }

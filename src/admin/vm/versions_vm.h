@@ -77,7 +77,7 @@ public:
     static bool validId(const AppVersion &v) { return v.id.value_or(0) != 0; }
 
 private:
-    void snack(const QString &message);
+    void snack(const QString &message, bool error);
 
     AppInfoService &m_service;
     Preferences &m_prefs;

@@ -19,10 +19,11 @@
 using tesmor::withAlpha;
 
 DsNeuButton::DsNeuButton(Look look, QWidget *parent)
-    : QWidget(parent), m_look(std::move(look)), m_anim(new QVariantAnimation(this)), m_spin(new QTimer(this))
+    : TesmorPressable(parent), m_look(std::move(look)), m_anim(new QVariantAnimation(this)), m_spin(new QTimer(this))
 {
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by the pointer only, as it always was: the cards that hold these
+    // buttons keep their own keyboard order.
+    setTakesFocus(false);
     m_anim->setDuration(100);
     m_anim->setEasingCurve(QEasingCurve::Linear);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -37,22 +38,27 @@ DsNeuButton::DsNeuButton(Look look, QWidget *parent)
     if (!m_look.fixedSize.isEmpty())
         setFixedSize(m_look.fixedSize);
     m_depth = targetDepth();
-    refreshState();
+    onViewState();
 }
 
 void DsNeuButton::setLook(Look look)
 {
     m_look = std::move(look);
     updateGeometry();
-    refreshState();
+    onViewState();
 }
 
 void DsNeuButton::setAction(std::function<void()> action)
 {
-    m_action = std::move(action);
-    if (!isActive())
-        m_pressed = false;
-    refreshState();
+    m_hasAction = bool(action);
+    if (!action) {
+        setOnPressed({});
+        return;
+    }
+    setOnPressed([this, action = std::move(action)] {
+        emit tapped();
+        action();
+    });
 }
 
 void DsNeuButton::setLoading(bool loading)
@@ -60,11 +66,8 @@ void DsNeuButton::setLoading(bool loading)
     if (m_loading == loading)
         return;
     m_loading = loading;
-    if (loading)
-        m_spin->start();
-    else
-        m_spin->stop();
-    refreshState();
+    refreshActive();
+    onViewState();
 }
 
 void DsNeuButton::setLabel(const QString &label)
@@ -80,16 +83,24 @@ double DsNeuButton::targetDepth() const
 {
     if (!isActive())
         return m_look.depths.inactive;
-    if (m_pressed)
+    if (isPressed())
         return m_look.depths.pressed;
-    if (m_hovered)
+    if (isHovered())
         return m_look.depths.hovered;
     return m_look.depths.idle;
 }
 
-void DsNeuButton::refreshState()
+void DsNeuButton::syncSpinner()
 {
-    setCursor(isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (showsSpinner() && !m_spin->isActive())
+        m_spin->start();
+    else if (!showsSpinner())
+        m_spin->stop();
+}
+
+void DsNeuButton::onViewState()
+{
+    syncSpinner();
     const double to = targetDepth();
     if (std::abs(to - m_depth) > 1e-9 && isVisible()) {
         m_anim->stop();
@@ -137,7 +148,7 @@ void DsNeuButton::paintEvent(QPaintEvent *)
 
     const QFont f = TesmorMaterialTheme::font(m_look.labelSize, 600);
     const QFontMetricsF fm(f);
-    const bool hasIcon = !m_look.icon.isEmpty() || m_loading;
+    const bool hasIcon = !m_look.icon.isEmpty() || showsSpinner();
     double contentW = 0;
     if (hasIcon)
         contentW += m_look.iconSize;
@@ -146,7 +157,7 @@ void DsNeuButton::paintEvent(QPaintEvent *)
     double x = face.center().x() - contentW / 2;
     const double cy = face.center().y();
     const QColor iconColor = m_look.iconColor ? m_look.iconColor(this, active) : TesmorTokens::accent(this);
-    if (m_loading) {
+    if (showsSpinner()) {
         const QColor sc = m_look.spinnerColor.isValid() ? m_look.spinnerColor : iconColor;
         const QRectF arc(x + (m_look.iconSize - 16) / 2 + 1.1, cy - 8 + 1.1, 16 - 2.2, 16 - 2.2);
         p.setPen(QPen(sc, 2.2, Qt::SolidLine, Qt::RoundCap));
@@ -165,52 +176,4 @@ void DsNeuButton::paintEvent(QPaintEvent *)
         p.drawText(QRectF(x, face.top(), face.right() - x, face.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    m_look.label);
     }
-}
-
-void DsNeuButton::enterEvent(QEnterEvent *e)
-{
-    m_hovered = true;
-    refreshState();
-    QWidget::enterEvent(e);
-}
-
-void DsNeuButton::leaveEvent(QEvent *e)
-{
-    m_hovered = false;
-    m_pressed = false;
-    refreshState();
-    QWidget::leaveEvent(e);
-}
-
-void DsNeuButton::mousePressEvent(QMouseEvent *e)
-{
-    if (isActive() && e->button() == Qt::LeftButton) {
-        m_pressed = true;
-        refreshState();
-    }
-    e->accept();
-}
-
-void DsNeuButton::mouseReleaseEvent(QMouseEvent *e)
-{
-    const bool wasPressed = m_pressed;
-    m_pressed = false;
-    refreshState();
-    e->accept();
-    if (wasPressed && isActive() && rect().contains(e->position().toPoint())) {
-        emit tapped();
-        // The action may rebuild (and delete) this button: call a copy.
-        auto action = m_action;
-        action();
-    }
-}
-
-void DsNeuButton::keyPressEvent(QKeyEvent *e)
-{
-    if (isActive() && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        auto action = m_action;
-        action();
-        return;
-    }
-    QWidget::keyPressEvent(e);
 }

@@ -1,15 +1,18 @@
 #pragma once
+#include "app/widgets/tesmor_pressable.h"
+
 #include <QColor>
 #include <QMargins>
 #include <QSize>
 #include <QString>
-#include <QWidget>
 #include <functional>
 
 // A soft-shadow push control: raised at rest, higher while hovered, sunk while
 // pressed, flat and at 55 % opacity without an action. Its look (fill, border,
-// depths, icon, label, spinner) is configured by the card that uses it.
-class DsNeuButton : public QWidget
+// depths, icon, label, spinner) is configured by the card that uses it. Its
+// press is the pressable base's (PressTracker): the spinner also turns while
+// the work of its last press runs.
+class DsNeuButton : public TesmorPressable
 {
     Q_OBJECT
 public:
@@ -40,17 +43,15 @@ public:
     explicit DsNeuButton(Look look, QWidget *parent = nullptr);
 
     void setAction(std::function<void()> action);
-    bool hasAction() const { return bool(m_action); }
+    bool hasAction() const { return m_hasAction; }
     void setLoading(bool loading);
     bool isLoading() const { return m_loading; }
+    // The spinner shows: loading, or the work of the last press runs.
+    bool showsSpinner() const { return m_loading || isRunning(); }
     void setLabel(const QString &label);
     QString label() const { return m_look.label; }
     void setLook(Look look);
-    // Active when it has an action and is not loading.
-    bool isActive() const { return bool(m_action) && !m_loading; }
     double targetDepth() const;
-    bool isHovered() const { return m_hovered; }
-    bool isPressed() const { return m_pressed; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -59,20 +60,16 @@ signals:
     void tapped();
 
 protected:
+    // Inactive while loading.
+    bool blocked() const override { return m_loading; }
+    void onViewState() override;
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *e) override;
-    void leaveEvent(QEvent *e) override;
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    void refreshState();
+    void syncSpinner();
     Look m_look;
-    std::function<void()> m_action;
+    bool m_hasAction = false;
     bool m_loading = false;
-    bool m_hovered = false;
-    bool m_pressed = false;
     double m_depth = 0;
     class QVariantAnimation *m_anim;
     class QTimer *m_spin;

@@ -2,12 +2,14 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/page_stack.h"
 #include "utils/coro_utils.h"
+#include "utils/work_group.h"
 
 #include <QApplication>
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
+#include <coroutine>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
@@ -174,6 +176,13 @@ void NeuModalOverlay::mousePressEvent(QMouseEvent *e)
     e->accept();
 }
 
+void NeuModalOverlay::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    // The second click of the double click that opened the layer lands on
+    // it: it is no press outside the card, and the layer stays.
+    e->accept();
+}
+
 void NeuModalOverlay::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && m_dismissible) {
@@ -274,12 +283,56 @@ NeuModalAnswer::NeuModalAnswer(NeuModalOverlay *overlay)
     connect(overlay, &NeuModalOverlay::finished, this, &NeuModalAnswer::answered, Qt::DirectConnection);
 }
 
+namespace {
+
+// The answer of a layer, awaited. The caller goes on (from the event loop,
+// as a queued signal would) inside the WorkGroup of the press that opened the
+// layer: what the caller starts on the answer ("Obriši" confirmed: the
+// deletion) belongs to that press, whose control stays inert until it ends.
+struct OverlayAnswered
+{
+    NeuModalAnswer *answer;
+    std::shared_ptr<tesmor::WorkGroup> group;
+    // Shared: the compiler may await a copy of this awaiter.
+    std::shared_ptr<int> result = std::make_shared<int>(NeuModalOverlay::None);
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> awaiting) const
+    {
+        QObject::connect(
+            answer, &NeuModalAnswer::answered, answer,
+            [result = result, group = group, awaiting, done = std::make_shared<bool>(false)](int r) {
+                // One answer resumes the caller once, however often it comes.
+                if (*done)
+                    return;
+                *done = true;
+                *result = r;
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [awaiting, group] {
+                        tesmor::WorkGroup::Scope scope(group);
+                        awaiting.resume();
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::DirectConnection);
+    }
+    int await_resume() const noexcept { return *result; }
+};
+
+OverlayAnswered answeredIn(NeuModalAnswer *answer, std::shared_ptr<tesmor::WorkGroup> group)
+{
+    return OverlayAnswered{answer, std::move(group)};
+}
+
+} // namespace
+
 QCoro::Task<int> neuAwaitOverlay(NeuModalOverlay *overlay)
 {
     if (!overlay || overlay->isFinished())
         co_return NeuModalOverlay::None;
     auto *answer = new NeuModalAnswer(overlay);
-    const int r = co_await qCoro(answer, &NeuModalAnswer::answered);
+    const int r = co_await answeredIn(answer, tesmor::WorkGroup::current());
     answer->deleteLater();
     co_return r;
 }

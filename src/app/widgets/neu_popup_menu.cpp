@@ -3,6 +3,7 @@
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "utils/work_group.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -24,7 +25,8 @@ QPointer<NeuPopupMenu> g_current;
 
 NeuPopupMenu::NeuPopupMenu(QWidget *anchor, QList<Item> items, std::function<void(const QString &)> onChosen)
     : QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
-      m_anchor(anchor), m_items(std::move(items)), m_onChosen(std::move(onChosen))
+      m_anchor(anchor), m_items(std::move(items)), m_onChosen(std::move(onChosen)),
+      m_work(tesmor::WorkGroup::current())
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -233,8 +235,11 @@ void NeuPopupMenu::choose(int index)
     auto cb = m_onChosen;
     QPointer<QWidget> anchor = m_anchor;
     close();
-    // The choice acts once the menu has gone, and only while its screen lives.
-    QTimer::singleShot(0, qApp, [cb, value, anchor] {
+    // The choice acts once the menu has gone, and only while its screen lives;
+    // what it starts belongs to the press that opened the menu (its control
+    // stays inert until that work ends).
+    QTimer::singleShot(0, qApp, [cb, value, anchor, work = m_work] {
+        tesmor::WorkGroup::Scope scope(work);
         if (cb && anchor)
             cb(value);
     });

@@ -4,7 +4,12 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
+
+namespace tesmor {
+class WorkGroup;
+}
 
 // A soft pop-up menu (base colour, corner 14, hairline border) of 48 px
 // entries, each an icon and a text, with optional dividers. A chosen entry
@@ -64,5 +69,7 @@ private:
     QPointer<QWidget> m_anchor;
     QList<Item> m_items;
     std::function<void(const QString &)> m_onChosen;
+    // The work of the press that opened the menu (none outside a press).
+    std::shared_ptr<tesmor::WorkGroup> m_work;
     int m_hover = -1;
 };

@@ -101,6 +101,7 @@ QRectF NeuPrimaryButton::faceRect() const
 
 void NeuPrimaryButton::onViewState()
 {
+    syncSpin();
     m_anim->stop();
     m_anim->setStartValue(m_depth);
     m_anim->setEndValue(targetDepth());
@@ -114,7 +115,18 @@ void NeuPrimaryButton::setBusy(bool busy, const QString &busyLabel)
         return;
     m_busy = busy;
     m_busyLabel = busyLabel;
-    if (busy && !m_spin) {
+    refreshActive();
+    syncSpin();
+    updateGeometry();
+}
+
+void NeuPrimaryButton::syncSpin()
+{
+    const bool shown = showsBusy();
+    if (shown == m_spinShown)
+        return;
+    m_spinShown = shown;
+    if (shown && !m_spin) {
         m_spin = new QVariantAnimation(this);
         m_spin->setStartValue(0.0);
         m_spin->setEndValue(360.0);
@@ -126,20 +138,20 @@ void NeuPrimaryButton::setBusy(bool busy, const QString &busyLabel)
         });
     }
     if (m_spin) {
-        if (busy)
+        if (shown)
             m_spin->start();
         else
             m_spin->stop();
     }
-    refreshActive();
     updateGeometry();
+    update();
 }
 
 QSize NeuPrimaryButton::sizeHint() const
 {
     const QFontMetricsF fm(captionFont());
     double w = fm.horizontalAdvance(shownLabel());
-    if (!m_p.icon.isEmpty() || m_busy)
+    if (!m_p.icon.isEmpty() || showsBusy())
         w += 18 + 8;
     if (m_p.loading)
         w = 20;
@@ -182,12 +194,12 @@ void NeuPrimaryButton::paintEvent(QPaintEvent *)
     const QFont f = captionFont();
     const QFontMetricsF fm(f);
     const QRectF inner = face.adjusted(14, 0, -14, 0);
-    const double iconW = m_p.icon.isEmpty() && !m_busy ? 0 : 18 + 8;
+    const double iconW = m_p.icon.isEmpty() && !showsBusy() ? 0 : 18 + 8;
     const QString text = fm.elidedText(shownLabel(), Qt::ElideRight, std::max(0.0, inner.width() - iconW));
     const double w = iconW + fm.horizontalAdvance(text);
     double x = inner.center().x() - w / 2;
     const QColor c = captionColor();
-    if (m_busy) {
+    if (showsBusy()) {
         p.setPen(QPen(accentColor(), 2.2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         p.drawArc(QRectF(x + 2, face.center().y() - 7, 14, 14), int(-m_spinAngle * 16), 270 * 16);

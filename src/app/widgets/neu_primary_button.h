@@ -42,11 +42,15 @@ public:
 
     // While busy the button takes no input and shows a small turning ring in
     // place of its icon beside `busyLabel`; afterwards its own label and
-    // action come back.
+    // action come back. The work a press started shows the same ring by
+    // itself, beside the button's own label (see PressTracker); setBusy is
+    // for a caption of its own and for work the button did not start.
     void setBusy(bool busy, const QString &busyLabel = {});
     bool isBusy() const { return m_busy; }
+    // Whether the turning ring shows (busy, or the press's work runs).
+    bool showsBusy() const { return m_busy || isRunning(); }
     // The caption shown now.
-    QString shownLabel() const { return m_busy ? m_busyLabel : m_p.label; }
+    QString shownLabel() const { return m_busy && !m_busyLabel.isEmpty() ? m_busyLabel : m_p.label; }
 
 protected:
     bool blocked() const override { return m_busy; }
@@ -56,6 +60,8 @@ protected:
 
 private:
     double targetDepth() const;
+    // Starts or stops the ring as showsBusy() says.
+    void syncSpin();
     Params m_p;
     double m_depth = 0;
     QVariantAnimation *m_anim;
@@ -64,4 +70,5 @@ private:
     QString m_busyLabel;
     QVariantAnimation *m_spin = nullptr;
     double m_spinAngle = 0;
+    bool m_spinShown = false;
 };

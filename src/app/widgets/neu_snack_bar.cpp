@@ -11,6 +11,7 @@
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -152,6 +153,26 @@ void NeuSnackBar::paintEvent(QPaintEvent *)
 
 namespace {
 const char *kSnackProperty = "tesmorNeuSnackBar";
+constexpr int kReadingStartMs = 1500;
+constexpr int kReadingPerCharMs = 60;
+constexpr int kReadingMaxMs = 20000;
+constexpr int kErrorMinMs = 8000;
+} // namespace
+
+int neuSnackDurationMs(const QString &message, NeuSnackType type, int askedMs)
+{
+    const int reading = std::min(kReadingMaxMs, kReadingStartMs + kReadingPerCharMs * int(message.size()));
+    int ms = std::max(askedMs, reading);
+    if (type == NeuSnackType::error)
+        ms = std::max(ms, kErrorMinMs);
+    return ms;
+}
+
+void NeuSnackBar::mousePressEvent(QMouseEvent *e)
+{
+    e->accept();
+    hide();
+    deleteLater();
 }
 
 NeuSnackBar *showNeuSnackBar(const QWidget *context, const QString &message, NeuSnackType type, int durationMs)
@@ -193,7 +214,8 @@ NeuSnackBar *showNeuSnackBar(const QWidget *context, const QString &message, Neu
     bar->raise();
     // Precise: Qt makes a timer of 2 s or more coarse, and a 6 s message
     // would then go up to 5 % early.
-    QTimer::singleShot(std::max(0, durationMs), Qt::PreciseTimer, bar, [bar] {
+    bar->setShownForMs(neuSnackDurationMs(message, type, durationMs));
+    QTimer::singleShot(bar->shownForMs(), Qt::PreciseTimer, bar, [bar] {
         bar->hide();
         bar->deleteLater();
     });

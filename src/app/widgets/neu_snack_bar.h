@@ -25,6 +25,9 @@ public:
     static QString iconFor(NeuSnackType t);
     QColor fillColor() const;
     QColor borderColor() const;
+    // How long it stays (see neuSnackDurationMs); 0 before it is shown.
+    int shownForMs() const { return m_shownForMs; }
+    void setShownForMs(int ms) { m_shownForMs = ms; }
     QRectF cardRect() const;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
@@ -32,15 +35,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    // A click on the message puts it away (an error waits for it).
+    void mousePressEvent(QMouseEvent *e) override;
 
 private:
     QString m_message;
     NeuSnackType m_type;
     QWidget *m_text;
+    int m_shownForMs = 0;
 };
 
+// How long a message stays: long enough to read it (a second and a half and
+// about 60 ms a character, the time a slow reader of a short Croatian text
+// needs), an error at least 8 s (a click puts any message away sooner), and
+// never less than the caller asked for.
+int neuSnackDurationMs(const QString &message, NeuSnackType type, int askedMs);
+
 // Replaces any snackbar on the window with a new one at the bottom (margin
-// 16) that goes away after `durationMs`; returns it.
+// 16) that goes away after neuSnackDurationMs (at least `durationMs`);
+// returns it.
 // A visible widget of the window with this object name (the main screen's
 // side rail) is kept clear: snack bars stand at the bottom of the window
 // right of it, so they never cover its buttons.

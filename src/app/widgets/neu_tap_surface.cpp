@@ -47,6 +47,7 @@ NeuTapSurface::NeuTapSurface(QWidget *parent)
       })
 {
     setMouseTracking(true);
+    m_press.setBusyChanged([this] { applyActive(); });
     applyActive();
 }
 
@@ -84,6 +85,12 @@ double NeuTapSurface::opacity() const { return tesmorOpacity(this); }
 
 void NeuTapSurface::applyActive()
 {
+    if (running()) {
+        // Inert while its work runs; the focus stays where the user is.
+        setCursor(Qt::BusyCursor);
+        tesmorSetInactiveOpacity(this, !m_dim);
+        return;
+    }
     setCursor(active() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(active() ? Qt::TabFocus : Qt::NoFocus);
     tesmorSetInactiveOpacity(this, active() || !m_dim);
@@ -103,6 +110,10 @@ void NeuTapSurface::leaveEvent(QEvent *e)
 
 void NeuTapSurface::mousePressEvent(QMouseEvent *e)
 {
+    if (m_press.swallowsInput()) {
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton || !m_press.press(faceRect().contains(e->position()))) {
         e->ignore();
         return;
@@ -116,8 +127,22 @@ void NeuTapSurface::mouseMoveEvent(QMouseEvent *e)
     NeuSurface::mouseMoveEvent(e);
 }
 
+void NeuTapSurface::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    // The second click of a double click is no second tap (see TesmorPressable).
+    if (m_press.swallowsInput() || (e->button() == Qt::LeftButton && active() && faceRect().contains(e->position()))) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+}
+
 void NeuTapSurface::mouseReleaseEvent(QMouseEvent *e)
 {
+    if (m_press.swallowsInput()) {
+        e->accept();
+        return;
+    }
     if (!active() || e->button() != Qt::LeftButton) {
         e->ignore();
         return;
@@ -130,6 +155,8 @@ void NeuTapSurface::mouseReleaseEvent(QMouseEvent *e)
 
 void NeuTapSurface::keyPressEvent(QKeyEvent *e)
 {
+    if (m_press.swallowsKey(e->key()))
+        return;
     if (m_press.isActivationKey(e->key())) {
         m_press.trigger();
         return;

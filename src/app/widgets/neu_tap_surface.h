@@ -23,6 +23,8 @@ public:
 
     void setOnTap(std::function<void()> f);
     bool active() const { return m_press.active(); }
+    // While the work its last tap started runs (see PressTracker).
+    bool running() const { return m_press.busy(); }
     bool hovered() const { return m_press.hovered(); }
     bool pressed() const { return m_press.pressed(); }
 
@@ -45,6 +47,7 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:

@@ -1,10 +1,29 @@
 #include "app/widgets/press_tracker.h"
 
+#include "utils/work_group.h"
+
 #include <Qt>
 
-PressTracker::PressTracker(Rules rules, std::function<void()> changed) : m_rules(rules), m_changed(std::move(changed))
+PressTracker::PressTracker(Rules rules, std::function<void()> changed)
+    : m_rules(rules), m_changed(std::move(changed)), m_work(std::make_shared<tesmor::WorkGroup>())
 {
+    m_work->setChanged([this](bool) {
+        // Inert now: a held press and the hover go (a busy control shows
+        // no hover); active again: the pointer may rest on it.
+        settleInactive();
+        m_changed();
+        if (m_busyChanged)
+            m_busyChanged();
+    });
 }
+
+PressTracker::~PressTracker()
+{
+    // Work of a press may end after the control: it tells nobody.
+    m_work->forget();
+}
+
+bool PressTracker::busy() const { return m_work->busy(); }
 
 void PressTracker::setHoverable(bool on)
 {
@@ -74,11 +93,19 @@ bool PressTracker::isActivationKey(int key) const
     return active() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
 }
 
+bool PressTracker::swallowsKey(int key) const
+{
+    return busy() && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+}
+
 void PressTracker::trigger()
 {
     if (!active())
         return;
-    // The action may rebuild or delete the control: run a copy.
+    // The action may rebuild or delete the control: run a copy, and hold the
+    // group, which outlives the control when the action deletes it.
     auto action = m_action;
+    const std::shared_ptr<tesmor::WorkGroup> work = m_eachPressCounts ? nullptr : m_work;
+    tesmor::WorkGroup::Scope scope(work);
     action();
 }

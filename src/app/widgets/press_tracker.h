@@ -1,5 +1,10 @@
 #pragma once
 #include <functional>
+#include <memory>
+
+namespace tesmor {
+class WorkGroup;
+}
 
 // The press state machine of every self-drawn control that reports through
 // one action: hover, press, a tap on a release over the face, and activation
@@ -7,6 +12,11 @@
 // inactive and takes no input. The widget around it feeds it the pointer and
 // key events, says whether a point lies on its face, and decides how each
 // state looks; the tracker only tells it when hover or press changed.
+//
+// A press runs its action once: the work the action leaves running (every
+// task it starts with fireAndForget, however deep) keeps the control inert
+// until that work has ended, and the second click of a double click is no
+// second press. The widget shows the running state (busy()).
 class PressTracker
 {
 public:
@@ -25,16 +35,28 @@ public:
     };
 
     PressTracker(Rules rules, std::function<void()> changed);
+    ~PressTracker();
+    PressTracker(const PressTracker &) = delete;
+    PressTracker &operator=(const PressTracker &) = delete;
 
     void setAction(std::function<void()> f) { m_action = std::move(f); }
     // Blocks an otherwise active control (a busy button).
     void setBlocked(std::function<bool()> f) { m_blocked = std::move(f); }
-    bool active() const { return bool(m_action) && !(m_blocked && m_blocked()); }
+    bool active() const { return bool(m_action) && !(m_blocked && m_blocked()) && !busy(); }
+    // While the work of the last press runs: inert, whatever else holds.
+    bool busy() const;
+    // Told when busy() changes (after the tracker has settled on it).
+    void setBusyChanged(std::function<void()> f) { m_busyChanged = std::move(f); }
     bool hovered() const { return m_hovered; }
     bool pressed() const { return m_pressed; }
 
     // Whether hovering is tracked at all.
     void setHoverable(bool on);
+    // A control whose every press counts on its own (a sort heading that
+    // flips with each press, the newest load winning): its work does not
+    // keep it inert, and a double click is two presses.
+    void setEachPressCounts(bool on) { m_eachPressCounts = on; }
+    bool eachPressCounts() const { return m_eachPressCounts; }
 
     // After the control turned inactive: forgets a press (and the hover,
     // unless it is followed while inactive) without telling anyone.
@@ -49,6 +71,12 @@ public:
     // True when the release completes a tap; the caller then calls trigger().
     bool release(bool onFace);
     bool isActivationKey(int key) const;
+    // An activation key on a busy control: taken and dropped (it must not
+    // reach a dialog's default action either).
+    bool swallowsKey(int key) const;
+    // Whether the control takes a pointer event at all: a busy control takes
+    // them all without acting, so that a click on it reaches nothing beneath.
+    bool swallowsInput() const { return busy(); }
     // Runs the action as a tap would (nothing while inactive).
     void trigger();
 
@@ -60,7 +88,10 @@ private:
     std::function<void()> m_changed;
     std::function<void()> m_action;
     std::function<bool()> m_blocked;
+    std::function<void()> m_busyChanged;
+    std::shared_ptr<tesmor::WorkGroup> m_work;
     bool m_hovered = false;
     bool m_pressed = false;
     bool m_hoverable = true;
+    bool m_eachPressCounts = false;
 };

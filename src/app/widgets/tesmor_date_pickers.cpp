@@ -162,6 +162,7 @@ QWidget *makeConfirmButton(bool range, std::function<void()> onPressed)
                            [](const QWidget *w) { return onSurface(w, 235, 230); });
     label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     b->setChild(row({icon, label}, 8));
+    b->setAccessibleName(QStringLiteral("Potvrdi"));
     b->setOnTap(std::move(onPressed));
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;

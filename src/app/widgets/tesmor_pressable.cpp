@@ -14,6 +14,7 @@ TesmorPressable::TesmorPressable(QWidget *parent)
     // A disabled control is inactive too: it takes no input, so it must not
     // be drawn as if it did.
     m_press.setBlocked([this] { return !isEnabled() || blocked(); });
+    m_press.setBusyChanged([this] { refreshActive(); });
     setAttribute(Qt::WA_Hover);
     refreshActive();
 }
@@ -27,14 +28,28 @@ void TesmorPressable::setOnPressed(std::function<void()> f)
 void TesmorPressable::refreshActive()
 {
     const bool active = isActive();
+    if (isRunning()) {
+        // Inert while its work runs, but still the control the user is on:
+        // the focus stays, so that the keyboard goes on from here.
+        setCursor(Qt::BusyCursor);
+        m_press.settleInactive();
+        update();
+        return;
+    }
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(active && m_takesFocus ? Qt::StrongFocus : Qt::NoFocus);
     if (!active) {
         m_press.settleInactive();
         if (hasFocus())
             clearFocus();
     }
     update();
+}
+
+void TesmorPressable::setTakesFocus(bool on)
+{
+    m_takesFocus = on;
+    refreshActive();
 }
 
 void TesmorPressable::click() { m_press.trigger(); }
@@ -53,6 +68,10 @@ void TesmorPressable::leaveEvent(QEvent *e)
 
 void TesmorPressable::mousePressEvent(QMouseEvent *e)
 {
+    if (m_press.swallowsInput()) {
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton || !m_press.press(true)) {
         e->ignore();
         return;
@@ -66,8 +85,28 @@ void TesmorPressable::mouseMoveEvent(QMouseEvent *e)
     QWidget::mouseMoveEvent(e);
 }
 
+void TesmorPressable::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    // The second click of a double click is no second press: the first one
+    // has run the action (or was not taken), and the control under the
+    // pointer now, perhaps a new one in the first one's place, stays as it is.
+    if (m_press.eachPressCounts()) {
+        mousePressEvent(e);
+        return;
+    }
+    if (m_press.swallowsInput() || (e->button() == Qt::LeftButton && isActive())) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+}
+
 void TesmorPressable::mouseReleaseEvent(QMouseEvent *e)
 {
+    if (m_press.swallowsInput()) {
+        e->accept();
+        return;
+    }
     if (e->button() != Qt::LeftButton) {
         e->ignore();
         return;
@@ -81,6 +120,8 @@ void TesmorPressable::mouseReleaseEvent(QMouseEvent *e)
 
 void TesmorPressable::keyPressEvent(QKeyEvent *e)
 {
+    if (m_press.swallowsKey(e->key()))
+        return;
     if (m_press.isActivationKey(e->key())) {
         click();
         return;

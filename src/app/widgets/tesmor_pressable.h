@@ -21,11 +21,15 @@ public:
     // Active when a callback is set, the control is enabled and nothing else
     // blocks it (see blocked()).
     bool isActive() const { return m_press.active(); }
+    // While the work its last press started runs (see PressTracker).
+    bool isRunning() const { return m_press.busy(); }
     bool isHovered() const { return m_press.hovered(); }
     bool isPressed() const { return m_press.pressed(); }
 
     // Runs the callback as a click would (no-op while inactive).
     void click();
+    // Every press counts on its own (see PressTracker::setEachPressCounts).
+    void setEachPressCounts(bool on) { m_press.setEachPressCounts(on); }
 
 signals:
     void viewStateChanged();
@@ -37,12 +41,16 @@ protected:
     virtual void onViewState() { update(); }
     // Applies cursor and focus policy after the active state changed.
     void refreshActive();
+    // Whether an active control takes the keyboard focus (by default it does).
+    void setTakesFocus(bool on);
+
 
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
@@ -50,4 +58,5 @@ protected:
 
 private:
     PressTracker m_press;
+    bool m_takesFocus = true;
 };

@@ -490,6 +490,8 @@ QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)
         co_await std::move(deleting);
     } catch (const std::exception &e) {
         qWarning().noquote() << "[IMPORTS] delete error:" << exceptionText(e);
+        if (self && m_ui.snack)
+            m_ui.snack(m_config.texts.deleteFailed + exceptionText(e), true, m_config.texts.errorSnackMs);
         co_return;
     }
     if (!self)

@@ -94,6 +94,8 @@ struct ImportTexts
     std::function<QString(const ImportOutcome &outcome, qsizetype parsedRows)> success;
     int successSnackMs = 3000;
     int errorSnackMs = 5000;
+    // Before the reason a deletion of an import was refused or failed.
+    QString deleteFailed = QStringLiteral("Brisanje uvoza nije uspjelo: ");
 
     // The retail and wholesale screens' texts, their progress texts ending
     // with `ellipsis` ("…" or "...").
@@ -243,7 +245,8 @@ public:
     // Files dropped on the screen: the accepted ones, strictly in turn.
     QCoro::Task<void> uploadDroppedPaths(QStringList paths);
     QCoro::Task<void> uploadOne(QString fileName, QString path);
-    // After the card's own confirmation; a failed deletion reloads nothing.
+    // After the card's own confirmation; a failed deletion reloads nothing
+    // and says why (a refusal of the user's role too).
     QCoro::Task<void> deleteImport(qint64 importId);
 
     // The folder and the file name of the settings (trimmed; none when blank).

@@ -4,6 +4,7 @@
 #include "core/api/api_stream.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
+#include "utils/work_group.h"
 #include "utils/qt_one_shot_timer.h"
 
 #include <QDateTime>
@@ -235,8 +236,11 @@ void CdcRealtimeClient::connectionLost(const char *why)
 void CdcRealtimeClient::enqueue(Item item)
 {
     m_queue.push_back(std::move(item));
-    if (!m_pumping)
+    if (!m_pumping) {
+        // The feed's own work, whoever's press happened to be running.
+        const tesmor::WorkGroup::Apart background;
         tesmor::fireAndForget(pump(), "realtime feed: events");
+    }
 }
 
 QCoro::Task<void> CdcRealtimeClient::pump()

@@ -67,9 +67,9 @@ CustomLabelTypeScreen::CustomLabelTypeScreen(Preferences &prefs, UserActivityLog
     QPointer<QWidget> self(this);
     m_state = new CustomLabelTypesState(
         prefs, logger,
-        [self](const QString &message) {
+        [self](const QString &message, bool error) {
             if (self)
-                showNeuSnackBar(self, message, NeuSnackType::info);
+                showNeuSnackBar(self, message, error ? NeuSnackType::error : NeuSnackType::info);
         },
         this);
 

@@ -126,7 +126,7 @@ QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
         co_return false;
     if (!_validate(fields)) {
         if (m_snack)
-            m_snack(QStringLiteral("Provjeri unos (naziv i brojevi moraju biti ispravni)."));
+            m_snack(QStringLiteral("Provjeri unos (naziv i brojevi moraju biti ispravni)."), true);
         co_return false;
     }
     const CustomLabelType type(tesmor::trim(fields.name), *parseDecimalField(fields.width),
@@ -134,7 +134,7 @@ QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
                                *parseDecimalField(fields.verticalMargin));
     if (const QString problem = _sizeProblem(type); !problem.isEmpty()) {
         if (m_snack)
-            m_snack(problem);
+            m_snack(problem, true);
         co_return false;
     }
     bool added = false;
@@ -145,7 +145,11 @@ QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
         added = true;
         co_return;
     };
-    const auto failed = [this] { qDebug() << "label types: add not written:" << m_ops.error().value_or(QString()); };
+    const auto failed = [this] {
+        qDebug() << "label types: add not written:" << m_ops.error().value_or(QString());
+        if (m_snack)
+            m_snack(QStringLiteral("Naljepnica nije spremljena: ") + m_ops.error().value_or(QString()), true);
+    };
     QPointer<CustomLabelTypesState> self(this);
     QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed, .atEnd = {}});
     co_await std::move(op);
@@ -155,7 +159,7 @@ QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
                                           createdDetails(type), QStringLiteral("label_type")),
                           "label types: create entry");
     if (m_snack)
-        m_snack(QStringLiteral("Naljepnica spremljena."));
+        m_snack(QStringLiteral("Naljepnica spremljena."), false);
     co_return true;
 }
 
@@ -171,7 +175,11 @@ QCoro::Task<void> CustomLabelTypesState::_deleteLabel(int index, CustomLabelType
         removed = true;
         co_return;
     };
-    const auto failed = [this] { qDebug() << "label types: delete not written:" << m_ops.error().value_or(QString()); };
+    const auto failed = [this] {
+        qDebug() << "label types: delete not written:" << m_ops.error().value_or(QString());
+        if (m_snack)
+            m_snack(QStringLiteral("Brisanje nije spremljeno: ") + m_ops.error().value_or(QString()), true);
+    };
     QPointer<CustomLabelTypesState> self(this);
     QCoro::Task<void> op = m_ops.run(QString(), body, {.onFailure = failed, .atEnd = {}});
     co_await std::move(op);

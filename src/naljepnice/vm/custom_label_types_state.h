@@ -30,7 +30,8 @@ class CustomLabelTypesState : public SafeChangeNotifier
 {
     Q_OBJECT
 public:
-    using Snack = std::function<void(const QString &message)>;
+    // A message for the user; `error` for a refusal or a failure.
+    using Snack = std::function<void(const QString &message, bool error)>;
     CustomLabelTypesState(Preferences &prefs, UserActivityLogger &logger, Snack snack, QObject *parent = nullptr);
 
     // Loads the types and queues the access entry of the audit log.

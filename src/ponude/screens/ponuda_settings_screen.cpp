@@ -113,6 +113,9 @@ NeuSoftButton *actionButton(const QString &label, std::function<void()> action)
 
 QWidget *card(QWidget *body) { return new NeuCard(body, NeuCard::Params{QMargins(14, 14, 14, 14), std::nullopt, 0, 20}); }
 
+// Why a user whose role may not change the profile finds its controls off.
+const char *const kEditRightsReason = "Profil tvrtke, logo i izgled zaglavlja mijenjaju samo administrator i menadžer.";
+
 // Two fields side by side from 640 px, else one above the other.
 QWidget *pair(QWidget *a, QWidget *b)
 {
@@ -210,6 +213,12 @@ void PonudaSettingsScreen::buildContent()
     cc->setContentsMargins(0, 0, 0, 0);
     cc->setSpacing(10);
     cc->addWidget(sectionHeader(QStringLiteral("domain"), QStringLiteral("Profil tvrtke")));
+    auto *note = new DsText(QString::fromUtf8(kEditRightsReason), 12.5, 600, onSurface(200, 190));
+    note->setMaxLines(3);
+    note->setObjectName(QStringLiteral("profileRightsNote"));
+    note->hide();
+    m_rightsNote = note;
+    cc->addWidget(note);
     cc->addSpacing(2);
     m_preview = new HeaderPreview;
     cc->addWidget(m_preview);
@@ -549,6 +558,11 @@ void PonudaSettingsScreen::rebuild()
         host->layout()->addWidget(fresh);
     };
     const bool logoFree = edit && !m_vm->logoBusy();
+    // A role that may not change the profile finds every control of it off,
+    // with the reason beside them, instead of buttons that look pressable and
+    // do nothing.
+    m_rightsNote->setVisible(!edit);
+    const QString offReason = edit ? QString() : QString::fromUtf8(kEditRightsReason);
     auto *refresh = new NeuIconAction(QStringLiteral("refresh"), QString::fromUtf8("Osvježi"),
                                       logoFree ? std::function<void()>([this] {
                                           tesmor::fireAndForget(m_vm->refreshLogo(), "PonudaSettingsScreen: logo refresh");
@@ -561,16 +575,28 @@ void PonudaSettingsScreen::rebuild()
                                      })
                                               : std::function<void()>());
     replace(m_upload, upload);
-    // Without the right, or while saving, the buttons still look pressable and do nothing.
-    auto saveProfile = [this] {
-        if (!m_vm->canEdit() || m_vm->saving())
-            return;
+    std::function<void()> saveProfile;
+    if (edit && !saving)
+        saveProfile = [this] {
+            readForm();
+            tesmor::fireAndForget(m_vm->saveCompanyProfile(), "PonudaSettingsScreen: save profile");
+        };
+    auto *saveProfileButton =
+        actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi profil tvrtke"), saveProfile);
+    auto *saveStyleButton = actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi izgled"),
+                                         saveProfile);
+    for (QWidget *w : {static_cast<QWidget *>(refresh), static_cast<QWidget *>(upload),
+                       static_cast<QWidget *>(saveProfileButton), static_cast<QWidget *>(saveStyleButton)})
+        if (!edit)
+            w->setToolTip(offReason);
+    replace(m_saveProfile, saveProfileButton);
+    replace(m_saveStyle, saveStyleButton);
+    m_save->setOnTap(edit ? std::function<void()>([this] {
         readForm();
-        tesmor::fireAndForget(m_vm->saveCompanyProfile(), "PonudaSettingsScreen: save profile");
-    };
-    replace(m_saveProfile, actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi profil tvrtke"),
-                                        saveProfile));
-    replace(m_saveStyle, actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi izgled"), saveProfile));
+        tesmor::fireAndForget(m_vm->saveAll(), "PonudaSettingsScreen: save all");
+    })
+                          : std::function<void()>());
+    m_save->setToolTip(edit ? QStringLiteral("Spremi") : offReason);
 }
 
 QCoro::Task<void> PonudaSettingsScreen::_pickAndUploadLogo()

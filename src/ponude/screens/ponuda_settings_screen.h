@@ -50,6 +50,9 @@ public:
     DsText *logoRefusalText() const { return m_logoRefusal; }
     QWidget *saveProfileButton() const { return m_saveProfile; }
     QWidget *saveStyleButton() const { return m_saveStyle; }
+    // Why the profile cannot be changed by the signed-in user (shown while
+    // their role may not); hidden otherwise.
+    QWidget *rightsNote() const { return m_rightsNote; }
     QWidget *paymentBlock() const { return m_payment; }
     bool twoColumns() const;
 
@@ -78,6 +81,7 @@ private:
     QWidget *m_refreshLogo = nullptr;
     QWidget *m_saveProfile = nullptr;
     QWidget *m_saveStyle = nullptr;
+    QWidget *m_rightsNote = nullptr;
     QWidget *m_payment = nullptr;
     bool m_filling = false;
 };

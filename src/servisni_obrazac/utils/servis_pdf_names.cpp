@@ -13,14 +13,22 @@ namespace servis {
 
 namespace {
 
-QString joined(const QStringList &parts, bool safe)
+QString joined(const QStringList &parts)
 {
+    // A name that starts with a dot is a hidden file, and one without a stem
+    // is ".pdf": no part starts with a dot, and a name with no part left is
+    // the default prefix's.
     QStringList kept;
     for (const QString &p : parts) {
-        const QString t = tesmor::trim(p);
+        QString t = tesmor::trim(p);
+        while (t.startsWith(QLatin1Char('.')))
+            t.remove(0, 1);
+        t = tesmor::trim(t);
         if (!t.isEmpty())
-            kept << (safe ? _safeFilePart(t, QLatin1Char('_')) : t);
+            kept << _safeFilePart(t, QLatin1Char('_'));
     }
+    if (kept.isEmpty())
+        kept << kDefaultPrefix;
     return kept.join(QLatin1Char('_')) + QStringLiteral(".pdf");
 }
 
@@ -67,13 +75,12 @@ bool NameSettings::write(Preferences &prefs) const
 QString fileName(const NameSettings &settings, const ServisForm &form)
 {
     return joined(partsOf(settings, form.ime + form.prezime, form.proizvodjac, form.model, form.serijskiBroj,
-                          form.datumPredaje.date()),
-                  true);
+                          form.datumPredaje.date()));
 }
 
 QString fileNamePreview(const NameSettings &settings, const QDate &today)
 {
-    return joined(partsOf(settings, kSampleName, kSampleMaker, kSampleModel, kSampleSerial, today), false);
+    return joined(partsOf(settings, kSampleName, kSampleMaker, kSampleModel, kSampleSerial, today));
 }
 
 namespace {

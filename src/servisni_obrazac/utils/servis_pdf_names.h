@@ -47,11 +47,13 @@ struct NameSettings
 // written together, the manufacturer, the model, the serial number and the
 // hand-over date as "ddMMyyyy", each as its switch says; every part trimmed,
 // empty parts dropped, \ / : * ? " < > | made "_", joined with "_", ".pdf".
+// Never a hidden file nor ".pdf" alone: leading dots go, and a name with
+// nothing left is the default prefix's ("servis_uređaja.pdf").
 QString fileName(const NameSettings &settings, const ServisForm &form);
 
-// The settings screen's sample of that name: the prefix exactly as typed
-// (trimmed), sample words for the customer and the device, `today` for the
-// date.
+// The settings screen's sample of that name, by the same rule: the prefix in
+// the field (saved or not), sample words for the customer and the device,
+// `today` for the date; so it shows the name a file will get.
 QString fileNamePreview(const NameSettings &settings, const QDate &today);
 
 // The sample words of the preview.

@@ -191,16 +191,26 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::addColumn<qint64>("size");
         QTest::addColumn<QString>("expected");
-        const QString tooBig = "Datoteka je prevelika za upload (%1). Server limit je upload_max_filesize=%2 i "
-                               "post_max_size=%3. Povecaj ta 2 PHP limita na serveru.";
+        // Too large: the size and the limit the file meets, in Croatian,
+        // without the server's setting names.
+        const QString tooBig = "Datoteka je prevelika za slanje (%1): poslužitelj prima instalacijske datoteke do %2.";
         QTest::newRow("code 1") << "api"
                                 << R"({"upload_error_code":1,"php_upload_max_filesize":"2M","php_post_max_size":""})"
-                                << qint64(5242880) << tooBig.arg("5.0 MB", "2M", "?");
-        QTest::newRow("code as text") << "api" << R"({"upload_error_code":"1"})" << qint64(0)
-                                      << tooBig.arg("nepoznata velicina", "?", "?");
+                                << qint64(5242880) << tooBig.arg("5,0 MB", "2 MB");
+        QTest::newRow("code as text, no limit known")
+            << "api" << R"({"upload_error_code":"1"})" << qint64(0)
+            << "Datoteka je prevelika za slanje: poslužitelj ne prima tako veliku datoteku.";
         QTest::newRow("error names the limit")
             << "api" << R"({"error":"exceeds upload_max_filesize","php_post_max_size":"8M"})" << qint64(1536)
-            << tooBig.arg("1.5 KB", "?", "8M");
+            << tooBig.arg("1,5 KB", "8 MB");
+        QTest::newRow("the smaller limit") << "api"
+                                           << R"({"upload_error_code":1,"php_upload_max_filesize":"8m",)"
+                                              R"("php_post_max_size":"512K"})"
+                                           << qint64(1048576) << tooBig.arg("1,0 MB", "512 KB");
+        QTest::newRow("limit in bytes") << "api"
+                                        << R"({"upload_error_code":1,"php_upload_max_filesize":"1572864",)"
+                                           R"("php_post_max_size":"junk"})"
+                                        << qint64(3145728) << tooBig.arg("3,0 MB", "1,5 MB");
         QTest::newRow("invalid platform, any case")
             << "api" << R"({"error":"INVALID Platform"})" << qint64(1024)
             << "Upload nije uspio: INVALID Platform. Poslano: platform=apk, datoteka=1.0 KB. Najcesci uzrok je da "

@@ -138,7 +138,8 @@ private slots:
         await(vm.save({std::nullopt, "  ", "Ana", "pw", "user"}));
         await(vm.save({std::nullopt, "ivo", "Ivo", "   ", "user"}));
         QTRY_VERIFY(allAnswered(*f.api));
-        QCOMPARE(f.ui.texts, QStringList({"Korisničko ime je obavezno!", "Lozinka je obavezna!"}));
+        // Refusals are drawn as errors.
+        QCOMPARE(f.ui.texts, QStringList({"E:Korisničko ime je obavezno!", "E:Lozinka je obavezna!"}));
         QVERIFY(requestsTo(f.server, "/users/create.php").empty());
 
         // An edit with the password left empty sends "", trimmed texts, then refetches.
@@ -174,8 +175,8 @@ private slots:
         f.usersStatus = 403;
         await(vm.save({2, "ana", "Ana", "", "admin"}));
         QCOMPARE(f.ui.texts.size(), 1);
-        // A refusal reads as the server's own reason.
-        QCOMPARE(f.ui.texts[0], QStringLiteral("Greška: Zabranjeno"));
+        // A refusal reads as the server's own reason, as an error.
+        QCOMPARE(f.ui.texts[0], QStringLiteral("E:Greška: Zabranjeno"));
         f.usersStatus = 500;
         await(vm.fetch());
         QVERIFY(f.ui.texts.last().startsWith("E:Greška pri dohvaćanju korisnika: Greška na poslužitelju (HTTP 500)"));
@@ -192,13 +193,13 @@ private slots:
         QVERIFY(vm.isAdmin());
         QCOMPARE(vm.versions().size(), 3);
         // Said once for the fetch, however often the list is drawn.
-        QCOMPARE(f.ui.texts, QStringList({"Neispravan ID verzije."}));
+        QCOMPARE(f.ui.texts, QStringList({"E:Neispravan ID verzije."}));
         f.ui.texts.clear();
         f.versionRows = Json::parse(R"([{"id":12,"version":"1.0.0"}])");
 
         vm.form()->version = "   ";
         await(vm.save());
-        QCOMPARE(f.ui.texts, QStringList({"Verzija je obavezna."}));
+        QCOMPARE(f.ui.texts, QStringList({"E:Verzija je obavezna."}));
         QTRY_VERIFY(allAnswered(*f.api));
         QVERIFY(requestsTo(f.server, "/versions/create.php").empty());
 
@@ -207,7 +208,7 @@ private slots:
                                  "w", "a"};
         f.failWrites = 1;
         await(vm.save());
-        QVERIFY(f.ui.texts.last().startsWith("Greška: Greška na poslužitelju (HTTP 500)"));
+        QVERIFY(f.ui.texts.last().startsWith("E:Greška: Greška na poslužitelju (HTTP 500)"));
         QCOMPARE(vm.form()->link, QStringLiteral("https://files.example/s/a?dl=1&x=1"));
         QCOMPARE(vm.form()->apkLink, QStringLiteral("https://other.example/b"));
         QCOMPARE(vm.form()->version, QStringLiteral(" 1.1.0 "));
@@ -297,7 +298,7 @@ private slots:
         QCOMPARE(queryOf(sent[0]).queryItemValue("version"), fromDialog ? QStringLiteral("9.9") : QStringLiteral("1.2"));
         if (!withSha) {
             QCOMPARE(*vm.form(), before);
-            QCOMPARE(f.ui.texts.last(), QStringLiteral("Greska pri uploadu: Upload završen bez URL/SHA podataka."));
+            QCOMPARE(f.ui.texts.last(), QStringLiteral("E:Greska pri uploadu: Upload završen bez URL/SHA podataka."));
             return;
         }
         VersionForm expected = fromDialog ? dialogBefore : before;
@@ -333,9 +334,9 @@ private slots:
         file.write(QByteArray(1536, 'x'));
         file.flush();
         await(vm.upload("win", file.fileName()));
-        QCOMPARE(f.ui.texts.last(), QStringLiteral("Datoteka je prevelika za upload (1.5 KB). Server limit je "
-                                                   "upload_max_filesize=1M i post_max_size=1M. Povecaj ta 2 PHP "
-                                                   "limita na serveru."));
+        // Said as an error, in Croatian, with the limit.
+        QCOMPARE(f.ui.texts.last(), QStringLiteral("E:Datoteka je prevelika za slanje (1,5 KB): poslužitelj prima "
+                                                   "instalacijske datoteke do 1 MB."));
         QCOMPARE(*vm.form(), VersionForm{});
     }
 

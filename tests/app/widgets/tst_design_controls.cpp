@@ -22,6 +22,7 @@
 #include "app/widgets/tesmor_soft_background.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 
 #include <QTimer>
 #include <QDir>
@@ -795,7 +796,45 @@ private slots:
         // Margin 16 around the card at the bottom of the window.
         QCOMPARE(second->mapTo(&page.w, second->cardRect().bottomLeft().toPoint()).x(), 16);
         QCOMPARE(int(second->mapTo(&page.w, QPoint(0, 0)).y() + second->cardRect().bottom()), 700 - 16);
-        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 2000);
+        // It stays as long as its text takes to read (more than the 300 ms
+        // asked for), then goes by itself.
+        QCOMPARE(second->shownForMs(), neuSnackDurationMs(QStringLiteral("Druga poruka"), NeuSnackType::success, 300));
+        QVERIFY(second->shownForMs() > 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), 6000);
+    }
+
+    // A message stays as long as its text takes to read, an error at least
+    // 8 s; what the caller asks for is the least; a click puts it away.
+    void snackBarsStayLongEnoughToRead_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("shownMs");
+        const QString sku = QStringLiteral("SKU kopiran: 0102030");
+        const QString longer = QString(120, u'x');
+        QTest::newRow("short success asked 0.9 s") << sku << int(NeuSnackType::success) << 900
+                                                   << 1500 + 60 * int(sku.size());
+        QTest::newRow("long info by its length") << longer << int(NeuSnackType::info) << 3000 << 1500 + 60 * 120;
+        QTest::newRow("short error: 8 s") << QStringLiteral("Lozinka je obavezna!") << int(NeuSnackType::error) << 3000
+                                          << 8000;
+        QTest::newRow("very long error: capped reading time") << QString(600, u'x') << int(NeuSnackType::error) << 4000
+                                                              << 20000;
+        QTest::newRow("caller asks for longer") << QStringLiteral("OK") << int(NeuSnackType::warning) << 8000 << 8000;
+    }
+    void snackBarsStayLongEnoughToRead()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, type);
+        QFETCH(int, asked);
+        QFETCH(int, shownMs);
+        QCOMPARE(neuSnackDurationMs(message, NeuSnackType(type), asked), shownMs);
+        Page page;
+        page.show();
+        QPointer<NeuSnackBar> bar = showNeuSnackBar(&page.w, message, NeuSnackType(type), asked);
+        QCOMPARE(bar->shownForMs(), shownMs);
+        userClickCentre(bar, bar->cardRect());
+        QTRY_VERIFY(bar.isNull());
     }
 
     // A side rail that shows is kept clear: the card starts 16 right of it.

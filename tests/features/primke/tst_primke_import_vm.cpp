@@ -30,6 +30,7 @@ struct FakePrimke
     Json chunkDates = Json{{"min_date", "2024-01-02"}, {"max_date", "2024-12-30"}};
     Json chunkRefusal;        // when set, every chunk is refused with it
     std::atomic<bool> holdChunks{false}; // chunks answer once `chunkGate` opens
+    std::atomic<bool> yearDeleteRefused{false}; // the year's deletion answers 403
     Latch chunkGate = server.latch();
     std::string slowQuery;    // docs for this search answer once `docsGate` opens
     Latch docsGate = server.latch();
@@ -77,7 +78,9 @@ struct FakePrimke
                                        {"pageSize", 20},
                                        {"total", 41}});
         });
-        server.post("/public/primke_year_delete.php", [](const httplib::Request &, httplib::Response &res) {
+        server.post("/public/primke_year_delete.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (yearDeleteRefused)
+                return TestServer::json(res, Json{{"ok", false}, {"error", "Nemate ovlasti za ovu radnju"}}, 403);
             TestServer::json(res, Json{{"ok", true}});
         });
         server.post("/public/primke_upload_chunk.php", [this](const httplib::Request &req, httplib::Response &res) {
@@ -444,11 +447,21 @@ private slots:
         QCOMPARE(reqs.at(0).path, std::string("/public/primke_year_delete.php"));
         QCOMPARE(Json::parse(reqs[0].body), Json::parse(R"({"year":2024})"));
         QCOMPARE(f.fake.count("primke_imports.php"), 1);
-        // An unknown id deletes nothing and shows nothing.
+        // An unknown id deletes nothing and says why.
         f.fake.server.clearRequests();
         await(f.vm->importFlow().deleteImport(77));
         QCOMPARE(f.fake.server.requestCount(), size_t(0));
         QCOMPARE(f.vm->error(), std::nullopt);
+        QCOMPARE(f.ui.snacks,
+                 QStringList{"error|Brisanje godine nije uspjelo: Ne mogu odrediti godinu za import.|6000"});
+        // The server's refusal (a user whose role may not delete) is said,
+        // not only logged, and reloads nothing.
+        f.fake.yearDeleteRefused = true;
+        f.fake.server.clearRequests();
+        f.ui.snacks.clear();
+        await(f.vm->importFlow().deleteImport(3));
+        QCOMPARE(f.fake.server.requestCount(), size_t(1));
+        QCOMPARE(f.ui.snacks, QStringList{"error|Brisanje godine nije uspjelo: Nemate ovlasti za ovu radnju|6000"});
     }
 
     void currentCacheAsksOnlyForFingerprints()

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // A retail-sales server in the test process: the analysis endpoints and the
 // import protocol, with switches for the cases the tests need (a failing
 // data stamp, a list request held back until released, refused chunks).
@@ -27,6 +28,7 @@ struct FakeSalesServer
     Json finalizeStats = Json{{"period_from", "2025-02-03"}, {"period_to", "2025-02-09"}, {"line_count", 3}};
     std::vector<std::string> uploadedFiles; // in order of their start
     std::vector<std::string> uploadedHashes;
+    std::atomic<bool> deleteRefused{false}; // the deletion of an import answers 403
 
     FakeSalesServer()
     {
@@ -99,7 +101,9 @@ struct FakeSalesServer
             fingerprint += "+"; // every import changes the data stamp
             TestServer::json(res, Json{{"ok", true}, {"data", {{"stats", finalizeStats}}}});
         });
-        server.del("/public/sales_import_delete.php", [](const httplib::Request &, httplib::Response &res) {
+        server.del("/public/sales_import_delete.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (deleteRefused)
+                return TestServer::json(res, Json{{"ok", false}, {"error", "Nemate ovlasti za ovu radnju"}}, 403);
             TestServer::json(res, Json{{"ok", true}});
         });
     }

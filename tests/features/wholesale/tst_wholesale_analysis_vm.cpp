@@ -617,6 +617,22 @@ private slots:
         QVERIFY(shown.said.front().startsWith(QStringLiteral("error: Greška: ")));
     }
 
+    // A deletion the server refuses (a user whose role may not delete) is
+    // said, not only logged, and nothing is reloaded.
+    void aRefusedDeletionIsSaid()
+    {
+        backend->server.del("/public/wholesale_import_delete.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", false}, {"error", "Nemate ovlasti za ovu radnju"}}, 403);
+        });
+        auto vm = makeVm();
+        Shown shown;
+        listen(*vm, shown);
+        backend->server.clearRequests();
+        await(vm->importFlow().deleteImport(42));
+        QCOMPARE(shown.said, QStringList{"error: Brisanje uvoza nije uspjelo: Nemate ovlasti za ovu radnju"});
+        QCOMPARE(backend->paths(), QStringList{"wholesale_import_delete.php"});
+    }
+
     void importSettingsFallBack_data()
     {
         QTest::addColumn<QString>("wholesale"); // "<none>" when missing

@@ -597,6 +597,29 @@ private slots:
         saveTestShot(&f.window, QStringLiteral("label_types_editor_wide"));
     }
 
+    // A double click on a type's "Obriši" deletes that type only: the row
+    // rebuilt in its place, the next type's, takes no second press.
+    void doubleClickDeletesOneType()
+    {
+        Fixture f;
+        f.env.prefs->setStringList(CustomLabelTypesState::kStoreKey,
+                                   {CustomLabelType(QStringLiteral("Prva"), 30, 20, 5, 5).toJsonText(),
+                                    CustomLabelType(QStringLiteral("Druga"), 40, 20, 5, 5).toJsonText(),
+                                    CustomLabelType(QStringLiteral("Treća"), 50, 20, 5, 5).toJsonText()});
+        CustomLabelTypeScreen *s = f.show(new CustomLabelTypeScreen(*f.env.prefs, f.logger));
+        QWidget *first = s->deleteButton(0);
+        QVERIFY(first);
+        f.reveal(first);
+        QWidget *top = first->window();
+        QTest::mouseDClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                           first->mapTo(top, first->rect().center()));
+        QTRY_COMPARE(s->state()->customLabelTypes().size(), 2);
+        QApplication::processEvents();
+        QCOMPARE(s->state()->customLabelTypes().size(), 2);
+        QCOMPARE(s->state()->customLabelTypes().first().name(), QStringLiteral("Druga"));
+        QCOMPARE(f.env.prefs->getStringList(CustomLabelTypesState::kStoreKey)->size(), 2);
+    }
+
     // Opened from the label maker's app bar, the editor's new type is
     // offered once it has closed.
     void makerOpensTheTypesEditor()

@@ -29,7 +29,9 @@ struct Fixture
     }
     std::unique_ptr<CustomLabelTypesState> make(Preferences &prefs)
     {
-        auto s = std::make_unique<CustomLabelTypesState>(prefs, logger, [this](const QString &m) { snacks << m; });
+        auto s = std::make_unique<CustomLabelTypesState>(prefs, logger, [this](const QString &m, bool error) {
+            snacks << (error ? QStringLiteral("E:") : QString()) + m;
+        });
         s->_loadCustomLabelTypes();
         return s;
     }
@@ -152,7 +154,8 @@ private slots:
         QVERIFY(!await(f.state->_addLabelType(input)));
         QVERIFY(f.state->customLabelTypes().isEmpty());
         QVERIFY(!f.env.prefs->contains(CustomLabelTypesState::kStoreKey));
-        QCOMPARE(f.snacks, QStringList{"Provjeri unos (naziv i brojevi moraju biti ispravni)."});
+        // A refusal, said as an error.
+        QCOMPARE(f.snacks, QStringList{"E:Provjeri unos (naziv i brojevi moraju biti ispravni)."});
     }
 
     // Sizes that read but make no usable sheet: a label too small to read,
@@ -187,7 +190,7 @@ private slots:
         if (!message.isEmpty()) {
             QVERIFY(!f.env.prefs->contains(CustomLabelTypesState::kStoreKey));
             QCOMPARE(f.snacks.size(), 1);
-            QVERIFY2(f.snacks[0].startsWith(message), qPrintable(f.snacks[0]));
+            QVERIFY2(f.snacks[0].startsWith("E:" + message), qPrintable(f.snacks[0]));
         }
     }
 
@@ -232,7 +235,7 @@ private slots:
     }
 
     // A store that cannot be written: the list on screen has changed, but no
-    // audit entry and no snack bar claim a success.
+    // audit entry and no snack bar claim a success; the failure is said.
     void failedWriteIsNoSuccess()
     {
         Fixture f;
@@ -244,7 +247,8 @@ private slots:
         f.state = f.make(unwritable);
         QVERIFY(!await(f.state->_addLabelType(fields("A", "10", "10", "0", "0"))));
         QCOMPARE(f.names(), QStringList{"A"});
-        QVERIFY(f.snacks.isEmpty());
+        QCOMPARE(f.snacks.size(), 1);
+        QVERIFY2(f.snacks[0].startsWith(QStringLiteral("E:Naljepnica nije spremljena: ")), qPrintable(f.snacks[0]));
         QVERIFY(!f.state->busy());
         QVERIFY(f.audits().isEmpty());
     }

@@ -459,6 +459,21 @@ private slots:
         QCOMPARE(screen.paymentBlock()->isVisible(), edit);
         QCOMPARE(screen.companyFields()[0]->isEnabled(), edit);
         QCOMPARE(screen.sliders()[1]->isEnabled(), edit);
+        // A role that may not change the profile sees every control of it off,
+        // with the reason, never a button that looks pressable and does nothing.
+        QCOMPARE(screen.rightsNote()->isVisible(), !edit);
+        QCOMPARE(screen.appBarSave()->active(), edit);
+        for (QWidget *host : {screen.saveProfileButton(), screen.saveStyleButton(), screen.uploadButton()}) {
+            QWidget *control = host->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).constLast();
+            QVERIFY(control);
+            const bool active = qobject_cast<TesmorPressable *>(control)
+                                    ? qobject_cast<TesmorPressable *>(control)->isActive()
+                                    : qobject_cast<NeuTapSurface *>(control)->active();
+            QCOMPARE(active, edit);
+            if (!edit)
+                QVERIFY2(control->toolTip().contains(QStringLiteral("administrator i menadžer")),
+                         qPrintable(control->toolTip()));
+        }
         if (edit) {
             // Typing in the name redraws the preview before any save.
             screen.companyFields()[0]->lineEdit()->selectAll();

@@ -297,12 +297,13 @@ private slots:
         QCOMPARE(screen.previewText(), QStringLiteral("servis_uređaja_ImePrezime_") + today + QStringLiteral(".pdf"));
         saveTestShot(&screen, QStringLiteral("servis_pdf_settings_900"));
 
-        // Every keystroke and switch shows at once, before anything is saved.
+        // Every keystroke and switch shows at once, before anything is saved,
+        // as the name the file will get ("/" cannot stand in a file name).
         type(screen.prefixField(), "a/b");
-        QCOMPARE(screen.previewText(), QStringLiteral("a/b_ImePrezime_") + today + QStringLiteral(".pdf"));
+        QCOMPARE(screen.previewText(), QStringLiteral("a_b_ImePrezime_") + today + QStringLiteral(".pdf"));
         click(screen.switches().at(4));
         click(screen.switches().at(1));
-        QCOMPARE(screen.previewText(), QStringLiteral("a/b_ImePrezime_Proizvodjac.pdf"));
+        QCOMPARE(screen.previewText(), QStringLiteral("a_b_ImePrezime_Proizvodjac.pdf"));
         QVERIFY(!env.prefs->contains(kPrefixKey));
         click(screen.saveButton());
         QCOMPARE(env.prefs->getString(kPrefixKey), std::optional<QString>(QStringLiteral("a/b")));

@@ -66,9 +66,18 @@ private slots:
         QTest::newRow("serial of blanks adds nothing")
             << switches(QStringLiteral("servis"), false, false, false, true, false)
             << form(QString(), QString(), {}, {}, QStringLiteral("   ")) << "servis.pdf";
+        // Never ".pdf" (a hidden file, then "-2.pdf"): the default name's stem.
         QTest::newRow("empty prefix, every switch off")
             << switches(QString(), false, false, false, false, false) << form(QStringLiteral("Ana"), QString())
-            << ".pdf";
+            << "servis_uređaja.pdf";
+        QTest::newRow("empty prefix, only a name left empty")
+            << switches(QString(), true, false, false, false, false) << form(QString(), QStringLiteral("  "))
+            << "servis_uređaja.pdf";
+        QTest::newRow("a prefix of dots hides nothing")
+            << switches(QStringLiteral(".."), false, false, false, false, true) << form(QString(), QString())
+            << "05032025.pdf";
+        QTest::newRow("a leading dot") << switches(QStringLiteral(".servis"), false, false, false, false, false)
+                                       << form(QString(), QString()) << "servis.pdf";
         QTest::newRow("every part, each trimmed and made safe")
             << switches(QStringLiteral(" a:b "), true, true, true, true, true)
             << form(QStringLiteral(" Ana"), QStringLiteral("Kos "), QStringLiteral(" Alati*Jug"),
@@ -83,15 +92,19 @@ private slots:
         QCOMPARE(servis::fileName(settings, form), name);
     }
 
-    // The preview takes the same parts, with sample words, today's date and
-    // the prefix as typed.
+    // The preview takes the same parts by the same rule, with sample words
+    // and today's date: it shows the name a file will get.
     void preview_data()
     {
         QTest::addColumn<NameSettings>("settings");
         QTest::addColumn<QString>("preview");
         QTest::newRow("defaults") << NameSettings() << "servis_uređaja_ImePrezime_14022026.pdf";
-        QTest::newRow("slash kept") << switches(QStringLiteral(" a/b "), false, false, false, false, false) << "a/b.pdf";
-        QTest::newRow("nothing") << switches(QString(), false, false, false, false, false) << ".pdf";
+        QTest::newRow("slash as written") << switches(QStringLiteral(" a/b "), false, false, false, false, false)
+                                          << "a_b.pdf";
+        QTest::newRow("colon as written") << switches(QStringLiteral("servis:test"), false, false, false, false, false)
+                                          << "servis_test.pdf";
+        QTest::newRow("nothing: the default name") << switches(QString(), false, false, false, false, false)
+                                                   << "servis_uređaja.pdf";
         QTest::newRow("device parts")
             << switches(QString(), false, true, true, true, false) << "Proizvodjac_ModelX1_123456.pdf";
     }

@@ -7,6 +7,7 @@
 #include "core/realtime/memory_cdc_cursor_store.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
+#include "utils/work_group.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDebug>
@@ -153,6 +154,8 @@ void DailySalesVM::_startRealtime()
     m_realtimeSub = connect(m_realtime, &CdcRealtimeClient::changes, this,
                             [this](const CdcChange &change) { _onChange(change); });
     // Not awaited: the client reconnects by itself, so a failed start is no error here.
+    // The feed is the screen's, not the work of a press that (re)loaded it.
+    const tesmor::WorkGroup::Apart background;
     tesmor::fireAndForget(m_realtime->start(), "daily sales: realtime start");
 }
 
@@ -493,8 +496,6 @@ QCoro::Task<QString> DailySalesVM::_buildDailySalesXlsxFile(DailySalesRecord rec
 
 QCoro::Task<bool> DailySalesVM::sendEmailReport()
 {
-    if (m_ops.busy())
-        co_return false;
     if (m_recipients.isEmpty()) {
         m_ops.setError(QStringLiteral("Nema email adresa za slanje."));
         safeNotify();

@@ -85,8 +85,8 @@ public:
     QCoro::Task<void> saveCurrent();
     // The save alone, without the pause that shows "Spremljeno": true when stored.
     QCoro::Task<bool> storeCurrent();
-    // True once the server has taken the report; refused while another
-    // operation runs (a second press sends nothing).
+    // True once the server has taken the report. A second press while it
+    // runs sends nothing: the card's button stays inert until it ends.
     QCoro::Task<bool> sendEmailReport();
 
     void setReportPeriod(ReportPeriod p);

@@ -95,6 +95,7 @@ imports::ImportConfig PrimkeImportVM::importConfig()
         return msg;
     };
     t.errorSnackMs = 6000;
+    t.deleteFailed = QStringLiteral("Brisanje godine nije uspjelo: ");
 
     c.parse = [](const QByteArray &bytes, const QString &name) {
         imports::SkippedRows skipped;

@@ -62,6 +62,8 @@ ProductLinesHeading::ProductLinesHeading(int width, bool numeric, QWidget *paren
     : TesmorPressable(parent), m_numeric(numeric)
 {
     setFixedSize(width, 34);
+    // Each press flips the order; a quicker press than the load overtakes it.
+    setEachPressCounts(true);
 }
 
 void ProductLinesHeading::setText(const QString &text)

@@ -164,16 +164,12 @@ QCoro::Task<void> DailySalesToolsVM::clearDailySalesData()
 
 QCoro::Task<void> DailySalesToolsVM::sendReport()
 {
-    // One report flow at a time: a second press while one runs would mail
-    // the day twice, or claim a send that the busy session never made.
-    if (m_reporting)
-        co_return;
+    // A second press while the flow runs starts nothing: the button that
+    // started it stays inert until it ends (the pressable base's guard).
     QPointer<DailySalesToolsVM> self(this);
-    m_reporting = true;
     const auto flowEnds = qScopeGuard([self] {
         if (!self)
             return;
-        self->m_reporting = false;
         self->m_sendingReport = false;
         self->safeNotify();
     });

@@ -81,6 +81,5 @@ private:
     std::optional<QString> m_clearResult;
     VmOperations m_wipes{*this};
     std::unique_ptr<DailyReportSession> m_session;
-    bool m_reporting = false;     // from the press to the flow's end
     bool m_sendingReport = false; // while the confirmed report goes out
 };

@@ -585,6 +585,8 @@ private slots:
         clickButton(card->resetButton());
         QTRY_VERIFY(neuCurrentDialog());
         neuCurrentDialog()->finish(NeuModalOverlay::False);
+        // The button takes a press again once the first one's flow has ended.
+        QTRY_VERIFY(card->resetButton()->isActive());
         clickButton(card->resetButton());
         QTRY_VERIFY(neuCurrentDialog() && !neuCurrentDialog()->isFinished());
         neuCurrentDialog()->finish(NeuModalOverlay::True);
@@ -793,7 +795,9 @@ private slots:
         clickCentre(back);
         QTRY_VERIFY(screen->view()->isVisible());
         QTRY_VERIFY(!screen->ordersPage());
-        // A second press opens a new page, with the same way back.
+        // A second press opens a new page, with the same way back (once the
+        // first page's flow has ended, the button takes presses again).
+        QTRY_VERIFY(screen->view()->header()->ordersButton()->isActive());
         clickButton(screen->view()->header()->ordersButton());
         QTRY_VERIFY(screen->ordersPage() && screen->ordersPage()->isVisible());
         clickCentre(qobject_cast<StockLiteOrderScreen *>(screen->ordersPage())->appBar()->backButton());

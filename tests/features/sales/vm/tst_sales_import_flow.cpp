@@ -416,6 +416,16 @@ private slots:
         QCOMPARE(Json::parse(fake->server.requests().front().body)["import_id"], Json("7"));
         QCOMPARE(fake->requestsTo("/public/sales_import_list.php").size(), size_t(2));
         QVERIFY(!vm->loading());
+
+        // A refusal (a user whose role may not delete) is said, not only
+        // logged, and reloads nothing.
+        fake->deleteRefused = true;
+        fake->server.clearRequests();
+        shown.snacks.clear();
+        await(vm->importFlow().deleteImport(7));
+        QCOMPARE(shown.snacks,
+                 QStringList{QStringLiteral("error 5000: Brisanje uvoza nije uspjelo: Nemate ovlasti za ovu radnju")});
+        QCOMPARE(fake->paths().size(), size_t(1));
     }
 };
 

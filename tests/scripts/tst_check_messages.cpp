@@ -1,0 +1,65 @@
+// The check run by scripts/test that every message says a failure as an
+// error, on a small tree of its own: one planted file a row, and what the
+// check names.
+#include "support/planted_tree.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+class TstCheckMessages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        // Empty when the check passes; else the line it must name.
+        QTest::addColumn<QString>("named");
+        QTest::newRow("a failure as information")
+            << QByteArray("void f()\n{\n    showNeuSnackBar(this, *failure, NeuSnackType::info);\n}\n") << "3";
+        QTest::newRow("a failure's text as success, over two lines")
+            << QByteArray("void f()\n{\n    showNeuSnackBar(this, QStringLiteral(\"Greška: \") + exceptionText(e),\n"
+                          "                    NeuSnackType::success, 4000);\n}\n")
+            << "3";
+        QTest::newRow("a refusal literal as information")
+            << QByteArray("void f() { showNeuSnackBar(this, QStringLiteral(\"Lozinka je obavezna!\"), "
+                          "NeuSnackType::info); }\n")
+            << "1";
+        QTest::newRow("a screen's flag left off") << QByteArray("void f()\n{\n    snack(*failure, false);\n}\n") << "3";
+        QTest::newRow("a member's message function")
+            << QByteArray("void f()\n{\n    m_ui->showSnack(refusal, false);\n}\n") << "3";
+        QTest::newRow("an error as an error")
+            << QByteArray("void f() { showNeuSnackBar(this, *failure, NeuSnackType::error); }\n") << "";
+        QTest::newRow("a type chosen by the caller")
+            << QByteArray("void f() { showNeuSnackBar(this, text, error ? NeuSnackType::error : NeuSnackType::info); }\n")
+            << "";
+        QTest::newRow("a success") << QByteArray("void f() { showNeuSnackBar(this, QStringLiteral(\"Spremljeno.\"), "
+                                                 "NeuSnackType::success); }\n")
+                                   << "";
+        QTest::newRow("a flagged error") << QByteArray("void f() { snack(*failure, true); }\n") << "";
+        QTest::newRow("a comment") << QByteArray("// showNeuSnackBar(this, *failure, NeuSnackType::info);\n") << "";
+        QTest::newRow("the function's own declaration")
+            << QByteArray("void snack(const QString &error, bool false_);\nvoid X::snack(const QString &m, bool e) {}\n")
+            << "";
+    }
+    void plantedFiles()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString file = QStringLiteral("src/features/alpha/screens/alpha_screen.cpp");
+        writeFile(dir.path(), file, text);
+
+        const ScriptRun run = runCheck(QStringLiteral("check-messages"), dir.path());
+        if (named.isEmpty()) {
+            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
+            return;
+        }
+        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
+        QVERIFY2(run.output.contains(file + QLatin1Char(':') + named + QLatin1Char(':')), qPrintable(run.output));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCheckMessages)
+#include "tst_check_messages.moc"

@@ -1,0 +1,712 @@
+// Every sending, deleting and saving action of every screen runs once however
+// it is pressed: a double click, and one more click while its request is on
+// the way, send one request. The application runs as a person uses it, signed
+// in as the administrator, against the stand-in server with its demo data;
+// a server of the test stands in front of it, lets every request through,
+// holds the one the row counts until the presses are done, and counts them.
+#include "app/di.h"
+#include "app/root/tesmor_app.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/ds_neu_button.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_icon_box.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/neu_popup_menu.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/tesmor_primary_button.h"
+#include "core/company/company_profile_store.h"
+#include "core/preferences.h"
+#include "db/auth_service.h"
+#include "features/settings/widgets/settings_tiles.h"
+#include "glavni.h"
+#include "ponude/widgets/catalogue_card_list.h"
+#include "ponude/screens/nova_ponuda_screen.h"
+#include "ponude/screens/ponuda_settings_screen.h"
+#include "ponude/vm/nova_ponuda_state.h"
+#include "povrat_robe/screens/povrat_robe_screen.h"
+#include "povrat_robe/vm/povrat_robe_state.h"
+#include "app/widgets/neu_number_field.h"
+#include "app/widgets/type_ahead_field.h"
+#include "screen_table.h"
+#include "support/demo_server.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTest>
+#include <functional>
+#include <mutex>
+
+namespace {
+
+// The test's server in front of the stand-in: every request goes through to
+// it; requests to the held path wait until they are let go.
+class Proxy
+{
+public:
+    DemoServer demo;
+    TestServer front;
+    Latch gate = front.latch();
+
+    Proxy()
+    {
+        auto forward = [this](const httplib::Request &req, httplib::Response &res) { pass(req, res); };
+        front.http().Get("/.*", forward);
+        front.http().Post("/.*", forward);
+        front.http().Delete("/.*", forward);
+        front.http().Put("/.*", forward);
+    }
+
+    void hold(const std::string &path)
+    {
+        std::lock_guard lock(m_mutex);
+        m_held = path;
+        gate.close();
+    }
+    void letGo()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_held.clear();
+        }
+        gate.open();
+    }
+    size_t count(const std::string &method, const std::string &path) const
+    {
+        size_t n = 0;
+        for (const RecordedRequest &r : front.requests())
+            n += r.method == method && r.path == path;
+        return n;
+    }
+
+private:
+    void pass(const httplib::Request &req, httplib::Response &res)
+    {
+        // The change feed's stream would hold a connection for ever: the
+        // screens do without it here.
+        if (req.path == "/public/realtime_changes.php") {
+            res.status = 503;
+            return;
+        }
+        bool hold = false;
+        {
+            std::lock_guard lock(m_mutex);
+            hold = !m_held.empty() && req.path == m_held;
+        }
+        if (hold)
+            gate.wait();
+        httplib::Client client("127.0.0.1", demo.port());
+        client.set_read_timeout(60, 0);
+        httplib::Headers headers;
+        for (const char *name : {"Authorization", "Cookie", "Accept"})
+            if (req.has_header(name))
+                headers.emplace(name, req.get_header_value(name));
+        const std::string type = req.get_header_value("Content-Type");
+        auto send = [&]() -> httplib::Result {
+            if (req.method == "GET")
+                return client.Get(req.target, headers);
+            if (req.is_multipart_form_data()) {
+                httplib::MultipartFormDataItems items;
+                for (const auto &[name, file] : req.files)
+                    items.push_back({name, file.content, file.filename, file.content_type});
+                return client.Post(req.target, headers, items);
+            }
+            if (req.method == "DELETE")
+                return client.Delete(req.target, headers, req.body, type);
+            if (req.method == "PUT")
+                return client.Put(req.target, headers, req.body, type);
+            return client.Post(req.target, headers, req.body, type);
+        };
+        const httplib::Result answer = send();
+        if (!answer) {
+            res.status = 502;
+            return;
+        }
+        res.status = answer->status;
+        for (const auto &[name, value] : answer->headers)
+            if (name == "Set-Cookie" || name == "Content-Disposition")
+                res.headers.emplace(name, value);
+        res.set_content(answer->body, answer->get_header_value("Content-Type"));
+    }
+
+    mutable std::mutex m_mutex;
+    std::string m_held;
+};
+
+// The face a person aims at.
+QRect faceOf(QWidget *w)
+{
+    if (auto *b = qobject_cast<NeuPrimaryButton *>(w))
+        return b->faceRect().toAlignedRect();
+    if (auto *b = qobject_cast<NeuIconBox *>(w))
+        return b->tileRect().toAlignedRect();
+    if (auto *s = qobject_cast<NeuTapSurface *>(w))
+        return s->faceRect().toAlignedRect();
+    return w->rect();
+}
+
+// What a control says of itself: its caption, else its tooltip.
+QString textOf(QWidget *w)
+{
+    if (auto *b = qobject_cast<NeuPrimaryButton *>(w))
+        return b->params().label;
+    if (auto *b = qobject_cast<NeuSoftButton *>(w))
+        return b->params().label.isEmpty() ? b->params().tooltip : b->params().label;
+    if (auto *b = qobject_cast<DsNeuButton *>(w))
+        return b->label().isEmpty() ? b->toolTip() : b->label();
+    if (auto *b = qobject_cast<TesmorPrimaryButton *>(w))
+        return b->params().label;
+    if (auto *b = qobject_cast<NeuIconBox *>(w))
+        return b->params().tooltip;
+    if (auto *t = qobject_cast<SettingsNavTile *>(w))
+        return t->title();
+    return w->toolTip().isEmpty() ? w->accessibleName() : w->toolTip();
+}
+
+bool isPressable(QWidget *w) { return qobject_cast<TesmorPressable *>(w) || qobject_cast<NeuTapSurface *>(w); }
+
+// Drives one row: finds controls where a person sees them and presses them.
+class Driver
+{
+public:
+    Driver(QWidget *window, std::function<QWidget *()> screen, Proxy &proxy, ApiClient &client)
+        : m_window(window), m_screen(std::move(screen)), m_proxy(proxy), m_client(client)
+    {
+    }
+
+    // Where controls are looked for: the topmost open dialog, else the shown
+    // screen (not the rail beside it).
+    QWidget *area() const
+    {
+        NeuModalOverlay *top = nullptr;
+        for (NeuModalOverlay *o : m_window->findChildren<NeuModalOverlay *>())
+            if (o->isVisible() && !o->isFinished())
+                top = o;
+        if (top)
+            return top;
+        QWidget *screen = m_screen();
+        return screen ? screen : m_window;
+    }
+    int openDialogs() const
+    {
+        int n = 0;
+        for (NeuModalOverlay *o : m_window->findChildren<NeuModalOverlay *>())
+            n += o->isVisible() && !o->isFinished();
+        return n;
+    }
+
+    // The `index`-th visible pressable saying `text`, once it shows (none
+    // when it does not).
+    QWidget *find(const QString &text, int index = 0)
+    {
+        QWidget *found = nullptr;
+        (void)QTest::qWaitFor(
+            [&] {
+                // A screen that rebuilds a control leaves the old one until
+                // the event loop deletes it: only one that stays over a turn
+                // of the event loop counts.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                QWidget *first = lookUp(text, index);
+                if (!first)
+                    return false;
+                QPointer<QWidget> kept(first);
+                QApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                found = lookUp(text, index);
+                return kept && found == kept;
+            },
+            10000);
+        if (!found)
+            qWarning().noquote() << "no control says" << text;
+        return found;
+    }
+    QWidget *lookUp(const QString &text, int index) const
+    {
+        int seen = 0;
+        for (QWidget *w : area()->findChildren<QWidget *>())
+            if (isPressable(w) && w->isVisible() && textOf(w) == text && seen++ == index)
+                return w;
+        return nullptr;
+    }
+    template <typename T> T *named(const QString &objectName)
+    {
+        T *found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = area()->findChild<T *>(objectName)) && found->isVisible(); }, 10000);
+        return found;
+    }
+    // The visible fields of the top dialog or the window, in their order.
+    QList<QLineEdit *> fields() const
+    {
+        QList<QLineEdit *> out;
+        for (QLineEdit *e : area()->findChildren<QLineEdit *>())
+            if (e->isVisible() && e->isEnabled() && !e->isReadOnly())
+                out << e;
+        return out;
+    }
+    // Typed as keys (Croatian letters too), over what the field held.
+    void type(QWidget *field, const QString &text)
+    {
+        QVERIFY(field);
+        reveal(field);
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_Delete);
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+        }
+    }
+    // The entry's own screen (under the pages pushed over it).
+    template <typename T> T *screen() const
+    {
+        auto *stack = qobject_cast<PageStack *>(m_screen());
+        return stack ? qobject_cast<T *>(stack->root()) : nullptr;
+    }
+
+    // Scrolls `w` into view, as a person does before pressing it.
+    static void reveal(QWidget *w)
+    {
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+            if (auto *scroll = qobject_cast<QScrollArea *>(p))
+                scroll->ensureWidgetVisible(w, 20, 20);
+        QApplication::processEvents();
+    }
+    void click(QWidget *w)
+    {
+        QPointer<QWidget> control(w);
+        QVERIFY(control);
+        reveal(control);
+        QVERIFY(control);
+        userClickCentre(control, faceOf(control));
+    }
+    // The second half of a double click on the point where `w` was pressed,
+    // arriving after the first half's work has ended (as on a fast
+    // network): Qt gives it to whatever lies there now as a double click.
+    void secondHalfAt(QPoint inWindow)
+    {
+        QWidget *target = m_window->childAt(inWindow);
+        if (!target)
+            target = m_window;
+        const QPointF local = target->mapFrom(m_window, inWindow);
+        const QPointF global = m_window->mapToGlobal(inWindow);
+        QMouseEvent press(QEvent::MouseButtonDblClick, local, QPointF(inWindow), global, Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QWidget *releaseTo = QWidget::mouseGrabber() ? QWidget::mouseGrabber() : target;
+        QMouseEvent release(QEvent::MouseButtonRelease, releaseTo->mapFrom(m_window, inWindow), QPointF(inWindow),
+                            global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(releaseTo, &release);
+    }
+    QPoint pointOf(QWidget *w) const { return w->mapTo(m_window, faceOf(w).center()); }
+
+    // A press on `w` opens one dialog; the second half of a double click
+    // neither closes it nor opens another.
+    void opensOne(QWidget *w)
+    {
+        QPointer<QWidget> control(w);
+        QVERIFY(control);
+        reveal(control);
+        QVERIFY(control);
+        const int before = openDialogs();
+        const QPoint at = pointOf(control);
+        click(control);
+        QTRY_COMPARE_WITH_TIMEOUT(openDialogs(), before + 1, 10000);
+        QTest::qWait(0);
+        secondHalfAt(at);
+        QTest::qWait(0);
+        QCOMPARE(openDialogs(), before + 1);
+    }
+    // The counted press: the request on its way and held, one more click on
+    // the control while it waits, the answer, then the second half of a
+    // double click on the same point after the work has ended.
+    void sends(QWidget *w)
+    {
+        QPointer<QWidget> control(w);
+        QVERIFY(control);
+        reveal(control);
+        QVERIFY(control);
+        const QPoint at = pointOf(control);
+        click(control);
+        QTRY_VERIFY_WITH_TIMEOUT(m_proxy.gate.held() >= 1, 15000);
+        if (control && control->isVisible() && area()->isAncestorOf(control))
+            click(control);
+        m_proxy.letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(m_client), 15000);
+        QTest::qWait(0);
+        secondHalfAt(at);
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(m_client), 15000);
+    }
+
+private:
+    QWidget *m_window;
+    std::function<QWidget *()> m_screen;
+    Proxy &m_proxy;
+    ApiClient &m_client;
+};
+
+struct Row
+{
+    const char *name;
+    QString screen; // the rail key
+    std::string method;
+    std::string path; // the request counted
+    std::function<void(Driver &)> steps;
+};
+
+// A pop-up menu of the toolkit that shows.
+QMenu *visibleMenu()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *m = qobject_cast<QMenu *>(w); m && m->isVisible())
+            return m;
+    return nullptr;
+}
+
+// The first catalogue card's menu, opened where a person opens it.
+void openCardMenu(Driver &d, int row = 0)
+{
+    CatalogueCardList *list = nullptr;
+    (void)QTest::qWaitFor([&] {
+        for (CatalogueCardList *l : d.area()->findChildren<CatalogueCardList *>())
+            if (l->isVisible() && l->cards().size() > row)
+                list = l;
+        return list != nullptr;
+    }, 10000);
+    QVERIFY(list);
+    const QPoint at = list->menuButtonRect(row).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The entry `value` of the menu that shows.
+void chooseInMenu(const QString &value)
+{
+    NeuPopupMenu *menu = nullptr;
+    QTRY_VERIFY((menu = NeuPopupMenu::current()) && menu->isVisible());
+    const QRect entry = menu->itemRect(value);
+    QVERIFY(!entry.isEmpty());
+    QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier, entry.center());
+}
+
+QList<Row> rows()
+{
+    const QString del = QString::fromUtf8("Obriši");
+    return {
+        // Daily takings.
+        {"takings saved", "daily", "POST", "/public/daily_sales_upsert.php",
+         [](Driver &d) { d.sends(d.named<DsNeuButton>(QStringLiteral("SaveButton"))); }},
+        {"report recipient added", "daily", "POST", "/public/daily_sales_recipients.php",
+         [](Driver &d) {
+             QLineEdit *field = nullptr;
+             for (QLineEdit *e : d.fields())
+                 if (e->placeholderText().contains(u'@'))
+                     field = e;
+             d.type(field, QStringLiteral("dvaput@tesmor-demo.hr"));
+             d.sends(d.find(QStringLiteral("Dodaj")));
+         }},
+        {"daily report mailed", "daily", "POST", "/public/daily_sales_send_report_upload.php",
+         [](Driver &d) { d.sends(d.named<DsNeuButton>(QStringLiteral("SendButton"))); }},
+        {"visitor counted", "daily", "POST", "/public/daily_sales_visitors.php",
+         [](Driver &d) { d.sends(d.find(QString::fromUtf8("Povećaj"))); }},
+        // Imports.
+        {"retail import deleted", "analysis", "DELETE", "/public/sales_import_delete.php",
+         [del](Driver &d) {
+             d.opensOne(d.find(QStringLiteral("Obriši import")));
+             d.sends(d.find(del));
+         }},
+        {"wholesale import deleted", "wholesale_analysis", "DELETE", "/public/wholesale_import_delete.php",
+         [del](Driver &d) {
+             d.opensOne(d.find(QStringLiteral("Obriši import")));
+             d.sends(d.find(del));
+         }},
+        {"receipts year deleted", "primke", "POST", "/public/primke_year_delete.php",
+         [](Driver &d) {
+             d.opensOne(d.find(QString::fromUtf8("Obriši godinu")));
+             d.sends(d.find(QString::fromUtf8("Obriši godinu")));
+         }},
+        // Returns and service forms.
+        {"goods return deleted", "ret_list", "POST", "/public/povrat_robe_delete.php",
+         [del](Driver &d) {
+             d.click(d.find(QStringLiteral("Opcije")));
+             chooseInMenu(QStringLiteral("delete"));
+             d.sends(d.find(del));
+         }},
+        {"service form deleted", "pregled_servisa", "POST", "/public/servis_forms/delete.php",
+         [del](Driver &d) {
+             d.click(d.find(QStringLiteral("Opcije")));
+             chooseInMenu(QStringLiteral("delete"));
+             d.sends(d.find(del));
+         }},
+        // The catalogue.
+        {"customer added", "ponude_customers", "POST", "/public/kupac_create.php",
+         [](Driver &d) {
+             d.opensOne(d.find(QStringLiteral("Dodaj kupca")));
+             d.type(d.fields().value(0), QStringLiteral("Dvaput d.o.o."));
+             d.sends(d.find(QStringLiteral("Spremi")));
+         }},
+        {"customer deleted", "ponude_customers", "POST", "/public/kupac_delete.php",
+         [del](Driver &d) {
+             openCardMenu(d);
+             chooseInMenu(QStringLiteral("delete"));
+             d.sends(d.find(del));
+         }},
+        {"supplier added", "ponude_suppliers", "POST", "/public/dobavljaci_create.php",
+         [](Driver &d) {
+             d.opensOne(d.find(QString::fromUtf8("Dodaj dobavljača")));
+             d.type(d.fields().value(0), QStringLiteral("Dvaput dobavljač"));
+             d.sends(d.find(QStringLiteral("Spremi")));
+         }},
+        {"supplier deleted", "ponude_suppliers", "DELETE", "/public/dobavljaci_delete.php",
+         [del](Driver &d) {
+             openCardMenu(d);
+             chooseInMenu(QStringLiteral("delete"));
+             d.sends(d.find(del));
+         }},
+        // The company profile.
+        {"company profile saved", "settings_ponude", "POST", "/public/company/profile_save.php",
+         [](Driver &d) {
+             auto *s = d.screen<PonudaSettingsScreen>();
+             QVERIFY(s);
+             d.sends(s->appBarSave());
+         }},
+        {"header style saved", "settings_ponude", "POST", "/public/company/profile_save.php",
+         [](Driver &d) { d.sends(d.find(QStringLiteral("Spremi izgled"))); }},
+        {"payment data saved", "settings_ponude", "POST", "/public/ponude_settings_save.php",
+         [](Driver &d) { d.sends(d.find(QStringLiteral("Spremi podatke"))); }},
+        // Settings.
+        {"report schedule saved", "settings", "POST", "/public/daily_sales_schedule_update.php",
+         [](Driver &d) {
+             d.click(d.find(QString::fromUtf8("Postavke automatskog izvještavanja")));
+             // "Spremi" takes a press once something changed.
+             QTRY_VERIFY(!d.fields().isEmpty());
+             d.type(d.fields().value(0), QString::fromUtf8("Dnevni izvještaj dvaput"));
+             d.sends(d.find(QStringLiteral("Spremi")));
+         }},
+        {"a day's report mailed from the tools", "settings", "POST", "/public/daily_sales_send_report_upload.php",
+         [](Driver &d) {
+             d.click(d.find(QStringLiteral("Otvori Daily Sales alate")));
+             d.opensOne(d.find(QString::fromUtf8("Odaberi datum i pošalji")));
+             d.click(d.find(QStringLiteral("Potvrdi")));
+             d.sends(d.find(QString::fromUtf8("Pošalji")));
+         }},
+        // Administration.
+        {"user added", "admin_users", "POST", "/public/users/create.php",
+         [](Driver &d) {
+             d.opensOne(d.find(QStringLiteral("Dodaj korisnika")));
+             const QList<QLineEdit *> f = d.fields();
+             QCOMPARE(f.size(), 3);
+             d.type(f[0], QStringLiteral("dvaput"));
+             d.type(f[1], QStringLiteral("Dva Puta"));
+             d.type(f[2], QStringLiteral("lozinka-123"));
+             d.sends(d.find(QStringLiteral("Dodaj")));
+         }},
+        {"user deleted", "admin_users", "POST", "/public/users/delete.php",
+         [del](Driver &d) {
+             d.opensOne(d.find(QString::fromUtf8("Obriši korisnika")));
+             d.sends(d.find(del));
+         }},
+        {"version deleted", "admin_versions", "POST", "/public/versions/delete.php",
+         [del](Driver &d) {
+             d.opensOne(d.find(del));
+             d.sends(d.find(del));
+         }},
+        // Stock and orders.
+        {"stock figures computed again", "stock", "GET", "/public/rollup_force.php",
+         [](Driver &d) {
+             d.opensOne(d.find(QString::fromUtf8("Osvježi izračun")));
+             d.sends(d.find(QString::fromUtf8("Osvježi izračun")));
+         }},
+        {"order note saved", "admin_orders", "POST", "/public/order_update.php",
+         [](Driver &d) {
+             QWidget *entry = d.named<QWidget>(QStringLiteral("OrderEntry"));
+             d.click(entry);
+             d.sends(d.find(QStringLiteral("Spremi napomenu")));
+         }},
+        // Documents: a goods return, a service form, an offer.
+        {"goods return saved", "ret_new", "POST", "/public/povrat_robe_insert.php",
+         [](Driver &d) {
+             auto *s = d.screen<PovratRobeScreen>();
+             QVERIFY(s);
+             d.type(s->dobavljacField()->field()->editor(), QStringLiteral("Dobavljač dvaput"));
+             d.type(s->nazivField()->field()->editor(), QStringLiteral("Kabel"));
+             d.type(s->kolicinaField()->editor(), QStringLiteral("2"));
+             d.click(s->addButton());
+             QTRY_COMPARE(s->state()->stavke().size(), 1);
+             d.sends(s->saveButton());
+         }},
+        {"service form saved", "servisni_obrazac", "POST", "/public/servis_forms/create.php",
+         [](Driver &d) {
+             QTRY_VERIFY(!d.fields().isEmpty());
+             d.type(d.fields().value(0), QStringLiteral("Dvaput"));
+             d.sends(d.find(QStringLiteral("Generiraj i spremi PDF")));
+         }},
+        {"offer saved", "ponude_new", "POST", "/public/ponuda_create.php",
+         [](Driver &d) {
+             auto *s = d.screen<NovaPonudaScreen>();
+             QVERIFY(s);
+             d.type(s->kupacField()->field()->editor(), QStringLiteral("Kupac dvaput"));
+             d.type(s->dobavljacField()->field()->editor(), QString::fromUtf8("Dobavljač dvaput"));
+             d.type(s->vezaField()->editor(), QStringLiteral("NAR-2"));
+             d.type(s->nazivField()->field()->editor(), QStringLiteral("Kabel"));
+             d.type(s->itemField(PonudaItemField::kolicina)->field()->editor(), QStringLiteral("3"));
+             d.type(s->itemField(PonudaItemField::nabavna)->field()->editor(), QStringLiteral("100"));
+             d.click(s->addButton());
+             QTRY_VERIFY(s->tableCard()->isVisible());
+             d.sends(s->saveButton());
+         }},
+        {"offer deleted", "ponude_list", "DELETE", "/public/ponude_delete.php",
+         [del](Driver &d) {
+             d.click(d.find(QStringLiteral("Opcije")));
+             QMenu *menu = nullptr;
+             QTRY_VERIFY((menu = visibleMenu()) != nullptr);
+             QAction *remove = nullptr;
+             for (QAction *a : menu->actions())
+                 if (a->text() == del)
+                     remove = a;
+             QVERIFY(remove);
+             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(remove).center());
+             d.sends(d.find(del));
+         }},
+        {"article added", "ponude_items", "POST", "/public/artikl_create.php",
+         [](Driver &d) {
+             d.opensOne(d.find(QStringLiteral("Dodaj artikl ručno")));
+             const QList<QLineEdit *> f = d.fields();
+             QVERIFY(f.size() >= 3);
+             d.type(f[0], QStringLiteral("DVAPUT-1"));
+             d.type(f[1], QStringLiteral("Artikl dvaput"));
+             d.type(f[2], QStringLiteral("10"));
+             d.sends(d.find(QStringLiteral("Spremi")));
+         }},
+    };
+}
+
+// Screens whose actions send, delete or save nothing on the server.
+const QMap<QString, const char *> &withoutSendingActions()
+{
+    static const QMap<QString, const char *> m{
+        {QStringLiteral("dashboard"), "figures and links to other screens only"},
+        {QStringLiteral("admin_dash"), "figures of use only"},
+        {QStringLiteral("admin_logs"), "reads the activity log"},
+        {QStringLiteral("labels"), "prints to the printer; its label types live in the preferences "
+                                   "(tst_label_screens deletes one with a double click)"},
+        {QStringLiteral("deklaracije"), "prints to the printer; its label types are the labels' (above)"},
+        {QStringLiteral("ponude_main"), "figures of the offers; refreshes and switches its chart only"},
+    };
+    return m;
+}
+
+} // namespace
+
+class TstServerPressesOnce : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<Proxy> proxy;
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<ThemeController> theme;
+    std::unique_ptr<AppServices> services;
+    std::unique_ptr<TesmorApp> app;
+    MainScreen *main = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        TesmorMaterialTheme::ensureFonts();
+        proxy = std::make_unique<Proxy>();
+        QVERIFY(proxy->demo.start());
+        env = std::make_unique<TestEnv>();
+        // Documents are written where the settings say, so that no folder
+        // question stands between a save and its end.
+        for (const char *key : {"pdf_povrati_folder", "pdfFolderPath", "pdf_ponude_folder"}) {
+            const QString folder = env->dir.filePath(QString::fromLatin1(key));
+            QVERIFY(QDir().mkpath(folder));
+            env->prefs->setString(QString::fromLatin1(key), folder);
+        }
+        theme = std::make_unique<ThemeController>(*env->prefs);
+        services = std::make_unique<AppServices>(*env->prefs, theme.get(), proxy->front.baseUrl(),
+                                                 QStringLiteral("srv-token"));
+        AppServices::setCurrent(services.get());
+        services->companyProfileStore().setCacheFolder(env->dir.filePath(QStringLiteral("cache")));
+        const LoginResult signedIn =
+            await(services->authService().login(QStringLiteral("admin"), QStringLiteral("demo-pass")));
+        QVERIFY2(signedIn.user, qPrintable(signedIn.failure.value_or(QStringLiteral("refused"))));
+        app = std::make_unique<TesmorApp>(theme.get());
+        app->resize(1600, 1000);
+        main = new MainScreen(*services);
+        app->setHome(main);
+        app->show();
+        QVERIFY(QTest::qWaitForWindowActive(app.get()));
+    }
+    void cleanupTestCase()
+    {
+        app.reset();
+        AppServices::setCurrent(nullptr);
+        services.reset();
+        proxy.reset();
+    }
+
+    // Each screen of the rail has its rows, or says why it has none.
+    void everyScreenIsCovered()
+    {
+        QStringList covered;
+        for (const Row &r : rows())
+            covered << r.screen;
+        QStringList missing;
+        for (const ScreenRow &s : screenTable())
+            if (!covered.contains(s.key) && !withoutSendingActions().contains(s.key))
+                missing << s.key;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("screens without rows: ") + missing.join(u' ')));
+    }
+
+    void pressedTwiceSendsOnce_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<Row> all = rows();
+        for (int i = 0; i < all.size(); ++i)
+            QTest::newRow(qPrintable(all[i].screen + QStringLiteral(": ") + QString::fromUtf8(all[i].name))) << i;
+    }
+    void pressedTwiceSendsOnce()
+    {
+        QFETCH(int, index);
+        const Row row = rows().at(index);
+        // Messages of earlier rows would lie over the controls.
+        for (NeuSnackBar *bar : app->findChildren<NeuSnackBar *>())
+            delete bar;
+        await(main->_selectScreen(row.screen, false));
+        QTRY_VERIFY(main->shownScreen() && main->shownScreen()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(services->apiClient()), 15000);
+        proxy->front.clearRequests();
+        proxy->hold(row.path);
+        Driver driver(app.get(), [this]() -> QWidget * { return main->shownStack(); }, *proxy, services->apiClient());
+        row.steps(driver);
+        proxy->letGo();
+        QTRY_VERIFY_WITH_TIMEOUT(allAnswered(services->apiClient()), 15000);
+        const bool stepsFailed = QTest::currentTestFailed();
+        if (stepsFailed)
+            saveTestShot(app.get(), QStringLiteral("presses_once_failed_") + QString::number(index));
+        for (NeuModalOverlay *o : app->findChildren<NeuModalOverlay *>())
+            o->finish(NeuModalOverlay::None);
+        // Back to the entry's own screen for the next row.
+        for (PageStack *stack : app->findChildren<PageStack *>())
+            while (stack->depth() > 1)
+                stack->popNow();
+        if (stepsFailed)
+            return;
+        QCOMPARE(proxy->count(row.method, row.path), size_t(1));
+    }
+};
+
+QTEST_MAIN(TstServerPressesOnce)
+#include "tst_server_presses_once.moc"
