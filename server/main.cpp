@@ -142,16 +142,17 @@ class WaitingRoom
 public:
     explicit WaitingRoom(size_t max) : m_max(max) {}
 
-    // `sock` waits for its client from now on (nothing if it already does).
-    void enter(int sock)
+    // `sock` waits for its client from now on (nothing if it already does);
+    // `trusted` when its request has shown the token already.
+    void enter(int sock, bool trusted = false)
     {
         std::lock_guard lock(m_mutex);
         if (m_places.count(sock))
             return;
         while (m_withoutToken.size() + m_withToken.size() >= m_max)
             cutOldest(m_withoutToken.empty() ? m_withToken : m_withoutToken);
-        m_withoutToken.emplace(++m_lastTicket, sock);
-        m_places.emplace(sock, Place{m_lastTicket, false});
+        (trusted ? m_withToken : m_withoutToken).emplace(++m_lastTicket, sock);
+        m_places.emplace(sock, Place{m_lastTicket, trusted});
     }
     // `sock`'s request has shown the token: it keeps its place in the line.
     void trust(int sock)
@@ -318,8 +319,15 @@ public:
     }
     ~ConnectionStream() { m_room.leave(m_sock); }
 
-    // The client is awaited from now on: the next request, or its head.
-    void awaitClient() { m_room.enter(m_sock); }
+    // The client is awaited from now on: the next request, or its head. It
+    // takes a place in the waiting room only when a read would wait for it
+    // (waitForInput): a request whose bytes are here already is read at once,
+    // and a burst of others entering the room cannot cut it meanwhile.
+    void awaitClient()
+    {
+        m_awaited = true;
+        m_tokenShown = false;
+    }
     // A new request's head is awaited from now on.
     void startHead()
     {
@@ -382,7 +390,7 @@ public:
         if (write(answer.data(), answer.size()) != ssize_t(answer.size()))
             return;
         ::shutdown(m_sock, SHUT_WR);
-        m_room.leave(m_sock);
+        leaveRoom();
         const auto until = Clock::now() + kHeadLimit;
         char sink[16 * 1024];
         for (size_t read = 0; read < kLingerBytes && Clock::now() < until;) {
@@ -401,15 +409,19 @@ public:
         m_bodyLeft = length;
         m_bodyDeadline = Clock::now() + kHeadLimit + std::chrono::seconds(length / kSlowestBody);
         if (length == 0)
-            m_room.leave(m_sock);
+            leaveRoom();
     }
     // The request has shown the token (admitted with a body to come).
-    void trusted() { m_room.trust(m_sock); }
+    void trusted()
+    {
+        m_tokenShown = true;
+        m_room.trust(m_sock);
+    }
     // The answer is a stream that only the client's going ends: writes fail
     // once it has closed its side, instead of at the next keep-alive.
     void endWhenPeerCloses() { m_endsWhenPeerCloses = true; }
 
-    bool is_readable() const override { return m_pos < m_in.size() || wait(POLLIN, readWait()) > 0; }
+    bool is_readable() const override { return m_pos < m_in.size() || waitForInput(readWait()) > 0; }
     bool is_writable() const override
     {
         if (!m_endsWhenPeerCloses)
@@ -435,7 +447,7 @@ public:
         if (t_headRead && m_bodyLeft > 0) {
             m_bodyLeft -= std::min(m_bodyLeft, n);
             if (m_bodyLeft == 0)
-                m_room.leave(m_sock);
+                leaveRoom();
         }
         return ssize_t(n);
     }
@@ -451,7 +463,7 @@ public:
 
     // Whether more of a request already waits (a pipelined one) or comes
     // within `idle`.
-    bool awaitNext(std::chrono::milliseconds idle) const { return m_pos < m_in.size() || wait(POLLIN, idle) > 0; }
+    bool awaitNext(std::chrono::milliseconds idle) const { return m_pos < m_in.size() || waitForInput(idle) > 0; }
 
 private:
     static constexpr size_t kReceiveSize = 16 * 1024;
@@ -461,7 +473,7 @@ private:
     // when nothing came.
     ssize_t receive(std::chrono::milliseconds ms)
     {
-        if (wait(POLLIN, std::max(ms, std::chrono::milliseconds(0))) <= 0)
+        if (waitForInput(std::max(ms, std::chrono::milliseconds(0))) <= 0)
             return -1;
         if (m_pos >= m_in.size()) {
             m_in.clear();
@@ -484,7 +496,7 @@ private:
         while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
             value.remove_suffix(1);
         if (carriesToken && carriesToken(std::string(headerValue(value))))
-            m_room.trust(m_sock);
+            trusted();
     }
     std::chrono::milliseconds readWait() const
     {
@@ -493,6 +505,24 @@ private:
             return m_readTimeout;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         return std::max(std::chrono::milliseconds(0), std::min(left, m_readTimeout));
+    }
+    // The client has what it waited for: it leaves the waiting room.
+    void leaveRoom()
+    {
+        m_awaited = false;
+        m_room.leave(m_sock);
+    }
+    // Waits up to `ms` for the client's bytes. While its request is awaited, a
+    // client whose bytes are not here yet takes its place in the waiting room
+    // before the thread waits for it.
+    int waitForInput(std::chrono::milliseconds ms) const
+    {
+        if (m_awaited && ms.count() > 0) {
+            if (const int now = wait(POLLIN, std::chrono::milliseconds(0)); now != 0)
+                return now;
+            m_room.enter(m_sock, m_tokenShown);
+        }
+        return wait(POLLIN, ms);
     }
     int wait(short events, std::chrono::milliseconds ms) const
     {
@@ -527,6 +557,8 @@ private:
 
     int m_sock;
     WaitingRoom &m_room;
+    bool m_awaited = false;    // from awaitClient until the client has sent what was awaited
+    bool m_tokenShown = false; // the request under way has shown the token
     std::chrono::milliseconds m_readTimeout, m_writeTimeout;
     Clock::time_point m_headDeadline = Clock::now() + kHeadLimit;
     Clock::time_point m_bodyDeadline = m_headDeadline;
