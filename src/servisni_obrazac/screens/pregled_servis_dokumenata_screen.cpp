@@ -38,9 +38,9 @@ constexpr int kCardsPerStep = 20;
 } // namespace
 
 PregledServisDokumenataScreen::PregledServisDokumenataScreen(ServisApi &api, Preferences &prefs,
-                                                             UserActivityLogger &logger, DesktopOpener::Open opener,
+                                                             UserActivityLogger &logger, FileOpener opener,
                                                              QWidget *parent)
-    : QWidget(parent), m_api(api), m_prefs(prefs), m_opener(opener ? std::move(opener) : DesktopOpener().asOpen())
+    : QWidget(parent), m_api(api), m_prefs(prefs), m_opener(givenOrDesktop(std::move(opener)))
 {
     setObjectName(QStringLiteral("PregledServisDokumenataScreen"));
     m_vm = new PregledServisaVM(api, prefs, &logger, m_opener, this, this);

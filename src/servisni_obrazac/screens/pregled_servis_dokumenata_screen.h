@@ -28,7 +28,7 @@ class PregledServisDokumenataScreen : public QWidget, public PregledServisaUi
 public:
     // Without an opener the system's default application opens PDFs.
     PregledServisDokumenataScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger,
-                                  DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
+                                  FileOpener opener = {}, QWidget *parent = nullptr);
     ~PregledServisDokumenataScreen() override;
 
     PregledServisaVM *vm() const { return m_vm; }
@@ -66,7 +66,7 @@ private:
 
     ServisApi &m_api;
     Preferences &m_prefs;
-    DesktopOpener::Open m_opener;
+    FileOpener m_opener;
     PregledServisaVM *m_vm;
     NeuField *m_search;
     NeuIconAction *m_sort;

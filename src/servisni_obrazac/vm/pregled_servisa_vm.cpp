@@ -13,7 +13,7 @@
 
 #include <QPointer>
 
-PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, DesktopOpener::Open opener,
+PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, FileOpener opener,
                                    PregledServisaUi *ui, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_logger(logger), m_opener(std::move(opener)),
       m_ui(ui)

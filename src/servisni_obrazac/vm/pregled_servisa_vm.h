@@ -37,7 +37,7 @@ class PregledServisaVM : public SafeChangeNotifier
 public:
     static inline const QString kModule = QStringLiteral("Pregled servisnih dokumenata");
 
-    PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, DesktopOpener::Open opener,
+    PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, FileOpener opener,
                      PregledServisaUi *ui, QObject *parent = nullptr);
 
     // Reads the user once, logs the opening and fetches.
@@ -86,7 +86,7 @@ private:
     ServisApi &m_api;
     Preferences &m_prefs;
     UserActivityLogger *m_logger;
-    DesktopOpener::Open m_opener;
+    FileOpener m_opener;
     PregledServisaUi *m_ui;
     VmOperations m_ops{*this};
     bool m_started = false;

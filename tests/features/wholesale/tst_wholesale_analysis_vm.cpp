@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 #include <mutex>
@@ -523,26 +525,32 @@ private slots:
 
     void exportWritesTenColumns()
     {
-        auto vm = makeVm();
-        QString writtenName;
-        QTemporaryDir out;
-        vm->setExportSaver([&](QString name, QStringList headers,
-                               ExcelExportHelper::Rows rows) -> QCoro::Task<ExcelExportHelper::Saved> {
-            writtenName = name;
-            ExcelExportHelper::Saved saved;
-            saved.path = ExcelExportHelper::saveTo(out.path(), name, ExcelExportHelper::encode(headers, rows));
-            co_return saved;
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+        auto restore = qScopeGuard([&] {
+            qputenv("HOME", oldHome);
+            qputenv("XDG_CONFIG_HOME", oldXdg);
         });
+        auto vm = makeVm();
+        QStringList shown;
+        const FileOpener opener = [&](QString path) -> QCoro::Task<bool> {
+            shown << path;
+            co_return true;
+        };
         bool sawLoading = false;
         connect(vm.get(), &SafeChangeNotifier::changed, this, [&] { sawLoading |= vm->loading(); });
-        auto outcome = await(vm->exportToExcel());
-        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Saved);
+        auto outcome = await(vm->exportToExcel(opener));
+        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Ended);
+        QCOMPARE(int(outcome.end.kind), int(table_export::End::Kind::saved));
         QVERIFY(sawLoading && !vm->loading());
-        QCOMPARE(writtenName, QStringLiteral("Analiza_VP_20250314_1030.xlsx"));
+        QCOMPARE(shown, QStringList{outcome.end.file.path});
+        QCOMPARE(QFileInfo(outcome.end.file.path).fileName(), QStringLiteral("Analiza_VP_20250314_1030.xlsx"));
         const std::string t = backend->server.lastRequest().target;
         QVERIFY(t.find("wholesale_list.php?from=2025-01-01&to=2025-03-14&q=&page=1&pageSize=50000&sortBy=date"
                        "&sortDir=desc&export=1") != std::string::npos);
-        const XlsxTestBook book = readXlsxForTest(outcome.saved.path);
+        const XlsxTestBook book = readXlsxForTest(outcome.end.file.path);
         QVERIFY(book.error.isEmpty());
         const XlsxTestSheet &sheet = book.sheets.front();
         QCOMPARE(sheet.at(0, 7)->text, QStringLiteral("Neto CIJ"));
@@ -555,10 +563,11 @@ private slots:
         timer->advance(350);
         QTRY_COMPARE(vm->query(), QStringLiteral("prazno"));
         QTRY_VERIFY(!vm->docsPage() || backend->count("wholesale_customers.php") >= 1);
-        writtenName.clear();
-        outcome = await(vm->exportToExcel());
-        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::NoData);
-        QVERIFY(writtenName.isEmpty());
+        outcome = await(vm->exportToExcel(opener));
+        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Ended);
+        QCOMPARE(int(outcome.end.kind), int(table_export::End::Kind::noData));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(QDir(home.filePath(QStringLiteral("Documents"))).entryList(QDir::Files).size(), 1);
         // Busy: nothing starts.
         QCoro::Task<std::optional<QString>> details = holdDetailsOpen(*vm);
         QCOMPARE(await(vm->exportToExcel()).result, WholesaleAnalysisVM::ExportResult::NotStarted);

@@ -130,7 +130,7 @@ struct Opened
 {
     std::shared_ptr<QStringList> paths = std::make_shared<QStringList>();
     std::shared_ptr<bool> shows = std::make_shared<bool>(true); // false: no viewer takes a file
-    DesktopOpener::Open fn() const
+    FileOpener fn() const
     {
         return [p = paths, shows = shows](QString path) -> QCoro::Task<bool> {
             *p << path;

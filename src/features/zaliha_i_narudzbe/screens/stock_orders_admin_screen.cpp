@@ -201,7 +201,6 @@ void StockOrdersAdminScreen::build(StockApi &api, Preferences &prefs, bool start
     m_vm->setConfirmDelete([self](qint64 id) { return confirmDelete(self, id); });
     m_vm->setSnack([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
     m_vm->setFolderChooser([self](QString title) { return chooseExportFolder(self, title); });
-    m_vm->setFileOpener(&openWithDefaultApp);
 
     auto *body = new QWidget;
     m_split = new QBoxLayout(QBoxLayout::LeftToRight, body);

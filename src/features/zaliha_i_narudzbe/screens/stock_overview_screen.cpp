@@ -1,4 +1,6 @@
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
+#include "app/widgets/export_progress_layer.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
@@ -104,6 +106,7 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, User
     m_tabs = new QStackedWidget;
     m_tabs->addWidget(m_overview);
     m_tabs->addWidget(m_orders);
+    m_exportLayer = new NeuUploadOverlay(m_tabs);
 
     m_exportAction = new NeuIconAction(QStringLiteral("download"), QStringLiteral("Export u XLSX"),
                                        [this] { tesmor::fireAndForget(m_vm->exportToExcel(), "stock export"); });
@@ -238,6 +241,11 @@ void StockOverviewScreen::refresh()
 {
     StockOverviewVM &vm = *m_vm;
     const bool loading = vm.loading();
+    QPointer<StockOverviewVM> model(m_vm);
+    showExportProgress(m_exportLayer, vm.exportProgress(), [model] {
+        if (model)
+            model->cancelExport();
+    });
     m_exportAction->setOnTap(loading ? std::function<void()>()
                                      : [this] { tesmor::fireAndForget(m_vm->exportToExcel(), "stock export"); });
     m_refreshAction->setOnTap(loading ? std::function<void()>()

@@ -9,6 +9,7 @@
 #include "core/files/folder_resolver.h"
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
