@@ -64,7 +64,7 @@ QCoro::Task<void> PregledPovrataVM::fetch()
         m_rows = std::move(rows);
     };
     // A failed load ends the placeholder, keeps the last list and says why.
-    QCoro::Task<void> op = runListLoad(body, QStringLiteral("Greška pri učitavanju: "), true);
+    QCoro::Task<void> op = runListLoad(body, QStringLiteral("Greška pri učitavanju: "));
     co_await op;
 }
 

@@ -1,6 +1,8 @@
 #include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/neu_dialog.h"
@@ -146,6 +148,11 @@ PregledServisDokumenataScreen::PregledServisDokumenataScreen(ServisApi &api, Pre
     m_content->addWidget(servis_ui::emptyState(QStringLiteral("Nema korisnika"),
                                                QStringLiteral("Nedostaje user_id u aplikaciji."),
                                                QStringLiteral("lock")));
+    m_failure = new ListLoadFailure([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->fetch(), "service list again");
+    });
+    m_content->addWidget(m_failure);
     bv->addWidget(contentHost, 1);
 
     auto *shell = servis_ui::shell(new TesmorNeuAppBar(bar), body);
@@ -237,13 +244,18 @@ void PregledServisDokumenataScreen::rebuild()
         m_pillSlot->layout()->addWidget(m_pill);
     }
     rebuildCards();
+    m_failure->setText(m_vm->loadError().value_or(QString()));
     int page = 2;
-    if (m_vm->loading())
-        page = 0;
-    else if (m_vm->userId() <= 0)
+    if (m_vm->userId() <= 0 && !m_vm->loading()) {
         page = 3;
-    else if (m_vm->rows().isEmpty())
-        page = 1;
+    } else {
+        switch (listShows(m_vm->loading(), m_vm->loadError(), m_vm->rows().isEmpty())) {
+        case ListShows::loading: page = 0; break;
+        case ListShows::empty: page = 1; break;
+        case ListShows::rows: page = 2; break;
+        case ListShows::failed: page = 4; break;
+        }
+    }
     m_content->setCurrentIndex(page);
 }
 

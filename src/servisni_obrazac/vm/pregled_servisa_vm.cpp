@@ -128,8 +128,7 @@ QCoro::Task<void> PregledServisaVM::fetch()
         m_rows = servis::sortForms(std::move(kept), sortKey);
     };
     QCoro::Task<void> op =
-        m_ops.runLoad(0, QStringLiteral("Ne mogu dohvatiti dokumente: "), load,
-                      {.onFailure = [this] { snack(m_ops.error().value_or(QString()), ServisSnack::error); }, .atEnd = {}});
+        m_ops.runLoad(0, QStringLiteral("Ne mogu dohvatiti dokumente: "), load);
     co_await op;
 }
 

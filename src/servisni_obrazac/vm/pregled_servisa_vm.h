@@ -70,8 +70,9 @@ public:
     static QDate pickerLastDate(QDate today) { return today.addDays(30); }
 
     // Only the newest fetch's answer is shown; a failed fetch keeps the rows
-    // and says why.
+    // and says why in loadError() until the next fetch starts.
     QCoro::Task<void> fetch();
+    const std::optional<QString> &loadError() const { return m_ops.error(); }
 
     // ---- Row actions.
     QCoro::Task<void> openDetails(ServisForm row);

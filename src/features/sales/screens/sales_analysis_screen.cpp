@@ -4,6 +4,7 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/export_progress_layer.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
@@ -487,6 +488,12 @@ void SalesAnalysisScreen::rebuild()
 
     SalesTable::Params tp;
     tp.pageData = vm->paged();
+    // No page came: the list's place says why (the error card above says it
+    // too); a page already shown stays under the error card.
+    const std::optional<QString> pageFailure = vm->paged() ? std::nullopt : vm->error();
+    if (listShows(vm->loading(), pageFailure, false) == ListShows::failed)
+        tp.failure = pageFailure;
+    tp.onRetry = [vm] { tesmor::fireAndForget(vm->refreshAll(), "sales: again"); };
     tp.formatDate = &sales_table::hrDate;
     tp.pageSize = int(SalesAnalysisVM::kPageSize);
     tp.tableHeight = 520;

@@ -1,6 +1,7 @@
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 
 #include "app/widgets/export_progress_layer.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/analysis/sales_chart_card.h"
 
 #include "app/widgets/neu_upload_overlay.h"
@@ -448,6 +449,15 @@ void WholesaleAnalysisScreen::render()
                 tesmor::fireAndForget(self->openDocDetails(d), "wholesale document");
         };
     }
+    // No page came: the list's place says why (the error card says it too).
+    const std::optional<QString> pageFailure = vm.docsPage() ? std::nullopt : vm.error();
+    if (listShows(vm.loading(), pageFailure, false) == ListShows::failed)
+        cb.failure = pageFailure;
+    QPointer<WholesaleAnalysisVM> again(&vm);
+    cb.onRetry = [again] {
+        if (again)
+            tesmor::fireAndForget(again->refreshAll(), "wholesale again");
+    };
     m_docs->setData(vm.docsPage(), cb, 10, 520);
 
     renderImport();

@@ -1,4 +1,6 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/file_chooser.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -316,6 +318,13 @@ void StockOrdersAdminScreen::rebuildList()
         m_listCol->addStretch(1);
         m_listCol->addWidget(new DsSpinner(26, 3), 0, Qt::AlignHCenter);
         m_listCol->addStretch(2);
+        return;
+    }
+    if (listShows(false, vm.listLoadError(), false) == ListShows::failed) {
+        auto *failure =
+            new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetchList(), "orders admin: retry"); });
+        failure->setText(*vm.listLoadError());
+        m_listCol->addWidget(failure, 1);
         return;
     }
     if (vm.error()) {

@@ -85,7 +85,8 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, User
                                   .onSort = [this](const QString &key) { m_vm->setSort(key); },
                                   .onAddSuggested = [this](const StockRow &r) { m_vm->addSuggested(r); },
                                   .onAddToTarget = [this](const StockRow &r) { m_vm->addToTarget(r); },
-                                  .onClearFilters = [this] { m_vm->clearFilters(); }});
+                                  .onClearFilters = [this] { m_vm->clearFilters(); },
+                                  .onRetry = [this] { tesmor::fireAndForget(m_vm->refreshAll(), "stock retry"); }});
     m_table->setFixedHeight(1518);
     m_column->addWidget(m_table);
     m_scroll->setWidget(content);
@@ -301,7 +302,8 @@ void StockOverviewScreen::refresh()
                                   : std::function<void()>());
     QPointer<StockOverviewVM> vmRef(m_vm);
     m_table->setState(rows, loading, vm.sortBy(), vm.sortAsc(),
-                      [vmRef](const QString &sku) { return vmRef && vmRef->isSelected(sku); }, vm.hasAnyFilter());
+                      [vmRef](const QString &sku) { return vmRef && vmRef->isSelected(sku); }, vm.hasAnyFilter(),
+                      vm.listLoadError());
 
     m_selection->setState(vm.selectedCount(), vm.selectedWithSuggestion(), vm.selectedWithoutSuggestion(), loading);
     // The floating bar covers no row: the column's bottom inset grows under it.

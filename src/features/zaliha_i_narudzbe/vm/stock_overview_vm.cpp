@@ -116,7 +116,9 @@ QCoro::Task<void> StockOverviewVM::refreshAll()
         m_stockPage = std::move(page);
     };
     // A newer list load takes the answer over and ends the busy state.
-    QCoro::Task<void> op = m_ops.runLoad(kListLoad, QString(), load);
+    m_listFailure.reset();
+    QCoro::Task<void> op =
+        m_ops.runLoad(kListLoad, QString(), load, {.onFailure = [this] { m_listFailure = m_ops.error(); }});
     co_await op;
 }
 
@@ -133,7 +135,9 @@ QCoro::Task<void> StockOverviewVM::fetchList(bool resetTableScroll)
         if (resetTableScroll && m_scrollTop)
             m_scrollTop();
     };
-    QCoro::Task<void> op = m_ops.runQuietLoad(kListLoad, QString(), load);
+    m_listFailure.reset();
+    QCoro::Task<void> op =
+        m_ops.runQuietLoad(kListLoad, QString(), load, {.onFailure = [this] { m_listFailure = m_ops.error(); }});
     co_await op;
 }
 

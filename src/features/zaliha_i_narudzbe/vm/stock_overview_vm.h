@@ -138,6 +138,8 @@ public:
     // ---- State.
     bool loading() const { return m_ops.busy(); }
     std::optional<QString> error() const { return m_ops.error(); }
+    // Why the newest load of the list failed, until the next one starts.
+    const std::optional<QString> &listLoadError() const { return m_listFailure; }
     void clearError();
     const std::optional<StockKpis> &kpis() const { return m_kpis; }
     const std::optional<StockPage> &stockPage() const { return m_stockPage; }
@@ -212,6 +214,7 @@ private:
     std::function<void()> m_showDraftTab;
     FileOpener m_opener;
     table_export::Tracker m_export{*this};
+    std::optional<QString> m_listFailure;
     SubmitDraftFn m_submitDraft;
 
     QString m_searchText;
