@@ -49,8 +49,6 @@ QString endText(const End &end)
 
 namespace {
 
-bool isCancelled(const CancelFlag &flag) { return flag && flag->load(); }
-
 void tell(const Job &job, Progress progress)
 {
     if (job.onProgress)
@@ -178,7 +176,7 @@ void Tracker::cancel()
 {
     if (!m_state->progress || !m_state->cancelled)
         return;
-    m_state->cancelled->store(true);
+    ::cancel(m_state->cancelled);
     m_state->progress->cancelling = true;
     m_state->notify();
 }
@@ -186,7 +184,7 @@ void Tracker::cancel()
 QCoro::Task<End> Tracker::run(Job job)
 {
     const std::shared_ptr<State> state = m_state;
-    state->cancelled = std::make_shared<std::atomic_bool>(false);
+    state->cancelled = newCancelFlag();
     state->progress = Progress{};
     state->notify();
     job.cancelled = state->cancelled;

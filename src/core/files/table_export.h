@@ -6,6 +6,7 @@
 // it goes, a cancel honoured between steps, the file shown when written and
 // the end said in one text.
 #include "core/files/file_shown.h"
+#include "utils/cancel_flag.h"
 #include "utils/excel_export_helper.h"
 #include "utils/file_opener.h"
 
@@ -35,8 +36,6 @@ QString progressText(const Progress &progress);
 // 0..1 once the total is known.
 std::optional<double> fraction(const Progress &progress);
 
-// Set by the screen's "Odustani", read between the steps.
-using CancelFlag = std::shared_ptr<std::atomic_bool>;
 
 // One page of the table: its rows and the number of rows the server has for
 // the whole export.
@@ -55,7 +54,7 @@ struct Job
     std::function<QCoro::Task<Page>(qint64 page)> fetchPage;
     FileOpener opener;                          // empty: nobody shows the file
     std::function<void(Progress)> onProgress;   // may be empty
-    CancelFlag cancelled;                       // may be null
+    CancelFlag cancelled;                       // the screen's "Odustani"; may be null
 };
 
 struct End
