@@ -26,25 +26,6 @@ void check(lxw_error err, const char *what)
         fail(QString::fromLatin1(what), err);
 }
 
-bool isNumber(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
-
 struct Result
 {
     QByteArray bytes;
@@ -81,12 +62,12 @@ void writeCell(lxw_worksheet *ws, lxw_row_t row, lxw_col_t col, const QVariant &
         err = worksheet_write_datetime(ws, row, col, &when, formats.day);
     } else if (v.typeId() == QMetaType::Bool) {
         err = worksheet_write_boolean(ws, row, col, v.toBool(), nullptr);
-    } else if (isNumber(v) && std::isfinite(v.toDouble())) {
+    } else if (export_cells::isNumber(v) && std::isfinite(v.toDouble())) {
         err = worksheet_write_number(ws, row, col, v.toDouble(), nullptr);
     } else {
         // null, a day that is none and non-finite numbers (which no sheet can
         // hold) become empty text
-        const bool empty = v.isNull() || isNumber(v) || export_cells::dayOf(v);
+        const bool empty = v.isNull() || export_cells::isNumber(v) || export_cells::dayOf(v);
         const QString text = empty ? QString() : v.toString();
         err = worksheet_write_string(ws, row, col, text.toUtf8().constData(), nullptr);
     }

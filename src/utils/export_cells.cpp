@@ -87,10 +87,14 @@ QString csvText(const QVariant &cell)
         return QString::number(*euros, 'f', 2);
     if (const std::optional<QDate> day = dayOf(cell))
         return day->toString(QStringLiteral("dd.MM.yyyy"));
-    switch (cell.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    if (cell.typeId() == QMetaType::Double || cell.typeId() == QMetaType::Float)
         return realText(cell.toDouble());
+    return cell.isNull() ? QString() : cell.toString();
+}
+
+bool isNumber(const QVariant &cell)
+{
+    switch (cell.typeId()) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -99,9 +103,11 @@ QString csvText(const QVariant &cell)
     case QMetaType::ULong:
     case QMetaType::Short:
     case QMetaType::UShort:
-        return cell.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
     default:
-        return cell.isNull() ? QString() : cell.toString();
+        return false;
     }
 }
 

@@ -47,6 +47,9 @@ QVariant date(const std::optional<QString> &stored);
 // 1e21 up and below 1e-6; empty for a value that is not finite.
 QString realText(double v);
 
+// A whole number or a real of any of the variant's number types.
+bool isNumber(const QVariant &cell);
+
 // A cell as a CSV file writes it: money with two decimals and a point
 // ("1550.88"), a date as dd.MM.yyyy, a whole number in digits, a real by
 // realText, a text as it is, anything empty as "".

@@ -200,13 +200,8 @@ void KupciScreen::rebuild()
         l->addWidget(m_pill);
     }
     m_failure->setText(m_vm->loadError().value_or(QString()));
-    QWidget *target = m_list;
-    switch (listShows(m_vm->loading(), m_vm->loadError(), m_vm->kupci().isEmpty())) {
-    case ListShows::loading: target = m_spinnerHost; break;
-    case ListShows::failed: target = m_failure; break;
-    case ListShows::empty: target = m_empty; break;
-    case ListShows::rows: break;
-    }
+    QWidget *target = listPage<QWidget *>(listShows(m_vm->loading(), m_vm->loadError(), m_vm->kupci().isEmpty()),
+                                          m_spinnerHost, m_failure, m_empty, m_list);
     if (!m_vm->loading()) {
         QList<CatalogueCard> cards;
         cards.reserve(m_vm->kupci().size());

@@ -327,13 +327,8 @@ void PregledPonudaScreen::rebuild()
     refreshPeriodPill();
     rebuildCards();
     m_failure->setText(m_vm->loadError().value_or(QString()));
-    int page = 2;
-    switch (listShows(m_vm->loading(), m_vm->loadError(), m_vm->offers().isEmpty())) {
-    case ListShows::loading: page = 0; break;
-    case ListShows::empty: page = 1; break;
-    case ListShows::rows: page = 2; break;
-    case ListShows::failed: page = 3; break;
-    }
+    // Pages: spinner, empty state, list, failure.
+    const int page = listPage(listShows(m_vm->loading(), m_vm->loadError(), m_vm->offers().isEmpty()), 0, 3, 1, 2);
     ponude_ui::fadeToPage(m_content, page);
 }
 

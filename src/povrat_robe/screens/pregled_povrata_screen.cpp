@@ -271,13 +271,8 @@ void PregledPovrataScreen::mirror()
     }
     rebuildCards();
     m_failure->setText(m_vm->error().value_or(QString()));
-    QWidget *page = m_listPage;
-    switch (listShows(m_vm->loading(), m_vm->error(), m_vm->rows().isEmpty())) {
-    case ListShows::loading: page = m_placeholder; break;
-    case ListShows::failed: page = m_failure; break;
-    case ListShows::empty: page = m_empty; break;
-    case ListShows::rows: break;
-    }
+    QWidget *page = listPage<QWidget *>(listShows(m_vm->loading(), m_vm->error(), m_vm->rows().isEmpty()),
+                                        m_placeholder, m_failure, m_empty, m_listPage);
     if (m_stack->currentWidget() != page)
         m_stack->show(page);
 }

@@ -245,17 +245,10 @@ void PregledServisDokumenataScreen::rebuild()
     }
     rebuildCards();
     m_failure->setText(m_vm->loadError().value_or(QString()));
-    int page = 2;
-    if (m_vm->userId() <= 0 && !m_vm->loading()) {
-        page = 3;
-    } else {
-        switch (listShows(m_vm->loading(), m_vm->loadError(), m_vm->rows().isEmpty())) {
-        case ListShows::loading: page = 0; break;
-        case ListShows::empty: page = 1; break;
-        case ListShows::rows: page = 2; break;
-        case ListShows::failed: page = 4; break;
-        }
-    }
+    // Pages: spinner, empty state, list, no user, failure.
+    const int page = m_vm->userId() <= 0 && !m_vm->loading()
+                         ? 3
+                         : listPage(listShows(m_vm->loading(), m_vm->loadError(), m_vm->rows().isEmpty()), 0, 4, 1, 2);
     m_content->setCurrentIndex(page);
 }
 

@@ -3,6 +3,7 @@
 // paging and sorting, overlapping loads and the export.
 #include "features/wholesale/data/wholesale_api.h"
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
+#include "support/private_home.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 #include "support/wholesale_fixtures.h"
@@ -525,14 +526,7 @@ private slots:
 
     void exportWritesTenColumns()
     {
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-        auto restore = qScopeGuard([&] {
-            qputenv("HOME", oldHome);
-            qputenv("XDG_CONFIG_HOME", oldXdg);
-        });
+        const PrivateHome home;
         auto vm = makeVm();
         QStringList shown;
         const FileOpener opener = [&](QString path) -> QCoro::Task<bool> {
@@ -567,7 +561,7 @@ private slots:
         QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Ended);
         QCOMPARE(int(outcome.end.kind), int(table_export::End::Kind::noData));
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(QDir(home.filePath(QStringLiteral("Documents"))).entryList(QDir::Files).size(), 1);
+        QCOMPARE(home.documents().entryList(QDir::Files).size(), 1);
         // Busy: nothing starts.
         QCoro::Task<std::optional<QString>> details = holdDetailsOpen(*vm);
         QCOMPARE(await(vm->exportToExcel()).result, WholesaleAnalysisVM::ExportResult::NotStarted);

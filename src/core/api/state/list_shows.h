@@ -25,3 +25,19 @@ inline ListShows listShows(bool loading, const std::optional<QString> &failure, 
         return ListShows::failed;
     return empty ? ListShows::empty : ListShows::rows;
 }
+
+// The one of a screen's four pages (widgets, indexes) that `shows` names.
+template <typename Page> Page listPage(ListShows shows, Page loading, Page failed, Page empty, Page rows)
+{
+    switch (shows) {
+    case ListShows::loading:
+        return loading;
+    case ListShows::failed:
+        return failed;
+    case ListShows::empty:
+        return empty;
+    case ListShows::rows:
+        break;
+    }
+    return rows;
+}

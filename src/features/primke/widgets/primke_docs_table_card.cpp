@@ -269,12 +269,8 @@ void PrimkeDocsTableCard::setState(const State &s)
     m_state = s;
     m_model->setRows(s.docs);
     m_errorPage->setText(s.error.value_or(QString()));
-    switch (listShows(s.loading, s.error, s.docs.empty())) {
-    case ListShows::loading: m_area->setCurrentWidget(m_loadingPage); break;
-    case ListShows::failed: m_area->setCurrentWidget(m_errorPage); break;
-    case ListShows::rows: m_area->setCurrentWidget(m_table); break;
-    case ListShows::empty: m_area->setCurrentWidget(m_emptyPage); break;
-    }
+    m_area->setCurrentWidget(listPage<QWidget *>(listShows(s.loading, s.error, s.docs.empty()), m_loadingPage,
+                                                 m_errorPage, m_emptyPage, m_table));
     m_refresh->setOnTap(s.loading ? std::function<void()>() : m_actions.onRefresh);
     m_prev->setOnTap(!s.loading && s.hasPrevious ? m_actions.onPrevious : std::function<void()>());
     m_next->setOnTap(!s.loading && s.hasNext ? m_actions.onNext : std::function<void()>());

@@ -666,14 +666,11 @@ QCoro::Task<void> StockOverviewVM::exportToExcel()
     QPointer<StockOverviewVM> self(this);
     // The four advanced filters (reorder, urgent, demand, cover) do not
     // narrow the export.
-    StockListFilters f;
-    f.onlySuggested = m_onlySuggested;
-    f.onlyLowStock = m_onlyLowStock;
-    f.onlyOutOfStock = m_onlyOutOfStock;
-    f.priority = m_priority;
-    f.classAbc = m_classAbc;
-    f.onlyManageStock = m_onlyManageStock;
-    f.supplierId = m_supplierId;
+    StockListFilters f = listFilters();
+    f.onlyReorder = false;
+    f.onlyUrgent = false;
+    f.onlyAutoEnabled = false;
+    f.maxCoverDays.reset();
     table_export::Job job;
     job.fileName = QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
                    QStringLiteral(".xlsx");

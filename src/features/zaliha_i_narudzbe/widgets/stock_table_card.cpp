@@ -913,18 +913,8 @@ void StockTableCard::setState(QList<StockRow> rows, bool loading, const QString 
     m_failure->setText(failure.value_or(QString()));
     // The first load shows the empty state, as the table always did; a failed
     // load shows its failure instead until the next one.
-    switch (listShows(false, failure, empty)) {
-    case ListShows::failed:
-        m_stack->setCurrentWidget(m_failure);
-        break;
-    case ListShows::empty:
-        m_stack->setCurrentWidget(m_empty);
-        break;
-    case ListShows::loading:
-    case ListShows::rows:
-        m_stack->setCurrentWidget(m_view);
-        break;
-    }
+    m_stack->setCurrentWidget(
+        listPage<QWidget *>(listShows(false, failure, empty), m_view, m_failure, m_empty, m_view));
     m_emptyTitle->setText(hasAnyFilter ? QStringLiteral("Nema rezultata za zadane filtere.")
                                        : QStringLiteral("Nema podataka."));
     m_emptyText->setText(hasAnyFilter ? QStringLiteral("Pokušaj ukloniti dio filtera ili promijeni kriterije.")

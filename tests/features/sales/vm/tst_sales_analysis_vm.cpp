@@ -5,6 +5,7 @@
 #include "core/sales/sales_api.h"
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/vm/sales_analysis_vm.h"
+#include "support/private_home.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/xlsx_test_reader.h"
 
@@ -336,14 +337,7 @@ private slots:
     void exportWritesTheTenColumns()
     {
         QFETCH(bool, withLines);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-        auto restore = qScopeGuard([&] {
-            qputenv("HOME", oldHome);
-            qputenv("XDG_CONFIG_HOME", oldXdg);
-        });
+        const PrivateHome home;
         if (withLines)
             fake->with([&] {
                 fake->exportItems = Json::array(
@@ -363,7 +357,7 @@ private slots:
         const auto req = fake->requestsTo("/public/sales_list.php").at(0);
         QCOMPARE(req.params.find("pageSize")->second, std::string("50000"));
         QCOMPARE(req.params.find("export")->second, std::string("1"));
-        const QDir docs(home.filePath(QStringLiteral("Documents")));
+        const QDir docs = home.documents();
         QCOMPARE(int(out.kind), int(SalesAnalysisVM::ExportOutcome::Kind::ended));
         if (!withLines) {
             QCOMPARE(int(out.end.kind), int(table_export::End::Kind::noData));
@@ -410,14 +404,7 @@ private slots:
     void exportWritesEveryPage()
     {
         QFETCH(bool, cancelled);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-        auto restore = qScopeGuard([&] {
-            qputenv("HOME", oldHome);
-            qputenv("XDG_CONFIG_HOME", oldXdg);
-        });
+        const PrivateHome home;
         fake->with([&] {
             fake->exportPageCap = 2;
             fake->holdExportPage = 2;
@@ -444,7 +431,7 @@ private slots:
         const SalesAnalysisVM::ExportOutcome out = await(std::move(exporting));
         QVERIFY(!vm->exportProgress());
         QVERIFY(!vm->loading());
-        const QDir docs(home.filePath(QStringLiteral("Documents")));
+        const QDir docs = home.documents();
         QStringList pages;
         for (const auto &r : fake->requestsTo("/public/sales_list.php"))
             if (r.params.find("export") != r.params.end())

@@ -20,6 +20,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
+#include "support/private_home.h"
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
@@ -169,14 +170,7 @@ private slots:
     void stockExportShowsItsProgressAndEnd()
     {
         QFETCH(bool, cancel);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-        auto restore = qScopeGuard([&] {
-            qputenv("HOME", oldHome);
-            qputenv("XDG_CONFIG_HOME", oldXdg);
-        });
+        const PrivateHome home;
         OverviewBackend b;
         b.count = 450;
         b.holdExportPage = 2;
@@ -214,7 +208,7 @@ private slots:
         QTRY_VERIFY(!layer->isVisible());
         NeuSnackBar *snack = nullptr;
         QTRY_VERIFY((snack = screen.window()->findChild<NeuSnackBar *>()));
-        const QDir docs(home.filePath(QStringLiteral("Documents")));
+        const QDir docs = home.documents();
         if (cancel) {
             QCOMPARE(snack->message(), QStringLiteral("Export je prekinut; ništa nije spremljeno."));
             QVERIFY(shown.isEmpty());
