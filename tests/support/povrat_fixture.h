@@ -48,9 +48,9 @@ struct PovratFixture
         auto files = opened;
         auto fail = failWrite;
         auto shows = viewerShows;
-        PovratServices s{api, logger, profiles, *env.prefs, {}, [files, shows](const QString &p) {
+        PovratServices s{api, logger, profiles, *env.prefs, {}, [files, shows](QString p) -> QCoro::Task<bool> {
                              files->append(p);
-                             return *shows;
+                             co_return *shows;
                          }};
         s.pdfOptions.afterBlock = [fail](qint64) {
             if (*fail)

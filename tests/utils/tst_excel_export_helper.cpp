@@ -1,5 +1,6 @@
 #include "core/api/api_exception.h"
 #include "utils/excel_export_helper.h"
+#include "utils/export_cells.h"
 #include "utils/sha256.h"
 
 #include <QTemporaryDir>
@@ -36,7 +37,7 @@ QByteArray zipEntry(const QByteArray &xlsx, const char *name)
 
 struct Cell
 {
-    QString type; // "n", "s", "b", "str"
+    QString type; // "n", "s", "b", "str", "inlineStr"
     QString value;
     int style = 0;
 };
@@ -76,6 +77,8 @@ struct Sheet
                 cell.value = x.readElementText();
                 if (cell.type == u"s")
                     cell.value = shared.value(cell.value.toInt());
+            } else if (t == QXmlStreamReader::StartElement && x.name() == u"t" && cell.type == u"inlineStr") {
+                cell.value = x.readElementText(); // a streamed workbook's texts
             } else if (t == QXmlStreamReader::EndElement && x.name() == u"c") {
                 cells.insert(ref, cell);
             }
@@ -89,10 +92,10 @@ class TstExcelExportHelper : public QObject
 {
     Q_OBJECT
 private slots:
-    // The order files: one named sheet, every cell plain text.
+    // The order files: one named sheet, no header styling.
     void namedTextSheet()
     {
-        const Sheet s(ExcelExportHelper::encodeTextSheet(
+        const Sheet s(ExcelExportHelper::encodeSheet(
             QStringLiteral("Narudzba"), {{QStringLiteral("SKU"), QStringLiteral("Kolicina")},
                                          {QStringLiteral("0101"), QStringLiteral("12.0")}}));
         QCOMPARE(s.sheetNames, QStringList{QStringLiteral("Narudzba")});
@@ -132,6 +135,15 @@ private slots:
         QTest::newRow("text") << QVariant(QStringLiteral("Čučak žica š")) << "s" << QStringLiteral("Čučak žica š");
         QTest::newRow("numeric text stays text") << QVariant(QStringLiteral("5")) << "s" << "5";
         QTest::newRow("date as its text") << QVariant(QDate(2026, 1, 5)) << "s" << "2026-01-05";
+        // Money is a number in cents (1550.8799999999999 was written as it
+        // came); a stored day is a date (its serial).
+        QTest::newRow("money rounded to cents") << export_cells::money(172.32 * 9) << "n" << "1550.88";
+        QTest::newRow("money half a cent up") << export_cells::money(2.675 + 1e-9) << "n" << "2.68";
+        QTest::newRow("negative money") << export_cells::money(-0.004) << "n" << "0";
+        QTest::newRow("no money is empty") << export_cells::money(std::optional<double>()) << "" << "";
+        QTest::newRow("a stored day") << export_cells::date(QStringLiteral("2026-02-27 08:15:00")) << "n" << "46080";
+        QTest::newRow("a stored text that is no day")
+            << export_cells::date(QStringLiteral(" 27.2. ")) << "s" << QStringLiteral("27.2.");
         QTest::newRow("null is empty") << QVariant() << "" << "";
         QTest::newRow("NaN is empty, file stays valid")
             << QVariant(std::numeric_limits<double>::quiet_NaN()) << "" << "";
@@ -149,7 +161,9 @@ private slots:
             QVERIFY(s.cells.contains("B2"));
             QCOMPARE(s.cells["B2"].type, type);
             QCOMPARE(s.cells["B2"].value, text);
-            QCOMPARE(s.cells["B2"].style, 0); // data cells carry no header style
+            // Data cells carry no header style; money and days one of their own.
+            const bool formatted = export_cells::moneyOf(value) || export_cells::dayOf(value);
+            QCOMPARE(s.cells["B2"].style > 0, formatted);
         }
     }
 
@@ -160,6 +174,61 @@ private slots:
         QCOMPARE(s.cells.keys(), (QStringList{"A1", "A2", "A3", "A5", "B1", "B2", "B5", "C2"}));
         QCOMPARE(s.cells["C2"].value, QStringLiteral("3"));
         QCOMPARE(s.cells["B5"].value, QStringLiteral("b"));
+    }
+
+    // The two number formats: money with two decimals, days as dates.
+    void moneyAndDayFormats()
+    {
+        const Sheet s(ExcelExportHelper::encode({QStringLiteral("A")},
+                                                {{export_cells::money(1.5), export_cells::date(QStringLiteral("2025-03-07"))}}));
+        QVERIFY(s.styles.contains("formatCode=\"#,##0.00\""));
+        QVERIFY(s.styles.contains("formatCode=\"dd.mm.yyyy\""));
+        QVERIFY(s.cells["A2"].style != s.cells["B2"].style);
+    }
+
+    // The streamed workbook holds what encode() writes for the same rows,
+    // given in pieces.
+    void streamWritesWhatEncodeWrites()
+    {
+        const QStringList headers{QStringLiteral("Datum"), QStringLiteral("Iznos")};
+        ExcelExportHelper::Rows rows;
+        for (int i = 0; i < 2500; ++i)
+            rows << QVariantList{QStringLiteral("Redak %1").arg(i), export_cells::money(i * 1.1), i};
+        ExcelExportHelper::Stream stream(headers);
+        stream.append(rows.mid(0, 1000));
+        stream.append({});
+        stream.append(rows.mid(1000));
+        QCOMPARE(stream.rowCount(), qint64(2500));
+        const Sheet streamed(stream.finish());
+        const Sheet whole(ExcelExportHelper::encode(headers, rows));
+        QCOMPARE(streamed.cells.size(), whole.cells.size());
+        for (const QString ref : {"A1", "B1", "A2", "B2", "C2", "A1000", "B1001", "C2501", "B2501"}) {
+            QCOMPARE(streamed.cells[ref].value, whole.cells[ref].value);
+            QCOMPARE(streamed.cells[ref].type == QStringLiteral("n"), whole.cells[ref].type == QStringLiteral("n"));
+        }
+        QCOMPARE(streamed.cells["B2501"].value, QStringLiteral("2748.9"));
+        QVERIFY_THROWS_EXCEPTION(TesmorException, stream.finish());
+    }
+
+    void csvTexts_data()
+    {
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("money") << export_cells::money(172.32 * 9) << "1550.88";
+        QTest::newRow("whole money") << export_cells::money(3.0) << "3.00";
+        QTest::newRow("no money") << export_cells::money(std::optional<double>()) << "";
+        QTest::newRow("day") << export_cells::date(QStringLiteral("2025-03-07")) << "07.03.2025";
+        QTest::newRow("no day") << export_cells::date(std::nullopt) << "";
+        QTest::newRow("whole number") << QVariant(qint64(-3)) << "-3";
+        QTest::newRow("quantity") << QVariant(4.0) << "4.0";
+        QTest::newRow("text") << QVariant(QStringLiteral("Kabel; 3x1,5")) << "Kabel; 3x1,5";
+        QTest::newRow("null") << QVariant() << "";
+    }
+    void csvTexts()
+    {
+        QFETCH(QVariant, cell);
+        QFETCH(QString, text);
+        QCOMPARE(export_cells::csvText(cell), text);
     }
 
     void saveReplacesTheFile()

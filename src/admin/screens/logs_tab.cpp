@@ -4,6 +4,8 @@
 #include "admin/vm/logs_vm.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
@@ -163,6 +165,8 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     m_note = admin_ui::centredNote(QString());
     m_area->addWidget(m_note);
     m_area->addWidget(m_table);
+    m_failure = new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetch(), "logs: again"); });
+    m_area->addWidget(m_failure);
     m_pager = new QWidget;
     m_pager->setObjectName(QStringLiteral("logsPager"));
     new QHBoxLayout(m_pager);
@@ -269,6 +273,11 @@ void LogsTab::rebuild()
 
     if (m_vm->loading()) {
         m_area->setCurrentIndex(0);
+        return;
+    }
+    m_failure->setText(m_vm->loadError().value_or(QString()));
+    if (listShows(false, m_vm->loadError(), m_vm->shownRows().isEmpty()) == ListShows::failed) {
+        m_area->setCurrentWidget(m_failure);
         return;
     }
     if (!m_vm->shownRows().isEmpty()) {

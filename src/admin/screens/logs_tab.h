@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <memory>
 
+class ListLoadFailure;
 class LogsVM;
 class NeuDropdown;
 class NeuField;
@@ -39,6 +40,7 @@ private:
     NeuDropdown *m_type = nullptr;
     NeuDropdown *m_user = nullptr;
     QStackedLayout *m_area = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     QWidget *m_note = nullptr;
     QStandardItemModel *m_model = nullptr;
     QTableView *m_table = nullptr;

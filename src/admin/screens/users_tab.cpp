@@ -4,6 +4,8 @@
 #include "admin/vm/users_vm.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/help_action_button.h"
@@ -113,6 +115,8 @@ UsersTab::UsersTab(UserService &service, Preferences &prefs, UserActivityLogger 
     m_note = admin_ui::centredNote(QString());
     m_list->addWidget(m_note);
     m_list->addWidget(m_table);
+    m_failure = new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetch(), "users: again"); });
+    m_list->addWidget(m_failure);
 
     m_pages = admin_ui::headedPages(this, sw, dsCard(listHost));
 
@@ -135,6 +139,11 @@ void UsersTab::rebuild()
     admin_ui::replaceIn(m_pillSlot, pill);
     if (m_vm->loading()) {
         m_list->setCurrentIndex(0);
+        return;
+    }
+    m_failure->setText(m_vm->loadError().value_or(QString()));
+    if (listShows(false, m_vm->loadError(), shown.isEmpty()) == ListShows::failed) {
+        m_list->setCurrentWidget(m_failure);
         return;
     }
     if (shown.isEmpty()) {

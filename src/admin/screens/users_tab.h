@@ -4,6 +4,7 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+class ListLoadFailure;
 class NeuField;
 class QStackedLayout;
 class QStandardItemModel;
@@ -37,6 +38,7 @@ private:
     UsersVM *m_vm;
     QStackedLayout *m_pages = nullptr;
     QStackedLayout *m_list = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     NeuField *m_search = nullptr;
     QWidget *m_clear = nullptr;
     QWidget *m_pillSlot = nullptr;

@@ -1,4 +1,6 @@
 #include "admin/screens/version_admin_screen.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/file_chooser.h"
 
 #include "admin/utils/admin_rules.h"
@@ -236,6 +238,8 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
     auto *tilesScroll = admin_ui::plainScroll(tilesBody);
     tilesScroll->setObjectName(QStringLiteral("versionsList"));
     m_list->addWidget(tilesScroll);
+    m_failure = new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetch(), "versions: again"); });
+    m_list->addWidget(m_failure);
     auto *listCard = dsCard(listHost);
 
     auto *bodyHost = new QWidget;
@@ -352,8 +356,11 @@ void VersionAdminScreen::rebuild()
          {QStringLiteral("Ovlasti"), admin ? QStringLiteral("Admin") : QStringLiteral("Samo čitanje")}});
     admin_ui::replaceIn(m_pillSlot, pill);
 
+    m_failure->setText(m_vm->loadError().value_or(QString()));
     if (m_vm->loading())
         m_list->setCurrentIndex(0);
+    else if (m_vm->loadError())
+        m_list->setCurrentWidget(m_failure);
     else if (m_vm->versions().isEmpty())
         m_list->setCurrentIndex(1);
     else {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class ListLoadFailure;
 class AppInfoService;
 class NeuField;
 class Preferences;
@@ -56,6 +57,7 @@ private:
     FileChooser m_chooser;
     QStackedLayout *m_pages = nullptr;
     QStackedLayout *m_list = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     QVBoxLayout *m_tiles = nullptr;
     QWidget *m_pillSlot = nullptr;
     QWidget *m_chip = nullptr;

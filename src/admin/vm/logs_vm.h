@@ -32,6 +32,8 @@ public:
     QCoro::Task<void> start() { return fetch(); }
 
     bool loading() const { return !m_settled || m_ops.busy(); }
+    // Why the newest load failed, until the next one starts.
+    const std::optional<QString> &loadError() const { return m_ops.error(); }
     const QList<UserLog> &loadedRows() const { return m_loaded; }
     const QList<UserLog> &shownRows() const { return m_shown; }
     qint64 total() const { return m_total; }

@@ -28,6 +28,8 @@ public:
 
     bool prefsLoaded() const { return m_prefsLoaded; }
     bool loading() const { return !m_settled || m_loads.busy(); }
+    // Why the newest load failed, until the next one starts.
+    const std::optional<QString> &loadError() const { return m_loads.error(); }
     const admin::Viewer &viewer() const { return m_viewer; }
     const QList<User> &users() const { return m_users; }
     QList<User> filteredUsers() const { return admin::filterUsers(m_users, m_query); }

@@ -47,6 +47,8 @@ public:
     bool roleLoaded() const { return m_roleLoaded; }
     bool isAdmin() const { return m_isAdmin; }
     bool loading() const { return !m_settled || m_loads.busy(); }
+    // Why the newest load failed, until the next one starts.
+    const std::optional<QString> &loadError() const { return m_loads.error(); }
     // A save or an upload runs.
     bool busy() const { return m_busy.busy(); }
     const QList<AppVersion> &versions() const { return m_versions; }

@@ -1,6 +1,7 @@
 #include "app/widgets/neu_upload_overlay.h"
 
 #include "app/theme/tesmor_neu_plus.h"
+#include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 
@@ -82,10 +83,43 @@ void NeuUploadOverlay::setState(bool visible, const QString &message, std::optio
     update();
 }
 
+void NeuUploadOverlay::setCancel(std::function<void()> onCancel)
+{
+    m_onCancel = std::move(onCancel);
+    if (m_onCancel && !m_cancel) {
+        NeuSoftButton::Params p;
+        p.label = QStringLiteral("Odustani");
+        p.icon = QStringLiteral("close");
+        p.strokeBorder = true;
+        p.onPressed = [this] {
+            if (m_onCancel)
+                m_onCancel();
+        };
+        m_cancel = new NeuSoftButton(p, this);
+        m_cancel->setObjectName(QStringLiteral("overlayCancel"));
+    }
+    if (m_cancel)
+        m_cancel->setVisible(bool(m_onCancel));
+    placeCancel();
+    update();
+}
+
+void NeuUploadOverlay::placeCancel()
+{
+    if (!m_cancel || !m_onCancel)
+        return;
+    const QSize s = m_cancel->sizeHint();
+    const QRectF card = cardRect();
+    m_cancel->setGeometry(QRect(int(card.center().x() - s.width() / 2.0), int(card.bottom() - 14 - s.height()),
+                                s.width(), s.height()));
+    m_cancel->raise();
+}
+
 void NeuUploadOverlay::fitParent()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
+    placeCancel();
 }
 
 void NeuUploadOverlay::grabBackdrop()
@@ -121,14 +155,16 @@ QRectF NeuUploadOverlay::cardRect() const
     double h = 22 + 20 + 12 + QFontMetricsF(mf).height() * 1.15;
     if (m_progress)
         h += 10 + QFontMetricsF(typeface(12.5, 400)).height() + 10 + 12;
-    const double w = colW + 36, hh = h + 32;
+    const double cancelH = m_cancel && m_onCancel ? m_cancel->sizeHint().height() + 14 : 0;
+    const double w = colW + 36, hh = h + 32 + cancelH;
     return QRectF((width() - w) / 2, (height() - hh) / 2, w, hh);
 }
 
 QRectF NeuUploadOverlay::barRect() const
 {
     const QRectF c = cardRect();
-    return QRectF(c.center().x() - 130, c.bottom() - 16 - 12, 260, 12);
+    const double cancelH = m_cancel && m_onCancel ? m_cancel->sizeHint().height() + 14 : 0;
+    return QRectF(c.center().x() - 130, c.bottom() - 16 - 12 - cancelH, 260, 12);
 }
 
 void NeuUploadOverlay::paintEvent(QPaintEvent *)
@@ -187,4 +223,9 @@ void NeuUploadOverlay::paintEvent(QPaintEvent *)
 // Everything aimed at the screen below is swallowed while shown.
 void NeuUploadOverlay::mousePressEvent(QMouseEvent *e) { e->accept(); }
 void NeuUploadOverlay::wheelEvent(QWheelEvent *e) { e->accept(); }
-void NeuUploadOverlay::keyPressEvent(QKeyEvent *e) { e->accept(); }
+void NeuUploadOverlay::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && m_onCancel)
+        m_onCancel();
+    e->accept();
+}

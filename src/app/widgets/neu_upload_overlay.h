@@ -3,8 +3,10 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
+class NeuSoftButton;
 class QVariantAnimation;
 
 // A blurred, darkened layer over its parent with a card showing a spinner, a
@@ -15,6 +17,10 @@ class NeuUploadOverlay : public QWidget
 public:
     explicit NeuUploadOverlay(QWidget *parent = nullptr);
     void setState(bool visible, const QString &message, std::optional<double> progress);
+    // A job the user may stop: an "Odustani" button under the progress (and
+    // Escape) runs `onCancel`; an empty one takes the button away.
+    void setCancel(std::function<void()> onCancel);
+    NeuSoftButton *cancelButton() const { return m_cancel; }
 
     bool overlayVisible() const { return m_visible; }
     QString message() const { return m_message; }
@@ -36,6 +42,7 @@ protected:
 private:
     void fitParent();
     void grabBackdrop();
+    void placeCancel();
 
     bool m_visible = false;
     QString m_message;
@@ -45,4 +52,6 @@ private:
     QVariantAnimation *m_enter;
     QVariantAnimation *m_spinner;
     QImage m_backdrop;
+    std::function<void()> m_onCancel;
+    NeuSoftButton *m_cancel = nullptr;
 };

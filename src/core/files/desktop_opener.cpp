@@ -46,7 +46,11 @@ QCoro::Task<bool> DesktopOpener::open(QString path) const
     co_return shown;
 }
 
-DesktopOpener::Open DesktopOpener::asOpen() const
+FileOpener DesktopOpener::asOpen() const
 {
     return [opener = *this](QString path) { return opener.open(std::move(path)); };
 }
+
+FileOpener desktopOpener() { return DesktopOpener().asOpen(); }
+
+FileOpener givenOrDesktop(FileOpener given) { return given ? std::move(given) : desktopOpener(); }

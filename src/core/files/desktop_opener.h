@@ -1,8 +1,9 @@
 #pragma once
+#include "utils/file_opener.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <chrono>
-#include <functional>
 
 // Shows a written file with the desktop's program for its type and answers
 // whether a viewer took it. The desktop's opener is started with the path as
@@ -10,20 +11,26 @@
 // start, crashes or exits with an error (it started, then found no program
 // for the file) counts as no viewer, so the caller tells the user where the
 // file is. An opener still running after `patience` is taken as showing the
-// file (some stay until the viewer closes) and is left running.
+// file (some run the viewer itself and stay until it closes) and is left
+// running; the patience is short so that the user hears of the file while
+// still looking at the screen that wrote it.
 class DesktopOpener
 {
 public:
-    using Open = std::function<QCoro::Task<bool>(QString path)>;
+    static constexpr std::chrono::milliseconds kPatience{3000};
 
-    explicit DesktopOpener(QString program = QStringLiteral("xdg-open"),
-                           std::chrono::milliseconds patience = std::chrono::seconds(20));
+    explicit DesktopOpener(QString program = QStringLiteral("xdg-open"), std::chrono::milliseconds patience = kPatience);
 
     QCoro::Task<bool> open(QString path) const;
-    // This opener as the exports take it.
-    Open asOpen() const;
+    // This opener as the screens take it.
+    FileOpener asOpen() const;
 
 private:
     QString m_program;
     std::chrono::milliseconds m_patience;
 };
+
+// The application's opener: the desktop's.
+FileOpener desktopOpener();
+// `given` when there is one (a test's), else the desktop's.
+FileOpener givenOrDesktop(FileOpener given);

@@ -3,27 +3,32 @@
 #include "utils/log_utils.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 QString fileNotShownText(const QString &path)
 {
-    return QStringLiteral("Datoteka je spremljena: %1. Nijedan program je nije otvorio.")
-        .arg(QDir::toNativeSeparators(path));
+    const QFileInfo file(path);
+    return QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. Nijedan program je nije otvorio.")
+        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
-std::optional<QString> openOrSayWhere(const FileOpener &opener, const QString &path)
+QCoro::Task<std::optional<QString>> openOrSayWhere(FileOpener opener, QString path)
 {
     bool shown = false;
     try {
-        shown = opener && opener(path);
+        if (opener)
+            shown = co_await opener(path);
     } catch (...) {
         tesmor::logCaught("openOrSayWhere");
     }
     if (shown)
-        return std::nullopt;
-    return fileNotShownText(path);
+        co_return std::nullopt;
+    co_return fileNotShownText(path);
 }
 
-WrittenFile showWrittenFile(const FileOpener &opener, const QString &path)
+QCoro::Task<WrittenFile> showWrittenFile(FileOpener opener, QString path)
 {
-    return WrittenFile{path, openOrSayWhere(opener, path)};
+    QCoro::Task<std::optional<QString>> opening = openOrSayWhere(std::move(opener), path);
+    std::optional<QString> notShown = co_await std::move(opening);
+    co_return WrittenFile{std::move(path), std::move(notShown)};
 }

@@ -2,14 +2,10 @@
 #include "core/preferences.h"
 #include "utils/text_utils.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 #include <stdexcept>
-
-bool openWithDefaultApp(const QString &path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 FolderResolver::FolderResolver(Preferences &prefs, FolderChooser chooser, QString documentsFolder)
     : m_prefs(prefs), m_chooser(std::move(chooser)), m_documents(std::move(documentsFolder))

@@ -10,12 +10,6 @@ class Preferences;
 // stand-in in tests); nothing when cancelled.
 using FolderChooser = std::function<QCoro::Task<std::optional<QString>>(QString title)>;
 
-// Opens a written file with the system's default application; false when no
-// application took it.
-using FileOpener = std::function<bool(const QString &path)>;
-// The real opener (QDesktopServices).
-bool openWithDefaultApp(const QString &path);
-
 // The folder a document is written into, kept in one preference: the stored
 // folder when it exists; otherwise the chooser asks, and a choice is stored
 // (trimmed) and used; a cancelled chooser gives the documents folder for

@@ -177,7 +177,8 @@ LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position)
     return row;
 }
 
-QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
+QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped,
+                                            const CancelFlag &cancel)
 {
     QList<LabelItem> rows;
     // Not UTF-8: Windows-1250, the code page of the shop's Croatian files.
@@ -200,7 +201,7 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imp
         return rows;
     }
     int fileRow = 1; // the header
-    while (reader.next()) {
+    while (!isCancelled(cancel) && reader.next()) {
         ++fileRow;
         const std::vector<QStringView> &cells = reader.cells();
         takeRow(
@@ -215,16 +216,19 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imp
     return rows;
 }
 
-QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
+QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped,
+                                             const CancelFlag &cancel)
 {
     QList<LabelItem> rows;
     tesmor::imports::SkippedRows refused;
     bool anySheetRead = false;
-    tesmor::XlsxReader book(bytes);
-    for (int sheet = 0; sheet < book.sheetCount(); ++sheet) {
+    tesmor::XlsxReader book(bytes, kLabelFileLimits);
+    for (int sheet = 0; sheet < book.sheetCount() && !isCancelled(cancel); ++sheet) {
         bool first = true;
         std::optional<std::vector<std::optional<int>>> columns;
         book.readSheet(sheet, [&](const tesmor::XlsxRow &row) {
+            if (isCancelled(cancel))
+                return false;
             if (first) {
                 first = false;
                 ImportHeaderMap headers;
@@ -258,11 +262,11 @@ QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::im
 }
 
 QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
-                                    tesmor::imports::SkippedRows *skipped)
+                                    tesmor::imports::SkippedRows *skipped, const CancelFlag &cancel)
 {
     if (tesmor::imports::isWorkbook(bytes, fileName))
-        return _parseImportedRowsFromExcel(bytes, skipped);
-    return _parseImportedRowsFromText(bytes, skipped);
+        return _parseImportedRowsFromExcel(bytes, skipped, cancel);
+    return _parseImportedRowsFromText(bytes, skipped, cancel);
 }
 
 } // namespace naljepnice

@@ -4,6 +4,7 @@
 // the columns found by their header texts. Pure: reads only its arguments.
 #include "core/imports/skipped_rows.h"
 #include "naljepnice/models/label_item.h"
+#include "utils/cancel_flag.h"
 #include "utils/xlsx_reader.h"
 
 #include <QByteArray>
@@ -16,14 +17,29 @@
 
 namespace naljepnice {
 
+// How large a workbook of labels may be once inflated: a label file holds a
+// few thousand rows, so a file that inflates beyond these is refused within
+// a moment instead of being read for minutes (a workbook of a few MB can
+// inflate to a GB of rows).
+inline constexpr tesmor::XlsxLimits kLabelFileLimits{
+    .maxPartBytes = qint64(32) << 20,
+    .maxSharedStringsBytes = qint64(16) << 20,
+    .maxTotalBytes = qint64(64) << 20,
+    .maxCells = 1'000'000,
+};
+
 // A workbook when `imports::isWorkbook` says so, else text. Throws the
-// workbook reader's error for a damaged workbook. A row whose price does not
-// read is left out and goes into `skipped` (numbered as in the file, the
-// header being row 1), never onto a label at 0,00.
+// workbook reader's error for a damaged workbook or one over
+// kLabelFileLimits. A row whose price does not read is left out and goes
+// into `skipped` (numbered as in the file, the header being row 1), never
+// onto a label at 0,00. Once `cancel` is set the reading stops between two
+// rows and what was read so far is answered (the caller drops it).
 QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
-                                    tesmor::imports::SkippedRows *skipped = nullptr);
-QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr);
-QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr);
+                                    tesmor::imports::SkippedRows *skipped = nullptr, const CancelFlag &cancel = {});
+QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr,
+                                            const CancelFlag &cancel = {});
+QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr,
+                                             const CancelFlag &cancel = {});
 // The reason a row is left out for its price.
 QString _badPriceReason();
 

@@ -73,6 +73,14 @@ void LabelImportDialogState::clearAll()
     safeNotify();
 }
 
+LabelImportDialogState::~LabelImportDialogState() { ::cancel(m_cancel); }
+
+void LabelImportDialogState::dispose()
+{
+    ::cancel(m_cancel);
+    SafeChangeNotifier::dispose();
+}
+
 QCoro::Task<void> LabelImportDialogState::importFile()
 {
     if (busy() || !m_pick)
@@ -81,7 +89,7 @@ QCoro::Task<void> LabelImportDialogState::importFile()
     auto body = [this, self]() -> QCoro::Task<void> {
         // A copy: the chooser may still be open when the dialog goes.
         PickRows pick = m_pick;
-        QCoro::Task<ImportedRows> picking = pick();
+        QCoro::Task<ImportedRows> picking = pick(m_cancel);
         ImportedRows picked = co_await std::move(picking);
         if (!self || isDisposed() || picked.rows.isEmpty())
             co_return; // cancelled, or the dialog is gone

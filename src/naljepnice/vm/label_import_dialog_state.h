@@ -4,6 +4,7 @@
 #include "core/imports/skipped_rows.h"
 #include "naljepnice/models/import_id_set.h"
 #include "naljepnice/models/label_item.h"
+#include "utils/cancel_flag.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -28,12 +29,16 @@ class LabelImportDialogState : public SafeChangeNotifier
     Q_OBJECT
 public:
     // Picks a file and reads its rows; empty when the user cancelled; throws
-    // with the text to show on failure.
-    using PickRows = std::function<QCoro::Task<ImportedRows>()>;
+    // with the text to show on failure. The reading stops once `cancel` is
+    // set: the dialog sets it when it goes ("Odustani", or its screen).
+    using PickRows = std::function<QCoro::Task<ImportedRows>(CancelFlag cancel)>;
     using Snack = std::function<void(const QString &, LabelSnackKind)>;
 
     LabelImportDialogState(QList<LabelItem> rows, ImportIdSet choice, PickRows pick, Snack snack,
                            QObject *parent = nullptr);
+    ~LabelImportDialogState() override;
+    // The dialog is closing: a file still being read stops.
+    void dispose() override;
 
     const QList<LabelItem> &rows() const { return m_rows; }
     const ImportIdSet &choice() const { return m_choice; }
@@ -72,5 +77,6 @@ private:
     tesmor::imports::SkippedRows m_skipped;
     PickRows m_pick;
     Snack m_snack;
+    CancelFlag m_cancel = newCancelFlag();
     VmOperations m_ops{*this};
 };

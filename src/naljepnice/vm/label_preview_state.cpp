@@ -960,10 +960,10 @@ QCoro::Task<void> LabelPreviewScreenState::_showImportSelectionDialog()
     if (!m_ui)
         co_return;
     QPointer<LabelPreviewScreenState> self(this);
-    LabelImportDialogState::PickRows pick = [self]() -> QCoro::Task<ImportedRows> {
+    LabelImportDialogState::PickRows pick = [self](CancelFlag cancel) -> QCoro::Task<ImportedRows> {
         if (!self)
             co_return ImportedRows();
-        QCoro::Task<ImportedRows> picking = self->_pickImportedRows();
+        QCoro::Task<ImportedRows> picking = self->_pickImportedRows(std::move(cancel));
         ImportedRows rows = co_await std::move(picking);
         co_return rows;
     };
@@ -988,7 +988,7 @@ QCoro::Task<void> LabelPreviewScreenState::_showImportSelectionDialog()
         m_ui->showSnack(notStoredText(), LabelSnackKind::warning);
 }
 
-QCoro::Task<ImportedRows> LabelPreviewScreenState::_pickImportedRows()
+QCoro::Task<ImportedRows> LabelPreviewScreenState::_pickImportedRows(CancelFlag cancel)
 {
     if (!m_ui)
         co_return ImportedRows();
@@ -1012,13 +1012,18 @@ QCoro::Task<ImportedRows> LabelPreviewScreenState::_pickImportedRows()
     } else {
         bytes = readWhole(*path);
     }
-    std::function<ImportedRows()> parse = [bytes, name] {
+    if (isCancelled(cancel))
+        co_return ImportedRows();
+    std::function<ImportedRows()> parse = [bytes, name, cancel] {
         ImportedRows read;
-        read.rows = _parseImportedRows(name, bytes, &read.skipped);
+        read.rows = naljepnice::_parseImportedRows(name, bytes, &read.skipped, cancel);
         return read;
     };
     QCoro::Task<ImportedRows> parsing = tesmor::imports::runInWorker<ImportedRows>(std::move(parse));
     ImportedRows read = co_await std::move(parsing);
+    // "Odustani" while the file was read: nothing is taken.
+    if (isCancelled(cancel))
+        co_return ImportedRows();
     if (read.rows.isEmpty()) {
         QString message = QStringLiteral("Nisam nasao valjane retke. Ocekivani stupci su npr. SIFRA_ROBE, "
                                          "NAZIV_ROBE_USLUGE, JMJ, CIJENA_S_PDV_OM/CIJENA.");

@@ -176,9 +176,10 @@ public:
     // False when a preference could not be written.
     QCoro::Task<bool> _persistInputModeAndImportState();
     QCoro::Task<void> _showImportSelectionDialog();
-    // The chosen file's rows: empty when the user cancelled; throws with the
-    // text to show. A legacy workbook is converted in a private folder first.
-    QCoro::Task<ImportedRows> _pickImportedRows();
+    // The chosen file's rows: empty when the user cancelled (the chooser, or
+    // `cancel` while the file was read); throws with the text to show. A
+    // legacy workbook is converted in a private folder first.
+    QCoro::Task<ImportedRows> _pickImportedRows(CancelFlag cancel = {});
     QString _importCacheFile() const;
     // Never throws: false when the file could not be written.
     QCoro::Task<bool> _persistImportedItemsToStorage();

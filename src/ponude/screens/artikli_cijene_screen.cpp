@@ -1,6 +1,8 @@
 #include "ponude/screens/artikli_cijene_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
@@ -89,8 +91,6 @@ ArtikliCijeneScreen::ArtikliCijeneScreen(PonudaApi &api, StockApi &stockApi, Use
     setObjectName(QStringLiteral("ArtikliCijeneScreen"));
     build();
     connect(m_vm, &ArtikliCijeneVM::changed, this, &ArtikliCijeneScreen::rebuild);
-    connect(m_vm, &ArtikliCijeneVM::loadFailed, this,
-            [this](const QString &text) { showSnack(QStringLiteral("Greška: ") + text, int(NeuSnackType::error)); });
     rebuild();
     tesmor::fireAndForget(m_vm->fetch(), "ArtikliCijeneScreen: first load");
     QPointer<ArtikliCijeneScreen> self(this);
@@ -218,6 +218,7 @@ void ArtikliCijeneScreen::build()
     m_tabPages->addWidget(rollupPage);
 
     m_skeleton = new TesmorListSkeleton;
+    m_failure = new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetch(), "ArtikliCijeneScreen: retry"); });
     m_emptyPanel = centred(new TesmorEmptyState({QString::fromUtf8("Nema pronađenih artikala"),
                                                  QStringLiteral("Pokušaj promijeniti filter ili osvježiti podatke."),
                                                  QStringLiteral("search_off"), std::nullopt, {}}));
@@ -264,18 +265,10 @@ void ArtikliCijeneScreen::rebuild()
     m_tabPages->setCurrentIndex(m_vm->selectedTab());
 
     QWidget *target = m_skeleton;
+    m_failure->setText(m_vm->error().value_or(QString()));
     if (!m_vm->loading()) {
-        if (m_vm->error()) {
-            if (m_errorPanel)
-                m_errorPanel->deleteLater();
-            QPointer<ArtikliCijeneScreen> self(this);
-            m_errorPanel = centred(new TesmorEmptyState(
-                {QStringLiteral("Ne mogu dohvatiti artikle"), *m_vm->error(), QStringLiteral("error_outline"),
-                 QStringLiteral("Pokušaj ponovno"), [self] {
-                     if (self)
-                         tesmor::fireAndForget(self->m_vm->fetch(), "ArtikliCijeneScreen: retry");
-                 }}));
-            target = m_errorPanel;
+        if (listShows(false, m_vm->error(), false) == ListShows::failed) {
+            target = m_failure;
         } else if (nTemplates > 0 || m_vm->total() != 0) {
             QList<CatalogueCard> t;
             for (const ArtiklPredlozak &r : m_vm->templates())
@@ -320,6 +313,8 @@ void ArtikliCijeneScreen::rebuild()
 }
 
 QString ArtikliCijeneScreen::pagerText() const { return m_vm->pagerText(); }
+
+QWidget *ArtikliCijeneScreen::errorPanel() const { return m_failure; }
 
 QWidget *ArtikliCijeneScreen::shownBody() const { return m_switcher->shown(); }
 

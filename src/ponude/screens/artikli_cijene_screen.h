@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class ListLoadFailure;
 class ArtikliCijeneVM;
 class CatalogueCardList;
 class NeuField;
@@ -47,7 +48,7 @@ public:
     NeuIconAction *addButton() const { return m_add; }
     QString pagerText() const;
     QWidget *shownBody() const;
-    QWidget *errorPanel() const { return m_errorPanel; }
+    QWidget *errorPanel() const;
     std::shared_ptr<CatalogueFormDialog> openDialog() const { return m_dialog; }
     QList<NeuField *> dialogFields() const { return m_dialogFields; }
     QWidget *historySheet() const { return m_history; }
@@ -69,7 +70,7 @@ private:
     TesmorNeuTabBar *m_tabs = nullptr;
     FadeStack *m_switcher = nullptr;
     QWidget *m_skeleton = nullptr;
-    QWidget *m_errorPanel = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     QWidget *m_emptyPanel = nullptr;
     QStackedWidget *m_tabPages = nullptr;
     QStackedWidget *m_templatePage = nullptr;

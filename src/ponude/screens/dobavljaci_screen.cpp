@@ -2,6 +2,8 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
@@ -237,8 +239,6 @@ DobavljaciScreen::DobavljaciScreen(PonudaApi &api, UserActivityLogger &logger, Q
     setObjectName(QStringLiteral("DobavljaciScreen"));
     build();
     connect(m_vm, &DobavljaciVM::changed, this, &DobavljaciScreen::rebuild);
-    connect(m_vm, &DobavljaciVM::loadFailed, this,
-            [this](const QString &text) { showSnack(QStringLiteral("Greška: ") + text, true); });
     rebuild();
     tesmor::fireAndForget(m_vm->fetch(), "DobavljaciScreen: first load");
     QPointer<DobavljaciScreen> self(this);
@@ -343,6 +343,7 @@ void DobavljaciScreen::build()
     m_skeleton = new TesmorListSkeleton;
     m_switcher = new FadeStack(160);
     m_switcher->show(m_skeleton);
+    m_failure = new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetch(), "DobavljaciScreen: again"); });
 
     layoutCataloguePage(this, new TesmorNeuAppBar(bar), toolbarCard, m_switcher);
 }
@@ -376,8 +377,11 @@ void DobavljaciScreen::rebuild()
     m_pill = new NeuInfoPill(pp);
     m_pillHost->layout()->addWidget(m_pill);
 
+    m_failure->setText(m_vm->loadError().value_or(QString()));
     QWidget *target = m_skeleton;
-    if (!m_vm->loading()) {
+    if (listShows(m_vm->loading(), m_vm->loadError(), m_vm->shownCount() == 0) == ListShows::failed) {
+        target = m_failure;
+    } else if (!m_vm->loading()) {
         if (m_vm->shownCount() == 0) {
             const QString title = draft ? QString::fromUtf8("Nema draft dobavljača") : QString::fromUtf8("Nema primke dobavljača");
             if (!m_empty || m_emptyTitle != title) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class ListLoadFailure;
 class CatalogueCardList;
 class DobavljaciVM;
 class NeuField;
@@ -70,6 +71,7 @@ private:
     CatalogueCardList *m_list = nullptr;
     QWidget *m_skeleton = nullptr;
     QWidget *m_empty = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     QString m_emptyTitle;
     FadeStack *m_switcher = nullptr;
     std::shared_ptr<CatalogueFormDialog> m_dialog;

@@ -1,4 +1,5 @@
 #include "ponude/screens/doc_parse_preview_screen.h"
+#include "core/files/desktop_opener.h"
 #include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_tokens.h"
@@ -56,8 +57,7 @@ DocParsePreviewScreen::Platform withPlatformDefaults(DocParsePreviewScreen::Plat
         };
     if (!p.chooseFolder)
         p.chooseFolder = tesmor::chooser::folderChooser(nullptr, QStringLiteral("doc_parse_folder"));
-    if (!p.openFile)
-        p.openFile = &openWithDefaultApp;
+    p.openFile = givenOrDesktop(std::move(p.openFile));
     return p;
 }
 

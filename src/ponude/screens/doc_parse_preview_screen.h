@@ -1,5 +1,6 @@
 #pragma once
 #include "core/files/folder_resolver.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QWidget>

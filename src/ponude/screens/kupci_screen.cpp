@@ -2,6 +2,8 @@
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
@@ -86,8 +88,6 @@ KupciScreen::KupciScreen(PonudaApi &api, UserActivityLogger &logger, QWidget *pa
     setObjectName(QStringLiteral("KupciScreen"));
     build();
     connect(m_vm, &KupciVM::changed, this, &KupciScreen::rebuild);
-    connect(m_vm, &KupciVM::loadFailed, this,
-            [this](const QString &text) { showSnack(QStringLiteral("Greška: ") + text, true); });
     rebuild();
     tesmor::fireAndForget(m_vm->fetch(), "KupciScreen: first load");
     QPointer<KupciScreen> self(this);
@@ -179,6 +179,7 @@ void KupciScreen::build()
     sp->addWidget(new DsSpinner(42, 3), 0, Qt::AlignHCenter);
     sp->addStretch(2);
     m_empty = kupciEmptyState();
+    m_failure = new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetch(), "KupciScreen: again"); });
     m_switcher = new FadeStack(220);
     m_switcher->show(m_spinnerHost);
 
@@ -198,7 +199,9 @@ void KupciScreen::rebuild()
         m_pill = new NeuInfoPill(pp);
         l->addWidget(m_pill);
     }
-    QWidget *target = m_vm->loading() ? m_spinnerHost : (m_vm->kupci().isEmpty() ? m_empty : m_list);
+    m_failure->setText(m_vm->loadError().value_or(QString()));
+    QWidget *target = listPage<QWidget *>(listShows(m_vm->loading(), m_vm->loadError(), m_vm->kupci().isEmpty()),
+                                          m_spinnerHost, m_failure, m_empty, m_list);
     if (!m_vm->loading()) {
         QList<CatalogueCard> cards;
         cards.reserve(m_vm->kupci().size());

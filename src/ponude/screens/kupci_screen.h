@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+class ListLoadFailure;
 class CatalogueCardList;
 class DsSpinner;
 class KupciVM;
@@ -63,6 +64,7 @@ private:
     CatalogueCardList *m_list = nullptr;
     QWidget *m_spinnerHost = nullptr;
     QWidget *m_empty = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     FadeStack *m_switcher = nullptr;
     std::shared_ptr<CatalogueFormDialog> m_dialog;
     QList<NeuField *> m_dialogFields;

@@ -1,4 +1,5 @@
 #include "ponude/screens/nova_ponuda_screen.h"
+#include "core/files/desktop_opener.h"
 #include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_icons.h"
@@ -230,8 +231,7 @@ NovaPonudaServices withPlatformDefaults(NovaPonudaServices services)
 {
     if (!services.chooser)
         services.chooser = tesmor::chooser::folderChooser(nullptr, QStringLiteral("ponude_pdf_folder"));
-    if (!services.opener)
-        services.opener = &openWithDefaultApp;
+    services.opener = givenOrDesktop(std::move(services.opener));
     return services;
 }
 

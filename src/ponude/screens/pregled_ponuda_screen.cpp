@@ -4,6 +4,8 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
@@ -205,6 +207,8 @@ PregledPonudaScreen::PregledPonudaScreen(PonudaApi &api, UserActivityLogger &log
     m_list->addStretch(1);
     auto *scroll = ponude_ui::plainScroll(m_listBox, "offerScroll");
     m_content->addWidget(scroll);
+    m_failure = new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetchPonude(), "offer list again"); });
+    m_content->addWidget(m_failure);
     bv->addWidget(contentHost, 1);
 
     auto *shell = new TesmorScreenShell({appBar, body});
@@ -322,7 +326,9 @@ void PregledPonudaScreen::rebuild()
         m_supplier->setText(m_vm->supplierText());
     refreshPeriodPill();
     rebuildCards();
-    const int page = m_vm->loading() ? 0 : m_vm->offers().isEmpty() ? 1 : 2;
+    m_failure->setText(m_vm->loadError().value_or(QString()));
+    // Pages: spinner, empty state, list, failure.
+    const int page = listPage(listShows(m_vm->loading(), m_vm->loadError(), m_vm->offers().isEmpty()), 0, 3, 1, 2);
     ponude_ui::fadeToPage(m_content, page);
 }
 

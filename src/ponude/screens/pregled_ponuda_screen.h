@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ListLoadFailure;
 class CompanyProfileStore;
 class NeuField;
 class NeuIconAction;
@@ -90,6 +91,7 @@ private:
     QWidget *m_buttonsRow = nullptr;
     bool m_oneRow = true;
     QStackedLayout *m_content = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     QWidget *m_listBox = nullptr;
     QVBoxLayout *m_list = nullptr;
     QList<QPointer<NeuPonudaCard>> m_cards;

@@ -32,7 +32,9 @@ QCoro::Task<std::optional<WrittenFile>> writeAndOpenPonudaPdf(PonudaPdfServices 
     const QString path = co_await generatePonudaPDF(std::move(input), services.folders);
     if (!shown())
         co_return std::nullopt;
-    co_return showWrittenFile(services.opener, path);
+    QCoro::Task<WrittenFile> showing = showWrittenFile(services.opener, path);
+    WrittenFile written = co_await std::move(showing);
+    co_return std::optional<WrittenFile>(std::move(written));
 }
 
 } // namespace ponude

@@ -6,6 +6,7 @@
 #include "core/files/file_shown.h"
 #include "core/files/folder_resolver.h"
 #include "core/offers/ponuda.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "ponude/vm/doc_parse_preview_vm.h"
 
 #include "core/files/atomic_write.h"
+#include "core/files/file_shown.h"
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "ponude/data/doc_parse_api.h"
@@ -175,9 +176,14 @@ QCoro::Task<void> DocParsePreviewVM::downloadRawText()
         m_ui.snack(*failure, PonudaSnackKind::error);
         co_return;
     }
-    if (m_ui.openFile)
-        m_ui.openFile(path);
-    m_ui.snack(QStringLiteral("Raw_text spremljen."), PonudaSnackKind::success);
+    QCoro::Task<std::optional<QString>> opening = openOrSayWhere(m_ui.openFile, path);
+    const std::optional<QString> where = co_await std::move(opening);
+    if (!self)
+        co_return;
+    if (where)
+        m_ui.snack(QStringLiteral("Raw_text spremljen. ") + *where, PonudaSnackKind::warning);
+    else
+        m_ui.snack(QStringLiteral("Raw_text spremljen."), PonudaSnackKind::success);
 }
 
 QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()

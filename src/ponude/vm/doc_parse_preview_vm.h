@@ -5,6 +5,7 @@
 #include "ponude/models/parsed_doc.h"
 #include "ponude/models/vendor_profile.h"
 #include "ponude/vm/ponuda_snack_kind.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -13,6 +13,7 @@
 #include "core/offers/ponuda_stavka.h"
 #include "core/offers/artikl_prijedlog.h"
 #include "core/offers/dobavljac_prijedlog.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>

@@ -107,10 +107,9 @@ QCoro::Task<void> PregledPonudaVM::fetchPonude()
         if (current())
             m_offers = std::move(answer);
     };
-    // No message exists for a failed list; the last list stays and the next
-    // filter change or "Osvježi" loads again.
-    VmOperations::Hooks hooks{.onFailure = [this] { qDebug().noquote() << "offer list load:" << *m_ops.error(); },
-                              .atEnd = [this] { m_settled = true; }};
+    // A failed list keeps the last list; the screen says why (loadError) in
+    // its place until the next filter change, "Osvježi" or "Pokušaj ponovno".
+    VmOperations::Hooks hooks{.onFailure = {}, .atEnd = [this] { m_settled = true; }};
     QCoro::Task<void> op = m_ops.runLoad(0, QString(), load, hooks);
     co_await op;
 }

@@ -68,8 +68,10 @@ public:
     bool loading() const { return m_ops.busy() || !m_settled; }
     const QList<Ponuda> &offers() const { return m_offers; }
     // Loads the list. Only the newest of overlapping loads is applied; a
-    // failed newest load stops the spinner and keeps the last list.
+    // failed newest load stops the spinner, keeps the last list and says why
+    // in loadError() until the next load starts.
     QCoro::Task<void> fetchPonude();
+    const std::optional<QString> &loadError() const { return m_ops.error(); }
 
     // ---- Operations on one offer (found by its id in the shown list).
     // Flips the acceptance at once, asks the server, logs and reloads; a

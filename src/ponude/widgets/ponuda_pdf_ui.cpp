@@ -2,6 +2,7 @@
 #include "app/widgets/file_chooser.h"
 
 #include "app/widgets/neu_snack_bar.h"
+#include "core/files/desktop_opener.h"
 #include "core/preferences.h"
 #include "ponude/utils/ponuda_pdf_flow.h"
 
@@ -16,7 +17,7 @@ QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProf
     FolderChooser chooser = hooks.chooser;
     if (!chooser)
         chooser = tesmor::chooser::folderChooser(screen, QStringLiteral("ponude_pdf_folder"));
-    FileOpener opener = hooks.opener ? hooks.opener : FileOpener(&openWithDefaultApp);
+    FileOpener opener = givenOrDesktop(hooks.opener);
     FolderResolver folders(prefs, chooser);
     PonudaPdfServices pdf{api, profile, folders, opener};
     std::function<bool()> stillShown = [self] { return !self.isNull(); };

@@ -4,6 +4,7 @@
 // (the PDF folder), a folder question over the screen and the system's
 // viewer. Tests replace the question and the viewer.
 #include "core/files/folder_resolver.h"
+#include "utils/file_opener.h"
 #include "core/offers/ponuda.h"
 
 #include <QCoro/QCoroTask>
@@ -21,7 +22,7 @@ namespace ponude {
 struct PdfUiHooks
 {
     FolderChooser chooser; // empty: the platform's folder dialog over the screen
-    FileOpener opener;     // empty: the system's default application
+    FileOpener opener;     // empty: the desktop's
 };
 
 // Runs ponude::writeAndOpenPonudaPdf for `screen`: it stops silently once the

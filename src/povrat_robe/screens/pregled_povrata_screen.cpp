@@ -1,6 +1,8 @@
 #include "povrat_robe/screens/pregled_povrata_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
@@ -132,6 +134,10 @@ PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *par
                                     .actionLabel = std::nullopt,
                                     .onAction = {}});
     m_empty->setObjectName(QStringLiteral("emptyState"));
+    m_failure = new ListLoadFailure([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->fetch(), "returns list: again");
+    });
     auto *listBox = new QWidget;
     m_list = new QVBoxLayout(listBox);
     m_list->setContentsMargins(2, 0, 6, 12);
@@ -145,6 +151,7 @@ PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *par
     m_listPage = scroll;
     m_stack->addWidget(m_placeholder);
     m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_failure);
     m_stack->addWidget(m_listPage);
     m_stack->setCurrentWidget(m_placeholder);
 
@@ -165,10 +172,6 @@ PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *par
     connect(m_vm, &SafeChangeNotifier::changed, this, [self] {
         if (self)
             self->mirror();
-    });
-    connect(m_vm, &DebouncedListVM::loadFailed, this, [self](const QString &text) {
-        if (self)
-            showNeuSnackBar(self, text, NeuSnackType::error);
     });
     mirror();
     placeFilters();
@@ -197,6 +200,8 @@ QString PregledPovrataScreen::periodPillText() const { return m_vm->periodText()
 QString PregledPovrataScreen::shows() const
 {
     QWidget *w = m_stack->currentWidget();
+    if (w == m_failure)
+        return QStringLiteral("failed");
     return w == m_placeholder ? QStringLiteral("placeholder") : w == m_empty ? QStringLiteral("empty") : QStringLiteral("list");
 }
 
@@ -265,7 +270,9 @@ void PregledPovrataScreen::mirror()
         m_pillSlot->layout()->addWidget(m_pill);
     }
     rebuildCards();
-    QWidget *page = m_vm->loading() ? m_placeholder : m_vm->rows().isEmpty() ? m_empty : m_listPage;
+    m_failure->setText(m_vm->error().value_or(QString()));
+    QWidget *page = listPage<QWidget *>(listShows(m_vm->loading(), m_vm->error(), m_vm->rows().isEmpty()),
+                                        m_placeholder, m_failure, m_empty, m_listPage);
     if (m_stack->currentWidget() != page)
         m_stack->show(page);
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class FadeStack;
+class ListLoadFailure;
 class NeuField;
 class NeuIconAction;
 class NeuInfoPill;
@@ -34,7 +35,7 @@ public:
     QWidget *rangeButton() const;
     QWidget *clearButton() const;
     QString periodPillText() const;
-    // "placeholder", "empty" or "list".
+    // "placeholder", "empty", "failed" or "list".
     QString shows() const;
     QList<QWidget *> cards() const;
     // The menu button of the card at `i`.
@@ -69,6 +70,7 @@ private:
     FadeStack *m_stack = nullptr;
     QWidget *m_placeholder = nullptr;
     QWidget *m_empty = nullptr;
+    ListLoadFailure *m_failure = nullptr;
     QWidget *m_listPage = nullptr;
     QVBoxLayout *m_list = nullptr;
     QList<QPointer<QWidget>> m_cards;

@@ -59,5 +59,7 @@ QCoro::Task<WrittenFile> runPovratSave(PovratServices services, PovratDraft draf
                                       draft.datum,    draft.dobavljac,     draft.napomena,     draft.stavke};
     FolderResolver folders(services.prefs, services.chooser, services.documentsFolder);
     const QString path = co_await povrat_robe::generatePovratRobePDF(std::move(input), folders, services.pdfOptions);
-    co_return showWrittenFile(services.opener, path);
+    QCoro::Task<WrittenFile> showing = showWrittenFile(services.opener, path);
+    WrittenFile written = co_await std::move(showing);
+    co_return written;
 }

@@ -6,6 +6,7 @@
 #include "core/files/folder_resolver.h"
 #include "povrat_robe/models/povrat_models.h"
 #include "povrat_robe/utils/pdf_povrat_robe.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>

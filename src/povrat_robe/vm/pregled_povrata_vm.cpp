@@ -64,7 +64,7 @@ QCoro::Task<void> PregledPovrataVM::fetch()
         m_rows = std::move(rows);
     };
     // A failed load ends the placeholder, keeps the last list and says why.
-    QCoro::Task<void> op = runListLoad(body, QStringLiteral("Greška pri učitavanju: "), true);
+    QCoro::Task<void> op = runListLoad(body, QStringLiteral("Greška pri učitavanju: "));
     co_await op;
 }
 
@@ -122,7 +122,8 @@ QCoro::Task<void> PregledPovrataVM::reprint(PovratRow row)
                                           row.napomena.value_or(QString()), std::move(stavke)};
         FolderResolver folders(services.prefs, services.chooser, services.documentsFolder);
         const QString path = co_await povrat_robe::generatePovratRobePDF(std::move(input), folders, services.pdfOptions);
-        const std::optional<QString> where = openOrSayWhere(services.opener, path);
+        QCoro::Task<std::optional<QString>> opening = openOrSayWhere(services.opener, path);
+        const std::optional<QString> where = co_await std::move(opening);
         if (where && self && m_ui.showInfo)
             m_ui.showInfo(*where);
     } catch (const std::exception &e) {

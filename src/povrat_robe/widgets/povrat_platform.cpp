@@ -1,5 +1,6 @@
 #include "povrat_robe/widgets/povrat_platform.h"
 #include "app/widgets/file_chooser.h"
+#include "core/files/desktop_opener.h"
 
 
 namespace povrat_robe {
@@ -8,8 +9,7 @@ PovratServices withPlatformDefaults(PovratServices services, QWidget *parent)
 {
     if (!services.chooser)
         services.chooser = tesmor::chooser::folderChooser(parent, QStringLiteral("povrat_pdf_folder"));
-    if (!services.opener)
-        services.opener = openWithDefaultApp;
+    services.opener = givenOrDesktop(std::move(services.opener));
     return services;
 }
 

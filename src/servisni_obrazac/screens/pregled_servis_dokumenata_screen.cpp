@@ -1,6 +1,8 @@
 #include "servisni_obrazac/screens/pregled_servis_dokumenata_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/neu_dialog.h"
@@ -38,9 +40,9 @@ constexpr int kCardsPerStep = 20;
 } // namespace
 
 PregledServisDokumenataScreen::PregledServisDokumenataScreen(ServisApi &api, Preferences &prefs,
-                                                             UserActivityLogger &logger, DesktopOpener::Open opener,
+                                                             UserActivityLogger &logger, FileOpener opener,
                                                              QWidget *parent)
-    : QWidget(parent), m_api(api), m_prefs(prefs), m_opener(opener ? std::move(opener) : DesktopOpener().asOpen())
+    : QWidget(parent), m_api(api), m_prefs(prefs), m_opener(givenOrDesktop(std::move(opener)))
 {
     setObjectName(QStringLiteral("PregledServisDokumenataScreen"));
     m_vm = new PregledServisaVM(api, prefs, &logger, m_opener, this, this);
@@ -146,6 +148,11 @@ PregledServisDokumenataScreen::PregledServisDokumenataScreen(ServisApi &api, Pre
     m_content->addWidget(servis_ui::emptyState(QStringLiteral("Nema korisnika"),
                                                QStringLiteral("Nedostaje user_id u aplikaciji."),
                                                QStringLiteral("lock")));
+    m_failure = new ListLoadFailure([self] {
+        if (self)
+            tesmor::fireAndForget(self->m_vm->fetch(), "service list again");
+    });
+    m_content->addWidget(m_failure);
     bv->addWidget(contentHost, 1);
 
     auto *shell = servis_ui::shell(new TesmorNeuAppBar(bar), body);
@@ -237,13 +244,11 @@ void PregledServisDokumenataScreen::rebuild()
         m_pillSlot->layout()->addWidget(m_pill);
     }
     rebuildCards();
-    int page = 2;
-    if (m_vm->loading())
-        page = 0;
-    else if (m_vm->userId() <= 0)
-        page = 3;
-    else if (m_vm->rows().isEmpty())
-        page = 1;
+    m_failure->setText(m_vm->loadError().value_or(QString()));
+    // Pages: spinner, empty state, list, no user, failure.
+    const int page = m_vm->userId() <= 0 && !m_vm->loading()
+                         ? 3
+                         : listPage(listShows(m_vm->loading(), m_vm->loadError(), m_vm->rows().isEmpty()), 0, 4, 1, 2);
     m_content->setCurrentIndex(page);
 }
 

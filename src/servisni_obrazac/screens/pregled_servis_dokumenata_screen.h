@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class ListLoadFailure;
 class NeuField;
 class NeuIconAction;
 class NeuServisDocCard;
@@ -28,7 +29,7 @@ class PregledServisDokumenataScreen : public QWidget, public PregledServisaUi
 public:
     // Without an opener the system's default application opens PDFs.
     PregledServisDokumenataScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger,
-                                  DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
+                                  FileOpener opener = {}, QWidget *parent = nullptr);
     ~PregledServisDokumenataScreen() override;
 
     PregledServisaVM *vm() const { return m_vm; }
@@ -37,7 +38,7 @@ public:
     NeuIconAction *refreshButton() const { return m_refresh; }
     TesmorMetricChip *pdfChip() const { return m_pdfChip; }
     TesmorMetricChip *warrantyChip() const { return m_warrantyChip; }
-    // 0 spinner, 1 empty list, 2 list, 3 no user.
+    // 0 spinner, 1 empty list, 2 list, 3 no user, 4 a failed load.
     int contentIndex() const;
     // The cards built so far (they are built as the list scrolls).
     QList<NeuServisDocCard *> cards() const;
@@ -66,7 +67,8 @@ private:
 
     ServisApi &m_api;
     Preferences &m_prefs;
-    DesktopOpener::Open m_opener;
+    FileOpener m_opener;
+    ListLoadFailure *m_failure = nullptr;
     PregledServisaVM *m_vm;
     NeuField *m_search;
     NeuIconAction *m_sort;

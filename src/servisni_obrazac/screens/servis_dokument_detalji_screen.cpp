@@ -90,12 +90,12 @@ QWidget *textBlock(const QString &title, const QString &text)
 } // namespace
 
 ServisDokumentDetaljiScreen::ServisDokumentDetaljiScreen(ServisApi &api, Preferences &prefs, qint64 userId,
-                                                         qint64 formId, DesktopOpener::Open opener, QWidget *parent)
+                                                         qint64 formId, FileOpener opener, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ServisDokumentDetaljiScreen"));
     QPointer<ServisDokumentDetaljiScreen> self(this);
-    m_vm = new ServisDetaljiVM(api, prefs, userId, formId, opener ? std::move(opener) : DesktopOpener().asOpen(),
+    m_vm = new ServisDetaljiVM(api, prefs, userId, formId, givenOrDesktop(std::move(opener)),
                                [self](const QString &message, ServisSnack kind) {
                                    if (self)
                                        showNeuSnackBar(self, message, servis_ui::snackType(kind));

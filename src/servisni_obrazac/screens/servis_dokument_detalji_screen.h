@@ -17,7 +17,7 @@ class ServisDokumentDetaljiScreen : public QWidget
     Q_OBJECT
 public:
     ServisDokumentDetaljiScreen(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId,
-                                DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
+                                FileOpener opener = {}, QWidget *parent = nullptr);
     ~ServisDokumentDetaljiScreen() override;
 
     ServisDetaljiVM *vm() const { return m_vm; }

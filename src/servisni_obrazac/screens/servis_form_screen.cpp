@@ -62,7 +62,7 @@ QWidget *section(const QString &title, QWidget *body)
 } // namespace
 
 ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger,
-                                   FolderChooser chooser, DesktopOpener::Open opener, QWidget *parent)
+                                   FolderChooser chooser, FileOpener opener, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ServisFormScreen"));
@@ -70,9 +70,8 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
     if (!chooser) {
         chooser = tesmor::chooser::folderChooser(this, QStringLiteral("servis_pdf_folder"));
     }
-    if (!opener)
-        opener = DesktopOpener().asOpen();
-    m_state = new ServisFormState({api, prefs, &logger, std::move(chooser), std::move(opener), {}}, this, this);
+    m_state = new ServisFormState({api, prefs, &logger, std::move(chooser), givenOrDesktop(std::move(opener)), {}},
+                                  this, this);
 
     auto field = [this, self](const QString &key, const QString &label, const QString &icon, int lines = 1,
                               std::optional<TesmorKeyboard> keyboard = std::nullopt) {

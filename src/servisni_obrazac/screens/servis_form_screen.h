@@ -32,7 +32,7 @@ public:
     // Without a chooser or an opener the platform's folder dialog and
     // default application are used.
     ServisFormScreen(ServisApi &api, Preferences &prefs, UserActivityLogger &logger, FolderChooser chooser = {},
-                     DesktopOpener::Open opener = {}, QWidget *parent = nullptr);
+                     FileOpener opener = {}, QWidget *parent = nullptr);
     ~ServisFormScreen() override;
 
     ServisFormState *state() const { return m_state; }

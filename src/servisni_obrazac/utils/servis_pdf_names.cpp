@@ -167,7 +167,7 @@ std::optional<QString> pdfInsideFolder(const QString &path, const QStringList &f
     return std::nullopt;
 }
 
-QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, DesktopOpener::Open opener)
+QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, FileOpener opener)
 {
     const auto file = pdfInsideFolder(path, folders);
     if (!file)

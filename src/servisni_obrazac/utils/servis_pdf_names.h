@@ -88,7 +88,7 @@ enum class PdfOpening
 };
 // Opens a stored PDF through `opener` (which answers whether a viewer took
 // it) only when pdfInsideFolder allows it.
-QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, DesktopOpener::Open opener);
+QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, FileOpener opener);
 
 // What became of a deleted form's PDF.
 enum class PdfDeletion

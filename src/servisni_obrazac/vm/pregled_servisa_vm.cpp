@@ -13,7 +13,7 @@
 
 #include <QPointer>
 
-PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, DesktopOpener::Open opener,
+PregledServisaVM::PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, FileOpener opener,
                                    PregledServisaUi *ui, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_logger(logger), m_opener(std::move(opener)),
       m_ui(ui)
@@ -128,8 +128,7 @@ QCoro::Task<void> PregledServisaVM::fetch()
         m_rows = servis::sortForms(std::move(kept), sortKey);
     };
     QCoro::Task<void> op =
-        m_ops.runLoad(0, QStringLiteral("Ne mogu dohvatiti dokumente: "), load,
-                      {.onFailure = [this] { snack(m_ops.error().value_or(QString()), ServisSnack::error); }, .atEnd = {}});
+        m_ops.runLoad(0, QStringLiteral("Ne mogu dohvatiti dokumente: "), load);
     co_await op;
 }
 

@@ -37,7 +37,7 @@ class PregledServisaVM : public SafeChangeNotifier
 public:
     static inline const QString kModule = QStringLiteral("Pregled servisnih dokumenata");
 
-    PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, DesktopOpener::Open opener,
+    PregledServisaVM(ServisApi &api, Preferences &prefs, UserActivityLogger *logger, FileOpener opener,
                      PregledServisaUi *ui, QObject *parent = nullptr);
 
     // Reads the user once, logs the opening and fetches.
@@ -70,8 +70,9 @@ public:
     static QDate pickerLastDate(QDate today) { return today.addDays(30); }
 
     // Only the newest fetch's answer is shown; a failed fetch keeps the rows
-    // and says why.
+    // and says why in loadError() until the next fetch starts.
     QCoro::Task<void> fetch();
+    const std::optional<QString> &loadError() const { return m_ops.error(); }
 
     // ---- Row actions.
     QCoro::Task<void> openDetails(ServisForm row);
@@ -86,7 +87,7 @@ private:
     ServisApi &m_api;
     Preferences &m_prefs;
     UserActivityLogger *m_logger;
-    DesktopOpener::Open m_opener;
+    FileOpener m_opener;
     PregledServisaUi *m_ui;
     VmOperations m_ops{*this};
     bool m_started = false;

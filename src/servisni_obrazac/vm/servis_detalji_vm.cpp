@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-ServisDetaljiVM::ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, DesktopOpener::Open opener,
+ServisDetaljiVM::ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, FileOpener opener,
                                  Snack snack, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_prefs(prefs), m_userId(userId), m_formId(formId),
       m_opener(std::move(opener)), m_snack(std::move(snack))

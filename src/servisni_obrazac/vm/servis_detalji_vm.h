@@ -19,7 +19,7 @@ class ServisDetaljiVM : public SafeChangeNotifier
 public:
     using Snack = std::function<void(const QString &message, ServisSnack kind)>;
 
-    ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, DesktopOpener::Open opener, Snack snack,
+    ServisDetaljiVM(ServisApi &api, Preferences &prefs, qint64 userId, qint64 formId, FileOpener opener, Snack snack,
                     QObject *parent = nullptr);
 
     bool loading() const { return m_ops.busy(); }
@@ -35,7 +35,7 @@ private:
     Preferences &m_prefs;
     qint64 m_userId;
     qint64 m_formId;
-    DesktopOpener::Open m_opener;
+    FileOpener m_opener;
     Snack m_snack;
     VmOperations m_ops{*this};
     std::optional<ServisForm> m_record;

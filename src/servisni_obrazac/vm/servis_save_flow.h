@@ -24,7 +24,7 @@ struct ServisFormServices
     Preferences &prefs;
     UserActivityLogger *logger = nullptr; // none: nothing is logged
     FolderChooser chooser;
-    DesktopOpener::Open opener; // answers whether a viewer took the file
+    FileOpener opener; // answers whether a viewer took the file
     tesmor::DocumentFaces faces = {};
 };
 

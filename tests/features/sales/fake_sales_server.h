@@ -23,6 +23,11 @@ struct FakeSalesServer
     std::optional<std::string> holdQuery;
     Latch listGate = server.latch();
     Json exportItems = Json::array();
+    // The most lines the server hands out per export page, whatever was
+    // asked (the real server's is 50,000), and an export page held back
+    // until `releaseHeld()`.
+    size_t exportPageCap = 50000;
+    std::optional<int> holdExportPage;
     Json importsList = Json::array();
     // Import protocol.
     Json finalizeStats = Json{{"period_from", "2025-02-03"}, {"period_to", "2025-02-09"}, {"line_count", 3}};
@@ -59,10 +64,12 @@ struct FakeSalesServer
         });
         server.get("/public/sales_list.php", [this](const httplib::Request &req, httplib::Response &res) {
             const std::string q = req.get_param_value("q");
+            const bool exporting = req.get_param_value("export") == "1";
+            const int page = std::stoi(req.get_param_value("page"));
             bool hold = false;
             {
                 std::lock_guard l(m);
-                hold = holdQuery && q == *holdQuery;
+                hold = exporting ? holdExportPage == page : holdQuery && q == *holdQuery;
             }
             if (hold)
                 listGate.wait();
@@ -70,9 +77,15 @@ struct FakeSalesServer
                 std::unique_lock l(m);
                 if (!listError.empty())
                     return TestServer::json(res, Json{{"error", listError}}, 500);
-                if (req.get_param_value("export") == "1")
+                if (exporting) {
+                    const size_t asked = std::stoul(req.get_param_value("pageSize"));
+                    const size_t size = std::min(asked, exportPageCap);
+                    Json items = Json::array();
+                    for (size_t i = size_t(page - 1) * size; i < exportItems.size() && items.size() < size; ++i)
+                        items.push_back(exportItems[i]);
                     return TestServer::json(
-                        res, Json{{"ok", true}, {"data", {{"items", exportItems}, {"total", exportItems.size()}}}});
+                        res, Json{{"ok", true}, {"data", {{"items", items}, {"total", exportItems.size()}}}});
+                }
             }
             Json item{{"date", "2025-01-02"}, {"sku", "S1"}, {"productName", "q:" + q}, {"jmj", "KOM"}, {"quantity", 2}};
             TestServer::json(res, Json{{"ok", true},

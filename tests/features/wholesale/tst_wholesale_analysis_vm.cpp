@@ -3,6 +3,7 @@
 // paging and sorting, overlapping loads and the export.
 #include "features/wholesale/data/wholesale_api.h"
 #include "features/wholesale/vm/wholesale_analysis_vm.h"
+#include "support/private_home.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 #include "support/wholesale_fixtures.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 #include <atomic>
 #include <mutex>
@@ -523,26 +526,25 @@ private slots:
 
     void exportWritesTenColumns()
     {
+        const PrivateHome home;
         auto vm = makeVm();
-        QString writtenName;
-        QTemporaryDir out;
-        vm->setExportSaver([&](QString name, QStringList headers,
-                               ExcelExportHelper::Rows rows) -> QCoro::Task<ExcelExportHelper::Saved> {
-            writtenName = name;
-            ExcelExportHelper::Saved saved;
-            saved.path = ExcelExportHelper::saveTo(out.path(), name, ExcelExportHelper::encode(headers, rows));
-            co_return saved;
-        });
+        QStringList shown;
+        const FileOpener opener = [&](QString path) -> QCoro::Task<bool> {
+            shown << path;
+            co_return true;
+        };
         bool sawLoading = false;
         connect(vm.get(), &SafeChangeNotifier::changed, this, [&] { sawLoading |= vm->loading(); });
-        auto outcome = await(vm->exportToExcel());
-        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Saved);
+        auto outcome = await(vm->exportToExcel(opener));
+        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Ended);
+        QCOMPARE(int(outcome.end.kind), int(table_export::End::Kind::saved));
         QVERIFY(sawLoading && !vm->loading());
-        QCOMPARE(writtenName, QStringLiteral("Analiza_VP_20250314_1030.xlsx"));
+        QCOMPARE(shown, QStringList{outcome.end.file.path});
+        QCOMPARE(QFileInfo(outcome.end.file.path).fileName(), QStringLiteral("Analiza_VP_20250314_1030.xlsx"));
         const std::string t = backend->server.lastRequest().target;
         QVERIFY(t.find("wholesale_list.php?from=2025-01-01&to=2025-03-14&q=&page=1&pageSize=50000&sortBy=date"
                        "&sortDir=desc&export=1") != std::string::npos);
-        const XlsxTestBook book = readXlsxForTest(outcome.saved.path);
+        const XlsxTestBook book = readXlsxForTest(outcome.end.file.path);
         QVERIFY(book.error.isEmpty());
         const XlsxTestSheet &sheet = book.sheets.front();
         QCOMPARE(sheet.at(0, 7)->text, QStringLiteral("Neto CIJ"));
@@ -555,10 +557,11 @@ private slots:
         timer->advance(350);
         QTRY_COMPARE(vm->query(), QStringLiteral("prazno"));
         QTRY_VERIFY(!vm->docsPage() || backend->count("wholesale_customers.php") >= 1);
-        writtenName.clear();
-        outcome = await(vm->exportToExcel());
-        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::NoData);
-        QVERIFY(writtenName.isEmpty());
+        outcome = await(vm->exportToExcel(opener));
+        QCOMPARE(outcome.result, WholesaleAnalysisVM::ExportResult::Ended);
+        QCOMPARE(int(outcome.end.kind), int(table_export::End::Kind::noData));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(home.documents().entryList(QDir::Files).size(), 1);
         // Busy: nothing starts.
         QCoro::Task<std::optional<QString>> details = holdDetailsOpen(*vm);
         QCOMPARE(await(vm->exportToExcel()).result, WholesaleAnalysisVM::ExportResult::NotStarted);

@@ -357,22 +357,37 @@ private slots:
                                          : QStringList{"Dobavljač", "SKU", "Naziv", "JMJ", "Količina", "Nabavna",
                                                        "Ukupno", "Zadnja primka", "Zadnja prodaja", "Prodano 30d",
                                                        "Prodano 365d"};
-        QStringList values = quick ? QStringList{"Beta \"d.o.o.\"", "S;1", "Kabel\rcrveni", "3", "2.5", "7.5", "",
-                                                 "2024-03-01", "4.0", "12.5"}
-                                   : QStringList{"Beta \"d.o.o.\"", "S;1", "Kabel\rcrveni", "", "3", "2.5", "7.5", "",
-                                                 "2024-03-01", "4.0", "12.5"};
+        // Texts as received; figures as numbers (money in cents), the day a date.
+        struct Expect
+        {
+            QString text;
+            std::optional<double> number;
+            QString format;
+        };
+        const QString money = QStringLiteral("#,##0.00"), day = QStringLiteral("dd.mm.yyyy");
+        QList<Expect> values{{"Beta \"d.o.o.\""}, {"S;1"}, {"Kabel\rcrveni"}, {"", 3, ""}, {"", 2.5, money},
+                             {"", 7.5, money},        {""},    {"", 45352, day}, {"", 4, ""}, {"", 12.5, ""}};
+        if (!quick)
+            values.insert(3, Expect{});
         for (int c = 0; c < header.size(); ++c) {
             const XlsxTestCell *h = book.sheets[0].at(0, c);
             QVERIFY(h && h->kind == XlsxTestCell::Text);
             QCOMPARE(h->text, header[c]);
             const XlsxTestCell *v = book.sheets[0].at(1, c);
-            if (values[c].isEmpty()) {
+            const Expect &e = values[c];
+            if (e.number) {
+                QVERIFY2(v && v->kind == XlsxTestCell::Number, qPrintable(header[c]));
+                QCOMPARE(v->number, *e.number);
+                QCOMPARE(v->numFormat, e.format);
+                continue;
+            }
+            if (e.text.isEmpty()) {
                 QVERIFY(!v || v->text.isEmpty());
                 continue;
             }
             QVERIFY2(v && v->kind == XlsxTestCell::Text, qPrintable(header[c]));
             // A carriage return is stored as the workbook's escape _x000D_.
-            QCOMPARE(QString(v->text).replace(QStringLiteral("_x000D_"), QStringLiteral("\r")), values[c]);
+            QCOMPARE(QString(v->text).replace(QStringLiteral("_x000D_"), QStringLiteral("\r")), e.text);
         }
         QVERIFY(!book.sheets[0].at(0, header.size()));
 
@@ -381,9 +396,9 @@ private slots:
         const QByteArray csv = QByteArray::fromStdString(f.orders.uploads[1].second);
         const QByteArray expected =
             quick ? QByteArray("Dobavljac;SKU;Naziv;Kolicina;Nabavna;Ukupno;Zadnja prodaja;Prodano 30d;Prodano 365d\r\n"
-                               "\"Beta \"\"d.o.o.\"\"\";\"S;1\";Kabel\rcrveni;3;2.5;7.5;2024-03-01;4.0;12.5")
+                               "\"Beta \"\"d.o.o.\"\"\";\"S;1\";Kabel\rcrveni;3;2.50;7.50;01.03.2024;4.0;12.5")
                   : QByteArray("Dobavljac;SKU;Naziv;JMJ;Kolicina;Nabavna;Ukupno;Zadnja prodaja;Prodano 30d;Prodano 365d\r\n"
-                               "\"Beta \"\"d.o.o.\"\"\";\"S;1\";Kabel\rcrveni;;3;2.5;7.5;2024-03-01;4.0;12.5");
+                               "\"Beta \"\"d.o.o.\"\"\";\"S;1\";Kabel\rcrveni;;3;2.50;7.50;01.03.2024;4.0;12.5");
         QCOMPARE(csv, expected);
     }
 

@@ -9,6 +9,7 @@
 #include "support/test_env.h"
 #include "support/xlsx_test_reader.h"
 
+#include <QFileInfo>
 #include <QDir>
 #include <QRegularExpression>
 #include <QFile>
@@ -334,12 +335,13 @@ private slots:
     {
         const auto rows = order_files::exportRows({adminLine(QString(), 3, 2.35), adminLine(QStringLiteral("  "), 1, {})});
         QCOMPARE(rows[0].size(), 11);
-        QCOMPARE(rows[1][0], QStringLiteral("-"));
-        QCOMPARE(rows[1][5], QStringLiteral("2.35"));
-        QCOMPARE(rows[1][6], QStringLiteral("7.050000000000001"));
-        QCOMPARE(rows[1][9], QStringLiteral("4.0"));
-        QCOMPARE(rows[2][5], QString());
-        QCOMPARE(rows[2][6], QString());
+        const QList<QStringList> texts = order_files::csvRows(rows);
+        QCOMPARE(texts[1][0], QStringLiteral("-"));
+        QCOMPARE(texts[1][5], QStringLiteral("2.35"));
+        QCOMPARE(texts[1][6], QStringLiteral("7.05")); // 7.050000000000001 before it was money
+        QCOMPARE(texts[1][9], QStringLiteral("4.0"));
+        QCOMPARE(texts[2][5], QString());
+        QCOMPARE(texts[2][6], QString());
         QCOMPARE(order_files::safeFileName(QStringLiteral("Nepoznati dobavljač")), QStringLiteral("Nepoznati_dobavljač"));
         QCOMPARE(order_files::safeFileName(QStringLiteral("ACME d.o.o. / Zagreb")), QStringLiteral("ACME_d.o.o._Zagreb"));
         QCOMPARE(OrderExporter::supplierFileNames(4, {QStringLiteral("A/B"), QStringLiteral("A:B"), QStringLiteral("C")},
@@ -368,9 +370,9 @@ private slots:
             askedTitle = title;
             co_return std::optional<QString>(choice);
         });
-        f.vm.setFileOpener([&](const QString &p) {
+        f.vm.setFileOpener([&](QString p) -> QCoro::Task<bool> {
             opened << p;
-            return viewerShows;
+            co_return viewerShows;
         });
         await(f.vm.fetchList());
         await(f.vm.select(1));
@@ -388,8 +390,8 @@ private slots:
         const XlsxTestBook book = readXlsxForTest(opened[0]);
         QCOMPARE(book.sheets.size(), size_t(1));
         QCOMPARE(book.sheets[0].name, QStringLiteral("Narudzba"));
-        QCOMPARE(book.sheets[0].at(1, 4)->kind, XlsxTestCell::Text);
-        QCOMPARE(book.sheets[0].at(1, 4)->text, QStringLiteral("5"));
+        QCOMPARE(book.sheets[0].at(1, 4)->kind, XlsxTestCell::Number);
+        QCOMPARE(book.sheets[0].at(1, 4)->number, 5.0);
         // The next export goes there without asking; per supplier opens nothing.
         await(f.vm.exportOrderBySupplier(false));
         QCOMPARE(asked, 2);
@@ -403,7 +405,8 @@ private slots:
         viewerShows = false;
         await(f.vm.exportOrder(false));
         QCOMPARE(opened.size(), 2);
-        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteka je spremljena: %1. Nijedan program je nije otvorio.").arg(opened[1]));
+        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. Nijedan program je nije otvorio.")
+                                      .arg(QFileInfo(opened[1]).fileName(), folder));
         // A deleted folder is asked for again.
         QVERIFY(QDir(folder).removeRecursively());
         choice.reset();
@@ -418,9 +421,9 @@ private slots:
         f.env.prefs->setString(OrderExporter::kFolderKey, folder.path());
         f.admin.lines[2] = Json::array();
         QStringList opened;
-        f.vm.setFileOpener([&](const QString &p) {
+        f.vm.setFileOpener([&](QString p) -> QCoro::Task<bool> {
             opened << p;
-            return true;
+            co_return true;
         });
         await(f.vm.fetchList());
         await(f.vm.select(2));

@@ -1,7 +1,8 @@
 #include "core/preferences.h"
 #include "features/zaliha_i_narudzbe/utils/draft_exporter.h"
-#include "features/zaliha_i_narudzbe/utils/stock_calc.h"
+#include "features/zaliha_i_narudzbe/utils/order_files.h"
 #include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
+#include "support/test_env.h"
 #include "support/xlsx_test_reader.h"
 
 #include <QDir>
@@ -24,8 +25,6 @@ OrderDraftLine line(const QString &sku, std::optional<qint64> supplierId, const 
     return l;
 }
 
-QString hrDate(const std::optional<QString> &t) { return StockCalc::hrDateFromIso(t); }
-
 } // namespace
 
 // The draft tab's sums, cards, clipboard text and files.
@@ -40,6 +39,8 @@ private slots:
     void quantityText_data();
     void quantityText();
     void csvQuoting();
+    void bothOrderExportsWriteOneForm_data();
+    void bothOrderExportsWriteOneForm();
     void xlsxExportReadBack();
     void deletedFolderAsksAgain();
     void cancelledChoiceStoresNothing();
@@ -117,11 +118,48 @@ void TstStockOrdersLogic::csvQuoting()
     OrderDraftLine l = line("7", 1, "Alfa", 2, 3);
     l.naziv = QStringLiteral("Utičnica; \"šuko\"");
     l.lastPrimkaDate = QStringLiteral("2025-03-07");
-    const QByteArray csv = stock_orders::csvBytes(stock_orders::exportRows({l}, hrDate));
+    const QByteArray csv = stock_orders::csvBytes(order_files::csvRows(stock_orders::exportRows({l})));
     QCOMPARE(csv, QStringLiteral("Dobavljac;SKU;Naziv;JMJ;Kolicina;Nabavna;Ukupno;Zadnja primka\r\n"
-                                 "Alfa;7;\"Utičnica; \"\"šuko\"\"\";;2;3.0;6.0;07.03.2025")
+                                 "Alfa;7;\"Utičnica; \"\"šuko\"\"\";;2;3.00;6.00;07.03.2025")
                       .toUtf8());
     QVERIFY(!csv.startsWith("\xEF\xBB\xBF"));
+}
+
+void TstStockOrdersLogic::bothOrderExportsWriteOneForm_data()
+{
+    QTest::addColumn<std::optional<QString>>("stored");
+    QTest::addColumn<std::optional<double>>("unitCost");
+    QTest::addColumn<QStringList>("csv"); // Kolicina, Nabavna, Ukupno, Zadnja primka
+    using Cost = std::optional<double>;
+    using Stored = std::optional<QString>;
+    QTest::newRow("a day") << Stored(QStringLiteral("2025-03-07")) << Cost(2.35)
+                           << QStringList{"3", "2.35", "7.05", "07.03.2025"};
+    QTest::newRow("a day with its time") << Stored(QStringLiteral("2025-03-07 10:15:00")) << Cost(172.32)
+                                         << QStringList{"3", "172.32", "516.96", "07.03.2025"};
+    QTest::newRow("no day, no price") << Stored() << Cost() << QStringList{"3", "", "", ""};
+    QTest::newRow("a text that is no day") << Stored(QStringLiteral(" nepoznato ")) << Cost(1.0 / 3)
+                                           << QStringList{"3", "0.33", "1.00", "nepoznato"};
+}
+
+// The draft's export and an administered order's export write a line's
+// figures and its date in one form (they once wrote dd.MM.yyyy and the
+// stored text, unrounded totals and "3.0").
+void TstStockOrdersLogic::bothOrderExportsWriteOneForm()
+{
+    QFETCH(std::optional<QString>, stored);
+    QFETCH(std::optional<double>, unitCost);
+    QFETCH(QStringList, csv);
+    OrderDraftLine draft = line("7", 1, "Alfa", 3, unitCost);
+    draft.lastPrimkaDate = stored;
+    OrderAdminLine admin;
+    admin.sku = QStringLiteral("7");
+    admin.qty = 3;
+    admin.unitCost = unitCost;
+    admin.lastPrimkaDate = stored;
+    const QList<QStringList> fromDraft = order_files::csvRows(stock_orders::exportRows({draft}));
+    const QList<QStringList> fromOrder = order_files::csvRows(order_files::exportRows({admin}));
+    QCOMPARE(fromDraft[1].mid(4, 4), csv);
+    QCOMPARE(fromOrder[1].mid(4, 4), csv);
 }
 
 void TstStockOrdersLogic::xlsxExportReadBack()
@@ -133,30 +171,46 @@ void TstStockOrdersLogic::xlsxExportReadBack()
     prefs.setString(DraftExporter::kFolderKey, folder);
     QString opened;
     DraftExporter ex(prefs, [](const QString &) { return QString(); },
-                     [&](const QString &p) {
+                     [&](QString p) -> QCoro::Task<bool> {
                          opened = p;
-                         return true;
+                         co_return true;
                      });
     OrderDraftLine a = line("0101", 1, "Alfa", 3, 12);
-    OrderDraftLine b = line("0202", std::nullopt, "", 1, 2.75);
+    a.lastPrimkaDate = QStringLiteral("2026-02-27 08:15:00");
+    // A price of many decimals: its total is money, rounded to cents.
+    OrderDraftLine b = line("0202", std::nullopt, "", 9, 172.32);
     b.jmj = QStringLiteral("KOM");
-    const auto r = ex.exportDraft({a, b}, DraftExporter::Format::xlsx, hrDate,
-                                  QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)));
+    const auto r = await(ex.exportDraft({a, b}, DraftExporter::Format::xlsx,
+                                        QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))));
     QCOMPARE(r.kind, DraftExporter::Result::saved);
+    QVERIFY(!r.notShown);
     QCOMPARE(r.fileName, QStringLiteral("narudzba_20260304_050607.xlsx"));
     QCOMPARE(opened, QDir(folder).filePath(r.fileName));
     const XlsxTestBook book = readXlsxForTest(opened);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     QCOMPARE(book.sheets.size(), size_t(1));
-    QCOMPARE(book.sheets[0].name, QStringLiteral("Narudzba"));
-    for (const auto &[pos, cell] : book.sheets[0].cells)
-        QCOMPARE(cell.kind, XlsxTestCell::Text);
+    const XlsxTestSheet &sheet = book.sheets[0];
+    QCOMPARE(sheet.name, QStringLiteral("Narudzba"));
     // "-" sorts before "Alfa": the line without a supplier comes first.
-    QCOMPARE(book.sheets[0].at(1, 0)->text, QStringLiteral("-"));
-    QCOMPARE(book.sheets[0].at(1, 5)->text, QStringLiteral("2.75"));
-    QCOMPARE(book.sheets[0].at(2, 5)->text, QStringLiteral("12.0"));
-    QCOMPARE(book.sheets[0].at(2, 6)->text, QStringLiteral("36.0"));
-    QCOMPARE(book.sheets[0].at(2, 4)->text, QStringLiteral("3"));
+    QCOMPARE(sheet.at(1, 0)->text, QStringLiteral("-"));
+    // Figures are numbers, money in cents with two decimals shown, the date a date.
+    struct Figure
+    {
+        int row, column;
+        double value;
+        bool money;
+    };
+    for (const Figure &f : {Figure{1, 4, 9, false}, Figure{1, 5, 172.32, true}, Figure{1, 6, 1550.88, true},
+                            Figure{2, 4, 3, false}, Figure{2, 5, 12, true}, Figure{2, 6, 36, true}}) {
+        const XlsxTestCell *cell = sheet.at(f.row, f.column);
+        QVERIFY(cell);
+        QCOMPARE(cell->kind, XlsxTestCell::Number);
+        QCOMPARE(cell->number, f.value);
+        QCOMPARE(cell->numFormat, f.money ? QStringLiteral("#,##0.00") : QString());
+    }
+    QVERIFY(sheet.at(2, 7)->isDateFormat());
+    QCOMPARE(sheet.at(2, 7)->number, 46080.0); // 27.02.2026
+    QVERIFY(!sheet.at(1, 7) || sheet.at(1, 7)->text.isEmpty());
 }
 
 void TstStockOrdersLogic::deletedFolderAsksAgain()
@@ -172,14 +226,14 @@ void TstStockOrdersLogic::deletedFolderAsksAgain()
                          asked << title;
                          return QStringLiteral("  ") + chosen + QStringLiteral(" ");
                      },
-                     [](const QString &) { return true; });
-    const auto r = ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv, hrDate);
+                     [](QString) -> QCoro::Task<bool> { co_return true; });
+    const auto r = await(ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv));
     QCOMPARE(r.kind, DraftExporter::Result::saved);
     QCOMPARE(asked, QStringList{QStringLiteral("Odaberite mapu za spremanje narudžbi")});
     QCOMPARE(prefs.getString(DraftExporter::kFolderKey), std::optional<QString>(chosen));
     QVERIFY(QFile::exists(QDir(chosen).filePath(r.fileName)));
     // The stored folder is used from now on.
-    ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv, hrDate);
+    await(ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv));
     QCOMPARE(asked.size(), 1);
 }
 
@@ -188,9 +242,11 @@ void TstStockOrdersLogic::cancelledChoiceStoresNothing()
     QTemporaryDir dir;
     Preferences prefs(dir.filePath(QStringLiteral("p.json")));
     int opened = 0;
-    DraftExporter ex(prefs, [](const QString &) { return QString(); }, [&](const QString &) { return ++opened > 0; });
-    QCOMPARE(ex.exportDraft({}, DraftExporter::Format::csv, hrDate).kind, DraftExporter::Result::emptyDraft);
-    QCOMPARE(ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv, hrDate).kind,
+    DraftExporter ex(prefs, [](const QString &) { return QString(); }, [&](QString) -> QCoro::Task<bool> {
+        co_return ++opened > 0;
+    });
+    QCOMPARE(await(ex.exportDraft({}, DraftExporter::Format::csv)).kind, DraftExporter::Result::emptyDraft);
+    QCOMPARE(await(ex.exportDraft({line("1", 1, "A", 1)}, DraftExporter::Format::csv)).kind,
              DraftExporter::Result::cancelled);
     QVERIFY(!prefs.contains(DraftExporter::kFolderKey));
     QCOMPARE(opened, 0);

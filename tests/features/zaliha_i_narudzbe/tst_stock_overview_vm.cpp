@@ -662,8 +662,19 @@ void TstStockOverviewVM::exportCollectsPages()
     f.vm->setClassAbc(QStringLiteral("A"));
     f.settle(3);
     f.stock.server.clearRequests();
+    // The progress as the screen hears of it: the rows written so far.
+    QList<qint64> progress;
+    connect(f.vm.get(), &SafeChangeNotifier::changed, this, [&] {
+        if (const auto p = f.vm->exportProgress(); p && (progress.isEmpty() || progress.last() != p->rows))
+            progress << p->rows;
+    });
     await(f.vm->exportToExcel());
     QVERIFY(!f.vm->loading());
+    QVERIFY(!f.vm->exportProgress());
+    QCOMPARE(progress.value(0, -1), qint64(0));
+    QCOMPARE(progress.last(), qint64(rows));
+    for (qsizetype i = 1; i < progress.size(); ++i)
+        QVERIFY(progress[i] > progress[i - 1] && progress[i] - progress[i - 1] <= 200);
     QCOMPARE(f.stock.count("stock_list.php"), size_t(requests));
     const auto sent = f.stock.server.requests();
     for (size_t i = 0; i < sent.size(); ++i) {
@@ -679,6 +690,10 @@ void TstStockOverviewVM::exportCollectsPages()
     }
     QVERIFY(opened.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     QVERIFY(QFileInfo(opened).fileName().startsWith(QStringLiteral("Zalihe_")));
+    // Its end is said, also when a viewer shows the file.
+    QCOMPARE(f.snacks, QStringList{QStringLiteral("Exportirano redaka: %1. Datoteka: %2")
+                                       .arg(rows)
+                                       .arg(QDir::toNativeSeparators(opened))});
     const XlsxTestBook book = readXlsxForTest(opened);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     const XlsxTestSheet &sheet = book.sheets.front();

@@ -291,6 +291,56 @@ private slots:
         }
     }
 
+    // A workbook of a few hundred kB that inflates far beyond any label file
+    // is refused by the label files' own limits (a sheet of a GB once read
+    // for minutes, and went on after "Odustani").
+    void workbooksBeyondALabelFileAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("why");
+        const QByteArray header = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>SIFRA</t></is></c>"
+                                  "<c r=\"B1\" t=\"inlineStr\"><is><t>NAZIV</t></is></c></row>";
+        // 40 MB of blanks between two rows: nothing but size.
+        QTest::newRow("inflates past the size") << header + QByteArray(40 << 20, ' ') +
+                                                       "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>A1</t></is>"
+                                                       "</c></row>"
+                                                << QStringLiteral("prevelika");
+        // Cells at the sheet's last column: 70 short rows span 1.1 million
+        // cells, gaps included.
+        QByteArray wide = header;
+        for (int r = 2; r <= 71; ++r)
+            wide += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"XFD" + QByteArray::number(r) + "\"><v>1</v></c></row>";
+        QTest::newRow("more cells than a label file") << wide << QStringLiteral("previše ćelija");
+    }
+    void workbooksBeyondALabelFileAreRefused()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, why);
+        const QByteArray book = fixtures::handWorkbook({{QStringLiteral("List1"), sheet}});
+        QVERIFY(book.size() < (1 << 20));
+        try {
+            _parseImportedRows(QStringLiteral("oznake.xlsx"), book);
+            QFAIL("read whole");
+        } catch (const tesmor::XlsxError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(why), e.what());
+        }
+    }
+
+    // "Odustani" stops the reading between two rows, for either kind of file.
+    void aCancelledReadStops()
+    {
+        const CancelFlag cancel = newCancelFlag();
+        const QByteArray text = utf8("SIFRA;NAZIV\nA1;Kabel\nA2;Cijev\n");
+        const QByteArray book = fixtures::writtenWorkbook(
+            {{QStringLiteral("SIFRA"), QStringLiteral("NAZIV")}, {QStringLiteral("A1"), QStringLiteral("Kabel")}});
+        for (const auto &[name, bytes] : {std::pair{QStringLiteral("a.csv"), text}, std::pair{QStringLiteral("a.xlsx"), book}}) {
+            QCOMPARE(_parseImportedRows(name, bytes, nullptr, cancel).size(), qsizetype(name.endsWith(u"csv") ? 2 : 1));
+            ::cancel(cancel);
+            QVERIFY(_parseImportedRows(name, bytes, nullptr, cancel).isEmpty());
+            cancel->store(false);
+        }
+    }
+
     void textUnderAWorkbookNameIsReadAsText()
     {
         const QList<LabelItem> rows =

@@ -495,6 +495,33 @@ private slots:
         QVERIFY(rows[0].importId.endsWith(QStringLiteral("_0")));
     }
 
+    // The file being read stops when its dialog goes: "Odustani", or the
+    // screen behind it closing (a read once ran on for minutes).
+    void aDialogThatGoesStopsItsRead_data()
+    {
+        QTest::addColumn<bool>("disposed");
+        QTest::newRow("closed") << true;
+        QTest::newRow("destroyed") << false;
+    }
+    void aDialogThatGoesStopsItsRead()
+    {
+        QFETCH(bool, disposed);
+        CancelFlag seen;
+        LabelImportDialogState::PickRows pick = [&seen](CancelFlag cancel) -> QCoro::Task<ImportedRows> {
+            seen = cancel;
+            co_return ImportedRows();
+        };
+        auto d = std::make_unique<LabelImportDialogState>(QList<LabelItem>(), ImportIdSet(), pick,
+                                                          LabelImportDialogState::Snack());
+        await(d->importFile());
+        QVERIFY(seen && !isCancelled(seen));
+        if (disposed)
+            d->dispose();
+        else
+            d.reset();
+        QVERIFY(isCancelled(seen));
+    }
+
     void importDialogWorksOnCopies()
     {
         Fixture f;
@@ -569,7 +596,7 @@ private slots:
         }
         f.ui.chosenFile = path;
         const QList<LabelItem> rows = f.importedRows(2);
-        LabelImportDialogState d(rows, ImportIdSet(), [&f]() { return f.state->_pickImportedRows(); },
+        LabelImportDialogState d(rows, ImportIdSet(), [&f](CancelFlag cancel) { return f.state->_pickImportedRows(cancel); },
                                  [&f](const QString &t, LabelSnackKind k) { f.ui.showSnack(t, k); });
         await(d.importFile());
         QCOMPARE(d.rows(), rows);
@@ -584,7 +611,7 @@ private slots:
         Fixture f;
         f.ui.chosenFile.reset();
         QVERIFY(await(f.state->_pickImportedRows()).rows.isEmpty());
-        LabelImportDialogState d(f.importedRows(1), ImportIdSet(), [&f]() { return f.state->_pickImportedRows(); }, {});
+        LabelImportDialogState d(f.importedRows(1), ImportIdSet(), [&f](CancelFlag cancel) { return f.state->_pickImportedRows(cancel); }, {});
         await(d.importFile());
         QCOMPARE(d.rows().size(), 1);
         QVERIFY(f.ui.snacks.isEmpty());

@@ -76,9 +76,9 @@ struct Fixture
         answer("/dobavljaci_search.php",
                Json{{"ok", true}, {"data", Json::array({Json{{"id", 3}, {"naziv", "Elektro Jug"}}})}});
         auto files = opened;
-        NovaPonudaServices s{api, *env.prefs, logger, profiles, {}, [files](const QString &p) {
+        NovaPonudaServices s{api, *env.prefs, logger, profiles, {}, [files](QString p) -> QCoro::Task<bool> {
                                  files->append(p);
-                                 return true;
+                                 co_return true;
                              }};
         screen = std::make_unique<NovaPonudaScreen>(s);
         screen->resize(size);

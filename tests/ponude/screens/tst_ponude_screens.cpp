@@ -470,9 +470,9 @@ private slots:
         f.env.prefs->setString(QStringLiteral("pdf_ponude_folder"), out.path());
         auto opened = std::make_shared<QStringList>();
         ponude::PdfUiHooks hooks;
-        hooks.opener = [opened](const QString &path) {
+        hooks.opener = [opened](QString path) -> QCoro::Task<bool> {
             opened->append(path);
-            return true;
+            co_return true;
         };
         hooks.chooser = [](QString) -> QCoro::Task<std::optional<QString>> { co_return std::nullopt; };
         auto *root = new QWidget;

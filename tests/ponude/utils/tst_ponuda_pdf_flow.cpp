@@ -66,11 +66,11 @@ struct Fixture
 
     PonudaPdfServices services()
     {
-        return {api, profiles, folders, [this](const QString &path) {
+        return {api, profiles, folders, [this](QString path) -> QCoro::Task<bool> {
                     opened << path;
                     if (viewer < 0)
                         throw std::runtime_error("no desktop");
-                    return viewer > 0;
+                    co_return viewer > 0;
                 }};
     }
 
@@ -138,8 +138,11 @@ private slots:
         QVERIFY(written);
         QCOMPARE(f.opened, QStringList{written->path});
         QVERIFY(QFile::exists(written->path));
-        QCOMPARE(written->notShown, std::optional<QString>(QStringLiteral("Datoteka je spremljena: ") + written->path +
-                                                           QStringLiteral(". Nijedan program je nije otvorio.")));
+        // The file and its folder, each named.
+        const QFileInfo file(written->path);
+        QCOMPARE(written->notShown, std::optional<QString>(QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. "
+                                                                          "Nijedan program je nije otvorio.")
+                                                               .arg(file.fileName(), file.absolutePath())));
     }
 
     void anOfferWithoutIdIsRefused()

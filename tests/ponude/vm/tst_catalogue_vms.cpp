@@ -209,8 +209,15 @@ private slots:
         await(vm.fetch());
         QCOMPARE(failed.size(), 1);
         QVERIFY(failed[0][0].toString().contains(QStringLiteral("500")));
-        QVERIFY(vm.loading()); // as the Part keeps it: loading until a later load succeeds
+        // The failure ends the loading state and stays until the next load,
+        // which the screen shows in the list's place (a spinner ran on).
+        QVERIFY(!vm.loading());
+        QVERIFY(vm.loadError() && vm.loadError()->contains(QStringLiteral("500")));
         QCOMPARE(kupciNames(vm), (QStringList{"A"}));
+        f.answer("/kupci_list.php", kupciAnswer({"B"}));
+        await(vm.fetch());
+        QVERIFY(!vm.loadError());
+        QCOMPARE(kupciNames(vm), (QStringList{"B"}));
     }
 
     void disposedViewModelIgnoresLateAnswers()

@@ -1,3 +1,4 @@
+#include "core/files/file_shown.h"
 #include "core/offers/ponuda_api.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/vm/doc_parse_preview_vm.h"
@@ -29,6 +30,9 @@ struct Fixture
     int teachCalls = 0;
     std::optional<QString> teachAnswer;
     QStringList snacks;
+    // The files shown, and whether a viewer takes them.
+    QStringList shown;
+    bool viewerShows = false;
     std::unique_ptr<DocParsePreviewVM> vm;
 
     Fixture()
@@ -56,6 +60,10 @@ struct Fixture
         ui.snack = [this](QString m, PonudaSnackKind) { snacks << m; };
         ui.chooseFolder = [this](QString) -> QCoro::Task<std::optional<QString>> { co_return env.dir.path(); };
         ui.now = [] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9)); };
+        ui.openFile = [this](QString path) -> QCoro::Task<bool> {
+            shown << path;
+            co_return viewerShows;
+        };
         vm = std::make_unique<DocParsePreviewVM>(api, ponude, *env.prefs, ui);
     }
     ~Fixture() { vm->dispose(); }
@@ -275,8 +283,14 @@ private slots:
         f.parseAnswer = Json{{"ok", true}, {"raw_text", "čćžšđ tekst"}};
         await(f.vm->parseNewFile(f.pdf("a.pdf")));
         await(f.vm->downloadRawText());
+        // No viewer here: the file is named with its folder.
+        const QString path = f.env.dir.filePath(QStringLiteral("doc_parse_raw_20260506_070809.txt"));
+        QCOMPARE(f.snacks.last(), QStringLiteral("Raw_text spremljen. ") + fileNotShownText(path));
+        f.viewerShows = true;
+        await(f.vm->downloadRawText());
+        QCOMPARE(f.shown, (QStringList{path, path}));
         QCOMPARE(f.snacks.last(), QStringLiteral("Raw_text spremljen."));
-        QFile written(f.env.dir.filePath(QStringLiteral("doc_parse_raw_20260506_070809.txt")));
+        QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8("čćžšđ tekst"));
     }

@@ -99,9 +99,9 @@ struct Fixture
     std::unique_ptr<NovaPonudaScreenState> makeState()
     {
         auto files = opened;
-        NovaPonudaServices s{api, *env.prefs, logger, profiles, {}, [files](const QString &p) {
+        NovaPonudaServices s{api, *env.prefs, logger, profiles, {}, [files](QString p) -> QCoro::Task<bool> {
                                  files->append(p);
-                                 return true;
+                                 co_return true;
                              }};
         auto st = std::make_unique<NovaPonudaScreenState>(s, &ui);
         await(st->_initAsync());

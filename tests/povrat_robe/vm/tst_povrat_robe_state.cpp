@@ -263,8 +263,9 @@ private slots:
         QCOMPARE(*f.opened, QStringList{pdf});
         QCOMPARE(f.ui.snacks.last().message,
                  viewerShows ? QStringLiteral("Povrat robe uspješno spremljen: ") + pdf
-                             : QStringLiteral("Povrat robe uspješno spremljen. Datoteka je spremljena: ") + pdf +
-                                   QStringLiteral(". Nijedan program je nije otvorio."));
+                             : QStringLiteral("Povrat robe uspješno spremljen. Datoteka „povrat_PR-5-2026.pdf“ "
+                                              "spremljena je u mapu %1. Nijedan program je nije otvorio.")
+                                   .arg(f.pdfDir.path()));
         QCOMPARE(f.ui.snacks.last().kind, PovratSnack::success);
         QCOMPARE(f.state->dobavljac(), QString());
         QCOMPARE(f.state->napomena(), QString());

@@ -9,6 +9,7 @@
 
 #include <poppler-qt6.h>
 
+#include <QFileInfo>
 #include <QTest>
 
 namespace {
@@ -197,8 +198,10 @@ private slots:
         QVERIFY2(f.errors->isEmpty(), qPrintable(f.errors->join(u'\n')));
         QCOMPARE(f.opened->size(), 1);
         QCOMPARE(*f.infos, viewerShows ? QStringList()
-                                       : QStringList{QStringLiteral("Datoteka je spremljena: ") + f.opened->first() +
-                                                     QStringLiteral(". Nijedan program je nije otvorio.")});
+                                       : QStringList{QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. "
+                                                                    "Nijedan program je nije otvorio.")
+                                                         .arg(QFileInfo(f.opened->first()).fileName(),
+                                                              QFileInfo(f.opened->first()).absolutePath())});
         QCOMPARE(QString::fromStdString(f.requestsTo("/povrat_robe_items.php").at(0).target),
                  QStringLiteral("/public/povrat_robe_items.php?id=4"));
         auto doc = Poppler::Document::load(f.opened->first());

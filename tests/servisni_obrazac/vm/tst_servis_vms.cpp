@@ -130,7 +130,7 @@ struct Opened
 {
     std::shared_ptr<QStringList> paths = std::make_shared<QStringList>();
     std::shared_ptr<bool> shows = std::make_shared<bool>(true); // false: no viewer takes a file
-    DesktopOpener::Open fn() const
+    FileOpener fn() const
     {
         return [p = paths, shows = shows](QString path) -> QCoro::Task<bool> {
             *p << path;
@@ -526,14 +526,16 @@ private slots:
         QCOMPARE(idsOf(list->rows()), (QList<qint64>{9}));
         QVERIFY(!list->loading());
 
-        // A failed fetch keeps the rows and says why.
+        // A failed fetch keeps the rows and says why until the next fetch
+        // (the screen shows it in the list's place).
         {
             std::lock_guard l(f.fs.m);
             f.fs.listAnswer = Json{{"data", {{"rows", Json::array({7})}}}};
         }
         await(list->fetch());
         QCOMPARE(idsOf(list->rows()), (QList<qint64>{9}));
-        QCOMPARE(f.ui.snacks.last(), QStringLiteral("Ne mogu dohvatiti dokumente: Neispravan odgovor API-a (rows)"));
+        QCOMPARE(list->loadError(),
+                 std::optional<QString>(QStringLiteral("Ne mogu dohvatiti dokumente: Neispravan odgovor API-a (rows)")));
         QVERIFY(!list->loading());
     }
 

@@ -188,7 +188,9 @@ void showImportLayers(DragOverlay *drag, const QWidget *body, bool dragging, con
     drag->setGeometry(body->rect());
     drag->raise();
     drag->update();
-    busy->setState(import.uploading(), busyText, import.uploadProgress() ? import.uploadProgress() : import.prepProgress());
+    if (busy)
+        busy->setState(import.uploading(), busyText,
+                       import.uploadProgress() ? import.uploadProgress() : import.prepProgress());
 }
 
 QStringList droppedPaths(const QMimeData *data)

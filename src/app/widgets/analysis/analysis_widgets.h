@@ -100,7 +100,8 @@ protected:
 };
 
 // The drag layer (over all of `body`, with `text`) and the busy layer as an
-// import stands: the upload's fraction, else the preparation's.
+// import stands: the upload's fraction, else the preparation's (no busy layer: the caller
+// shows another job on it).
 void showImportLayers(DragOverlay *drag, const QWidget *body, bool dragging, const QString &text,
                       NeuUploadOverlay *busy, const imports::ProgressImportHost &import, const QString &busyText);
 

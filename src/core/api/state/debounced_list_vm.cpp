@@ -38,7 +38,7 @@ void DebouncedListVM::onSearchChanged(const QString &text)
 }
 
 QCoro::Task<void> DebouncedListVM::runListLoad(std::function<QCoro::Task<void>(VmOperations::Current)> body,
-                                               QString prefix, bool failureEndsLoading)
+                                               QString prefix)
 {
     auto load = [this, body = std::move(body)](VmOperations::Current current) -> QCoro::Task<void> {
         QCoro::Task<void> steps = body(current);
@@ -46,8 +46,8 @@ QCoro::Task<void> DebouncedListVM::runListLoad(std::function<QCoro::Task<void>(V
         if (current())
             m_answered = true;
     };
-    VmOperations::Hooks hooks{.onFailure = [this, failureEndsLoading] {
-        m_answered = failureEndsLoading;
+    VmOperations::Hooks hooks{.onFailure = [this] {
+        m_answered = true;
         emit loadFailed(m_ops.error().value_or(QString()));
     }};
     QCoro::Task<void> op = m_ops.runLoad(0, prefix, load, hooks);

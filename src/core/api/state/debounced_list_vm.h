@@ -14,8 +14,9 @@ class OneShotTimer;
 // search field (a move of the cursor too) restarts a delay (320 ms unless the
 // view model gives its own) after which `fetch` runs; closing stops a pending
 // delay. Of loads that overlap only the newest applies. The list shows loading
-// until a load succeeds: after a failure it stays, with the list it had, and
-// loadFailed says why.
+// until its first load ends; a failed load keeps the list it had and says why
+// (loadError, until the next load starts, which the screen shows in the
+// list's place: listShows; and loadFailed).
 class DebouncedListVM : public SafeChangeNotifier
 {
     Q_OBJECT
@@ -33,6 +34,8 @@ public:
     const QString &search() const { return m_search; }
     bool loading() const { return m_ops.busy() || !m_answered; }
     bool debouncePending() const;
+    // Why the newest load failed, until the next one starts.
+    const std::optional<QString> &loadError() const { return m_ops.error(); }
 
 signals:
     // A load failed; the list and the loading state stay as they were.
@@ -41,11 +44,9 @@ signals:
 protected:
     // One load of the list: `body` applies its answer only while its check
     // says it is still the newest load and the model still there.
-    // `prefix` goes before a failure's text; with `failureEndsLoading` a failed
-    // load ends the loading state too (the list then shows what it had).
+    // `prefix` goes before a failure's text.
     QCoro::Task<void> runListLoad(std::function<QCoro::Task<void>(VmOperations::Current)> body,
-                                  QString prefix = QString(), bool failureEndsLoading = false);
-    const std::optional<QString> &loadError() const { return m_ops.error(); }
+                                  QString prefix = QString());
     // A change of one entry (a save, a delete): the failure's text ("Greška: "
     // and why), nothing once the server took it. The list shows no busy state.
     QCoro::Task<std::optional<QString>> runChange(std::function<QCoro::Task<void>()> send);
@@ -56,6 +57,6 @@ private:
     std::unique_ptr<OneShotTimer> m_timer;
     VmOperations m_ops{*this};
     VmOperations m_changes{*this};
-    bool m_answered = false; // the newest load that ended succeeded
+    bool m_answered = false; // a load has ended
     int m_debounceMs;
 };

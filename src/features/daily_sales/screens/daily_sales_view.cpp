@@ -4,10 +4,13 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/export_progress_layer.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_screen_shell.h"
 #include "core/api/api_exception.h"
+#include "core/files/table_export.h"
+#include "utils/export_cells.h"
 #include "features/daily_sales/screens/daily_sales_header_bar.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "app/widgets/ds_color.h"
@@ -262,7 +265,14 @@ QList<QVariantList> DailySalesView::periodExportRows(const PeriodStats &stats)
     QList<QVariantList> rows;
     rows.reserve(stats.daily.size());
     for (const DailyUi &d : stats.daily)
-        rows << QVariantList{d.date, d.mp, d.vp, d.total, d.rosvikaTotal, d.melviraTotal, d.webTotal, d.visitors};
+        rows << QVariantList{d.date,
+                             export_cells::money(d.mp),
+                             export_cells::money(d.vp),
+                             export_cells::money(d.total),
+                             export_cells::money(d.rosvikaTotal),
+                             export_cells::money(d.melviraTotal),
+                             export_cells::money(d.webTotal),
+                             d.visitors};
     return rows;
 }
 
@@ -282,21 +292,13 @@ QCoro::Task<void> DailySalesView::exportToExcel()
         co_return;
     }
     try {
-        QCoro::Task<ExcelExportHelper::Saved> saving = ExcelExportHelper::saveAndOpenExcel(
-            periodExportFileName(QDateTime::currentDateTime()), periodExportHeaders(), periodExportRows(stats),
-            m_opener ? m_opener : DesktopOpener().asOpen());
-        const ExcelExportHelper::Saved saved = co_await saving;
-        if (!self)
-            co_return;
+        QCoro::Task<table_export::End> exporting =
+            table_export::runRows(periodExportFileName(QDateTime::currentDateTime()), periodExportHeaders(),
+                                  periodExportRows(stats), givenOrDesktop(m_opener));
+        const table_export::End end = co_await std::move(exporting);
         // The file is there either way; a missing viewer is only a note.
-        const QString where = QDir::toNativeSeparators(saved.path);
-        if (saved.opened)
-            showNeuSnackBar(self, QStringLiteral("Izvještaj je spremljen: ") + where, NeuSnackType::success, 5000);
-        else
-            showNeuSnackBar(self,
-                            QStringLiteral("Izvještaj je spremljen: ") + where +
-                                QStringLiteral("\nNema programa koji otvara XLSX datoteke, otvorite je ručno."),
-                            NeuSnackType::warning, 8000);
+        if (self)
+            showExportEnd(self, end);
     } catch (const std::exception &e) {
         // A failed export is never silent: the file may be open elsewhere or
         // the folder not writable.

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/daily_sales/daily_sales_enums.h"
 #include "features/daily_sales/models/period_stats.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -42,7 +43,7 @@ public:
     QCoro::Task<void> exportToExcel();
     // How the saved workbook is shown (tests replace the desktop's program);
     // it answers whether a viewer took the file.
-    void setFileOpener(std::function<QCoro::Task<bool>(QString path)> open) { m_opener = std::move(open); }
+    void setFileOpener(FileOpener open) { m_opener = std::move(open); }
 
     static QStringList periodExportHeaders();
     static QList<QVariantList> periodExportRows(const PeriodStats &stats);
@@ -69,5 +70,5 @@ private:
     QWidget *m_loading;
     DailySalesTab m_shownTab = DailySalesTab::unos;
     bool m_exporting = false;
-    std::function<QCoro::Task<bool>(QString path)> m_opener;
+    FileOpener m_opener;
 };

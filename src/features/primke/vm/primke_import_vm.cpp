@@ -263,6 +263,11 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
     QCoro::Task<void> op = force ? m_ops.runLoad(kSummaryLoad, QString(), load)
                                  : m_ops.runQuietLoad(kSummaryLoad, QString(), load);
     co_await op;
+    // A failed summary never reached the documents: their list is asked all
+    // the same, so it shows its own rows or its own failure, never "Nema
+    // primki" for documents nobody asked for.
+    if (alive() && self->m_ops.error() && !self->docsLoading())
+        co_await self->loadDocs(true);
 }
 
 // ---------------------------------------------------------------- documents

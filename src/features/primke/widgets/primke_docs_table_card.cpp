@@ -4,6 +4,8 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_field.h"
@@ -154,14 +156,10 @@ PrimkeDocsTableCard::PrimkeDocsTableCard(Actions actions, double tableHeight, QW
     auto *areaHost = new QWidget;
     m_area = new QStackedLayout(areaHost);
     m_loadingPage = new primke_ui::LoadingPill(QStringLiteral("Učitavam primke..."));
-    m_errorPage = new QWidget;
-    auto *ev = new QVBoxLayout(m_errorPage);
-    m_errorText = new DsText(QString(), 13.5, 500, [](const QWidget *w) {
-        return TesmorMaterialTheme::scheme(TesmorTokens::isDark(w)).error;
+    m_errorPage = new ListLoadFailure([this] {
+        if (m_actions.onRefresh)
+            m_actions.onRefresh();
     });
-    m_errorText->setAlignment(Qt::AlignCenter);
-    m_errorText->setMaxLines(4);
-    ev->addWidget(m_errorText, 0, Qt::AlignCenter);
     m_emptyPage = new QWidget;
     auto *emv = new QVBoxLayout(m_emptyPage);
     auto *empty = new DsText(QStringLiteral("Nema primki za prikaz."), 13.5, 500,
@@ -271,15 +269,9 @@ void PrimkeDocsTableCard::setState(const State &s)
 {
     m_state = s;
     m_model->setRows(s.docs);
-    if (s.loading)
-        m_area->setCurrentWidget(m_loadingPage);
-    else if (s.error) {
-        m_errorText->setText(*s.error);
-        m_area->setCurrentWidget(m_errorPage);
-    } else if (!s.docs.empty())
-        m_area->setCurrentWidget(m_table);
-    else
-        m_area->setCurrentWidget(m_emptyPage);
+    m_errorPage->setText(s.error.value_or(QString()));
+    m_area->setCurrentWidget(listPage<QWidget *>(listShows(s.loading, s.error, s.docs.empty()), m_loadingPage,
+                                                 m_errorPage, m_emptyPage, m_table));
     m_refresh->setOnTap(s.loading ? std::function<void()>() : m_actions.onRefresh);
     m_prev->setOnTap(!s.loading && s.hasPrevious ? m_actions.onPrevious : std::function<void()>());
     m_next->setOnTap(!s.loading && s.hasNext ? m_actions.onNext : std::function<void()>());

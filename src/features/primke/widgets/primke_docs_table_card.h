@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+class ListLoadFailure;
 class DsText;
 class NeuField;
 class NeuIconAction;
@@ -88,8 +89,8 @@ private:
     QWidget *m_clear;
     NeuIconAction *m_refresh;
     QStackedLayout *m_area;
-    QWidget *m_loadingPage, *m_errorPage, *m_emptyPage;
-    DsText *m_errorText;
+    QWidget *m_loadingPage, *m_emptyPage;
+    ListLoadFailure *m_errorPage;
     QTableView *m_table;
     PrimkeDocsModel *m_model;
     QWidget *m_pager;

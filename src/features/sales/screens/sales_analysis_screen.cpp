@@ -3,6 +3,9 @@
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/clear_layout.h"
+#include "app/widgets/export_progress_layer.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/ds_wrap.h"
@@ -496,6 +499,12 @@ void SalesAnalysisScreen::rebuild()
 
     SalesTable::Params tp;
     tp.pageData = vm->paged();
+    // No page came: the list's place says why (the error card above says it
+    // too); a page already shown stays under the error card.
+    const std::optional<QString> pageFailure = vm->paged() ? std::nullopt : vm->error();
+    if (listShows(vm->loading(), pageFailure, false) == ListShows::failed)
+        tp.failure = pageFailure;
+    tp.onRetry = [vm] { tesmor::fireAndForget(vm->refreshAll(), "sales: again"); };
     tp.formatDate = &sales_table::hrDate;
     tp.pageSize = int(SalesAnalysisVM::kPageSize);
     tp.tableHeight = 520;
@@ -513,9 +522,16 @@ void SalesAnalysisScreen::rebuild()
     };
     m_table->setParams(tp);
 
+    // The progress layer shows an import or an export, never both at once.
+    const std::optional<table_export::Progress> exporting = vm->exportProgress();
     analysis_ui::showImportLayers(static_cast<analysis_ui::DragOverlay *>(m_dragOverlay), m_body, vm->dragging(),
                                   vm->dragText().value_or(QString::fromUtf8("Pusti datoteku za upload\u2026")),
-                                  m_overlay, *vm, vm->busyText());
+                                  exporting ? nullptr : m_overlay, *vm, vm->busyText());
+    QPointer<SalesAnalysisVM> model(vm);
+    showExportProgress(m_overlay, exporting, [model] {
+        if (model)
+            model->cancelExport();
+    }, true);
 }
 
 void SalesAnalysisScreen::openArticle(const QString &sku, bool fromTop)
@@ -535,17 +551,11 @@ QCoro::Task<void> SalesAnalysisScreen::exportNow()
     if (!self)
         co_return;
     switch (out.kind) {
-    case SalesAnalysisVM::ExportOutcome::Kind::noData:
-        showNeuSnackBar(this, QStringLiteral("Nema podataka za export."), NeuSnackType::warning);
+    case SalesAnalysisVM::ExportOutcome::Kind::ended:
+        showExportEnd(this, out.end);
         break;
     case SalesAnalysisVM::ExportOutcome::Kind::failed:
         showNeuSnackBar(this, QString::fromUtf8("Greška pri exportu: ") + out.error, NeuSnackType::error);
-        break;
-    case SalesAnalysisVM::ExportOutcome::Kind::saved:
-        // No program to show it: say where the workbook is.
-        if (!out.saved.opened)
-            showNeuSnackBar(this, QStringLiteral("Datoteka je spremljena: ") + out.saved.path, NeuSnackType::info,
-                            6000);
         break;
     case SalesAnalysisVM::ExportOutcome::Kind::ignored:
         break;

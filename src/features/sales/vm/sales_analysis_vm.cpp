@@ -7,6 +7,7 @@
 #include "core/sales/sales_table_logic.h"
 #include "core/imports/import_file_keys.h"
 #include "utils/coro_utils.h"
+#include "utils/export_cells.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
 
@@ -492,40 +493,41 @@ QVariantList SalesAnalysisVM::exportRow(const SaleRecord &r)
             r.productName.str(),
             r.jmj.str(),
             r.quantity,
-            r.mpc.value_or(0.0),
-            r.revenue.value_or(0.0),
-            r.costUnit.value_or(0.0),
-            r.profitAmount.value_or(0.0)};
+            export_cells::money(r.mpc.value_or(0.0)),
+            export_cells::money(r.revenue.value_or(0.0)),
+            export_cells::money(r.costUnit.value_or(0.0)),
+            export_cells::money(r.profitAmount.value_or(0.0))};
 }
 
-QCoro::Task<SalesAnalysisVM::ExportOutcome> SalesAnalysisVM::exportToExcel(ExcelExportHelper::Opener opener)
+QCoro::Task<SalesAnalysisVM::ExportOutcome> SalesAnalysisVM::exportToExcel(FileOpener opener)
 {
-    QPointer<SalesAnalysisVM> self(this);
     auto out = std::make_shared<ExportOutcome>();
-    if (busy())
+    if (busy() || m_export.running())
         co_return *out;
     const Request r = currentRequest();
-    if (!opener)
-        opener = DesktopOpener().asOpen();
-    auto exporting = [this, self, r, out, opener = std::move(opener)]() mutable -> QCoro::Task<void> {
-        const PagedSales all =
-            co_await m_api.fetchList(r.from, r.to, r.q, 1, kExportPageSize, r.sortBy, r.sortDir, true);
-        if (!self || !alive())
-            co_return;
-        if (all.items.empty()) {
-            out->kind = ExportOutcome::Kind::noData;
-            co_return;
-        }
-        ExcelExportHelper::Rows rows;
-        rows.reserve(qsizetype(all.items.size()));
-        for (const SaleRecord &line : all.items)
-            rows.append(exportRow(line));
-        const QString name =
-            QStringLiteral("Analiza_MP_") + now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
-        QCoro::Task<ExcelExportHelper::Saved> saving =
-            ExcelExportHelper::saveAndOpenExcel(name, exportHeaders(), std::move(rows), std::move(opener));
-        out->saved = co_await std::move(saving);
-        out->kind = ExportOutcome::Kind::saved;
+    table_export::Job job;
+    job.fileName =
+        QStringLiteral("Analiza_MP_") + now().toString(QStringLiteral("yyyyMMdd_HHmm")) + QStringLiteral(".xlsx");
+    job.headers = exportHeaders();
+    job.opener = givenOrDesktop(std::move(opener));
+    // The API outlives the view model's screen; the pages read only it and
+    // the request as it stood when the export began.
+    SalesApi *api = &m_api;
+    job.fetchPage = [api, r](qint64 page) -> QCoro::Task<table_export::Page> {
+        QCoro::Task<PagedSales> fetching =
+            api->fetchList(r.from, r.to, r.q, page, kExportPageSize, r.sortBy, r.sortDir, true);
+        const PagedSales lines = co_await std::move(fetching);
+        table_export::Page out;
+        out.total = lines.total;
+        out.rows.reserve(qsizetype(lines.items.size()));
+        for (const SaleRecord &line : lines.items)
+            out.rows.append(exportRow(line));
+        co_return out;
+    };
+    auto exporting = [this, out, job = std::move(job)]() mutable -> QCoro::Task<void> {
+        QCoro::Task<table_export::End> running = m_export.run(std::move(job));
+        out->end = co_await std::move(running);
+        out->kind = ExportOutcome::Kind::ended;
     };
     QCoro::Task<std::optional<QString>> op = m_ops.attempt(QString(), exporting);
     const std::optional<QString> failure = co_await op;

@@ -7,6 +7,7 @@
 #include "core/api/state/vm_operations.h"
 #include "core/imports/import_pipeline.h"
 #include "core/files/sales_cache_manager.h"
+#include "core/files/table_export.h"
 #include "core/sales/sale_models.h"
 #include "core/sales/sales_enums.h"
 #include "features/sales/models/sales_cache_entry.h"
@@ -111,11 +112,16 @@ public:
     QCoro::Task<bool> clearCacheAndRefresh();
     struct ExportOutcome
     {
-        enum class Kind { ignored, noData, saved, failed } kind = Kind::ignored;
-        ExcelExportHelper::Saved saved;
-        QString error; // the failure's text
+        enum class Kind { ignored, ended, failed } kind = Kind::ignored;
+        table_export::End end; // ended: no data, cancelled or saved
+        QString error;         // failed: the failure's text
     };
-    QCoro::Task<ExportOutcome> exportToExcel(ExcelExportHelper::Opener opener = {});
+    // Every line of the filtered list, fetched page by page (kExportPageSize
+    // lines a request) and written as it comes; exportProgress() tells how
+    // far it is, cancelExport() stops it.
+    QCoro::Task<ExportOutcome> exportToExcel(FileOpener opener = {});
+    std::optional<table_export::Progress> exportProgress() const { return m_export.progress(); }
+    void cancelExport() { m_export.cancel(); }
     static const QStringList &exportHeaders();
     static QVariantList exportRow(const SaleRecord &r);
 
@@ -186,6 +192,7 @@ private:
     // their failure is only logged and their spinner is the history's.
     VmOperations m_ops{*this};
     VmOperations m_importsOps{*this};
+    table_export::Tracker m_export{*this};
     QString m_sortBy = QStringLiteral("date");
     QString m_sortDir = QStringLiteral("desc");
     QString m_searchText;

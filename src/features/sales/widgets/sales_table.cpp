@@ -3,6 +3,7 @@
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
@@ -216,6 +217,13 @@ void SalesTable::rebuild()
     m_summary = nullptr;
     m_stateText.clear();
 
+    if (m_p.failure) {
+        auto *failure = new ListLoadFailure(m_p.onRetry);
+        failure->setText(*m_p.failure);
+        m_stateText = *m_p.failure;
+        m_layout->addWidget(failure);
+        return;
+    }
     if (!m_p.pageData) {
         auto *strip = new QWidget;
         auto *h = new QHBoxLayout(strip);

@@ -25,7 +25,11 @@ class SalesTable : public QWidget
 public:
     struct Params
     {
-        std::optional<PagedSales> pageData; // none: still loading
+        std::optional<PagedSales> pageData; // none: still loading, unless it failed
+        // Why the load of the page failed: shown in the list's place, with
+        // "Pokušaj ponovno" running onRetry.
+        std::optional<QString> failure;
+        std::function<void()> onRetry;
         std::function<QString(const QString &)> formatDate;
         int pageSize = 10;
         std::function<void()> onPrev;

@@ -90,14 +90,15 @@ QCoro::Task<WholesaleDocDetails> WholesaleApi::fetchDocDetails(QString date, QSt
     co_return WholesaleDocDetails::fromJson(asMap(payload(answer)));
 }
 
-QCoro::Task<PagedSales> WholesaleApi::fetchList(QString from, QString to, QString q, QString sortBy, QString sortDir)
+QCoro::Task<PagedSales> WholesaleApi::fetchList(QString from, QString to, QString q, QString sortBy, QString sortDir,
+                                                qint64 page)
 {
     constexpr qint64 kExportPageSize = 50000;
     TextPairs query{{"from", from},        {"to", to},         {"q", q},
-                    {"page", "1"},         {"pageSize", num(kExportPageSize)},
+                    {"page", num(page)},   {"pageSize", num(kExportPageSize)},
                     {"sortBy", sortBy},    {"sortDir", sortDir}, {"export", "1"}};
     const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_list.php"), query);
-    co_return PagedSales::fromAnswer(answer, 1, kExportPageSize, sortBy, sortDir);
+    co_return PagedSales::fromAnswer(answer, page, kExportPageSize, sortBy, sortDir);
 }
 
 QCoro::Task<std::vector<SalesImport>> WholesaleApi::fetchImports()

@@ -37,7 +37,8 @@ public:
     // A document is named by its date and its label (not its number).
     QCoro::Task<WholesaleDocDetails> fetchDocDetails(QString date, QString docNoLabel);
     // Every line of the period for the export (page 1 of at most 50,000).
-    QCoro::Task<PagedSales> fetchList(QString from, QString to, QString q, QString sortBy, QString sortDir);
+    QCoro::Task<PagedSales> fetchList(QString from, QString to, QString q, QString sortBy, QString sortDir,
+                                      qint64 page = 1);
     QCoro::Task<std::vector<SalesImport>> fetchImports();
     QCoro::Task<void> deleteImport(qint64 importId);
 

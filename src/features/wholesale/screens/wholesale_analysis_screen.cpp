@@ -1,5 +1,7 @@
 #include "features/wholesale/screens/wholesale_analysis_screen.h"
 
+#include "app/widgets/export_progress_layer.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/analysis/sales_chart_card.h"
 
 #include "app/widgets/neu_upload_overlay.h"
@@ -460,12 +462,29 @@ void WholesaleAnalysisScreen::render()
                 tesmor::fireAndForget(self->openDocDetails(d), "wholesale document");
         };
     }
+    // No page came: the list's place says why (the error card says it too).
+    const std::optional<QString> pageFailure = vm.docsPage() ? std::nullopt : vm.error();
+    if (listShows(vm.loading(), pageFailure, false) == ListShows::failed)
+        cb.failure = pageFailure;
+    QPointer<WholesaleAnalysisVM> again(&vm);
+    cb.onRetry = [again] {
+        if (again)
+            tesmor::fireAndForget(again->refreshAll(), "wholesale again");
+    };
     m_docs->setData(vm.docsPage(), cb, 10, 520);
 
     renderImport();
     renderTop();
+    // The progress layer shows an import or an export, never both at once.
+    const std::optional<table_export::Progress> exporting = vm.exportProgress();
     analysis_ui::showImportLayers(static_cast<analysis_ui::DragOverlay *>(m_dragOverlay), m_body, vm.dragging(),
-                                  vm.dragText().value_or(QString()), m_overlay, vm, vm.busyText());
+                                  vm.dragText().value_or(QString()), exporting ? nullptr : m_overlay, vm,
+                                  vm.busyText());
+    QPointer<WholesaleAnalysisVM> model(&vm);
+    showExportProgress(m_overlay, exporting, [model] {
+        if (model)
+            model->cancelExport();
+    }, true);
 }
 
 void WholesaleAnalysisScreen::renderImport()
@@ -597,19 +616,12 @@ QCoro::Task<void> WholesaleAnalysisScreen::exportToExcel()
     switch (outcome.result) {
     case WholesaleAnalysisVM::ExportResult::NotStarted:
         break;
-    case WholesaleAnalysisVM::ExportResult::NoData:
-        showNeuSnackBar(this, QStringLiteral("Nema podataka za export."), NeuSnackType::warning);
-        break;
     case WholesaleAnalysisVM::ExportResult::Failed:
         showNeuSnackBar(this, outcome.error, NeuSnackType::error);
         break;
-    case WholesaleAnalysisVM::ExportResult::Saved:
+    case WholesaleAnalysisVM::ExportResult::Ended:
         // A missing viewer is no failure: the user learns where the file is.
-        if (!outcome.saved.opened)
-            showNeuSnackBar(this,
-                            QStringLiteral("Izvještaj je spremljen: ") + QDir::toNativeSeparators(outcome.saved.path) +
-                                QStringLiteral("\nNema programa koji otvara XLSX datoteke, otvorite je ručno."),
-                            NeuSnackType::warning, 8000);
+        showExportEnd(this, outcome.end);
         break;
     }
 }

@@ -1,5 +1,6 @@
 #include "features/wholesale/utils/wholesale_format.h"
 
+#include "utils/export_cells.h"
 #include "utils/hr_format.h"
 #include "core/sales/sales_table_logic.h"
 #include "utils/text_utils.h"
@@ -110,8 +111,9 @@ ExcelExportHelper::Rows exportRows(const std::vector<SaleRecord> &lines)
         const QString doc = r.docNoLabel && !r.docNoLabel->isEmpty() ? *r.docNoLabel : QString::number(r.docNo);
         const double unit = r.revenue && r.quantity > 0 ? *r.revenue / r.quantity : 0.0;
         rows.append(QVariantList{sales_table::hrDate(r.date), doc, QString(r.customerName.value_or(QString())),
-                                 r.sku.str(), r.productName.str(), r.jmj.str(), r.quantity, unit, r.revenue.value_or(0.0),
-                                 r.profitAmount.value_or(0.0)});
+                                 r.sku.str(), r.productName.str(), r.jmj.str(), r.quantity, export_cells::money(unit),
+                                 export_cells::money(r.revenue.value_or(0.0)),
+                                 export_cells::money(r.profitAmount.value_or(0.0))});
     }
     return rows;
 }

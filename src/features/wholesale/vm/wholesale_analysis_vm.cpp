@@ -80,10 +80,6 @@ WholesaleAnalysisVM::WholesaleAnalysisVM(WholesaleApi &api, SalesCacheManager ca
     : SafeChangeNotifier(parent), m_api(api), m_cache(std::move(cache)),
       m_debounce(debounce ? std::move(debounce) : std::make_unique<QtOneShotTimer>()),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTime(); })),
-      m_exportSaver([](QString name, QStringList headers, ExcelExportHelper::Rows rows) {
-          return ExcelExportHelper::saveAndOpenExcel(std::move(name), std::move(headers), std::move(rows),
-                                                     DesktopOpener().asOpen());
-      }),
       m_customerOverview(WholesaleCustomerOverview::empty()), m_wholesaleShare(WholesaleShareStats::empty())
 {
     const QDateTime created = m_clock();
@@ -506,22 +502,31 @@ QCoro::Task<bool> WholesaleAnalysisVM::clearCacheAndRefresh()
     co_return true;
 }
 
-QCoro::Task<WholesaleAnalysisVM::ExportOutcome> WholesaleAnalysisVM::exportToExcel()
+QCoro::Task<WholesaleAnalysisVM::ExportOutcome> WholesaleAnalysisVM::exportToExcel(FileOpener opener)
 {
     auto outcome = std::make_shared<ExportOutcome>();
-    if (busy())
+    if (busy() || m_export.running())
         co_return *outcome;
-    ExportSaver saver = m_exportSaver;
-    const QString name = wholesale::exportFileName(m_clock());
-    auto exporting = [this, outcome, saver, name]() -> QCoro::Task<void> {
-        const PagedSales lines = co_await m_api.fetchList(fromText(), toText(), m_query, m_sortBy, m_sortDir);
-        if (lines.items.empty()) {
-            outcome->result = ExportResult::NoData;
-            co_return;
-        }
-        auto saving = saver(name, wholesale::exportHeaders(), wholesale::exportRows(lines.items));
-        outcome->saved = co_await std::move(saving);
-        outcome->result = ExportResult::Saved;
+    table_export::Job job;
+    job.fileName = wholesale::exportFileName(m_clock());
+    job.headers = wholesale::exportHeaders();
+    job.opener = givenOrDesktop(std::move(opener));
+    // The API outlives the screen; the pages read only it and the search as
+    // it stood when the export began.
+    WholesaleApi *api = &m_api;
+    job.fetchPage = [api, from = fromText(), to = toText(), q = m_query, sortBy = m_sortBy,
+                     sortDir = m_sortDir](qint64 page) -> QCoro::Task<table_export::Page> {
+        QCoro::Task<PagedSales> fetching = api->fetchList(from, to, q, sortBy, sortDir, page);
+        const PagedSales lines = co_await std::move(fetching);
+        table_export::Page out;
+        out.total = lines.total;
+        out.rows = wholesale::exportRows(lines.items);
+        co_return out;
+    };
+    auto exporting = [this, outcome, job = std::move(job)]() mutable -> QCoro::Task<void> {
+        QCoro::Task<table_export::End> running = m_export.run(std::move(job));
+        outcome->end = co_await std::move(running);
+        outcome->result = ExportResult::Ended;
     };
     QCoro::Task<std::optional<QString>> op = m_ops.attempt(QStringLiteral("Greška pri exportu: "), exporting);
     const std::optional<QString> failure = co_await op;

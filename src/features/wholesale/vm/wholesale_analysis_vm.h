@@ -1,4 +1,5 @@
 #pragma once
+#include "core/files/table_export.h"
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
 #include "core/imports/import_pipeline.h"
@@ -34,9 +35,6 @@ class WholesaleAnalysisVM : public SafeChangeNotifier, public imports::ProgressI
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
-    // How the export saves its workbook (ExcelExportHelper's by default).
-    using ExportSaver = std::function<QCoro::Task<ExcelExportHelper::Saved>(QString fileName, QStringList headers,
-                                                                            ExcelExportHelper::Rows rows)>;
 
     // `debounce` times the search (a real timer unless given); `clock` is now;
     // `prefs` holds the import folder and file name.
@@ -126,15 +124,19 @@ public:
     // ---- cache, export, errors
     // False when the cache folder could not be deleted (nothing else happens then).
     QCoro::Task<bool> clearCacheAndRefresh();
-    enum class ExportResult { NotStarted, NoData, Saved, Failed };
+    enum class ExportResult { NotStarted, Ended, Failed };
     struct ExportOutcome
     {
         ExportResult result = ExportResult::NotStarted;
-        ExcelExportHelper::Saved saved;
-        QString error; // "Greška pri exportu: …"
+        table_export::End end; // Ended: no data, cancelled or saved
+        QString error;         // "Greška pri exportu: …"
     };
-    QCoro::Task<ExportOutcome> exportToExcel();
-    void setExportSaver(ExportSaver saver) { m_exportSaver = std::move(saver); }
+    // Every line of the filtered list, page after page, written as it comes
+    // into the documents folder and shown with `opener` (the desktop's when
+    // none); exportProgress() tells how far it is, cancelExport() stops it.
+    QCoro::Task<ExportOutcome> exportToExcel(FileOpener opener = {});
+    std::optional<table_export::Progress> exportProgress() const { return m_export.progress(); }
+    void cancelExport() { m_export.cancel(); }
     void clearError();
 
     // Details dialogs keep the loading state while they load and are open, so
@@ -189,7 +191,7 @@ private:
     SalesCacheManager m_cache;
     std::unique_ptr<OneShotTimer> m_debounce;
     Clock m_clock;
-    ExportSaver m_exportSaver;
+    table_export::Tracker m_export{*this};
 
     wholesale::DateRange m_range;
     SalesViewMode m_viewMode = SalesViewMode::qty;

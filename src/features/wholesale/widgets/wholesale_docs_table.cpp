@@ -2,6 +2,7 @@
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
@@ -121,6 +122,12 @@ void WholesaleDocsTable::rebuild()
     m_pills.clear();
     m_headers.clear();
     m_rows.clear();
+    if (m_cb.failure) {
+        auto *failure = new ListLoadFailure(m_cb.onRetry);
+        failure->setText(*m_cb.failure);
+        m_col->addWidget(failure);
+        return;
+    }
     if (!m_page) {
         auto *strip = new QWidget;
         auto *row = new QHBoxLayout(strip);

@@ -23,6 +23,10 @@ public:
         std::function<void(int)> onPage;
         std::function<void(QString key, QString dir)> onSort;
         std::function<void(const WholesaleDoc &)> onOpen;
+        // Why the load of the page failed (shown in the list's place), and
+        // its "Pokušaj ponovno".
+        std::optional<QString> failure;
+        std::function<void()> onRetry;
     };
 
     explicit WholesaleDocsTable(QWidget *parent = nullptr);

@@ -1,5 +1,7 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "app/widgets/leave_guard.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/file_chooser.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -211,7 +213,6 @@ void StockOrdersAdminScreen::build(StockApi &api, Preferences &prefs, bool start
     m_vm->setConfirmDelete([self](qint64 id) { return confirmDelete(self, id); });
     m_vm->setSnack([this](const QString &m, StockSnackKind k, int ms) { showStockSnack(this, m, k, ms); });
     m_vm->setFolderChooser([self](QString title) { return chooseExportFolder(self, title); });
-    m_vm->setFileOpener(&openWithDefaultApp);
 
     auto *body = new QWidget;
     m_split = new QBoxLayout(QBoxLayout::LeftToRight, body);
@@ -327,6 +328,13 @@ void StockOrdersAdminScreen::rebuildList()
         m_listCol->addStretch(1);
         m_listCol->addWidget(new DsSpinner(26, 3), 0, Qt::AlignHCenter);
         m_listCol->addStretch(2);
+        return;
+    }
+    if (listShows(false, vm.listLoadError(), false) == ListShows::failed) {
+        auto *failure =
+            new ListLoadFailure([this] { tesmor::fireAndForget(m_vm->fetchList(), "orders admin: retry"); });
+        failure->setText(*vm.listLoadError());
+        m_listCol->addWidget(failure, 1);
         return;
     }
     if (vm.error()) {

@@ -13,6 +13,8 @@
 #include "app/widgets/tesmor_primary_button.h"
 #include "features/zaliha_i_narudzbe/utils/stock_calc.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
+#include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
+#include "utils/coro_utils.h"
 #include "utils/text_utils.h"
 
 #include <QClipboard>
@@ -172,13 +174,21 @@ QWidget *StockOrdersTab::summaryCard()
     row->addLayout(left, 1);
     auto *buttons = new DsWrap(8, 8);
     buttons->addWidget(new TesmorPrimaryButton({.label = QStringLiteral("Export XLSX"),
-                                                .onPressed = [this] { exportDraft(DraftExporter::Format::xlsx); },
+                                                .onPressed =
+                                                    [this] {
+                                                        tesmor::fireAndForget(exportDraft(DraftExporter::Format::xlsx),
+                                                                              "order draft export");
+                                                    },
                                                 .icon = QStringLiteral("table_view"),
                                                 .color = QColor(0x1DE9B6),
                                                 .variant = TesmorButtonVariant::tonal,
                                                 .tooltip = QStringLiteral("Spremi i otvori XLSX")}));
     buttons->addWidget(new TesmorPrimaryButton({.label = QStringLiteral("Export CSV"),
-                                                .onPressed = [this] { exportDraft(DraftExporter::Format::csv); },
+                                                .onPressed =
+                                                    [this] {
+                                                        tesmor::fireAndForget(exportDraft(DraftExporter::Format::csv),
+                                                                              "order draft export");
+                                                    },
                                                 .icon = QStringLiteral("description"),
                                                 .color = QColor(0x64B5F6),
                                                 .variant = TesmorButtonVariant::tonal,
@@ -378,10 +388,14 @@ void StockOrdersTab::copyGroup(int groupIndex)
     showNeuSnackBar(this, QStringLiteral("Kopirano u clipboard."), NeuSnackType::success);
 }
 
-void StockOrdersTab::exportDraft(DraftExporter::Format format)
+QCoro::Task<void> StockOrdersTab::exportDraft(DraftExporter::Format format)
 {
+    QPointer<StockOrdersTab> self(this);
     const DraftExporter exporter(m_prefs, m_choose, m_open);
-    const auto r = exporter.exportDraft(m_draft, format, dateText);
+    QCoro::Task<DraftExporter::Result> exporting = exporter.exportDraft(m_draft, format);
+    const DraftExporter::Result r = co_await std::move(exporting);
+    if (!self)
+        co_return;
     switch (r.kind) {
     case DraftExporter::Result::emptyDraft:
         showNeuSnackBar(this, QStringLiteral("Skica narudžbe je prazna."), NeuSnackType::info);
@@ -389,7 +403,10 @@ void StockOrdersTab::exportDraft(DraftExporter::Format format)
     case DraftExporter::Result::cancelled:
         break;
     case DraftExporter::Result::saved:
-        showNeuSnackBar(this, QStringLiteral("Exportirano: ") + r.fileName, NeuSnackType::success);
+        if (r.notShown)
+            showNeuSnackBar(this, *r.notShown, NeuSnackType::warning, 8000);
+        else
+            showNeuSnackBar(this, QStringLiteral("Exportirano: ") + r.fileName, NeuSnackType::success);
         break;
     case DraftExporter::Result::failed:
         showNeuSnackBar(this, QStringLiteral("Greška pri exportu: ") + r.error, NeuSnackType::error);

@@ -5,7 +5,9 @@
 // goes back through a callback and the screen hands in the new draft.
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/draft_exporter.h"
+#include "utils/file_opener.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -34,7 +36,7 @@ public:
     void setFolderChooser(DraftExporter::ChooseFolder f) { m_choose = std::move(f); }
     void setOpener(FileOpener f) { m_open = std::move(f); }
 
-    void exportDraft(DraftExporter::Format format);
+    QCoro::Task<void> exportDraft(DraftExporter::Format format);
     void copyGroup(int groupIndex);
     // The quantity field of a line (kept for the life of the tab).
     QLineEdit *qtyField(const QString &sku) const { return m_qty.value(sku); }

@@ -1,4 +1,6 @@
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
+#include "app/widgets/export_progress_layer.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
@@ -83,7 +85,8 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, User
                                   .onSort = [this](const QString &key) { m_vm->setSort(key); },
                                   .onAddSuggested = [this](const StockRow &r) { m_vm->addSuggested(r); },
                                   .onAddToTarget = [this](const StockRow &r) { m_vm->addToTarget(r); },
-                                  .onClearFilters = [this] { m_vm->clearFilters(); }});
+                                  .onClearFilters = [this] { m_vm->clearFilters(); },
+                                  .onRetry = [this] { tesmor::fireAndForget(m_vm->refreshAll(), "stock retry"); }});
     m_table->setFixedHeight(1518);
     m_column->addWidget(m_table);
     m_scroll->setWidget(content);
@@ -104,6 +107,7 @@ StockOverviewScreen::StockOverviewScreen(StockApi &api, Preferences &prefs, User
     m_tabs = new QStackedWidget;
     m_tabs->addWidget(m_overview);
     m_tabs->addWidget(m_orders);
+    m_exportLayer = new NeuUploadOverlay(m_tabs);
 
     m_exportAction = new NeuIconAction(QStringLiteral("download"), QStringLiteral("Export u XLSX"),
                                        [this] { tesmor::fireAndForget(m_vm->exportToExcel(), "stock export"); });
@@ -238,6 +242,11 @@ void StockOverviewScreen::refresh()
 {
     StockOverviewVM &vm = *m_vm;
     const bool loading = vm.loading();
+    QPointer<StockOverviewVM> model(m_vm);
+    showExportProgress(m_exportLayer, vm.exportProgress(), [model] {
+        if (model)
+            model->cancelExport();
+    });
     m_exportAction->setOnTap(loading ? std::function<void()>()
                                      : [this] { tesmor::fireAndForget(m_vm->exportToExcel(), "stock export"); });
     m_refreshAction->setOnTap(loading ? std::function<void()>()
@@ -293,7 +302,8 @@ void StockOverviewScreen::refresh()
                                   : std::function<void()>());
     QPointer<StockOverviewVM> vmRef(m_vm);
     m_table->setState(rows, loading, vm.sortBy(), vm.sortAsc(),
-                      [vmRef](const QString &sku) { return vmRef && vmRef->isSelected(sku); }, vm.hasAnyFilter());
+                      [vmRef](const QString &sku) { return vmRef && vmRef->isSelected(sku); }, vm.hasAnyFilter(),
+                      vm.listLoadError());
 
     m_selection->setState(vm.selectedCount(), vm.selectedWithSuggestion(), vm.selectedWithoutSuggestion(), loading);
     // The floating bar covers no row: the column's bottom inset grows under it.

@@ -13,6 +13,7 @@ class SelectionStickyBar;
 class StockKpiStrip;
 class StockNeedCards;
 class StockOrdersTab;
+class NeuUploadOverlay;
 class TesmorNeuTabBar;
 class NeuIconAction;
 class NeuPill;
@@ -52,6 +53,8 @@ public:
     QWidget *pager() const { return m_pager; }
     QWidget *headerCard() const { return m_headerCard; }
     QWidget *errorStrip() const { return m_errorBox; }
+    // The layer that shows a running export over the tabs.
+    NeuUploadOverlay *exportLayer() const { return m_exportLayer; }
     QScrollArea *page() const { return m_scroll; }
 
 protected:
@@ -84,6 +87,7 @@ private:
     StockFiltersPanel *m_filters;
     RollupBanner *m_banner;
     QWidget *m_errorBox;
+    NeuUploadOverlay *m_exportLayer = nullptr;
     DsText *m_errorText;
     QWidget *m_pager;
     DsText *m_pagerTitle;

@@ -1,13 +1,18 @@
 #include "features/zaliha_i_narudzbe/utils/draft_exporter.h"
 #include "core/api/api_exception.h"
+#include "core/files/desktop_opener.h"
+#include "core/files/file_shown.h"
 #include "core/preferences.h"
+#include "features/zaliha_i_narudzbe/utils/order_files.h"
+#include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
+#include "utils/excel_export_helper.h"
 #include "utils/text_utils.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 DraftExporter::DraftExporter(Preferences &prefs, ChooseFolder choose, FileOpener open)
-    : m_prefs(prefs), m_choose(std::move(choose)), m_open(std::move(open))
+    : m_prefs(prefs), m_choose(std::move(choose)), m_open(givenOrDesktop(std::move(open)))
 {
 }
 
@@ -24,42 +29,42 @@ QString DraftExporter::resolveFolder() const
     return folder;
 }
 
-DraftExporter::Result DraftExporter::exportDraft(const QList<OrderDraftLine> &draft, Format format,
-                                                 const stock_orders::DateFormat &formatDate, const QDateTime &now) const
+QCoro::Task<DraftExporter::Result> DraftExporter::exportDraft(QList<OrderDraftLine> draft, Format format,
+                                                              QDateTime now) const
 {
     Result r;
     if (draft.isEmpty()) {
         r.kind = Result::emptyDraft;
-        return r;
+        co_return r;
     }
     const QString folder = resolveFolder();
     if (folder.isEmpty()) {
         r.kind = Result::cancelled;
-        return r;
+        co_return r;
     }
+    const FileOpener open = m_open;
     try {
         r.fileName = QStringLiteral("narudzba_") + now.toString(QStringLiteral("yyyyMMdd_HHmmss")) +
                      (format == Format::xlsx ? QStringLiteral(".xlsx") : QStringLiteral(".csv"));
-        const QList<QStringList> rows = stock_orders::exportRows(draft, formatDate);
+        const ExcelExportHelper::Rows rows = stock_orders::exportRows(draft);
         QByteArray bytes;
         if (format == Format::xlsx) {
             try {
-                bytes = ExcelExportHelper::encodeTextSheet(QStringLiteral("Narudzba"), rows);
+                bytes = ExcelExportHelper::encodeSheet(QStringLiteral("Narudzba"), rows);
             } catch (const std::exception &) {
                 throw TesmorException(QStringLiteral("Exception: Ne mogu generirati XLSX."));
             }
         } else {
-            bytes = stock_orders::csvBytes(rows);
+            bytes = stock_orders::csvBytes(order_files::csvRows(rows));
         }
         r.path = ExcelExportHelper::saveTo(folder, r.fileName, bytes);
-        if (m_open)
-            m_open(r.path);
-        else
-            ExcelExportHelper::openWithDesktop(r.path);
         r.kind = Result::saved;
     } catch (const std::exception &e) {
         r.kind = Result::failed;
         r.error = exceptionText(e);
+        co_return r;
     }
-    return r;
+    QCoro::Task<std::optional<QString>> opening = openOrSayWhere(open, r.path);
+    r.notShown = co_await std::move(opening);
+    co_return r;
 }

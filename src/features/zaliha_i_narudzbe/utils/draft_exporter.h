@@ -1,15 +1,15 @@
 #pragma once
 // Saves the order draft as an XLSX or CSV file in the folder the user keeps
 // for order files ("stock_orders_export_dir"), asking for one when it is not
-// set or no longer exists, and opens the file.
-#include "core/files/folder_resolver.h"
+// set or no longer exists, and shows the file.
 #include "core/stock/stock_models.h"
-#include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
-#include "utils/excel_export_helper.h"
+#include "utils/file_opener.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class Preferences;
 
@@ -25,12 +25,15 @@ public:
         enum Kind { emptyDraft, cancelled, saved, failed } kind = cancelled;
         QString fileName; // saved: the name without the folder
         QString path;
-        QString error; // failed: the error's text
+        std::optional<QString> notShown; // saved, but no viewer showed it: where it is
+        QString error;                   // failed: the error's text
     };
 
+    // Without an opener the desktop's shows the file.
     DraftExporter(Preferences &prefs, ChooseFolder choose, FileOpener open = {});
-    Result exportDraft(const QList<OrderDraftLine> &draft, Format format, const stock_orders::DateFormat &formatDate,
-                       const QDateTime &now = QDateTime::currentDateTime()) const;
+    // Takes copies of what it needs: the exporter may go while the file is shown.
+    QCoro::Task<Result> exportDraft(QList<OrderDraftLine> draft, Format format,
+                                    QDateTime now = QDateTime::currentDateTime()) const;
 
 private:
     QString resolveFolder() const;

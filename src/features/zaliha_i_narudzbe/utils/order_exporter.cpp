@@ -19,13 +19,13 @@ OrderExporter::OrderExporter(Preferences &prefs, FolderChooser chooser)
 {
 }
 
-QByteArray OrderExporter::encode(const QList<QStringList> &rows, Format format)
+QByteArray OrderExporter::encode(const ExcelExportHelper::Rows &rows, Format format)
 {
     if (format == Format::csv)
-        return stock_orders::csvBytes(rows, stock_orders::CsvQuoting::crOrLf);
+        return stock_orders::csvBytes(order_files::csvRows(rows), stock_orders::CsvQuoting::crOrLf);
     QByteArray bytes;
     try {
-        bytes = ExcelExportHelper::encodeTextSheet(QStringLiteral("Narudzba"), rows);
+        bytes = ExcelExportHelper::encodeSheet(QStringLiteral("Narudzba"), rows);
     } catch (const std::exception &) {
     }
     if (bytes.isEmpty())

@@ -4,6 +4,7 @@
 // "order_export_dir_v1" (asked for when it is not set or has gone).
 #include "core/files/folder_resolver.h"
 #include "core/stock/stock_models.h"
+#include "utils/excel_export_helper.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -27,8 +28,8 @@ public:
     QCoro::Task<QStringList> exportBySupplier(OrderAdminDetail order, Format format,
                                               QDateTime now = QDateTime::currentDateTime());
 
-    // The file's bytes: the one sheet "Narudzba" of text cells, or the CSV.
-    static QByteArray encode(const QList<QStringList> &rows, Format format);
+    // The file's bytes: the one sheet "Narudzba", or the CSV.
+    static QByteArray encode(const ExcelExportHelper::Rows &rows, Format format);
     // Per-supplier names, in group order: "narudzba_<id>_<safe name>_<stamp>";
     // a safe name that an earlier group of the same export already took gets
     // "_2", "_3", ... so that no file replaces another.

@@ -1,46 +1,15 @@
 #include "features/zaliha_i_narudzbe/utils/order_files.h"
 #include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
+#include "utils/export_cells.h"
 #include "utils/text_utils.h"
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <functional>
 
 namespace order_files {
 
-QString numberText(double v)
-{
-    if (!std::isfinite(v))
-        return {};
-    if (v == 0)
-        return std::signbit(v) ? QStringLiteral("-0.0") : QStringLiteral("0.0");
-    // The shortest digits that read back, as d.ddde±x.
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-    const std::string sci(buf, r.ptr);
-    const auto e = sci.find('e');
-    std::string digits = sci.substr(0, e);
-    digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
-    const int exponent = std::stoi(sci.substr(e + 1));
-    const QString sign = v < 0 ? QStringLiteral("-") : QString();
-    const QString d = QString::fromLatin1(digits.c_str());
-    const double mag = std::fabs(v);
-    if (mag >= 1e21 || mag < 1e-6) {
-        QString m = d.left(1);
-        if (d.size() > 1)
-            m += u'.' + d.mid(1);
-        return sign + m + u'e' + (exponent < 0 ? QStringLiteral("-") : QStringLiteral("+")) +
-               QString::number(std::abs(exponent));
-    }
-    const int point = exponent + 1; // digits before the decimal point
-    if (point >= d.size())
-        return sign + d + QString(point - d.size(), u'0') + QStringLiteral(".0");
-    if (point > 0)
-        return sign + d.left(point) + u'.' + d.mid(point);
-    return sign + QStringLiteral("0.") + QString(-point, u'0') + d;
-}
+QString numberText(double v) { return export_cells::realText(v); }
 
 namespace {
 
@@ -49,48 +18,57 @@ struct Column
     QString sheetHeader;
     QString csvHeader; // empty: not in the CSV
     bool unit = false;
-    std::function<QString(const OrderDraftLine &)> value;
+    std::function<QVariant(const OrderDraftLine &)> value;
 };
 
 QString opt(const std::optional<QString> &t) { return t.value_or(QString()); }
 
+std::optional<double> lineTotal(const std::optional<double> &unitCost, qint64 qty)
+{
+    if (!unitCost)
+        return std::nullopt;
+    return *unitCost * double(qty);
+}
+
 const QList<Column> &attachmentColumns()
 {
     static const QList<Column> columns{
-        {QStringLiteral("Dobavljač"), QStringLiteral("Dobavljac"), false, [](const OrderDraftLine &l) { return l.supplierName; }},
-        {QStringLiteral("SKU"), QStringLiteral("SKU"), false, [](const OrderDraftLine &l) { return l.sku; }},
-        {QStringLiteral("Naziv"), QStringLiteral("Naziv"), false, [](const OrderDraftLine &l) { return l.naziv; }},
-        {QStringLiteral("JMJ"), QStringLiteral("JMJ"), true, [](const OrderDraftLine &l) { return opt(l.jmj); }},
+        {QStringLiteral("Dobavljač"), QStringLiteral("Dobavljac"), false,
+         [](const OrderDraftLine &l) { return QVariant(l.supplierName); }},
+        {QStringLiteral("SKU"), QStringLiteral("SKU"), false, [](const OrderDraftLine &l) { return QVariant(l.sku); }},
+        {QStringLiteral("Naziv"), QStringLiteral("Naziv"), false, [](const OrderDraftLine &l) { return QVariant(l.naziv); }},
+        {QStringLiteral("JMJ"), QStringLiteral("JMJ"), true, [](const OrderDraftLine &l) { return QVariant(opt(l.jmj)); }},
         {QStringLiteral("Količina"), QStringLiteral("Kolicina"), false,
-         [](const OrderDraftLine &l) { return QString::number(l.qty); }},
+         [](const OrderDraftLine &l) { return QVariant(l.qty); }},
         {QStringLiteral("Nabavna"), QStringLiteral("Nabavna"), false,
-         [](const OrderDraftLine &l) { return l.unitCost ? numberText(*l.unitCost) : QString(); }},
+         [](const OrderDraftLine &l) { return export_cells::money(l.unitCost); }},
         {QStringLiteral("Ukupno"), QStringLiteral("Ukupno"), false,
-         [](const OrderDraftLine &l) { return l.unitCost ? numberText(*l.unitCost * double(l.qty)) : QString(); }},
-        {QStringLiteral("Zadnja primka"), QString(), false, [](const OrderDraftLine &l) { return opt(l.lastPrimkaDate); }},
+         [](const OrderDraftLine &l) { return export_cells::money(lineTotal(l.unitCost, l.qty)); }},
+        {QStringLiteral("Zadnja primka"), QString(), false,
+         [](const OrderDraftLine &l) { return export_cells::date(l.lastPrimkaDate); }},
         {QStringLiteral("Zadnja prodaja"), QStringLiteral("Zadnja prodaja"), false,
-         [](const OrderDraftLine &l) { return opt(l.lastSaleDate); }},
+         [](const OrderDraftLine &l) { return export_cells::date(l.lastSaleDate); }},
         {QStringLiteral("Prodano 30d"), QStringLiteral("Prodano 30d"), false,
-         [](const OrderDraftLine &l) { return numberText(l.sold30d); }},
+         [](const OrderDraftLine &l) { return QVariant(l.sold30d); }},
         {QStringLiteral("Prodano 365d"), QStringLiteral("Prodano 365d"), false,
-         [](const OrderDraftLine &l) { return numberText(l.sold365d); }},
+         [](const OrderDraftLine &l) { return QVariant(l.sold365d); }},
     };
     return columns;
 }
 
-QList<QStringList> attachmentRows(const QList<OrderDraftLine> &lines, Columns columns, bool csv)
+ExcelExportHelper::Rows attachmentRows(const QList<OrderDraftLine> &lines, Columns columns, bool csv)
 {
     QList<const Column *> used;
     for (const Column &c : attachmentColumns())
         if ((!c.unit || columns == Columns::withUnit) && (!csv || !c.csvHeader.isEmpty()))
             used << &c;
-    QList<QStringList> rows;
-    QStringList header;
+    ExcelExportHelper::Rows rows;
+    QVariantList header;
     for (const Column *c : used)
         header << (csv ? c->csvHeader : c->sheetHeader);
     rows << header;
     for (const OrderDraftLine &l : lines) {
-        QStringList row;
+        QVariantList row;
         for (const Column *c : used)
             row << c->value(l);
         rows << row;
@@ -100,14 +78,28 @@ QList<QStringList> attachmentRows(const QList<OrderDraftLine> &lines, Columns co
 
 } // namespace
 
-QList<QStringList> attachmentSheetRows(const QList<OrderDraftLine> &lines, Columns columns)
+ExcelExportHelper::Rows attachmentSheetRows(const QList<OrderDraftLine> &lines, Columns columns)
 {
     return attachmentRows(lines, columns, false);
 }
 
 QList<QStringList> attachmentCsvRows(const QList<OrderDraftLine> &lines, Columns columns)
 {
-    return attachmentRows(lines, columns, true);
+    return csvRows(attachmentRows(lines, columns, true));
+}
+
+QList<QStringList> csvRows(const ExcelExportHelper::Rows &rows)
+{
+    QList<QStringList> out;
+    out.reserve(rows.size());
+    for (const QVariantList &row : rows) {
+        QStringList texts;
+        texts.reserve(row.size());
+        for (const QVariant &cell : row)
+            texts << export_cells::csvText(cell);
+        out << texts;
+    }
+    return out;
 }
 
 QString csvEscape(const QString &text) { return stock_orders::csvField(text, stock_orders::CsvQuoting::lfOnly); }
@@ -117,26 +109,27 @@ QByteArray attachmentCsvBytes(const QList<QStringList> &rows)
     return stock_orders::csvBytes(rows, stock_orders::CsvQuoting::lfOnly);
 }
 
-QList<QStringList> exportRows(const QList<OrderAdminLine> &lines)
+ExcelExportHelper::Rows exportRows(const QList<OrderAdminLine> &lines)
 {
-    QList<QStringList> rows{{QStringLiteral("Dobavljac"), QStringLiteral("SKU"), QStringLiteral("Naziv"),
-                             QStringLiteral("JMJ"), QStringLiteral("Kolicina"), QStringLiteral("Nabavna"),
-                             QStringLiteral("Ukupno"), QStringLiteral("Zadnja primka"), QStringLiteral("Zadnja prodaja"),
-                             QStringLiteral("Prodano 30d"), QStringLiteral("Prodano 365d")}};
+    ExcelExportHelper::Rows rows{{QStringLiteral("Dobavljac"), QStringLiteral("SKU"), QStringLiteral("Naziv"),
+                                  QStringLiteral("JMJ"), QStringLiteral("Kolicina"), QStringLiteral("Nabavna"),
+                                  QStringLiteral("Ukupno"), QStringLiteral("Zadnja primka"),
+                                  QStringLiteral("Zadnja prodaja"), QStringLiteral("Prodano 30d"),
+                                  QStringLiteral("Prodano 365d")}};
     for (const OrderAdminLine &l : lines) {
         const QString supplier = l.supplierName && !tesmor::isBlank(*l.supplierName) ? tesmor::trim(*l.supplierName)
                                                                                      : QStringLiteral("-");
-        rows << QStringList{supplier,
-                            opt(l.sku),
-                            opt(l.naziv),
-                            opt(l.jmj),
-                            QString::number(l.qty),
-                            l.unitCost ? numberText(*l.unitCost) : QString(),
-                            l.unitCost ? numberText(*l.unitCost * double(l.qty)) : QString(),
-                            opt(l.lastPrimkaDate),
-                            opt(l.lastSaleDate),
-                            numberText(l.sold30d),
-                            numberText(l.sold365d)};
+        rows << QVariantList{supplier,
+                             opt(l.sku),
+                             opt(l.naziv),
+                             opt(l.jmj),
+                             l.qty,
+                             export_cells::money(l.unitCost),
+                             export_cells::money(lineTotal(l.unitCost, l.qty)),
+                             export_cells::date(l.lastPrimkaDate),
+                             export_cells::date(l.lastSaleDate),
+                             l.sold30d,
+                             l.sold365d};
     }
     return rows;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The order files: the e-mail attachments of a sent draft and the exports of
-// a submitted order. Both are one sheet "Narudzba" of text cells or a ";"
-// separated CSV; their columns differ.
+// a submitted order. Both are one sheet "Narudzba" or a ";" separated CSV;
+// their columns differ. Their cells are export_cells: quantities as numbers,
+// prices and totals as money rounded to cents, dates as days.
 #include "core/stock/stock_models.h"
+#include "utils/excel_export_helper.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,10 +13,7 @@
 
 namespace order_files {
 
-// A real number as the order files write it: the shortest decimal text that
-// reads back as the same double, always with a fractional part (3 as 3.0),
-// in exponent form (1e+21, 1e-7) from 1e21 up and below 1e-6. Empty for a
-// value that is not finite.
+// A real number as the order files' CSV writes it: export_cells::realText.
 QString numberText(double v);
 
 // The stock overview's attachments carry the unit column "JMJ"; the quick
@@ -23,8 +22,8 @@ enum class Columns { withUnit, withoutUnit };
 
 // Header and one row per line, in the given order: the XLSX attachment
 // (eleven or ten columns) and the CSV attachment (without "Zadnja primka",
-// ASCII headers).
-QList<QStringList> attachmentSheetRows(const QList<OrderDraftLine> &lines, Columns columns);
+// ASCII headers, each cell as export_cells::csvText writes it).
+ExcelExportHelper::Rows attachmentSheetRows(const QList<OrderDraftLine> &lines, Columns columns);
 QList<QStringList> attachmentCsvRows(const QList<OrderDraftLine> &lines, Columns columns);
 // A CSV field of an attachment: quoted when it holds ";", a double quote or a
 // line feed; a carriage return alone is written as it is.
@@ -32,7 +31,9 @@ QString csvEscape(const QString &text);
 QByteArray attachmentCsvBytes(const QList<QStringList> &rows);
 
 // The eleven export columns of an administered order, one row per line.
-QList<QStringList> exportRows(const QList<OrderAdminLine> &lines);
+ExcelExportHelper::Rows exportRows(const QList<OrderAdminLine> &lines);
+// Rows of cells as the CSV writer takes them: each cell's csvText.
+QList<QStringList> csvRows(const ExcelExportHelper::Rows &rows);
 // A supplier name as a part of a file name: < > : " / \ | ? * and each run of
 // blanks become "_", runs of "_" one "_"; nothing else changes.
 QString safeFileName(const QString &name);

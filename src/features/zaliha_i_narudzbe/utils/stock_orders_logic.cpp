@@ -1,6 +1,6 @@
 #include "features/zaliha_i_narudzbe/utils/stock_orders_logic.h"
-#include "utils/json_utils.h"
 #include "utils/number_text.h"
+#include "utils/export_cells.h"
 #include "utils/text_utils.h"
 
 #include <algorithm>
@@ -72,22 +72,22 @@ QString clipboardText(const SupplierGroup &group, const stock_format::NumberForm
     return out;
 }
 
-QString realText(double v) { return tesmor::json::literalText(Json(tesmor::json::finiteOr(v))); }
-
-QList<QStringList> exportRows(const QList<OrderDraftLine> &lines, const DateFormat &formatDate)
+ExcelExportHelper::Rows exportRows(const QList<OrderDraftLine> &lines)
 {
-    QList<QStringList> rows{{QStringLiteral("Dobavljac"), QStringLiteral("SKU"), QStringLiteral("Naziv"),
-                             QStringLiteral("JMJ"), QStringLiteral("Kolicina"), QStringLiteral("Nabavna"),
-                             QStringLiteral("Ukupno"), QStringLiteral("Zadnja primka")}};
+    ExcelExportHelper::Rows rows{{QStringLiteral("Dobavljac"), QStringLiteral("SKU"), QStringLiteral("Naziv"),
+                                  QStringLiteral("JMJ"), QStringLiteral("Kolicina"), QStringLiteral("Nabavna"),
+                                  QStringLiteral("Ukupno"), QStringLiteral("Zadnja primka")}};
     for (const auto &l : sortedLines(lines)) {
-        rows << QStringList{tesmor::isBlank(l.supplierName) ? QStringLiteral("-") : tesmor::trim(l.supplierName),
-                            l.sku,
-                            l.naziv,
-                            l.jmj.value_or(QString()),
-                            QString::number(l.qty),
-                            l.unitCost ? realText(*l.unitCost) : QString(),
-                            l.unitCost ? realText(*l.unitCost * double(l.qty)) : QString(),
-                            formatDate(l.lastPrimkaDate)};
+        const std::optional<double> total =
+            l.unitCost ? std::optional<double>(*l.unitCost * double(l.qty)) : std::nullopt;
+        rows << QVariantList{tesmor::isBlank(l.supplierName) ? QStringLiteral("-") : tesmor::trim(l.supplierName),
+                             l.sku,
+                             l.naziv,
+                             l.jmj.value_or(QString()),
+                             l.qty,
+                             export_cells::money(l.unitCost),
+                             export_cells::money(total),
+                             export_cells::date(l.lastPrimkaDate)};
     }
     return rows;
 }

@@ -3,6 +3,7 @@
 // cards, the clipboard text, the exported rows and their CSV form.
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
+#include "utils/excel_export_helper.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,8 +13,6 @@
 #include <optional>
 
 namespace stock_orders {
-
-using DateFormat = std::function<QString(const std::optional<QString> &)>;
 
 struct SupplierGroup
 {
@@ -36,8 +35,9 @@ QList<SupplierGroup> groupedBySupplier(const QList<OrderDraftLine> &lines);
 
 QString clipboardText(const SupplierGroup &group, const stock_format::NumberFormat &money = stock_format::money);
 
-// Header and one row per line, in sorted order, every value as text.
-QList<QStringList> exportRows(const QList<OrderDraftLine> &lines, const DateFormat &formatDate);
+// Header and one row per line, in sorted order, as export_cells: the
+// quantity a number, the price and the total money, the date a day.
+ExcelExportHelper::Rows exportRows(const QList<OrderDraftLine> &lines);
 // Which characters put a CSV field in quotes: ";", the double quote and both
 // line-end characters, or (the order e-mail attachments) a carriage return
 // alone does not.
@@ -46,9 +46,6 @@ enum class CsvQuoting { crOrLf, lfOnly };
 QByteArray csvBytes(const QList<QStringList> &rows, CsvQuoting quoting = CsvQuoting::crOrLf);
 // One field as csvBytes writes it.
 QString csvField(const QString &field, CsvQuoting quoting = CsvQuoting::crOrLf);
-// The shortest text that reads back as the number, with a point and at
-// least one decimal (12 as 12.0).
-QString realText(double v);
 
 // A committed quantity: an integer after trimming, else none.
 std::optional<qint64> parseQty(const QString &text);

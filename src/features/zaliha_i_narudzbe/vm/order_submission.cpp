@@ -137,7 +137,7 @@ QCoro::Task<void> OrderSubmission::submit(QPointer<SafeChangeNotifier> owner)
                     try {
                         QByteArray bytes;
                         try {
-                            bytes = ExcelExportHelper::encodeTextSheet(
+                            bytes = ExcelExportHelper::encodeSheet(
                                 QStringLiteral("Narudzba"), order_files::attachmentSheetRows(lines, options.columns));
                         } catch (const std::exception &) {
                         }

@@ -1,5 +1,6 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "utils/text_utils.h"
+#include "core/files/desktop_opener.h"
 #include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
@@ -227,7 +228,8 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
     // meanwhile; files no viewer shows (one per supplier, or a viewer that
     // fails) are named with their place.
     auto where = std::make_shared<std::optional<QString>>();
-    auto writing = [exporter, order, format, bySupplier, where, opener = m_opener]() -> QCoro::Task<void> {
+    auto writing = [exporter, order, format, bySupplier, where,
+                    opener = givenOrDesktop(m_opener)]() -> QCoro::Task<void> {
         QCoro::Task<QStringList> files =
             bySupplier ? exporter->exportBySupplier(order, format) : exporter->exportOrder(order, format);
         const QStringList written = co_await std::move(files);
@@ -237,8 +239,10 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
             *where = QStringLiteral("Datoteke po dobavljaču (%1) spremljene su u mapu %2.")
                          .arg(written.size())
                          .arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
-        else
-            *where = openOrSayWhere(opener, written.first());
+        else {
+            QCoro::Task<std::optional<QString>> opening = openOrSayWhere(opener, written.first());
+            *where = co_await std::move(opening);
+        }
     };
     QCoro::Task<std::optional<QString>> op =
         m_detailOps.attempt(QStringLiteral("Greška pri exportu: "), writing, {}, VmOperations::Busy::hidden);

@@ -9,6 +9,7 @@
 #include "core/files/folder_resolver.h"
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
+#include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -66,6 +67,8 @@ public:
     // Loading from the start, before the screen asks for the first list.
     bool listLoading() const { return m_listOps.busy() || !m_listSettled; }
     std::optional<QString> error() const { return m_error; }
+    // Why the newest load of the list failed, until the next one starts.
+    const std::optional<QString> &listLoadError() const { return m_listOps.error(); }
     const std::optional<OrderAdminList> &list() const { return m_list; }
     std::optional<qint64> selectedId() const { return m_selectedId; }
     bool detailLoading() const { return m_detailOps.busy(); }

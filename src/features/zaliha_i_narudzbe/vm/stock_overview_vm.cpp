@@ -1,5 +1,6 @@
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "core/files/desktop_opener.h"
+#include "utils/export_cells.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
 #include "core/stock/stock_to_order.h"
@@ -116,7 +117,9 @@ QCoro::Task<void> StockOverviewVM::refreshAll()
         m_stockPage = std::move(page);
     };
     // A newer list load takes the answer over and ends the busy state.
-    QCoro::Task<void> op = m_ops.runLoad(kListLoad, QString(), load);
+    m_listFailure.reset();
+    QCoro::Task<void> op =
+        m_ops.runLoad(kListLoad, QString(), load, {.onFailure = [this] { m_listFailure = m_ops.error(); }});
     co_await op;
 }
 
@@ -133,7 +136,9 @@ QCoro::Task<void> StockOverviewVM::fetchList(bool resetTableScroll)
         if (resetTableScroll && m_scrollTop)
             m_scrollTop();
     };
-    QCoro::Task<void> op = m_ops.runQuietLoad(kListLoad, QString(), load);
+    m_listFailure.reset();
+    QCoro::Task<void> op =
+        m_ops.runQuietLoad(kListLoad, QString(), load, {.onFailure = [this] { m_listFailure = m_ops.error(); }});
     co_await op;
 }
 
@@ -650,10 +655,10 @@ QVariantList StockOverviewVM::exportRow(const StockRow &r)
             r.wcStock.value_or(0.0),
             r.soldQty30d,
             r.soldQty365d,
-            r.revenue30d,
-            r.revenue365d,
-            r.lastNabavna.value_or(0.0),
-            r.lastMpc.value_or(0.0),
+            export_cells::money(r.revenue30d),
+            export_cells::money(r.revenue365d),
+            export_cells::money(r.lastNabavna.value_or(0.0)),
+            export_cells::money(r.lastMpc.value_or(0.0)),
             r.classAbc.value_or(QString()),
             r.priority.value_or(QString()),
             qlonglong(r.suggestedQty.value_or(0)),
@@ -662,52 +667,52 @@ QVariantList StockOverviewVM::exportRow(const StockRow &r)
 
 QCoro::Task<void> StockOverviewVM::exportToExcel()
 {
-    if (loading())
+    if (loading() || m_export.running())
         co_return;
     QPointer<StockOverviewVM> self(this);
+    // The four advanced filters (reorder, urgent, demand, cover) do not
+    // narrow the export.
+    StockListFilters f = listFilters();
+    f.onlyReorder = false;
+    f.onlyUrgent = false;
+    f.onlyAutoEnabled = false;
+    f.maxCoverDays.reset();
+    table_export::Job job;
+    job.fileName = QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
+                   QStringLiteral(".xlsx");
+    job.headers = exportHeaders();
+    job.opener = givenOrDesktop(m_opener);
+    // The API outlives the screen; the pages read only it and the search as
+    // it stood when the export began.
+    StockApi *api = &m_api;
+    job.fetchPage = [api, f, q = m_q, sortBy = m_sortBy, dir = sortDir()](qint64 page) -> QCoro::Task<table_export::Page> {
+        QCoro::Task<StockPage> request = api->fetchStockList(page, kExportPageSize, q, sortBy, dir, f);
+        const StockPage answer = co_await std::move(request);
+        table_export::Page out;
+        out.total = answer.total;
+        for (const StockRow &r : answer.items)
+            out.rows << exportRow(r);
+        co_return out;
+    };
     // Its failures go to a snackbar, not to the error line.
-    auto run = [this, self]() -> QCoro::Task<void> {
-        // The four advanced filters (reorder, urgent, demand, cover) do not
-        // narrow the export.
-        StockListFilters f;
-        f.onlySuggested = m_onlySuggested;
-        f.onlyLowStock = m_onlyLowStock;
-        f.onlyOutOfStock = m_onlyOutOfStock;
-        f.priority = m_priority;
-        f.classAbc = m_classAbc;
-        f.onlyManageStock = m_onlyManageStock;
-        f.supplierId = m_supplierId;
-        ExcelExportHelper::Rows out;
-        for (int page = 1;; ++page) {
-            QCoro::Task<StockPage> request =
-                m_api.fetchStockList(page, kExportPageSize, m_q, m_sortBy, sortDir(), f);
-            const StockPage answer = co_await request;
-            if (!self || !alive())
-                co_return;
-            if (answer.items.isEmpty())
-                break;
-            for (const StockRow &r : answer.items)
-                out << exportRow(r);
-            if (out.size() >= answer.total)
-                break;
-        }
-        if (out.isEmpty()) {
-            snack(QStringLiteral("Nema podataka za export."), StockSnackKind::warning);
-        } else {
-            const QString fileName =
-                QStringLiteral("Zalihe_") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmm")) +
-                QStringLiteral(".xlsx");
-            QCoro::Task<ExcelExportHelper::Saved> saving =
-                ExcelExportHelper::saveAndOpenExcel(fileName, exportHeaders(), std::move(out),
-                                                    m_opener ? m_opener : DesktopOpener().asOpen());
-            const ExcelExportHelper::Saved saved = co_await saving;
-            if (self && alive() && !saved.opened)
-                snack(QStringLiteral("Datoteka je spremljena: ") + saved.path, StockSnackKind::info, 5000);
-        }
+    auto end = std::make_shared<table_export::End>();
+    auto run = [this, end, job = std::move(job)]() mutable -> QCoro::Task<void> {
+        QCoro::Task<table_export::End> running = m_export.run(std::move(job));
+        *end = co_await std::move(running);
     };
     m_ops.setError(std::nullopt);
     QCoro::Task<std::optional<QString>> op = m_ops.attempt(QStringLiteral("Greška pri exportu: "), run);
     const std::optional<QString> failure = co_await op;
-    if (failure && self && alive())
+    if (!self || !alive())
+        co_return;
+    if (failure) {
         snack(*failure, StockSnackKind::error);
+        co_return;
+    }
+    StockSnackKind kind = StockSnackKind::success;
+    if (end->kind == table_export::End::Kind::noData || end->file.notShown)
+        kind = StockSnackKind::warning;
+    else if (end->kind == table_export::End::Kind::cancelled)
+        kind = StockSnackKind::info;
+    snack(table_export::endText(*end), kind, 8000);
 }

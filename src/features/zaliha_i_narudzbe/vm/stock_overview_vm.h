@@ -8,6 +8,7 @@
 #include "core/stock/stock_models.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "features/zaliha_i_narudzbe/vm/stock_snack.h"
+#include "core/files/table_export.h"
 #include "utils/excel_export_helper.h"
 #include "utils/one_shot_timer.h"
 
@@ -55,7 +56,7 @@ public:
     void setConfirmForceHandler(ConfirmForceFn f) { m_confirmForce = std::move(f); }
     void setScrollTableTopHandler(std::function<void()> f) { m_scrollTop = std::move(f); }
     void setShowDraftTabHandler(std::function<void()> f) { m_showDraftTab = std::move(f); }
-    void setExcelOpener(ExcelExportHelper::Opener f) { m_opener = std::move(f); }
+    void setExcelOpener(FileOpener f) { m_opener = std::move(f); }
     // The order submission, built by the orders feature; "Pošalji / Spremi"
     // calls it. Without one the draft tab says that sending is not available.
     using SubmitDraftFn = std::function<QCoro::Task<void>(StockOverviewVM &)>;
@@ -126,13 +127,19 @@ public:
     static qint64 quantityFor(const StockRow &row, DraftQtyMode mode);
 
     // ---- Export of every matching row.
+    // Every matching row, page after page; its progress is exportProgress(),
+    // cancelExport() stops it, its end is said in a snackbar.
     QCoro::Task<void> exportToExcel();
+    std::optional<table_export::Progress> exportProgress() const { return m_export.progress(); }
+    void cancelExport() { m_export.cancel(); }
     static QStringList exportHeaders();
     static QVariantList exportRow(const StockRow &row);
 
     // ---- State.
     bool loading() const { return m_ops.busy(); }
     std::optional<QString> error() const { return m_ops.error(); }
+    // Why the newest load of the list failed, until the next one starts.
+    const std::optional<QString> &listLoadError() const { return m_listFailure; }
     void clearError();
     const std::optional<StockKpis> &kpis() const { return m_kpis; }
     // The articles to order (stock_to_order::count), once the figures came.
@@ -207,7 +214,9 @@ private:
     ConfirmForceFn m_confirmForce;
     std::function<void()> m_scrollTop;
     std::function<void()> m_showDraftTab;
-    ExcelExportHelper::Opener m_opener;
+    FileOpener m_opener;
+    table_export::Tracker m_export{*this};
+    std::optional<QString> m_listFailure;
     SubmitDraftFn m_submitDraft;
 
     QString m_searchText;

@@ -1,5 +1,7 @@
 #include "features/zaliha_i_narudzbe/widgets/stock_table_card.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/list_load_failure.h"
+#include "core/api/state/list_shows.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_text.h"
@@ -860,8 +862,13 @@ StockTableCard::StockTableCard(Callbacks callbacks, QWidget *parent) : QWidget(p
     col->addWidget(m_topBar);
 
     m_stack = new QStackedWidget;
+    m_failure = new ListLoadFailure([this] {
+        if (m_cb.onRetry)
+            m_cb.onRetry();
+    });
     m_stack->addWidget(m_view);
     m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_failure);
     col->addWidget(m_stack, 1);
     connect(own, &QScrollBar::rangeChanged, m_topBar, follow);
     connect(own, &QScrollBar::valueChanged, m_topBar, &QScrollBar::setValue);
@@ -888,7 +895,8 @@ StockTableCard::StockTableCard(Callbacks callbacks, QWidget *parent) : QWidget(p
 }
 
 void StockTableCard::setState(QList<StockRow> rows, bool loading, const QString &sortBy, bool sortAsc,
-                              std::function<bool(const QString &)> isSelected, bool hasAnyFilter)
+                              std::function<bool(const QString &)> isSelected, bool hasAnyFilter,
+                              const std::optional<QString> &failure)
 {
     m_loading = loading;
     m_hasAnyFilter = hasAnyFilter;
@@ -903,7 +911,11 @@ void StockTableCard::setState(QList<StockRow> rows, bool loading, const QString 
     m_view->viewport()->update();
     m_view->horizontalHeader()->viewport()->update();
 
-    m_stack->setCurrentWidget(empty ? m_empty : static_cast<QWidget *>(m_view));
+    m_failure->setText(failure.value_or(QString()));
+    // The first load shows the empty state, as the table always did; a failed
+    // load shows its failure instead until the next one.
+    m_stack->setCurrentWidget(
+        listPage<QWidget *>(listShows(false, failure, empty), m_view, m_failure, m_empty, m_view));
     m_emptyTitle->setText(hasAnyFilter ? QStringLiteral("Nema rezultata za zadane filtere.")
                                        : QStringLiteral("Nema podataka."));
     m_emptyText->setText(hasAnyFilter ? QStringLiteral("Pokušaj ukloniti dio filtera ili promijeni kriterije.")

@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class ListLoadFailure;
 class DsText;
 class QScrollBar;
 class QStackedWidget;
@@ -128,11 +129,15 @@ public:
         std::function<void(const StockRow &)> onAddSuggested;
         std::function<void(const StockRow &)> onAddToTarget;
         std::function<void()> onClearFilters;
+        std::function<void()> onRetry; // a failed load's "Pokušaj ponovno"
     };
     StockTableCard(Callbacks callbacks, QWidget *parent = nullptr);
 
+    // `failure`: why the newest load failed (shown in the rows' place until
+    // the next load).
     void setState(QList<StockRow> rows, bool loading, const QString &sortBy, bool sortAsc,
-                  std::function<bool(const QString &)> isSelected, bool hasAnyFilter);
+                  std::function<bool(const QString &)> isSelected, bool hasAnyFilter,
+                  const std::optional<QString> &failure = std::nullopt);
     void scrollToTop(bool animated = false);
 
     StockTableView *view() const { return m_view; }
@@ -155,6 +160,7 @@ private:
     QStackedWidget *m_stack;
     QScrollBar *m_topBar;
     QWidget *m_empty;
+    ListLoadFailure *m_failure;
     DsText *m_emptyTitle;
     DsText *m_emptyText;
     TesmorPrimaryButton *m_clearFilters;

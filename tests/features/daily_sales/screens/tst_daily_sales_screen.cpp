@@ -10,6 +10,7 @@
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/neu_soft_button.h"
+#include "core/files/file_shown.h"
 #include "core/daily_sales/daily_sales_api.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
@@ -277,8 +278,8 @@ QList<QStringList> readXlsx(const QString &path)
         else if (x.isStartElement() && x.name() == u"v") {
             const QString v = x.readElementText();
             rows.last() << (type == QStringLiteral("s") ? shared.value(v.toInt()) : QStringLiteral("n:") + v);
-        } else if (x.isStartElement() && x.name() == u"is") {
-            // inline string
+        } else if (x.isStartElement() && x.name() == u"t" && type == QStringLiteral("inlineStr")) {
+            rows.last() << x.readElementText(); // a streamed workbook's text
         }
     }
     zip_close(z);
@@ -740,10 +741,16 @@ private slots:
         QCOMPARE(readXlsx(path).size(), 3);
         NeuSnackBar *snack = nullptr;
         QTRY_VERIFY((snack = screen->window()->findChild<NeuSnackBar *>()));
-        QVERIFY2(snack->message().contains(QDir::toNativeSeparators(path)), qPrintable(snack->message()));
+        // The file is named with its folder either way.
+        const QFileInfo file(path);
+        const QString where = viewerStarts ? QDir::toNativeSeparators(path) : fileNotShownText(path);
+        QVERIFY2(snack->message().contains(where), qPrintable(snack->message()));
+        QVERIFY2(snack->message().contains(file.fileName()) && snack->message().contains(file.absolutePath()),
+                 qPrintable(snack->message()));
+        QVERIFY(snack->message().startsWith(QStringLiteral("Exportirano redaka: 2.")));
         QVERIFY(!snack->message().contains(QStringLiteral("Greška")));
         QVERIFY(snack->type() == (viewerStarts ? NeuSnackType::success : NeuSnackType::warning));
-        QCOMPARE(snack->message().contains(QStringLiteral("otvorite je ručno")), !viewerStarts);
+        QCOMPARE(snack->message().contains(QStringLiteral("Nijedan program je nije otvorio")), !viewerStarts);
         QFile::remove(path);
     }
 

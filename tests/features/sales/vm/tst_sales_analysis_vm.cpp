@@ -1,9 +1,11 @@
 // The retail analysis state over real HTTP: the cache and the server's data
 // stamp, overlapping reloads, the debounced search, the period presets
 // around clock changes, and the export.
+#include "core/files/file_shown.h"
 #include "core/sales/sales_api.h"
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/vm/sales_analysis_vm.h"
+#include "support/private_home.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/xlsx_test_reader.h"
 
@@ -11,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <ctime>
 
 namespace {
@@ -334,14 +337,7 @@ private slots:
     void exportWritesTheTenColumns()
     {
         QFETCH(bool, withLines);
-        QTemporaryDir home;
-        const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
-        auto restore = qScopeGuard([&] {
-            qputenv("HOME", oldHome);
-            qputenv("XDG_CONFIG_HOME", oldXdg);
-        });
+        const PrivateHome home;
         if (withLines)
             fake->with([&] {
                 fake->exportItems = Json::array(
@@ -361,18 +357,21 @@ private slots:
         const auto req = fake->requestsTo("/public/sales_list.php").at(0);
         QCOMPARE(req.params.find("pageSize")->second, std::string("50000"));
         QCOMPARE(req.params.find("export")->second, std::string("1"));
-        const QDir docs(home.filePath(QStringLiteral("Documents")));
+        const QDir docs = home.documents();
+        QCOMPARE(int(out.kind), int(SalesAnalysisVM::ExportOutcome::Kind::ended));
         if (!withLines) {
-            QCOMPARE(int(out.kind), int(SalesAnalysisVM::ExportOutcome::Kind::noData));
+            QCOMPARE(int(out.end.kind), int(table_export::End::Kind::noData));
+            QCOMPARE(table_export::endText(out.end), QStringLiteral("Nema podataka za export."));
             QVERIFY(!opened);
             QVERIFY(!docs.exists() || docs.entryList(QDir::Files).isEmpty());
             return;
         }
-        QCOMPARE(int(out.kind), int(SalesAnalysisVM::ExportOutcome::Kind::saved));
+        QCOMPARE(int(out.end.kind), int(table_export::End::Kind::saved));
         QVERIFY(opened);
-        QVERIFY(!out.saved.opened);
-        QCOMPARE(QFileInfo(out.saved.path).fileName(), QStringLiteral("Analiza_MP_20250312_1000.xlsx"));
-        const XlsxTestBook book = readXlsxForTest(out.saved.path);
+        QCOMPARE(out.end.rows, qint64(2));
+        QCOMPARE(out.end.file.notShown, std::optional<QString>(fileNotShownText(out.end.file.path)));
+        QCOMPARE(QFileInfo(out.end.file.path).fileName(), QStringLiteral("Analiza_MP_20250312_1000.xlsx"));
+        const XlsxTestBook book = readXlsxForTest(out.end.file.path);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         const XlsxTestSheet &sheet = book.sheets.at(0);
         const QStringList headers{"Datum", "Dokument", QString::fromUtf8("Šifra"), "Naziv artikla", "JMJ",
@@ -390,6 +389,74 @@ private slots:
         QCOMPARE(sheet.at(2, 5)->number, -1.0);
         QCOMPARE(sheet.at(2, 6)->kind, XlsxTestCell::Number);
         QCOMPARE(sheet.at(2, 6)->number, 0.0);
+        QCOMPARE(sheet.at(1, 6)->numFormat, QStringLiteral("#,##0.00")); // money
+    }
+
+    // More lines than the server hands out at once: the export asks page
+    // after page and writes every line (it once wrote the first page alone),
+    // telling its progress; "Odustani" between two pages writes nothing.
+    void exportWritesEveryPage_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("every page") << false;
+        QTest::newRow("cancelled after the first page") << true;
+    }
+    void exportWritesEveryPage()
+    {
+        QFETCH(bool, cancelled);
+        const PrivateHome home;
+        fake->with([&] {
+            fake->exportPageCap = 2;
+            fake->holdExportPage = 2;
+            for (int i = 1; i <= 5; ++i)
+                fake->exportItems.push_back({{"date", "2025-03-07"}, {"docNo", i}, {"sku", "K" + std::to_string(i)},
+                                             {"productName", "Kabel"}, {"quantity", i}, {"revenue", i * 1.1}});
+        });
+        auto vm = makeVm();
+        QList<table_export::Progress> seen;
+        connect(vm.get(), &SafeChangeNotifier::changed, this, [&] {
+            if (const auto p = vm->exportProgress(); p && (seen.isEmpty() || p->rows != seen.last().rows))
+                seen << *p;
+        });
+        QCoro::Task<SalesAnalysisVM::ExportOutcome> exporting =
+            vm->exportToExcel([](QString) -> QCoro::Task<bool> { co_return true; });
+        QTRY_COMPARE(fake->listGate.held(), 1);
+        QVERIFY(vm->exportProgress());
+        QCOMPARE(vm->exportProgress()->rows, qint64(2));
+        QCOMPARE(vm->exportProgress()->total, std::optional<qint64>(5));
+        QCOMPARE(table_export::progressText(*vm->exportProgress()), QStringLiteral("Exportiram… 2 / 5 redaka"));
+        if (cancelled)
+            vm->cancelExport();
+        fake->releaseHeld();
+        const SalesAnalysisVM::ExportOutcome out = await(std::move(exporting));
+        QVERIFY(!vm->exportProgress());
+        QVERIFY(!vm->loading());
+        const QDir docs = home.documents();
+        QStringList pages;
+        for (const auto &r : fake->requestsTo("/public/sales_list.php"))
+            if (r.params.find("export") != r.params.end())
+                pages << QString::fromStdString(r.params.find("page")->second);
+        if (cancelled) {
+            QCOMPARE(int(out.end.kind), int(table_export::End::Kind::cancelled));
+            QCOMPARE(pages, (QStringList{"1", "2"}));
+            QVERIFY(!docs.exists() || docs.entryList(QDir::Files).isEmpty());
+            return;
+        }
+        QCOMPARE(int(out.end.kind), int(table_export::End::Kind::saved));
+        QCOMPARE(pages, (QStringList{"1", "2", "3"}));
+        QCOMPARE(out.end.rows, qint64(5));
+        QCOMPARE(seen.last().rows, qint64(5));
+        QVERIFY(!out.end.file.notShown);
+        QCOMPARE(table_export::endText(out.end),
+                 QStringLiteral("Exportirano redaka: 5. Datoteka: ") + QDir::toNativeSeparators(out.end.file.path));
+        const XlsxTestBook book = readXlsxForTest(out.end.file.path);
+        QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
+        const XlsxTestSheet &sheet = book.sheets.at(0);
+        for (int row = 1; row <= 5; ++row) {
+            QCOMPARE(sheet.at(row, 2)->text, QStringLiteral("K%1").arg(row));
+            QCOMPARE(sheet.at(row, 7)->number, std::round(row * 110.0) / 100.0);
+        }
+        QVERIFY(!sheet.at(6, 0));
     }
 
     void clearingTheCacheLoadsAfresh()

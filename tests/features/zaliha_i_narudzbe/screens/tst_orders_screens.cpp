@@ -4,6 +4,8 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_icon_action.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
@@ -19,6 +21,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
+#include "support/private_home.h"
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
@@ -26,6 +29,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <atomic>
 #include <QtTest>
 
@@ -97,12 +102,16 @@ struct QuickOrder
     }
 };
 
-// The stock overview's endpoints: 95 articles in pages of the asked size;
-// while `down`, the list answers 503.
+// The stock overview's endpoints: `count` articles (95 unless set) in pages
+// of the asked size; while `down`, the list answers 503; an export page
+// (200 rows) numbered `holdExportPage` waits for `exportGate`.
 struct OverviewBackend
 {
     TestServer server;
     std::atomic<bool> down{false};
+    std::atomic<int> count{95};
+    std::atomic<int> holdExportPage{0};
+    Latch exportGate = server.latch();
     OverviewBackend()
     {
         server.get("/public/stock_list.php", [this](const httplib::Request &req, httplib::Response &res) {
@@ -110,12 +119,15 @@ struct OverviewBackend
                 return TestServer::json(res, Json{{"ok", false}, {"error", "Poslužitelj nije dostupan."}}, 503);
             const int page = std::max(1, std::atoi(req.get_param_value("page").c_str()));
             const int size = std::max(1, std::atoi(req.get_param_value("page_size").c_str()));
+            if (size == 200 && page == holdExportPage)
+                exportGate.wait();
+            const int total = count;
             Json items = Json::array();
-            for (int i = (page - 1) * size; i < std::min(95, page * size); ++i)
+            for (int i = (page - 1) * size; i < std::min(total, page * size); ++i)
                 items.push_back(Json{{"sku", "S" + std::to_string(i)}, {"naziv", "Artikl " + std::to_string(i)},
                                      {"wc_stock", 3}, {"suggested_qty", 2}});
-            TestServer::json(res, Json{{"ok", true},
-                                       {"data", {{"items", items}, {"page", page}, {"page_size", size}, {"total", 95}}}});
+            TestServer::json(
+                res, Json{{"ok", true}, {"data", {{"items", items}, {"page", page}, {"page_size", size}, {"total", total}}}});
         });
         server.get("/public/stock_kpis.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}, {"data", {{"total_items", 95}, {"need_total_lines", 12}}}});
@@ -168,6 +180,70 @@ private slots:
         QCOMPARE(screen.pagerPageNumber(), QStringLiteral("1"));
         await(screen.vm().nextPage());
         QTRY_COMPARE(screen.pagerPageNumber(), QStringLiteral("2"));
+        QTRY_VERIFY(allAnswered(*client));
+    }
+
+    // The stock export over its screen: its progress on the layer over the
+    // tabs while the pages come (it once showed ten seconds of grey buttons),
+    // "Odustani" there stops it and writes nothing, and the end is said.
+    void stockExportShowsItsProgressAndEnd_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("to its end") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void stockExportShowsItsProgressAndEnd()
+    {
+        QFETCH(bool, cancel);
+        const PrivateHome home;
+        OverviewBackend b;
+        b.count = 450;
+        b.holdExportPage = 2;
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        StockApi api(*client);
+        StockOverviewScreen screen(api, *env.prefs, nullptr);
+        QStringList shown;
+        screen.vm().setExcelOpener([&](QString path) -> QCoro::Task<bool> {
+            shown << path;
+            co_return true;
+        });
+        screen.resize(1366, 768);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QTRY_VERIFY(allAnswered(*client));
+        NeuIconAction *exportAction = nullptr;
+        for (NeuIconAction *a : screen.findChildren<NeuIconAction *>())
+            if (a->toolTip() == QStringLiteral("Export u XLSX"))
+                exportAction = a;
+        QVERIFY(exportAction);
+        userClickCentre(exportAction, QRectF(exportAction->rect()));
+        QTRY_COMPARE(b.exportGate.held(), 1);
+        NeuUploadOverlay *layer = screen.exportLayer();
+        QTRY_VERIFY(layer->isVisible());
+        QCOMPARE(layer->message(), QStringLiteral("Exportiram… 200 / 450 redaka"));
+        QCOMPARE(layer->progress(), std::optional<double>(200.0 / 450));
+        QVERIFY(layer->cancelButton() && layer->cancelButton()->isVisible());
+        if (cancel) {
+            QTRY_VERIFY(viewSettled(&screen));
+            userClickCentre(layer->cancelButton(), QRectF(layer->cancelButton()->rect()));
+            QTRY_COMPARE(layer->message(), QStringLiteral("Prekidam export…"));
+        }
+        b.exportGate.open();
+        QTRY_VERIFY(!layer->isVisible());
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = screen.window()->findChild<NeuSnackBar *>()));
+        const QDir docs = home.documents();
+        if (cancel) {
+            QCOMPARE(snack->message(), QStringLiteral("Export je prekinut; ništa nije spremljeno."));
+            QVERIFY(shown.isEmpty());
+            QVERIFY(!docs.exists() || docs.entryList(QDir::Files).isEmpty());
+        } else {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(snack->message(),
+                     QStringLiteral("Exportirano redaka: 450. Datoteka: ") + QDir::toNativeSeparators(shown[0]));
+            QCOMPARE(docs.entryList(QDir::Files).size(), 1);
+        }
         QTRY_VERIFY(allAnswered(*client));
     }
 
