@@ -1359,6 +1359,9 @@ void TstShellScreens::leavingAScreenWithWorkAsks()
     QString typed;
     QPointer<QLineEdit> field;
     if (!answer.isEmpty()) {
+        // Typed once the screen's first loads are in and laid out: a field an
+        // answer fills or rebuilds meanwhile would not keep the typing.
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()));
         field = makeWork(m, key, &typed);
         QVERIFY2(field, "no work could be typed");
     }
@@ -1416,6 +1419,7 @@ void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()
         MainScreen *m = shell.main();
         QVERIFY(QTest::qWaitForWindowExposed(shell.app.get()));
         QTRY_VERIFY(m->shownScreen() && viewSettled(shell.app.get()));
+        QTRY_VERIFY(allAnswered(shell.services->apiClient()) && viewSettled(shell.app.get()));
         QString typed;
         QVERIFY(makeWork(m, QStringLiteral("daily"), &typed));
         const QString other = anotherRailKey(m, QStringLiteral("daily"));
