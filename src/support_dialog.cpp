@@ -127,6 +127,7 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     m_subject = field(QStringLiteral("Tema (opcionalno)"), QStringLiteral("label"), w);
     connect(m_user, &QLineEdit::textChanged, this, [this] { setMessage(QString()); });
     connect(m_user, &QLineEdit::returnPressed, m_subject, qOverload<>(&QWidget::setFocus));
+    neuKeepsEnter(m_user);
     col->addWidget(m_user);
     col->addWidget(m_subject);
 
@@ -216,6 +217,8 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
 }
 
 QWidget *SupportDialog::closeButton() const { return m_close; }
+QWidget *SupportDialog::defaultControl() const { return m_send; }
+QWidget *SupportDialog::escapeControl() const { return m_close; }
 
 QString SupportDialog::shownMessage() const { return m_error->isVisibleTo(this) ? m_errorText->text() : QString(); }
 

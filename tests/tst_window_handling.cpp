@@ -544,7 +544,8 @@ void TstWindowHandling::confirmDialog_data()
     QTest::newRow("Odustani") << "Odustani" << true << false << false;
     QTest::newRow("Odjavi while it is still growing") << "Odjavi" << false << false << true;
     QTest::newRow("window closed") << "" << true << false << false;
-    QTest::newRow("barrier and Escape do not answer") << "Odjavi" << true << true << true;
+    QTest::newRow("the barrier does not answer") << "Odjavi" << true << true << true;
+    QTest::newRow("Escape is Odustani") << "Escape" << true << false << false;
 }
 
 void TstWindowHandling::confirmDialog()
@@ -585,8 +586,7 @@ void TstWindowHandling::confirmDialog()
 
     if (pokeFirst) {
         QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(overlay, Qt::Key_Escape);
-        // Both are handled as they are sent; an answer would have finished the layer.
+        // Handled as it is sent; an answer would have finished the layer.
         QVERIFY(!overlay->isFinished());
         QVERIFY(!answer.has_value());
     }
@@ -594,6 +594,8 @@ void TstWindowHandling::confirmDialog()
         auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("confirmButton"));
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton, {}, b->faceRect().center().toPoint());
+    } else if (press == QLatin1String("Escape")) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     } else if (press == QLatin1String("Odustani")) {
         auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("cancelButton"));
         QVERIFY(b);

@@ -62,12 +62,12 @@ QCoro::Task<void> UsersVM::fetch()
     co_await op;
 }
 
-QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
+QCoro::Task<std::optional<QString>> UsersVM::save(admin::UserDraft draft)
 {
     const QString refusal = admin::draftRefusal(draft);
     if (!refusal.isEmpty()) {
         snack(refusal, false);
-        co_return;
+        co_return std::optional<QString>(refusal);
     }
     QPointer<UsersVM> self(this);
     auto body = [this, self, draft]() -> QCoro::Task<void> {
@@ -94,6 +94,7 @@ QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
     const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
     if (self && failure)
         snack(*failure, false);
+    co_return failure;
 }
 
 QCoro::Task<void> UsersVM::remove(User user)

@@ -1,4 +1,5 @@
 #include "admin/widgets/admin_widgets.h"
+#include "app/widgets/neu_form_dialog.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
@@ -186,36 +187,14 @@ void rebuildLater(QWidget *screen, SafeChangeNotifier *vm, std::function<void()>
 }
 
 QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, QWidget *body, QString confirmLabel,
-                                 QString confirmIcon)
+                                 QString confirmIcon, std::function<QCoro::Task<std::optional<QString>>()> action)
 {
-    auto finish = std::make_shared<std::function<void(int)>>();
-    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [finish] {
-                                          if (*finish)
-                                              (*finish)(NeuModalOverlay::False);
-                                      }});
-    cancel->setObjectName(QStringLiteral("formCancel"));
-    auto *confirm = new NeuPrimaryButton({.label = confirmLabel, .onPressed = [finish] {
-                                              if (*finish)
-                                                  (*finish)(NeuModalOverlay::True);
-                                          },
-                                          .icon = confirmIcon});
-    confirm->setObjectName(QStringLiteral("formConfirm"));
-    NeuDialog::Params dp;
-    dp.title = title;
-    dp.icon = icon;
-    dp.body = body;
-    dp.actions = {cancel, confirm};
-    dp.maxWidth = 560;
-    dp.closeResult = false;
-    auto *dialog = new NeuDialog(dp);
-    QCoro::Task<std::optional<bool>> shown = showNeuDialogModal(context, dialog);
-    QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
-    *finish = [overlay](int r) {
-        if (overlay)
-            overlay->finish(r);
-    };
-    const std::optional<bool> answer = co_await std::move(shown);
-    co_return answer == std::optional<bool>(true);
+    std::shared_ptr<NeuFormDialog> dialog =
+        openNeuFormDialog(context,
+                          {.title = title, .icon = icon, .body = body, .maxWidth = 560, .confirmLabel = confirmLabel,
+                           .confirmIcon = confirmIcon},
+                          std::move(action));
+    co_return co_await neuFormDialogClosed(dialog);
 }
 
 void SnackUi::showSnack(const QString &message, bool error)

@@ -23,6 +23,8 @@ public:
 
     void setOnTap(std::function<void()> f);
     bool active() const { return m_press.active(); }
+    // Runs the tap action as a tap would (nothing while inactive).
+    void tap() { m_press.trigger(); }
     bool hovered() const { return m_press.hovered(); }
     bool pressed() const { return m_press.pressed(); }
 
