@@ -134,6 +134,8 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     // The description in a raised panel, 5 to 10 lines high.
     m_description = new QPlainTextEdit;
     m_description->setPlaceholderText(QStringLiteral("Opis problema"));
+    // Tab moves on, as in every field of a dialog, instead of typing a tab.
+    m_description->setTabChangesFocus(true);
     m_description->setFont(TesmorMaterialTheme::font(14, 500));
     m_description->setFrameShape(QFrame::NoFrame);
     m_description->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")

@@ -717,6 +717,7 @@ QCoro::Task<void> LoginScreen::_showForgotPasswordDialog()
     dp.actions = {cancel, send};
     dp.maxWidth = 520;
     dp.closeResult = false;
+    dp.defaultAction = send;
     const auto answer = co_await showNeuDialogModal(this, new NeuDialog(dp));
     if (!self)
         co_return;

@@ -128,8 +128,9 @@ QWidget *NeuDialog::defaultControl() const
 {
     if (m_p.defaultAction)
         return m_p.defaultAction;
+    // A dialog may swap its primary button for a busy one: the shown one.
     for (qsizetype i = m_p.actions.size() - 1; i >= 0; --i)
-        if (qobject_cast<NeuPrimaryButton *>(m_p.actions[i]))
+        if (qobject_cast<NeuPrimaryButton *>(m_p.actions[i]) && !m_p.actions[i]->isHidden())
             return m_p.actions[i];
     return m_p.actions.size() == 1 ? m_p.actions.first() : nullptr;
 }

@@ -62,6 +62,8 @@ public:
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
         o->event(e);
+        // Accepted, or the key would still travel on to the field's parents.
+        e->accept();
         return true;
     }
 };

@@ -281,6 +281,8 @@ QCoro::Task<bool> showLabelImportDialog(const QWidget *context, LabelImportDialo
     QObject::connect(content, &LabelImportDialog::finished, overlay, [o = overlay.data()](bool apply) {
         o->finish(apply ? NeuModalOverlay::True : NeuModalOverlay::False);
     });
+    overlay->setDefaultControl(content->applyButton());
+    overlay->setEscapeControl(content->cancelButton());
     if (content->filterField())
         content->filterField()->editor()->setFocus();
     const int result = co_await neuAwaitOverlay(overlay);

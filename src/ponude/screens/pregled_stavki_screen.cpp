@@ -519,6 +519,8 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
         if (op)
             op->finish(saved ? 1 : 0);
     };
+    overlay->setDefaultControl(dialog->saveButton());
+    overlay->setEscapeControl(dialog->cancelButton());
     m_dialog = overlay;
     m_itemDialog = dialog;
     overlay->show();
