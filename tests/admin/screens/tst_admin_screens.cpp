@@ -9,6 +9,7 @@
 #include "admin/vm/users_vm.h"
 #include "admin/vm/versions_vm.h"
 #include "admin/widgets/sign_in_chart.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_box.h"
@@ -181,6 +182,68 @@ private slots:
         click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
         QTRY_VERIFY(created.load());
         QCOMPARE(sentPassword, std::string("Tajna-123"));
+    }
+
+    // A refused new user, before anything is sent or by the server, leaves
+    // the dialog open with what was typed and the reason in it; once the
+    // server takes the user, the dialog closes.
+    void refusedUserKeepsTheDialog_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("serverRefuses");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no password") << QString() << false << QStringLiteral("Lozinka je obavezna!");
+        QTest::newRow("name taken") << QStringLiteral("Tajna-123") << true
+                                    << QString::fromUtf8("Greška: Korisničko ime već postoji");
+    }
+    void refusedUserKeepsTheDialog()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, serverRefuses);
+        QFETCH(QString, shown);
+        Backend b("admin", 1);
+        std::atomic<bool> refuse{serverRefuses};
+        std::atomic<int> creates{0};
+        b.server.post("/public/users/create.php", [&](const httplib::Request &, httplib::Response &res) {
+            ++creates;
+            if (refuse)
+                TestServer::json(res, Json{{"ok", false}, {"error", "Korisničko ime već postoji"}}, 409);
+            else
+                TestServer::json(res, Json{{"ok", true}});
+        });
+        UsersTab tab(*b.users, *b.env.prefs, *b.logger);
+        tab.resize(1200, 800);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
+        QWidget *add = tab.findChild<QWidget *>(QStringLiteral("usersAdd"));
+        QTRY_VERIFY(add && add->isEnabled());
+        click(add);
+        QWidget *host = tab.window();
+        NeuField *username = nullptr;
+        QTRY_VERIFY((username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"))));
+        auto *name = host->findChild<NeuField *>(QStringLiteral("dialogName"));
+        auto *pass = host->findChild<NeuField *>(QStringLiteral("dialogPassword"));
+        username->setText(QStringLiteral("novi"));
+        name->setText(QStringLiteral("Novi Korisnik"));
+        pass->setText(password);
+        QPointer<NeuModalOverlay> layer = NeuModalOverlay::topmost(host);
+        QVERIFY(layer);
+        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        auto *error = host->findChild<DsText *>(QStringLiteral("formDialogError"));
+        QVERIFY(error);
+        QTRY_COMPARE(error->isVisible() ? error->text() : QString(), shown);
+        QVERIFY(layer && !layer->isFinished());
+        QCOMPARE(username->text(), QStringLiteral("novi"));
+        QCOMPARE(name->text(), QStringLiteral("Novi Korisnik"));
+        QCOMPARE(pass->text(), password);
+        QCOMPARE(creates.load(), serverRefuses ? 1 : 0);
+
+        refuse = false;
+        pass->setText(QStringLiteral("Tajna-123"));
+        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        QTRY_VERIFY(!layer || layer->isFinished());
+        QCOMPARE(creates.load(), serverRefuses ? 2 : 1);
     }
 
     void versionsOverlayForAManager()
