@@ -42,6 +42,10 @@ signals:
     void stateChanged();
 
 protected:
+    // A keyboard user sees where the focus is: a ring inside the face.
+    void paintEvent(QPaintEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
