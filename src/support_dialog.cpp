@@ -1,4 +1,5 @@
 #include "support_dialog.h"
+#include "utils/platform_name.h"
 
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -217,6 +218,8 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     outer->addWidget(card);
     refresh();
 }
+
+QString SupportDialog::_platform() { return tesmor::platformName(); }
 
 QWidget *SupportDialog::closeButton() const { return m_close; }
 QWidget *SupportDialog::defaultControl() const { return m_send; }

@@ -51,7 +51,7 @@ public:
     // The dialog currently open (tests), nullptr when none.
     static SupportDialog *current();
 
-    static QString _platform() { return QStringLiteral("windows"); }
+    static QString _platform();
 
     QLineEdit *userField() const { return m_user; }
     QLineEdit *subjectField() const { return m_subject; }

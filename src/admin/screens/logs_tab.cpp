@@ -301,8 +301,8 @@ void LogsTab::fillTable()
         type->setForeground(c);
         auto *time = new QStandardItem(admin::logTimeText(r.timestamp));
         time->setFont(italic);
-        auto *details = new QStandardItem(r.details);
-        details->setToolTip(r.details);
+        auto *details = new QStandardItem(admin::readableDetails(r.details));
+        details->setToolTip(details->text());
         m_model->appendRow({new QStandardItem(admin::rowName(r)), new QStandardItem(r.platform), new QStandardItem(r.module),
                             new QStandardItem(r.documentType), action, type, time, details});
     }

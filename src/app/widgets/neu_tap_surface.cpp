@@ -3,6 +3,7 @@
 #include "app/theme/color_math.h"
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>

@@ -332,6 +332,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QTRY_COMPARE(tab.findChildren<DsText *>("recentUser").size(), 5);
         QCOMPARE(tab.findChildren<DsText *>("recentUser").at(0)->text(), QStringLiteral("Nepoznato"));
+        QCOMPARE(tab.findChildren<DsText *>("recentTime").at(0)->text(), QStringLiteral("01.01.2026."));
         auto *chart = tab.findChild<SignInChart *>();
         QVERIFY(chart);
         QCOMPARE(chart->dayLabels().last(), QStringLiteral("Pon"));
