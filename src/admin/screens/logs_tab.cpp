@@ -130,7 +130,9 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     hg->setContentsMargins(0, 0, 0, 0);
     hg->setHorizontalSpacing(12);
     hg->setVerticalSpacing(10);
-    auto *sw = new WidthSwitch(980, [hg, search = m_search, pill = m_pillSlot, buttons, filters](bool wide) {
+    // The search, the summary and the buttons share a line down to a header
+    // of 720 px: stacked, they left the log four rows at 1280 × 720.
+    auto *sw = new WidthSwitch(720, [hg, search = m_search, pill = m_pillSlot, buttons, filters](bool wide) {
         for (QWidget *w : {static_cast<QWidget *>(search), pill, buttons, static_cast<QWidget *>(filters)})
             hg->removeWidget(w);
         if (wide) {
@@ -308,5 +310,8 @@ void LogsTab::fillTable()
     }
     m_table->resizeColumnsToContents();
     m_table->setColumnWidth(7, std::min(m_table->columnWidth(7), 340));
+    // The details take the width that is left, so they end at the table's
+    // edge instead of beyond it.
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setTextElideMode(Qt::ElideRight);
 }

@@ -19,6 +19,7 @@
 #include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -273,8 +274,13 @@ void PovratRobeScreen::buildWidgets()
     }));
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(new DsText(QStringLiteral("Podaci o povratu robe"), 16.5, 700, plainText()));
+    // Beside the date in a narrow column the title and the issuer wrap
+    // instead of losing their ends.
+    auto *title = new DsText(QStringLiteral("Podaci o povratu robe"), 16.5, 700, plainText());
+    title->setMaxLines(2);
+    titles->addWidget(title);
     m_izdao = new DsText(QStringLiteral("Izdao: Nepoznato"), 13, 400, mutedTextColor());
+    m_izdao->setMaxLines(2);
     titles->addWidget(m_izdao);
     hh->addLayout(titles, 1);
     DsNeuButton::Look dateLook;
@@ -556,12 +562,19 @@ void PovratRobeScreen::arrange(bool wide)
     auto entryFields = [&]() -> QWidget * {
         auto *w = new QWidget;
         if (wide) {
-            auto *h = new QHBoxLayout(w);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(10);
-            h->addWidget(m_sifra, 2);
-            h->addWidget(m_naziv, 3);
-            h->addWidget(m_kolicina, 2);
+            // The code and the name on one line, the quantity and "Dodaj
+            // stavku" under them: three fields on one line left the code too
+            // narrow to show "PV-12345" beside a column of 300 px.
+            auto *g = new QGridLayout(w);
+            g->setContentsMargins(0, 0, 0, 0);
+            g->setHorizontalSpacing(10);
+            g->setVerticalSpacing(10);
+            g->addWidget(m_sifra, 0, 0);
+            g->addWidget(m_naziv, 0, 1);
+            g->addWidget(m_kolicina, 1, 0);
+            g->addWidget(m_addHost, 1, 1, Qt::AlignVCenter);
+            g->setColumnStretch(0, 2);
+            g->setColumnStretch(1, 3);
         } else {
             auto *v = new QVBoxLayout(w);
             v->setContentsMargins(0, 0, 0, 0);
@@ -572,7 +585,8 @@ void PovratRobeScreen::arrange(bool wide)
         }
         return w;
     };
-    QWidget *entryCard = card(column({sectionTitle(QStringLiteral("Stavka povrata")), entryFields(), m_addHost}, 12));
+    QWidget *entryCard = wide ? card(column({sectionTitle(QStringLiteral("Stavka povrata")), entryFields()}, 12))
+                              : card(column({sectionTitle(QStringLiteral("Stavka povrata")), entryFields(), m_addHost}, 12));
     m_itemsCard = card(column({m_list}));
     m_itemsCard->setObjectName(QStringLiteral("itemsCard"));
     if (wide) {
