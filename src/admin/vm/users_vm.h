@@ -44,6 +44,7 @@ public:
 
 private:
     void snack(const QString &message, bool error);
+    QCoro::Task<std::optional<QString>> restoreDeleted(qint64 id, admin::UserDraft draft);
 
     UserService &m_service;
     Preferences &m_prefs;

@@ -197,6 +197,19 @@ QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, 
     co_return co_await neuFormDialogClosed(dialog);
 }
 
+QCoro::Task<bool> SnackUi::askRestoreDeletedUser(QString username)
+{
+    if (!m_screen)
+        co_return false;
+    const std::optional<bool> yes = co_await showNeuConfirmDialog(
+        m_screen, QStringLiteral("Korisnik je ranije obrisan"),
+        QStringLiteral("Korisnik \"") + username
+            + QStringLiteral("\" je ranije obrisan pa se ne vidi na popisu. Vratiti ga s upisanim imenom, ulogom i "
+                             "lozinkom?"),
+        QStringLiteral("Vrati korisnika"));
+    co_return yes == std::optional<bool>(true);
+}
+
 void SnackUi::showSnack(const QString &message, bool error)
 {
     if (m_screen)

@@ -58,6 +58,7 @@ class SnackUi : public AdminUi
 public:
     explicit SnackUi(QWidget *screen) : m_screen(screen) {}
     void showSnack(const QString &message, bool error) override;
+    QCoro::Task<bool> askRestoreDeletedUser(QString username) override;
 
 private:
     QPointer<QWidget> m_screen;

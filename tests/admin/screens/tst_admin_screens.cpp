@@ -11,6 +11,7 @@
 #include "admin/widgets/sign_in_chart.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_primary_button.h"
@@ -244,6 +245,61 @@ private slots:
         click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
         QTRY_VERIFY(!layer || layer->isFinished());
         QCOMPARE(creates.load(), serverRefuses ? 2 : 1);
+    }
+
+    // A name a deleted user holds: the screen says so and offers that user
+    // back; yes brings them back with what was typed, and the form closes.
+    void deletedUserIsOfferedBack()
+    {
+        Backend b("admin", 1);
+        std::atomic<int> restores{0};
+        std::string restored;
+        b.server.post("/public/users/create.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res,
+                             Json{{"ok", false}, {"code", "USER_DELETED"}, {"data", {{"deleted_user_id", 7}}},
+                                  {"error", "Korisnik \"stari\" je ranije obrisan."}},
+                             409);
+        });
+        b.server.post("/public/users/restore.php", [&](const httplib::Request &req, httplib::Response &res) {
+            restored = req.body;
+            ++restores;
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 7}}}});
+        });
+        UsersTab tab(*b.users, *b.env.prefs, *b.logger);
+        tab.resize(1200, 800);
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
+        QWidget *add = tab.findChild<QWidget *>(QStringLiteral("usersAdd"));
+        QTRY_VERIFY(add && add->isEnabled());
+        click(add);
+        QWidget *host = tab.window();
+        NeuField *username = nullptr;
+        QTRY_VERIFY((username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"))));
+        QPointer<NeuModalOverlay> form = NeuModalOverlay::topmost(host);
+        username->setText(QStringLiteral("stari"));
+        host->findChild<NeuField *>(QStringLiteral("dialogName"))->setText(QStringLiteral("Stari Novi"));
+        host->findChild<NeuField *>(QStringLiteral("dialogPassword"))->setText(QStringLiteral("Tajna-123"));
+        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        NeuModalOverlay *question = nullptr;
+        QTRY_VERIFY((question = NeuModalOverlay::topmost(host)) && question != form);
+        auto *dialog = qobject_cast<NeuDialog *>(question->card());
+        QVERIFY(dialog);
+        QVERIFY(question->findChildren<DsText *>().size() > 0);
+        NeuPrimaryButton *yes = nullptr;
+        for (NeuPrimaryButton *p : question->findChildren<NeuPrimaryButton *>())
+            if (p->params().label == QStringLiteral("Vrati korisnika"))
+                yes = p;
+        QVERIFY(yes);
+        QTRY_VERIFY(viewSettled(host));
+        click(yes);
+        QTRY_COMPARE(restores.load(), 1);
+        const Json body = Json::parse(restored);
+        QCOMPARE(body["id"], Json(7));
+        QCOMPARE(body["ime_prezime"], Json("Stari Novi"));
+        QCOMPARE(body["password"], Json("Tajna-123"));
+        QCOMPARE(body["role"], Json("user"));
+        QTRY_VERIFY(!form || form->isFinished());
     }
 
     void versionsOverlayForAManager()
