@@ -61,6 +61,11 @@ public:
         const int key = static_cast<QKeyEvent *>(e)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter)
             return false;
+        // Only a dialog's Enter is at stake; a screen's fields pass it on as ever.
+        auto *field = qobject_cast<QWidget *>(o);
+        NeuModalOverlay *layer = field ? NeuModalOverlay::topmost(field->window()) : nullptr;
+        if (!layer || !layer->isAncestorOf(field))
+            return false;
         o->event(e);
         // Accepted, or the key would still travel on to the field's parents.
         e->accept();
