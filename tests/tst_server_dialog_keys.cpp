@@ -61,7 +61,7 @@
 #include "features/zaliha_i_narudzbe/vm/supplier_inquiry_vm.h"
 #include "support/test_server.h"
 #include "screen_table.h"
-#include "support/demo_server.h"
+#include "support/widgets/demo_app.h"
 #include "support/test_env.h"
 #include "support/widgets/dialog_walk.h"
 #include "support/widgets/test_shots.h"
@@ -662,10 +662,7 @@ std::map<QString, Row> table()
 class TstServerDialogKeys : public QObject
 {
     Q_OBJECT
-    DemoServer m_server;
-    TestEnv m_env;
-    std::unique_ptr<ThemeController> m_theme;
-    std::unique_ptr<AppServices> m_services;
+    DemoApp m_app;
 
     // Opens the row's dialog as a keyboard user: the control that opens it
     // takes the focus and Space presses it.
@@ -690,20 +687,9 @@ private slots:
     void initTestCase()
     {
         TesmorMaterialTheme::ensureFonts();
-        QVERIFY(m_server.start());
-        m_theme = std::make_unique<ThemeController>(*m_env.prefs);
-        TesmorNeuTheme::setController(m_theme.get());
-        m_services = std::make_unique<AppServices>(*m_env.prefs, m_theme.get(), m_server.base(),
-                                                   QStringLiteral("srv-token"));
-        QVERIFY(await(m_services->authService().login(QStringLiteral("admin"), QStringLiteral("demo-pass"))));
+        QVERIFY(m_app.start());
         // An offer article template, whose editor and price history the articles screen opens.
-        QVERIFY(await(m_services->ponudaApi().insertArtikl(QStringLiteral("Kabel PP 3x1,5"), QStringLiteral("K-1"))) > 0);
-    }
-    void cleanupTestCase()
-    {
-        m_services.reset();
-        TesmorNeuTheme::setController(nullptr);
-        m_server.stop();
+        QVERIFY(await(m_app.services->ponudaApi().insertArtikl(QStringLiteral("Kabel PP 3x1,5"), QStringLiteral("K-1"))) > 0);
     }
     void cleanup()
     {
@@ -725,7 +711,7 @@ private slots:
 
         // Tab round, Escape out: the focus goes back to what opened it.
         {
-            Ctx c(*m_services);
+            Ctx c(*m_app.services);
             QPointer<QWidget> opener;
             QPointer<NeuModalOverlay> layer = open(c, row, opener);
             QVERIFY2(layer, "the dialog opened");
@@ -750,7 +736,7 @@ private slots:
 
         // Enter runs the default action.
         {
-            Ctx c(*m_services);
+            Ctx c(*m_app.services);
             QPointer<QWidget> opener;
             QPointer<NeuModalOverlay> layer = open(c, row, opener);
             QVERIFY2(layer, "the dialog opened");

@@ -25,7 +25,7 @@
 #include "ponude/screens/pdf_ponude_settings_screen.h"
 #include "servisni_obrazac/screens/pdf_settings_screen.h"
 #include "screen_table.h"
-#include "support/demo_server.h"
+#include "support/widgets/demo_app.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 
@@ -176,17 +176,14 @@ QStringList faults(QWidget *screen, QWidget *window)
 class TstServerScreenSizes : public QObject
 {
     Q_OBJECT
-    DemoServer m_server;
-    TestEnv m_env;
-    std::unique_ptr<ThemeController> m_theme;
-    std::unique_ptr<AppServices> m_services;
+    DemoApp m_app;
 
     // Loaded: every request answered, nothing turning or shimmering, no
     // animation running; and still so once the events its answers queued ran.
     bool settle(QWidget *window)
     {
         auto quiet = [&] {
-            if (!allAnswered(m_services->apiClient()) || !viewSettled(window))
+            if (!allAnswered(m_app.services->apiClient()) || !viewSettled(window))
                 return false;
             for (QWidget *w : window->findChildren<QWidget *>())
                 if (w->isVisible()
@@ -204,25 +201,29 @@ class TstServerScreenSizes : public QObject
         return true;
     }
 
+    // The main screen in `app` at `size`, showing the rail entry `key` loaded.
+    QWidget *showMain(TesmorApp &app, const QString &key, QSize size)
+    {
+        m_app.env.prefs->setString(QStringLiteral("last_screen"), key);
+        app.resize(size);
+        auto *main = new MainScreen(*m_app.services);
+        app.setHome(main);
+        app.show();
+        QWidget *screen = nullptr;
+        if (!QTest::qWaitForWindowExposed(&app) || !QTest::qWaitFor([&] { return (screen = main->shownScreen()); })
+            || !settle(&app))
+            return nullptr;
+        return screen;
+    }
+
 private slots:
     void initTestCase()
     {
         TesmorMaterialTheme::ensureFonts();
-        QVERIFY(m_server.start());
-        m_theme = std::make_unique<ThemeController>(*m_env.prefs);
-        TesmorNeuTheme::setController(m_theme.get());
-        m_services = std::make_unique<AppServices>(*m_env.prefs, m_theme.get(), m_server.base(),
-                                                   QStringLiteral("srv-token"));
-        AppServices::setCurrent(m_services.get());
-        QVERIFY(await(m_services->authService().login(QStringLiteral("admin"), QStringLiteral("demo-pass"))));
+        QVERIFY(m_app.start());
+        AppServices::setCurrent(m_app.services.get());
     }
-    void cleanupTestCase()
-    {
-        AppServices::setCurrent(nullptr);
-        m_services.reset();
-        TesmorNeuTheme::setController(nullptr);
-        m_server.stop();
-    }
+    void cleanupTestCase() { AppServices::setCurrent(nullptr); }
 
     void railScreens_data()
     {
@@ -237,16 +238,9 @@ private slots:
     {
         QFETCH(QString, key);
         QFETCH(QSize, size);
-        m_env.prefs->setString(QStringLiteral("last_screen"), key);
-        TesmorApp app(m_theme.get());
-        app.resize(size);
-        auto *main = new MainScreen(*m_services);
-        app.setHome(main);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QWidget *screen = nullptr;
-        QTRY_VERIFY((screen = main->shownScreen()) != nullptr);
-        QVERIFY(settle(&app));
+        TesmorApp app(m_app.theme.get());
+        QWidget *screen = showMain(app, key, size);
+        QVERIFY(screen);
         const QStringList found = faults(screen, &app);
         if (!found.isEmpty())
             saveTestShot(&app, QStringLiteral("sizes_%1_%2").arg(key).arg(size.width()));
@@ -268,20 +262,13 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(QSize, size);
-        m_env.prefs->setString(QStringLiteral("last_screen"), QStringLiteral("settings"));
-        TesmorApp app(m_theme.get());
-        app.resize(size);
-        auto *main = new MainScreen(*m_services);
-        app.setHome(main);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QWidget *settings = nullptr;
-        QTRY_VERIFY((settings = main->shownScreen()) != nullptr);
-        QVERIFY(settle(&app));
+        TesmorApp app(m_app.theme.get());
+        QWidget *settings = showMain(app, QStringLiteral("settings"), size);
+        QVERIFY(settings);
         PageStack *stack = PageStack::of(settings);
         QVERIFY(stack);
-        QWidget *shown = page == QLatin1String("servis_pdf") ? static_cast<QWidget *>(new PdfSettingsScreen(*m_env.prefs))
-                                                             : new PdfPonudeSettingsScreen(*m_env.prefs);
+        QWidget *shown = page == QLatin1String("servis_pdf") ? static_cast<QWidget *>(new PdfSettingsScreen(*m_app.env.prefs))
+                                                             : new PdfPonudeSettingsScreen(*m_app.env.prefs);
         stack->push(shown);
         QVERIFY(settle(&app));
         const QStringList found = faults(shown, &app);
@@ -302,7 +289,7 @@ private slots:
         QWidget window;
         auto *col = new QVBoxLayout(&window);
         col->setContentsMargins(0, 0, 0, 0);
-        auto *screen = new StockLiteOrderScreen(m_services->stockApi(), m_services->preferences());
+        auto *screen = new StockLiteOrderScreen(m_app.services->stockApi(), m_app.services->preferences());
         col->addWidget(screen);
         window.resize(size);
         window.show();

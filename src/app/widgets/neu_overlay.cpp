@@ -27,8 +27,9 @@ QPointer<QWidget> g_mainWindow;
 QList<QPointer<NeuModalOverlay>> g_openLayers;
 const char *const kKeepsEnterProperty = "_tesmor_keeps_enter";
 
-// A control the user types or chooses in (not a button).
-bool isField(const QWidget *w)
+} // namespace
+
+bool neuIsField(const QWidget *w)
 {
     if (auto *line = qobject_cast<const QLineEdit *>(w))
         return !line->isReadOnly();
@@ -42,6 +43,8 @@ bool isField(const QWidget *w)
     const QWidget *parent = w->parentWidget();
     return parent && qobject_cast<const QCalendarWidget *>(parent) && parent->focusProxy() == w;
 }
+
+namespace {
 
 bool takesTabFocus(const QWidget *w)
 {
@@ -237,7 +240,7 @@ void NeuModalOverlay::setDefaultControl(QWidget *control)
     m_default = control;
     // Told after opening: a card without fields starts on its default.
     QWidget *focus = QApplication::focusWidget();
-    if (!m_done && !(focus && isAncestorOf(focus) && isField(focus)))
+    if (!m_done && !(focus && isAncestorOf(focus) && neuIsField(focus)))
         focusFirstField();
 }
 void NeuModalOverlay::setEscapeControl(QWidget *control) { m_escape = control; }
@@ -269,7 +272,7 @@ void NeuModalOverlay::focusFirstField()
     const QList<QWidget *> chain = focusChain();
     QWidget *to = nullptr;
     for (QWidget *w : chain)
-        if (isField(w)) {
+        if (neuIsField(w)) {
             to = w;
             break;
         }

@@ -128,6 +128,10 @@ private:
     QPixmap m_cardShot;
 };
 
+// A control the user types or chooses in (a text, number, date or choice
+// field, a calendar), not a button: where a dialog's focus starts.
+bool neuIsField(const QWidget *w);
+
 // Marks a field whose Enter runs an action of its own (adds the typed address
 // to a list): in a dialog, Enter there is the field's, not the dialog's.
 void neuKeepsEnter(QWidget *field, bool keeps = true);

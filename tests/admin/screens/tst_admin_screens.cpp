@@ -92,6 +92,19 @@ struct Backend
     }
 };
 
+// The users screen shown, loaded, with its "Dodaj korisnika" dialog open.
+void openAddUser(UsersTab &tab)
+{
+    tab.resize(1200, 800);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
+    QWidget *add = tab.findChild<QWidget *>(QStringLiteral("usersAdd"));
+    QTRY_VERIFY(add && add->isEnabled());
+    click(add);
+    QTRY_VERIFY(tab.window()->findChild<NeuField *>(QStringLiteral("dialogUsername")));
+}
+
 // The tooltips of the action cell of a table row.
 QStringList actionsOf(QTableView *table, int row)
 {
@@ -213,16 +226,10 @@ private slots:
                 TestServer::json(res, Json{{"ok", true}});
         });
         UsersTab tab(*b.users, *b.env.prefs, *b.logger);
-        tab.resize(1200, 800);
-        tab.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tab));
-        QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
-        QWidget *add = tab.findChild<QWidget *>(QStringLiteral("usersAdd"));
-        QTRY_VERIFY(add && add->isEnabled());
-        click(add);
+        openAddUser(tab);
         QWidget *host = tab.window();
-        NeuField *username = nullptr;
-        QTRY_VERIFY((username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"))));
+        NeuField *username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"));
+        QVERIFY(username);
         auto *name = host->findChild<NeuField *>(QStringLiteral("dialogName"));
         auto *pass = host->findChild<NeuField *>(QStringLiteral("dialogPassword"));
         username->setText(QStringLiteral("novi"));
@@ -266,16 +273,10 @@ private slots:
             TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 7}}}});
         });
         UsersTab tab(*b.users, *b.env.prefs, *b.logger);
-        tab.resize(1200, 800);
-        tab.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&tab));
-        QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
-        QWidget *add = tab.findChild<QWidget *>(QStringLiteral("usersAdd"));
-        QTRY_VERIFY(add && add->isEnabled());
-        click(add);
+        openAddUser(tab);
         QWidget *host = tab.window();
-        NeuField *username = nullptr;
-        QTRY_VERIFY((username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"))));
+        NeuField *username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"));
+        QVERIFY(username);
         QPointer<NeuModalOverlay> form = NeuModalOverlay::topmost(host);
         username->setText(QStringLiteral("stari"));
         host->findChild<NeuField *>(QStringLiteral("dialogName"))->setText(QStringLiteral("Stari Novi"));

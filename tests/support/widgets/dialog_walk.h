@@ -5,32 +5,14 @@
 #include "app/widgets/neu_overlay.h"
 #include "support/widgets/user_input.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QCalendarWidget>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QSet>
 #include <QTest>
-#include <QTextEdit>
 
 namespace dialog_walk {
 
-// A control the user types or chooses in: where a dialog's focus starts.
-inline bool isField(const QWidget *w)
-{
-    if (auto *line = qobject_cast<const QLineEdit *>(w))
-        return !line->isReadOnly();
-    if (auto *text = qobject_cast<const QTextEdit *>(w))
-        return !text->isReadOnly();
-    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
-        return !plain->isReadOnly();
-    if (qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w))
-        return true;
-    const QWidget *parent = w->parentWidget();
-    return parent && qobject_cast<const QCalendarWidget *>(parent) && parent->focusProxy() == w;
-}
+// Where a dialog's focus starts: the layer's own rule of what a field is.
+inline bool isField(const QWidget *w) { return neuIsField(w); }
 
 inline QWidget *focus() { return QApplication::focusWidget(); }
 
