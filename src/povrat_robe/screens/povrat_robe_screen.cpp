@@ -1,6 +1,7 @@
 #include "povrat_robe/screens/povrat_robe_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/width_switch.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_neu_button.h"
@@ -264,25 +265,38 @@ void PovratRobeScreen::buildWidgets()
     bar.icon = QStringLiteral("assignment_return");
     auto *appBar = new TesmorNeuAppBar(bar);
 
-    // Header block: icon tile, title, issuer, date button.
-    m_header = new QWidget;
-    auto *hh = new QHBoxLayout(m_header);
+    // Header block: icon tile, title, issuer, date button. In a narrow column
+    // the date goes under the title, which wraps instead of losing its end.
+    auto *hh = new QGridLayout;
+    auto *header = new WidthSwitch(420, [hh](bool wide) {
+        QWidget *date = hh->itemAtPosition(0, 2) ? hh->itemAtPosition(0, 2)->widget()
+                                                 : (hh->itemAtPosition(1, 1) ? hh->itemAtPosition(1, 1)->widget() : nullptr);
+        if (!date)
+            return;
+        hh->removeWidget(date);
+        if (wide)
+            hh->addWidget(date, 0, 2, Qt::AlignVCenter);
+        else
+            hh->addWidget(date, 1, 1, Qt::AlignLeft);
+    });
+    header->setLayout(hh);
+    m_header = header;
     hh->setContentsMargins(0, 0, 0, 0);
-    hh->setSpacing(12);
+    hh->setHorizontalSpacing(12);
+    hh->setVerticalSpacing(8);
     hh->addWidget(dsIconTile(QStringLiteral("assignment_return"), 44, 22, accentColor(), [](const QWidget *w) {
         return dsStyle(w, 3, 0.8, 0.2, 12, TesmorTokens::surface(w), TesmorTokens::stroke(w));
-    }));
+    }), 0, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    // Beside the date in a narrow column the title and the issuer wrap
-    // instead of losing their ends.
     auto *title = new DsText(QStringLiteral("Podaci o povratu robe"), 16.5, 700, plainText());
     title->setMaxLines(2);
     titles->addWidget(title);
     m_izdao = new DsText(QStringLiteral("Izdao: Nepoznato"), 13, 400, mutedTextColor());
     m_izdao->setMaxLines(2);
     titles->addWidget(m_izdao);
-    hh->addLayout(titles, 1);
+    hh->addLayout(titles, 0, 1);
+    hh->setColumnStretch(1, 1);
     DsNeuButton::Look dateLook;
     dateLook.icon = QStringLiteral("calendar_today");
     dateLook.label = m_state->datum().toString(QStringLiteral("dd.MM.yyyy"));
@@ -292,7 +306,7 @@ void PovratRobeScreen::buildWidgets()
         if (self)
             tesmor::fireAndForget(self->pickDate(), "goods return: date");
     });
-    hh->addWidget(m_dateButton, 0, Qt::AlignVCenter);
+    hh->addWidget(m_dateButton, 0, 2, Qt::AlignVCenter);
 
     // Supplier.
     auto *clearSupplier = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Očisti"), [self] {
