@@ -16,6 +16,7 @@
 #include "app/widgets/tesmor_list_skeleton.h"
 #include "app/widgets/tesmor_skeleton_card.h"
 #include "core/preferences.h"
+#include "db/user_activity_logger.h"
 #include "db/auth_service.h"
 #include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
@@ -39,6 +40,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -135,6 +137,8 @@ QStringList faults(QWidget *screen, QWidget *window)
                                                               : kUsableListHeight);
             if (usable < needed)
                 out << QStringLiteral("%1 shows %2 px of its list").arg(nameOf(w)).arg(usable);
+            if (qobject_cast<QTableView *>(w) && area->horizontalScrollBar()->maximum() > 0)
+                out << QStringLiteral("%1 has columns beyond its edge").arg(nameOf(w));
         }
         if (auto *line = qobject_cast<QLineEdit *>(w); line && line->isEnabled() && !line->isReadOnly()
             && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && !qobject_cast<QComboBox *>(w->parentWidget())
@@ -222,6 +226,11 @@ private slots:
         TesmorMaterialTheme::ensureFonts();
         QVERIFY(m_app.start());
         AppServices::setCurrent(m_app.services.get());
+        // An activity entry with the long texts a shop's log holds.
+        await(m_app.services->userActivityLogger().create(
+            QStringLiteral("Pregled servisnih dokumenata"), QStringLiteral("Spremljen servisni obrazac s PDF-om"),
+            QStringLiteral("Kupac: Elektroinstalacije Horvat d.o.o., uređaj: Bušilica udarna B12, serijski broj SN-4411"),
+            QStringLiteral("servisni_obrazac_dokument")));
     }
     void cleanupTestCase() { AppServices::setCurrent(nullptr); }
 

@@ -159,6 +159,7 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     m_model = new QStandardItemModel(this);
     m_table = admin_ui::plainTable(m_model);
     m_table->setObjectName(QStringLiteral("logsTable"));
+    m_table->viewport()->installEventFilter(this);
     auto *areaHost = new QWidget;
     m_area = new QStackedLayout(areaHost);
     m_area->addWidget(admin_ui::loadingPanel());
@@ -304,14 +305,43 @@ void LogsTab::fillTable()
         auto *time = new QStandardItem(admin::logTimeText(r.timestamp));
         time->setFont(italic);
         auto *details = new QStandardItem(admin::readableDetails(r.details));
-        details->setToolTip(details->text());
-        m_model->appendRow({new QStandardItem(admin::rowName(r)), new QStandardItem(r.platform), new QStandardItem(r.module),
-                            new QStandardItem(r.documentType), action, type, time, details});
+        const QList<QStandardItem *> row{new QStandardItem(admin::rowName(r)), new QStandardItem(r.platform),
+                                         new QStandardItem(r.module), new QStandardItem(r.documentType),
+                                         action, type, time, details};
+        // A text a narrow column cuts is whole in its tooltip.
+        for (QStandardItem *cell : row)
+            cell->setToolTip(cell->text());
+        m_model->appendRow(row);
     }
-    m_table->resizeColumnsToContents();
-    m_table->setColumnWidth(7, std::min(m_table->columnWidth(7), 340));
-    // The details take the width that is left, so they end at the table's
-    // edge instead of beyond it.
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setTextElideMode(Qt::ElideRight);
+    fitColumns();
+}
+
+void LogsTab::fitColumns()
+{
+    // The columns as wide as their texts, then narrowed alike (their texts
+    // cut, the whole in the tooltip) until the details keep a fair share of
+    // the view: no column lies beyond the table's edge.
+    m_table->resizeColumnsToContents();
+    const int columns = m_model->columnCount();
+    if (columns < 2)
+        return;
+    const int room = m_table->viewport()->width();
+    const int details = std::min(340, std::max(200, room / 4));
+    int others = 0;
+    for (int c = 0; c < columns - 1; ++c)
+        others += m_table->columnWidth(c);
+    if (others > 0 && others + details > room) {
+        const double share = double(std::max(0, room - details)) / others;
+        for (int c = 0; c < columns - 1; ++c)
+            m_table->setColumnWidth(c, std::max(56, int(m_table->columnWidth(c) * share)));
+    }
+    m_table->horizontalHeader()->setStretchLastSection(true);
+}
+
+bool LogsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }
