@@ -195,6 +195,7 @@ const std::map<std::string, Right> &rights()
         {"POST /users/create.php", Right::Manager},
         {"POST /users/update.php", Right::Manager},
         {"POST /users/delete.php", Right::Manager},
+        {"POST /users/restore.php", Right::Manager},
         {"GET /versions/latest.php", Right::Session},
         {"GET /versions/list.php", Right::Manager},
         {"POST /versions/create.php", Right::Admin},

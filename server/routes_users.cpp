@@ -36,6 +36,17 @@ bool managerMayTouch(const Session &s, const std::string &targetRole, const std:
     return s.role == "admin" || (targetRole != "admin" && newRole != "admin");
 }
 
+// The refusal of a new user whose name a deleted user holds.
+void sendDeletedUser(httplib::Response &res, const std::string &username, long long id)
+{
+    const Json body{{"ok", false},
+                    {"data", {{"deleted_user_id", id}}},
+                    {"code", "USER_DELETED"},
+                    {"error", "Korisnik \"" + username + "\" je ranije obrisan."}};
+    res.status = 409;
+    res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json; charset=utf-8");
+}
+
 std::optional<std::string> roleOfUser(Db &db, long long id)
 {
     const auto row = db.one("SELECT role FROM users WHERE id = ? AND active = 1", {id});
@@ -107,8 +118,13 @@ TESMOR_ROUTES(users)
             sendError(res, 403, "Samo administrator smije dodati administratora");
             return;
         }
-        if (ctx.db.one("SELECT id FROM users WHERE username = ?", {username})) {
-            sendError(res, 409, "Korisničko ime već postoji");
+        if (const auto taken = ctx.db.one("SELECT id, active FROM users WHERE username = ?", {username})) {
+            // A deleted user keeps the name: the answer says so and names
+            // the user, whom /users/restore.php brings back.
+            if (taken->value("active", 1) == 0)
+                sendDeletedUser(res, username, (*taken)["id"].get<long long>());
+            else
+                sendError(res, 409, "Korisničko ime već postoji");
             return;
         }
         const long long id = ctx.db.insert("INSERT INTO users(username, ime_prezime, role, salt, password_hash) "
@@ -173,6 +189,47 @@ TESMOR_ROUTES(users)
         }
         tx.commit();
         sendOk(res);
+    });
+
+    // Brings back a deleted user with the name, role and (when given) the
+    // password typed for the new one; its history stays its own.
+    ctx.route("POST", "/users/restore.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto id = userIdOf(body);
+        const auto name = textOf(body, "ime_prezime", 200), role = textOf(body, "role", 20);
+        const Json password = body.is_object() ? body.value("password", Json()) : Json();
+        const bool passwordOk = password.is_null() || (password.is_string() && password.get<std::string>().size() <= 200);
+        if (!id || !name || !role || !passwordOk || !isValidRole(*role)) {
+            sendBadField(res, !id ? "id" : !name ? "ime_prezime" : !role || !isValidRole(*role) ? "role" : "password");
+            return;
+        }
+        const auto session = ctx.session(req);
+        const std::string newPassword = password.is_string() ? password.get<std::string>() : std::string();
+        const std::string salt = newPassword.empty() ? std::string() : randomHex(16);
+        const std::string hash = newPassword.empty() ? std::string() : hashPassword(newPassword, salt);
+        Db::Transaction tx(ctx.db);
+        // The acting user's role as the transaction finds it, as for a creation.
+        const auto me = actorNow(ctx.db, session, res);
+        if (!me)
+            return;
+        if (!managerMayTouch(*me, "", *role)) {
+            sendError(res, 403, "Samo administrator smije dodati administratora");
+            return;
+        }
+        const auto gone = ctx.db.one("SELECT role FROM users WHERE id = ? AND active = 0", {*id});
+        if (!gone) {
+            sendError(res, 404, "Obrisani korisnik ne postoji");
+            return;
+        }
+        if (!managerMayTouch(*me, (*gone)["role"].get<std::string>(), *role)) {
+            sendError(res, 403, "Samo administrator smije vratiti administratora");
+            return;
+        }
+        ctx.db.run("UPDATE users SET active = 1, ime_prezime = ?, role = ? WHERE id = ?", {*name, *role, *id});
+        if (!hash.empty())
+            ctx.db.run("UPDATE users SET salt = ?, password_hash = ? WHERE id = ?", {salt, hash, *id});
+        tx.commit();
+        sendOk(res, Json{{"id", *id}});
     });
 
     ctx.route("POST", "/users/delete.php", [&ctx](const httplib::Request &req, httplib::Response &res) {

@@ -114,5 +114,6 @@ void showApkQrDialog(QWidget *context, const QString &link)
     (void)dark;
     auto *overlay = new NeuModalOverlay(host, card, QColor(0, 0, 0, 120), 320, 16, true);
     QObject::connect(close, &QPushButton::clicked, overlay, [overlay] { overlay->finish(NeuModalOverlay::None); });
+    overlay->setDefaultControl(close);
     overlay->show();
 }

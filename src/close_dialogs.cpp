@@ -141,6 +141,8 @@ QCoro::Task<bool> GlobalWindowHandler::showConfirmDialog(QWidget *context, QStri
     auto *overlay = new NeuModalOverlay(host, card, QColor(0, 0, 0, 110),
                                         420 + 2 * NeuPaint::shadowExtent(kCardDepth), 16, false);
     *finish = overlay;
+    overlay->setDefaultControl(confirm);
+    overlay->setEscapeControl(cancel);
     overlay->setBackdrop(backdrop);
     overlay->animateIn(360, 0.96);
     const int result = co_await neuAwaitOverlay(overlay);

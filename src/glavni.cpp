@@ -726,7 +726,8 @@ void MainScreen::rebuild()
     m_rail->setState(
         rows, m_selectedKey,
         [this](const QString &key) { return key == QLatin1String("admin_orders") ? m_ordersBadge : 0; },
-        [this](const QString &key) { tesmor::fireAndForget(_selectScreen(key, m_narrow), "main screen: select"); });
+        [this](const QString &key) { tesmor::fireAndForget(_selectScreen(key, m_narrow), "main screen: select"); },
+        !tesmor::isBlank(m_searchText));
     m_nameLabel->setText(m_userName.isEmpty() ? QStringLiteral("Tesmor") : m_userName);
     m_nameBlock->setCursor(m_narrow ? Qt::ArrowCursor : Qt::PointingHandCursor);
     m_nameBlock->setToolTip(m_narrow ? QString() : QStringLiteral("Skeniraj za Android"));

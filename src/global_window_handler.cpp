@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 using namespace std::chrono_literals;
@@ -229,6 +230,28 @@ QRectF QtWindowBackend::availableArea(const QRectF &near) const
     return screen ? QRectF(screen->availableGeometry()) : QRectF();
 }
 
+QMarginsF QtWindowBackend::frameMargins() const
+{
+    QWindow *handle = m_window ? m_window->windowHandle() : nullptr;
+    return handle ? QMarginsF(handle->frameMargins()) : QMarginsF();
+}
+
+void QtWindowBackend::fitFrameOnce()
+{
+    // The window system tells the frame only once the window is shown: the
+    // first time it is known, the whole window is brought inside the screen.
+    if (m_frameFitted || !m_window || !m_window->isVisible() || m_window->isMaximized())
+        return;
+    const QMarginsF frame = frameMargins();
+    if (frame.isNull())
+        return;
+    m_frameFitted = true;
+    const QRectF now(m_window->geometry());
+    const QRectF fitted = WindowPersist::fitIntoArea(now, availableArea(now), frame);
+    if (fitted.toRect() != now.toRect())
+        m_window->setGeometry(fitted.toRect());
+}
+
 void QtWindowBackend::maximize()
 {
     if (m_window)
@@ -270,6 +293,7 @@ bool QtWindowBackend::eventFilter(QObject *watched, QEvent *event)
         return false;
     switch (event->type()) {
     case QEvent::Move:
+        fitFrameOnce();
         if (m_handler && m_window->isVisible())
             m_handler->onWindowMove();
         break;

@@ -104,6 +104,7 @@ public:
     void setBounds(const QRectF &bounds) override;
     void setSize(const QSizeF &size) override;
     QRectF availableArea(const QRectF &near) const override;
+    QMarginsF frameMargins() const override;
     void maximize() override;
     void setPreventClose(bool on) override { m_preventClose = on; }
     void hide() override;
@@ -121,4 +122,6 @@ private:
     QPointer<AppWindowHandler> m_handler;
     bool m_preventClose = false;
     bool m_destroying = false;
+    bool m_frameFitted = false;
+    void fitFrameOnce();
 };

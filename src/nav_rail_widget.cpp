@@ -338,14 +338,19 @@ GroupedRail::GroupedRail(QWidget *parent) : QScrollArea(parent)
 }
 
 void GroupedRail::setState(const QList<RailEntry> &rows, const QString &selectedKey, BadgeFor badgeFor,
-                           OnSelect onSelect)
+                           OnSelect onSelect, bool searching)
 {
     if (!m_initialised) {
         m_accordion.initExpandedForSelected(rows, selectedKey);
         m_initialised = true;
+    } else if (searching != m_searching) {
+        // Starting or ending a search changes what is open even when it
+        // leaves the same rows (a letter every label holds).
+        m_accordion.update({}, QString(), rows, selectedKey, searching);
     } else {
-        m_accordion.update(m_rows, m_selected, rows, selectedKey);
+        m_accordion.update(m_rows, m_selected, rows, selectedKey, searching);
     }
+    m_searching = searching;
     m_rows = rows;
     m_selected = selectedKey;
     m_badgeFor = std::move(badgeFor);

@@ -92,7 +92,9 @@ public:
 
     // New rows or a new selection; the accordion reopens the selected
     // entry's group unless both are unchanged.
-    void setState(const QList<RailEntry> &rows, const QString &selectedKey, BadgeFor badgeFor, OnSelect onSelect);
+    // `searching`: the rows are a search's hits (RailAccordion::update).
+    void setState(const QList<RailEntry> &rows, const QString &selectedKey, BadgeFor badgeFor, OnSelect onSelect,
+                  bool searching = false);
     const RailAccordion &accordion() const { return m_accordion; }
 
     // The widgets currently shown (tests).
@@ -117,6 +119,7 @@ private:
     OnSelect m_onSelect;
     RailAccordion m_accordion;
     bool m_initialised = false;
+    bool m_searching = false;
     bool m_noResults = false;
     QWidget *m_content = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "support_dialog.h"
+#include "utils/platform_name.h"
 
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -129,12 +130,15 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     m_subject = field(QStringLiteral("Tema (opcionalno)"), QStringLiteral("label"), w);
     connect(m_user, &QLineEdit::textChanged, this, [this] { setMessage(QString()); });
     connect(m_user, &QLineEdit::returnPressed, m_subject, qOverload<>(&QWidget::setFocus));
+    neuKeepsEnter(m_user);
     col->addWidget(m_user);
     col->addWidget(m_subject);
 
     // The description in a raised panel, 5 to 10 lines high.
     m_description = new QPlainTextEdit;
     m_description->setPlaceholderText(QStringLiteral("Opis problema"));
+    // Tab moves on, as in every field of a dialog, instead of typing a tab.
+    m_description->setTabChangesFocus(true);
     m_description->setFont(TesmorMaterialTheme::font(14, 500));
     m_description->setFrameShape(QFrame::NoFrame);
     m_description->setStyleSheet(QStringLiteral("QPlainTextEdit{background:transparent;color:%1;}")
@@ -217,7 +221,11 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     refresh();
 }
 
+QString SupportDialog::_platform() { return tesmor::platformName(); }
+
 QWidget *SupportDialog::closeButton() const { return m_close; }
+QWidget *SupportDialog::defaultControl() const { return m_send; }
+QWidget *SupportDialog::escapeControl() const { return m_close; }
 
 QString SupportDialog::shownMessage() const { return m_error->isVisibleTo(this) ? m_errorText->text() : QString(); }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include "app/widgets/neu_overlay.h"
 #include <functional>
 #include <optional>
 
@@ -35,7 +36,7 @@ struct SupportDialogActions
 
 // The support request dialog: server first, then the mail program, then the
 // support address on the clipboard.
-class SupportDialog : public QWidget
+class SupportDialog : public QWidget, public NeuModalCardKeys
 {
     Q_OBJECT
 public:
@@ -50,7 +51,7 @@ public:
     // The dialog currently open (tests), nullptr when none.
     static SupportDialog *current();
 
-    static QString _platform() { return QStringLiteral("windows"); }
+    static QString _platform();
 
     QLineEdit *userField() const { return m_user; }
     QLineEdit *subjectField() const { return m_subject; }
@@ -59,6 +60,8 @@ public:
     NeuPrimaryButton *copyButton() const { return m_copy; }
     QWidget *versionRow() const { return m_versionRow; }
     QWidget *closeButton() const;
+    QWidget *defaultControl() const override;
+    QWidget *escapeControl() const override;
     QString shownMessage() const;     // "" when no message is shown
     QString checkResultText() const;  // "" when no line is shown
     bool isSending() const { return m_sending; }

@@ -268,6 +268,8 @@ private slots:
     void railPerRole_data();
     void railPerRole();
     void searchKeepsTheShownScreen();
+    void searchOpensTheGroupsOfItsHits_data();
+    void searchOpensTheGroupsOfItsHits();
     void narrowLayoutKeepsTheShownScreen();
     void logoutReturnsToLogin();
     void loginValidation_data();
@@ -435,6 +437,37 @@ void TstShellScreens::searchKeepsTheShownScreen()
     QTest::keyClicks(m->searchField()->lineEdit(), QStringLiteral("zzz"));
     QVERIFY(m->rail()->showsNoResults());
     QCOMPARE(m->shownScreen(), before);
+}
+
+void TstShellScreens::searchOpensTheGroupsOfItsHits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("hits");
+    QTest::newRow("in another group") << QStringLiteral("Postavke") << QStringList{QStringLiteral("settings")};
+    QTest::newRow("in four groups") << QStringLiteral("pregled")
+                                    << QStringList{QStringLiteral("ret_list"), QStringLiteral("ponude_main"),
+                                                   QStringLiteral("ponude_list"), QStringLiteral("pregled_servisa")};
+    QTest::newRow("in the shown screen's group and others")
+        << QStringLiteral("a") << QStringList{QStringLiteral("daily"), QStringLiteral("ret_new"),
+                                              QStringLiteral("labels"), QStringLiteral("settings")};
+}
+
+// A hit is shown, not hidden under a closed header; once the search is
+// cleared only the shown screen's group is open again.
+void TstShellScreens::searchOpensTheGroupsOfItsHits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, hits);
+    Shell shell(QStringLiteral("user"), QStringLiteral("daily"));
+    MainScreen *m = shell.main();
+    m->searchField()->lineEdit()->setFocus();
+    QTest::keyClicks(m->searchField()->lineEdit(), typed);
+    for (const QString &key : hits)
+        QTRY_VERIFY2(railButton(m, key), qPrintable(key));
+    m->searchField()->lineEdit()->clear();
+    QTRY_VERIFY(railButton(m, QStringLiteral("daily")));
+    QVERIFY(!railButton(m, QStringLiteral("settings")));
+    QVERIFY(!railButton(m, QStringLiteral("ret_list")));
 }
 
 void TstShellScreens::narrowLayoutKeepsTheShownScreen()
@@ -1049,6 +1082,10 @@ void TstShellScreens::loginLiesOnTheSoftBackground()
         TesmorMaterialTheme::install(dark); // after the theme controller, which installs the stored mode
         LoginScreen *login = showLogin(shell);
         QVERIFY(login);
+        // Without the veil a focused field lays over the screen.
+        QTRY_VERIFY(login->userField()->lineEdit()->hasFocus());
+        login->setFocus();
+        QTRY_COMPARE(login->veilAlpha(), 0);
         const QImage shot = login->grab().toImage().convertToFormat(QImage::Format_ARGB32);
         QImage ref(login->size(), QImage::Format_ARGB32);
         ref.fill(Qt::transparent);

@@ -158,21 +158,21 @@ private slots:
         const SendCall &c = f.sends.front();
         QCOMPARE(c.version, std::optional<QString>(QStringLiteral("1.0.0")));
         QCOMPARE(c.message, QStringLiteral("Pisač ne radi."));
-        QCOMPARE(c.platform, QStringLiteral("windows"));
+        QCOMPARE(c.platform, QStringLiteral("linux"));
         QCOMPARE(c.user, std::nullopt); // empty user name: absent
         QTRY_VERIFY(SupportDialog::current() == nullptr || !SupportDialog::current()->isSending());
         QTRY_COMPARE(f.closed, !staysOpen);
         QCOMPARE(f.snacks(), snack.isEmpty() ? QStringList() : QStringList{snack});
         QCOMPARE(f.fallbacks, fallbacks);
         if (sendFails) // the subject reaches only the mail text
-            QCOMPARE(f.mailBodies, QStringList{QStringLiteral("|Ispis|Pisač ne radi.|1.0.0|windows")});
+            QCOMPARE(f.mailBodies, QStringList{QStringLiteral("|Ispis|Pisač ne radi.|1.0.0|linux")});
     }
 
     void copyWorksWithoutDescription()
     {
         Fixture f;
         f.dialog()->doCopy();
-        QCOMPARE(f.clipboard, QStringList{QStringLiteral("Ana Anić|||1.0.0|windows")});
+        QCOMPARE(f.clipboard, QStringList{QStringLiteral("Ana Anić|||1.0.0|linux")});
         QCOMPARE(f.snacks(), QStringList{QStringLiteral("Tekst kopiran.")});
         QVERIFY(!f.closed);
     }
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(snacks, QStringList{QStringLiteral("Zahtjev poslan.")});
         const Json body = Json::parse(server.lastRequest().body);
         QCOMPARE(QString::fromStdString(body.dump()),
-                 QStringLiteral(R"({"username":"Blagajna 1","message":"Ne radi čitač.","app_version":"1.0.0","platform":"windows"})"));
+                 QStringLiteral(R"({"username":"Blagajna 1","message":"Ne radi čitač.","app_version":"1.0.0","platform":"linux"})"));
     }
 
     // Sending without a description shows a message line: the dialog grows

@@ -49,6 +49,8 @@ struct FakeWindow : WindowBackend
     void setSize(const QSizeF &s) override { calls << "setSize"; setSizeArg = s; }
     QRectF area; // the screen's available area; empty: unknown
     QRectF availableArea(const QRectF &) const override { return area; }
+    QMarginsF frame; // the window system's decorations
+    QMarginsF frameMargins() const override { return frame; }
     void maximize() override { calls << "maximize"; ++maximizeCalls; }
     void setPreventClose(bool on) override { preventClose = on; }
     void hide() override
@@ -134,6 +136,8 @@ class TstWindowHandling : public QObject
 private slots:
     void restore_data();
     void restore();
+    void restoreCountsTheFrame_data();
+    void restoreCountsTheFrame();
     void saveRules_data();
     void saveRules();
     void saveErrorKeepsOldBounds();
@@ -220,6 +224,42 @@ void TstWindowHandling::restore()
         QCOMPARE(*win.setSizeArg, expectedSize.isValid() ? expectedSize : QSizeF(1100, 1200));
     if (!expectedBounds.isNull())
         QCOMPARE(*win.setBoundsArg, expectedBounds);
+}
+
+// The bounds are the inside's: with a title bar and borders the whole
+// window, frame included, still fits the screen.
+void TstWindowHandling::restoreCountsTheFrame_data()
+{
+    QTest::addColumn<QVariantMap>("stored");
+    QTest::addColumn<QRectF>("area");
+    QTest::addColumn<QRectF>("expected"); // the bounds set, or the size set (at 0, 0)
+    QTest::newRow("first start on 1280 x 720") << QVariantMap{} << QRectF(0, 0, 1280, 720) << QRectF(0, 0, 1100, 686);
+    QTest::newRow("first start, room enough") << QVariantMap{} << QRectF(0, 0, 2560, 1400) << QRectF(0, 0, 1100, 1200);
+    QTest::newRow("saved as large as the screen")
+        << QVariantMap{{"win_x", 0.0}, {"win_y", 0.0}, {"win_w", 1366.0}, {"win_h", 768.0}} << QRectF(0, 0, 1366, 768)
+        << QRectF(4, 30, 1358, 734);
+    QTest::newRow("title bar above the screen")
+        << QVariantMap{{"win_x", 100.0}, {"win_y", 0.0}, {"win_w", 900.0}, {"win_h", 600.0}} << QRectF(0, 0, 1366, 768)
+        << QRectF(100, 30, 900, 600);
+}
+
+void TstWindowHandling::restoreCountsTheFrame()
+{
+    QFETCH(QVariantMap, stored);
+    QFETCH(QRectF, area);
+    QFETCH(QRectF, expected);
+    TestEnv env;
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        env.prefs->setDouble(it.key(), it.value().toDouble());
+    FakeWindow win;
+    win.area = area;
+    win.frame = QMarginsF(4, 30, 4, 4);
+    WindowPersist persist(win, *env.prefs);
+    await(persist.restoreOrDefault());
+    if (stored.isEmpty())
+        QCOMPARE(win.setSizeArg.value_or(QSizeF()), expected.size());
+    else
+        QCOMPARE(win.setBoundsArg.value_or(QRectF()), expected);
 }
 
 void TstWindowHandling::saveRules_data()
@@ -544,7 +584,8 @@ void TstWindowHandling::confirmDialog_data()
     QTest::newRow("Odustani") << "Odustani" << true << false << false;
     QTest::newRow("Odjavi while it is still growing") << "Odjavi" << false << false << true;
     QTest::newRow("window closed") << "" << true << false << false;
-    QTest::newRow("barrier and Escape do not answer") << "Odjavi" << true << true << true;
+    QTest::newRow("the barrier does not answer") << "Odjavi" << true << true << true;
+    QTest::newRow("Escape is Odustani") << "Escape" << true << false << false;
 }
 
 void TstWindowHandling::confirmDialog()
@@ -585,8 +626,7 @@ void TstWindowHandling::confirmDialog()
 
     if (pokeFirst) {
         QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::keyClick(overlay, Qt::Key_Escape);
-        // Both are handled as they are sent; an answer would have finished the layer.
+        // Handled as it is sent; an answer would have finished the layer.
         QVERIFY(!overlay->isFinished());
         QVERIFY(!answer.has_value());
     }
@@ -594,6 +634,8 @@ void TstWindowHandling::confirmDialog()
         auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("confirmButton"));
         QVERIFY(b);
         QTest::mouseClick(b, Qt::LeftButton, {}, b->faceRect().center().toPoint());
+    } else if (press == QLatin1String("Escape")) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
     } else if (press == QLatin1String("Odustani")) {
         auto *b = overlay->findChild<NeuSoftButton *>(QStringLiteral("cancelButton"));
         QVERIFY(b);

@@ -1,4 +1,5 @@
 #include "db/user_activity_logger.h"
+#include "utils/platform_name.h"
 #include "core/api/api_client.h"
 #include "core/preferences.h"
 #include "utils/text_utils.h"
@@ -161,7 +162,7 @@ QCoro::Task<void> UserActivityLogger::log(ActivityEvent event)
         identity["user_id"] = *userId;
         putIfNotBlank(identity, "username", username);
         putIfNotBlank(identity, "ime_prezime", fullName);
-        identity["platform"] = "windows";
+        identity["platform"] = tesmor::json::s(tesmor::platformName());
 
         if (paused && m_clock() < pausedUntil) {
             _enqueue(queued);

@@ -127,7 +127,38 @@ QCoro::Task<void> UserService::addUser(QString username, QString password, QStri
     body["password"] = tesmor::json::s(password);
     body["ime_prezime"] = tesmor::json::s(imePrezime);
     body["role"] = tesmor::json::s(role);
-    co_await m_api.postJson(QStringLiteral("/users/create.php"), std::move(body));
+    std::optional<DeletedUserNameException> deleted;
+    try {
+        co_await m_api.postJson(QStringLiteral("/users/create.php"), std::move(body));
+    } catch (const ApiException &e) {
+        const std::optional<qint64> id = e.statusCode() == 409 ? deletedUserOf(e.body().value_or(QString())) : std::nullopt;
+        if (!id)
+            throw;
+        deleted.emplace(exceptionText(e), *id);
+    }
+    if (deleted)
+        throw DeletedUserNameException(*deleted);
+}
+
+QCoro::Task<void> UserService::restoreUser(qint64 id, QString imePrezime, QString password, QString role)
+{
+    Json body = Json::object();
+    body["id"] = id;
+    body["ime_prezime"] = tesmor::json::s(imePrezime);
+    body["role"] = tesmor::json::s(role);
+    if (!password.isEmpty())
+        body["password"] = tesmor::json::s(password);
+    co_await m_api.postJson(QStringLiteral("/users/restore.php"), std::move(body));
+}
+
+std::optional<qint64> UserService::deletedUserOf(const QString &refusalBody)
+{
+    const Json answer = Json::parse(refusalBody.toStdString(), nullptr, false);
+    if (!answer.is_object() || tesmor::json::text(tesmor::json::at(answer, "code")) != QLatin1String("USER_DELETED"))
+        return std::nullopt;
+    const std::optional<qint64> id =
+        tesmor::json::wholeNumberOpt(tesmor::json::at(tesmor::json::at(answer, "data"), "deleted_user_id"));
+    return id && *id > 0 ? id : std::nullopt;
 }
 
 QCoro::Task<void> UserService::updateUser(qint64 id, QString username, QString imePrezime, QString password,

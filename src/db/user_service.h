@@ -1,5 +1,6 @@
 #pragma once
 #include "core/api/api_client.h"
+#include "core/api/api_exception.h"
 #include "models/user.h"
 #include "models/user_log.h"
 #include "utils/json_utils.h"
@@ -7,8 +8,24 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <optional>
 
 class ApiClient;
+
+// A new user refused because a deleted user holds the name: that user's id,
+// whom UserService::restoreUser brings back.
+class DeletedUserNameException : public ApiException
+{
+public:
+    DeletedUserNameException(QString message, qint64 deletedUserId)
+        : ApiException(message, 409, std::nullopt, message), m_id(deletedUserId)
+    {
+    }
+    qint64 deletedUserId() const { return m_id; }
+
+private:
+    qint64 m_id;
+};
 
 // Filters of one activity-log page; blank texts are not sent.
 struct UserLogQuery
@@ -35,7 +52,10 @@ public:
     QCoro::Task<QList<Json>> fetchRecentLogins();
     QCoro::Task<UserLogPage> fetchUserLogsPage(UserLogQuery query);
     QCoro::Task<QList<User>> fetchUsers();
+    // Throws DeletedUserNameException when a deleted user holds the name.
     QCoro::Task<void> addUser(QString username, QString password, QString imePrezime, QString role);
+    // A deleted user back, with this name, role and (unless empty) password.
+    QCoro::Task<void> restoreUser(qint64 id, QString imePrezime, QString password, QString role);
     QCoro::Task<void> updateUser(qint64 id, QString username, QString imePrezime, QString password, QString role);
     QCoro::Task<void> deleteUser(qint64 id);
 
@@ -45,6 +65,8 @@ public:
     static QList<User> usersFromJson(const Json &answer);
     static QList<Json> recentLoginsFromJson(const Json &answer);
     static TextPairs logQuery(const UserLogQuery &query);
+    // The deleted user a refused creation names, from the refusal's body.
+    static std::optional<qint64> deletedUserOf(const QString &refusalBody);
 
 private:
     ApiClient &m_api;

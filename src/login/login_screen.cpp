@@ -348,11 +348,11 @@ LoginScreen::LoginScreen(AuthService &auth, SupportApi &supportApi, CompanyProfi
 
     refresh();
     tesmor::fireAndForget(_loadCompanyLogo(), "login: logo");
-    // The screen itself takes the focus, so that Enter and Escape work at
-    // once; the fields stay unfocused (no veil) until the user picks one.
+    // The user name takes the focus, so that the user can type at once (Enter
+    // and Escape work from there as from the screen).
     QTimer::singleShot(0, this, [self = QPointer<LoginScreen>(this)] {
         if (self && !self->anyFieldFocused())
-            self->setFocus(Qt::OtherFocusReason);
+            self->m_user->lineEdit()->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -719,6 +719,7 @@ QCoro::Task<void> LoginScreen::_showForgotPasswordDialog()
     dp.actions = {cancel, send};
     dp.maxWidth = 520;
     dp.closeResult = false;
+    dp.defaultAction = send;
     const auto answer = co_await showNeuDialogModal(this, new NeuDialog(dp));
     if (!self)
         co_return;

@@ -1,4 +1,6 @@
 #include "utils/hr_format.h"
+
+#include <QRegularExpression>
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
@@ -82,6 +84,29 @@ std::optional<QDate> parseYyyyMmDd(QStringView text)
     if (!d.isValid())
         return std::nullopt;
     return d;
+}
+
+std::optional<QDate> parseTypedDate(QStringView text)
+{
+    const QString t = text.toString().trimmed();
+    int d = 0, m = 0, y = 0;
+    static const QRegularExpression digits(QStringLiteral("^(\\d{2})(\\d{2})(\\d{2}|\\d{4})$"));
+    static const QRegularExpression apart(
+        QStringLiteral("^(\\d{1,2})\\s*[./\\-\\s]\\s*(\\d{1,2})\\s*[./\\-\\s]\\s*(\\d{2}|\\d{4})\\.?$"));
+    QRegularExpressionMatch match = digits.match(t);
+    if (!match.hasMatch())
+        match = apart.match(t);
+    if (!match.hasMatch())
+        return std::nullopt;
+    d = match.captured(1).toInt();
+    m = match.captured(2).toInt();
+    y = match.captured(3).toInt();
+    if (match.captured(3).size() == 2)
+        y += 2000;
+    const QDate date(y, m, d);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 QDateTime endOfDayInclusive(const QDateTime &moment)

@@ -22,6 +22,11 @@ QString yyyyMm(const QDateTime &moment);
 // Three decimal parts split at "-", rolled over by the calendar (2025-02-30
 // is March 2); none unless there are exactly three parts that all read.
 std::optional<QDate> parseYyyyMmDd(QStringView text);
+// A day typed as a person writes it: day, month and year apart by ".", "/",
+// "-" or blanks ("5.3.2025", "05.03.2025.") or run together as six or eight
+// digits ("050325", "05032025"); a two-digit year is in this century. None
+// for anything else, and for a day the calendar has not (31.02.2025).
+std::optional<QDate> parseTypedDate(QStringView text);
 // The same local date at 23:59:59.999.
 QDateTime endOfDayInclusive(const QDateTime &moment);
 

@@ -26,6 +26,25 @@ namespace tesmor {
 // Cells
 
 namespace {
+
+// The archive library's reason in Croatian: its own texts are English.
+QString zipReason(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP: return QStringLiteral("datoteka nije ZIP arhiva; možda je CSV ili stari XLS spremljen kao .xlsx");
+    case ZIP_ER_INCONS: return QStringLiteral("arhiva je nedosljedna ili oštećena");
+    case ZIP_ER_CRC: return QStringLiteral("provjera sadržaja nije prošla");
+    case ZIP_ER_EOF: return QStringLiteral("datoteka je prekinuta");
+    case ZIP_ER_COMPNOTSUPP: return QStringLiteral("način sažimanja nije podržan");
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return QStringLiteral("datoteka je zaštićena lozinkom");
+    case ZIP_ER_MEMORY: return QStringLiteral("nema dovoljno memorije");
+    case ZIP_ER_ZLIB: return QStringLiteral("sažeti podaci su oštećeni");
+    default: break;
+    }
+    return QStringLiteral("arhiva se ne može pročitati");
+}
 constexpr qint64 kMsPerDay = 86'400'000;
 constexpr double kMaxSerialDays = 100'000'000.0;
 
@@ -596,7 +615,7 @@ struct XlsxReader::Impl
             f = zip_fopen_index(impl.zip, zip_uint64_t(idx), 0);
             if (!f)
                 throw XlsxError(QStringLiteral("Datoteka nije ispravna XLSX radna knjiga: dio %1 se ne može otvoriti (%2).")
-                                    .arg(part, QString::fromUtf8(zip_strerror(impl.zip))));
+                                    .arg(part, zipReason(zip_error_code_zip(zip_get_error(impl.zip)))));
             return true;
         }
         // Up to `cap` bytes into `buf`; 0 at the end.
@@ -608,7 +627,7 @@ struct XlsxReader::Impl
         {
             if (n < 0)
                 throw XlsxError(QStringLiteral("XLSX datoteka je oštećena: dio %1 se ne može raspakirati (%2).")
-                                    .arg(part, QString::fromUtf8(zip_file_strerror(f))));
+                                    .arg(part, zipReason(zip_error_code_zip(zip_file_get_error(f)))));
             partBytes += n;
             impl.inflatedTotal += n;
             if (partBytes > partLimit || impl.inflatedTotal > impl.limits.maxTotalBytes)
@@ -699,7 +718,7 @@ struct XlsxReader::Impl
         if (!zip) {
             if (src)
                 zip_source_free(src);
-            const QString why = QString::fromUtf8(zip_error_strerror(&err));
+            const QString why = zipReason(zip_error_code_zip(&err));
             zip_error_fini(&err);
             throw XlsxError(QStringLiteral("Datoteka nije ispravna XLSX radna knjiga (%1).").arg(why));
         }

@@ -111,7 +111,7 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<Fields>("expected");
         const Fields identity{{"token", "test-token"},   {"api_token", "test-token"}, {"user_id", "7"},
-                              {"username", "ana"},       {"ime_prezime", "Ana Anić"}, {"platform", "windows"}};
+                              {"username", "ana"},       {"ime_prezime", "Ana Anić"}, {"platform", "linux"}};
         auto with = [&](Fields extra) {
             Fields f = identity;
             for (auto it = extra.begin(); it != extra.end(); ++it)

@@ -12,6 +12,7 @@
 #include "login/login_button.h"
 #include "login/login_screen.h"
 #include "shell_settings.h"
+#include "support/widgets/user_input.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 
@@ -92,7 +93,7 @@ private slots:
     void initTestCase() { TesmorMaterialTheme::ensureFonts(); }
     void fieldsLineUpWithButton_data();
     void fieldsLineUpWithButton();
-    void opensWithScreenFocused();
+    void opensWithUserNameFocused();
     void footer_data();
     void footer();
     void keyboardOnTheScreen();
@@ -149,16 +150,19 @@ void TstLoginScreen::fieldsLineUpWithButton()
     QVERIFY(buttonFace.top() > passFace.bottom());
 }
 
-void TstLoginScreen::opensWithScreenFocused()
+void TstLoginScreen::opensWithUserNameFocused()
 {
     LoginFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.login));
-    QCOMPARE(f.login->veilAlpha(), 0);
+    // The user name has the focus: typing goes there at once.
+    QTRY_COMPARE(QApplication::focusWidget(), f.login->userField()->lineEdit());
+    QTRY_COMPARE(f.login->veilAlpha(), 26); // 255 × 0.10 while a field has the focus
     QVERIFY(f.login->tipShown());
     QVERIFY(!f.login->capsHintShown());
     QCOMPARE(f.login->loginButton()->label(), QStringLiteral("Prijavi se"));
     QVERIFY(!f.login->loginButton()->showsProgress());
+    userTypeFocused(f.login, QStringLiteral("ana"));
+    QCOMPARE(f.login->userField()->text(), QStringLiteral("ana"));
 }
 
 void TstLoginScreen::footer_data()
@@ -188,6 +192,8 @@ void TstLoginScreen::keyboardOnTheScreen()
 {
     LoginFixture f;
     QVERIFY(QTest::qWaitForWindowActive(f.app.get()));
+    QTRY_COMPARE(QApplication::focusWidget(), f.login->userField()->lineEdit());
+    f.login->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.login));
     // Enter anywhere signs in: here it meets the empty form.
     QTest::keyClick(f.login, Qt::Key_Return);

@@ -130,7 +130,7 @@ private slots:
         ui.notify = [&notices](const QString &text, ToolNotice) { notices << text; };
         DailySalesToolsVM tools(api, {}, ui);
         await(tools.importFromXlsx());
-        QCOMPARE(notices.value(0), QStringLiteral("Import zavrsen: manual_sales ok=2 fail=0, visitors ok=1 fail=0"));
+        QCOMPARE(notices.value(0), QString::fromUtf8("Import zavrsen: promet (manual_sales): spremljeno 2, neuspjelo 0; posjetitelji (visitors): spremljeno 1, neuspjelo 0"));
 
         const QList<DailySalesRecord> keptDay = await(api.getDailySalesDay(kept));
         QCOMPARE(keptDay.size(), 1);

@@ -190,6 +190,7 @@ const std::map<std::string, std::string> &expectedRights()
     {"POST /users/create.php", "manager"},
     {"POST /users/delete.php", "manager"},
     {"GET /users/list.php", "manager"},
+    {"POST /users/restore.php", "manager"},
     {"POST /users/update.php", "manager"},
     {"POST /versions/create.php", "admin"},
     {"POST /versions/delete.php", "admin"},
@@ -485,6 +486,40 @@ private slots:
         // Now an administrator: the manager can no longer delete them, the administrator can.
         QCOMPARE(postJson(*manager, "/users/delete.php", Json{{"id", id}}).status, 403);
         QCOMPARE(postJson(*admin, "/users/delete.php", Json{{"id", id}}).status, 200);
+    }
+
+    // A deleted user keeps the name: a new user of that name is refused with
+    // the deleted user named, who comes back with the typed name and role.
+    void deletedUserNameIsOfferedBack()
+    {
+        auto admin = m_server.http("admin");
+        Answer a = postJson(*admin, "/users/create.php",
+                            Json{{"username", "bivsi"}, {"password", "tajna1"}, {"ime_prezime", "B"}, {"role", "user"}});
+        QCOMPARE(a.status, 200);
+        const long long id = a.body["data"]["id"].get<long long>();
+        QCOMPARE(postJson(*admin, "/users/delete.php", Json{{"id", id}}).status, 200);
+        auto active = [this, id] {
+            DemoDb db(m_server.dbPath().toStdString());
+            return db.number("SELECT active FROM users WHERE id = ?", {std::to_string(id)});
+        };
+        QCOMPARE(active(), 0);
+        a = postJson(*admin, "/users/create.php",
+                     Json{{"username", "bivsi"}, {"password", "tajna2"}, {"ime_prezime", "Novi"}, {"role", "manager"}});
+        QCOMPARE(a.status, 409);
+        QCOMPARE(a.body.value("code", std::string()), std::string("USER_DELETED"));
+        QCOMPARE(a.body["data"]["deleted_user_id"].get<long long>(), id);
+        QCOMPARE(a.body.value("error", std::string()), std::string("Korisnik \"bivsi\" je ranije obrisan."));
+        a = postJson(*admin, "/users/restore.php",
+                     Json{{"id", id}, {"ime_prezime", "Novi"}, {"role", "manager"}, {"password", "tajna2"}});
+        QCOMPARE(a.status, 200);
+        QCOMPARE(active(), 1);
+        // Only a deleted user comes back; an active name is taken as before.
+        QCOMPARE(postJson(*admin, "/users/restore.php", Json{{"id", id}, {"ime_prezime", "N"}, {"role", "user"}}).status,
+                 404);
+        a = postJson(*admin, "/users/create.php",
+                     Json{{"username", "bivsi"}, {"password", "x"}, {"ime_prezime", "X"}, {"role", "user"}});
+        QCOMPARE(a.status, 409);
+        QCOMPARE(a.body.value("error", std::string()), std::string("Korisničko ime već postoji"));
     }
 
     // Rights that depend on the record, and values the screens never send:

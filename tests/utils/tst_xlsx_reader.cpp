@@ -583,6 +583,10 @@ private slots:
             QFAIL("no error");
         } catch (const XlsxError &e) {
             QVERIFY(!e.message().isEmpty());
+            // Croatian only: none of the archive library's English texts.
+            for (const char *english : {"Not a zip", "archive", "rror", "failure", "nconsistent", "Invalid", "Premature",
+                                        "ompression", "CRC", "No such"})
+                QVERIFY2(!e.message().contains(QLatin1String(english)), qPrintable(e.message()));
         }
     }
 
@@ -645,7 +649,7 @@ private slots:
         QString error;
         const std::vector<int> seen = rowsBeforeError(r, error);
         QCOMPARE(error, QStringLiteral("XLSX datoteka je oštećena: dio xl/worksheets/sheet1.xml se ne može "
-                                       "raspakirati (Zlib error: data error)."));
+                                       "raspakirati (sažeti podaci su oštećeni)."));
         // the rows whole in the first 1.5 MB, each once
         QVERIFY2(seen.size() > 15'000 && seen.size() < 25'000, qPrintable(QString::number(seen.size())));
         for (size_t i = 0; i < seen.size(); ++i)

@@ -5,6 +5,7 @@ namespace admin {
 using tesmor::json::at;
 using tesmor::json::recordInt;
 using tesmor::json::recordText;
+using tesmor::json::dateTimeOpt;
 
 DashboardStats DashboardStats::fromJson(const Json &stats)
 {
@@ -34,6 +35,7 @@ RecentActivity RecentActivity::fromJson(const Json &row)
 {
     RecentActivity r;
     r.timestamp = recordText(at(row, "timestamp"));
+    r.moment = dateTimeOpt(at(row, "timestamp"));
     r.user = recordText(at(row, "user"), QStringLiteral("Nepoznato"));
     r.type = recordText(at(row, "type"));
     return r;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <optional>
 #include <array>
 
 namespace admin {
@@ -34,7 +35,8 @@ struct DashboardStats
 // One recent sign-in, sign-out or module opening.
 struct RecentActivity
 {
-    QString timestamp; // shown as the server wrote it
+    QString timestamp;              // as the server wrote it
+    std::optional<QDateTime> moment; // when the text reads as one
     QString user = QStringLiteral("Nepoznato");
     QString type;
 

@@ -246,7 +246,10 @@ QWidget *DashboardTab::buildRecent()
         label->setFont(f);
         texts->addWidget(label);
         h->addLayout(texts, 1);
-        h->addWidget(new DsText(r.timestamp, 12.5, 400, [](const QWidget *w) { return TesmorTokens::textMuted(w); }));
+        auto *when = new DsText(admin::activityTimeText(r.timestamp, r.moment), 12.5, 400,
+                                [](const QWidget *w) { return TesmorTokens::textMuted(w); });
+        when->setObjectName(QStringLiteral("recentTime"));
+        h->addWidget(when);
         v->addWidget(dsSurface(row, QMargins(10, 6, 12, 6), [colour](const QWidget *w) {
             return dsStyle(w, 2, 0.6, 0.3, 12, neuBase(w), dashAlpha(colour(w), 120));
         }));

@@ -132,7 +132,9 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     hg->setContentsMargins(0, 0, 0, 0);
     hg->setHorizontalSpacing(12);
     hg->setVerticalSpacing(10);
-    auto *sw = new WidthSwitch(980, [hg, search = m_search, pill = m_pillSlot, buttons, filters](bool wide) {
+    // The search, the summary and the buttons share a line down to a header
+    // of 720 px: stacked, they left the log four rows at 1280 × 720.
+    auto *sw = new WidthSwitch(720, [hg, search = m_search, pill = m_pillSlot, buttons, filters](bool wide) {
         for (QWidget *w : {static_cast<QWidget *>(search), pill, buttons, static_cast<QWidget *>(filters)})
             hg->removeWidget(w);
         if (wide) {
@@ -159,6 +161,7 @@ LogsTab::LogsTab(UserService &service, std::unique_ptr<OneShotTimer> timer, QWid
     m_model = new QStandardItemModel(this);
     m_table = admin_ui::plainTable(m_model);
     m_table->setObjectName(QStringLiteral("logsTable"));
+    m_table->viewport()->installEventFilter(this);
     auto *areaHost = new QWidget;
     m_area = new QStackedLayout(areaHost);
     m_area->addWidget(admin_ui::loadingPanel());
@@ -310,12 +313,44 @@ void LogsTab::fillTable()
         type->setForeground(c);
         auto *time = new QStandardItem(admin::logTimeText(r.timestamp));
         time->setFont(italic);
-        auto *details = new QStandardItem(r.details);
-        details->setToolTip(r.details);
-        m_model->appendRow({new QStandardItem(admin::rowName(r)), new QStandardItem(r.platform), new QStandardItem(r.module),
-                            new QStandardItem(r.documentType), action, type, time, details});
+        auto *details = new QStandardItem(admin::readableDetails(r.details));
+        const QList<QStandardItem *> row{new QStandardItem(admin::rowName(r)), new QStandardItem(r.platform),
+                                         new QStandardItem(r.module), new QStandardItem(r.documentType),
+                                         action, type, time, details};
+        // A text a narrow column cuts is whole in its tooltip.
+        for (QStandardItem *cell : row)
+            cell->setToolTip(cell->text());
+        m_model->appendRow(row);
     }
-    m_table->resizeColumnsToContents();
-    m_table->setColumnWidth(7, std::min(m_table->columnWidth(7), 340));
     m_table->setTextElideMode(Qt::ElideRight);
+    fitColumns();
+}
+
+void LogsTab::fitColumns()
+{
+    // The columns as wide as their texts, then narrowed alike (their texts
+    // cut, the whole in the tooltip) until the details keep a fair share of
+    // the view: no column lies beyond the table's edge.
+    m_table->resizeColumnsToContents();
+    const int columns = m_model->columnCount();
+    if (columns < 2)
+        return;
+    const int room = m_table->viewport()->width();
+    const int details = std::min(340, std::max(200, room / 4));
+    int others = 0;
+    for (int c = 0; c < columns - 1; ++c)
+        others += m_table->columnWidth(c);
+    if (others > 0 && others + details > room) {
+        const double share = double(std::max(0, room - details)) / others;
+        for (int c = 0; c < columns - 1; ++c)
+            m_table->setColumnWidth(c, std::max(56, int(m_table->columnWidth(c) * share)));
+    }
+    m_table->horizontalHeader()->setStretchLastSection(true);
+}
+
+bool LogsTab::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
 }

@@ -26,9 +26,13 @@ public:
     LogsVM *vm() const { return m_vm; }
     QTableView *table() const { return m_table; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void fillTable();
+    void fitColumns();
 
     admin_ui::SnackUi m_snacks{this};
     LogsVM *m_vm;

@@ -261,20 +261,25 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
     v->addWidget(roleBox);
     QPointer<NeuField> u(username), n(name);
     QPointer<NeuField> p(password);
-    const bool ok = co_await admin_ui::showFormDialog(
+    // The dialog stays open with what was typed until the user is stored.
+    auto store = [self, user, u, n, p, chosenRole]() -> QCoro::Task<std::optional<QString>> {
+        if (!self || !u || !n || !p)
+            co_return QString();
+        admin::UserDraft draft;
+        if (user)
+            draft.id = user->id;
+        draft.username = u->text();
+        draft.imePrezime = n->text();
+        draft.password = p->text();
+        draft.role = *chosenRole;
+        QCoro::Task<std::optional<QString>> saving = self->m_vm->save(draft);
+        co_return co_await saving;
+    };
+    co_await admin_ui::showFormDialog(
         this, user ? QStringLiteral("Uredi korisnika") : QStringLiteral("Dodaj korisnika"),
         user ? QStringLiteral("edit") : QStringLiteral("person_add"), body,
-        user ? QStringLiteral("Spremi") : QStringLiteral("Dodaj"), user ? QStringLiteral("save") : QStringLiteral("add"));
-    if (!self || !ok || !u || !n || !p)
-        co_return;
-    admin::UserDraft draft;
-    if (user)
-        draft.id = user->id;
-    draft.username = u->text();
-    draft.imePrezime = n->text();
-    draft.password = p->text();
-    draft.role = *chosenRole;
-    co_await m_vm->save(draft);
+        user ? QStringLiteral("Spremi") : QStringLiteral("Dodaj"), user ? QStringLiteral("save") : QStringLiteral("add"),
+        store);
 }
 
 QCoro::Task<void> UsersTab::confirmDelete(User user)

@@ -539,12 +539,19 @@ QCoro::Task<void> VersionAdminScreen::showEditDialog(AppVersion version)
         }
         v->addWidget(field);
     }
-    const bool ok = co_await admin_ui::showFormDialog(this, QStringLiteral("Uredi verziju"), QStringLiteral("edit"), body,
-                                                      QStringLiteral("Spremi"), QStringLiteral("save"));
-    if (!self || !ok)
-        co_return;
-    const bool saved = co_await m_vm->saveEdit(version.id.value_or(0), form);
-    (void)saved;
+    // The dialog stays open with what was typed until the version is stored.
+    const qint64 id = version.id.value_or(0);
+    auto store = [self, id, form]() -> QCoro::Task<std::optional<QString>> {
+        if (!self)
+            co_return QString();
+        QCoro::Task<bool> saving = self->m_vm->saveEdit(id, form);
+        const bool saved = co_await saving;
+        if (saved)
+            co_return std::nullopt;
+        co_return QString();
+    };
+    co_await admin_ui::showFormDialog(this, QStringLiteral("Uredi verziju"), QStringLiteral("edit"), body,
+                                      QStringLiteral("Spremi"), QStringLiteral("save"), store);
 }
 
 QCoro::Task<void> VersionAdminScreen::confirmDelete(qint64 id)

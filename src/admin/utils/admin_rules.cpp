@@ -336,6 +336,43 @@ QString logTimeText(const QDateTime &at)
     return at.toString(QStringLiteral("dd.MM.yyyy. HH:mm"));
 }
 
+QString readableDetails(const QString &details)
+{
+    // The opening entries every client writes, stored by their class names.
+    static const QList<std::pair<QString, QString>> screens{
+        {QStringLiteral("CustomLabelTypeScreen (prilagođene naljepnice)"), QStringLiteral("Prilagođene naljepnice")},
+        {QStringLiteral("PregledServisDokumenataScreen"), QStringLiteral("Pregled servisa")},
+        {QStringLiteral("NaljepnicePreviewScreen"), QStringLiteral("Izrada naljepnica")},
+        {QStringLiteral("ArtikliCijeneScreen"), QStringLiteral("Artikli i cijene")},
+        {QStringLiteral("PregledPovrataScreen"), QStringLiteral("Pregled povrata")},
+        {QStringLiteral("PregledPonudaScreen"), QStringLiteral("Pregled ponuda")},
+        {QStringLiteral("DeklaracijeScreen"), QStringLiteral("Izrada deklaracija")},
+        {QStringLiteral("NovaPonudaScreen"), QStringLiteral("Nova ponuda")},
+        {QStringLiteral("DobavljaciScreen"), QStringLiteral("Dobavljači")},
+        {QStringLiteral("PovratRobeScreen"), QStringLiteral("Povrat robe")},
+        {QStringLiteral("ServisFormScreen"), QStringLiteral("Servisni obrazac")},
+        {QStringLiteral("KupciScreen"), QStringLiteral("Kupci")},
+    };
+    static const QString opened = QStringLiteral("Otvoren ekran ");
+    const QString t = tesmor::trim(details);
+    if (!t.startsWith(opened))
+        return details;
+    const QString name = t.mid(opened.size());
+    for (const auto &[cls, title] : screens)
+        if (name == cls)
+            return opened + title;
+    return details;
+}
+
+QString activityTimeText(const QString &written, const std::optional<QDateTime> &at)
+{
+    if (!at || !at->isValid())
+        return written;
+    if (tesmor::trim(written).size() == 10)
+        return at->date().toString(QStringLiteral("dd.MM.yyyy."));
+    return logTimeText(*at);
+}
+
 // ---- Dashboard.
 
 QString chartDayLabel(const QDate &today, int x)

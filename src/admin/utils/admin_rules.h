@@ -129,6 +129,13 @@ struct LogMeta
 LogMeta _logMeta(const QString &actionType, const QString &action);
 // "dd.MM.yyyy. HH:mm" of the time as written, without a change of zone.
 QString logTimeText(const QDateTime &at);
+// A log entry's details as a person reads them: the screens the programs name
+// by their class when they open ("Otvoren ekran ServisFormScreen") by their
+// title ("Otvoren ekran Servisni obrazac"); other texts as they are.
+QString readableDetails(const QString &details);
+// A recent activity's time as the administration writes times ("02.01.2026.
+// 10:00", a day alone "02.01.2026."), else as the server wrote it.
+QString activityTimeText(const QString &written, const std::optional<QDateTime> &at);
 
 // ---- Dashboard.
 

@@ -62,15 +62,16 @@ QCoro::Task<void> UsersVM::fetch()
     co_await op;
 }
 
-QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
+QCoro::Task<std::optional<QString>> UsersVM::save(admin::UserDraft draft)
 {
     const QString refusal = admin::draftRefusal(draft);
     if (!refusal.isEmpty()) {
         snack(refusal, true);
-        co_return;
+        co_return std::optional<QString>(refusal);
     }
     QPointer<UsersVM> self(this);
-    auto body = [this, self, draft]() -> QCoro::Task<void> {
+    auto deleted = std::make_shared<std::optional<qint64>>();
+    auto body = [this, self, draft, deleted]() -> QCoro::Task<void> {
         const QString username = tesmor::trim(draft.username);
         const QString name = tesmor::trim(draft.imePrezime);
         const QString password = tesmor::trim(draft.password);
@@ -82,7 +83,12 @@ QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
             if (m_logger)
                 co_await m_logger->update(kUsersModule, QStringLiteral("Ažuriran korisnik"), details, kUserDocType);
         } else {
-            co_await m_service.addUser(username, password, name, draft.role);
+            try {
+                co_await m_service.addUser(username, password, name, draft.role);
+            } catch (const DeletedUserNameException &e) {
+                *deleted = e.deletedUserId();
+                throw;
+            }
             if (!self)
                 co_return;
             if (m_logger)
@@ -92,8 +98,47 @@ QCoro::Task<void> UsersVM::save(admin::UserDraft draft)
             co_await fetch();
     };
     const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
-    if (self && failure)
+    if (!self)
+        co_return failure;
+    if (failure && *deleted && m_ui) {
+        // The name belongs to a user deleted earlier, whom the list does not
+        // show: the screen offers to bring that user back.
+        QCoro::Task<bool> asking = m_ui->askRestoreDeletedUser(tesmor::trim(draft.username));
+        const bool restore = co_await asking;
+        if (!self)
+            co_return failure;
+        if (restore) {
+            QCoro::Task<std::optional<QString>> restoring = restoreDeleted(**deleted, draft);
+            co_return co_await restoring;
+        }
+    }
+    if (failure)
         snack(*failure, true);
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> UsersVM::restoreDeleted(qint64 id, admin::UserDraft draft)
+{
+    QPointer<UsersVM> self(this);
+    auto body = [this, self, id, draft]() -> QCoro::Task<void> {
+        const QString name = tesmor::trim(draft.imePrezime);
+        co_await m_service.restoreUser(id, name, tesmor::trim(draft.password), draft.role);
+        if (!self)
+            co_return;
+        if (m_logger)
+            co_await m_logger->update(kUsersModule, QStringLiteral("Vraćen obrisani korisnik"),
+                                      admin::userAuditDetails(draft), kUserDocType);
+        if (self)
+            co_await fetch();
+    };
+    const std::optional<QString> failure = co_await m_changes.attempt(QStringLiteral("Greška: "), body);
+    if (!self)
+        co_return failure;
+    if (failure)
+        snack(*failure, true);
+    else
+        snack(QStringLiteral("Korisnik \"") + tesmor::trim(draft.username) + QStringLiteral("\" je vraćen."), false);
+    co_return failure;
 }
 
 QCoro::Task<void> UsersVM::remove(User user)

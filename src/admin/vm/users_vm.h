@@ -39,12 +39,14 @@ public:
     // A failed fetch keeps the users and shows why.
     QCoro::Task<void> fetch();
     // Adds (no id) or edits the draft's user; a refused draft sends nothing.
-    QCoro::Task<void> save(admin::UserDraft draft);
+    // No value once stored, else why not (also shown as a snack).
+    QCoro::Task<std::optional<QString>> save(admin::UserDraft draft);
     // Deletes a user the viewer may delete (the screen has asked).
     QCoro::Task<void> remove(User user);
 
 private:
     void snack(const QString &message, bool error);
+    QCoro::Task<std::optional<QString>> restoreDeleted(qint64 id, admin::UserDraft draft);
 
     UserService &m_service;
     Preferences &m_prefs;

@@ -1,4 +1,5 @@
 #include "admin/widgets/admin_widgets.h"
+#include "app/widgets/neu_form_dialog.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_field.h"
@@ -9,7 +10,6 @@
 #include "app/widgets/ds_spinner.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
-#include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
@@ -187,43 +187,27 @@ void rebuildLater(QWidget *screen, SafeChangeNotifier *vm, std::function<void()>
 }
 
 QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, QWidget *body, QString confirmLabel,
-                                 QString confirmIcon)
+                                 QString confirmIcon, std::function<QCoro::Task<std::optional<QString>>()> action)
 {
-    auto finish = std::make_shared<std::function<void(int)>>();
-    auto dismiss = std::make_shared<std::function<void()>>();
-    auto *cancel = new NeuSoftButton({.label = QStringLiteral("Odustani"), .onPressed = [dismiss] {
-                                          if (*dismiss)
-                                              (*dismiss)();
-                                      }});
-    cancel->setObjectName(QStringLiteral("formCancel"));
-    auto *confirm = new NeuPrimaryButton({.label = confirmLabel, .onPressed = [finish] {
-                                              if (*finish)
-                                                  (*finish)(NeuModalOverlay::True);
-                                          },
-                                          .icon = confirmIcon});
-    confirm->setObjectName(QStringLiteral("formConfirm"));
-    NeuDialog::Params dp;
-    dp.title = title;
-    dp.icon = icon;
-    dp.body = body;
-    dp.actions = {cancel, confirm};
-    dp.maxWidth = 560;
-    dp.closeResult = false;
-    auto *dialog = new NeuDialog(dp);
-    QCoro::Task<std::optional<bool>> shown = showNeuDialogModal(context, dialog);
-    QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
-    *finish = [overlay](int r) {
-        if (overlay)
-            overlay->finish(r);
-    };
-    *dismiss = [overlay] {
-        if (overlay)
-            overlay->dismiss(NeuModalOverlay::False);
-    };
-    // The fields as the caller filled them are the saved state.
-    leave_guard::guardDialog(overlay);
-    const std::optional<bool> answer = co_await std::move(shown);
-    co_return answer == std::optional<bool>(true);
+    std::shared_ptr<NeuFormDialog> dialog =
+        openNeuFormDialog(context,
+                          {.title = title, .icon = icon, .body = body, .maxWidth = 560, .confirmLabel = confirmLabel,
+                           .confirmIcon = confirmIcon},
+                          std::move(action));
+    co_return co_await neuFormDialogClosed(dialog);
+}
+
+QCoro::Task<bool> SnackUi::askRestoreDeletedUser(QString username)
+{
+    if (!m_screen)
+        co_return false;
+    const std::optional<bool> yes = co_await showNeuConfirmDialog(
+        m_screen, QStringLiteral("Korisnik je ranije obrisan"),
+        QStringLiteral("Korisnik \"") + username
+            + QStringLiteral("\" je ranije obrisan pa se ne vidi na popisu. Vratiti ga s upisanim imenom, ulogom i "
+                             "lozinkom?"),
+        QStringLiteral("Vrati korisnika"));
+    co_return yes == std::optional<bool>(true);
 }
 
 void SnackUi::showSnack(const QString &message, bool error)

@@ -46,10 +46,11 @@ NeuField *searchField(const QString &label, std::function<void(const QString &)>
 // its own handler.
 void rebuildLater(QWidget *screen, SafeChangeNotifier *vm, std::function<void()> rebuild);
 
-// A modal form: `body` under a title with its icon, "Odustani" and the
-// confirm button; true only when confirmed.
+// A modal form (NeuFormDialog): `body` under a title with its icon,
+// "Odustani" and the confirm button, which runs `action`; the form stays open
+// with its input until the action succeeds. True once it has.
 QCoro::Task<bool> showFormDialog(QWidget *context, QString title, QString icon, QWidget *body, QString confirmLabel,
-                                 QString confirmIcon);
+                                 QString confirmIcon, std::function<QCoro::Task<std::optional<QString>>()> action);
 
 // The view models' snack bars on a screen (info, or error).
 class SnackUi : public AdminUi
@@ -57,6 +58,7 @@ class SnackUi : public AdminUi
 public:
     explicit SnackUi(QWidget *screen) : m_screen(screen) {}
     void showSnack(const QString &message, bool error) override;
+    QCoro::Task<bool> askRestoreDeletedUser(QString username) override;
 
 private:
     QPointer<QWidget> m_screen;

@@ -100,6 +100,7 @@ QCoro::Task<Answer> ask(const QWidget *context, QString message, bool offerSave)
     p.message = message.isEmpty() ? kGeneralMessage : message;
     p.type = NeuDialogType::warning;
     p.actions = actions;
+    p.defaultAction = stay; // the safe answer: Enter keeps the work
     p.maxWidth = 480;
     auto *dialog = new NeuDialog(p);
     dialog->setObjectName(QStringLiteral("leaveQuestion"));

@@ -124,6 +124,17 @@ NeuDialog::NeuDialog(Params p, QWidget *parent) : QWidget(parent), m_p(std::move
     setSizePolicy(sp);
 }
 
+QWidget *NeuDialog::defaultControl() const
+{
+    if (m_p.defaultAction)
+        return m_p.defaultAction;
+    // A dialog may swap its primary button for a busy one: the shown one.
+    for (qsizetype i = m_p.actions.size() - 1; i >= 0; --i)
+        if (qobject_cast<NeuPrimaryButton *>(m_p.actions[i]) && !m_p.actions[i]->isHidden())
+            return m_p.actions[i];
+    return m_p.actions.size() == 1 ? m_p.actions.first() : nullptr;
+}
+
 QRectF NeuDialog::cardRect() const
 {
     const int e = dialogExtent();
@@ -305,17 +316,19 @@ QCoro::Task<std::optional<bool>> TesmorNeuConfirmDialog::show(const QWidget *con
                                       .labelWeight = 600, .padding = QMargins(14, 10, 14, 10), .corner = 12,
                                       .depth = 0, .strokeBorder = true, .onPressed = fire(NeuModalOverlay::False)}));
     const QColor darkShadow = dark ? withAlpha(argb(0xFF05070C), 120) : withAlpha(argb(0xFF9AA7BC), 60);
-    row->addWidget(new NeuSoftButton({.label = QStringLiteral("Obriši"), .icon = TesmorIcon::deleteForever,
+    auto *remove = new NeuSoftButton({.label = QStringLiteral("Obriši"), .icon = TesmorIcon::deleteForever,
                                       .iconSize = 18, .fg = std::nullopt, .fgAlphaDark = 235, .fgAlphaLight = 230,
                                       .labelSize = 14.5, .labelWeight = 600, .padding = QMargins(16, 10, 16, 10),
                                       .corner = 12, .depth = 5,
                                       .border = NeuBorder{true, withAlpha(R, dark ? 70 : 55), 1},
                                       .fill = over(withAlpha(R, dark ? 18 : 14), TesmorTokens::surface(context)),
                                       .shadowLight = withAlpha(R, dark ? 70 : 55), .shadowDark = darkShadow,
-                                      .onPressed = fire(NeuModalOverlay::True)}));
+                                      .onPressed = fire(NeuModalOverlay::True)});
+    row->addWidget(remove);
     col->addLayout(row);
     QPointer<NeuModalOverlay> overlay =
         new NeuModalOverlay(neuOverlayHost(context), card, argb(0x6E000000), 520 + 2 * e, 24 - e, true);
+    overlay->setDefaultControl(remove);
     g_current = overlay;
     *finish = [overlay](int r) {
         if (overlay)

@@ -4,13 +4,15 @@
 #include <QWidget>
 #include <optional>
 
-class NeuModalOverlay;
+#include "app/widgets/neu_overlay.h"
 
 enum class NeuDialogType { info, success, warning, destructive, confirm };
 QString toString(NeuDialogType t); // "NeuDialogType.info", ...
 
-// The soft card shared by the system's questions and notices.
-class NeuDialog : public QWidget
+// The soft card shared by the system's questions and notices. Enter presses
+// its default action (given, else its primary button, else its only action);
+// Escape its close button where a press outside does not close it.
+class NeuDialog : public QWidget, public NeuModalCardKeys
 {
     Q_OBJECT
 public:
@@ -24,6 +26,7 @@ public:
         QList<QWidget *> actions;
         double maxWidth = 520;
         std::optional<bool> closeResult; // what the close button answers
+        QWidget *defaultAction = nullptr; // what Enter presses, when not the primary action
     };
     explicit NeuDialog(Params p, QWidget *parent = nullptr);
 
@@ -31,6 +34,8 @@ public:
     static QString iconFor(NeuDialogType t);
     QColor accent() const { return accentFor(this, m_p.type); }
     QWidget *closeButton() const { return m_close; }
+    QWidget *defaultControl() const override;
+    QWidget *escapeControl() const override { return m_close; }
     bool hasMessageText() const { return m_messageShown; }
     bool hasActionRow() const { return m_actionRow != nullptr; }
     QRectF cardRect() const;

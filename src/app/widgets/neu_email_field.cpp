@@ -1,4 +1,5 @@
 #include "app/widgets/neu_email_field.h"
+#include "app/widgets/neu_overlay.h"
 
 #include "app/theme/neu_style.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -28,6 +29,8 @@ NeuEmailField::NeuEmailField(QColor accent, const QString &hint, std::function<v
     m_edit->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_edit->installEventFilter(this);
+    if (m_onSubmit)
+        neuKeepsEnter(m_edit);
     connect(m_edit, &QLineEdit::returnPressed, this, [this] {
         if (m_enabled && m_onSubmit) {
             auto submit = m_onSubmit;

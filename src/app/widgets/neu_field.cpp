@@ -1,4 +1,5 @@
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 
@@ -279,6 +280,8 @@ void NeuField::build()
             connect(m_line, &QLineEdit::returnPressed, this, [this] { completeEditing(); });
         }
         m_line->setFont(f);
+        // Enter that moves on or submits is the field's own, not a dialog's.
+        neuKeepsEnter(m_line, bool(m_p.onSubmitted) || bool(m_p.onEditingComplete) || bool(m_p.nextFocus));
         m_line->setPlaceholderText(m_p.hint);
         m_line->setEnabled(m_p.enabled);
         m_line->setAlignment(m_p.textAlign | Qt::AlignVCenter);

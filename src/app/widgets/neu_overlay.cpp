@@ -3,9 +3,20 @@
 #include "app/widgets/page_stack.h"
 #include "utils/coro_utils.h"
 #include "utils/work_group.h"
+#include "app/widgets/neu_tap_surface.h"
+#include "app/widgets/tesmor_pressable.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QGraphicsOpacityEffect>
 #include <QVariantAnimation>
@@ -17,6 +28,131 @@
 
 namespace {
 QPointer<QWidget> g_mainWindow;
+// The layers not yet finished, oldest first: the last of a window is on top.
+QList<QPointer<NeuModalOverlay>> g_openLayers;
+const char *const kKeepsEnterProperty = "_tesmor_keeps_enter";
+
+} // namespace
+
+bool neuIsField(const QWidget *w)
+{
+    if (auto *line = qobject_cast<const QLineEdit *>(w))
+        return !line->isReadOnly();
+    if (auto *text = qobject_cast<const QTextEdit *>(w))
+        return !text->isReadOnly();
+    if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
+        return !plain->isReadOnly();
+    if (qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w))
+        return true;
+    // A calendar takes the keys through its table of days.
+    const QWidget *parent = w->parentWidget();
+    return parent && qobject_cast<const QCalendarWidget *>(parent) && parent->focusProxy() == w;
+}
+
+namespace {
+
+bool takesTabFocus(const QWidget *w)
+{
+    return w && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() && w->isEnabled()
+        && !w->focusProxy();
+}
+
+// Hands Enter to a marked field and stops it there, so that the field's own
+// action runs and the dialog's does not as well.
+class KeepsEnterFilter : public QObject
+{
+public:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() != QEvent::KeyPress || !o->property(kKeepsEnterProperty).toBool())
+            return false;
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        // Only a dialog's Enter is at stake; a screen's fields pass it on as ever.
+        auto *field = qobject_cast<QWidget *>(o);
+        NeuModalOverlay *layer = field ? NeuModalOverlay::topmost(field->window()) : nullptr;
+        if (!layer || !layer->isAncestorOf(field))
+            return false;
+        o->event(e);
+        // Accepted, or the key would still travel on to the field's parents.
+        e->accept();
+        return true;
+    }
+};
+
+// The focus stays inside the window's topmost layer: a move out of it (Tab
+// handled by a control of its own, a click that the barrier let through, a
+// control that gave the focus up) is taken back into the layer.
+void keepFocusInTopLayer(QWidget *old, QWidget *now)
+{
+    if (now) {
+        NeuModalOverlay *top = NeuModalOverlay::topmost(now->window());
+        if (top && top != now && !top->isAncestorOf(now))
+            top->focusFirstField();
+        return;
+    }
+    // The focus was dropped (a field done with Enter, a control turned
+    // inactive): it goes back into the layer once the drop is over.
+    if (!old)
+        return;
+    QPointer<NeuModalOverlay> top = NeuModalOverlay::topmost(old->window());
+    if (!top || !top->isAncestorOf(old))
+        return;
+    QPointer<QWidget> was(old);
+    QTimer::singleShot(0, top, [top, was] {
+        if (!top || top->isFinished() || QApplication::focusWidget())
+            return;
+        if (was && top->isAncestorOf(was) && takesTabFocus(was))
+            was->setFocus(Qt::OtherFocusReason);
+        else
+            top->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void watchFocusOnce()
+{
+    static bool watching = false;
+    if (watching || !qApp)
+        return;
+    watching = true;
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, &keepFocusInTopLayer);
+}
+} // namespace
+
+void neuKeepsEnter(QWidget *field, bool keeps)
+{
+    static KeepsEnterFilter *filter = new KeepsEnterFilter;
+    field->setProperty(kKeepsEnterProperty, keeps);
+    if (keeps)
+        field->installEventFilter(filter);
+}
+
+bool neuPressControl(QWidget *control)
+{
+    // A hidden control is not there to press (a dialog's close button hidden
+    // while its work must run on).
+    if (!control || !control->isVisible())
+        return false;
+    if (auto *pressable = qobject_cast<TesmorPressable *>(control)) {
+        if (!pressable->isActive())
+            return false;
+        pressable->click();
+        return true;
+    }
+    if (auto *surface = qobject_cast<NeuTapSurface *>(control)) {
+        if (!surface->active())
+            return false;
+        surface->tap();
+        return true;
+    }
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        if (!button->isEnabled())
+            return false;
+        button->click();
+        return true;
+    }
+    return false;
 }
 
 void setNeuOverlayMainWindow(QWidget *window) { g_mainWindow = window; }
@@ -68,6 +204,7 @@ NeuModalOverlay::NeuModalOverlay(QWidget *host, QWidget *card, const QColor &bar
     m_prevFocus = QApplication::focusWidget();
     setAttribute(Qt::WA_NoMousePropagation);
     setFocusPolicy(Qt::StrongFocus);
+    m_cardKeys = dynamic_cast<NeuModalCardKeys *>(card);
     card->setParent(this);
     if (host) {
         new NeuOverlayPlacer(this, [](QWidget *o, const QRect &r) { o->setGeometry(r); });
@@ -79,15 +216,80 @@ NeuModalOverlay::NeuModalOverlay(QWidget *host, QWidget *card, const QColor &bar
     layoutCard();
     show();
     raise();
-    setFocus(Qt::OtherFocusReason);
+    g_openLayers.append(this);
+    watchFocusOnce();
+    focusFirstField();
 }
 
 NeuModalOverlay::~NeuModalOverlay()
 {
+    g_openLayers.removeAll(this);
     if (!m_done) {
         m_done = true;
         emit finished(None);
     }
+}
+
+NeuModalOverlay *NeuModalOverlay::topmost(const QWidget *window)
+{
+    for (qsizetype i = g_openLayers.size() - 1; i >= 0; --i) {
+        NeuModalOverlay *o = g_openLayers[i];
+        if (o && !o->m_done && (!window || o->window() == window))
+            return o;
+    }
+    return nullptr;
+}
+
+void NeuModalOverlay::setDefaultControl(QWidget *control)
+{
+    m_default = control;
+    // Told after opening: a card without fields starts on its default.
+    QWidget *focus = QApplication::focusWidget();
+    if (!m_done && !(focus && isAncestorOf(focus) && neuIsField(focus)))
+        focusFirstField();
+}
+void NeuModalOverlay::setEscapeControl(QWidget *control) { m_escape = control; }
+// A card may rebuild its buttons: it is asked each time.
+QWidget *NeuModalOverlay::defaultControl() const
+{
+    return m_default ? m_default.data() : (m_cardKeys ? m_cardKeys->defaultControl() : nullptr);
+}
+
+QWidget *NeuModalOverlay::escapeControl() const
+{
+    return m_escape ? m_escape.data() : (m_cardKeys ? m_cardKeys->escapeControl() : nullptr);
+}
+
+QList<QWidget *> NeuModalOverlay::focusChain() const
+{
+    // The window's focus chain holds setTabOrder's order; the card's part of it
+    // is its Tab order. The walk is bounded in case the chain were broken.
+    QList<QWidget *> chain;
+    int left = 200000;
+    for (QWidget *w = m_card->nextInFocusChain(); w && w != m_card && left > 0; w = w->nextInFocusChain(), --left)
+        if (m_card->isAncestorOf(w) && takesTabFocus(w))
+            chain << w;
+    return chain;
+}
+
+void NeuModalOverlay::focusFirstField()
+{
+    const QList<QWidget *> chain = focusChain();
+    QWidget *to = nullptr;
+    for (QWidget *w : chain)
+        if (neuIsField(w)) {
+            to = w;
+            break;
+        }
+    QWidget *fallback = defaultControl();
+    if (!to && fallback && takesTabFocus(fallback))
+        to = fallback;
+    if (!to && !chain.isEmpty())
+        to = chain.first();
+    if (to)
+        to->setFocus(Qt::TabFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 void NeuModalOverlay::layoutCard()
@@ -183,21 +385,40 @@ void NeuModalOverlay::mouseDoubleClickEvent(QMouseEvent *e)
     e->accept();
 }
 
+bool NeuModalOverlay::pressKeyControl(QWidget *control)
+{
+    // The control may finish this layer; its answer is read before that.
+    return !m_done && neuPressControl(control);
+}
+
 void NeuModalOverlay::keyPressEvent(QKeyEvent *e)
 {
-    if (e->key() == Qt::Key_Escape && m_dismissible) {
-        dismiss(None);
+    const bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (m_dismissible)
+            dismiss(None); // asks a form with typed work first
+        else
+            pressKeyControl(escapeControl());
+        e->accept();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // A field whose Enter does something of its own keeps it (neuKeepsEnter).
+        if (plain) {
+            pressKeyControl(defaultControl());
+            e->accept();
+            return;
+        }
+        break;
+    default: break;
     }
     QWidget::keyPressEvent(e);
 }
 
 bool NeuModalOverlay::focusNextPrevChild(bool next)
 {
-    QList<QWidget *> chain;
-    for (QWidget *w : m_card->findChildren<QWidget *>())
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled())
-            chain << w;
+    const QList<QWidget *> chain = focusChain();
     if (chain.isEmpty())
         return true;
     const qsizetype at = chain.indexOf(QApplication::focusWidget());
@@ -212,9 +433,12 @@ void NeuModalOverlay::finish(int result)
     if (m_done)
         return;
     m_done = true;
+    g_openLayers.removeAll(this);
     hide();
-    if (m_prevFocus)
+    if (m_prevFocus && m_prevFocus->isVisible() && m_prevFocus->isEnabled())
         m_prevFocus->setFocus(Qt::OtherFocusReason);
+    else if (NeuModalOverlay *under = topmost(window()))
+        under->focusFirstField();
     emit finished(result);
     deleteLater();
 }

@@ -36,10 +36,28 @@ private:
     Place m_place;
 };
 
+// What a card tells the keys of its layer: the control Enter presses and the
+// one Escape presses (nullptr: none). NeuDialog answers its primary action
+// and its close button; a layer may also be told directly.
+class NeuModalCardKeys
+{
+public:
+    virtual ~NeuModalCardKeys() = default;
+    virtual QWidget *defaultControl() const = 0;
+    virtual QWidget *escapeControl() const = 0;
+};
+
 // A modal layer over the whole host window: a coloured barrier, the card
 // centred on it, at least `edge` pixels from every window edge and at most
 // `maxWidth` wide. A press on the barrier ends it without a value (when
-// `barrierDismissible`); Escape too. The layer deletes itself once finished.
+// `barrierDismissible`). The layer deletes itself once finished.
+//
+// The keys of every dialog are the layer's: it opens with the focus in the
+// card's first field (else on its default control), Tab and Shift+Tab go
+// round the card's controls and the focus never leaves the card while the
+// layer is the window's topmost, Enter presses the default control, Escape
+// ends a layer that a press outside ends (else presses its escape control),
+// and once finished the focus goes back to where it was before the layer.
 class NeuModalOverlay : public QWidget
 {
     Q_OBJECT
@@ -52,6 +70,20 @@ public:
     ~NeuModalOverlay() override;
     QWidget *card() const { return m_card; }
     bool isFinished() const { return m_done; }
+    bool barrierDismissible() const { return m_dismissible; }
+
+    // The controls Enter and Escape press, where the card does not say.
+    void setDefaultControl(QWidget *control);
+    void setEscapeControl(QWidget *control);
+    QWidget *defaultControl() const;
+    QWidget *escapeControl() const;
+    // The card's controls that Tab visits, in order.
+    QList<QWidget *> focusChain() const;
+    // Puts the focus on the card's first field, else on its default control,
+    // else on its first control.
+    void focusFirstField();
+    // The open layer drawn over all others in `window` (any window when null).
+    static NeuModalOverlay *topmost(const QWidget *window = nullptr);
 
     // A picture (usually the blurred window) drawn under the barrier colour.
     void setBackdrop(const QImage &backdrop);
@@ -92,6 +124,7 @@ protected:
 private:
     void layoutCard();
     static QCoro::Task<void> askThenFinish(QPointer<NeuModalOverlay> layer, QList<QPointer<QWidget>> forms, int result);
+    bool pressKeyControl(QWidget *control);
     QWidget *m_card;
     QColor m_barrier;
     double m_maxWidth;
@@ -100,11 +133,26 @@ private:
     bool m_done = false;
     bool m_askingLeave = false;
     QPointer<QWidget> m_prevFocus;
+    QPointer<QWidget> m_default;
+    QPointer<QWidget> m_escape;
+    NeuModalCardKeys *m_cardKeys = nullptr;
     QImage m_backdrop;
     double m_enter = 1.0;
     double m_fromScale = 1.0;
     QPixmap m_cardShot;
 };
+
+// A control the user types or chooses in (a text, number, date or choice
+// field, a calendar), not a button: where a dialog's focus starts.
+bool neuIsField(const QWidget *w);
+
+// Marks a field whose Enter runs an action of its own (adds the typed address
+// to a list): in a dialog, Enter there is the field's, not the dialog's.
+void neuKeepsEnter(QWidget *field, bool keeps = true);
+
+// Presses a self-drawn control as a tap would (nothing while it is inactive);
+// false when `control` is none or cannot be pressed.
+bool neuPressControl(QWidget *control);
 
 // Carries a modal layer's answer to whoever awaits it. It outlives the layer,
 // so an answer given while the layer is being destroyed still arrives.

@@ -1,4 +1,9 @@
 #include "app/widgets/neu_tap_surface.h"
+#include "app/theme/tesmor_tokens.h"
+#include "app/theme/color_math.h"
+
+#include <QPainter>
+#include <QPainterPath>
 
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
@@ -94,6 +99,31 @@ void NeuTapSurface::applyActive()
     setCursor(active() ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(active() ? Qt::TabFocus : Qt::NoFocus);
     tesmorSetInactiveOpacity(this, active() || !m_dim);
+}
+
+void NeuTapSurface::paintEvent(QPaintEvent *e)
+{
+    NeuSurface::paintEvent(e);
+    if (!hasFocus())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(tesmor::withAlpha(TesmorTokens::accent(this), 190), 1.6));
+    p.setBrush(Qt::NoBrush);
+    const double r = std::max(0.0, neuStyle().corner() - 1.5);
+    p.drawPath(NeuPaint::shapePath(faceRect().adjusted(1.5, 1.5, -1.5, -1.5), NeuCorners::all(r)));
+}
+
+void NeuTapSurface::focusInEvent(QFocusEvent *e)
+{
+    NeuSurface::focusInEvent(e);
+    update();
+}
+
+void NeuTapSurface::focusOutEvent(QFocusEvent *e)
+{
+    NeuSurface::focusOutEvent(e);
+    update();
 }
 
 void NeuTapSurface::enterEvent(QEnterEvent *e)

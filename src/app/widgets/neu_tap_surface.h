@@ -25,6 +25,8 @@ public:
     bool active() const { return m_press.active(); }
     // While the work its last tap started runs (see PressTracker).
     bool running() const { return m_press.busy(); }
+    // Runs the tap action as a tap would (nothing while inactive).
+    void tap() { m_press.trigger(); }
     bool hovered() const { return m_press.hovered(); }
     bool pressed() const { return m_press.pressed(); }
 
@@ -42,6 +44,10 @@ signals:
     void stateChanged();
 
 protected:
+    // A keyboard user sees where the focus is: a ring inside the face.
+    void paintEvent(QPaintEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;

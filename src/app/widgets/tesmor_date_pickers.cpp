@@ -365,6 +365,8 @@ QCoro::Task<void> TesmorDatePickerCard::chooseRange()
         new NeuModalOverlay(neuOverlayHost(this), cal, argb(0x6E000000), 420, 24, true);
     connect(cal, &TesmorRangeCalendar::answered, overlay,
             [o = overlay.data()](bool saved) { o->finish(saved ? NeuModalOverlay::True : NeuModalOverlay::None); });
+    overlay->setDefaultControl(cal->saveButton());
+    overlay->setEscapeControl(cal->cancelButton());
     const int r = co_await neuAwaitOverlay(overlay.data());
     if (!self || r != NeuModalOverlay::True || !g_rangeCal)
         co_return; // dismissed: the shown range stays
@@ -470,6 +472,8 @@ QCoro::Task<bool> runCard(const QWidget *context, TesmorDatePickerCard *card)
     QObject::connect(card, &TesmorDatePickerCard::answered, overlay, [o = overlay.data()](bool ok) {
         o->finish(ok ? NeuModalOverlay::True : NeuModalOverlay::None);
     });
+    overlay->setDefaultControl(card->confirmButton());
+    overlay->setEscapeControl(card->cancelButton());
     // The keyboard starts on the shown day: arrows move it, Enter confirms.
     if (QCalendarWidget *cal = card->calendar())
         cal->setFocus(Qt::OtherFocusReason);

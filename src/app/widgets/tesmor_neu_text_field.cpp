@@ -1,6 +1,7 @@
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "app/theme/tesmor_icons.h"
 #include "app/widgets/neu_icon_box.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/shadow_overlay.h"
 #include "app/widgets/tesmor_paint_util.h"
@@ -127,6 +128,9 @@ void TesmorNeuTextField::apply()
         row->addSpacing(8);
         row->addWidget(m_p.suffix, 0, Qt::AlignVCenter);
     }
+    // Enter that moves on or submits is the field's own, not a dialog's.
+    neuKeepsEnter(m_edit, bool(m_p.onSubmitted)
+                              || (m_p.textInputAction == TesmorInputAction::next && bool(m_p.nextFocus)));
     m_edit->setPlaceholderText(m_p.hint);
     m_edit->setEchoMode(m_p.obscureText ? QLineEdit::Password : QLineEdit::Normal);
     m_edit->setEnabled(m_p.enabled);

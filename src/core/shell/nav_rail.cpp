@@ -203,11 +203,18 @@ void RailAccordion::initExpandedForSelected(const QList<RailEntry> &rows, const 
 }
 
 void RailAccordion::update(const QList<RailEntry> &oldRows, const QString &oldSelected,
-                           const QList<RailEntry> &newRows, const QString &newSelected)
+                           const QList<RailEntry> &newRows, const QString &newSelected, bool searching)
 {
     if (oldSelected == newSelected && rail::sameEntries(oldRows, newRows))
         return;
-    initExpandedForSelected(newRows, newSelected);
+    if (!searching) {
+        initExpandedForSelected(newRows, newSelected);
+        return;
+    }
+    // A hit under a closed header is a hit nobody sees.
+    m_expanded.clear();
+    for (const RailGroup &g : rail::buildGroups(newRows))
+        m_expanded.insert(g.key, !g.items.isEmpty());
 }
 
 void RailAccordion::toggle(const QString &groupKey)

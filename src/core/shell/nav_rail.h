@@ -79,9 +79,10 @@ public:
     // Opens only the group holding `selectedKey`; all closed when none does.
     void initExpandedForSelected(const QList<RailEntry> &rows, const QString &selectedKey);
     // The rail received new rows or a new selection: keeps the state when both
-    // are unchanged, otherwise reopens the selected entry's group.
+    // are unchanged; otherwise, while a search is typed, opens every group that
+    // holds a hit (the rows hold no other), else reopens the selected entry's.
     void update(const QList<RailEntry> &oldRows, const QString &oldSelected, const QList<RailEntry> &newRows,
-                const QString &newSelected);
+                const QString &newSelected, bool searching = false);
     // Flips the group and closes every other one.
     void toggle(const QString &groupKey);
     // Opens the group and closes every other one.

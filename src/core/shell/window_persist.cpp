@@ -50,11 +50,11 @@ void WindowPersist::restoreOrDefaultNow()
         QSizeF size(kDefaultWidth, kDefaultHeight);
         const QRectF area = m_window.availableArea(QRectF());
         if (!area.isEmpty())
-            size = size.boundedTo(area.size());
+            size = size.boundedTo(area.marginsRemoved(m_window.frameMargins()).size());
         m_window.setSize(size);
     } else {
         const QRectF saved(*x, *y, *w, *h);
-        m_window.setBounds(fitIntoArea(saved, m_window.availableArea(saved)));
+        m_window.setBounds(fitIntoArea(saved, m_window.availableArea(saved), m_window.frameMargins()));
     }
     if (maximized)
         m_window.maximize();
@@ -68,6 +68,13 @@ QRectF WindowPersist::fitIntoArea(const QRectF &bounds, const QRectF &area)
     fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() - fitted.width()));
     fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() - fitted.height()));
     return fitted;
+}
+
+QRectF WindowPersist::fitIntoArea(const QRectF &bounds, const QRectF &area, const QMarginsF &frame)
+{
+    if (area.isEmpty())
+        return bounds;
+    return fitIntoArea(bounds.marginsAdded(frame), area).marginsRemoved(frame);
 }
 
 void WindowPersist::restart(int ms)

@@ -1,6 +1,7 @@
 #pragma once
 #include <QCoro/QCoroTask>
 #include <QObject>
+#include <QMargins>
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
@@ -27,6 +28,10 @@ public:
         Q_UNUSED(near);
         return {};
     }
+    // The window system's frame around the bounds (title bar, borders); none
+    // while unknown. The bounds set are the inside's, so the frame is added
+    // when they are fitted into the screen.
+    virtual QMarginsF frameMargins() const { return {}; }
     virtual void maximize() = 0;
     virtual void setPreventClose(bool on) = 0;
     virtual void hide() = 0;
@@ -64,6 +69,9 @@ public:
     // `bounds` made to fit `area`: no larger, then moved inside it; unchanged
     // when the area is unknown (empty).
     static QRectF fitIntoArea(const QRectF &bounds, const QRectF &area);
+    // The same for bounds of the inside of a window whose frame is `frame`:
+    // the whole window, frame included, lies within `area`.
+    static QRectF fitIntoArea(const QRectF &bounds, const QRectF &area, const QMarginsF &frame);
 
     void scheduleSave(bool force = false);
     void onMaximizeChanged();

@@ -291,6 +291,8 @@ QCoro::Task<bool> showLabelImportDialog(const QWidget *context, LabelImportDialo
     leave_guard::guardForm(content, [st, rows = state.rows(), choice = state.choice()] {
         return st && (st->rows() != rows || !(st->choice() == choice));
     });
+    overlay->setDefaultControl(content->applyButton());
+    overlay->setEscapeControl(content->cancelButton());
     if (content->filterField())
         content->filterField()->editor()->setFocus();
     const int result = co_await neuAwaitOverlay(overlay);

@@ -113,7 +113,13 @@ PdfPonudeSettingsScreen::PdfPonudeSettingsScreen(Preferences &prefs, FolderChoos
     cardCol->setContentsMargins(16, 16, 16, 16);
     auto *card = dsCard(content);
     card->setMaximumWidth(760);
-    cardCol->addWidget(card, 0, Qt::AlignTop | Qt::AlignHCenter);
+    // Centred, as wide as the room allows up to the limit (an aligned widget
+    // would keep its narrow size hint).
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(card, 100);
+    centre->addStretch(1);
+    cardCol->addLayout(centre);
     cardCol->addStretch(1);
     m_stack->addWidget(cardHost);
 

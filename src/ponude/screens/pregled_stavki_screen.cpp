@@ -542,6 +542,8 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
         else if (op)
             op->dismiss(0);
     };
+    overlay->setDefaultControl(dialog->saveButton());
+    overlay->setEscapeControl(dialog->cancelButton());
     m_dialog = overlay;
     m_itemDialog = dialog;
     overlay->show();

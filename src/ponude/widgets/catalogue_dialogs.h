@@ -8,11 +8,13 @@
 class NeuModalOverlay;
 class QWidget;
 class TesmorNeuAppBar;
+struct NeuFormDialog;
 
-// An open form dialog of the catalogue screens: a NeuDialog that a press
-// outside does not close, with "Odustani" (red text) and "Spremi" (save icon).
+// An open form dialog of the catalogue screens: the shared form dialog
+// (NeuFormDialog) with "Odustani" (red text) and "Spremi" (save icon).
 struct CatalogueFormDialog
 {
+    std::shared_ptr<NeuFormDialog> form;
     QPointer<NeuModalOverlay> overlay;
     QPointer<QWidget> saveButton;
     QPointer<QWidget> cancelButton;

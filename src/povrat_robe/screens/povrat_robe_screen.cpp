@@ -1,6 +1,7 @@
 #include "povrat_robe/screens/povrat_robe_screen.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/width_switch.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_neu_button.h"
@@ -20,6 +21,7 @@
 #include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -269,20 +271,38 @@ void PovratRobeScreen::buildWidgets()
     bar.icon = QStringLiteral("assignment_return");
     auto *appBar = new TesmorNeuAppBar(bar);
 
-    // Header block: icon tile, title, issuer, date button.
-    m_header = new QWidget;
-    auto *hh = new QHBoxLayout(m_header);
+    // Header block: icon tile, title, issuer, date button. In a narrow column
+    // the date goes under the title, which wraps instead of losing its end.
+    auto *hh = new QGridLayout;
+    auto *header = new WidthSwitch(420, [hh](bool wide) {
+        QWidget *date = hh->itemAtPosition(0, 2) ? hh->itemAtPosition(0, 2)->widget()
+                                                 : (hh->itemAtPosition(1, 1) ? hh->itemAtPosition(1, 1)->widget() : nullptr);
+        if (!date)
+            return;
+        hh->removeWidget(date);
+        if (wide)
+            hh->addWidget(date, 0, 2, Qt::AlignVCenter);
+        else
+            hh->addWidget(date, 1, 1, Qt::AlignLeft);
+    });
+    header->setLayout(hh);
+    m_header = header;
     hh->setContentsMargins(0, 0, 0, 0);
-    hh->setSpacing(12);
+    hh->setHorizontalSpacing(12);
+    hh->setVerticalSpacing(8);
     hh->addWidget(dsIconTile(QStringLiteral("assignment_return"), 44, 22, accentColor(), [](const QWidget *w) {
         return dsStyle(w, 3, 0.8, 0.2, 12, TesmorTokens::surface(w), TesmorTokens::stroke(w));
-    }));
+    }), 0, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    titles->addWidget(new DsText(QStringLiteral("Podaci o povratu robe"), 16.5, 700, plainText()));
+    auto *title = new DsText(QStringLiteral("Podaci o povratu robe"), 16.5, 700, plainText());
+    title->setMaxLines(2);
+    titles->addWidget(title);
     m_izdao = new DsText(QStringLiteral("Izdao: Nepoznato"), 13, 400, mutedTextColor());
+    m_izdao->setMaxLines(2);
     titles->addWidget(m_izdao);
-    hh->addLayout(titles, 1);
+    hh->addLayout(titles, 0, 1);
+    hh->setColumnStretch(1, 1);
     DsNeuButton::Look dateLook;
     dateLook.icon = QStringLiteral("calendar_today");
     dateLook.label = m_state->datum().toString(QStringLiteral("dd.MM.yyyy"));
@@ -292,7 +312,7 @@ void PovratRobeScreen::buildWidgets()
         if (self)
             tesmor::fireAndForget(self->pickDate(), "goods return: date");
     });
-    hh->addWidget(m_dateButton, 0, Qt::AlignVCenter);
+    hh->addWidget(m_dateButton, 0, 2, Qt::AlignVCenter);
 
     // Supplier.
     auto *clearSupplier = new NeuIconAction(QStringLiteral("close"), QStringLiteral("Očisti"), [self] {
@@ -562,12 +582,19 @@ void PovratRobeScreen::arrange(bool wide)
     auto entryFields = [&]() -> QWidget * {
         auto *w = new QWidget;
         if (wide) {
-            auto *h = new QHBoxLayout(w);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->setSpacing(10);
-            h->addWidget(m_sifra, 2);
-            h->addWidget(m_naziv, 3);
-            h->addWidget(m_kolicina, 2);
+            // The code and the name on one line, the quantity and "Dodaj
+            // stavku" under them: three fields on one line left the code too
+            // narrow to show "PV-12345" beside a column of 300 px.
+            auto *g = new QGridLayout(w);
+            g->setContentsMargins(0, 0, 0, 0);
+            g->setHorizontalSpacing(10);
+            g->setVerticalSpacing(10);
+            g->addWidget(m_sifra, 0, 0);
+            g->addWidget(m_naziv, 0, 1);
+            g->addWidget(m_kolicina, 1, 0);
+            g->addWidget(m_addHost, 1, 1, Qt::AlignVCenter);
+            g->setColumnStretch(0, 2);
+            g->setColumnStretch(1, 3);
         } else {
             auto *v = new QVBoxLayout(w);
             v->setContentsMargins(0, 0, 0, 0);
@@ -578,7 +605,8 @@ void PovratRobeScreen::arrange(bool wide)
         }
         return w;
     };
-    QWidget *entryCard = card(column({sectionTitle(QStringLiteral("Stavka povrata")), entryFields(), m_addHost}, 12));
+    QWidget *entryCard = wide ? card(column({sectionTitle(QStringLiteral("Stavka povrata")), entryFields()}, 12))
+                              : card(column({sectionTitle(QStringLiteral("Stavka povrata")), entryFields(), m_addHost}, 12));
     m_itemsCard = card(column({m_list}));
     m_itemsCard->setObjectName(QStringLiteral("itemsCard"));
     if (wide) {

@@ -184,7 +184,13 @@ PdfSettingsScreen::PdfSettingsScreen(Preferences &prefs, FolderChooser chooser, 
     cc->setSpacing(14);
     cc->addWidget(card(QStringLiteral("folder"), QStringLiteral("Folder za PDF datoteke"), folderBody));
     cc->addWidget(card(QStringLiteral("drive_file_rename_outline"), QStringLiteral("Naziv PDF datoteke"), nameBody));
-    col->addWidget(cards, 0, Qt::AlignHCenter | Qt::AlignTop);
+    // Centred, as wide as the room allows up to the limit (an aligned widget
+    // would keep its narrow size hint).
+    auto *centre = new QHBoxLayout;
+    centre->addStretch(1);
+    centre->addWidget(cards, 100);
+    centre->addStretch(1);
+    col->addLayout(centre);
     col->addStretch(1);
     m_stack->addWidget(servis_ui::plainScroll(content));
 

@@ -211,10 +211,12 @@ void PregledServisDokumenataScreen::placeFilterBar()
     } else {
         m_search->setMinimumWidth(0);
         m_search->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_filterGrid->addWidget(m_search, 0, 0, 1, 2);
+        // Two rows: the buttons end the chips' row, so the list keeps the
+        // height a third row would take.
+        m_filterGrid->addWidget(m_search, 0, 0, 1, 3);
         m_filterGrid->addWidget(m_chipsRow, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
         m_filterGrid->addWidget(m_pillSlot, 1, 1);
-        m_filterGrid->addWidget(m_buttonsRow, 2, 0, 1, 2);
+        m_filterGrid->addWidget(m_buttonsRow, 1, 2, Qt::AlignVCenter);
         m_filterGrid->setColumnStretch(1, 1);
     }
 }

@@ -13,6 +13,8 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_switch.h"
 #include "app/widgets/tesmor_date_pickers.h"
+#include "utils/hr_format.h"
+#include "utils/text_utils.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
@@ -97,9 +99,14 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
             if (self && !self->m_state->busy())
                 tesmor::fireAndForget(self->pickDate(purchase), "service form date");
         };
+        p.hint = QStringLiteral("dd.mm.gggg.");
         auto *f = new NeuField(p);
-        if (f->lineEdit())
-            f->lineEdit()->setReadOnly(true);
+        // A click opens the calendar; a keyboard user types the day.
+        if (QLineEdit *line = f->lineEdit())
+            QObject::connect(line, &QLineEdit::editingFinished, f, [self, purchase] {
+                if (self)
+                    self->takeTypedDate(purchase);
+            });
         return f;
     };
     auto pair = [this](QWidget *a, QWidget *b) {
@@ -334,8 +341,6 @@ void ServisFormScreen::rebuild()
             NeuFieldParams p = f->params();
             p.enabled = !busy;
             f->setParams(p);
-            if (f->lineEdit())
-                f->lineEdit()->setReadOnly(true);
         }
         // Replaced only when busy changes, never from inside its own callback.
         QPointer<ServisFormScreen> self(this);
@@ -362,6 +367,32 @@ QCoro::Task<void> ServisFormScreen::pickDate(bool purchase)
         m_state->setDatumKupnje(*chosen);
     else
         m_state->setDatumPredaje(*chosen);
+}
+
+void ServisFormScreen::takeTypedDate(bool purchase)
+{
+    NeuField *field = purchase ? m_purchase : m_handOver;
+    const std::optional<QDateTime> stored =
+        purchase ? m_state->datumKupnje() : std::optional<QDateTime>(m_state->datumPredaje());
+    const QString typed = tesmor::trim(field->text());
+    if (typed == (stored ? ServisFormState::dateFieldText(*stored) : QString()))
+        return;
+    if (typed.isEmpty()) {
+        // Emptied: the stored day stays (the warranty switch removes it).
+        field->setText(stored ? ServisFormState::dateFieldText(*stored) : QString());
+        return;
+    }
+    if (const std::optional<QDate> day = tesmor::parseTypedDate(typed)) {
+        if (purchase)
+            m_state->setDatumKupnje(QDateTime(*day, QTime(0, 0)));
+        else
+            m_state->setDatumPredaje(QDateTime(*day, QTime(0, 0)));
+        rebuild();
+        return;
+    }
+    // What does not read as a day gives way to the stored one, and says so.
+    field->setText(stored ? ServisFormState::dateFieldText(*stored) : QString());
+    showSnack(QStringLiteral("Datum nije ispravan: upiši ga kao npr. 05.03.2025."), ServisSnack::error);
 }
 
 void ServisFormScreen::showSnack(const QString &message, ServisSnack kind)

@@ -58,6 +58,8 @@ private:
     void rebuild();
     void arrange();
     QCoro::Task<void> pickDate(bool purchase);
+    // The day typed into a date field, stored when it reads as one.
+    void takeTypedDate(bool purchase);
 
     ServisFormState *m_state;
     QHash<QString, NeuField *> m_fields;

@@ -9,7 +9,9 @@
 #include "admin/vm/users_vm.h"
 #include "admin/vm/versions_vm.h"
 #include "admin/widgets/sign_in_chart.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_primary_button.h"
@@ -89,6 +91,19 @@ struct Backend
         logger = std::make_unique<UserActivityLogger>(*api, *env.prefs);
     }
 };
+
+// The users screen shown, loaded, with its "Dodaj korisnika" dialog open.
+void openAddUser(UsersTab &tab)
+{
+    tab.resize(1200, 800);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    QTRY_COMPARE(tab.table()->model()->rowCount(), 3);
+    QWidget *add = tab.findChild<QWidget *>(QStringLiteral("usersAdd"));
+    QTRY_VERIFY(add && add->isEnabled());
+    click(add);
+    QTRY_VERIFY(tab.window()->findChild<NeuField *>(QStringLiteral("dialogUsername")));
+}
 
 // The tooltips of the action cell of a table row.
 QStringList actionsOf(QTableView *table, int row)
@@ -183,6 +198,111 @@ private slots:
         QCOMPARE(sentPassword, std::string("Tajna-123"));
     }
 
+    // A refused new user, before anything is sent or by the server, leaves
+    // the dialog open with what was typed and the reason in it; once the
+    // server takes the user, the dialog closes.
+    void refusedUserKeepsTheDialog_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("serverRefuses");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no password") << QString() << false << QStringLiteral("Lozinka je obavezna!");
+        QTest::newRow("name taken") << QStringLiteral("Tajna-123") << true
+                                    << QString::fromUtf8("Greška: Korisničko ime već postoji");
+    }
+    void refusedUserKeepsTheDialog()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, serverRefuses);
+        QFETCH(QString, shown);
+        Backend b("admin", 1);
+        std::atomic<bool> refuse{serverRefuses};
+        std::atomic<int> creates{0};
+        b.server.post("/public/users/create.php", [&](const httplib::Request &, httplib::Response &res) {
+            ++creates;
+            if (refuse)
+                TestServer::json(res, Json{{"ok", false}, {"error", "Korisničko ime već postoji"}}, 409);
+            else
+                TestServer::json(res, Json{{"ok", true}});
+        });
+        UsersTab tab(*b.users, *b.env.prefs, *b.logger);
+        openAddUser(tab);
+        QWidget *host = tab.window();
+        NeuField *username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"));
+        QVERIFY(username);
+        auto *name = host->findChild<NeuField *>(QStringLiteral("dialogName"));
+        auto *pass = host->findChild<NeuField *>(QStringLiteral("dialogPassword"));
+        username->setText(QStringLiteral("novi"));
+        name->setText(QStringLiteral("Novi Korisnik"));
+        pass->setText(password);
+        QPointer<NeuModalOverlay> layer = NeuModalOverlay::topmost(host);
+        QVERIFY(layer);
+        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        auto *error = host->findChild<DsText *>(QStringLiteral("formDialogError"));
+        QVERIFY(error);
+        QTRY_COMPARE(error->isVisible() ? error->text() : QString(), shown);
+        QVERIFY(layer && !layer->isFinished());
+        QCOMPARE(username->text(), QStringLiteral("novi"));
+        QCOMPARE(name->text(), QStringLiteral("Novi Korisnik"));
+        QCOMPARE(pass->text(), password);
+        QCOMPARE(creates.load(), serverRefuses ? 1 : 0);
+
+        refuse = false;
+        pass->setText(QStringLiteral("Tajna-123"));
+        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        QTRY_VERIFY(!layer || layer->isFinished());
+        QCOMPARE(creates.load(), serverRefuses ? 2 : 1);
+    }
+
+    // A name a deleted user holds: the screen says so and offers that user
+    // back; yes brings them back with what was typed, and the form closes.
+    void deletedUserIsOfferedBack()
+    {
+        Backend b("admin", 1);
+        std::atomic<int> restores{0};
+        std::string restored;
+        b.server.post("/public/users/create.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res,
+                             Json{{"ok", false}, {"code", "USER_DELETED"}, {"data", {{"deleted_user_id", 7}}},
+                                  {"error", "Korisnik \"stari\" je ranije obrisan."}},
+                             409);
+        });
+        b.server.post("/public/users/restore.php", [&](const httplib::Request &req, httplib::Response &res) {
+            restored = req.body;
+            ++restores;
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 7}}}});
+        });
+        UsersTab tab(*b.users, *b.env.prefs, *b.logger);
+        openAddUser(tab);
+        QWidget *host = tab.window();
+        NeuField *username = host->findChild<NeuField *>(QStringLiteral("dialogUsername"));
+        QVERIFY(username);
+        QPointer<NeuModalOverlay> form = NeuModalOverlay::topmost(host);
+        username->setText(QStringLiteral("stari"));
+        host->findChild<NeuField *>(QStringLiteral("dialogName"))->setText(QStringLiteral("Stari Novi"));
+        host->findChild<NeuField *>(QStringLiteral("dialogPassword"))->setText(QStringLiteral("Tajna-123"));
+        click(host->findChild<QWidget *>(QStringLiteral("formConfirm")));
+        NeuModalOverlay *question = nullptr;
+        QTRY_VERIFY((question = NeuModalOverlay::topmost(host)) && question != form);
+        auto *dialog = qobject_cast<NeuDialog *>(question->card());
+        QVERIFY(dialog);
+        QVERIFY(question->findChildren<DsText *>().size() > 0);
+        NeuPrimaryButton *yes = nullptr;
+        for (NeuPrimaryButton *p : question->findChildren<NeuPrimaryButton *>())
+            if (p->params().label == QStringLiteral("Vrati korisnika"))
+                yes = p;
+        QVERIFY(yes);
+        QTRY_VERIFY(viewSettled(host));
+        click(yes);
+        QTRY_COMPARE(restores.load(), 1);
+        const Json body = Json::parse(restored);
+        QCOMPARE(body["id"], Json(7));
+        QCOMPARE(body["ime_prezime"], Json("Stari Novi"));
+        QCOMPARE(body["password"], Json("Tajna-123"));
+        QCOMPARE(body["role"], Json("user"));
+        QTRY_VERIFY(!form || form->isFinished());
+    }
+
     void versionsOverlayForAManager()
     {
         Backend b("manager", 2);
@@ -269,6 +389,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&tab));
         QTRY_COMPARE(tab.findChildren<DsText *>("recentUser").size(), 5);
         QCOMPARE(tab.findChildren<DsText *>("recentUser").at(0)->text(), QStringLiteral("Nepoznato"));
+        QCOMPARE(tab.findChildren<DsText *>("recentTime").at(0)->text(), QStringLiteral("01.01.2026."));
         auto *chart = tab.findChild<SignInChart *>();
         QVERIFY(chart);
         QCOMPARE(chart->dayLabels().last(), QStringLiteral("Pon"));

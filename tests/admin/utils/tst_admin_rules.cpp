@@ -405,8 +405,34 @@ private slots:
         QVERIFY(s.segmented[1].users.isEmpty());
         const RecentActivity r = RecentActivity::fromJson(Json::parse(R"({"timestamp":"2026-01-02 10:00"})"));
         QCOMPARE(r.user, QStringLiteral("Nepoznato"));
+        // Shown as every other time of the administration: 02.01.2026. 10:00.
+        QCOMPARE(activityTimeText(r.timestamp, r.moment), QStringLiteral("02.01.2026. 10:00"));
+        const RecentActivity day = RecentActivity::fromJson(Json::parse(R"({"timestamp":"2026-01-02"})"));
+        QCOMPARE(activityTimeText(day.timestamp, day.moment), QStringLiteral("02.01.2026."));
+        const RecentActivity odd = RecentActivity::fromJson(Json::parse(R"({"timestamp":"jučer"})"));
+        QCOMPARE(activityTimeText(odd.timestamp, odd.moment), QStringLiteral("jučer"));
         QCOMPARE(activityLabel(activityKind(r.type)), QStringLiteral("Info"));
         QCOMPARE(activityLabel(activityKind("login")), QStringLiteral("Prijava u aplikaciju"));
+    }
+
+    void readableDetails_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("service form") << "Otvoren ekran ServisFormScreen" << QString::fromUtf8("Otvoren ekran Servisni obrazac");
+        QTest::newRow("suppliers") << "Otvoren ekran DobavljaciScreen" << QString::fromUtf8("Otvoren ekran Dobavljači");
+        QTest::newRow("label types") << QString::fromUtf8("Otvoren ekran CustomLabelTypeScreen (prilagođene naljepnice)")
+                                     << QString::fromUtf8("Otvoren ekran Prilagođene naljepnice");
+        QTest::newRow("already a title") << QString::fromUtf8("Otvoren ekran Upravljač korisnicima")
+                                         << QString::fromUtf8("Otvoren ekran Upravljač korisnicima");
+        QTest::newRow("unknown class kept") << "Otvoren ekran NekiScreen" << "Otvoren ekran NekiScreen";
+        QTest::newRow("other details") << "Ponuda 12/2025" << "Ponuda 12/2025";
+    }
+    void readableDetails()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(admin::readableDetails(stored), shown);
     }
 };
 

@@ -193,6 +193,34 @@ private slots:
             QCOMPARE(*got, expected);
     }
 
+    // A day as a person types it into a date field.
+    void parseTypedDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("as shown") << "05.03.2025." << QDate(2025, 3, 5);
+        QTest::newRow("short parts") << "5.3.2025" << QDate(2025, 3, 5);
+        QTest::newRow("slashes, blanks") << " 5/3/2025 " << QDate(2025, 3, 5);
+        QTest::newRow("eight digits") << "05032025" << QDate(2025, 3, 5);
+        QTest::newRow("six digits") << "050325" << QDate(2025, 3, 5);
+        QTest::newRow("two-digit year") << "5.3.25" << QDate(2025, 3, 5);
+        QTest::newRow("no such day") << "31.02.2025" << QDate();
+        QTest::newRow("month 13") << "01132025" << QDate();
+        QTest::newRow("year first") << "2025-03-05" << QDate();
+        QTest::newRow("five digits") << "05325" << QDate();
+        QTest::newRow("words") << "danas" << QDate();
+        QTest::newRow("empty") << "" << QDate();
+    }
+    void parseTypedDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        const auto got = tesmor::parseTypedDate(text);
+        QCOMPARE(got.has_value(), expected.isValid());
+        if (got)
+            QCOMPARE(*got, expected);
+    }
+
     void dateTexts()
     {
         QCOMPARE(yyyyMmDd(d("2025-03-07")), QStringLiteral("2025-03-07"));

@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(Json::parse(requests[2].body), (Json{{"date", "2024-01-05"}, {"jutro", 3}, {"poslijepodne", 4}}));
         QCOMPARE(Json::parse(requests[3].body)["date"], "2024-01-07");
 
-        const QString summary = QStringLiteral("manual_sales ok=2 fail=0, visitors ok=2 fail=0");
+        const QString summary = QString::fromUtf8("promet (manual_sales): spremljeno 2, neuspjelo 0; posjetitelji (visitors): spremljeno 2, neuspjelo 0");
         QCOMPARE(run.result.value_or(QString()), summary);
         QCOMPARE(run.notices, QStringList{QStringLiteral("Import zavrsen: ") + summary});
     }
@@ -209,7 +209,7 @@ private slots:
             {QStringLiteral("visitors"), {row({"sale_date", "jutro", "poslijepodne"}), row({"2024-01-05", 1, 1})}},
         });
         const ImportRun run = runImport(server, book);
-        const QString summary = QStringLiteral("manual_sales ok=1 fail=1, visitors ok=0 fail=1");
+        const QString summary = QString::fromUtf8("promet (manual_sales): spremljeno 1, neuspjelo 1; posjetitelji (visitors): spremljeno 0, neuspjelo 1");
         QCOMPARE(run.result.value_or(QString()), summary);
         QCOMPARE(run.notices, (QStringList{QStringLiteral("Import djelomicno zavrsen: ") + summary,
                                            QStringLiteral("Prva greska: Dan je zaključan")}));
@@ -263,7 +263,7 @@ private slots:
         });
         const ImportRun run = runImport(server, fixtures::writtenWorkbook(QList<fixtures::SheetRows>{
             {QStringLiteral("visitors"), {row({"sale_date", "jutro", "poslijepodne"}), row({"2024-01-05", 1, 1})}}}));
-        QCOMPARE(run.result.value_or(QString()), QStringLiteral("manual_sales ok=0 fail=0, visitors ok=1 fail=0"));
+        QCOMPARE(run.result.value_or(QString()), QString::fromUtf8("promet (manual_sales): spremljeno 0, neuspjelo 0; posjetitelji (visitors): spremljeno 1, neuspjelo 0"));
     }
 };
 

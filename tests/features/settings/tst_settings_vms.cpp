@@ -339,7 +339,8 @@ private slots:
             QCOMPARE(env.prefs->getString(order_inquiry::kMessageKey).value_or(QString()),
                      order_inquiry::kDefaultMessage);
 
-            QVERIFY(!vm.addReplyTo(QStringLiteral("   ")));
+            for (const char *refused : {"   ", "neispravno@", "@shop.hr", "ana@shop", "ana shop@x.hr"})
+                QVERIFY2(!vm.addReplyTo(QString::fromLatin1(refused)), refused);
             QVERIFY(vm.addReplyTo(QStringLiteral("  NOVI@Shop.HR ")));
             QVERIFY(vm.addReplyTo(QStringLiteral("novi@shop.hr")));
             QCOMPARE(env.prefs->getStringList(order_inquiry::kReplyToKey).value_or(QStringList()),
@@ -358,12 +359,13 @@ private slots:
     {
         QTest::addColumn<bool>("qmr");
         QTest::addColumn<QString>("line");
+        // What is wiped, in words, never the server's table names.
         QTest::newRow("with QMR") << true
-                                  << "Ukljucuje: daily_sales_records, daily_sales_visitors, daily_sales_email_log, "
-                                     "daily_sales_schedule_runs, daily_sales_qmr_daily.";
+                                  << QString::fromUtf8("Uključuje: dnevni promet, posjetitelje, zapis poslanih izvještaja, "
+                                                       "zapis automatskih slanja, QMR dnevne podatke.");
         QTest::newRow("without QMR") << false
-                                     << "Ukljucuje: daily_sales_records, daily_sales_visitors, "
-                                        "daily_sales_email_log, daily_sales_schedule_runs.";
+                                     << QString::fromUtf8("Uključuje: dnevni promet, posjetitelje, zapis poslanih "
+                                                          "izvještaja, zapis automatskih slanja.");
     }
     void wipeWithAndWithoutQmr()
     {
@@ -394,7 +396,9 @@ private slots:
         await(vm.clearDailySalesData());
         QCOMPARE(Json::parse(server.lastRequest().body), (Json{{"include_qmr", qmr}}));
         QCOMPARE(vm.clearResult().value_or(QString()),
-                 QStringLiteral("records=5, visitors=2, email_log=1, schedule_runs=3, qmr_daily=%1").arg(qmr ? 9 : 0));
+                 QString::fromUtf8("Obrisano: dnevni promet 5, posjetitelji 2, poslani izvještaji 1, automatska "
+                                   "slanja 3, QMR dnevno %1")
+                     .arg(qmr ? 9 : 0));
         QCOMPARE(notices, QStringList{QStringLiteral("Brisanje zavrseno. Recipients su sacuvani.")});
     }
 

@@ -34,11 +34,13 @@
 #include "support/widgets/user_input.h"
 
 #include <QImage>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <map>
 #include <mutex>
 
@@ -178,6 +180,39 @@ private slots:
         if (auto *d = neuCurrentDialog())
             d->finish(NeuModalOverlay::None);
         QTRY_VERIFY(!neuCurrentDialog());
+    }
+
+    // "Dodaj kupca" by keyboard alone: the name field has the focus, so a
+    // typed space is a space in the name (not a press of a button), Tab never
+    // reaches the window behind, and Enter saves.
+    void customerDialogByKeyboard()
+    {
+        Fixture f;
+        f.answer("/kupci_list.php", kupci());
+        f.answer("/kupac_create.php", Json{{"ok", true}, {"data", Json{{"id", 9}}}});
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *screen = new KupciScreen(f.api, f.logger);
+        col->addWidget(screen);
+        show(&window);
+        QTRY_VERIFY(!screen->vm()->loading());
+        screen->addButton()->setFocus(Qt::TabFocusReason);
+        userKey(&window, Qt::Key_Space);
+        QTRY_VERIFY(screen->openDialog() && screen->openDialog()->isOpen());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->dialogFields()[0]->lineEdit()));
+        userTypeFocused(&window, QStringLiteral("Ana d o o"));
+        QCOMPARE(screen->dialogFields()[0]->text(), QStringLiteral("Ana d o o"));
+        for (int i = 0; i < 12; ++i) {
+            userKey(&window, Qt::Key_Tab);
+            QVERIFY(screen->openDialog()->overlay->isAncestorOf(QApplication::focusWidget()));
+        }
+        QVERIFY(screen->openDialog()->isOpen());
+        screen->dialogFields()[0]->lineEdit()->setFocus();
+        userKey(&window, Qt::Key_Return);
+        QTRY_COMPARE(f.to("/kupac_create.php").size(), size_t(1));
+        QCOMPARE(f.body("/kupac_create.php")["naziv"], Json("Ana d o o"));
+        QTRY_VERIFY(!screen->openDialog()->isOpen());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->addButton()));
     }
 
     void customerAddEditDelete()

@@ -173,6 +173,34 @@ private slots:
         TesmorMaterialTheme::install(false);
     }
 
+    // At the width the main screen leaves it on 1280 × 720 the return's code
+    // shows whole and the header's title is not cut.
+    void codeAndHeaderWholeBesideTheRail()
+    {
+        Services s;
+        PovratRobeScreen screen(s.povrat());
+        screen.resize(1004, 720);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QVERIFY(screen.wide());
+        QTRY_VERIFY(viewSettled(&screen));
+        QLineEdit *code = nullptr;
+        for (QLineEdit *e : screen.findChildren<QLineEdit *>())
+            if (e->isVisible() && e->parentWidget() && e->window() == &screen && !code
+                && e->mapTo(&screen, QPoint(0, 0)).x() > screen.width() / 3)
+                code = e; // the first field of the item entry, right of the header column
+        QVERIFY(code);
+        code->setText(QStringLiteral("PV-12345"));
+        QVERIFY2(code->fontMetrics().horizontalAdvance(code->text()) + 8 <= code->width(),
+                 qPrintable(QString::number(code->width())));
+        DsText *title = nullptr;
+        for (DsText *t : screen.findChildren<DsText *>())
+            if (t->text() == QStringLiteral("Podaci o povratu robe"))
+                title = t;
+        QVERIFY(title);
+        QCOMPARE(title->shownLines(title->width()).join(u' '), title->text());
+    }
+
     // The list: one card in the server's order with its lines and its menu.
     void returnsList_data()
     {

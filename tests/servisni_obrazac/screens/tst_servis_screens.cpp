@@ -2,6 +2,7 @@
 // saved (its layout at two widths), the documents list with its cards and
 // the "Nema korisnika" panel, the details' "—" rules, and the PDF settings
 // with their live preview, saving and the folder chooser.
+#include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
@@ -27,6 +28,8 @@
 #include "support/widgets/leave_question.h"
 #include "support/widgets/user_input.h"
 
+#include <QSet>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -150,6 +153,60 @@ private slots:
         screen.resize(820, 900);
         QTRY_VERIFY(!screen.twoColumns());
         saveTestShot(&screen, QStringLiteral("servis_form_820"));
+    }
+
+    // The form by keyboard: the purchase date takes typed digits (a day that
+    // does not read gives way to the stored one), and Tab reaches every chip,
+    // which shows the focus and toggles with Space.
+    void formByKeyboard()
+    {
+        Server s;
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        ServisFormScreen screen(api, *env.prefs, logger);
+        screen.resize(1366, 768);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen.warrantySwitch()->setFocus(Qt::TabFocusReason);
+        userKey(&screen, Qt::Key_Space);
+        QTRY_VERIFY(screen.purchaseDateField()->isVisible());
+        QLineEdit *purchase = screen.purchaseDateField()->lineEdit();
+        purchase->setFocus(Qt::TabFocusReason);
+        purchase->selectAll();
+        userTypeFocused(&screen, QStringLiteral("05032025"));
+        userKey(&screen, Qt::Key_Tab);
+        QTRY_COMPARE(screen.state()->datumKupnje().value_or(QDateTime()).date(), QDate(2025, 3, 5));
+        QCOMPARE(purchase->text(), QStringLiteral("05.03.2025."));
+        purchase->setFocus(Qt::TabFocusReason);
+        purchase->selectAll();
+        userTypeFocused(&screen, QStringLiteral("31.02.2025"));
+        userKey(&screen, Qt::Key_Tab);
+        QTRY_COMPARE(purchase->text(), QStringLiteral("05.03.2025."));
+        QCOMPARE(screen.state()->datumKupnje().value_or(QDateTime()).date(), QDate(2025, 3, 5));
+
+        QList<TesmorMetricChip *> chips = screen.damageChips() + screen.accessoryChips();
+        QSet<QWidget *> reached;
+        screen.field(keys::serijskiBroj)->lineEdit()->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 60 && reached.size() < chips.size(); ++i) {
+            userKey(&screen, Qt::Key_Tab);
+            if (auto *chip = qobject_cast<TesmorMetricChip *>(QApplication::focusWidget())) {
+                reached.insert(chip);
+                // The ring: the accent colour inside the face's edge.
+                QTRY_VERIFY(viewSettled(&screen));
+                const QImage shot = chip->grab().toImage();
+                const QRectF face = chip->faceRect();
+                const QColor edge = shot.pixelColor(QPoint(int(face.center().x()), int(face.top() + 1.5)));
+                const QColor accent = TesmorTokens::accent(chip);
+                QVERIFY2(std::abs(edge.hue() - accent.hue()) < 20 && edge.saturation() > 80,
+                         qPrintable(chip->objectName() + QStringLiteral(": ") + edge.name()));
+            }
+        }
+        QCOMPARE(reached.size(), chips.size());
+        chips.first()->setFocus(Qt::TabFocusReason);
+        userKey(&screen, Qt::Key_Space);
+        QTRY_COMPARE(screen.state()->ostecenja(), QStringList{chips.first()->params().label});
     }
 
     void listShowsCardsOrTheNoUserPanel()

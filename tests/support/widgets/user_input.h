@@ -34,3 +34,18 @@ inline void userType(QWidget *editor, const QString &text)
         QApplication::sendEvent(editor, &release);
     }
 }
+
+// A key as a person presses it: to `w`'s window, which hands it to its focused
+// widget after the window's shortcuts, so the focus rules apply as for a real
+// key (a Tab that leaves a dialog, an Escape a page stack would take).
+inline void userKey(QWidget *w, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(w->window()->windowHandle(), key, modifiers);
+}
+
+// Types Latin-1 `text` into whatever has the focus in `w`'s window.
+inline void userTypeFocused(QWidget *w, const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(w->window()->windowHandle(), c.toLatin1());
+}

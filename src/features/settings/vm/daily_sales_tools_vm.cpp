@@ -119,9 +119,9 @@ void DailySalesToolsVM::setIncludeQmr(bool on)
 
 QString DailySalesToolsVM::wipeListLine() const
 {
-    return QStringLiteral("Ukljucuje: daily_sales_records, daily_sales_visitors, daily_sales_email_log, "
-                          "daily_sales_schedule_runs")
-         + (m_includeQmr ? QStringLiteral(", daily_sales_qmr_daily") : QString()) + u'.';
+    // What is wiped, by what it holds, not by the server's table names.
+    return QStringLiteral("Uključuje: dnevni promet, posjetitelje, zapis poslanih izvještaja, zapis automatskih slanja")
+         + (m_includeQmr ? QStringLiteral(", QMR dnevne podatke") : QString()) + u'.';
 }
 
 QCoro::Task<void> DailySalesToolsVM::clearDailySalesData()
@@ -142,7 +142,8 @@ QCoro::Task<void> DailySalesToolsVM::clearDailySalesData()
             QHash<QString, qint64> by;
             for (const auto &[k, v] : counts)
                 by.insert(k, v);
-            *result = QStringLiteral("records=%1, visitors=%2, email_log=%3, schedule_runs=%4, qmr_daily=%5")
+            *result = QStringLiteral("Obrisano: dnevni promet %1, posjetitelji %2, poslani izvještaji %3, "
+                                     "automatska slanja %4, QMR dnevno %5")
                           .arg(by.value(QStringLiteral("records_deleted")))
                           .arg(by.value(QStringLiteral("visitors_deleted")))
                           .arg(by.value(QStringLiteral("email_log_deleted")))

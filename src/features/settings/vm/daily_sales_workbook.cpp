@@ -329,7 +329,9 @@ std::optional<QString> cellToUtcDateTimeIso(const XlsxCell &cell, const Clock &n
 
 QString summary(int salesOk, int salesFail, int visitorsOk, int visitorsFail)
 {
-    return QStringLiteral("manual_sales ok=%1 fail=%2, visitors ok=%3 fail=%4")
+    // The sheets by what they hold, with their names in the workbook.
+    return QStringLiteral("promet (manual_sales): spremljeno %1, neuspjelo %2; posjetitelji (visitors): "
+                          "spremljeno %3, neuspjelo %4")
         .arg(salesOk)
         .arg(salesFail)
         .arg(visitorsOk)

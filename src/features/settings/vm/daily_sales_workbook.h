@@ -53,7 +53,8 @@ std::optional<QString> normalizeDate(const QString &text);
 std::optional<QString> cellToUtcDateTimeIso(const XlsxCell &cell, const Clock &now);
 QString toIsoDateTimeUtc(const QDateTime &t);
 
-// "manual_sales ok=… fail=…, visitors ok=… fail=…".
+// "promet (manual_sales): spremljeno …, neuspjelo …; posjetitelji (visitors):
+// spremljeno …, neuspjelo …".
 QString summary(int salesOk, int salesFail, int visitorsOk, int visitorsFail);
 
 } // namespace daily_workbook

@@ -82,8 +82,10 @@ void OrderMailSettingsVM::setIncludeAutoNote(bool on)
 
 bool OrderMailSettingsVM::addReplyTo(const QString &text)
 {
+    // A Reply-To address goes out with every inquiry: the full address check
+    // that every other address of the program passes ("neispravno@" is none).
     const QString t = tesmor::trim(text).toLower();
-    if (!tesmor::email::hasAt(t))
+    if (!tesmor::email::isValid(t))
         return false;
     QStringList list = m_values.replyTo;
     list << t;

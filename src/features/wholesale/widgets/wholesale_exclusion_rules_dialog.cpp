@@ -2,7 +2,6 @@
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
-#include "app/widgets/leave_guard.h"
 #include "app/widgets/clear_layout.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
@@ -10,6 +9,7 @@
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_form_dialog.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_pill.h"
 #include "app/widgets/neu_primary_button.h"
@@ -210,35 +210,45 @@ QCoro::Task<void> WholesaleExclusionRulesDialog::loadRules()
     co_await reading;
 }
 
-QCoro::Task<void> WholesaleExclusionRulesDialog::createRule()
+WholesaleExclusionRulesDialog::Submit WholesaleExclusionRulesDialog::submitter()
 {
     QPointer<WholesaleExclusionRulesDialog> self(this);
-    const std::optional<wholesale::RuleDraft> draft = co_await m_editor(this, std::nullopt);
-    if (self && draft)
-        co_await saveDraft(*draft);
+    return [self](wholesale::RuleDraft draft) -> QCoro::Task<std::optional<QString>> {
+        if (!self)
+            co_return QString();
+        QCoro::Task<bool> saving = self->saveDraft(std::move(draft));
+        const bool saved = co_await saving;
+        if (saved)
+            co_return std::nullopt;
+        co_return self && self->error() ? QStringLiteral("Ne mogu spremiti pravilo: ") + *self->error() : QString();
+    };
+}
+
+QCoro::Task<void> WholesaleExclusionRulesDialog::createRule()
+{
+    // The editor saves through this list and closes once the rule is stored.
+    co_await m_editor(this, std::nullopt, submitter());
 }
 
 QCoro::Task<void> WholesaleExclusionRulesDialog::editRule(WholesaleExclusionRule rule)
 {
-    QPointer<WholesaleExclusionRulesDialog> self(this);
-    const std::optional<wholesale::RuleDraft> draft = co_await m_editor(this, rule);
-    if (self && draft)
-        co_await saveDraft(*draft);
+    co_await m_editor(this, rule, submitter());
 }
 
-QCoro::Task<void> WholesaleExclusionRulesDialog::saveDraft(wholesale::RuleDraft d)
+QCoro::Task<bool> WholesaleExclusionRulesDialog::saveDraft(wholesale::RuleDraft d)
 {
     if (saving())
-        co_return;
+        co_return false;
     QPointer<WholesaleExclusionRulesDialog> self(this);
     QCoro::Task<bool> op = m_vm->saveDraft(std::move(d));
     const bool saved = co_await op;
     if (!self)
-        co_return;
+        co_return false;
     if (saved)
         showNeuSnackBar(this, QStringLiteral("Pravilo je spremljeno."), NeuSnackType::success);
     else if (error())
         showNeuSnackBar(this, QStringLiteral("Ne mogu spremiti pravilo: ") + *error(), NeuSnackType::error);
+    co_return saved;
 }
 
 QCoro::Task<void> WholesaleExclusionRulesDialog::deleteRule(WholesaleExclusionRule rule)
@@ -268,7 +278,7 @@ namespace {
 class RuleEditor : public QWidget
 {
 public:
-    RuleEditor(wholesale::RuleInputs in, std::function<void(wholesale::RuleDraft)> done) : m_in(std::move(in))
+    explicit RuleEditor(wholesale::RuleInputs in) : m_in(std::move(in))
     {
         setFixedWidth(700);
         auto *col = new QVBoxLayout(this);
@@ -313,29 +323,16 @@ public:
         m_active = new QCheckBox(QStringLiteral("Pravilo je aktivno"));
         m_active->setChecked(m_in.active);
         col->addWidget(dsInset(m_active, QMargins(12, 10, 12, 10), 12));
-        m_error = text(QString(), 13, 700, errorColour(), 0);
-        m_error->setVisible(false);
-        col->addSpacing(10);
-        col->addWidget(m_error);
-        m_done = std::move(done);
-        // The rule as opened is the saved state: closing after a change asks.
-        leave_guard::guardForm(this);
     }
 
-    // "Spremi": the draft, or the error shown while the editor stays open.
-    void save()
+    // "Spremi": the draft, or why not.
+    std::variant<wholesale::RuleDraft, QString> read()
     {
         m_in.pattern = m_pattern->text();
         m_in.reason = m_reason->text();
         m_in.priority = m_priority->text();
         m_in.active = m_active->isChecked();
-        const auto result = wholesale::ruleDraftFrom(m_in);
-        if (const QString *error = std::get_if<QString>(&result)) {
-            m_error->setText(*error);
-            m_error->setVisible(true);
-            return;
-        }
-        m_done(std::get<wholesale::RuleDraft>(result));
+        return wholesale::ruleDraftFrom(m_in);
     }
 
 private:
@@ -357,41 +354,43 @@ private:
     }
 
     wholesale::RuleInputs m_in;
-    std::function<void(wholesale::RuleDraft)> m_done;
     NeuDropdown *m_field;
     NeuDropdown *m_match;
     NeuField *m_pattern;
     NeuField *m_reason;
     NeuField *m_priority;
     QCheckBox *m_active;
-    DsText *m_error;
 };
 
 } // namespace
 
 QCoro::Task<std::optional<wholesale::RuleDraft>> WholesaleExclusionRulesDialog::openEditor(
-    const QWidget *context, std::optional<WholesaleExclusionRule> initial)
+    const QWidget *context, std::optional<WholesaleExclusionRule> initial, Submit submit)
 {
     auto result = std::make_shared<std::optional<wholesale::RuleDraft>>();
-    auto close = std::make_shared<std::function<void()>>();
-    auto *editor = new RuleEditor(wholesale::ruleInputsFor(initial), [result, close](wholesale::RuleDraft d) {
-        *result = std::move(d);
-        if (*close)
-            (*close)();
-    });
+    auto *editor = new RuleEditor(wholesale::ruleInputsFor(initial));
     QPointer<RuleEditor> ed(editor);
-    auto *cancel = flatButton(QStringLiteral("Odustani"), [ed] { leave_guard::dismissDialogOf(ed); });
-    auto *save = new NeuPrimaryButton({.label = QStringLiteral("Spremi"),
-                                       .onPressed =
-                                           [ed] {
-                                               if (ed)
-                                                   ed->save();
-                                           },
-                                       .icon = QStringLiteral("save")});
-    save->setMinimumWidth(150);
-    auto *dialog = new NeuDialog({.title = initial ? QStringLiteral("Uredi pravilo") : QStringLiteral("Novo pravilo"),
-                                  .message = QString(), .type = NeuDialogType::info, .body = editor,
-                                  .actions = {cancel, save}, .maxWidth = 760});
-    co_await wholesale_ui::showWideDialog(context, dialog, 760, close);
+    // The editor stays open with what was typed until the rule is stored.
+    auto save = [ed, result, submit]() -> QCoro::Task<std::optional<QString>> {
+        if (!ed)
+            co_return QString();
+        std::variant<wholesale::RuleDraft, QString> read = ed->read();
+        if (const QString *refusal = std::get_if<QString>(&read))
+            co_return *refusal;
+        const wholesale::RuleDraft draft = std::get<wholesale::RuleDraft>(read);
+        if (submit) {
+            const std::optional<QString> refusal = co_await submit(draft);
+            if (refusal)
+                co_return refusal;
+        }
+        *result = draft;
+        co_return std::nullopt;
+    };
+    std::shared_ptr<NeuFormDialog> dialog = openNeuFormDialog(
+        context,
+        {.title = initial ? QStringLiteral("Uredi pravilo") : QStringLiteral("Novo pravilo"), .icon = QString(),
+         .body = editor, .maxWidth = 760},
+        save);
+    co_await neuFormDialogClosed(dialog);
     co_return std::optional<wholesale::RuleDraft>(*result);
 }

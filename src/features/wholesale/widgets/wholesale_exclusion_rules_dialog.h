@@ -28,17 +28,23 @@ public:
     // Opens the dialog over the window of `context` and waits until it closes.
     static QCoro::Task<void> open(const QWidget *context, WholesaleApi &api);
 
-    // The editor: the draft, or none when it was cancelled. Tests replace it.
+    // Stores a draft for the editor: no value once stored, else the refusal
+    // the editor shows while it stays open.
+    using Submit = std::function<QCoro::Task<std::optional<QString>>(wholesale::RuleDraft)>;
+    // The editor: the draft once `submit` stored it (without one, once it
+    // reads), or none when it was cancelled. Tests replace it.
     using Editor = std::function<QCoro::Task<std::optional<wholesale::RuleDraft>>(
-        const QWidget *context, std::optional<WholesaleExclusionRule> initial)>;
+        const QWidget *context, std::optional<WholesaleExclusionRule> initial, Submit submit)>;
     void setEditor(Editor editor) { m_editor = std::move(editor); }
     static QCoro::Task<std::optional<wholesale::RuleDraft>> openEditor(const QWidget *context,
-                                                                       std::optional<WholesaleExclusionRule> initial);
+                                                                       std::optional<WholesaleExclusionRule> initial,
+                                                                       Submit submit = {});
 
     QCoro::Task<void> loadRules();
     QCoro::Task<void> createRule();
     QCoro::Task<void> editRule(WholesaleExclusionRule rule);
-    QCoro::Task<void> saveDraft(wholesale::RuleDraft draft);
+    // True once stored.
+    QCoro::Task<bool> saveDraft(wholesale::RuleDraft draft);
     QCoro::Task<void> deleteRule(WholesaleExclusionRule rule);
 
     bool loading() const { return m_vm->loading(); }
@@ -53,6 +59,7 @@ public:
     QSize sizeHint() const override { return QSize(920, 560); }
 
 private:
+    Submit submitter();
     void rebuild();
     QWidget *ruleRow(const WholesaleExclusionRule &rule);
 

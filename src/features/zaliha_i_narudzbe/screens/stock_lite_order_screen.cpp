@@ -36,6 +36,7 @@
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <algorithm>
 #include <QShortcut>
 #include <QStackedWidget>
 
@@ -46,8 +47,14 @@ using tesmor::ui::typeface;
 
 namespace {
 
-constexpr int kWideFrom = 980;
+// Two columns from this width on; the side column takes two fifths of it,
+// between its two limits.
+constexpr int kWideFrom = 820;
+constexpr int kSideMinWidth = 320;
 constexpr int kSideWidth = 420;
+// Stacked, the side column takes at most this share of the height, so the
+// list below it keeps the rest.
+constexpr double kStackedSideShare = 0.4;
 constexpr int kMaxContent = 1180;
 const QColor kUrgent(0xFF5252), kReorder(0x1DE9B6), kClass(0xB388FF);
 
@@ -282,7 +289,18 @@ void StockLiteOrderScreen::build(StockApi &api, Preferences &prefs, bool startLo
                                           .onClearSelection = [this] { m_vm->clearSelection(); }},
                                          m_listHost);
     m_listHost->installEventFilter(this);
-    m_split->addWidget(m_side);
+    // The side column scrolls on its own: at a low window its filters are
+    // reached by scrolling, never cut off.
+    m_sideScroll = new QScrollArea;
+    m_sideScroll->setWidgetResizable(true);
+    m_sideScroll->setFrameShape(QFrame::NoFrame);
+    m_sideScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_sideScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_sideScroll->viewport()->setAutoFillBackground(false);
+    m_side->setObjectName(QStringLiteral("LiteSide"));
+    m_side->setStyleSheet(QStringLiteral("#LiteSide { background: transparent; }"));
+    m_sideScroll->setWidget(m_side);
+    m_split->addWidget(m_sideScroll);
     m_split->addWidget(m_listHost, 1);
 
     // ---- "Narudžba"
@@ -601,10 +619,14 @@ void StockLiteOrderScreen::placeOverlays()
     const bool show = m_vm->hasSelection();
     m_selection->setVisible(show);
     if (show) {
+        // The bar takes the height its content needs at its width and stands
+        // below the list, which keeps the rest: no card lies under it.
         const int w = std::min(area.width(), kMaxContent);
-        const int h = w >= kWideFrom ? 96 : 156;
+        const int h = std::max({m_selection->hasHeightForWidth() ? m_selection->heightForWidth(w) : 0,
+                                m_selection->minimumSizeHint().height(), w >= 980 ? 96 : 156});
         m_selection->setGeometry((area.width() - w) / 2, area.height() - h, w, h);
         m_selection->raise();
+        m_listScroll->setGeometry(area.adjusted(0, 0, 0, -h));
     }
 }
 
@@ -615,12 +637,18 @@ void StockLiteOrderScreen::resizeEvent(QResizeEvent *e)
     m_wide = available >= kWideFrom;
     m_split->setDirection(m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_split->setSpacing(m_wide ? 14 : 12);
-    if (m_wide)
-        m_side->setFixedWidth(kSideWidth);
-    else
-        m_side->setMaximumWidth(QWIDGETSIZE_MAX), m_side->setMinimumWidth(0);
+    if (m_wide) {
+        m_sideScroll->setFixedWidth(std::clamp(available * 2 / 5, kSideMinWidth, kSideWidth));
+        m_sideScroll->setMinimumHeight(0);
+        m_sideScroll->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        m_sideScroll->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_sideScroll->setMinimumWidth(0);
+        const int room = m_articles->height() - 24;
+        m_sideScroll->setMaximumHeight(std::max(160, int(room * kStackedSideShare)));
+    }
     // The summary's buttons stand right of its text when the card is wide enough.
-    m_summaryRow->setDirection(m_side->width() >= 860 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_summaryRow->setDirection(m_sideScroll->width() >= 860 ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     placeOverlays();
 }
 

@@ -82,6 +82,7 @@ private:
     QWidget *m_articles = nullptr;
     QBoxLayout *m_split = nullptr;
     QWidget *m_side = nullptr;
+    QScrollArea *m_sideScroll = nullptr;
     DsText *m_summaryLine = nullptr;
     NeuPill *m_linesPill = nullptr;
     NeuPill *m_qtyPill = nullptr;

@@ -301,7 +301,7 @@ private slots:
         QVERIFY(import->isActive());
         QVERIFY(wipe->isActive());
         QCOMPARE(tools->vm().importResult().value_or(QString()),
-                 QStringLiteral("manual_sales ok=1 fail=0, visitors ok=0 fail=0"));
+                 QString::fromUtf8("promet (manual_sales): spremljeno 1, neuspjelo 0; posjetitelji (visitors): spremljeno 0, neuspjelo 0"));
     }
 
     // Every move of the grace slider is the grace, not only a drag: a click
@@ -527,7 +527,8 @@ private slots:
         QVERIFY(confirm->isActive());
         click(confirm);
         QTRY_COMPARE(page->vm().clearResult().value_or(QString()),
-                     QStringLiteral("records=3, visitors=0, email_log=0, schedule_runs=0, qmr_daily=0"));
+                     QString::fromUtf8("Obrisano: dnevni promet 3, posjetitelji 0, poslani izvještaji 0, automatska "
+                                       "slanja 0, QMR dnevno 0"));
         QCOMPARE(wipes.load(), 1);
         QCOMPARE(f.snack(), QStringLiteral("Brisanje zavrseno. Recipients su sacuvani."));
     }

@@ -1,6 +1,8 @@
 // The wholesale analysis's widgets offscreen: the customers panel's top
 // cards at the width threshold, the documents table's pager and sorting, the
 // screen's controls while busy, and the rules dialog while it saves.
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
@@ -533,6 +535,57 @@ private slots:
         QCOMPARE(draft->matchType, QStringLiteral("starts_with"));
         QCOMPARE(draft->pattern, QStringLiteral("usluga"));
         QCOMPARE(draft->id, std::optional<qint64>(4));
+    }
+
+    // A rule the server refuses leaves its editor open over the list, with
+    // what was typed and the server's reason; Escape then closes only the
+    // editor, and the list stays.
+    void refusedRuleKeepsTheEditor()
+    {
+        Backend b;
+        b.saveAnswer = Json{{"ok", false}, {"error", "Uzorak već postoji"}};
+        TestEnv env;
+        auto client = env.client(b.server.baseUrl());
+        WholesaleApi api(*client);
+        QWidget host;
+        host.resize(1366, 768);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        auto opening = WholesaleExclusionRulesDialog::open(&host, api);
+        WholesaleExclusionRulesDialog *rules = nullptr;
+        QTRY_VERIFY((rules = host.findChild<WholesaleExclusionRulesDialog *>()));
+        QTRY_VERIFY(rules->addButton()->isActive());
+        QPointer<NeuModalOverlay> list = NeuModalOverlay::topmost(&host);
+        userClickCentre(rules->addButton(), QRectF(rules->addButton()->rect()));
+        QPointer<NeuModalOverlay> editor;
+        QTRY_VERIFY((editor = NeuModalOverlay::topmost(&host)) && editor != list);
+        // The first field ("Polje") has the focus.
+        QTRY_VERIFY(viewSettled(&host));
+        QTRY_VERIFY(qobject_cast<QComboBox *>(QApplication::focusWidget()));
+        QVERIFY(editor->isAncestorOf(QApplication::focusWidget()));
+        NeuField *pattern = nullptr;
+        for (NeuField *f : editor->findChildren<NeuField *>())
+            if (f->params().label == QStringLiteral("Uzorak"))
+                pattern = f;
+        QVERIFY(pattern);
+        pattern->setText(QStringLiteral("usluga"));
+        NeuPrimaryButton *save = editor->findChild<NeuPrimaryButton *>(QStringLiteral("formConfirm"));
+        QVERIFY(save);
+        userClickCentre(save, QRectF(save->rect()));
+        auto *error = editor->findChild<DsText *>(QStringLiteral("formDialogError"));
+        QVERIFY(error);
+        QTRY_VERIFY(error->isVisible());
+        QCOMPARE(error->text(), QStringLiteral("Ne mogu spremiti pravilo: Uzorak već postoji"));
+        QVERIFY(editor && !editor->isFinished());
+        QCOMPARE(pattern->text(), QStringLiteral("usluga"));
+
+        userKey(&host, Qt::Key_Escape);
+        QTRY_VERIFY(!editor || editor->isFinished());
+        QVERIFY(list && !list->isFinished());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(rules->addButton()));
+        userKey(&host, Qt::Key_Escape);
+        QTRY_VERIFY(!list || list->isFinished());
+        await(std::move(opening));
     }
 
     void rulesDialogHoldsItsButtonsWhileSaving()

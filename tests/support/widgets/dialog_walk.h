@@ -1,0 +1,65 @@
+#pragma once
+// A dialog walked with the keys as a keyboard user meets it: where the focus
+// starts, Tab and Shift+Tab round its controls without ever leaving it, Enter
+// and Escape. Every check goes through the window, as a real key would.
+#include "app/widgets/neu_overlay.h"
+#include "support/widgets/user_input.h"
+
+#include <QApplication>
+#include <QSet>
+#include <QTest>
+
+namespace dialog_walk {
+
+// Where a dialog's focus starts: the layer's own rule of what a field is.
+inline bool isField(const QWidget *w) { return neuIsField(w); }
+
+inline QWidget *focus() { return QApplication::focusWidget(); }
+
+inline QString nameOf(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("(none)");
+    return QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName());
+}
+
+// The focus starts in the first field, else on the default control, and
+// stays inside the layer while Tab and Shift+Tab go round every control of
+// its chain. Empty when all holds, else what failed.
+inline QString walkTabs(NeuModalOverlay *layer)
+{
+    QWidget *card = layer->card();
+    if (!focus() || !layer->isAncestorOf(focus()))
+        return QStringLiteral("the focus starts outside the dialog: ") + nameOf(focus());
+    const QList<QWidget *> chain = layer->focusChain();
+    QWidget *expected = nullptr;
+    for (QWidget *w : chain)
+        if (isField(w)) {
+            expected = w;
+            break;
+        }
+    if (!expected && layer->defaultControl() && chain.contains(layer->defaultControl()))
+        expected = layer->defaultControl();
+    // A card may put the focus on a control of its choice (a calendar's day).
+    if (expected && focus() != expected && !(isField(focus()) && card->isAncestorOf(focus())))
+        return QStringLiteral("the focus starts on %1, not on %2").arg(nameOf(focus()), nameOf(expected));
+    QSet<QWidget *> seen;
+    for (qsizetype i = 0; i <= chain.size(); ++i) {
+        userKey(card, Qt::Key_Tab);
+        QWidget *now = focus();
+        if (!now || !layer->isAncestorOf(now))
+            return QStringLiteral("Tab number %1 left the dialog for %2").arg(i + 1).arg(nameOf(now));
+        seen.insert(now);
+    }
+    for (QWidget *w : chain)
+        if (!seen.contains(w))
+            return QStringLiteral("Tab never reached %1").arg(nameOf(w));
+    for (qsizetype i = 0; i <= chain.size(); ++i) {
+        userKey(card, Qt::Key_Backtab, Qt::ShiftModifier);
+        if (!focus() || !layer->isAncestorOf(focus()))
+            return QStringLiteral("Shift+Tab left the dialog for %1").arg(nameOf(focus()));
+    }
+    return {};
+}
+
+} // namespace dialog_walk

@@ -1,0 +1,319 @@
+// Every screen of the rail at the shop's small displays, 1280 × 720 and
+// 1366 × 768, with the stand-in server's demo data, as the main screen lays it
+// out beside the rail: each list shows a usable height that nothing of its own
+// covers, no text field is too narrow to show what is typed, nothing lies
+// beyond the window's edge where no scrolling reaches it, no part is squeezed
+// below the height its content needs, and a page's column takes the room it
+// may. The quick order, which the daily takings open, is laid out too, with a
+// selected article (its selection bar).
+#include "app/di.h"
+#include "app/root/tesmor_app.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/tesmor_neu_theme.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/ds_spinner.h"
+#include "app/widgets/neu_progress_indeterminate.h"
+#include "app/widgets/tesmor_list_skeleton.h"
+#include "app/widgets/tesmor_skeleton_card.h"
+#include "core/preferences.h"
+#include "db/user_activity_logger.h"
+#include "db/auth_service.h"
+#include "features/zaliha_i_narudzbe/screens/stock_lite_order_screen.h"
+#include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
+#include "glavni.h"
+#include "app/widgets/page_stack.h"
+#include "ponude/screens/pdf_ponude_settings_screen.h"
+#include "servisni_obrazac/screens/pdf_settings_screen.h"
+#include "screen_table.h"
+#include "support/widgets/demo_app.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// A list or page a person scrolls through needs at least this much height
+// of its own (six rows of a table), and half of a low window's height.
+constexpr int kUsableListHeight = 240;
+// A text field narrower than this shows a handful of characters; a number
+// field needs less.
+constexpr int kUsableFieldWidth = 100;
+constexpr int kUsableNumberWidth = 48;
+
+bool isNumberField(const QLineEdit *line)
+{
+    return line->inputMethodHints() & (Qt::ImhDigitsOnly | Qt::ImhFormattedNumbersOnly | Qt::ImhPreferNumbers);
+}
+
+// Inside a page that scrolls (one whose content is taller than its view).
+bool insideScrolling(const QWidget *w, const QWidget *screen)
+{
+    for (const QWidget *p = w->parentWidget(); p && p != screen; p = p->parentWidget())
+        if (auto *area = qobject_cast<const QAbstractScrollArea *>(p); area && area->verticalScrollBar()->maximum() > 0)
+            return true;
+    return false;
+}
+
+QString nameOf(const QWidget *w)
+{
+    QString path;
+    for (const QWidget *p = w; p && path.count(u'/') < 3; p = p->parentWidget())
+        path = QString::fromLatin1(p->metaObject()->className())
+            + (p->objectName().isEmpty() ? QString() : QLatin1Char('#') + p->objectName()) + (path.isEmpty() ? QString() : QLatin1Char('/') + path);
+    return path;
+}
+
+// A cell's widget of a table or list, sized by its row.
+bool inItemView(const QWidget *w)
+{
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QAbstractItemView *>(p))
+            return true;
+    return false;
+}
+
+bool isTextArea(const QWidget *w)
+{
+    return qobject_cast<const QTextEdit *>(w) || qobject_cast<const QPlainTextEdit *>(w)
+        || qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w);
+}
+
+// The height of `area`'s viewport that is on the window and not covered by
+// anything but the area's own content, sampled on a grid.
+int usableHeight(QAbstractScrollArea *area, QWidget *window)
+{
+    QWidget *viewport = area->viewport();
+    const QRect onWindow =
+        QRect(viewport->mapTo(window, QPoint(0, 0)), viewport->size()).intersected(window->rect());
+    int rows = 0;
+    constexpr int step = 10;
+    for (int y = onWindow.top() + step / 2; y < onWindow.bottom(); y += step) {
+        int own = 0, all = 0;
+        for (int x = onWindow.left() + step / 2; x < onWindow.right(); x += step) {
+            ++all;
+            QWidget *at = window->childAt(QPoint(x, y));
+            if (at && (at == viewport || viewport->isAncestorOf(at)))
+                ++own;
+        }
+        if (all > 0 && own * 2 >= all)
+            ++rows;
+    }
+    return rows * step;
+}
+
+// What makes `screen` hard to use in `window`; empty when nothing does.
+QStringList faults(QWidget *screen, QWidget *window)
+{
+    QStringList out;
+    const QRect windowRect = window->rect();
+    for (QWidget *w : screen->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        // A list inside a scrolling page is reached by scrolling the page;
+        // the screen's own lists must show enough of themselves.
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w);
+            area && !isTextArea(w) && !qobject_cast<QHeaderView *>(w) && !insideScrolling(w, screen)) {
+            const int usable = usableHeight(area, window);
+            // A list that holds little needs little room: the limit is its content's.
+            const int needed = std::min(kUsableListHeight, area->viewport()->height() > 0 && qobject_cast<QScrollArea *>(w)
+                                                              && static_cast<QScrollArea *>(w)->widget()
+                                                              ? static_cast<QScrollArea *>(w)->widget()->height()
+                                                              : kUsableListHeight);
+            if (usable < needed)
+                out << QStringLiteral("%1 shows %2 px of its list").arg(nameOf(w)).arg(usable);
+            if (qobject_cast<QTableView *>(w) && area->horizontalScrollBar()->maximum() > 0)
+                out << QStringLiteral("%1 has columns beyond its edge").arg(nameOf(w));
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(w); line && line->isEnabled() && !line->isReadOnly()
+            && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && !qobject_cast<QComboBox *>(w->parentWidget())
+            && line->width() < (isNumberField(line) ? kUsableNumberWidth : kUsableFieldWidth))
+            out << QStringLiteral("%1 is %2 px wide").arg(nameOf(w)).arg(line->width());
+        const bool leaf = std::none_of(w->children().cbegin(), w->children().cend(), [](const QObject *c) {
+            auto *cw = qobject_cast<const QWidget *>(c);
+            return cw && cw->isVisible();
+        });
+        if (leaf && !insideScrolling(w, screen) && !windowRect.adjusted(-1, -1, 1, 1).contains(r))
+            out << QStringLiteral("%1 lies beyond the window (%2,%3 %4×%5)")
+                       .arg(nameOf(w))
+                       .arg(r.x())
+                       .arg(r.y())
+                       .arg(r.width())
+                       .arg(r.height());
+        if (QLayout *l = w->layout(); l && !insideScrolling(w, screen) && !inItemView(w)) {
+            const int needed = l->hasHeightForWidth() ? l->totalMinimumHeightForWidth(w->width())
+                                                      : w->minimumSizeHint().height();
+            if (w->height() + 2 < needed)
+                out << QStringLiteral("%1 is squeezed to %2 of the %3 px it needs")
+                           .arg(nameOf(w))
+                           .arg(w->height())
+                           .arg(needed);
+        }
+        const int limit = w->maximumWidth();
+        if (limit >= 500 && limit < QWIDGETSIZE_MAX && w->parentWidget()) {
+            const int room = std::min(limit, w->parentWidget()->width() - 64);
+            if (w->width() < room * 7 / 10)
+                out << QStringLiteral("%1 is %2 px wide with room for %3").arg(nameOf(w)).arg(w->width()).arg(room);
+        }
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+} // namespace
+
+class TstServerScreenSizes : public QObject
+{
+    Q_OBJECT
+    DemoApp m_app;
+
+    // Loaded: every request answered, nothing turning or shimmering, no
+    // animation running; and still so once the events its answers queued ran.
+    bool settle(QWidget *window)
+    {
+        auto quiet = [&] {
+            if (!allAnswered(m_app.services->apiClient()) || !viewSettled(window))
+                return false;
+            for (QWidget *w : window->findChildren<QWidget *>())
+                if (w->isVisible()
+                    && (qobject_cast<DsSpinner *>(w) || qobject_cast<NeuProgressIndeterminate *>(w)
+                        || qobject_cast<TesmorListSkeleton *>(w) || qobject_cast<TesmorSkeletonCard *>(w)))
+                    return false;
+            return true;
+        };
+        for (int stable = 0; stable < 3;) {
+            if (!QTest::qWaitFor(quiet, 20000))
+                return false;
+            QCoreApplication::processEvents();
+            stable = quiet() ? stable + 1 : 0;
+        }
+        return true;
+    }
+
+    // The main screen in `app` at `size`, showing the rail entry `key` loaded.
+    QWidget *showMain(TesmorApp &app, const QString &key, QSize size)
+    {
+        m_app.env.prefs->setString(QStringLiteral("last_screen"), key);
+        app.resize(size);
+        auto *main = new MainScreen(*m_app.services);
+        app.setHome(main);
+        app.show();
+        QWidget *screen = nullptr;
+        if (!QTest::qWaitForWindowExposed(&app) || !QTest::qWaitFor([&] { return (screen = main->shownScreen()); })
+            || !settle(&app))
+            return nullptr;
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        TesmorMaterialTheme::ensureFonts();
+        QVERIFY(m_app.start());
+        AppServices::setCurrent(m_app.services.get());
+        // An activity entry with the long texts a shop's log holds.
+        await(m_app.services->userActivityLogger().create(
+            QStringLiteral("Pregled servisnih dokumenata"), QStringLiteral("Spremljen servisni obrazac s PDF-om"),
+            QStringLiteral("Kupac: Elektroinstalacije Horvat d.o.o., uređaj: Bušilica udarna B12, serijski broj SN-4411"),
+            QStringLiteral("servisni_obrazac_dokument")));
+    }
+    void cleanupTestCase() { AppServices::setCurrent(nullptr); }
+
+    void railScreens_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QSize>("size");
+        for (const ScreenRow &row : screenTable())
+            for (const QSize size : {QSize(1280, 720), QSize(1366, 768)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(row.key).arg(size.width()).arg(size.height())))
+                    << row.key << size;
+    }
+    void railScreens()
+    {
+        QFETCH(QString, key);
+        QFETCH(QSize, size);
+        TesmorApp app(m_app.theme.get());
+        QWidget *screen = showMain(app, key, size);
+        QVERIFY(screen);
+        const QStringList found = faults(screen, &app);
+        if (!found.isEmpty())
+            saveTestShot(&app, QStringLiteral("sizes_%1_%2").arg(key).arg(size.width()));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+    }
+
+    // The settings' pages, pushed over the settings screen as a click on
+    // their tiles pushes them.
+    void settingsPages_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QSize>("size");
+        for (const QString &page : {QStringLiteral("servis_pdf"), QStringLiteral("ponude_pdf")})
+            for (const QSize size : {QSize(1280, 720), QSize(1366, 768)})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2x%3").arg(page).arg(size.width()).arg(size.height())))
+                    << page << size;
+    }
+    void settingsPages()
+    {
+        QFETCH(QString, page);
+        QFETCH(QSize, size);
+        TesmorApp app(m_app.theme.get());
+        QWidget *settings = showMain(app, QStringLiteral("settings"), size);
+        QVERIFY(settings);
+        PageStack *stack = PageStack::of(settings);
+        QVERIFY(stack);
+        QWidget *shown = page == QLatin1String("servis_pdf") ? static_cast<QWidget *>(new PdfSettingsScreen(*m_app.env.prefs))
+                                                             : new PdfPonudeSettingsScreen(*m_app.env.prefs);
+        stack->push(shown);
+        QVERIFY(settle(&app));
+        const QStringList found = faults(shown, &app);
+        if (!found.isEmpty())
+            saveTestShot(&app, QStringLiteral("sizes_%1_%2").arg(page).arg(size.width()));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+    }
+
+    void quickOrder_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1280, 720), QSize(1366, 768), QSize(1000, 720)})
+            QTest::newRow(qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()))) << size;
+    }
+    void quickOrder()
+    {
+        QFETCH(QSize, size);
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        col->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new StockLiteOrderScreen(m_app.services->stockApi(), m_app.services->preferences());
+        col->addWidget(screen);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(settle(&window));
+        QVERIFY(!screen->vm().rows().isEmpty());
+        screen->vm().toggleSelected(screen->vm().rows().first().sku);
+        QTRY_VERIFY(screen->selectionBar()->isVisible());
+        QVERIFY(settle(&window));
+        const QStringList found = faults(screen, &window);
+        if (!found.isEmpty())
+            saveTestShot(&window, QStringLiteral("sizes_quick_order_%1").arg(size.width()));
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("\n"))));
+    }
+};
+
+QTEST_MAIN(TstServerScreenSizes)
+#include "tst_server_screen_sizes.moc"
