@@ -90,6 +90,7 @@ std::vector<FieldRow> textRows()
     const Json pdfMeta{{"id", 1}, {"last_modified_by_user_id", kOwnId}};
     const Json user{{"username", "novi"}, {"password", "p"}, {"role", "user"}, {"ime_prezime", "Novi"}};
     const Json userUpdate{{"id", 3}, {"username", "korisnik"}, {"role", "user"}, {"ime_prezime", "Iva"}};
+    const Json userRestore{{"id", 3}, {"role", "user"}, {"ime_prezime", "Iva"}, {"password", "p"}};
     const Json version{{"version", "2.0.0"}};
     const Json versionUpdate{{"id", 1}, {"version", "2.0.0"}};
     const Json rule{{"field_name", "opis"}, {"match_type", "contains"}, {"pattern", "x"}, {"active", true}, {"priority", 1}};
@@ -176,6 +177,9 @@ std::vector<FieldRow> textRows()
         {"user change name", "POST /users/update.php", "admin", userUpdate, "/username", 100},
         {"user change full name", "POST /users/update.php", "admin", userUpdate, "/ime_prezime", 200},
         {"user change password", "POST /users/update.php", "admin", userUpdate, "/password", 200},
+        {"restored user's full name", "POST /users/restore.php", "admin", userRestore, "/ime_prezime", 200},
+        {"restored user's role", "POST /users/restore.php", "admin", userRestore, "/role", 20},
+        {"restored user's password", "POST /users/restore.php", "admin", userRestore, "/password", 200},
     };
     // The offers' own lists (customers, suppliers), the article templates and
     // the service form, each member.

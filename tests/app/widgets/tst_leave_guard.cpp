@@ -32,6 +32,9 @@
 
 namespace {
 
+// A form dialog's action that stores at once.
+QCoro::Task<std::optional<QString>> stored() { co_return std::nullopt; }
+
 // The window the dialogs open over.
 struct Window
 {
@@ -150,9 +153,11 @@ private slots:
         const char *plainWays[] = {"outside", "escape", "cancel"};
         for (const char *how : plainWays)
             QTest::addRow("a form, %s", how) << "form" << how;
-        for (const char *how : {"cancel", "close"})
+        // The shared form dialog closes by its own buttons and Escape, not by
+        // a press outside.
+        for (const char *how : {"cancel", "close", "escape"})
             QTest::addRow("catalogue, %s", how) << "catalogue" << how;
-        for (const char *how : {"cancel", "close", "escape", "outside"})
+        for (const char *how : {"cancel", "close", "escape"})
             QTest::addRow("admin, %s", how) << "admin" << how;
     }
     void aDialogAsksAboutTypedWork()
@@ -185,8 +190,8 @@ private slots:
             } else {
                 admin = admin_ui::showFormDialog(&w.window, QStringLiteral("Dodaj korisnika"),
                                                  QStringLiteral("person_add"), body, QStringLiteral("Dodaj"),
-                                                 QStringLiteral("add"));
-                layer = neuCurrentDialog();
+                                                 QStringLiteral("add"), stored);
+                layer = NeuModalOverlay::topmost();
                 cancel = layer ? layer->findChild<QWidget *>(QStringLiteral("formCancel")) : nullptr;
             }
             QVERIFY(layer);
@@ -229,8 +234,8 @@ private slots:
         } else if (opener == QLatin1String("admin")) {
             QCoro::Task<bool> shown = admin_ui::showFormDialog(&w.window, QStringLiteral("Dodaj korisnika"),
                                                                QStringLiteral("person_add"), body,
-                                                               QStringLiteral("Dodaj"), QStringLiteral("add"));
-            QPointer<NeuModalOverlay> layer = neuCurrentDialog();
+                                                               QStringLiteral("Dodaj"), QStringLiteral("add"), stored);
+            QPointer<NeuModalOverlay> layer = NeuModalOverlay::topmost();
             userType(field->editor(), QStringLiteral("novi"));
             QWidget *confirm = layer->findChild<QWidget *>(QStringLiteral("formConfirm"));
             userClickCentre(confirm, faceOf(confirm));

@@ -25,7 +25,7 @@ struct DemoApp
         theme = std::make_unique<ThemeController>(*env.prefs);
         TesmorNeuTheme::setController(theme.get());
         services = std::make_unique<AppServices>(*env.prefs, theme.get(), server.base(), QStringLiteral("srv-token"));
-        return await(services->authService().login(user, QStringLiteral("demo-pass"))).has_value();
+        return await(services->authService().login(user, QStringLiteral("demo-pass"))).user.has_value();
     }
     ~DemoApp()
     {

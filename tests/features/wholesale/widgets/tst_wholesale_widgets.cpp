@@ -23,6 +23,7 @@
 #include "features/wholesale/widgets/wholesale_docs_table.h"
 #include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
 #include "support/test_env.h"
+#include "support/widgets/leave_question.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -579,7 +580,9 @@ private slots:
         QVERIFY(editor && !editor->isFinished());
         QCOMPARE(pattern->text(), QStringLiteral("usluga"));
 
+        // Escape closes only the editor, after asking about the typed rule.
         userKey(&host, Qt::Key_Escape);
+        answerLeaveQuestion(QStringLiteral("leaveDiscard"));
         QTRY_VERIFY(!editor || editor->isFinished());
         QVERIFY(list && !list->isFinished());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(rules->addButton()));
