@@ -10,6 +10,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/list_load_failure.h"
 #include "app/widgets/page_stack.h"
+#include "core/company/company_profile_store.h"
 #include "core/preferences.h"
 #include "screen_table.h"
 #include "support/test_env.h"

@@ -4,6 +4,7 @@
 // "Primke", the purchase e-mails dialog, a failed price row followed by a
 // second "Spremi", the company profile's roles, and late answers after close.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/ds_text.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
