@@ -493,7 +493,10 @@ private slots:
     void uploadLimitRunsFromTheLastProgress()
     {
         TestServer srv;
-        constexpr qint64 kFileBytes = 12 * 1024 * 1024;
+        // Large beside what the sockets' buffers hold, so that the time the
+        // client may hear nothing while the server works through them (their
+        // size over the rate, about 0.2 s) stays far under the limit.
+        constexpr qint64 kFileBytes = 48 * 1024 * 1024;
         std::atomic<qint64> received{0};
         srv.http().Post("/public/steady.php", [&](const httplib::Request &, httplib::Response &res,
                                                     const httplib::ContentReader &reader) {
@@ -503,7 +506,7 @@ private slots:
                 sinceRest += qint64(length);
                 if (sinceRest >= 1024 * 1024) { // a slow line: the body must really take time
                     sinceRest = 0;
-                    srv.sleepFor(200ms);
+                    srv.sleepFor(50ms);
                 }
                 return true;
             });
@@ -515,8 +518,9 @@ private slots:
         QVERIFY(file.open());
         file.write(QByteArray(kFileBytes, 'x'));
         file.flush();
-        // Well under the whole upload (about 2.4 s), well over one pause (a
-        // loaded machine adds its own).
+        // Well under the whole upload (about 2.4 s: 48 pauses of 50 ms), well
+        // over one pause and what the buffers hold (a loaded machine adds its
+        // own).
         client->setTimeout(1200ms);
         QList<QPair<qint64, qint64>> heard;
         ApiClient::UploadProgress progress = [&heard](qint64 sent, qint64 total) { heard << qMakePair(sent, total); };
