@@ -27,6 +27,13 @@ using tesmor::yyyyMm;
 using tesmor::yyyyMmDd;
 
 namespace {
+
+// What a report says: a save of the same amounts only moves the stored moment.
+DailySalesRecord reportContent(DailySalesRecord r)
+{
+    r.savedAtUtc.clear();
+    return r;
+}
 const QString kTopic = QStringLiteral("daily_sales");
 } // namespace
 
@@ -494,6 +501,13 @@ QCoro::Task<QString> DailySalesVM::_buildDailySalesXlsxFile(DailySalesRecord rec
     co_return path;
 }
 
+std::optional<QDateTime> DailySalesVM::sameReportSentAt() const
+{
+    if (!m_lastSent || m_lastSent->to != m_recipients || m_lastSent->record != reportContent(_reportRecord()))
+        return std::nullopt;
+    return m_lastSent->at;
+}
+
 QCoro::Task<bool> DailySalesVM::sendEmailReport()
 {
     if (m_recipients.isEmpty()) {
@@ -515,6 +529,8 @@ QCoro::Task<bool> DailySalesVM::sendEmailReport()
         co_await m_api.sendDailySalesEmailWithAttachment(path, attachmentName, key, to);
         QFile::remove(path);
         *sent = true;
+        if (self)
+            m_lastSent = SentReport{reportContent(rec), to, now()};
     };
     QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri slanju: "), send);
     co_await op;

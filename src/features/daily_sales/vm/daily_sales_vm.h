@@ -88,6 +88,11 @@ public:
     // True once the server has taken the report. A second press while it
     // runs sends nothing: the card's button stays inert until it ends.
     QCoro::Task<bool> sendEmailReport();
+    // When the report a press would send now (the same day, the same
+    // takings and visitors, the same recipients) already went out from this
+    // screen; none when it did not. A second press after the first ended is
+    // then asked about rather than mailed again.
+    std::optional<QDateTime> sameReportSentAt() const;
 
     void setReportPeriod(ReportPeriod p);
     void setDataSource(DataSource s);
@@ -175,6 +180,13 @@ private:
     Visitors m_visitors;
     QString m_recipientText;
     QStringList m_recipients;
+    struct SentReport
+    {
+        DailySalesRecord record;
+        QStringList to;
+        QDateTime at;
+    };
+    std::optional<SentReport> m_lastSent;
     ReportPeriod m_reportPeriod = ReportPeriod::week;
     QString m_selectedMonth;
     int m_selectedYear = 0;

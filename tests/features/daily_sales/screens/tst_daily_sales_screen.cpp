@@ -9,6 +9,7 @@
 #include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_soft_button.h"
 #include "core/files/file_shown.h"
 #include "core/daily_sales/daily_sales_api.h"
@@ -40,9 +41,11 @@
 #include "features/daily_sales/widgets/unos/visitors_card.h"
 #include "features/daily_sales/widgets/daily_chart_checks.h"
 #include "support/test_env.h"
+#include "support/widgets/user_input.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QPointer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QKeyEvent>
@@ -201,6 +204,29 @@ void clickButton(DsNeuButton *b)
 void clickCentre(QWidget *w)
 {
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// Presses the button of this label on the open dialog, as a user clicks it;
+// `text` gets what the dialog says.
+void pressInDialog(const QString &label, QString *text = nullptr)
+{
+    QTRY_VERIFY(neuCurrentDialog() && !neuCurrentDialog()->isFinished() && neuCurrentDialog()->card());
+    QPointer<NeuModalOverlay> layer = neuCurrentDialog();
+    if (text)
+        for (const DsText *t : layer->card()->findChildren<DsText *>())
+            *text += t->text() + QLatin1Char('\n');
+    QWidget *hit = nullptr;
+    QRectF face;
+    for (auto *b : layer->card()->findChildren<NeuSoftButton *>())
+        if (b->params().label == label)
+            hit = b, face = b->faceRect();
+    for (auto *b : layer->card()->findChildren<NeuPrimaryButton *>())
+        if (b->params().label == label)
+            hit = b, face = b->faceRect();
+    QVERIFY2(hit, qPrintable(QStringLiteral("no button ") + label));
+    QTRY_VERIFY(hit->isVisible());
+    userClickCentre(hit, face);
+    QTRY_VERIFY(!layer || layer->isFinished());
 }
 
 // Where the calendar shows day `day` of its month (days 8 to 21 appear once).
@@ -549,6 +575,34 @@ private slots:
         QTRY_VERIFY(told());
         QCOMPARE(backend->sends.load(), 1);
         QVERIFY(!vm()->error());
+
+        // The same report pressed again after it went out (a click a moment
+        // later): asked first; "Odustani" mails nothing, "Pošalji ponovno"
+        // mails it again.
+        backend->holdSend = false;
+        QTRY_VERIFY(salesCard()->sendButton()->isActive());
+        clickButton(salesCard()->sendButton());
+        QString asked;
+        pressInDialog(QStringLiteral("Odustani"), &asked);
+        QVERIFY2(asked.contains(QStringLiteral("već poslan")), qPrintable(asked));
+        QTRY_VERIFY(salesCard()->sendButton()->isActive());
+        QCOMPARE(backend->sends.load(), 1);
+        clickButton(salesCard()->sendButton());
+        pressInDialog(QStringLiteral("Pošalji ponovno"));
+        QTRY_COMPARE(backend->sends.load(), 2);
+        QTRY_VERIFY(!vm()->busy());
+
+        // Other takings make another report: sent without a question.
+        MoneyCell *cell = salesCard()->cell(Employee::web, SalesType::maloprodaja);
+        cell->lineEdit()->setFocus();
+        QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
+        typeText(cell->lineEdit(), QStringLiteral("31,5"));
+        clickButton(salesCard()->saveButton());
+        QTRY_COMPARE(salesCard()->statusPill()->text(), QStringLiteral("Spremljeno"));
+        QTRY_VERIFY(salesCard()->sendButton()->isActive());
+        clickButton(salesCard()->sendButton());
+        QTRY_COMPARE(backend->sends.load(), 3);
+        QVERIFY(!neuCurrentDialog() || neuCurrentDialog()->isFinished());
     }
 
     void visitorsPlusMinusReset()

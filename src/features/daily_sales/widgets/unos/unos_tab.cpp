@@ -1,5 +1,6 @@
 #include "features/daily_sales/widgets/unos/unos_tab.h"
 
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_progress_indeterminate.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_date_pickers.h"
@@ -10,6 +11,7 @@
 #include "features/daily_sales/widgets/unos/unos_prodaje_card.h"
 #include "features/daily_sales/widgets/unos/visitors_card.h"
 #include "utils/coro_utils.h"
+#include "utils/date_range.h"
 
 #include <QPointer>
 #include <QResizeEvent>
@@ -44,11 +46,25 @@ QScrollArea *makeScroll(QWidget *content)
     return s;
 }
 // "Pošalji": the report goes out and, once the server has taken it, the
-// screen says so (a failure shows as the screen's error).
+// screen says so (a failure shows as the screen's error). The same report
+// pressed again after it went out is asked about first: a second click a
+// moment later must not mail everyone twice, a deliberate resend still can.
 QCoro::Task<void> sendAndTell(QPointer<DailySalesVM> vm, QPointer<QWidget> where)
 {
     if (!vm)
         co_return;
+    if (const std::optional<QDateTime> at = vm->sameReportSentAt()) {
+        if (!where)
+            co_return;
+        const QString day = tesmor::formatDateHr(vm->selectedDate().date());
+        const std::optional<bool> again = co_await showNeuConfirmDialog(
+            where, QStringLiteral("Izvještaj je već poslan"),
+            QStringLiteral("Izvještaj za %1 s istim podacima poslan je u %2 na iste adrese. Pošalji ga ponovno?")
+                .arg(day, at->toString(QStringLiteral("HH:mm"))),
+            QStringLiteral("Pošalji ponovno"));
+        if (!vm || !again.value_or(false))
+            co_return;
+    }
     const bool sent = co_await vm->sendEmailReport();
     if (sent && where)
         showNeuSnackBar(where, QStringLiteral("Izvještaj je poslan."), NeuSnackType::success, 4000);
