@@ -111,8 +111,11 @@ private:
 // also waits at most the server's read time-out.
 // Four seconds; a test that holds many slow heads at once sets a longer one
 // (--head-limit-s), so that a loaded machine's slowness in opening them is not
-// taken for the limit.
+// taken for the limit. The same flag lengthens the wait for each read to it:
+// a held head sends nothing more, and the two-second pause a sender is
+// allowed would otherwise cut it long before the test is done with it.
 std::chrono::seconds kHeadLimit{4};
+std::chrono::seconds kReadPause{2};
 constexpr size_t kSlowestBody = 16 * 1024;
 // A head is read whole by the connection before the library parses it, and
 // no larger than this (its bytes and its header lines), so that headers sent
@@ -727,7 +730,10 @@ int main(int argc, char **argv)
         else if (a == "--public-url") cfg.publicUrl = next();
         else if (a == "--list-routes") listRoutes = true;
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
-        else if (a == "--head-limit-s") kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
+        else if (a == "--head-limit-s") {
+            kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
+            kReadPause = std::max(kReadPause, kHeadLimit);
+        }
         else { usage(); return a == "--help" ? 0 : 2; }
     }
     if (const char *t = std::getenv("TESMOR_SERVER_TOKEN")) cfg.token = t;
@@ -774,7 +780,7 @@ int main(int argc, char **argv)
     http.new_task_queue = [] { return new ConnectionThreads(HttpServer::kConnectionThreads); };
     http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
     // A sender that pauses longer than this inside a request loses the connection.
-    http.set_read_timeout(2, 0);
+    http.set_read_timeout(time_t(kReadPause.count()), 0);
     http.set_write_timeout(5, 0);
     ServerContext ctx(http, db, cfg);
     http.setTokenCheck([&ctx](const std::string &authorization) { return ctx.carriesToken(authorization); });

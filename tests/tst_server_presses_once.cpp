@@ -179,6 +179,43 @@ QString textOf(QWidget *w)
 
 bool isPressable(QWidget *w) { return qobject_cast<TesmorPressable *>(w) || qobject_cast<NeuTapSurface *>(w); }
 
+// Whether the control takes a press now (a loading screen shows some inactive).
+bool takesPresses(QWidget *w)
+{
+    if (auto *p = qobject_cast<TesmorPressable *>(w))
+        return p->isActive();
+    if (auto *s = qobject_cast<NeuTapSurface *>(w))
+        return s->active();
+    return w->isEnabled();
+}
+
+// Notes whether a release reached the control it watches: when a render
+// replaced the control between the press and the release, the release went
+// to the new one, which saw no press, and the click did nothing.
+class ReleaseSeen : public QObject
+{
+public:
+    explicit ReleaseSeen(QWidget *w) : m_watched(w) { w->installEventFilter(this); }
+    ~ReleaseSeen() override
+    {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+    }
+    bool reached() const { return m_reached; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (o == m_watched && e->type() == QEvent::MouseButtonRelease)
+            m_reached = true;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_watched;
+    bool m_reached = false;
+};
+
 // Drives one row: finds controls where a person sees them and presses them.
 class Driver
 {
@@ -285,13 +322,49 @@ public:
                 scroll->ensureWidgetVisible(w, 20, 20);
         QApplication::processEvents();
     }
+    // Presses `w` once it takes presses, as a person waits for a button to
+    // turn active. A screen that renders again when a late answer or a
+    // worker's result lands may replace the control between the look and
+    // the press, or between the press and the release (a busy machine makes
+    // both likely): the click then did nothing, and the person presses the
+    // new control in its place. So does this.
     void click(QWidget *w)
     {
         QPointer<QWidget> control(w);
         QVERIFY(control);
+        const QString text = textOf(control);
+        int index = 0;
+        while (index < 100 && lookUp(text, index) && lookUp(text, index) != control)
+            ++index;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (control)
+                reveal(control);
+            if (control)
+                (void)QTest::qWaitFor([&] { return !control || takesPresses(control); }, 10000);
+            if (!control) {
+                control = text.isEmpty() ? nullptr : find(text, index);
+                QVERIFY2(control, qPrintable(QStringLiteral("the control was replaced by none: ") + text));
+                continue;
+            }
+            ReleaseSeen seen(control);
+            m_lastPoint = pointOf(control);
+            m_lastControl = control;
+            userClickCentre(control, faceOf(control));
+            if (seen.reached())
+                return;
+            QVERIFY2(!text.isEmpty(), "a control replaced under its press, and nothing to find it again by");
+            control = nullptr;
+        }
+        QFAIL(qPrintable(QStringLiteral("replaced under every press: ") + text));
+    }
+    // One more click on whatever the control is now, as it is (inert or
+    // not), for the press that must not count twice.
+    void clickAgain(QWidget *w)
+    {
+        QPointer<QWidget> control(w);
         reveal(control);
-        QVERIFY(control);
-        userClickCentre(control, faceOf(control));
+        if (control)
+            userClickCentre(control, faceOf(control));
     }
     // The second half of a double click on the point where `w` was pressed,
     // arriving after the first half's work has ended (as on a fast
@@ -317,13 +390,11 @@ public:
     // neither closes it nor opens another.
     void opensOne(QWidget *w)
     {
-        QPointer<QWidget> control(w);
-        QVERIFY(control);
-        reveal(control);
-        QVERIFY(control);
         const int before = openDialogs();
-        const QPoint at = pointOf(control);
-        click(control);
+        click(w);
+        if (QTest::currentTestFailed())
+            return;
+        const QPoint at = m_lastPoint;
         QTRY_COMPARE_WITH_TIMEOUT(openDialogs(), before + 1, 10000);
         QTest::qWait(0);
         secondHalfAt(at);
@@ -335,15 +406,15 @@ public:
     // double click on the same point after the work has ended.
     void sends(QWidget *w)
     {
-        QPointer<QWidget> control(w);
-        QVERIFY(control);
-        reveal(control);
-        QVERIFY(control);
-        const QPoint at = pointOf(control);
-        click(control);
+        click(w);
+        if (QTest::currentTestFailed())
+            return;
+        const QPoint at = m_lastPoint;
+        // The control pressed (the one a render put in its place, if any).
+        QPointer<QWidget> control = m_lastControl;
         QTRY_VERIFY_WITH_TIMEOUT(m_proxy.gate.held() >= 1, 15000);
         if (control && control->isVisible() && area()->isAncestorOf(control))
-            click(control);
+            clickAgain(control);
         m_proxy.letGo();
         QTRY_VERIFY_WITH_TIMEOUT(allAnswered(m_client), 15000);
         QTest::qWait(0);
@@ -353,6 +424,8 @@ public:
 
 private:
     QWidget *m_window;
+    QPoint m_lastPoint; // where click() last pressed, in the window
+    QPointer<QWidget> m_lastControl; // what it pressed there
     std::function<QWidget *()> m_screen;
     Proxy &m_proxy;
     ApiClient &m_client;

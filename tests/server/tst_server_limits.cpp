@@ -186,27 +186,48 @@ private slots:
     // One address holds only so many connections, and another client is
     // served while they are held. The heads are held far longer than a loaded
     // machine may take to open 300 connections, so the cap, never the time
-    // limit, is what refuses the last ones; a client starved behind them would
+    // limit, is what refuses 44 of them; a client starved behind them would
     // wait for that long limit and fail its read.
     void addressesAreCappedWhileAnotherIsServed()
     {
         DemoServer patient;
         QVERIFY(patient.start({QStringLiteral("--head-limit-s"), QStringLiteral("600")}));
+        constexpr size_t kOpened = 300, kCap = 256;
         std::vector<std::unique_ptr<RawConnection>> held;
-        for (int i = 0; i < 300; ++i) {
+        for (size_t i = 0; i < kOpened; ++i) {
             held.push_back(std::make_unique<RawConnection>(patient.port(), "127.0.0.2"));
             QVERIFY(held.back()->isOpen());
             QVERIFY(held.back()->send("GET /public/daily_sales_day.php HTTP/1.1\r\nHo"));
         }
-        // Past the cap the address is told at once why it is refused.
-        const std::string refused = held.back()->readUntil("}", 20000);
-        QVERIFY2(refused.rfind("HTTP/1.1 503", 0) == 0 && refused.find("\"ok\":false") != std::string::npos,
-                 refused.c_str());
+        // Those past the cap are told at once why they are refused. Which ones
+        // they are is the order the server's threads took them in, not the
+        // order they were opened in: on a busy machine a late one may be
+        // seated before an early one.
+        std::vector<bool> told(kOpened, false);
+        size_t refused = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (refused < kOpened - kCap && waited.elapsed() < 60000) {
+            for (size_t i = 0; i < kOpened; ++i) {
+                const std::string &got = held[i]->readWaiting();
+                if (told[i] || got.find('}') == std::string::npos)
+                    continue;
+                QVERIFY2(got.rfind("HTTP/1.1 503", 0) == 0 && got.find("\"ok\":false") != std::string::npos,
+                         got.c_str());
+                told[i] = true;
+                ++refused;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        QCOMPARE(refused, kOpened - kCap);
         auto client = patient.http("korisnik");
         QVERIFY(client);
         auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
         QVERIFY(res && res->status == 200);
-        QVERIFY(held.front()->readUntil("\n", 10).empty() && !held.front()->closedByPeer());
+        // The ones within the cap are still held, neither answered nor cut.
+        for (size_t i = 0; i < kOpened; ++i)
+            if (!told[i])
+                QVERIFY(held[i]->readWaiting().empty() && !held[i]->closedByPeer());
     }
 
     // A head or a body that trickles in holds its connection for a few seconds

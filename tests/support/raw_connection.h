@@ -62,6 +62,22 @@ public:
         }
         return true;
     }
+    // Takes what has arrived, without waiting; everything received so far.
+    const std::string &readWaiting()
+    {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                m_received.append(buf, size_t(n));
+                continue;
+            }
+            if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                m_closed = true;
+            if (n == 0 || errno != EINTR)
+                return m_received;
+        }
+    }
     // What arrived until `marker` was seen, the peer closed or `ms` passed.
     std::string readUntil(const std::string &marker, int ms)
     {
