@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <map>
 #include <random>
 
@@ -91,14 +93,20 @@ constexpr const char *kChunkKind = "primke";
 constexpr const char *kUploadIdle = "-180 seconds";
 
 // The UTC time with milliseconds ("yyyy-MM-dd HH:mm:ss.zzz"), which sorts
-// as text against SQLite's datetime().
+// as text against SQLite's datetime(). One reading of the clock gives both
+// parts: a second that turns between two readings would put the time almost
+// a second ahead.
 std::string utcNowMillis()
 {
     using namespace std::chrono;
-    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() % 1000;
-    char buf[16]; // room for any int the format could print
-    std::snprintf(buf, sizeof buf, ".%03d", int(ms));
-    return utcNowText("%Y-%m-%d %H:%M:%S") + buf;
+    const milliseconds now = duration_cast<milliseconds>(system_clock::now().time_since_epoch());
+    const std::time_t seconds = std::time_t(duration_cast<std::chrono::seconds>(now).count());
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[40]; // room for any year strftime could print
+    const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    std::snprintf(buf + n, sizeof buf - n, ".%03d", int(now.count() % 1000));
+    return buf;
 }
 
 // One uploaded row as it waits for the rest of its file.

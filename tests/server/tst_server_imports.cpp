@@ -147,9 +147,12 @@ std::string receiptChunk(const std::string &digest, bool first, bool last, const
 bool importReceipts(httplib::Client &c, const std::string &digest, const std::vector<Json> &chunks)
 {
     for (size_t i = 0; i < chunks.size(); ++i)
-        if (post(c, "/primke_upload_chunk.php", receiptChunk(digest, i == 0, i + 1 == chunks.size(), chunks[i]))
-                .status != 200)
+        if (const Answer a =
+                post(c, "/primke_upload_chunk.php", receiptChunk(digest, i == 0, i + 1 == chunks.size(), chunks[i]));
+            a.status != 200) {
+            qWarning() << "chunk" << i << "answered" << a.status << a.body.dump().c_str();
             return false;
+        }
     return true;
 }
 
