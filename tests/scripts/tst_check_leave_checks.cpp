@@ -104,13 +104,7 @@ private slots:
         if (!list.isEmpty())
             writeFile(dir.path(), QStringLiteral("scripts/leave-checks.txt"), list.toUtf8());
 
-        const ScriptRun run = runCheck(QStringLiteral("check-leave-checks"), dir.path());
-        if (named.isEmpty()) {
-            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
-            return;
-        }
-        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
-        QVERIFY2(run.output.contains(named + QLatin1Char(':')), qPrintable(run.output));
+        verifyVerdict(QStringLiteral("check-leave-checks"), dir.path(), named);
     }
 };
 

@@ -3,7 +3,6 @@
 // check names.
 #include "support/planted_tree.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class TstCheckMessages : public QObject
@@ -46,18 +45,9 @@ private slots:
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, named);
-        QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         const QString file = QStringLiteral("src/features/alpha/screens/alpha_screen.cpp");
-        writeFile(dir.path(), file, text);
-
-        const ScriptRun run = runCheck(QStringLiteral("check-messages"), dir.path());
-        if (named.isEmpty()) {
-            QVERIFY2(run.exitCode == 0, qPrintable(run.output));
-            return;
-        }
-        QVERIFY2(run.exitCode == 1, qPrintable(run.output));
-        QVERIFY2(run.output.contains(file + QLatin1Char(':') + named + QLatin1Char(':')), qPrintable(run.output));
+        verifyPlanted(QStringLiteral("check-messages"), file, text,
+                      named.isEmpty() ? QString() : file + QLatin1Char(':') + named);
     }
 };
 

@@ -38,13 +38,8 @@ private slots:
         writeFile(dir.path(), QStringLiteral("src/core/api/api_client.cpp"), "// the client\n");
         writeFile(dir.path(), file, text);
 
-        const ScriptRun run = runCheck(QStringLiteral("check-network"), dir.path());
-        const QString &output = run.output;
-        QVERIFY2(run.exitCode == (fails ? 1 : 0), qPrintable(output));
-        if (fails) {
-            QVERIFY2(output.contains(file + QLatin1Char(':')), qPrintable(output)); // names the file
-            QVERIFY2(output.contains(QStringLiteral("1 problem(s)")), qPrintable(output));
-        }
+        verifyVerdict(QStringLiteral("check-network"), dir.path(), fails ? file : QString(),
+                      QStringLiteral("1 problem(s)"));
     }
 };
 

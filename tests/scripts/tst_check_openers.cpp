@@ -58,13 +58,8 @@ private slots:
         writeFile(dir.path(), QStringLiteral("src/core/files/file_shown.cpp"), "// the one way\n");
         writeFile(dir.path(), file, text);
 
-        const ScriptRun run = runCheck(QStringLiteral("check-openers"), dir.path());
-        const QString &output = run.output;
-        QVERIFY2(run.exitCode == (fails ? 1 : 0), qPrintable(output));
-        if (fails) {
-            QVERIFY2(output.contains(file + QLatin1Char(':')), qPrintable(output)); // names the file
-            QVERIFY2(output.contains(QStringLiteral("problem(s)")), qPrintable(output));
-        }
+        verifyVerdict(QStringLiteral("check-openers"), dir.path(), fails ? file : QString(),
+                      QStringLiteral("problem(s)"));
     }
 };
 

@@ -48,13 +48,9 @@ private slots:
         writeFile(dir.path(), QStringLiteral("src/core/clean.cpp"), "int clean() { return 0; }\n");
         writeFile(dir.path(), file, "// first line\n" + text);
 
-        const ScriptRun run = runCheck(QStringLiteral("check-suppressions"), dir.path());
-        const QString &output = run.output;
-        QVERIFY2(run.exitCode == (fails ? 1 : 0), qPrintable(output));
-        if (fails) {
-            QVERIFY2(output.contains(file + QStringLiteral(":2:")), qPrintable(output)); // names file and line
-            QVERIFY2(output.contains(QStringLiteral("1 problem(s)")), qPrintable(output));
-        }
+        // A failure names the file and the line.
+        verifyVerdict(QStringLiteral("check-suppressions"), dir.path(), fails ? file + QStringLiteral(":2") : QString(),
+                      QStringLiteral("1 problem(s)"));
     }
 };
 

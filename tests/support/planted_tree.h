@@ -42,18 +42,28 @@ inline ScriptRun runCheck(const QString &script, const QString &root)
     return {p.exitCode(), QString::fromUtf8(p.readAll())};
 }
 
-// Plants `text` as `file` in a tree of its own and runs scripts/`script`
-// over it: it passes when `named` is empty, else fails naming "`named`:".
-inline void verifyPlanted(const QString &script, const QString &file, const QByteArray &text, const QString &named)
+// Runs scripts/`script` over the tree at `root`: it passes when `named` is
+// empty, else fails naming "`named`:" (a file, a file and line, a place) and,
+// when given, saying `alsoSays` (its count of problems).
+inline void verifyVerdict(const QString &script, const QString &root, const QString &named,
+                          const QString &alsoSays = {})
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    writeFile(dir.path(), file, text);
-    const ScriptRun run = runCheck(script, dir.path());
+    const ScriptRun run = runCheck(script, root);
     if (named.isEmpty()) {
         QVERIFY2(run.exitCode == 0, qPrintable(run.output));
         return;
     }
     QVERIFY2(run.exitCode == 1, qPrintable(run.output));
     QVERIFY2(run.output.contains(named + QLatin1Char(':')), qPrintable(run.output));
+    QVERIFY2(alsoSays.isEmpty() || run.output.contains(alsoSays), qPrintable(run.output));
+}
+
+// Plants `text` as `file` in a tree of its own and runs scripts/`script`
+// over it, as verifyVerdict says.
+inline void verifyPlanted(const QString &script, const QString &file, const QByteArray &text, const QString &named)
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    writeFile(dir.path(), file, text);
+    verifyVerdict(script, dir.path(), named);
 }
