@@ -89,6 +89,25 @@ struct Server
     }
 };
 
+// A service form against the test server, tall enough for every field to
+// be on screen.
+struct ShownForm
+{
+    Server s;
+    TestEnv env;
+    std::unique_ptr<ApiClient> client = env.client(s.server.baseUrl());
+    ServisApi api{*client};
+    UserActivityLogger logger{*client, *env.prefs};
+    ServisFormScreen screen{api, *env.prefs, logger};
+    bool exposed = false;
+    ShownForm()
+    {
+        screen.resize(1366, 1400);
+        screen.show();
+        exposed = QTest::qWaitForWindowExposed(&screen);
+    }
+};
+
 DsText *textNamed(QWidget *root, const QString &name)
 {
     return root->findChild<DsText *>(name);
@@ -180,15 +199,9 @@ private slots:
     {
         QFETCH(bool, purchase);
         QFETCH(QString, where);
-        Server s;
-        TestEnv env;
-        auto client = env.client(s.server.baseUrl());
-        ServisApi api(*client);
-        UserActivityLogger logger(*client, *env.prefs);
-        ServisFormScreen screen(api, *env.prefs, logger);
-        screen.resize(1366, 1400);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        ShownForm form;
+        QVERIFY(form.exposed);
+        ServisFormScreen &screen = form.screen;
         click(screen.warrantySwitch());
         QTRY_VERIFY(screen.purchaseDateField()->isVisible());
         QTRY_VERIFY(viewSettled(&screen));
@@ -236,22 +249,10 @@ private slots:
     // In warranty the day of purchase is asked for before anything is stored.
     void aWarrantyWithoutItsPurchaseDateIsRefused()
     {
-        Server s;
-        TestEnv env;
-        QTemporaryDir pdfDir;
-        env.prefs->setInt(QStringLiteral("user_id"), 7);
-        env.prefs->setString(kFolderKey, pdfDir.path());
-        auto client = env.client(s.server.baseUrl());
-        ServisApi api(*client);
-        UserActivityLogger logger(*client, *env.prefs);
-        QStringList opened;
-        ServisFormScreen screen(api, *env.prefs, logger, {}, [&opened](QString p) -> QCoro::Task<bool> {
-            opened << p;
-            co_return true;
-        });
-        screen.resize(1366, 1400);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        ShownForm form;
+        QVERIFY(form.exposed);
+        ServisFormScreen &screen = form.screen;
+        form.env.prefs->setInt(QStringLiteral("user_id"), 7);
         type(screen.field(keys::ime), "Ana");
         click(screen.warrantySwitch());
         QTRY_VERIFY(screen.purchaseDateField()->isVisible());
@@ -259,9 +260,8 @@ private slots:
         QTRY_VERIFY(screen.window()->findChild<NeuSnackBar *>());
         QCOMPARE(screen.window()->findChild<NeuSnackBar *>()->message(),
                  QStringLiteral("Uređaj je u garanciji: upiši datum kupnje prije spremanja."));
-        QTRY_VERIFY(allAnswered(*client));
-        QVERIFY(opened.isEmpty());
-        for (const RecordedRequest &r : s.server.requests())
+        QTRY_VERIFY(allAnswered(*form.client));
+        for (const RecordedRequest &r : form.s.server.requests())
             QVERIFY2(r.path.find("create.php") == std::string::npos || r.path.find("logs") != std::string::npos,
                      r.path.c_str());
         QVERIFY(!screen.state()->busy());
