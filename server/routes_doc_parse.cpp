@@ -176,13 +176,34 @@ std::string replaced(std::string s, const std::string &from, const std::string &
     return s;
 }
 
-// "1.234,56" and "12" as numbers; null for anything else.
+// A number's thousands grouped by points or by single blanks, plain or
+// non-breaking: "1.234,56", "1 234,56", "15 571 949,65". A blank group is a
+// group only when each group after the first has three digits and a decimal
+// part follows ("1 234" is two numbers of a column). The client's
+// ponude::docparse::defaultNumberPattern is the same rule.
+const char *const kGroupedNumber =
+    "(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+,\\d+|\\d+,\\d+|\\d+)";
+
+// "1.234,56", "1 234,56" and "12" as numbers; null for anything else.
 Json hrNumber(const std::string &text)
 {
     std::string t;
-    for (char c : trimmedDocText(text))
-        if (c != '.')
-            t += c == ',' ? '.' : c;
+    const std::string trimmed = trimmedDocText(text);
+    for (size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        // The group marks: ".", a blank, U+00A0 (C2 A0) and U+202F (E2 80 AF).
+        if (c == '.' || c == ' ')
+            continue;
+        if (trimmed.compare(i, 2, "\xC2\xA0") == 0) {
+            ++i;
+            continue;
+        }
+        if (trimmed.compare(i, 3, "\xE2\x80\xAF") == 0) {
+            i += 2;
+            continue;
+        }
+        t += c == ',' ? '.' : c;
+    }
     if (t.empty())
         return nullptr;
     char *end = nullptr;
@@ -190,6 +211,27 @@ Json hrNumber(const std::string &text)
     if (end != t.c_str() + t.size() || !std::isfinite(d))
         return nullptr;
     return d;
+}
+
+// The figures of a line: its words that begin with a digit, or with a sign
+// and a digit ("12", "1,5", "3x2,5", "-4").
+int figuresIn(const std::string &line)
+{
+    int n = 0;
+    bool start = true;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t') {
+            start = true;
+            continue;
+        }
+        if (start) {
+            const char d = c == '-' && i + 1 < line.size() ? line[i + 1] : c;
+            n += d >= '0' && d <= '9';
+        }
+        start = false;
+    }
+    return n;
 }
 
 std::vector<std::string> linesOf(const std::string &text)
@@ -225,8 +267,7 @@ Json profileRow(const Json &row)
 std::string itemRowPattern(const std::function<std::string(const char *)> &text)
 {
     const std::string uom = text("uom_regex").empty() ? "[A-ZČĆŽŠĐ\\.]{2,6}" : text("uom_regex");
-    const std::string num = text("number_regex").empty() ? "(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"
-                                                         : text("number_regex");
+    const std::string num = text("number_regex").empty() ? std::string(kGroupedNumber) : text("number_regex");
     // Units match in any case ("pak" as "PAK"), whatever the profile wrote.
     return replaced(replaced(text("item_row_regex"), "{UOM}", "(?i:" + uom + ")"), "{NUM}", num);
 }
@@ -305,7 +346,9 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     Pattern base("^(?:osnovica|ukupno\\s+bez\\s+pdv|iznos\\s+bez\\s+pdv|neto\\s+iznos)", PCRE2_CASELESS, "totals", budget);
     Pattern vat("^(?:pdv|iznos\\s+pdv)", PCRE2_CASELESS, "totals", budget);
     Pattern grand("^(?:sveukupno|ukupno|za\\s+platiti|za\\s+plaćanje)", PCRE2_CASELESS, "totals", budget);
-    Pattern amount("(-?\\d{1,3}(?:\\.\\d{3})*,\\d{2}|-?\\d+,\\d{2})(?!.*\\d,\\d{2})", 0, "totals", budget);
+    Pattern amount("(-?\\d{1,3}(?:\\.\\d{3})*,\\d{2}|-?\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+,\\d{2}|-?\\d+,\\d{2})"
+                   "(?!.*\\d,\\d{2})",
+                   0, "totals", budget);
     const auto totalsLine = [&](const std::string &line) { return base.find(line) || vat.find(line) || grand.find(line); };
 
     const std::string rowText = itemRowPattern(text);
@@ -333,6 +376,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
         bool closed = false; // the region ended at its end pattern or at the totals
         Pattern pageMark("^(?:stranica|str\\.|page)\\s*\\d", PCRE2_CASELESS, "page", budget);
         std::vector<std::string> pending; // unread lines not yet known to lie inside the region
+        bool lastWasItem = false;         // the line above was an item read (or the rest of its name)
         for (const std::string &line : lines) {
             if (!inItems) {
                 inItems = header->find(line);
@@ -351,11 +395,21 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
                 // are no item lines.
                 if ((headed && header->find(line)) || pageMark.find(line))
                     continue;
+                // The rest of a name wrapped onto the next line: right
+                // under an item read, a line of words (fewer than three
+                // figures; a row that was not read has its amounts).
+                if (lastWasItem && !items.empty() && figuresIn(line) < 3) {
+                    Json &item = items.back();
+                    item["name"] = trimmedDocText(item["name"].get<std::string>() + " " + line);
+                    continue;
+                }
+                lastWasItem = false;
                 if (headed || anyRow)
                     pending.push_back(line);
                 continue;
             }
             anyRow = true;
+            lastWasItem = true;
             for (std::string &p : pending)
                 unread.push_back(std::move(p));
             pending.clear();

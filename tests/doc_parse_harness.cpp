@@ -1,7 +1,8 @@
 // A manual harness for the supplier-document reader, never installed: opens
 // the preview against a running stand-in server (scripts/run), signed in as
 // a demo user, with the demo supplier offers written to a folder (one of
-// them two pages of 38 items as offers come).
+// them two pages of 38 items as offers come, two with numbers grouped by
+// blanks: 70 items and 38 items).
 //
 //   doc_parse_harness --env build-run/.env --user korisnik --password PASS [--files DIR] [--theme dark]
 #include "app/bootstrap.h"
@@ -74,7 +75,9 @@ int main(int argc, char *argv[])
     QDir().mkpath(files);
     for (const auto &[name, bytes] : {std::pair{"ponuda_rasvjeta_plus.pdf", fixtures::knownSupplierOfferPdf()},
                                       std::pair{"ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf()},
-                                      std::pair{"ponuda_elektro_sjever.pdf", fixtures::bigSupplierOfferPdf()}}) {
+                                      std::pair{"ponuda_elektro_sjever.pdf", fixtures::bigSupplierOfferPdf()},
+                                      std::pair{"ponuda_voltmarket_70.pdf", fixtures::pdfOfPages(fixtures::groupedOffer70().pages)},
+                                      std::pair{"ponuda_elektro_centar_38.pdf", fixtures::pdfOfPages(fixtures::groupedOffer38().pages)}}) {
         QFile f(QDir(files).filePath(QString::fromLatin1(name)));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return 1;

@@ -52,6 +52,7 @@
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/vm/dobavljaci_vm.h"
 #include "ponude/screens/doc_parse_profiles_screen.h"
+#include "ponude/widgets/doc_parse_bits.h"
 #include "ponude/screens/kupci_screen.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "ponude/screens/pregled_stavki_screen.h"
@@ -320,6 +321,11 @@ std::map<QString, Row> table()
         });
         return choose; // the range calendar opens over the picker
     }, Enter::nothing}; // Enter is the calendar's own: it picks the focused day
+    t[S("src/ponude/widgets/doc_parse_bits.cpp:askDraftDetails")] = {
+        call([](QWidget *w) {
+            tesmor::fireAndForget(docparse_ui::askDraftDetails(w, {.dobavljac = S("Dobavljač d.o.o.")}), "walk");
+        }),
+        Enter::refuses}; // empty, the number and the customer are asked for
     t[S("src/ponude/widgets/catalogue_dialogs.cpp:openCatalogueFormDialog")] = {
         call([](QWidget *w) {
             // The screen keeps the dialog; its save says a refusal itself.

@@ -137,9 +137,8 @@ private slots:
     // customer above the supplier, rows in the unit "pak", names wrapped
     // onto a line of their own, totals without colons. Taught as the wizard
     // does, it is read whole: the supplier is the supplier, every row is an
-    // item whatever the case of its unit, the totals are read and agree, and
-    // the lines holding the wrapped names' ends are listed as unread, which
-    // keeps the reading from looking sure.
+    // item whatever the case of its unit, a wrapped name's end joins its
+    // item, the totals are read and agree, and nothing is left unread.
     void aRealOfferIsReadOrSaysWhatItLeftOut()
     {
         TestEnv env;
@@ -151,7 +150,7 @@ private slots:
         QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
 
         VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
-        QCOMPARE(p.text(QStringLiteral("vendor_name")), QStringLiteral("Elektro Sjever d.o.o., Radnička 48, 10000 Zagreb"));
+        QCOMPARE(p.text(QStringLiteral("vendor_name")), QStringLiteral("Elektro Sjever d.o.o."));
         QVERIFY(!p.text(QStringLiteral("detect_regex")).contains(QLatin1String("TESMOR"), Qt::CaseInsensitive));
         const QString key = p.text(QStringLiteral("vendor_key"));
         QCOMPARE(key, QStringLiteral("elektro_sjever_d_o_o"));
@@ -171,26 +170,98 @@ private slots:
         QCOMPARE(read.doc->vatAmount, std::optional<double>(offer.vat));
         QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
         QVERIFY(std::fabs(sum - offer.base) < 0.005);
-        QCOMPARE(read.unreadLines, offer.wrappedRests);
-        QVERIFY2(read.confidence && *read.confidence < 0.85 && *read.confidence >= 0.6,
-                 qPrintable(QString::number(read.confidence.value_or(-1))));
-        QVERIFY(read.warnings.join(u' ').contains(QString::fromUtf8("Nepročitanih redaka među stavkama: 3")));
-        QCOMPARE(ponude::docparse::confidenceBadge(read.confidence).text.left(15), QStringLiteral("Provjeri stavke"));
+        QCOMPARE(read.unreadLines, QStringList());
+        int joined = 0;
+        for (const ParsedItem &item : read.doc->items)
+            joined += item.name.endsWith(QString::fromUtf8(" za ") + offer.wrappedRests.first());
+        QCOMPARE(joined, int(offer.wrappedRests.size()));
+        QCOMPARE(read.confidence, std::optional<double>(1.0));
+        QVERIFY2(read.warnings.isEmpty(), qPrintable(read.warnings.join(u'|')));
 
         // A unit the profile does not know at all: those rows are listed,
-        // the sum differs from the document's, and the reading says so.
+        // the sum differs from the document's, and the reading says so; a
+        // wrapped name's end still joins its item read.
         p.texts[QStringLiteral("uom_regex")] = QStringLiteral("(?:KOM|M)\\b");
         await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
         const ParsedDocResponse partial = await(api.parsePdf(pdf, 2, key));
         QCOMPARE(partial.doc->items.size(), offer.items - offer.pakRows.size());
-        QCOMPARE(partial.unreadLines.size(), offer.pakRows.size() + offer.wrappedRests.size());
+        QCOMPARE(partial.unreadLines, offer.pakRows);
         for (const QString &row : offer.pakRows)
             QVERIFY(partial.unreadLines.contains(row));
         QVERIFY(partial.confidence && *partial.confidence <= 0.5);
         QVERIFY(partial.warnings.join(u' ').contains(QString::fromUtf8("ne odgovara osnovici")));
         const QString missing = ponude::docparse::missingFromDraft(partial);
-        QVERIFY2(missing.contains(QString::fromUtf8("7 redaka stavki dokumenta nije pročitano")), qPrintable(missing));
+        QVERIFY2(missing.contains(QString::fromUtf8("4 retka stavki dokumenta nisu pročitana")), qPrintable(missing));
         QVERIFY2(missing.contains(QString::fromUtf8("razlikuje se od iznosa dokumenta")), qPrintable(missing));
+    }
+
+    // Offers whose numbers are grouped with blanks, taught as the wizard
+    // does: the proposals are the supplier's name and the document's own
+    // number; every quantity, price and line amount is read whole (also
+    // beside a whole VAT rate, "25 150,00", and with non-breaking spaces),
+    // the totals are read whole, a wrapped name joins its item, nothing is
+    // left unread, and the draft keeps the document's line amounts to the
+    // cent. The 70-item offer names no customer the reader knows, so its
+    // draft waits for one to be typed.
+    void groupedOffersAreReadWhole_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("70 items, Ponuda / Offer Nr.") << 70;
+        QTest::newRow("38 items, PONUDA broj") << 38;
+    }
+    void groupedOffersAreReadWhole()
+    {
+        QFETCH(int, which);
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DocParseApi api(*client);
+        const fixtures::GroupedOffer offer = which == 70 ? fixtures::groupedOffer70() : fixtures::groupedOffer38();
+        const QString pdf = written(env, which == 70 ? "grouped70.pdf" : "grouped38.pdf",
+                                    fixtures::pdfOfPages(offer.pages));
+        const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
+        QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
+        const VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        QCOMPARE(p.text(QStringLiteral("vendor_name")), offer.vendorName);
+
+        const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
+        QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
+        QCOMPARE(read.doc->docNo, std::optional<QString>(offer.docNo));
+        QCOMPARE(read.doc->items.size(), offer.qty.size());
+        QStringList wrapped;
+        for (qsizetype i = 0; i < read.doc->items.size(); ++i) {
+            const ParsedItem &item = read.doc->items[i];
+            const QString at = QStringLiteral("item %1: ").arg(i + 1) + offer.rows[i];
+            QVERIFY2(item.qty == std::optional<double>(offer.qty[i]), qPrintable(at));
+            QVERIFY2(item.unitPrice == std::optional<double>(offer.unitPrice[i]), qPrintable(at));
+            QVERIFY2(item.lineTotal == std::optional<double>(offer.lineTotal[i]), qPrintable(at));
+            QVERIFY2(item.vatRate == std::optional<double>(25), qPrintable(at));
+            if (offer.wrappedNames.contains(item.name))
+                wrapped << item.name;
+        }
+        QCOMPARE(wrapped, offer.wrappedNames);
+        QCOMPARE(read.unreadLines, QStringList());
+        QCOMPARE(read.doc->vatBase, std::optional<double>(offer.base));
+        QCOMPARE(read.doc->vatAmount, std::optional<double>(offer.vat));
+        QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
+        QVERIFY2(read.warnings.isEmpty() || which == 70, qPrintable(read.warnings.join(u'|')));
+
+        const QDateTime now(QDate(2026, 3, 20), QTime(9, 0));
+        const auto draft = ponude::docparse::draftOfferFrom(*read.doc, std::nullopt, now);
+        if (which == 70) {
+            QVERIFY(!draft);
+            const auto known = ponude::docparse::draftDetailsOf(*read.doc, std::nullopt);
+            QCOMPARE(known.kupac, QString());
+            QCOMPARE(known.broj, offer.docNo);
+            return;
+        }
+        QVERIFY(draft);
+        double sum = 0;
+        for (qsizetype i = 0; i < draft->stavke.size(); ++i) {
+            QCOMPARE(draft->stavke[i].iznos(), offer.lineTotal[i]);
+            sum += draft->stavke[i].iznos();
+        }
+        QCOMPARE(offer.lineTotal[6], 1882.49);
+        QCOMPARE(std::round(sum * 100) / 100, offer.base);
     }
 
     void refusals()

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
+#include <functional>
 
 namespace fixtures {
 
@@ -166,6 +167,128 @@ BigOffer bigSupplierOffer()
 }
 
 QByteArray bigSupplierOfferPdf() { return pdfOfPages(bigSupplierOffer().pages); }
+
+QString blankGrouped(double v, int decimals, bool nbsp)
+{
+    QString t = QString::number(std::fabs(v), 'f', decimals);
+    const qsizetype point = t.indexOf(u'.');
+    QString whole = point < 0 ? t : t.left(point);
+    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+        whole.insert(i, nbsp ? QChar(0x00A0) : QChar(u' '));
+    QString out = point < 0 ? whole : whole + u',' + t.mid(point + 1);
+    if (v < 0)
+        out.prepend(u'-');
+    return out;
+}
+
+namespace {
+
+struct GroupedLayout
+{
+    int items;
+    QStringList head;
+    QString customerLine;
+    QList<int> wrapped;
+    // The price per piece as the supplier reckons it, before it is printed rounded.
+    std::function<double(int)> price;
+    std::function<int(int)> qty;
+};
+
+GroupedOffer groupedOffer(const GroupedLayout &l, GroupedOffer offer)
+{
+    static const char *const names[] = {"Kabel NYM-J 5x16",      "Razdjelnik nadžbukni 72 modula",
+                                        "Transformator 630 kVA", "Sklopka rastavna 400 A",
+                                        "Kabel NA2XY 4x240",     "Svjetiljka LED industrijska 150 W",
+                                        "Ormar razdjelni IP65",  "Prekidač zaštitni FID 4P 63 A",
+                                        "Kanal parapetni 170x70", "Uzemljivač traka FeZn 30x4"};
+    const QString header = QString::fromUtf8("Rb Šifra Naziv JMJ Količina PDV Cijena Iznos Rabat% Rabat Ukupno");
+    QStringList page = l.head;
+    page << l.customerLine << header;
+    double base = 0;
+    for (int i = 1; i <= l.items; ++i) {
+        if (i % 30 == 1 && i > 1) {
+            page << QStringLiteral("Stranica %1").arg(offer.pages.size() + 1);
+            offer.pages << page;
+            page = QStringList{header};
+        }
+        const int qty = l.qty(i);
+        const double exact = l.price(i);
+        const double price = std::round(exact * 100) / 100;
+        const double subtotal = std::round(qty * exact * 100) / 100;
+        const int discount = i % 5 == 0 ? 10 : 0;
+        const double discountAmount = std::round(subtotal * discount) / 100;
+        const double total = std::round((subtotal - discountAmount) * 100) / 100;
+        base += total;
+        QString name = QString::fromUtf8(names[i % 10]);
+        const bool wrapped = l.wrapped.contains(i);
+        const QString rest = QString::fromUtf8("s priborom za montažu (komplet)");
+        const bool nbsp = i % 3 == 0;
+        const QString row = QStringLiteral("%1 %2 %3 KOM %4 25 %5 %6 %7 %8 %9")
+                                .arg(i)
+                                .arg(70000 + i)
+                                .arg(name)
+                                // A quantity past a thousand carries its decimals ("1 500,00"): "1 500"
+                                // alone reads as two numbers of a column.
+                                .arg(blankGrouped(qty, qty >= 1000 ? 2 : 0, nbsp),
+                                     blankGrouped(price, 2, nbsp), blankGrouped(subtotal, 2, nbsp))
+                                .arg(discount)
+                                .arg(blankGrouped(discountAmount, 2, nbsp), blankGrouped(total, 2, nbsp));
+        page << row;
+        offer.rows << row;
+        if (wrapped) {
+            page << rest;
+            offer.wrappedNames << name + u' ' + rest;
+        }
+        offer.qty << qty;
+        offer.unitPrice << price;
+        offer.lineTotal << total;
+    }
+    offer.base = std::round(base * 100) / 100;
+    offer.vat = std::round(offer.base * 25) / 100;
+    offer.grandTotal = std::round((offer.base + offer.vat) * 100) / 100;
+    page << QString::fromUtf8("Ukupno bez PDV-a %1 €").arg(blankGrouped(offer.base))
+         << QString::fromUtf8("PDV 25% %1 €").arg(blankGrouped(offer.vat))
+         << QString::fromUtf8("Sveukupno za platiti %1 €").arg(blankGrouped(offer.grandTotal))
+         << QString::fromUtf8("Ponuda vrijedi 30 dana.");
+    offer.pages << page;
+    return offer;
+}
+
+} // namespace
+
+GroupedOffer groupedOffer70()
+{
+    GroupedOffer o;
+    o.title = QStringLiteral("Ponuda / Offer Nr. 2026-PO-00871");
+    o.docNo = QStringLiteral("2026-PO-00871");
+    o.vendorLine = QString::fromUtf8("Voltmarket Istok d.o.o., Industrijska 12, 31000 Osijek, OIB: 11122233344");
+    o.vendorName = QStringLiteral("Voltmarket Istok d.o.o.");
+    return groupedOffer({.items = 70,
+                         .head = {o.vendorLine, o.title, QStringLiteral("Datum / Date: 14.03.2026")},
+                         .customerLine = QStringLiteral("Kupac / Customer: TESMOR d.o.o., Zagreb"),
+                         .wrapped = {4, 30, 70},
+                         // Up to 12 345,67 a piece, up to 1 500 pieces: line amounts past a million.
+                         .price = [](int i) { return 37.5 + (i * 7919 % 12000) + (i % 7) * 0.37; },
+                         .qty = [](int i) { return i % 9 == 0 ? 1500 : i % 4 == 0 ? 250 : i % 13 + 1; }},
+                        o);
+}
+
+GroupedOffer groupedOffer38()
+{
+    GroupedOffer o;
+    o.title = QStringLiteral("PONUDA broj P-2026/1193");
+    o.docNo = QStringLiteral("P-2026/1193");
+    o.vendorLine = QString::fromUtf8("Elektro Centar Jug d.d., Put Brodarice 6, 21000 Split, OIB 55566677788");
+    o.vendorName = QStringLiteral("Elektro Centar Jug d.d.");
+    return groupedOffer({.items = 38,
+                         .head = {o.vendorLine, o.title, QStringLiteral("Datum ponude: 11.03.2026")},
+                         .customerLine = QStringLiteral("Kupac: TESMOR d.o.o., Ilica 1, 10000 Zagreb, OIB: 98765432109"),
+                         .wrapped = {12},
+                         // The supplier's price has more than cents: 627,4966… is printed 627,50.
+                         .price = [](int i) { return i == 7 ? 627.4966 : 100 + i * 53.1234; },
+                         .qty = [](int i) { return i == 7 ? 3 : i % 6 + 1; }},
+                        o);
+}
 
 QByteArray longOfferPdf(int pages)
 {

@@ -124,6 +124,7 @@ NeuField::NeuField(const NeuFieldParams &p, QWidget *parent) : QWidget(parent), 
     });
     m_row = new QWidget;
     m_row->installEventFilter(this);
+    m_well->installEventFilter(this);
     m_well->setChild(m_row);
     col->addWidget(m_well);
 
@@ -366,6 +367,16 @@ void NeuField::setHasFocus(bool f)
 
 bool NeuField::eventFilter(QObject *o, QEvent *e)
 {
+    // A field that opens a chooser when pressed (a day's calendar) opens it
+    // wherever its well is pressed, its icon and the margin around the text
+    // included; the text takes the keys once the chooser closes.
+    if ((o == m_placeholder || o == m_row || o == m_well) && e->type() == QEvent::MouseButtonPress && m_p.onTap &&
+        m_p.enabled) {
+        if (QWidget *ed = editor())
+            ed->setFocus(Qt::MouseFocusReason);
+        m_p.onTap();
+        return true;
+    }
     if ((o == m_placeholder || o == m_row) && (e->type() == QEvent::Move || e->type() == QEvent::Resize)) {
         if (m_iconSlot && m_placeholder) {
             const int ex = IconSlot::extent();

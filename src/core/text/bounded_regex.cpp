@@ -79,6 +79,12 @@ int BoundedRegex::captureCount() const
     return int(n);
 }
 
+int BoundedRegex::groupNumber(const QString &name) const
+{
+    const int n = pcre2_substring_number_from_name(m_compiled->code, reinterpret_cast<PCRE2_SPTR>(name.utf16()));
+    return n > 0 ? n : -1;
+}
+
 QString BoundedRegex::Match::captured(const QString &subject, int i) const
 {
     if (!hasGroup(i))

@@ -61,6 +61,9 @@ public:
     BoundedRegex &operator=(BoundedRegex &&) noexcept;
 
     int captureCount() const;
+    // The number of the group named `name` ("(?<qty>"), or -1 when the
+    // pattern has none of that name.
+    int groupNumber(const QString &name) const;
 
     struct Match
     {

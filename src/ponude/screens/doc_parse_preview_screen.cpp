@@ -101,6 +101,13 @@ DocParsePreviewScreen::DocParsePreviewScreen(DocParseApi &api, PonudaApi &ponude
         if (self)
             snack(self, message, kind);
     };
+    ui.askDraftDetails = [self](ponude::docparse::DraftDetails known)
+        -> QCoro::Task<std::optional<ponude::docparse::DraftDetails>> {
+        if (!self)
+            co_return std::nullopt;
+        auto typed = co_await askDraftDetails(self, std::move(known));
+        co_return typed;
+    };
     ui.chooseFolder = m_platform.chooseFolder;
     ui.openFile = m_platform.openFile;
     m_vm = new DocParsePreviewVM(api, ponude, prefs, std::move(ui), this);

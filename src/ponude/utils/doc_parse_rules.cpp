@@ -57,14 +57,26 @@ Json profilePayload(const VendorProfile &profile, const QString &testText, Json 
 } // namespace
 
 QString defaultUnitPattern() { return QString::fromUtf8("[A-ZČĆŽŠĐ\\.]{2,6}"); }
-QString defaultNumberPattern() { return QStringLiteral("(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"); }
+// Thousands grouped by points ("1.234,56") or by single blanks, plain or
+// non-breaking ("1 234,56", "15 571 949,65"). A blank group is a group only
+// when every group after the first has exactly three digits and a decimal
+// part follows: "1 234" is two numbers of a column, "1 234,56" one number.
+// The scanned row pattern leaves no doubt beside its rates: the VAT rate and
+// the discount are percentages, below a thousand and never grouped, so "25
+// 150,00" is a rate of 25 and a price of 150,00 and "10 185 184,00" a
+// discount of 10 and an amount of 185.184,00. Its last number ends the line:
+// the row's columns are all read, none left over.
+QString defaultNumberPattern()
+{
+    return QStringLiteral("(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+,\\d+|\\d+,\\d+|\\d+)");
+}
 
 QString scannedRowPattern()
 {
     return QStringLiteral("(?P<row_no>\\d{1,3})\\s+(?:(?P<code>\\d{3,})\\s+)?(?P<name>.+?)\\s+(?P<uom>{UOM})"
-                          "\\s+(?P<qty>{NUM})\\s+(?P<vat_rate>{NUM})\\s+(?P<unit_price>{NUM})"
-                          "\\s+(?P<line_subtotal>{NUM})\\s+(?P<discount_percent>{NUM})"
-                          "\\s+(?P<discount_amount>{NUM})\\s+(?P<line_total>{NUM})");
+                          "\\s+(?P<qty>{NUM})\\s+(?P<vat_rate>-?\\d{1,3}(?:,\\d+)?)\\s+(?P<unit_price>{NUM})"
+                          "\\s+(?P<line_subtotal>{NUM})\\s+(?P<discount_percent>-?\\d{1,3}(?:,\\d+)?)"
+                          "\\s+(?P<discount_amount>{NUM})\\s+(?P<line_total>{NUM})(?![\\d,.]|[ \\t]+-?\\d)");
 }
 
 QString rowPatternOf(const QString &itemRowRegex, const QString &uomRegex, const QString &numberRegex)
@@ -122,6 +134,50 @@ QString nameCore(const QString &name)
     return t.simplified();
 }
 
+// The company's name on a supplier's line: up to its legal form when it
+// has one ("Elektro Sjever d.o.o." of "Elektro Sjever d.o.o., Radnička 48,
+// OIB: 44455566677"), else what stands before the first comma or "OIB".
+QString companyNameOf(const QString &line)
+{
+    static const QRegularExpression legalFormEnd(
+        QStringLiteral("\\b(?:j\\.\\s*d\\.\\s*o\\.\\s*o|d\\.\\s*o\\.\\s*o|d\\.\\s*d)\\.?(?=$|[\\s,;])"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = legalFormEnd.match(line); m.hasMatch())
+        if (const QString name = trim(line.left(m.capturedEnd())); !name.isEmpty())
+            return name;
+    static const QRegularExpression oib(QStringLiteral("\\bOIB\\b"), QRegularExpression::CaseInsensitiveOption);
+    QString head = line;
+    if (const auto m = oib.match(head); m.hasMatch())
+        head = head.left(m.capturedStart());
+    head = trim(head.section(u',', 0, 0));
+    return head.isEmpty() ? line : head;
+}
+
+// The document number's pattern made from the document's own title line:
+// the first line that begins with "Ponuda" and holds a figure, its words up
+// to the first word with a digit (any case, any blanks), that word taken.
+QString titleNumberPattern(const QStringList &lines)
+{
+    static const QRegularExpression title(QStringLiteral("^\\s*ponuda\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    for (const QString &l : lines) {
+        if (!l.contains(title))
+            continue;
+        const QStringList words = l.split(blanks, Qt::SkipEmptyParts);
+        QStringList before;
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const bool number = i > 0 && std::any_of(words[i].cbegin(), words[i].cend(), [](QChar c) { return c.isDigit(); });
+            if (!number) {
+                before << escapeForPattern(words[i]);
+                continue;
+            }
+            return QStringLiteral("(?i)") + before.join(QStringLiteral("\\s*")) +
+                   QStringLiteral("\\s*([A-Za-z0-9](?:[A-Za-z0-9/._-]*[A-Za-z0-9])?)");
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool isOwnOrCustomerLine(const QString &line, const QString &ownCompanyName)
@@ -166,7 +222,7 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
                 break;
             }
     if (!vendorLine.isEmpty()) {
-        f[key("vendor_name")] = vendorLine;
+        f[key("vendor_name")] = companyNameOf(vendorLine);
         QString head = trim(vendorLine.section(u',', 0, 0));
         if (head.isEmpty())
             head = vendorLine;
@@ -190,6 +246,20 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
     } else {
         f[key("date_regex")] = QStringLiteral("([0-3]\\d\\.[01]\\d\\.\\d{4})");
     }
+    // The usual spellings above read "Ponuda broj: 117" and "Ponuda 4471";
+    // a title they do not read ("Ponuda / Offer Nr. 2026-PO-00871", "PONUDA
+    // broj P-2026/1193") gets a pattern of its own words and its number.
+    if (const QString titled = titleNumberPattern(lines); !titled.isEmpty()) {
+        const QRegularExpression usual(f.value(key("doc_type_regex")));
+        const bool readsTitle = !f.value(key("doc_type_regex")).isEmpty() && usual.isValid() &&
+                                std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) {
+                                    const auto m = usual.match(l);
+                                    return m.hasMatch() && m.captured(1) == QRegularExpression(titled).match(l).captured(1) &&
+                                           !m.captured(1).isEmpty();
+                                });
+        if (!readsTitle)
+            f[key("doc_type_regex")] = titled;
+    }
     const auto header = std::find_if(lines.cbegin(), lines.cend(), &looksLikeItemsHeader);
     if (header != lines.cend())
         f[key("items_header_regex")] = itemsHeaderPatternOf(*header);
@@ -198,15 +268,33 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
                                                                          : QStringLiteral("(?i)^Stavke\\s*$");
     f[key("items_end_regex")] = QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)");
     f[key("uom_regex")] = QStringLiteral("(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL|kom|kg|l|m)\\b");
-    f[key("number_regex")] = QStringLiteral("-?(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)");
+    f[key("number_regex")] = QStringLiteral("-?") + defaultNumberPattern();
 
+    // The sample is an item row: the first line the scanned row pattern
+    // reads with the prefilled unit and number patterns; failing that a line
+    // that begins with a row number and has a unit followed by a figure;
+    // never the table's header, the shop's or the customer's line.
+    const auto usable = [&](const QString &l) {
+        return !looksLikeItemsHeader(l) && !isOwnOrCustomerLine(l, ownCompanyName);
+    };
+    const QRegularExpression scanned(rowPatternOf(scannedRowPattern(), f.value(key("uom_regex")),
+                                                  f.value(key("number_regex"))));
+    static const QRegularExpression rowLike(
+        QStringLiteral("^\\d{1,3}\\s+\\S.*\\b(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL)\\s+-?\\d"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digit(QStringLiteral("\\d"));
     static const QRegularExpression unit(QStringLiteral("KOM|KG|L|M\\b"));
-    for (const QString &l : lines)
-        if (l.contains(digit) && l.contains(unit)) {
-            sampleLine = l;
+    for (const auto &fits : std::initializer_list<std::function<bool(const QString &)>>{
+             [&](const QString &l) { return scanned.match(l).hasMatch(); },
+             [&](const QString &l) { return l.contains(rowLike); },
+             [&](const QString &l) { return l.contains(digit) && l.contains(unit); }}) {
+        const auto found = std::find_if(lines.cbegin(), lines.cend(),
+                                        [&](const QString &l) { return usable(l) && fits(l); });
+        if (found != lines.cend()) {
+            sampleLine = *found;
             break;
         }
+    }
 }
 
 bool looksLikeItemsHeader(const QString &line)
@@ -321,33 +409,36 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
             r.message = QString::fromUtf8("Ne mogu prepoznati šifru/naziv/UOM iz samplea.");
             return r;
         }
-        const QString rest = m->captured(compact, 5);
-        const QList<BoundedRegex::Match> numbers = BoundedRegex(num, BoundedRegex::none).all(rest, budget);
-        if (numbers.size() < 7) {
-            r.outcome = AutoScanResult::Outcome::tooFewNumbers;
-            r.message = QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (min 7).");
-            return r;
-        }
-        Json seq = Json::array();
-        QStringList shown;
-        for (int i = 0; i < 7; ++i) {
-            const QString n = numbers[i].captured(rest, 0);
-            const qsizetype comma = n.lastIndexOf(u',');
-            const int decimals = comma < 0 ? 0 : int(n.size() - comma - 1);
-            r.decimals << decimals;
-            seq.push_back(decimals);
-            shown << QString::number(decimals);
-        }
-        // The pattern made must read the very line it was made from: else
-        // saving it would read nothing while saying all is well.
+        // The columns as the pattern made reads them: counted one by one, a
+        // number grouped with blanks ("1 234,56") could be taken for two.
         const BoundedRegex made(rowPatternOf(scannedRowPattern(), uom, num),
                                 BoundedRegex::multiLine | BoundedRegex::dotAll);
-        if (made.count(compact, budget) == 0) {
+        const auto row = made.match(compact, budget);
+        if (!row) {
+            const QString rest = m->captured(compact, 5);
+            if (BoundedRegex(num, BoundedRegex::none).count(rest, budget) < 7) {
+                r.outcome = AutoScanResult::Outcome::tooFewNumbers;
+                r.message = QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (min 7).");
+                return r;
+            }
+            // The pattern made must read the very line it was made from:
+            // else saving it would read nothing while saying all is well.
             r.outcome = AutoScanResult::Outcome::noMatch;
             r.message = QString::fromUtf8("Auto-scan nije uspio: uzorak stavke koji bi nastao ne prepoznaje ni "
                                           "sample stavku (treba početi rednim brojem, a jedinica i brojevi "
                                           "moraju odgovarati uom_regex i number_regex). Ništa nije promijenjeno.");
             return r;
+        }
+        Json seq = Json::array();
+        QStringList shown;
+        for (const char *column : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent",
+                                   "discount_amount", "line_total"}) {
+            const QString n = row->captured(compact, made.groupNumber(QString::fromLatin1(column)));
+            const qsizetype comma = n.lastIndexOf(u',');
+            const int decimals = comma < 0 ? 0 : int(n.size() - comma - 1);
+            r.decimals << decimals;
+            seq.push_back(decimals);
+            shown << QString::number(decimals);
         }
         r.outcome = AutoScanResult::Outcome::ok;
         r.itemRowRegex = scannedRowPattern();
@@ -494,28 +585,48 @@ QString missingFromDraft(const ParsedDocResponse &result)
     return parts.join(QStringLiteral("; "));
 }
 
-std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,
-                                         const QDateTime &now)
+DraftDetails draftDetailsOf(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier)
 {
-    DraftOffer d;
+    DraftDetails d;
     d.kupac = trim(doc.customerName.value_or(QString()));
     d.dobavljac = chosenSupplier && !isBlank(*chosenSupplier) ? trim(*chosenSupplier)
                                                               : trim(doc.vendorName.value_or(QString()));
     d.broj = trim(doc.docNo.value_or(QString()));
-    if (d.kupac.isEmpty() || d.dobavljac.isEmpty() || d.broj.isEmpty())
+    return d;
+}
+
+std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,
+                                         const QDateTime &now)
+{
+    const DraftDetails details = draftDetailsOf(doc, chosenSupplier);
+    if (!details.complete())
         return std::nullopt;
+    DraftOffer d;
+    d.kupac = details.kupac;
+    d.dobavljac = details.dobavljac;
+    d.broj = details.broj;
     const QString date = trim(doc.date.value_or(QString()));
     const QDateTime read = date.isEmpty() ? QDateTime() : QDateTime::fromString(date, Qt::ISODate);
     d.datum = read.isValid() ? read.date() : now.date();
-    for (const ParsedItem &it : doc.items)
+    for (const ParsedItem &it : doc.items) {
+        // The document's own line amount, where it has one, is the item's
+        // amount: its price per piece is that amount shared over the
+        // quantity, unrounded, so the offer's amount is the line's to the
+        // cent (3 at a printed 627,50 is the document's 1.882,49, not
+        // 1.882,50 of the rounded price).
+        const double qty = it.qty.value_or(0), discount = it.discountPercent.value_or(0);
+        double price = it.unitPrice.value_or(0);
+        if (it.lineTotal && std::isfinite(*it.lineTotal) && qty > 0 && discount < 100)
+            price = *it.lineTotal / qty / (1 - discount / 100);
         d.stavke << PonudaStavka(it.name, it.code,
-                                 PonudaStavka::Values{.kolicina = it.qty.value_or(0),
+                                 PonudaStavka::Values{.kolicina = qty,
                                                       .kupcevRabat = 0,
                                                       .marza = 0,
-                                                      .nabavna = it.unitPrice.value_or(0),
+                                                      .nabavna = price,
                                                       .napomena = QString(),
                                                       .pdv = it.vatRate.value_or(25),
-                                                      .rabat = it.discountPercent.value_or(0)});
+                                                      .rabat = discount});
+    }
     return d;
 }
 

@@ -131,6 +131,14 @@ struct DraftOffer
     QDate datum;
     QList<PonudaStavka> stavke;
 };
+// The texts a draft needs, trimmed: the offer's number, the customer and the
+// supplier (the chosen one before the one printed); empty where missing.
+struct DraftDetails
+{
+    QString broj, kupac, dobavljac;
+    bool complete() const { return !broj.isEmpty() && !kupac.isEmpty() && !dobavljac.isEmpty(); }
+};
+DraftDetails draftDetailsOf(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier);
 // nullopt when the customer, the supplier or the number is missing.
 std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,
                                          const QDateTime &now);

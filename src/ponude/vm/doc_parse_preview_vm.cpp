@@ -190,12 +190,31 @@ QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
 {
     if (!hasDocument() || m_draftSaved || m_ops.busy())
         co_return;
-    const auto draft = ponude::docparse::draftOfferFrom(*m_result->doc, m_chosen, m_ui.now());
+    QPointer<DocParsePreviewVM> self(this);
+    auto draft = ponude::docparse::draftOfferFrom(*m_result->doc, m_chosen, m_ui.now());
+    if (!draft && m_ui.askDraftDetails) {
+        // What the document does not say, the user types: the draft is
+        // stored with it, and the preview shows it from then on.
+        QCoro::Task<std::optional<ponude::docparse::DraftDetails>> asking =
+            m_ui.askDraftDetails(ponude::docparse::draftDetailsOf(*m_result->doc, m_chosen));
+        const std::optional<ponude::docparse::DraftDetails> typed = co_await std::move(asking);
+        if (!self || !typed || !hasDocument() || m_draftSaved || m_ops.busy())
+            co_return;
+        ParsedDoc &doc = *m_result->doc;
+        const ponude::docparse::DraftDetails known = ponude::docparse::draftDetailsOf(doc, m_chosen);
+        if (known.broj.isEmpty())
+            doc.docNo = trim(typed->broj);
+        if (known.kupac.isEmpty())
+            doc.customerName = trim(typed->kupac);
+        if (known.dobavljac.isEmpty())
+            m_chosen = trim(typed->dobavljac);
+        safeNotify();
+        draft = ponude::docparse::draftOfferFrom(doc, m_chosen, m_ui.now());
+    }
     if (!draft) {
         m_ui.snack(QString::fromUtf8("Nedostaju podaci (kupac/dobavljač/broj)."), PonudaSnackKind::warning);
         co_return;
     }
-    QPointer<DocParsePreviewVM> self(this);
     PonudaApi &ponude = m_ponude;
     const ponude::docparse::DraftOffer d = *draft;
     auto save = [&ponude, d]() -> QCoro::Task<void> {

@@ -4,6 +4,7 @@
 #include "core/files/folder_resolver.h"
 #include "ponude/models/parsed_doc.h"
 #include "ponude/models/vendor_profile.h"
+#include "ponude/utils/doc_parse_rules.h"
 #include "ponude/vm/ponuda_snack_kind.h"
 #include "utils/file_opener.h"
 
@@ -28,6 +29,11 @@ struct DocParsePreviewUi
     // The shop's name from its company profile (empty when it cannot be had).
     std::function<QCoro::Task<QString>()> ownCompanyName;
     std::function<void(QString message, PonudaSnackKind kind)> snack;
+    // Asks for what a draft lacks (the empty texts of `known`: the offer's
+    // number, the customer, the supplier); answers all three, or nothing
+    // when the user gave up. Unset: the draft is refused as incomplete.
+    std::function<QCoro::Task<std::optional<ponude::docparse::DraftDetails>>(ponude::docparse::DraftDetails known)>
+        askDraftDetails;
     // The folder for the raw text; nothing when the user cancels.
     FolderChooser chooseFolder;
     FileOpener openFile;

@@ -5,14 +5,18 @@
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_card.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_form_dialog.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_screen_shell.h"
+#include "utils/text_utils.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace docparse_ui {
 
@@ -125,6 +129,60 @@ void ConfidenceBadgeView::paintEvent(QPaintEvent *)
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(text);
     p.drawText(rect(), Qt::AlignCenter, m_badge.text);
+}
+
+QCoro::Task<std::optional<ponude::docparse::DraftDetails>> askDraftDetails(QWidget *context,
+                                                                          ponude::docparse::DraftDetails known)
+{
+    struct Ask
+    {
+        QString ponude::docparse::DraftDetails::*text;
+        QString label, icon, missing;
+    };
+    const Ask asks[] = {
+        {&ponude::docparse::DraftDetails::broj, QStringLiteral("Broj ponude"), QStringLiteral("tag"),
+         QStringLiteral("broj ponude")},
+        {&ponude::docparse::DraftDetails::kupac, QStringLiteral("Kupac"), QStringLiteral("person"),
+         QStringLiteral("kupca")},
+        {&ponude::docparse::DraftDetails::dobavljac, QString::fromUtf8("Dobavljač"), QStringLiteral("local_shipping"),
+         QString::fromUtf8("dobavljača")}};
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    col->addWidget(new DsText(QString::fromUtf8("Dokument ne navodi sve što draft ponuda treba. Upiši što nedostaje."),
+                              13.5, 500, onSurface(200, 190)));
+    QList<std::pair<Ask, QPointer<NeuField>>> fields;
+    for (const Ask &a : asks) {
+        if (!(known.*a.text).isEmpty())
+            continue;
+        auto *f = new NeuField({.label = a.label, .icon = a.icon});
+        f->setObjectName(a.label);
+        col->addWidget(f);
+        fields.append({a, f});
+    }
+    auto answer = std::make_shared<std::optional<ponude::docparse::DraftDetails>>();
+    auto action = [fields, known, answer]() -> QCoro::Task<std::optional<QString>> {
+        ponude::docparse::DraftDetails typed = known;
+        QStringList missing;
+        for (const auto &[ask, field] : fields) {
+            const QString t = field ? tesmor::trim(field->text()) : QString();
+            if (t.isEmpty())
+                missing << ask.missing;
+            typed.*(ask.text) = t;
+        }
+        if (!missing.isEmpty())
+            co_return QString::fromUtf8("Upiši %1.").arg(missing.join(QStringLiteral(" i ")));
+        *answer = typed;
+        co_return std::nullopt;
+    };
+    std::shared_ptr<NeuFormDialog> dialog =
+        openNeuFormDialog(context,
+                          {.title = QStringLiteral("Podaci za draft ponudu"), .icon = QStringLiteral("edit_note"),
+                           .body = body, .confirmLabel = QStringLiteral("Spremi draft")},
+                          std::move(action));
+    const bool saved = co_await neuFormDialogClosed(dialog);
+    co_return saved ? *answer : std::nullopt;
 }
 
 } // namespace docparse_ui

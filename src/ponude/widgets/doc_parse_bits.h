@@ -2,6 +2,7 @@
 #include "ponude/utils/doc_parse_rules.h"
 #include "ponude/vm/ponuda_snack_kind.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -26,6 +27,13 @@ void snack(const QWidget *context, const QString &message, PonudaSnackKind kind)
 // The four rows of a profile test in `box` (emptied first), or its error
 // in red in their place.
 void showTestResult(QVBoxLayout *box, const ponude::docparse::ProfileTestResult &r, int labelWidth);
+
+// Asks for what a draft offer lacks: a field for each empty text of `known`
+// (the offer's number, the customer, the supplier), each to be filled
+// before "Spremi draft" closes it. Answers `known` with the typed texts, or
+// nothing when the user gave up.
+QCoro::Task<std::optional<ponude::docparse::DraftDetails>> askDraftDetails(QWidget *context,
+                                                                          ponude::docparse::DraftDetails known);
 
 // The confidence pill: its colour at alpha 40 inside, 120 on the border,
 // 235 for the text; "—" in muted text without a confidence.

@@ -129,6 +129,12 @@ QCoro::Task<void> ServisFormState::save()
 {
     if (busy())
         co_return;
+    // A warranty repair is judged by the day of purchase: without it the
+    // form and its PDF would claim a warranty nobody can check.
+    if (jamstvo() && !datumKupnje()) {
+        snack(QStringLiteral("Uređaj je u garanciji: upiši datum kupnje prije spremanja."), ServisSnack::error);
+        co_return;
+    }
     const qint64 userId = m_services.prefs.getInt(QStringLiteral("user_id")).value_or(0);
     if (userId < 1) {
         snack(QStringLiteral("Nema user_id (nije prijavljen korisnik)."), ServisSnack::error);

@@ -220,6 +220,54 @@ private slots:
         QVERIFY(f.screen->saveButton()->params().onPressed);
     }
 
+    // A document that names no number and no customer: "Spremi draft" asks
+    // for them in a small form, refuses it empty, and stores the draft with
+    // what was typed; the supplier the document names is not asked for.
+    void aMissingNumberAndCustomerAreTyped()
+    {
+        Fixture f;
+        Json created;
+        f.server.post("/public/ponuda_create.php", [&created](const httplib::Request &req, httplib::Response &res) {
+            created = Json::parse(req.body);
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 5}, {"broj_ponude", "5-2026"}}}});
+        });
+        f.parseAnswer = Json{{"ok", true},
+                             {"doc", {{"vendor", {{"name", "Voltmarket Istok d.o.o."}}},
+                                      {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}, {"qty", 3},
+                                                                  {"unit_price", 627.5}, {"line_total", 1882.49}}})}}}};
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.screen->saveButton()->isVisible() && f.screen->saveButton()->params().onPressed);
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        userClickCentre(f.screen->saveButton(), f.screen->saveButton()->faceRect());
+        NeuModalOverlay *layer = nullptr;
+        QTRY_VERIFY((layer = f.stack->window()->findChild<NeuModalOverlay *>()) && layer->isVisible());
+        QTRY_VERIFY(viewSettled(layer));
+        auto *number = layer->findChild<NeuField *>(QStringLiteral("Broj ponude"));
+        auto *customer = layer->findChild<NeuField *>(QStringLiteral("Kupac"));
+        QVERIFY(number && customer);
+        QVERIFY(!layer->findChild<NeuField *>(QString::fromUtf8("Dobavljač")));
+        NeuPrimaryButton *confirm = nullptr;
+        for (auto *b : layer->findChildren<NeuPrimaryButton *>())
+            if (b->isVisible() && b->params().label == QStringLiteral("Spremi draft"))
+                confirm = b;
+        QVERIFY(confirm);
+        userClickCentre(confirm, QRectF(confirm->rect()));
+        QTRY_VERIFY(layer->findChildren<DsText *>().end() !=
+                    std::find_if(layer->findChildren<DsText *>().begin(), layer->findChildren<DsText *>().end(),
+                                 [](DsText *t) { return t->isVisible() && t->text() == QStringLiteral("Upiši broj ponude i kupca."); }));
+        QVERIFY(created.is_null());
+        userType(number->lineEdit(), QStringLiteral("2026-PO-00871"));
+        userType(customer->lineEdit(), QString::fromUtf8("Tesmor d.o.o."));
+        userClickCentre(confirm, QRectF(confirm->rect()));
+        QTRY_COMPARE(f.screen->saveButton()->params().label, QStringLiteral("Draft spremljen"));
+        QCOMPARE(created.value("veza_dokument", std::string()), std::string("2026-PO-00871"));
+        QCOMPARE(created.value("kupac", std::string()), std::string("Tesmor d.o.o."));
+        QCOMPARE(created.value("dobavljac", std::string()), std::string("Voltmarket Istok d.o.o."));
+        // The document's own line amount: 3 pieces at 627,50 printed are its 1.882,49.
+        QCOMPARE(created["stavke"][0].value("iznos", 0.0), 1882.49);
+        QCOMPARE(f.screen->vm()->result()->doc->docNo, std::optional<QString>(QStringLiteral("2026-PO-00871")));
+    }
+
     // A change rebuilds the page where the user is reading it, not at its top.
     void aChangeKeepsTheReadingPlace()
     {

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 using namespace ponude::docparse;
 namespace tj = tesmor::json;
@@ -39,7 +40,7 @@ private slots:
                                   << "(?i)^Stavke\\s*$" << "";
         QTest::newRow("legal form in capitals, not first")
             << QString::fromUtf8("Ponuda broj: 7\nŽARKO (TEST) D.O.O., Ulica 1\nR. br.\n1 Kabel 3 KOM 1,00")
-            << "zarko_test_d_o_o" << QString::fromUtf8("ŽARKO (TEST) D.O.O., Ulica 1")
+            << "zarko_test_d_o_o" << QString::fromUtf8("ŽARKO (TEST) D.O.O.")
             << QString::fromUtf8("ŽARKO \\(TEST\\) D\\.O\\.O\\.") << "(?i)Ponuda\\s+broj:\\s*(\\d+)"
             << "(?i)Datum\\s+ponude:\\s*([0-3]\\d\\.[01]\\d\\.\\d{4})" << "(?i)^R\\.\\s*br\\.?$"
             << "1 Kabel 3 KOM 1,00";
@@ -86,18 +87,19 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
         const QString supplier = QStringLiteral("Elektro Sjever d.o.o., Radnička 48, 10000 Zagreb");
+        const QString name = QStringLiteral("Elektro Sjever d.o.o.");
         QTest::newRow("the customer's line first") << QStringLiteral("Kupac: TESMOR d.o.o., Ilica 1\n") + supplier
-                                                   << "Tesmor d.o.o." << supplier << "elektro_sjever_d_o_o";
+                                                   << "Tesmor d.o.o." << name << "elektro_sjever_d_o_o";
         QTest::newRow("a customer's line, no own name known")
-            << QStringLiteral("KUPAC: Neki obrt d.o.o.\n") + supplier << "" << supplier << "elektro_sjever_d_o_o";
+            << QStringLiteral("KUPAC: Neki obrt d.o.o.\n") + supplier << "" << name << "elektro_sjever_d_o_o";
         QTest::newRow("the shop's name on a line of its own")
-            << QStringLiteral("TESMOR D.O.O. - narudžba 44\n") + supplier << "Tesmor d.o.o." << supplier
+            << QStringLiteral("TESMOR D.O.O. - narudžba 44\n") + supplier << "Tesmor d.o.o." << name
             << "elektro_sjever_d_o_o";
         QTest::newRow("the profile's longer name, its brand in the document")
-            << QStringLiteral("Za: Tesmor d.o.o.\n") + supplier << "Tesmor demo trgovina d.o.o." << supplier
+            << QStringLiteral("Za: Tesmor d.o.o.\n") + supplier << "Tesmor demo trgovina d.o.o." << name
             << "elektro_sjever_d_o_o";
         QTest::newRow("a supplier whose name holds the brand as a part of a word")
-            << QStringLiteral("Tesmoria d.o.o., Split") << "Tesmor d.o.o." << "Tesmoria d.o.o., Split"
+            << QStringLiteral("Tesmoria d.o.o., Split") << "Tesmor d.o.o." << "Tesmoria d.o.o."
             << "tesmoria_d_o_o";
         QTest::newRow("only the shop's lines: nothing taken")
             << QStringLiteral("Kupac: Tesmor d.o.o.\nTesmor d.o.o.") << "Tesmor d.o.o." << "" << "";
@@ -112,6 +114,100 @@ private slots:
         QTEST(p.text(QStringLiteral("vendor_name")), "name");
         QTEST(p.text(QStringLiteral("vendor_key")), "key");
         QVERIFY(!p.text(QStringLiteral("detect_regex")).contains(QLatin1String("esmor "), Qt::CaseInsensitive));
+    }
+
+    // The wizard's proposals for a supplier's own layout: the company's name
+    // (not its address and OIB), a number pattern that reads the document's
+    // own title line, and an item row as the sample, never the header (which
+    // may hold a figure, "PDV 25%") nor the customer's line.
+    void prefillProposesFromTheDocument_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("docNo");
+        QTest::addColumn<QString>("sample");
+        const QString row = QStringLiteral("1 70001 Kabel NYM-J 5x16 KOM 2 25 150,00 300,00 0 0,00 300,00");
+        QTest::newRow("Ponuda / Offer Nr.")
+            << QString::fromUtf8("Voltmarket Istok d.o.o., Industrijska 12, 31000 Osijek, OIB: 11122233344\n"
+                                 "Ponuda / Offer Nr. 2026-PO-00871\nDatum / Date: 14.03.2026\n"
+                                 "Kupac / Customer: TESMOR d.o.o., Zagreb 10 KOM 2 25\n"
+                                 "Rb Šifra Naziv JMJ Količina PDV Cijena Iznos Rabat% Rabat Ukupno\n") + row
+            << "Voltmarket Istok d.o.o." << "2026-PO-00871" << row;
+        QTest::newRow("PONUDA broj, no colon")
+            << QString::fromUtf8("Elektro Centar Jug d.d., Put Brodarice 6, 21000 Split, OIB 55566677788\n"
+                                 "PONUDA broj P-2026/1193\nKupac: TESMOR d.o.o.\n"
+                                 "RB ŠIFRA NAZIV JM KOL PDV 25% CIJENA IZNOS RABAT UKUPNO\n")
+                   + QString::fromUtf8("1 100 Kabel M 5 25 1 234,56 6 172,80 0 0,00 6 172,80")
+            << "Elektro Centar Jug d.d." << "P-2026/1193" << "1 100 Kabel M 5 25 1 234,56 6 172,80 0 0,00 6 172,80";
+        QTest::newRow("no legal form: the name before the comma; the usual number kept")
+            << QString::fromUtf8("Obrt Iskra, Glavna 3, OIB 12312312312\nPonuda broj: 55\n") + row
+            << "Obrt Iskra" << "55" << row;
+    }
+    void prefillProposesFromTheDocument()
+    {
+        QFETCH(QString, raw);
+        VendorProfile p;
+        QString sample;
+        prefillFromRaw(raw, p, sample, QStringLiteral("Tesmor d.o.o."));
+        QTEST(p.text(QStringLiteral("vendor_name")), "name");
+        QTEST(sample, "sample");
+        RegexBudget budget;
+        const BoundedRegex docType(p.text(QStringLiteral("doc_type_regex")), BoundedRegex::multiLine);
+        const auto m = docType.match(raw, budget);
+        QVERIFY2(m, qPrintable(p.text(QStringLiteral("doc_type_regex"))));
+        QTEST(m->captured(raw, 1), "docNo");
+        // The sample scans, whatever its numbers' grouping.
+        const AutoScanResult scan = autoScanItemRow({.sample = sample, .uomRegex = p.text(QStringLiteral("uom_regex")),
+                                                     .numberRegex = p.text(QStringLiteral("number_regex"))},
+                                                    budget);
+        QVERIFY2(scan.outcome == AutoScanResult::Outcome::ok, qPrintable(scan.message));
+    }
+
+    // The columns of an item row as the scanned row pattern reads them with
+    // the prefilled number pattern. Thousands are grouped by points or by
+    // single blanks (also U+00A0, U+202F); a blank group has exactly three
+    // digits and a decimal part follows. The rates (VAT, discount) are never
+    // grouped, so a rate beside an amount ("25 150,00", "10 185 184,00") is
+    // two numbers, and the last number ends the line.
+    void rowColumns_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("columns"); // qty … line_total; empty: not a row
+        const auto cols = [](const char *t) { return QString::fromUtf8(t).split(u'|'); };
+        QTest::newRow("a rate of 25 beside a price of 150,00")
+            << "1 70001 Kabel KOM 2 25 150,00 300,00 0 0,00 300,00" << cols("2|25|150,00|300,00|0|0,00|300,00");
+        QTest::newRow("millions, a discount of 10 beside 185 184,00")
+            << "2 70002 Kabel KOM 1 500,00 25 1 234,56 1 851 840,00 10 185 184,00 1 666 656,00"
+            << cols("1 500,00|25|1 234,56|1 851 840,00|10|185 184,00|1 666 656,00");
+        QTest::newRow("non-breaking spaces")
+            << QString::fromUtf8("3 70003 Kabel KOM 12 25 1\u00A0234,56 14\u202F814,72 0 0,00 14\u00A0814,72")
+            << cols("12|25|1\u00A0234,56|14\u202F814,72|0|0,00|14\u00A0814,72");
+        QTest::newRow("whole numbers apart stay apart") << "4 70004 Kabel KOM 1 234 5,00 6,00 7 8,00 9,00"
+                                                        << cols("1|234|5,00|6,00|7|8,00|9,00");
+        QTest::newRow("points group as before") << "5 70005 Kabel KOM 2 25,00 1.234,56 2.469,12 0,00 0,00 2.469,12"
+                                                << cols("2|25,00|1.234,56|2.469,12|0,00|0,00|2.469,12");
+        QTest::newRow("a group of two digits is no group")
+            << "6 70006 Kabel KOM 3 25 12 34,00 102,00 0 0,00 102,00" << QStringList();
+        // A figure after the line amount: no row of these seven columns.
+        QTest::newRow("a number past the line amount: no row")
+            << "7 70007 Kabel KOM 2 25,00 150,00 300,00 0,00 0,00 300,00 12" << QStringList();
+    }
+    void rowColumns()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, columns);
+        RegexBudget budget;
+        const BoundedRegex row(rowPatternOf(scannedRowPattern(), kUnits, QStringLiteral("-?") + defaultNumberPattern()),
+                               BoundedRegex::multiLine | BoundedRegex::dotAll);
+        const auto m = row.match(line, budget);
+        QCOMPARE(bool(m), !columns.isEmpty());
+        if (!m)
+            return;
+        QStringList read;
+        for (const char *k : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent", "discount_amount",
+                              "line_total"})
+            read << m->captured(line, row.groupNumber(QString::fromLatin1(k)));
+        QCOMPARE(read, columns);
     }
 
     // What a draft leaves out, said when it is saved: unread lines and a sum
@@ -388,6 +484,9 @@ private slots:
                                  "(treba početi rednim brojem, a jedinica i brojevi moraju odgovarati uom_regex i "
                                  "number_regex). Ništa nije promijenjeno.")
             << "-";
+        QTest::newRow("numbers grouped with blanks")
+            << QString::fromUtf8("2 70002 Kabel KOM 1 500,00 25 1 234,56 1 851 840,00 10 185 184,00 1 666 656,00")
+            << "" << "Auto-scan OK. decimals_seq: [2, 0, 2, 2, 0, 2, 2]" << "{\"decimals_seq\":[2,0,2,2,0,2,2]}";
         QTest::newRow("a unit in small letters")
             << QString::fromUtf8("7 Vezica kabelska pak 10 25,00 3,50 35,00 0,00 0,00 35,00") << ""
             << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]" << "{\"decimals_seq\":[0,2,2,2,2,2,2]}";
@@ -400,7 +499,7 @@ private slots:
         RegexBudget budget;
         const AutoScanResult r = autoScanItemRow({.sample = sample,
                                                   .uomRegex = kUnits,
-                                                  .numberRegex = QStringLiteral("-?(?:\\d{1,3}(?:\\.\\d{3})*,\\d+|\\d+,\\d+|\\d+)"),
+                                                  .numberRegex = QStringLiteral("-?") + defaultNumberPattern(),
                                                   .postprocessJson = postprocess},
                                                  budget);
         QTEST(r.message, "message");
@@ -545,6 +644,32 @@ private slots:
         QCOMPARE(a.marza, 0.0);
         QCOMPARE(d->stavke[1].pdv, 25.0);
         QCOMPARE(d->stavke[1].kolicina, 3.0);
+
+        // The document's own line amounts: a price per piece printed rounded
+        // (3 × 627,50 is 1.882,50) keeps the line's 1.882,49, with or without
+        // a discount; without a line amount the printed price stands.
+        doc.items.clear();
+        for (const auto &[qty, price, discount, line] : {std::tuple{3.0, 627.5, 0.0, 1882.49},
+                                                         std::tuple{7.0, 3.33, 10.0, 20.97},
+                                                         std::tuple{2.0, 1234.57, 0.0, 2469.13}}) {
+            ParsedItem it;
+            it.qty = qty;
+            it.unitPrice = price;
+            it.discountPercent = discount;
+            it.lineTotal = line;
+            doc.items << it;
+        }
+        ParsedItem unpriced;
+        unpriced.qty = 2;
+        unpriced.unitPrice = 4.5;
+        doc.items << unpriced;
+        d = draftOfferFrom(doc, QStringLiteral("Pronadeni d.o.o."), now);
+        QCOMPARE(d->stavke.size(), 4);
+        QCOMPARE(d->stavke[0].iznos(), 1882.49);
+        QCOMPARE(d->stavke[1].iznos(), 20.97);
+        QCOMPARE(d->stavke[2].iznos(), 2469.13);
+        QCOMPARE(d->stavke[3].nabavna, 4.5);
+        QCOMPARE(d->stavke[3].iznos(), 9.0);
 
         // No chosen supplier: the printed one; an unreadable date: today.
         doc.date = QStringLiteral("01.03.2026");

@@ -7,11 +7,13 @@
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/neu_switch.h"
 #include "app/widgets/page_stack.h"
 #include "app/widgets/tesmor_empty_state.h"
+#include "app/widgets/tesmor_date_pickers.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -30,6 +32,7 @@
 
 #include <QSet>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,6 +89,25 @@ struct Server
     }
 };
 
+// A service form against the test server, tall enough for every field to
+// be on screen.
+struct ShownForm
+{
+    Server s;
+    TestEnv env;
+    std::unique_ptr<ApiClient> client = env.client(s.server.baseUrl());
+    ServisApi api{*client};
+    UserActivityLogger logger{*client, *env.prefs};
+    ServisFormScreen screen{api, *env.prefs, logger};
+    bool exposed = false;
+    ShownForm()
+    {
+        screen.resize(1366, 1400);
+        screen.show();
+        exposed = QTest::qWaitForWindowExposed(&screen);
+    }
+};
+
 DsText *textNamed(QWidget *root, const QString &name)
 {
     return root->findChild<DsText *>(name);
@@ -127,6 +149,9 @@ private slots:
         click(screen.warrantySwitch());
         QVERIFY(screen.state()->jamstvo());
         QVERIFY(screen.purchaseDateField()->isVisible());
+        type(screen.purchaseDateField(), "01052024");
+        userKey(&screen, Qt::Key_Tab);
+        QTRY_COMPARE(screen.state()->datumKupnje().value_or(QDateTime()).date(), QDate(2024, 5, 1));
         click(screen.damageChips().at(0));
         QCOMPARE(screen.state()->ostecenja(), QStringList{QStringLiteral("KABEL")});
         QVERIFY(screen.damageChips().at(0)->params().selected);
@@ -153,6 +178,94 @@ private slots:
         screen.resize(820, 900);
         QTRY_VERIFY(!screen.twoColumns());
         saveTestShot(&screen, QStringLiteral("servis_form_820"));
+    }
+
+    // The purchase date opens its calendar wherever a user presses the field
+    // (its text, its icon, the margin around the text, a double click), as
+    // the hand-over date does; the day picked is stored, and the field then
+    // takes typed digits.
+    void thePurchaseDateOpensWhereverPressed_data()
+    {
+        QTest::addColumn<bool>("purchase");
+        QTest::addColumn<QString>("where");
+        for (const bool purchase : {true, false})
+            for (const char *where : {"text", "icon", "margin", "double click"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2")
+                                             .arg(purchase ? QStringLiteral("Datum kupnje") : QStringLiteral("Datum predaje"),
+                                                  QString::fromLatin1(where))))
+                    << purchase << QString::fromLatin1(where);
+    }
+    void thePurchaseDateOpensWhereverPressed()
+    {
+        QFETCH(bool, purchase);
+        QFETCH(QString, where);
+        ShownForm form;
+        QVERIFY(form.exposed);
+        ServisFormScreen &screen = form.screen;
+        click(screen.warrantySwitch());
+        QTRY_VERIFY(screen.purchaseDateField()->isVisible());
+        QTRY_VERIFY(viewSettled(&screen));
+        NeuField *field = purchase ? screen.purchaseDateField() : screen.handOverDateField();
+        QLineEdit *line = field->lineEdit();
+        const QPoint text = line->mapTo(field, line->rect().center());
+        const QPoint at = where == QLatin1String("icon")     ? QPoint(line->mapTo(field, QPoint(0, 0)).x() - 24, text.y())
+                          : where == QLatin1String("margin") ? QPoint(field->width() - 6, text.y())
+                                                             : text;
+        QVERIFY2(field->childAt(at), qPrintable(where));
+        if (where == QLatin1String("double click"))
+            QTest::mouseDClick(screen.windowHandle(), Qt::LeftButton, {}, field->mapTo(&screen, at));
+        else
+            userClick(field, at);
+        QTRY_VERIFY(tesmorCurrentDatePicker());
+        TesmorDatePickerCard *card = tesmorCurrentDatePicker();
+        const QDate shown = card->calendar()->selectedDate();
+        const auto stored = [&] {
+            return purchase ? screen.state()->datumKupnje().value_or(QDateTime()).date()
+                            : screen.state()->datumPredaje().date();
+        };
+        QDate picked = shown;
+        if (where == QLatin1String("double click")) {
+            // The second press lands on the layer: the day shown is confirmed.
+            QTRY_VERIFY(viewSettled(card));
+            userClickCentre(card->confirmButton(), QRectF(card->confirmButton()->rect()));
+        } else {
+            // The calendar has the keys: two days back, Enter.
+            QTRY_VERIFY(card->calendar()->hasFocus() || card->calendar()->isAncestorOf(QApplication::focusWidget()));
+            for (Qt::Key key : {Qt::Key_Left, Qt::Key_Left, Qt::Key_Return})
+                QTest::keyClick(QApplication::focusWidget(), key);
+            picked = shown.addDays(-2);
+        }
+        QTRY_COMPARE(stored(), picked);
+        QCOMPARE(line->text(), picked.toString(QStringLiteral("dd.MM.yyyy.")));
+        // Back in the field, typed digits are the day.
+        QTRY_VERIFY(!tesmorCurrentDatePicker());
+        QTRY_VERIFY(line->hasFocus());
+        line->selectAll();
+        userTypeFocused(&screen, QStringLiteral("05032025"));
+        userKey(&screen, Qt::Key_Tab);
+        QTRY_COMPARE(stored(), QDate(2025, 3, 5));
+    }
+
+    // In warranty the day of purchase is asked for before anything is stored.
+    void aWarrantyWithoutItsPurchaseDateIsRefused()
+    {
+        ShownForm form;
+        QVERIFY(form.exposed);
+        ServisFormScreen &screen = form.screen;
+        form.env.prefs->setInt(QStringLiteral("user_id"), 7);
+        type(screen.field(keys::ime), "Ana");
+        click(screen.warrantySwitch());
+        QTRY_VERIFY(screen.purchaseDateField()->isVisible());
+        click(screen.saveButton());
+        QTRY_VERIFY(screen.window()->findChild<NeuSnackBar *>());
+        QCOMPARE(screen.window()->findChild<NeuSnackBar *>()->message(),
+                 QStringLiteral("Uređaj je u garanciji: upiši datum kupnje prije spremanja."));
+        QTRY_VERIFY(allAnswered(*form.client));
+        for (const RecordedRequest &r : form.s.server.requests())
+            QVERIFY2(r.path.find("create.php") == std::string::npos || r.path.find("logs") != std::string::npos,
+                     r.path.c_str());
+        QVERIFY(!screen.state()->busy());
+        QCOMPARE(screen.state()->text(keys::ime), QStringLiteral("Ana"));
     }
 
     // The form by keyboard: the purchase date takes typed digits (a day that
