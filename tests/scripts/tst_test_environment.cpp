@@ -26,9 +26,10 @@ QString wrapper()
 QStringList listersWithoutTheirOwn(const QString &root)
 {
     static const QRegularExpression lists(
-        QStringLiteral(R"(QDir::temp\(\)\s*\.\s*entry|QDirIterator\s*[({]\s*QDir::tempPath\(\)|)"
+        QStringLiteral(R"(QDir::temp\(\)\s*\.\s*entry|QDirIterator(?:\s+\w+)?\s*[({]\s*QDir::tempPath\(\)|)"
                        R"(QDir\s*[({]\s*QDir::tempPath\(\)\s*[)}]\s*\.\s*entry|)"
-                       R"(QDirIterator\s*[({]\s*QStandardPaths::writableLocation\(\s*QStandardPaths::TempLocation)"));
+                       R"(QDirIterator(?:\s+\w+)?\s*[({]\s*QStandardPaths::writableLocation\(\s*)"
+                       R"(QStandardPaths::TempLocation)"));
     QStringList found;
     QDirIterator it(QDir(root).filePath(QStringLiteral("tests")), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                     QDir::Files, QDirIterator::Subdirectories);
