@@ -46,6 +46,9 @@ private slots:
         QTest::newRow("an opener declared in a header")
             << "src/app/widgets/z.h" << "std::shared_ptr<NeuFormDialog> " + formOpener + "const QWidget *c);\n"
             << QByteArray() << QString();
+        QTest::newRow("a busy layer built by a screen, no row")
+            << source << QByteArray("X::X(QWidget *w)\n{\n    m_busy = new NeuUpload") + "Overlay(w);\n}\n" << QByteArray()
+            << source;
         QTest::newRow("a dialog of another kind")
             << source << QByteArray("void f() { QMessage") + "Box::information(nullptr, {}, {}); }\n" << QByteArray()
             << source;
