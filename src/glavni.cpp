@@ -778,7 +778,7 @@ QCoro::Task<void> MainScreen::_showApkQrDialog()
         co_return;
     link = normalizeDropboxLink(link);
     if (link.isEmpty()) {
-        showNeuSnackBar(this, QStringLiteral("APK link nije postavljen."), NeuSnackType::info);
+        showNeuSnackBar(this, QStringLiteral("APK link nije postavljen."), NeuSnackType::error);
         co_return;
     }
     showApkQrDialog(this, link);

@@ -23,7 +23,7 @@ std::optional<qint64> parseInteger(std::string_view ascii);
 // no-break spaces and "€" removed; with both "," and "." the later of the two
 // is the decimal mark and the other groups ("1.234,56" and "1,234.56" are
 // 1234.56); "," alone is the decimal mark ("12,5"); "." alone stays the
-// decimal point ("1.234" is 1.234). A blank text is 0; nullopt when what is
+// decimal point ("1.234" reads as 1,234). A blank text is 0; nullopt when what is
 // left is no decimal number ("12 kn", "1.2.3,4").
 std::optional<double> parseLooseNumber(QStringView text);
 

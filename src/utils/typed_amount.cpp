@@ -75,12 +75,21 @@ TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint)
     const double v = plain.toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return {};
-    return {v, false};
+    return {v, false, decimal.has_value()};
 }
 
 std::optional<double> readTypedAmount(const QString &text)
 {
     return readTypedPrice(text, PointBeforeThree::grouping).value;
+}
+
+std::optional<qint64> readTypedWholeQuantity(const QString &text)
+{
+    const TypedPrice typed = readTypedPrice(text, PointBeforeThree::grouping);
+    // Beyond 2^53 a double no longer holds every whole number.
+    if (!typed.value || typed.decimalMark || std::fabs(*typed.value) > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(*typed.value);
 }
 
 std::optional<double> readPositiveAmount(const QString &text)

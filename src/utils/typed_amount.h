@@ -17,6 +17,7 @@ struct TypedPrice
 {
     std::optional<double> value; // none: blank, unreadable or refused
     bool twoWays = false;        // refused because it reads two ways
+    bool decimalMark = false;    // the text has a decimal mark ("2,0", "2.5", "3,")
 };
 TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint);
 
@@ -28,5 +29,11 @@ std::optional<double> readTypedAmount(const QString &text);
 
 // readTypedAmount() restricted to what a total may be: a number above zero.
 std::optional<double> readPositiveAmount(const QString &text);
+
+// A count typed by hand (pieces of an order line): digits with a sign,
+// grouped by points in threes as the amounts are ("1.234" is 1234). A text
+// with a decimal mark is no count, even "2,0"; nothing for a blank or
+// unreadable text. The caller says which counts it takes (above zero, ...).
+std::optional<qint64> readTypedWholeQuantity(const QString &text);
 
 } // namespace tesmor

@@ -170,7 +170,9 @@ private slots:
         pe.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         p.setProcessEnvironment(pe);
         p.start(exe, {});
-        QVERIFY(p.waitForFinished(20000));
+        // No limit of its own: an instrumented build on a busy machine takes
+        // long to start, and ctest's limit ends a program that never stops.
+        QVERIFY(p.waitForFinished(-1));
         QCOMPARE(p.exitCode(), 1);
         QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(QStringLiteral("Nedostaje TESMOR_API_TOKEN u .env")));
     }

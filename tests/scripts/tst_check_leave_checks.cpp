@@ -19,6 +19,9 @@ class TstCheckLeaveChecks : public QObject
                   "ReturnScreen::ReturnScreen()\n{\n    m_name = new NeuField(p);\n"
                   "    leave_guard::guardPage(this, {});\n}\n");
         writeFile(root, QStringLiteral("src/app/widgets/neu_field.cpp"), "NeuField::NeuField() { new QLineEdit; }\n");
+        // Inputs of the project's own, named nowhere in the check.
+        writeFile(root, QStringLiteral("src/customers/widgets/code_edit.h"),
+                  "class CodeEdit : public QLineEdit\n{\n};\nclass PinEdit final : public CodeEdit\n{\n};\n");
     }
 
 private slots:
@@ -87,6 +90,47 @@ private slots:
         QTest::newRow("an input named in a comment only")
             << form << QStringLiteral("// Unlike the QLineEdit of the list, this shows text only.\nvoid f() {}\n")
             << QString() << QString();
+        // The ways around the rule found in the code: a file that registers
+        // one form and opens another dialog bare, and an input the list of
+        // names did not know.
+        QTest::newRow("one form registers, a dialog of the same file does not")
+            << QStringLiteral("src/returns/screens/return_screen.cpp")
+            << QStringLiteral("ReturnScreen::ReturnScreen()\n{\n    m_name = new NeuField(p);\n"
+                              "    leave_guard::guardPage(this, {});\n}\n\n"
+                              "void ReturnScreen::showEmails()\n{\n    auto *body = new EmailsBody;\n"
+                              "    auto *o = new NeuModalOverlay(host, body, c, 520, 18, true);\n}\n")
+            << QString() << QStringLiteral("src/returns/screens/return_screen.cpp:10");
+        QTest::newRow("a dialog handed to an opener, not registered")
+            << form << QStringLiteral("void showNote(QWidget *w)\n{\n    co_await showNeuDialogModal(w, dialog);\n}\n")
+            << QString() << QStringLiteral("src/customers/screens/customer_form.cpp:3");
+        QTest::newRow("a dialog whose function registers its form")
+            << form << QStringLiteral("void showNote(QWidget *w)\n{\n    leave_guard::guardForm(body);\n"
+                                      "    co_await showNeuDialogModal(w, dialog);\n}\n")
+            << QString() << QString();
+        QTest::newRow("a dialog whose body registers itself when made")
+            << form << QStringLiteral("NoteEditor::NoteEditor()\n{\n    leave_guard::guardForm(this, [] { return true; });\n}\n\n"
+                                      "void showNote(QWidget *w)\n{\n    auto *d = new NoteEditor();\n"
+                                      "    co_await showNeuDialogModal(w, d);\n}\n")
+            << QString() << QString();
+        QTest::newRow("a question listed with why")
+            << form << QStringLiteral("void askFirst(QWidget *w)\n{\n    co_await showNeuDialogModal(w, question);\n}\n")
+            << QStringLiteral("src/customers/screens/customer_form.cpp:askFirst | none | a question\n") << QString();
+        QTest::newRow("a listed dialog that registers now")
+            << form << QStringLiteral("void askFirst(QWidget *w)\n{\n    leave_guard::guardForm(b);\n"
+                                      "    co_await showNeuDialogModal(w, question);\n}\n")
+            << QStringLiteral("src/customers/screens/customer_form.cpp:askFirst | none | a question\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a listed dialog whose function is gone")
+            << form << QStringLiteral("void other() {}\n")
+            << QStringLiteral("src/customers/screens/customer_form.cpp:askFirst | none | a question\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a screen using an input of the project's own, derived twice")
+            << QStringLiteral("src/customers/screens/code_screen.cpp")
+            << QStringLiteral("CodeScreen::CodeScreen() { m_pin = new PinEdit; }\n") << QString()
+            << QStringLiteral("src/customers/screens/code_screen.cpp");
+        QTest::newRow("a date row and a segmented choice are inputs")
+            << form << QStringLiteral("void f() { new NeuDateRow(p); new TesmorSegmentedPill(sp); }\n") << QString()
+            << form;
         QTest::newRow("the design system's own inputs")
             << QStringLiteral("src/app/widgets/neu_number_field.cpp")
             << QStringLiteral("NeuNumberField::NeuNumberField() { new QLineEdit; }\n") << QString() << QString();

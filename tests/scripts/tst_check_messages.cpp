@@ -24,6 +24,22 @@ private slots:
             << QByteArray("void f() { showNeuSnackBar(this, QStringLiteral(\"Lozinka je obavezna!\"), "
                           "NeuSnackType::info); }\n")
             << "1";
+        // Refusals: what the user may not do or what is missing, said as information.
+        QTest::newRow("a setting not set, as information")
+            << QByteArray("void f() { showNeuSnackBar(this, QStringLiteral(\"APK link nije postavljen.\"), "
+                          "NeuSnackType::info); }\n")
+            << "1";
+        QTest::newRow("a screen for administrators only, as no error")
+            << QByteArray("void f() { snack(QStringLiteral(\"Ovaj ekran je dostupan samo administratorima.\"), false); }\n")
+            << "1";
+        QTest::newRow("something refused, as success")
+            << QByteArray("void f() { showNeuSnackBar(this, QStringLiteral(\"Zahtjev je odbijen.\"), "
+                          "NeuSnackType::success); }\n")
+            << "1";
+        QTest::newRow("something missing, as information")
+            << QByteArray("void f() { showNeuSnackBar(this, QStringLiteral(\"Nedostaje adresa.\"), "
+                          "NeuSnackType::info); }\n")
+            << "1";
         QTest::newRow("a screen's flag left off") << QByteArray("void f()\n{\n    snack(*failure, false);\n}\n") << "3";
         QTest::newRow("a member's message function")
             << QByteArray("void f()\n{\n    m_ui->showSnack(refusal, false);\n}\n") << "3";

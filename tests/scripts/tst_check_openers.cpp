@@ -46,6 +46,21 @@ private slots:
         QTest::newRow("the application's opener taken") << "src/ponude/widgets/pdf_ui.cpp"
                                                         << QByteArray("FileOpener o = givenOrDesktop(hooks.opener);\n")
                                                         << false;
+        QTest::newRow("a viewer started detached by a screen")
+            << "src/ponude/screens/offer_screen.cpp" << QByteArray("QProcess::startDetached(viewer, {path});\n")
+            << true;
+        QTest::newRow("a viewer started by a process of its own")
+            << "src/povrat_robe/widgets/pdf.cpp" << QByteArray("QProcess p;\np.start(viewer, {path});\n") << true;
+        QTest::newRow("the C library's shell")
+            << "src/features/alpha/vm/alpha_vm.cpp" << QByteArray("std::system(command.constData());\n") << true;
+        QTest::newRow("a pipe to a program")
+            << "src/utils/export.cpp" << QByteArray("FILE *f = popen(command, \"r\");\n") << true;
+        QTest::newRow("the checked installer started by the self-update")
+            << "src/core/update/self_update.cpp"
+            << QByteArray("return QProcess::startDetached(file, args);\n") << false;
+        QTest::newRow("words that only end alike")
+            << "src/app/widgets/fonts.cpp" << QByteArray("auto f = QFontDatabase::systemFont(kind); m.system();\n")
+            << false;
         QTest::newRow("a test's fake opener") << "tests/ponude/tst_offer.cpp" << desktopOpen << false;
     }
     void plantedFiles()

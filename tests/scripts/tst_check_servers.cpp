@@ -92,6 +92,38 @@ private slots:
             << QStringLiteral("server/routes_primke.cpp")
             << QStringLiteral("const char *sql = \"SELECT id FROM suppliers WHERE name = ? COLLATE NOCASE\";\n")
             << QStringLiteral("server/routes_primke.cpp:1");
+        QTest::newRow("a pattern that keeps letter case")
+            << QStringLiteral("server/routes_stock.cpp")
+            << QStringLiteral("const char *sql = \"SELECT id FROM artikli WHERE naziv GLOB ?\";\n")
+            << QStringLiteral("server/routes_stock.cpp:1");
+        QTest::newRow("instr() on a text as stored")
+            << QStringLiteral("server/routes_servis.cpp")
+            << QStringLiteral("void f() {\n    sql += \" AND instr(opis_kvara, ?) > 0\";\n}\n")
+            << QStringLiteral("server/routes_servis.cpp:2");
+        QTest::newRow("instr() on a folded text made the line before")
+            << QStringLiteral("server/routes_wholesale.cpp")
+            << QStringLiteral("void f() {\n    const std::string text = \"folded(name)\";\n"
+                              "    return \"instr(\" + text + \", ?1) > 0\";\n}\n")
+            << QString();
+        QTest::newRow("a text folded byte by byte")
+            << QStringLiteral("server/routes_users.cpp")
+            << QStringLiteral("std::string key(std::string s)\n{\n    std::transform(s.begin(), s.end(), s.begin(), ::tolower);\n"
+                              "    return s;\n}\n")
+            << QStringLiteral("server/routes_users.cpp:3");
+        QTest::newRow("an upper-case name by the C library")
+            << QStringLiteral("server/routes_auth.cpp")
+            << QStringLiteral("void f(std::string &n)\n{\n    for (char &c : n)\n        c = char(std::toupper(c));\n}\n")
+            << QStringLiteral("server/routes_auth.cpp:4");
+        QTest::newRow("the HTTP head's tokens compared without case")
+            << QStringLiteral("server/main.cpp")
+            << QStringLiteral("bool equalsIgnoringCase(std::string_view a, std::string_view b)\n{\n"
+                              "    return std::tolower(a[0]) == std::tolower(b[0]);\n}\n")
+            << QString();
+        QTest::newRow("the C library elsewhere in the HTTP layer")
+            << QStringLiteral("server/main.cpp")
+            << QStringLiteral("bool sameUser(std::string_view a, std::string_view b)\n{\n"
+                              "    return std::tolower(a[0]) == std::tolower(b[0]);\n}\n")
+            << QStringLiteral("server/main.cpp:3");
         QTest::newRow("folded searches and a sort without case pass")
             << QStringLiteral("server/routes_ponude.cpp")
             << QStringLiteral("// lower() and LIKE fold ASCII only\nvoid f() {\n    sql += foldedContains({\"naziv\"}, q, args);\n"

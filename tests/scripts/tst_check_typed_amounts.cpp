@@ -43,13 +43,50 @@ private slots:
             << QByteArray("int a;\nconst double v = std::strtod(p, nullptr);\n")
             << QStringLiteral("src/features/alpha/widgets/parts/cell.cpp:2");
 
+        // The ways around the rule found in the code before it was tightened.
+        QTest::newRow("a field's text with toInt")
+            << widget << QByteArray("const int n = m_qty->text().toInt();\n") << widget + ":1";
+        QTest::newRow("a field's text held, then toLongLong")
+            << widget << QByteArray("const QString t = tesmor::trim(m_qty->text());\nbool ok = false;\n"
+                                    "const qint64 n = t.toLongLong(&ok);\n")
+            << widget + ":3";
+        QTest::newRow("a feature's helper reading a typed count")
+            << QStringLiteral("src/features/alpha/utils/order_logic.cpp")
+            << QByteArray("std::optional<qint64> whole(const QString &text)\n{\n    const QString t = tesmor::trim(text);\n"
+                          "    bool ok = false;\n    const qint64 v = t.toLongLong(&ok);\n    return v;\n}\n")
+            << QStringLiteral("src/features/alpha/utils/order_logic.cpp:5");
+        QTest::newRow("a feature's painter reading a typed price")
+            << QStringLiteral("src/naljepnice/utils/label_preview_painter.cpp")
+            << QByteArray("QString t = text;\nt.replace(u',', u'.');\nreturn tesmor::parseDecimal(QStringView(t));\n")
+            << QStringLiteral("src/naljepnice/utils/label_preview_painter.cpp:2");
+        QTest::newRow("a variant's value<double>")
+            << widget << QByteArray("const double p = m_price->property(\"value\").value<double>();\n")
+            << widget + ":1";
+        QTest::newRow("a text named like an animation's value")
+            << widget << QByteArray("const QString v = m_edit->text();\nconst double d = v.toDouble();\n")
+            << widget + ":2";
+        QTest::newRow("an animation's name reused for a text")
+            << widget << QByteArray("auto f = [](const QVariant &v) { return v.toDouble(); };\n"
+                                    "QString v = m_edit->text();\nconst double d = v.toDouble();\n")
+            << widget + ":3";
+
         QTest::newRow("the typed readers")
             << widget << QByteArray("const auto v = tesmor::readTypedAmount(m_edit->text());\n"
                                     "const auto p = tesmor::readTypedPrice(t, tesmor::PointBeforeThree::refused);\n")
             << "";
         QTest::newRow("an animation's value")
-            << widget << QByteArray("m_t = v.toDouble();\nconst double t = m_anim->currentValue().toDouble();\n"
+            << widget << QByteArray("connect(a, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {\n"
+                                    "    m_t = v.toDouble();\n});\nconst double t = m_anim->currentValue().toDouble();\n"
                                     "if (m_a->endValue().toDouble() != 1) {}\n")
+            << "";
+        QTest::newRow("a choice's value and a model's role")
+            << widget << QByteArray("sp.onChanged = [this](const QVariant &v) { setMode(Mode(v.toInt())); };\n"
+                                    "const int align = index.data(Qt::TextAlignmentRole).toInt();\n")
+            << "";
+        QTest::newRow("a date's parts in a feature's helper")
+            << QStringLiteral("src/features/alpha/utils/alpha_dates.cpp")
+            << QByteArray("std::optional<QDate> day(const QString &iso)\n{\n"
+                          "    return QDate(iso.left(4).toInt(), iso.mid(5, 2).toInt(), 1);\n}\n")
             << "";
         QTest::newRow("a view model reading a file's cells")
             << vm << QByteArray("return tesmor::parseLooseNumber(cell).value_or(0.0);\n") << "";

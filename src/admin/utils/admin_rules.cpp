@@ -138,10 +138,10 @@ namespace {
 // A server's size limit as its settings write it ("2M", "512K", "1G", or
 // bytes): the bytes and the text a user reads ("2 MB"); none when it reads
 // as no limit.
-std::optional<std::pair<qint64, QString>> sizeLimit(const QString &text)
+std::optional<std::pair<qint64, QString>> sizeLimit(const QString &limit)
 {
     static const QRegularExpression shape(QStringLiteral("^(\\d{1,9})\\s*([KMGkmg]?)$"));
-    const QRegularExpressionMatch m = shape.match(tesmor::trim(text));
+    const QRegularExpressionMatch m = shape.match(tesmor::trim(limit));
     if (!m.hasMatch())
         return std::nullopt;
     const qint64 n = m.captured(1).toLongLong();

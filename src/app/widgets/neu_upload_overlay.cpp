@@ -5,6 +5,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -41,6 +42,16 @@ NeuUploadOverlay::NeuUploadOverlay(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     if (parent)
         parent->installEventFilter(this);
+    // While it shows, nothing beneath takes the focus: a screen that renders
+    // meanwhile (an answer, a progress tick) and focuses a part of its own
+    // gives it back to the layer, so keys never reach the covered screen.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (!m_visible || !now || !parentWidget())
+            return;
+        if (isAncestorOf(now) || now == this || !parentWidget()->isAncestorOf(now))
+            return;
+        setFocus(Qt::OtherFocusReason);
+    });
     hide();
 }
 
@@ -223,6 +234,17 @@ void NeuUploadOverlay::paintEvent(QPaintEvent *)
 // Everything aimed at the screen below is swallowed while shown.
 void NeuUploadOverlay::mousePressEvent(QMouseEvent *e) { e->accept(); }
 void NeuUploadOverlay::wheelEvent(QWheelEvent *e) { e->accept(); }
+bool NeuUploadOverlay::focusNextPrevChild(bool next)
+{
+    if (!m_visible)
+        return QWidget::focusNextPrevChild(next);
+    QWidget *target = this;
+    if (m_cancel && m_cancel->isVisible() && !m_cancel->hasFocus() && m_cancel->focusPolicy() != Qt::NoFocus)
+        target = m_cancel;
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 void NeuUploadOverlay::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && m_onCancel)

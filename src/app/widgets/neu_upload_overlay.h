@@ -38,6 +38,9 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    // While it shows, Tab and Shift+Tab stay on it and its "Odustani", as in
+    // a dialog: the screen beneath takes no keys.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void fitParent();

@@ -1,5 +1,6 @@
 #include "core/api/api_client.h"
 #include "core/api/api_stream.h"
+#include "core/api/answer_length.h"
 #include "core/api/api_transport.h"
 #include "core/api/cookie_client.h"
 #include "utils/text_utils.h"
@@ -625,15 +626,12 @@ QCoro::Task<ApiClient::Answer> ApiClient::request(Op op, QUrl uri, Payload paylo
     // declared length without an error (when the close is read together
     // with the last data): a cut answer must never pass for a whole one.
     // (A chunked body is delimited by its chunks, whatever a length beside it says.)
-    if (is2xx(status) && err == QNetworkReply::NoError && !reply->hasRawHeader("Content-Encoding") &&
-        !reply->rawHeader("Transfer-Encoding").toLower().contains("chunked")) {
-        bool known = false;
-        const qint64 declared = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
-        const qint64 received = download ? written : qint64(answer.body.size());
-        if (known && received < declared)
-            throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"),
-                               brokenOffText(QNetworkReply::RemoteHostClosedError));
-    }
+    if (is2xx(status) && err == QNetworkReply::NoError &&
+        api_answer::cutShort(reply->rawHeader("Content-Length"), reply->rawHeader("Transfer-Encoding"),
+                             reply->hasRawHeader("Content-Encoding"),
+                             download ? written : qint64(answer.body.size())))
+        throw ApiException(t.prefix + QStringLiteral(" client error"), 0, QStringLiteral("Connection closed"),
+                           brokenOffText(QNetworkReply::RemoteHostClosedError));
     if (!is2xx(status))
         _throwHttpError(_decodeBody(answer.body, answer.contentType), t.verb, *status, uri);
     if (download)

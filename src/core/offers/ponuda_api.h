@@ -166,7 +166,7 @@ public:
     QCoro::Task<void> deletePovratRobe(qint64 id);
 
     // ---- The rules, public so tests can reach them.
-    // The item JSON of 8.103, keys in order; `update` picks the update form.
+    // An offer item as the server takes it, keys in order; `update` picks the update form.
     static Json stavkaJson(const PonudaStavka &s, bool update);
     static PonudaStavka stavkaFromJson(const Json &row);
     // "sku:CODE" (the code trimmed, upper case) or "naziv:normalised name".

@@ -3,7 +3,7 @@
 #include "naljepnice/utils/sheet_geometry.h"
 #include "naljepnice/utils/sheet_painting.h"
 #include "utils/hr_format.h"
-#include "utils/number_text.h"
+#include "utils/typed_amount.h"
 
 #include <QFont>
 #include <QPaintDevice>
@@ -20,9 +20,7 @@ constexpr int kDefaultWeight = 400;
 
 QString LabelPreviewPainter::formatPrice(const QString &text) const
 {
-    QString t = text;
-    t.replace(u',', u'.');
-    const std::optional<double> v = tesmor::parseDecimal(QStringView(t));
+    const std::optional<double> v = tesmor::readTypedAmount(text);
     if (!v)
         return text;
     return tesmor::formatMoneyHr(*v) + u' ' + currencySuffix;

@@ -25,6 +25,7 @@
 #include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_segmented_pill.h"
 #include "app/widgets/fade_stack.h"
+#include "app/widgets/leave_guard.h"
 #include "core/api/api_exception.h"
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"
@@ -90,6 +91,10 @@ QColor danger() { return QColor(0xE5, 0x39, 0x35); }
 class PurchaseEmailsBody : public QWidget
 {
 public:
+    // An address typed and not yet added is the one thing closing would lose
+    // (an added one is stored at once).
+    bool holdsATypedAddress() const { return m_input && !tesmor::isBlank(m_input->text()); }
+
     PurchaseEmailsBody(PonudaApi &api, QString naziv, QString oib, std::function<void(QString, bool)> snack)
         : m_vm(new PurchaseEmailsVM(api, oib, this)), m_snack(std::move(snack))
     {
@@ -571,14 +576,16 @@ QCoro::Task<void> DobavljaciScreen::_showPrimkeSupplierEmailsDialog(DobavljacPri
             self->showSnack(text, isDanger);
     });
     tesmor::fireAndForget(body->load(), "purchase e-mails: load");
-    auto layer = std::make_shared<QPointer<NeuModalOverlay>>();
     NeuSoftButton::Params close;
     close.label = QStringLiteral("Zatvori");
-    close.onPressed = [layer] {
-        if (*layer)
-            (*layer)->finish(NeuModalOverlay::False);
+    // "Zatvori" closes as a press outside does: a typed address is asked about.
+    auto closeRef = std::make_shared<QPointer<QWidget>>();
+    close.onPressed = [closeRef] {
+        if (*closeRef)
+            leave_guard::dismissDialogOf(*closeRef, NeuModalOverlay::False);
     };
     auto *closeButton = new NeuSoftButton(close);
+    *closeRef = closeButton;
     closeButton->setObjectName(QStringLiteral("closeEmails"));
     NeuDialog::Params dp;
     dp.title = QStringLiteral("E-mailovi za nabavu");
@@ -591,10 +598,10 @@ QCoro::Task<void> DobavljaciScreen::_showPrimkeSupplierEmailsDialog(DobavljacPri
     auto *dialog = new NeuDialog(dp);
     QPointer<NeuModalOverlay> overlay =
         new NeuModalOverlay(neuOverlayHost(this), dialog, QColor(0, 0, 0, 140), 520 + 48, 18, true);
-    *layer = overlay;
+    leave_guard::guardForm(overlay->card(), [b = QPointer<PurchaseEmailsBody>(body)] { return b && b->holdsATypedAddress(); });
     QObject::connect(dialog, &NeuDialog::closeRequested, overlay.data(), [o = overlay](std::optional<bool>) {
         if (o)
-            o->finish(NeuModalOverlay::False);
+            o->dismiss(NeuModalOverlay::False);
     });
     m_emails = dialog;
     co_await neuAwaitOverlay(overlay);

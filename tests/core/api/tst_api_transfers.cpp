@@ -1,6 +1,7 @@
 // The server client's downloads and streams, and what every request's
 // transport guarantees: credentials only to the configured origin, sockets
 // that do not wait for acknowledgements, one connection kept alive.
+#include "core/api/answer_length.h"
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/api/api_stream.h"
@@ -312,6 +313,43 @@ private slots:
                                         : apiFailureOf(api->getJson(QStringLiteral("/x")));
         QCOMPARE(e.message(), message);
         QVERIFY(exceptionText(e).contains(QStringLiteral("prekinuta")));
+    }
+
+    // The rule the client applies to an answer the toolkit finished without
+    // an error. The toolkit's own race (a close met between two reads) cannot
+    // be forced from a test, and where the close arrives with the data the
+    // toolkit fails the answer itself, so the rule is held here on its own,
+    // row by row.
+    void cutShortJudgesTheDeclaredLength_data()
+    {
+        QTest::addColumn<QByteArray>("length");
+        QTest::addColumn<QByteArray>("transfer");
+        QTest::addColumn<bool>("compressed");
+        QTest::addColumn<qint64>("received");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("8 of 1000") << QByteArray("1000") << QByteArray() << false << qint64(8) << true;
+        QTest::newRow("nothing of 40") << QByteArray("40") << QByteArray() << false << qint64(0) << true;
+        QTest::newRow("one byte short") << QByteArray(" 40 ") << QByteArray() << false << qint64(39) << true;
+        QTest::newRow("whole") << QByteArray("40") << QByteArray() << false << qint64(40) << false;
+        QTest::newRow("more than declared") << QByteArray("40") << QByteArray() << false << qint64(41) << false;
+        QTest::newRow("no length") << QByteArray() << QByteArray() << false << qint64(8) << false;
+        QTest::newRow("a length that is no number") << QByteArray("8, 1000") << QByteArray() << false << qint64(8)
+                                                    << false;
+        QTest::newRow("chunked beside a length")
+            << QByteArray("1000") << QByteArray("Chunked") << false << qint64(8) << false;
+        QTest::newRow("compressed: the length counts other bytes")
+            << QByteArray("1000") << QByteArray() << true << qint64(8) << false;
+        QTest::newRow("a large download cut") << QByteArray("5000000000") << QByteArray() << false
+                                              << qint64(4999999999) << true;
+    }
+    void cutShortJudgesTheDeclaredLength()
+    {
+        QFETCH(QByteArray, length);
+        QFETCH(QByteArray, transfer);
+        QFETCH(bool, compressed);
+        QFETCH(qint64, received);
+        QFETCH(bool, cut);
+        QCOMPARE(api_answer::cutShort(length, transfer, compressed, received), cut);
     }
 
     // A file that cannot take the bytes ends the download with its own error.

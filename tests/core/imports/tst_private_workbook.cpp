@@ -1,6 +1,7 @@
 #include "core/imports/import_pipeline.h"
 #include "core/imports/private_workbook.h"
 #include "support/biff8_writer.h"
+#include "support/private_temp.h"
 #include "support/xlsx_test_reader.h"
 #include "utils/coro_utils.h"
 
@@ -15,15 +16,10 @@ class TestPrivateWorkbook : public QObject
     Q_OBJECT
     // The temporary folder of this test alone: the counts below must not see
     // the import folders other tests running at the same time make and remove.
-    QTemporaryDir m_temp;
+    OwnTempFolder m_temp;
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_temp.isValid());
-        qputenv("TMPDIR", QFile::encodeName(m_temp.path()));
-        QCOMPARE(QDir::tempPath(), QDir(m_temp.path()).path());
-    }
+    void initTestCase() { QVERIFY(m_temp.isValid()); }
 
     void convertsACopyAndLeavesNothingBehind()
     {

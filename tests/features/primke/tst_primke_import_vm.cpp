@@ -4,6 +4,7 @@
 #include "features/primke/data/primke_api.h"
 #include "features/primke/vm/primke_import_vm.h"
 #include "core/files/sales_cache_manager.h"
+#include "support/private_temp.h"
 #include "support/manual_one_shot_timer.h"
 #include "support/primke_fixtures.h"
 #include "support/test_env.h"
@@ -191,6 +192,8 @@ bool settle(const std::function<bool()> &done)
 class TstPrimkeImportVM : public QObject
 {
     Q_OBJECT
+    // The private copy is looked for in a temporary folder of this test's own.
+    OwnTempFolder temp;
 
 private slots:
     void dropsKeepOnlyImportFiles()

@@ -103,6 +103,12 @@ void TstStockOrdersLogic::quantityText_data()
     QTest::newRow("decimal comma") << "2,5" << "-";
     QTest::newRow("decimal point") << "2.0" << "-";
     QTest::newRow("empty") << "" << "-";
+    // Read by the one rule for typed amounts: grouped by points in threes.
+    QTest::newRow("grouped") << "1.234" << "1234";
+    QTest::newRow("grouped twice") << "1.234.567" << "1234567";
+    QTest::newRow("a decimal mark without a fraction") << "3," << "-";
+    QTest::newRow("letters") << "3abc" << "-";
+    QTest::newRow("a no-break space around") << "\u00A012\u00A0" << "12";
 }
 
 void TstStockOrdersLogic::quantityText()

@@ -38,14 +38,14 @@ QList<Point> fillDays(const QString &fromText, const QList<Point> &points, const
 
 } // namespace
 
-std::optional<QDate> parseIsoStrict(const QString &text)
+std::optional<QDate> parseIsoStrict(const QString &iso)
 {
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+    if (iso.size() != 10 || iso[4] != u'-' || iso[7] != u'-')
         return std::nullopt;
     for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (!isAsciiDigit(text[i]))
+        if (!isAsciiDigit(iso[i]))
             return std::nullopt;
-    const QDate d(text.left(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt());
+    const QDate d(iso.left(4).toInt(), iso.mid(5, 2).toInt(), iso.mid(8, 2).toInt());
     return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
 }
 

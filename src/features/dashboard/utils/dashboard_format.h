@@ -10,7 +10,7 @@ namespace dashboard {
 
 // A "yyyy-MM-dd" text naming a real calendar date, nothing else (no blanks,
 // no time part); none otherwise.
-std::optional<QDate> parseIsoStrict(const QString &text);
+std::optional<QDate> parseIsoStrict(const QString &iso);
 
 // The date an ISO 8601 date or date-time names, as written (no conversion
 // between zones); none for any other text.

@@ -17,7 +17,7 @@ QString hrDate(const std::optional<QString> &text);
 // characters as a positive number; none otherwise.
 std::optional<int> yearFromImport(const PrimkeImport &imp);
 
-// Croatian number texts: 1.234 (whole), 1.234,50 € (money); quantities are
+// Croatian number texts: "1.234" (whole), "1.234,50 €" (money); quantities are
 // tesmor::formatQtyHr.
 QString hrInt(qint64 n);
 QString hrEur(double x);

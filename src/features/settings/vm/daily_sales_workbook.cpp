@@ -223,9 +223,9 @@ qint64 cellToInt(const XlsxCell &cell)
     }
 }
 
-std::optional<QString> normalizeDate(const QString &text)
+std::optional<QString> normalizeDate(const QString &cell)
 {
-    QString t = tesmor::trim(text);
+    QString t = tesmor::trim(cell);
     if (t.isEmpty())
         return std::nullopt;
     if (t.size() >= 10 && t.at(4) == u'-' && t.at(7) == u'-') {

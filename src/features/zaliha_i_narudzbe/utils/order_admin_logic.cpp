@@ -1,5 +1,6 @@
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -151,13 +152,7 @@ QString auditValue(const std::optional<QString> &date, const std::optional<QStri
 
 std::optional<qint64> wholeQuantity(const QString &text)
 {
-    static const QRegularExpression whole(QStringLiteral(R"(^[+-]?\d+$)"));
-    const QString t = tesmor::trim(text);
-    if (!whole.match(t).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 v = t.toLongLong(&ok);
-    return ok ? std::optional<qint64>(v) : std::nullopt;
+    return tesmor::readTypedWholeQuantity(text);
 }
 
 } // namespace order_admin

@@ -2,6 +2,7 @@
 #include "utils/number_text.h"
 #include "utils/export_cells.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <algorithm>
 #include <cmath>
@@ -115,7 +116,7 @@ QByteArray csvBytes(const QList<QStringList> &rows, CsvQuoting quoting)
     return lines.join(QStringLiteral("\r\n")).toUtf8();
 }
 
-std::optional<qint64> parseQty(const QString &text) { return tesmor::parseInteger(tesmor::trim(text)); }
+std::optional<qint64> parseQty(const QString &text) { return tesmor::readTypedWholeQuantity(text); }
 
 StatusLook statusLook(const QString &status)
 {

@@ -6,6 +6,7 @@
 #include "core/sales/sales_api.h"
 #include "features/sales/fake_sales_server.h"
 #include "features/sales/vm/sales_analysis_vm.h"
+#include "support/private_temp.h"
 #include "support/biff8_writer.h"
 #include "support/xlsx_fixtures.h"
 
@@ -57,6 +58,9 @@ QStringList privateFolders()
 class TstSalesImportFlow : public QObject
 {
     Q_OBJECT
+    // The private folders are counted in a temporary folder of this test's
+    // own: what other programs make in the system's one is none of its business.
+    OwnTempFolder temp;
     TestEnv env;
     std::unique_ptr<FakeSalesServer> fake;
     std::unique_ptr<ApiClient> client;
@@ -241,6 +245,7 @@ private slots:
         }
         const QDir dir(files->path());
         const QString xls = write(dir, QStringLiteral("QMR_promet.xls"), w.build());
+        QVERIFY(temp.isValid());
         const QStringList tempBefore = privateFolders();
         QStringList prepTexts;
         connect(vm.get(), &SafeChangeNotifier::changed, this, [&] {
@@ -305,6 +310,7 @@ private slots:
         }
         const QDir dir(files->path());
         const QString path = write(dir, name, bytes);
+        QVERIFY(temp.isValid());
         const QStringList tempBefore = privateFolders();
         if (dropped) {
             await(vm->importFlow().uploadDroppedPaths({path}));
