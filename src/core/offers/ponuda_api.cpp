@@ -215,7 +215,7 @@ QCoro::Task<qint64> PonudaApi::insertPonuda(Ponuda &ponuda, PonudaSupplierRef su
     co_return qint64(saved.id);
 }
 
-QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda)
+QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda, std::optional<QString> editCode)
 {
     const qint64 uid = userId();
     for (qsizetype i = 0; i < ponuda.stavke.size(); ++i) {
@@ -235,6 +235,8 @@ QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda)
     for (const PonudaStavka &s : ponuda.stavke)
         items.push_back(stavkaJson(s, true));
     body["stavke"] = std::move(items);
+    if (editCode)
+        body["sifra_uredivanja"] = str(*editCode);
     for (auto it = body.begin(); it != body.end();)
         it = it.value().is_null() ? body.erase(it) : std::next(it);
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/ponude_stavke_update.php"), body);

@@ -108,7 +108,9 @@ public:
                                    PonudaSupplierRef supplier = {});
     // Stores the new id and number into `ponuda`; answers the id.
     QCoro::Task<qint64> insertPonuda(Ponuda &ponuda, PonudaSupplierRef supplier = {});
-    QCoro::Task<void> updateStavke(Ponuda ponuda);
+    // `editCode`: the code typed to unlock the offer's details, which the
+    // server asks of a user who neither wrote the offer nor manages offers.
+    QCoro::Task<void> updateStavke(Ponuda ponuda, std::optional<QString> editCode = std::nullopt);
     QCoro::Task<void> updatePonudaStatus(qint64 id, bool prihvacena);
     QCoro::Task<void> deletePonuda(qint64 id);
     QCoro::Task<SettingsMap> fetchSafeSettings();
