@@ -5,6 +5,7 @@
 #include "core/company/company_profile_api.h"
 #include "core/offers/ponuda_api.h"
 #include "core/offers/round2.h"
+#include "ponude/vm/kupci_vm.h"
 #include "ponude/vm/purchase_emails_vm.h"
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
@@ -32,9 +33,9 @@ class TstServerPonude : public QObject
     std::unique_ptr<ApiClient> signedInAs(TestEnv &env, const DemoServer &server, const char *user)
     {
         auto client = env.client(server.base(), QStringLiteral("srv-token"));
-        const Json me = await(client->postJson(QStringLiteral("/auth/login.php"),
-                                               Json{{"username", user}, {"password", "demo-pass"}}));
-        env.prefs->setInt(QStringLiteral("user_id"), int(me["user"]["id"].get<long long>()));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", user}, {"password", "demo-pass"}}));
+        DemoDb db(server.dbPath().toStdString());
+        env.prefs->setInt(QStringLiteral("user_id"), int(db.number("SELECT id FROM users WHERE username = ?", {user})));
         return client;
     }
     // An offer of one item (3 pieces) by `user`, with its items as stored.
@@ -412,6 +413,35 @@ private slots:
             "/public/ponude_stavke_update.php", Json{{"ponuda_id", id}, {"stavke", changes}}.dump(), "application/json"));
         QCOMPARE(tooManyChanges.status, 400);
         QCOMPARE(tooManyChanges.body["error"], Json("Ponuda može imati najviše 1.000 stavki"));
+    }
+
+    // "Uredi kupca" edits the name, address and OIB: saving a new address
+    // keeps the place, phone and e-mail the customer had.
+    void editingACustomerKeepsWhatTheDialogDoesNotShow()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        PonudaApi api(*client, *env.prefs);
+        const qint64 id = await(api.insertPrimatelj(NoviPrimatelj{.naziv = QStringLiteral("Elektro Uredi d.o.o."),
+                                                                  .oib = QStringLiteral("12345678903"),
+                                                                  .adresa = QStringLiteral("Ilica 1"),
+                                                                  .mjesto = QStringLiteral("Zagreb"),
+                                                                  .telefon = QStringLiteral("01 2345 678"),
+                                                                  .email = QStringLiteral("uredi@example.com")}));
+        KupciVM vm(api);
+        vm.setSearch(QStringLiteral("Uredi"));
+        await(vm.fetch());
+        QCOMPARE(vm.kupci().size(), 1);
+        const Kupac held = vm.kupci().first();
+        QCOMPARE(held.id, id);
+        const std::optional<QString> failure =
+            await(vm.saveKupac(held, held.naziv, QStringLiteral("Vukovarska 2"), held.oib.value_or(QString())));
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.text("SELECT naziv || '|' || adresa || '|' || oib || '|' || mjesto || '|' || telefon || '|' || email "
+                         "FROM ponude_kupci WHERE id = ?",
+                         {std::to_string(id)}),
+                 std::string("Elektro Uredi d.o.o.|Vukovarska 2|12345678903|Zagreb|01 2345 678|uredi@example.com"));
     }
 
     // Changing the items of an offer one did not write takes the editing code

@@ -519,7 +519,7 @@ private slots:
         a = postJson(*admin, "/users/create.php",
                      Json{{"username", "bivsi"}, {"password", "x"}, {"ime_prezime", "X"}, {"role", "user"}});
         QCOMPARE(a.status, 409);
-        QCOMPARE(a.body.value("error", std::string()), std::string("Korisničko ime već postoji"));
+        QCOMPARE(a.body.value("error", std::string()), std::string("Korisničko ime već postoji: „bivsi“"));
     }
 
     // Rights that depend on the record, and values the screens never send:

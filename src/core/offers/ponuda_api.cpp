@@ -381,11 +381,14 @@ QCoro::Task<qint64> PonudaApi::createKupac(QString adresa, QString naziv, QStrin
     co_return tj::newIdOf<PonudaApiException>(answer);
 }
 
-QCoro::Task<void> PonudaApi::updateKupac(QString adresa, qint64 id, QString naziv, QString oib)
+QCoro::Task<void> PonudaApi::updateKupac(QString adresa, qint64 id, QString naziv, QString oib,
+                                        std::optional<Kupac> held)
 {
-    const Json body{{"id", id},         {"naziv", str(trim(naziv))}, {"adresa", str(trim(adresa))},
-                    {"oib", str(trim(oib))}, {"mjesto", ""},         {"telefon", ""},
-                    {"email", ""}};
+    Json body{{"id", id}, {"naziv", str(trim(naziv))}, {"adresa", str(trim(adresa))}, {"oib", str(trim(oib))}};
+    if (held && held->mjesto)
+        body["mjesto"] = str(*held->mjesto);
+    if (held && held->telefon)
+        body["telefon"] = str(*held->telefon);
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/kupac_update.php"), body);
     throwIfRefused(answer, "updateKupac");
 }

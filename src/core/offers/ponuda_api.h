@@ -125,7 +125,11 @@ public:
     // ---- Customers and offer recipients.
     QCoro::Task<QList<Kupac>> fetchKupci(QString search);
     QCoro::Task<qint64> createKupac(QString adresa, QString naziv, QString oib);
-    QCoro::Task<void> updateKupac(QString adresa, qint64 id, QString naziv, QString oib);
+    // `held`: the customer as the client holds it. What the edit does not
+    // change goes as held (place, phone), and what the client never holds
+    // (the e-mail) is left out, which the server keeps: a save never blanks them.
+    QCoro::Task<void> updateKupac(QString adresa, qint64 id, QString naziv, QString oib,
+                                  std::optional<Kupac> held = std::nullopt);
     QCoro::Task<void> deleteKupac(qint64 id);
     QCoro::Task<QList<Kupac>> searchPrimatelji(QString search);
     QCoro::Task<qint64> insertPrimatelj(NoviPrimatelj fields);
