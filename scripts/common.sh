@@ -6,7 +6,7 @@ BUILD="${TESMOR_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(cmake ninja-build ccache g++ pkg-config qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   qt6-svg-dev qcoro-qt6-dev nlohmann-json3-dev libzint-dev libxlsxwriter-dev libzip-dev zlib1g-dev
   libexpat1-dev libfreexl-dev libpoppler-qt6-dev libpcre2-dev libwebp-dev libcpp-httplib-dev libsqlite3-dev libssl-dev
-  libsimdjson-dev libx11-dev mold poppler-utils zxing-cpp-tools libbenchmark-dev xvfb xauth
+  libsimdjson-dev libicu-dev libx11-dev mold poppler-utils zxing-cpp-tools libbenchmark-dev xvfb xauth
   fonts-material-design-icons-iconfont fonts-noto-color-emoji qt6-translations-l10n python3)
 
 say() { printf '\033[1m==> %s\033[0m\n' "$*"; }

@@ -31,7 +31,9 @@ void usage()
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--list-routes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
-                 "  from TESMOR_DEMO_PASSWORD (both required). URLs handed out (logos, installers)\n"
+                 "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
+                 "  change the items of an offer they did not write (unset: only its author,\n"
+                 "  administrators and managers may). URLs handed out (logos, installers)\n"
                  "  start with --public-url, by default http://HOST:PORT. --list-routes prints every\n"
                  "  route with who may call it, and exits.\n";
 }
@@ -738,6 +740,7 @@ int main(int argc, char **argv)
     }
     if (const char *t = std::getenv("TESMOR_SERVER_TOKEN")) cfg.token = t;
     if (const char *p = std::getenv("TESMOR_DEMO_PASSWORD")) cfg.demoPassword = p;
+    if (const char *c = std::getenv("TESMOR_PONUDE_EDIT_CODE")) cfg.ponudeEditCode = trimmedBlanks(c);
     if (listRoutes) {
         // The routes of a throw-away database: nothing of the real one is touched.
         cfg.dbPath = ":memory:";

@@ -12,9 +12,12 @@ using Clock = std::chrono::steady_clock;
 // Failed sign-ins in the last window, per user name from one address, per
 // address and per user name from every address; past a limit further
 // attempts are refused unchecked until old failures age out. The name's
-// count from every address stops guessing that moves to another address;
-// so that it cannot lock the owner out, an address the user signed in from
-// before is held only to its own count.
+// count from every address stops guessing that moves to another address,
+// the address's count guessing over many names. So that neither lets anyone
+// lock the owner out (behind one shop address every till shares it), an
+// address the user signed in from before is held only to that user's own
+// count there. Names are counted as they compare (userNameKey): "ADMIN" is
+// "admin".
 class LoginThrottle
 {
 public:
@@ -27,8 +30,9 @@ public:
     {
         std::lock_guard lock(m_mutex);
         const std::string key = userKey(user, address);
-        return recent(key) >= kPerUser || recent("a:" + address) >= kPerAddress ||
-               (recent("n:" + user) >= kPerUser && !known(key));
+        if (recent(key) >= kPerUser)
+            return true;
+        return !known(key) && (recent("a:" + address) >= kPerAddress || recent("n:" + user) >= kPerUser);
     }
     void failed(const std::string &user, const std::string &address)
     {
@@ -121,16 +125,20 @@ TESMOR_ROUTES(auth)
             sendError(res, 400, "Neispravan zahtjev: predugo korisničko ime ili lozinka");
             return;
         }
-        // Every way of writing a name's capitals is one name to the count.
-        const std::string who = foldedText(username);
+        // Every way of writing a name is one name, to the count as to the sign-in.
+        const std::string who = userNameKey(username);
         if (throttle.blocked(who, req.remote_addr)) {
             sendError(res, 429, "Previše neuspjelih prijava. Pokušajte ponovno za 15 minuta.");
             return;
         }
-        auto row = ctx.db.one("SELECT * FROM users WHERE username = ? AND active = 1", {username});
+        // A database kept from before names were compared so may hold two
+        // that now compare alike: the one written exactly as typed, else the first.
+        auto row = ctx.db.one("SELECT * FROM users WHERE name_key(username) = ? AND active = 1 "
+                              "ORDER BY username = ? DESC, id LIMIT 1",
+                              {who, username});
         const std::string salt = row ? (*row)["salt"].get<std::string>() : dummySalt;
         const std::string expected = row ? (*row)["password_hash"].get<std::string>() : dummyHash;
-        const bool matches = hashPassword(body["password"].get<std::string>(), salt) == expected;
+        const bool matches = constantTimeEquals(hashPassword(body["password"].get<std::string>(), salt), expected);
         if (!row || !matches) {
             throttle.failed(who, req.remote_addr);
             sendError(res, 401, "Pogrešno korisničko ime ili lozinka");

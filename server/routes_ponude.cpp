@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <random>
 
 namespace {
@@ -98,12 +101,15 @@ std::optional<std::vector<Json>> itemReals(const Json &item, const char **refuse
 }
 
 // Binds an item's values (texts and reals, as itemReals and the routes put
-// them together) from place `first` on; answers the next free place.
+// them together; null for one a change does not carry) from place `first`
+// on; answers the next free place.
 int bindItem(Db::Statement &st, int first, const std::vector<Json> &values)
 {
     for (const Json &v : values) {
         if (v.is_string())
             st.bind(first++, std::string_view(v.get_ref<const std::string &>()));
+        else if (v.is_null())
+            st.bindNull(first++);
         else
             st.bind(first++, v.get<double>());
     }
@@ -234,12 +240,23 @@ struct ListTable
         const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
         if (badId(res, id))
             return;
-        auto f = fields(body);
+        const Json given = body.is_object() ? body : Json::object();
+        // A member the request does not carry stays as it is; the name, when
+        // carried, must not be blank.
+        Json named = given;
+        if (!named.contains(columns[0]))
+            named[columns[0]] = "-";
+        auto f = fields(named);
         if (!f)
-            return refuseFields(body, res);
-        f->push_back(*id);
+            return refuseFields(named, res);
+        std::vector<std::pair<const char *, Json>> values;
+        for (size_t i = 0; i < columns.size(); ++i)
+            values.emplace_back(columns[i], (*f)[i]);
+        std::vector<Json> args;
+        const std::string set = carriedSet(given, values, args);
+        args.push_back(*id);
         Db::Transaction tx(db);
-        if (db.run(std::string("UPDATE ") + table + " SET " + columnList(" = ?") + " WHERE id = ?", *f) != 1)
+        if (db.run(std::string("UPDATE ") + table + " SET " + (set.empty() ? "id = id" : set) + " WHERE id = ?", args) != 1)
             return sendError(res, 404, notFound);
         publishChange(db, topic, std::to_string(*id));
         tx.commit();
@@ -271,6 +288,72 @@ bool mayChangeOffer(ServerContext &ctx, const httplib::Request &req, httplib::Re
         return true;
     sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
     return false;
+}
+
+// Wrong editing codes per user. Four digits are soon tried through, so past
+// ten wrong ones in a quarter of an hour even the right code waits.
+class EditCodeTries
+{
+public:
+    static constexpr auto kWindow = std::chrono::minutes(15);
+    static constexpr size_t kLimit = 10;
+
+    bool blocked(long long user)
+    {
+        std::lock_guard lock(m_mutex);
+        auto &times = m_wrong[user];
+        while (!times.empty() && std::chrono::steady_clock::now() - times.front() > kWindow)
+            times.pop_front();
+        return times.size() >= kLimit;
+    }
+    void wrong(long long user)
+    {
+        std::lock_guard lock(m_mutex);
+        m_wrong[user].push_back(std::chrono::steady_clock::now());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<long long, std::deque<std::chrono::steady_clock::time_point>> m_wrong;
+};
+
+// Changing an offer's items is for its author, an administrator or a
+// manager, and for anyone else who carries the editing code ("sifra_uredivanja")
+// that unlocked the details screen; false (and a 403 or 429 answer) otherwise.
+// A server without the code lets nobody else. An offer that does not exist
+// passes: the route answers 404 for it. The code is never logged.
+bool mayEditOfferItems(ServerContext &ctx, const httplib::Request &req, httplib::Response &res, long long id,
+                       const Json &body)
+{
+    static EditCodeTries tries;
+    const auto s = ctx.session(req);
+    if (!s)
+        return false;
+    if (isManagerRole(s->role))
+        return true;
+    const auto row = ctx.db.one("SELECT created_by_user_id FROM ponude WHERE id = ?", {id});
+    if (!row || (*row)["created_by_user_id"] == Json(s->userId))
+        return true;
+    if (ctx.cfg.ponudeEditCode.empty()) {
+        sendError(res, 403, "Nemate ovlasti: tuđu ponudu na ovom poslužitelju mogu mijenjati samo administrator i "
+                            "menadžer (šifra za uređivanje nije postavljena)");
+        return false;
+    }
+    const Json &given = member(body, "sifra_uredivanja");
+    if (!given.is_string() || given.get_ref<const std::string &>().empty()) {
+        sendError(res, 403, "Nemate ovlasti: za izmjenu tuđe ponude potrebna je šifra za uređivanje");
+        return false;
+    }
+    if (tries.blocked(s->userId)) {
+        sendError(res, 429, "Previše pogrešnih šifri za uređivanje. Pokušajte ponovno za 15 minuta.");
+        return false;
+    }
+    if (!constantTimeEquals(given.get<std::string>(), ctx.cfg.ponudeEditCode)) {
+        tries.wrong(s->userId);
+        sendError(res, 403, "Pogrešna šifra za uređivanje ponude");
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -451,6 +534,9 @@ TESMOR_ROUTES(ponude)
         const auto id = wholeIn(body.value("ponuda_id", Json()), 1, kMaxId);
         if (badId(res, id))
             return;
+        // A member the request does not carry stays as it is: the offer's
+        // validity and note, and each item's numbers and note.
+        const bool carriesDani = body.contains("dani_valjanja"), carriesNapomena = body.contains("napomena");
         const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
         const auto napomena = textOf(body, "napomena", 5000);
         const Json &items = body.value("stavke", Json::array());
@@ -467,17 +553,25 @@ TESMOR_ROUTES(ponude)
             auto reals = itemReals(it, &refused);
             if (!sid || !nap || !reals)
                 return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
-            reals->push_back(*nap);
+            for (size_t k = 0; k < std::size(kItemReals); ++k)
+                if (!it.contains(kItemReals[k].key))
+                    (*reals)[k] = Json();
+            reals->push_back(it.contains("napomena") ? Json(*nap) : Json());
             changes.emplace_back(*sid, std::move(*reals));
         }
+        if (!mayEditOfferItems(ctx, req, res, *id, body))
+            return;
         const long long uid = ctx.user(req).userId;
         Db::Transaction tx(db);
         if (!db.one("SELECT id FROM ponude WHERE id = ?", {*id}))
             return sendError(res, 404, "Ponuda ne postoji");
         Db::Statement &updateItem =
-            db.prepared("UPDATE ponude_stavke SET kolicina = ?, nabavna = ?, rabat = ?, marza = ?, kupcev_rabat = ?, "
-                        "pdv = ?, ruc = ?, neto = ?, vpc = ?, mpc = ?, iznos = ?, ukupno = ?, ruc_ukupno = ?, "
-                        "napomena = ? WHERE id = ? AND ponuda_id = ?");
+            db.prepared("UPDATE ponude_stavke SET kolicina = IFNULL(?, kolicina), nabavna = IFNULL(?, nabavna), "
+                        "rabat = IFNULL(?, rabat), marza = IFNULL(?, marza), kupcev_rabat = IFNULL(?, kupcev_rabat), "
+                        "pdv = IFNULL(?, pdv), ruc = IFNULL(?, ruc), neto = IFNULL(?, neto), vpc = IFNULL(?, vpc), "
+                        "mpc = IFNULL(?, mpc), iznos = IFNULL(?, iznos), ukupno = IFNULL(?, ukupno), "
+                        "ruc_ukupno = IFNULL(?, ruc_ukupno), napomena = IFNULL(?, napomena) "
+                        "WHERE id = ? AND ponuda_id = ?");
         for (const auto &[sid, values] : changes) {
             const int next = bindItem(updateItem, 1, values);
             updateItem.bind(next, sid);
@@ -485,9 +579,10 @@ TESMOR_ROUTES(ponude)
             if (updateItem.run() != 1)
                 return sendError(res, 409, "Stavka ne pripada ponudi");
         }
-        db.run("UPDATE ponude SET dani_valjanja = ?, napomena = ?, last_modified_by_user_id = ?, "
+        db.run("UPDATE ponude SET dani_valjanja = CASE WHEN ? THEN ? ELSE dani_valjanja END, "
+               "napomena = CASE WHEN ? THEN ? ELSE napomena END, last_modified_by_user_id = ?, "
                "last_modified_at = ? WHERE id = ?",
-               {*dani, nullIfEmpty(*napomena), uid, utcNowText(), *id});
+               {carriesDani ? 1 : 0, *dani, carriesNapomena ? 1 : 0, nullIfEmpty(*napomena), uid, utcNowText(), *id});
         recomputeTotals(db, *id);
         publishChange(db, "ponude", std::to_string(*id));
         tx.commit();
@@ -786,11 +881,18 @@ TESMOR_ROUTES(ponude)
         const auto id = wholeIn(body.value("id", Json()), 1, kMaxId);
         if (badId(res, id))
             return;
-        const auto f = artiklFields(body, res);
+        // A member the request does not carry stays as it is.
+        Json named = body;
+        if (!named.contains("naziv"))
+            named["naziv"] = "-";
+        const auto f = artiklFields(named, res);
         if (!f)
             return;
+        std::vector<Json> args;
+        const std::string set = carriedSet(body, {{"sifra", f->first}, {"naziv", f->second}}, args);
+        args.push_back(*id);
         Db::Transaction tx(db);
-        if (db.run("UPDATE ponude_artikli SET sifra = ?, naziv = ? WHERE id = ?", {f->first, f->second, *id}) != 1)
+        if (db.run("UPDATE ponude_artikli SET " + (set.empty() ? std::string("id = id") : set) + " WHERE id = ?", args) != 1)
             return sendError(res, 404, "Artikl ne postoji");
         publishChange(db, "artikli", std::to_string(*id));
         tx.commit();

@@ -238,12 +238,19 @@ TESMOR_ROUTES(servis)
         if (const std::string at = text(body, "pdf_generated_at"); !at.empty() && !isShopTime(at))
             return sendBadField(res, "pdf_generated_at");
         const auto id = formIdOf(body);
+        // A member the request does not carry stays as it is.
+        std::vector<Json> args;
+        std::string set = carriedSet(body,
+                                     {{"pdf_file_name", text(body, "pdf_file_name")},
+                                      {"pdf_rel_path", text(body, "pdf_rel_path")},
+                                      {"pdf_generated_at", text(body, "pdf_generated_at")}},
+                                     args);
+        set += std::string(set.empty() ? "" : ", ") + "updated_at = ?, last_modified_by_user_id = ?";
+        args.insert(args.end(), {utcNowText(), *user});
+        if (id)
+            args.insert(args.end(), {*id, *user});
         const int changed =
-            id ? ctx.db.run("UPDATE servis_forms SET pdf_file_name = ?, pdf_rel_path = ?, pdf_generated_at = ?, "
-                            "updated_at = ?, last_modified_by_user_id = ? WHERE id = ? AND created_by_user_id = ?",
-                            {text(body, "pdf_file_name"), text(body, "pdf_rel_path"),
-                             text(body, "pdf_generated_at"), utcNowText(), *user, *id, *user})
-               : 0;
+            id ? ctx.db.run("UPDATE servis_forms SET " + set + " WHERE id = ? AND created_by_user_id = ?", args) : 0;
         answerOneChanged(res, id, changed);
     });
 

@@ -6,11 +6,15 @@ namespace {
 bool isValidRole(const std::string &r) { return r == "admin" || r == "manager" || r == "user"; }
 
 // A user's texts with the lengths the users screen shows; nullopt (and a 400
-// answer) when one is of another kind or too long. The password is taken as
-// typed, never trimmed.
+// answer) when one is of another kind or too long, or the name is one no
+// user may have (invisible characters, look-alike alphabets). The password is
+// taken as typed, never trimmed. The name is stored trimmed and composed;
+// `nameKey` is how it compares with others. The `carries…` flags say which
+// members the body holds: an update changes only those.
 struct UserFields
 {
-    std::string username, imePrezime, role, password;
+    std::string username, imePrezime, role, password, nameKey;
+    bool carriesUsername = false, carriesName = false, carriesRole = false;
 };
 std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
 {
@@ -22,7 +26,31 @@ std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
         sendBadField(res, !username ? "username" : !name ? "ime_prezime" : !role ? "role" : "password");
         return std::nullopt;
     }
-    return UserFields{*username, *name, *role, password.is_string() ? password.get<std::string>() : std::string()};
+    const UserNameCheck checked = checkedUserName(*username);
+    if (!checked.refusal.empty()) {
+        sendError(res, 400, checked.refusal);
+        return std::nullopt;
+    }
+    const auto carries = [&body](const char *key) { return body.is_object() && body.contains(key); };
+    return UserFields{checked.name,         *name, *role, password.is_string() ? password.get<std::string>() : std::string(),
+                      checked.key,          carries("username"), carries("ime_prezime"), carries("role")};
+}
+
+// The user, deleted or not, whose name is `key` as names compare (the one
+// written exactly so first, for a database kept from before names were
+// compared so); `except` is left out.
+std::optional<Json> userNamed(Db &db, const std::string &key, long long except = 0)
+{
+    return db.one("SELECT id, username, active FROM users WHERE name_key(username) = ? AND id <> ? "
+                  "ORDER BY active DESC, id LIMIT 1",
+                  {key, except});
+}
+
+// The refusal of a name another user already has, naming that user: a
+// look-alike shows which name it is taken for.
+void sendNameTaken(httplib::Response &res, const Json &taken)
+{
+    sendError(res, 409, "Korisničko ime već postoji: „" + taken["username"].get<std::string>() + "“");
 }
 
 // The id of the user a request names: a whole number, or one written as a
@@ -118,13 +146,13 @@ TESMOR_ROUTES(users)
             sendError(res, 403, "Samo administrator smije dodati administratora");
             return;
         }
-        if (const auto taken = ctx.db.one("SELECT id, active FROM users WHERE username = ?", {username})) {
+        if (const auto taken = userNamed(ctx.db, f->nameKey)) {
             // A deleted user keeps the name: the answer says so and names
             // the user, whom /users/restore.php brings back.
             if (taken->value("active", 1) == 0)
-                sendDeletedUser(res, username, (*taken)["id"].get<long long>());
+                sendDeletedUser(res, (*taken)["username"].get<std::string>(), (*taken)["id"].get<long long>());
             else
-                sendError(res, 409, "Korisničko ime već postoji");
+                sendNameTaken(res, *taken);
             return;
         }
         const long long id = ctx.db.insert("INSERT INTO users(username, ime_prezime, role, salt, password_hash) "
@@ -140,16 +168,16 @@ TESMOR_ROUTES(users)
         const auto f = userFieldsOf(body, res);
         if (!f)
             return;
-        const std::string &username = f->username, &role = f->role;
         if (!id) {
             sendError(res, 400, "Neispravan broj korisnika");
             return;
         }
-        if (username.empty()) {
+        // A member the request does not carry stays as it is.
+        if (f->carriesUsername && f->username.empty()) {
             sendError(res, 400, "Korisničko ime je obavezno");
             return;
         }
-        if (!isValidRole(role)) {
+        if (f->carriesRole && !isValidRole(f->role)) {
             sendError(res, 400, "Nepoznata uloga: dopuštene su admin, manager i user");
             return;
         }
@@ -162,26 +190,32 @@ TESMOR_ROUTES(users)
         const auto me = actorNow(ctx.db, session, res);
         if (!me)
             return;
-        const auto targetRole = roleOfUser(ctx.db, *id);
-        if (!targetRole) {
+        const auto target = ctx.db.one("SELECT username, ime_prezime, role FROM users WHERE id = ? AND active = 1", {*id});
+        if (!target) {
             sendError(res, 404, "Korisnik ne postoji");
             return;
         }
-        if (!managerMayTouch(*me, *targetRole, role)) {
+        const std::string targetRole = (*target)["role"].get<std::string>();
+        const std::string role = f->carriesRole ? f->role : targetRole;
+        const std::string username = f->carriesUsername ? f->username : (*target)["username"].get<std::string>();
+        const Json imePrezime = f->carriesName ? Json(f->imePrezime) : (*target)["ime_prezime"];
+        if (!managerMayTouch(*me, targetRole, role)) {
             sendError(res, 403, "Nemate ovlasti za ovu promjenu");
             return;
         }
-        if (ctx.db.one("SELECT id FROM users WHERE username = ? AND id <> ?", {username, *id})) {
-            sendError(res, 409, "Korisničko ime već postoji");
-            return;
-        }
+        // A name compared as before (its capitals changed, say) takes no other user's.
+        if (f->carriesUsername && f->nameKey != userNameKey((*target)["username"].get<std::string>()))
+            if (const auto taken = userNamed(ctx.db, f->nameKey, *id)) {
+                sendNameTaken(res, *taken);
+                return;
+            }
         // Without an administrator nobody could give the role again.
-        if (role != "admin" && wouldLeaveNoAdmin(ctx.db, *targetRole)) {
+        if (role != "admin" && wouldLeaveNoAdmin(ctx.db, targetRole)) {
             sendError(res, 409, kLastAdminRefusal);
             return;
         }
         ctx.db.run("UPDATE users SET username = ?, ime_prezime = ?, role = ? WHERE id = ? AND active = 1",
-                   {username, f->imePrezime, role, *id});
+                   {username, imePrezime, role, *id});
         if (!password.empty()) {
             ctx.db.run("UPDATE users SET salt = ?, password_hash = ? WHERE id = ?", {salt, hash, *id});
             // A new password ends the user's other sessions.

@@ -124,11 +124,17 @@ TESMOR_ROUTES(versions)
         }
         if (const char *refused = refusedVersionText(body))
             return sendBadField(res, refused);
-        auto args = versionArgs(body);
+        // A member the request does not carry stays as it is.
+        const auto given = versionArgs(body);
+        const char *const columns[] = {"version", "release_notes", "instructions", "link",
+                                       "apk_link", "win_sha256", "apk_sha256"};
+        std::vector<std::pair<const char *, Json>> values;
+        for (size_t i = 0; i < given.size(); ++i)
+            values.emplace_back(columns[i], given[i]);
+        std::vector<Json> args;
+        const std::string set = carriedSet(body, values, args);
         args.push_back(*id);
-        if (!ctx.db.run("UPDATE app_versions SET version = ?, release_notes = ?, instructions = ?, link = ?, "
-                        "apk_link = ?, win_sha256 = ?, apk_sha256 = ? WHERE id = ?",
-                        args)) {
+        if (!ctx.db.run("UPDATE app_versions SET " + set + " WHERE id = ?", args)) {
             sendError(res, 404, "Verzija ne postoji");
             return;
         }

@@ -58,10 +58,28 @@ void foldedSql(sqlite3_context *context, int, sqlite3_value **args)
     sqlite3_result_text64(context, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// name_key(x) in SQL: userNameKey of a text, null for null.
+void nameKeySql(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+    try {
+        const std::string key = userNameKey(std::string_view(text ? text : "", size_t(sqlite3_value_bytes(args[0]))));
+        sqlite3_result_text64(context, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
 void addFunctions(sqlite3 *db)
 {
     sqlite3_create_function_v2(db, "folded", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                                foldedSql, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "name_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                               nameKeySql, nullptr, nullptr, nullptr);
 }
 } // namespace
 
@@ -779,6 +797,18 @@ std::string foldedText(std::string_view text)
     return out;
 }
 
+std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
+                       std::vector<Json> &args)
+{
+    std::string set;
+    for (const auto &[column, value] : values)
+        if (body.is_object() && body.contains(column)) {
+            set += (set.empty() ? "" : ", ") + std::string(column) + " = ?";
+            args.push_back(value);
+        }
+    return set;
+}
+
 std::string foldedContains(const std::vector<std::string> &columns, const std::string &q, std::vector<Json> &args)
 {
     if (q.empty())
@@ -857,6 +887,8 @@ std::string cookieValue(const httplib::Request &req, const std::string &name)
     return {};
 }
 
+} // namespace
+
 bool constantTimeEquals(const std::string &a, const std::string &b)
 {
     if (a.size() != b.size())
@@ -866,7 +898,6 @@ bool constantTimeEquals(const std::string &a, const std::string &b)
         d |= static_cast<unsigned char>(a[i] ^ b[i]);
     return d == 0;
 }
-} // namespace
 
 std::string ServerContext::sessionId(const httplib::Request &req) { return cookieValue(req, kSessionCookie); }
 

@@ -152,6 +152,10 @@ struct ServerConfig
     // hands out start with it, never with a request's Host header.
     std::string publicUrl;
     size_t maxUploadBytes = 512u * 1024 * 1024; // installer uploads
+    // The offer details' editing code (TESMOR_PONUDE_EDIT_CODE): what lets a
+    // user change the items of an offer they neither wrote nor manage. Empty:
+    // nobody but the author, an administrator or a manager may.
+    std::string ponudeEditCode;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.
@@ -336,6 +340,9 @@ bool sendFile(httplib::Response &res, const std::string &path, const std::string
 // text that is not UTF-8 throws BadField (the route answers 400 naming it).
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
+// Whether two secrets (a token, a code, a password's hash) are equal, in a
+// time that does not tell how much of them matched.
+bool constantTimeEquals(const std::string &a, const std::string &b);
 std::string randomHex(size_t bytes);
 // The SHA-256 of `bytes` written as 64 lower-case hexadecimal digits.
 std::string sha256Hex(std::string_view bytes);
@@ -379,6 +386,26 @@ const Json &member(const Json &object, const char *key);
 // folded(x), a function of every connection (SQLite's lower() and LIKE fold
 // ASCII only, so "VOLTIŠ" would miss "Voltiš").
 std::string foldedText(std::string_view text);
+// The SET list of an update that keeps what the request does not carry:
+// "column = ?" for each of `values` whose column `body` holds as a member
+// (its value appended to `args`), joined by ", "; empty when it carries
+// none. Columns come from the route's own list, never from the request.
+std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
+                       std::vector<Json> &args);
+// A user name as names are compared (sign-in, its throttle, a free name):
+// trimmed (the client's blanks, U+FEFF too), composed (NFC), every space the
+// plain one and its capitals folded by Unicode's full rules ("ADMIN", "Admin"
+// and "admin" are one name, and so are "Željko" composed and decomposed). In
+// SQL as name_key(x). A text that is not UTF-8 is compared as it is.
+std::string userNameKey(std::string_view name);
+// A user name a creation or rename stores: `name` trimmed and composed, and
+// its `key`; or, in `refusal`, why it is refused in Croatian (not UTF-8, an
+// invisible or control character, Latin mixed with a look-alike alphabet).
+struct UserNameCheck
+{
+    std::string name, key, refusal;
+};
+UserNameCheck checkedUserName(std::string_view typed);
 // " AND (instr(folded(c1), ?) > 0 OR ...)": `q` anywhere in one of the
 // columns, letter case folded; nothing for an empty `q`. Its values go to `args`.
 std::string foldedContains(const std::vector<std::string> &columns, const std::string &q, std::vector<Json> &args);

@@ -75,6 +75,43 @@ private slots:
         QCOMPARE(other.readUntil("\r\n", 5000).substr(0, 15), std::string("HTTP/1.1 200 OK"));
     }
 
+    // Behind one shop address every till shares it: twenty failed sign-ins of
+    // any names from it refuse names that never signed in there, but a user who
+    // did still signs in with the right password, however the name is
+    // written; the user's own wrong passwords there still count for them.
+    // Failures for "ŽELJKA" count for "Željka" from every address.
+    void aKnownAddressStaysOpenForItsUser()
+    {
+        const auto login = [this](const char *from, const std::string &user, const char *password) {
+            RawConnection c(m_server.port(), from);
+            const std::string body = Json{{"username", user}, {"password", password}}.dump();
+            c.send("POST /public/auth/login.php HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer srv-token\r\n"
+                   "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+            return RawConnection::statusOf(c.readUntil("\r\n", 5000));
+        };
+        // Made first: the administrator's failures below refuse the
+        // administrator at addresses never signed in from.
+        QVERIFY(!m_server.newUserCookie("Željka").empty());
+        const char *shop = "127.0.1.1";
+        QCOMPARE(login(shop, "admin", "demo-pass"), 200);
+        for (int i = 0; i < 20; ++i)
+            QCOMPARE(login(shop, "nitko" + std::to_string(i), "pogodak"), 401);
+        QCOMPARE(login(shop, "nitko-novi", "pogodak"), 429);
+        // The manager never signed in from the shop's address.
+        QCOMPARE(login(shop, "manager", "demo-pass"), 429);
+        QCOMPARE(login(shop, "admin", "demo-pass"), 200);
+        QCOMPARE(login(shop, "ADMIN", "demo-pass"), 200);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(login(shop, i % 2 ? "Admin" : " ADMIN", "pogodak"), 401);
+        QCOMPARE(login(shop, "admin", "demo-pass"), 429);
+
+        // Five failures for a name however written (capitals, decomposed,
+        // blanks): an address it never signed in from is refused for it too.
+        for (const char *written : {"ŽELJKA", "Z\xCC\x8C" "elJka", " željka\xC2\xA0", "žELJKA", "Željka"})
+            QCOMPARE(login("127.0.1.2", written, "pogodak"), 401);
+        QCOMPARE(login("127.0.1.3", "Željka", "demo-pass"), 429);
+    }
+
     void badBodyGetsAnErrorEnvelope()
     {
         TestEnv env;

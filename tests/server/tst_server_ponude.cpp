@@ -5,6 +5,7 @@
 #include "core/company/company_profile_api.h"
 #include "core/offers/ponuda_api.h"
 #include "core/offers/round2.h"
+#include "ponude/vm/kupci_vm.h"
 #include "ponude/vm/purchase_emails_vm.h"
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
@@ -27,6 +28,29 @@ class TstServerPonude : public QObject
                                                Json{{"username", "manager"}, {"password", "demo-pass"}}));
         env.prefs->setInt(QStringLiteral("user_id"), 2);
         return client;
+    }
+
+    std::unique_ptr<ApiClient> signedInAs(TestEnv &env, const DemoServer &server, const char *user)
+    {
+        auto client = env.client(server.base(), QStringLiteral("srv-token"));
+        await(client->postJson(QStringLiteral("/auth/login.php"), Json{{"username", user}, {"password", "demo-pass"}}));
+        DemoDb db(server.dbPath().toStdString());
+        env.prefs->setInt(QStringLiteral("user_id"), int(db.number("SELECT id FROM users WHERE username = ?", {user})));
+        return client;
+    }
+    // An offer of one item (3 pieces) by `user`, with its items as stored.
+    Ponuda offerBy(PonudaApi &api)
+    {
+        PonudaStavka::Values v;
+        v.nabavna = 100;
+        v.kolicina = 3;
+        Ponuda p;
+        p.kupac = QStringLiteral("Kupac šifre");
+        p.datum = QDateTime(QDate(2031, 7, 1), QTime(9, 0));
+        p.stavke = {PonudaStavka(QStringLiteral("Kabel"), QStringLiteral("K1"), v)};
+        await(api.insertPonuda(p));
+        p.stavke = await(api.fetchStavkeZaPonudu(*p.id));
+        return p;
     }
 
 private slots:
@@ -389,6 +413,100 @@ private slots:
             "/public/ponude_stavke_update.php", Json{{"ponuda_id", id}, {"stavke", changes}}.dump(), "application/json"));
         QCOMPARE(tooManyChanges.status, 400);
         QCOMPARE(tooManyChanges.body["error"], Json("Ponuda može imati najviše 1.000 stavki"));
+    }
+
+    // "Uredi kupca" edits the name, address and OIB: saving a new address
+    // keeps the place, phone and e-mail the customer had.
+    void editingACustomerKeepsWhatTheDialogDoesNotShow()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        PonudaApi api(*client, *env.prefs);
+        const qint64 id = await(api.insertPrimatelj(NoviPrimatelj{.naziv = QStringLiteral("Elektro Uredi d.o.o."),
+                                                                  .oib = QStringLiteral("12345678903"),
+                                                                  .adresa = QStringLiteral("Ilica 1"),
+                                                                  .mjesto = QStringLiteral("Zagreb"),
+                                                                  .telefon = QStringLiteral("01 2345 678"),
+                                                                  .email = QStringLiteral("uredi@example.com")}));
+        KupciVM vm(api);
+        vm.setSearch(QStringLiteral("Uredi"));
+        await(vm.fetch());
+        QCOMPARE(vm.kupci().size(), 1);
+        const Kupac held = vm.kupci().first();
+        QCOMPARE(held.id, id);
+        const std::optional<QString> failure =
+            await(vm.saveKupac(held, held.naziv, QStringLiteral("Vukovarska 2"), held.oib.value_or(QString())));
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.text("SELECT naziv || '|' || adresa || '|' || oib || '|' || mjesto || '|' || telefon || '|' || email "
+                         "FROM ponude_kupci WHERE id = ?",
+                         {std::to_string(id)}),
+                 std::string("Elektro Uredi d.o.o.|Vukovarska 2|12345678903|Zagreb|01 2345 678|uredi@example.com"));
+    }
+
+    // Changing the items of an offer one did not write takes the editing code
+    // that unlocked the details screen, unless one manages offers; the server
+    // checks it, and a server without the code lets no such user change them.
+    void anotherUsersOfferItemsNeedTheEditingCode()
+    {
+        DemoServer noCode;
+        noCode.setEnv(QStringLiteral("TESMOR_PONUDE_EDIT_CODE"), std::nullopt);
+        QVERIFY(noCode.start());
+        struct Case
+        {
+            const char *name;
+            DemoServer *server;
+            const char *author, *editor;
+            std::optional<QString> code;
+            std::optional<int> refusal; // none: the change is stored
+        };
+        const QString right = QString::fromLatin1(DemoServer::kEditCode);
+        const std::vector<Case> cases{
+            {"no code", &m_server, "admin", "korisnik", std::nullopt, 403},
+            {"a wrong code", &m_server, "admin", "korisnik", QStringLiteral("1111"), 403},
+            {"the code and a blank", &m_server, "admin", "korisnik", right + QStringLiteral(" "), 403},
+            {"an empty code", &m_server, "admin", "korisnik", QString(), 403},
+            {"the right code", &m_server, "admin", "korisnik", right, std::nullopt},
+            {"the author needs none", &m_server, "korisnik", "korisnik", std::nullopt, std::nullopt},
+            {"a manager needs none", &m_server, "admin", "manager", std::nullopt, std::nullopt},
+            {"a server without the code", &noCode, "admin", "korisnik", right, 403},
+            {"its author, without a code there", &noCode, "korisnik", "korisnik", std::nullopt, std::nullopt},
+        };
+        for (const Case &c : cases) {
+            TestEnv authorEnv, editorEnv;
+            auto authorClient = signedInAs(authorEnv, *c.server, c.author);
+            auto editorClient = signedInAs(editorEnv, *c.server, c.editor);
+            PonudaApi byAuthor(*authorClient, *authorEnv.prefs), byEditor(*editorClient, *editorEnv.prefs);
+            Ponuda offer = offerBy(byAuthor);
+            offer.stavke[0].onKolicinaChanged(1000);
+            if (c.refusal) {
+                const ApiException e = apiFailureOf(byEditor.updateStavke(offer, c.code));
+                QVERIFY2(e.statusCode() == c.refusal, c.name);
+                QVERIFY2(exceptionText(e).contains(QStringLiteral("šifr")), qPrintable(exceptionText(e)));
+            } else {
+                await(byEditor.updateStavke(offer, c.code));
+            }
+            const QList<PonudaStavka> stored = await(byAuthor.fetchStavkeZaPonudu(*offer.id));
+            QVERIFY2(stored[0].kolicina == (c.refusal ? 3 : 1000), c.name);
+        }
+
+        // Four digits are soon tried through: past ten wrong codes even the
+        // right one waits.
+        TestEnv env, guesserEnv;
+        auto admin = signedInAs(env, m_server, "admin");
+        PonudaApi byAdmin(*admin, *env.prefs);
+        Ponuda offer = offerBy(byAdmin);
+        QVERIFY(!m_server.newUserCookie("pogadjac").empty());
+        auto guesser = signedInAs(guesserEnv, m_server, "pogadjac");
+        PonudaApi byGuesser(*guesser, *guesserEnv.prefs);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(apiFailureOf(byGuesser.updateStavke(offer, QString::number(1000 + i))).statusCode(),
+                     std::optional<int>(403));
+        QCOMPARE(apiFailureOf(byGuesser.updateStavke(offer, right)).statusCode(), std::optional<int>(429));
+        // Another user's tries are their own.
+        TestEnv korisnikEnv;
+        auto korisnik = signedInAs(korisnikEnv, m_server, "korisnik");
+        await(PonudaApi(*korisnik, *korisnikEnv.prefs).updateStavke(offer, right));
     }
 
     // A sort key or search text never changes the SQL: odd input is a

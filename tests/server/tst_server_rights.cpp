@@ -519,7 +519,7 @@ private slots:
         a = postJson(*admin, "/users/create.php",
                      Json{{"username", "bivsi"}, {"password", "x"}, {"ime_prezime", "X"}, {"role", "user"}});
         QCOMPARE(a.status, 409);
-        QCOMPARE(a.body.value("error", std::string()), std::string("Korisničko ime već postoji"));
+        QCOMPARE(a.body.value("error", std::string()), std::string("Korisničko ime već postoji: „bivsi“"));
     }
 
     // Rights that depend on the record, and values the screens never send:
@@ -562,7 +562,10 @@ private slots:
             {"accept one's own offer", korisnik.get(), "POST", "/ponude_status.php", Json{{"id", ownOffer}, {"prihvacena", 1}}, 200},
             {"a manager accepts a user's offer", manager.get(), "POST", "/ponude_status.php", Json{{"id", ownOffer}, {"prihvacena", 0}}, 200},
             {"edit another user's offer (unlocked by the editing code)", korisnik.get(), "POST", "/ponude_stavke_update.php",
-             Json{{"ponuda_id", managersOffer}, {"stavke", Json::array({Json{{"stavka_id", std::stoll(stavka)}, {"kolicina", 3.0}}})}}, 200},
+             Json{{"ponuda_id", managersOffer}, {"sifra_uredivanja", DemoServer::kEditCode},
+                  {"stavke", Json::array({Json{{"stavka_id", std::stoll(stavka)}, {"kolicina", 3.0}}})}}, 200},
+            {"edit another user's offer without the editing code", korisnik.get(), "POST", "/ponude_stavke_update.php",
+             Json{{"ponuda_id", managersOffer}, {"stavke", Json::array({Json{{"stavka_id", std::stoll(stavka)}, {"kolicina", 5.0}}})}}, 403},
             {"mail one's order to a listed recipient", korisnik.get(), "POST", "/order_send_email.php",
              Json{{"order_id", korisnikOrder}, {"recipients", Json::array({"nabava@tesmor.local"})}}, 200},
             {"mail one's order anywhere", korisnik.get(), "POST", "/order_send_email.php",

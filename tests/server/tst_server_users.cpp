@@ -150,6 +150,87 @@ private slots:
                  demoted.body.dump().c_str());
         QCOMPARE(db.number("SELECT COUNT(*) FROM users WHERE role = 'admin' AND active = 1"), 1LL);
     }
+
+    // Names that look alike are one name: trimmed, composed and with their
+    // capitals folded, a new name or a rename that reads as another user's is
+    // refused, naming that user; a name with a character nobody sees, or one
+    // mixing Latin with a look-alike alphabet, is refused; and signing in
+    // takes every such spelling of a name for its user.
+    void namesThatLookAlikeAreOneName()
+    {
+        auto admin = m_server.http("admin");
+        QVERIFY(admin);
+        DemoDb db(m_server.dbPath().toStdString());
+        const auto create = [&](const std::string &name) {
+            return post(*admin, "/users/create.php",
+                        Json{{"username", name}, {"ime_prezime", "Isti"}, {"password", "demo-pass"}, {"role", "user"}});
+        };
+        struct Case
+        {
+            const char *what;
+            std::string name;
+            int status;
+            const char *says; // part of the refusal
+        };
+        const std::vector<Case> cases{
+            {"a new name", "Željko", 200, ""},
+            {"the same, decomposed", "Z\u030Celjko", 409, "„Željko“"},
+            {"in capitals", "ŽELJKO", 409, "„Željko“"},
+            {"with blanks around it", " \u00A0željko\t", 409, "„Željko“"},
+            {"a byte-order mark before it", "\uFEFFŽeljko", 409, "„Željko“"},
+            {"a Cyrillic letter inside", "Žel\u0458ko", 400, "pisma"},
+            {"a whole name in Cyrillic is its own", "\u0416\u0435\u0459\u043A\u043E", 200, ""},
+            {"a seeded name in capitals", "ADMIN", 409, "„admin“"},
+            {"capitalised", "Admin", 409, "„admin“"},
+            {"a zero-width space after it", "admin\u200B", 400, "nevidljive"},
+            {"a zero-width joiner inside", "ad\u200Dmin", 400, "nevidljive"},
+            {"a soft hyphen inside", "ad\u00ADmin", 400, "nevidljive"},
+            {"a direction mark", "\u2066admin", 400, "nevidljive"},
+            {"a variation selector", "admin\uFE0F", 400, "nevidljive"},
+            {"a control character", "ad\x07" "min", 400, "nevidljive"},
+            {"a line separator inside", "ad\u2028min", 400, "nevidljive"},
+            {"two words", "Ana Horvat", 200, ""},
+            {"a no-break space between them", "ana\u00A0horvat", 409, "„Ana Horvat“"},
+            {"a sharp s", "Straße", 200, ""},
+            {"its capitals", "STRASSE", 409, "„Straße“"},
+        };
+        for (const Case &c : cases) {
+            const DemoAnswer a = create(c.name);
+            QVERIFY2(a.status == c.status, (std::string(c.what) + ": " + std::to_string(a.status) + " " + a.body.dump()).c_str());
+            if (c.status != 200)
+                QVERIFY2(a.body["error"].get<std::string>().find(c.says) != std::string::npos,
+                         (std::string(c.what) + ": " + a.body.dump()).c_str());
+        }
+        // A new name is stored composed, as typed otherwise.
+        QCOMPARE(db.number("SELECT COUNT(*) FROM users WHERE username = 'Željko'"), 1LL);
+        QCOMPARE(db.number("SELECT COUNT(*) FROM users WHERE lower(username) IN ('admin', 'ana horvat', 'straße')"), 3LL);
+
+        // A rename is held to the same rule; a change of capitals keeps its own name.
+        const std::string ana = std::to_string(db.number("SELECT id FROM users WHERE username = 'Ana Horvat'"));
+        const auto rename = [&](const char *to) {
+            return post(*admin, "/users/update.php", Json{{"id", std::stoll(ana)}, {"username", to}}).status;
+        };
+        QCOMPARE(rename("MANAGER"), 409);
+        QCOMPARE(rename("korisnik\xE2\x80\x8B"), 400);
+        QCOMPARE(rename("ANA HORVAT"), 200);
+        QCOMPARE(db.text("SELECT username FROM users WHERE id = ?", {ana}), std::string("ANA HORVAT"));
+
+        // Signing in takes every spelling of a name for its user; the seeded users still sign in.
+        const auto signsInAs = [this](const std::string &typed) {
+            httplib::Client c("127.0.0.1", m_server.port());
+            c.set_default_headers({{"Authorization", "Bearer srv-token"}});
+            const DemoAnswer a = answerOf(c.Post("/public/auth/login.php",
+                                                 Json{{"username", typed}, {"password", "demo-pass"}}.dump(), "application/json"));
+            return a.status == 200 ? a.body["data"]["user"]["username"].get<std::string>() : std::to_string(a.status);
+        };
+        QCOMPARE(signsInAs("ADMIN"), std::string("admin"));
+        QCOMPARE(signsInAs(" Admin "), std::string("admin"));
+        QCOMPARE(signsInAs("manager"), std::string("manager"));
+        QCOMPARE(signsInAs("korisnik"), std::string("korisnik"));
+        QCOMPARE(signsInAs("Z\xCC\x8C" "ELJKO"), std::string("Željko"));
+        QCOMPARE(signsInAs("ana horvat"), std::string("ANA HORVAT"));
+        QCOMPARE(signsInAs("admin\xE2\x80\x8B"), std::string("401"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstServerUsers)

@@ -1,21 +1,31 @@
 #pragma once
 // The real stand-in server (tesmor-server) in a child process over a fresh
 // demo database, for tests of the server as the client sees it. Its token is
-// "srv-token" and the demo users' password "demo-pass".
+// "srv-token", the demo users' password "demo-pass" and the offers' editing
+// code kEditCode.
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <httplib.h>
 #include <csignal>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/prctl.h>
 
 class DemoServer
 {
 public:
+    // The offer details' editing code the server is started with.
+    static constexpr const char *kEditCode = "4826";
+
     ~DemoServer() { stop(); }
+
+    // A variable of the server's environment for the next start; none takes
+    // it out (a server without the editing code).
+    void setEnv(const QString &key, std::optional<QString> value) { m_env[key] = std::move(value); }
 
     // True once the server says it listens. Started again after stop(), it
     // opens the same database (on a new port), as after a crash.
@@ -52,6 +62,12 @@ private:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("TESMOR_SERVER_TOKEN"), QStringLiteral("srv-token"));
         env.insert(QStringLiteral("TESMOR_DEMO_PASSWORD"), QStringLiteral("demo-pass"));
+        env.insert(QStringLiteral("TESMOR_PONUDE_EDIT_CODE"), QString::fromLatin1(kEditCode));
+        for (const auto &[key, value] : m_env)
+            if (value)
+                env.insert(key, *value);
+            else
+                env.remove(key);
         m_process.setProcessEnvironment(env);
         // Its errors go to the test's output; only stdout's one line is read.
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -138,6 +154,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    std::map<QString, std::optional<QString>> m_env;
     QProcess m_process;
     int m_port = 0;
 };

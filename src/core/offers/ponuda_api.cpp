@@ -215,7 +215,7 @@ QCoro::Task<qint64> PonudaApi::insertPonuda(Ponuda &ponuda, PonudaSupplierRef su
     co_return qint64(saved.id);
 }
 
-QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda)
+QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda, std::optional<QString> editCode)
 {
     const qint64 uid = userId();
     for (qsizetype i = 0; i < ponuda.stavke.size(); ++i) {
@@ -235,6 +235,8 @@ QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda)
     for (const PonudaStavka &s : ponuda.stavke)
         items.push_back(stavkaJson(s, true));
     body["stavke"] = std::move(items);
+    if (editCode)
+        body["sifra_uredivanja"] = str(*editCode);
     for (auto it = body.begin(); it != body.end();)
         it = it.value().is_null() ? body.erase(it) : std::next(it);
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/ponude_stavke_update.php"), body);
@@ -379,11 +381,14 @@ QCoro::Task<qint64> PonudaApi::createKupac(QString adresa, QString naziv, QStrin
     co_return tj::newIdOf<PonudaApiException>(answer);
 }
 
-QCoro::Task<void> PonudaApi::updateKupac(QString adresa, qint64 id, QString naziv, QString oib)
+QCoro::Task<void> PonudaApi::updateKupac(QString adresa, qint64 id, QString naziv, QString oib,
+                                        std::optional<Kupac> held)
 {
-    const Json body{{"id", id},         {"naziv", str(trim(naziv))}, {"adresa", str(trim(adresa))},
-                    {"oib", str(trim(oib))}, {"mjesto", ""},         {"telefon", ""},
-                    {"email", ""}};
+    Json body{{"id", id}, {"naziv", str(trim(naziv))}, {"adresa", str(trim(adresa))}, {"oib", str(trim(oib))}};
+    if (held && held->mjesto)
+        body["mjesto"] = str(*held->mjesto);
+    if (held && held->telefon)
+        body["telefon"] = str(*held->telefon);
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/kupac_update.php"), body);
     throwIfRefused(answer, "updateKupac");
 }

@@ -108,7 +108,9 @@ public:
                                    PonudaSupplierRef supplier = {});
     // Stores the new id and number into `ponuda`; answers the id.
     QCoro::Task<qint64> insertPonuda(Ponuda &ponuda, PonudaSupplierRef supplier = {});
-    QCoro::Task<void> updateStavke(Ponuda ponuda);
+    // `editCode`: the code typed to unlock the offer's details, which the
+    // server asks of a user who neither wrote the offer nor manages offers.
+    QCoro::Task<void> updateStavke(Ponuda ponuda, std::optional<QString> editCode = std::nullopt);
     QCoro::Task<void> updatePonudaStatus(qint64 id, bool prihvacena);
     QCoro::Task<void> deletePonuda(qint64 id);
     QCoro::Task<SettingsMap> fetchSafeSettings();
@@ -123,7 +125,11 @@ public:
     // ---- Customers and offer recipients.
     QCoro::Task<QList<Kupac>> fetchKupci(QString search);
     QCoro::Task<qint64> createKupac(QString adresa, QString naziv, QString oib);
-    QCoro::Task<void> updateKupac(QString adresa, qint64 id, QString naziv, QString oib);
+    // `held`: the customer as the client holds it. What the edit does not
+    // change goes as held (place, phone), and what the client never holds
+    // (the e-mail) is left out, which the server keeps: a save never blanks them.
+    QCoro::Task<void> updateKupac(QString adresa, qint64 id, QString naziv, QString oib,
+                                  std::optional<Kupac> held = std::nullopt);
     QCoro::Task<void> deleteKupac(qint64 id);
     QCoro::Task<QList<Kupac>> searchPrimatelji(QString search);
     QCoro::Task<qint64> insertPrimatelj(NoviPrimatelj fields);

@@ -288,7 +288,7 @@ QCoro::Task<void> KupciScreen::saveDialog(std::optional<Kupac> kupac)
     UserActivityLogger &logger = m_logger;
     const QString details = kupacDetails(naziv, adresa, oib);
     QCoro::Task<std::optional<QString>> saving =
-        m_vm->saveKupac(kupac ? std::optional<qint64>(kupac->id) : std::nullopt, naziv, adresa, oib);
+        m_vm->saveKupac(kupac, naziv, adresa, oib);
     const std::optional<QString> failure = co_await saving;
     if (!self)
         co_return;

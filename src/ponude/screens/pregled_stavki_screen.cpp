@@ -415,6 +415,8 @@ QCoro::Task<void> PregledStavkiScreen::_otkljucajUredjivanje()
         if (!self)
             return;
         if (editCodeMatches(field->text(), code)) {
+            // The server asks a user who did not write the offer for it too.
+            self->m_typedCode = field->text();
             if (*finish)
                 (*finish)(1);
         } else {
@@ -475,7 +477,7 @@ QCoro::Task<void> PregledStavkiScreen::_spremiPromjene()
     if (saving())
         co_return;
     QPointer<PregledStavkiScreen> self(this);
-    QCoro::Task<std::optional<QString>> request = m_vm->save(m_offer);
+    QCoro::Task<std::optional<QString>> request = m_vm->save(m_offer, m_typedCode);
     const std::optional<QString> failure = co_await request;
     if (!self)
         co_return;

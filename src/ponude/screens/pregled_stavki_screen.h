@@ -93,6 +93,8 @@ private:
     Ponuda m_savedOffer; // as opened, or as last saved
     std::optional<QString> m_creatorName;
     std::optional<QString> m_editCode;
+    // What the user typed to unlock, sent with the save; none after a role unlocked.
+    std::optional<QString> m_typedCode;
     ponude::EditRole m_role = ponude::EditRole::none;
     ponude::PdfUiHooks m_pdfHooks;
     ponude::MarginCalcTexts m_calc;

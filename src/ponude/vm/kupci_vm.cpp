@@ -24,13 +24,13 @@ QCoro::Task<void> KupciVM::fetch()
     co_await op;
 }
 
-QCoro::Task<std::optional<QString>> KupciVM::saveKupac(std::optional<qint64> id, QString naziv, QString adresa,
+QCoro::Task<std::optional<QString>> KupciVM::saveKupac(std::optional<Kupac> kupac, QString naziv, QString adresa,
                                                        QString oib)
 {
     PonudaApi &api = m_api;
-    auto save = [&api, id, naziv, adresa, oib]() -> QCoro::Task<void> {
-        if (id)
-            co_await api.updateKupac(adresa, *id, naziv, oib);
+    auto save = [&api, kupac, naziv, adresa, oib]() -> QCoro::Task<void> {
+        if (kupac)
+            co_await api.updateKupac(adresa, kupac->id, naziv, oib, kupac);
         else
             co_await api.createKupac(adresa, naziv, oib);
     };

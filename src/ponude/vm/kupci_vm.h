@@ -20,10 +20,12 @@ public:
 
     // Loads and sorts; only the newest of overlapping loads is applied.
     QCoro::Task<void> fetch() override;
-    // A new customer (no id) or a change of one; then deleting one. Each
-    // answers the failure's text ("Greška: " and why), nothing once the
-    // server took it. The list shows no busy state meanwhile.
-    QCoro::Task<std::optional<QString>> saveKupac(std::optional<qint64> id, QString naziv, QString adresa, QString oib);
+    // A new customer (without `kupac`) or a change of one (`kupac` as the list
+    // holds it, with the three texts its dialog edits; the rest is kept); then
+    // deleting one. Each answers the failure's text ("Greška: " and why),
+    // nothing once the server took it. The list shows no busy state meanwhile.
+    QCoro::Task<std::optional<QString>> saveKupac(std::optional<Kupac> kupac, QString naziv, QString adresa,
+                                                  QString oib);
     QCoro::Task<std::optional<QString>> deleteKupac(qint64 id);
     void setSortKey(ponude::catalogue::KupciSortBy key);
     void toggleDirection();

@@ -19,12 +19,12 @@ QCoro::Task<void> PregledStavkiVM::loadMinimum()
     co_await op;
 }
 
-QCoro::Task<std::optional<QString>> PregledStavkiVM::save(Ponuda offer)
+QCoro::Task<std::optional<QString>> PregledStavkiVM::save(Ponuda offer, std::optional<QString> editCode)
 {
     PonudaApi &api = m_api;
     QCoro::Task<std::optional<QString>> op = m_saves.attempt(
         QStringLiteral("Greška pri spremanju: "),
-        [&api, offer]() -> QCoro::Task<void> { co_await api.updateStavke(offer); });
+        [&api, offer, editCode]() -> QCoro::Task<void> { co_await api.updateStavke(offer, editCode); });
     auto result = co_await op;
     co_return result;
 }

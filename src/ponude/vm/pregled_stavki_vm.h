@@ -23,7 +23,8 @@ public:
     QCoro::Task<void> loadMinimum();
     double minimum() const { return m_minimum; }
 
-    QCoro::Task<std::optional<QString>> save(Ponuda offer);
+    // `editCode`: the code that unlocked the screen, when one did.
+    QCoro::Task<std::optional<QString>> save(Ponuda offer, std::optional<QString> editCode = std::nullopt);
     bool saving() const { return m_saves.busy(); }
     // Writes and opens the offer's PDF through `open`, the screen's flow.
     QCoro::Task<std::optional<QString>> openPdf(std::function<QCoro::Task<void>()> open);

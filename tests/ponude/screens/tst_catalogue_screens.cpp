@@ -167,7 +167,12 @@ void pickFromMenu(CatalogueCardList *list, int row, const QString &value)
     QTest::mouseClick(m->windowHandle(), Qt::LeftButton, Qt::NoModifier, m->itemRect(value).center());
 }
 
-Json kupci() { return Json{{"ok", true}, {"data", Json::array({Json{{"id", 4}, {"naziv", "Zora"}, {"oib", "111"}}})}}; }
+Json kupci()
+{
+    return Json{{"ok", true},
+                {"data", Json::array({Json{{"id", 4}, {"naziv", "Zora"}, {"oib", "111"}, {"mjesto", "Osijek"},
+                                           {"telefon", "031 111 222"}, {"email", "zora@example.com"}}})}};
+}
 
 } // namespace
 
@@ -257,9 +262,11 @@ private slots:
         screen.dialogFields()[1]->setText(QStringLiteral("Nova 2"));
         click(screen.openDialog()->saveButton);
         QTRY_COMPARE(lastSnack(&screen), QString::fromUtf8("Kupac ažuriran."));
+        // The place and phone the dialog does not show go as the list holds
+        // them; the e-mail, which the client does not keep, is left to the server.
         QCOMPARE(f.body("/kupac_update.php"),
-                 (Json{{"id", 4}, {"naziv", "Zora"}, {"adresa", "Nova 2"}, {"oib", "111"}, {"mjesto", ""},
-                       {"telefon", ""}, {"email", ""}}));
+                 (Json{{"id", 4}, {"naziv", "Zora"}, {"adresa", "Nova 2"}, {"oib", "111"}, {"mjesto", "Osijek"},
+                       {"telefon", "031 111 222"}}));
 
         QTRY_VERIFY(!screen.vm()->loading());
         pickFromMenu(screen.list(), 0, QStringLiteral("delete"));

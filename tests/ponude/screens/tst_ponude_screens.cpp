@@ -278,10 +278,21 @@ private slots:
         QVERIFY(!screen->unlocked());
         QVERIFY(!screen->daysField()->isVisible());
         click(screen->lockButton());
+        // The save carries the code the user typed, which the server asks of
+        // anyone who did not write the offer; a role sends none.
+        const auto savedCode = [&f]() -> Json {
+            for (const RecordedRequest &r : f.server.requests())
+                if (r.path == "/public/ponude_stavke_update.php")
+                    return Json::parse(r.body).value("sifra_uredivanja", Json());
+            return Json("no request");
+        };
         if (!message.isEmpty()) {
             QTRY_VERIFY(screen->unlocked());
             QCOMPARE(f.snack(), message);
             QVERIFY(!screen->openDialog());
+            click(screen->saveButton());
+            QTRY_COMPARE(f.updateRequests.load(), 1);
+            QCOMPARE(savedCode(), Json());
             return;
         }
         QTRY_VERIFY(screen->openDialog());
@@ -303,6 +314,9 @@ private slots:
         QCOMPARE(f.snack(), QStringLiteral("Uređivanje omogućeno (PIN)"));
         QTRY_VERIFY(!screen->openDialog());
         QVERIFY(screen->daysField()->isVisible());
+        click(screen->saveButton());
+        QTRY_COMPARE(f.updateRequests.load(), 1);
+        QCOMPARE(savedCode(), Json(kCode.toStdString()));
     }
 
     // After a wrong code the keyboard stays in the code field, its text

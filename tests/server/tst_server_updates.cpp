@@ -1,0 +1,235 @@
+// Every update route of the stand-in server keeps what a request does not
+// carry: a record stored with every member filled, then changed in one
+// member, reads back with only that member changed. A client whose form
+// shows only some members cannot blank the others.
+#include "support/demo_answer.h"
+#include "support/demo_db.h"
+#include "support/demo_server.h"
+
+// QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
+// included: the type must be complete.
+#include <QFloat16>
+#include <QTest>
+#include <nlohmann/json.hpp>
+
+#include <QProcess>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+DemoAnswer post(httplib::Client &c, const std::string &path, const Json &body)
+{
+    return answerOf(c.Post(("/public" + path).c_str(), body.dump(), "application/json"));
+}
+
+} // namespace
+
+class TstServerUpdates : public QObject
+{
+    Q_OBJECT
+    DemoServer m_server;
+
+private slots:
+    void initTestCase() { QVERIFY(m_server.start()); }
+    void cleanupTestCase() { m_server.stop(); }
+
+    void anUpdateKeepsWhatItDoesNotCarry()
+    {
+        auto admin = m_server.http("admin");
+        auto korisnik = m_server.http("korisnik");
+        QVERIFY(admin && korisnik);
+        DemoDb db(m_server.dbPath().toStdString());
+        const long long korisnikId = db.number("SELECT id FROM users WHERE username = 'korisnik'");
+        const auto newId = [](const DemoAnswer &a) -> long long {
+            return a.status == 200 && a.body["data"].is_object() && a.body["data"]["id"].is_number_integer()
+                       ? a.body["data"]["id"].get<long long>()
+                       : -1;
+        };
+
+        struct Route
+        {
+            const char *name;
+            httplib::Client *as;
+            // Stores the record with every member filled; answers its id.
+            std::function<long long()> create;
+            const char *path;
+            // The update's body: the id and the one member it changes.
+            std::function<Json(long long id)> change;
+            // Every stored member of the record as one JSON object ("?" is the id).
+            const char *read;
+            // The member the change writes, as the read names it, and its new value.
+            const char *member;
+            Json value;
+        };
+        const std::vector<Route> routes{
+            {"customer (also the offers' recipient)", korisnik.get(),
+             [&] {
+                 return newId(post(*korisnik, "/kupac_create.php",
+                                   Json{{"naziv", "Elektro Kupac d.o.o."}, {"adresa", "Ilica 1"}, {"oib", "12345678903"},
+                                        {"mjesto", "Zagreb"}, {"telefon", "01 2345 678"}, {"email", "kupac@example.com"}}));
+             },
+             "/kupac_update.php", [](long long id) { return Json{{"id", id}, {"adresa", "Vukovarska 2"}}; },
+             "SELECT json_object('naziv', naziv, 'adresa', adresa, 'oib', oib, 'mjesto', mjesto, 'telefon', telefon, "
+             "'email', email) FROM ponude_kupci WHERE id = ?",
+             "adresa", "Vukovarska 2"},
+            {"supplier", korisnik.get(),
+             [&] {
+                 return newId(post(*korisnik, "/dobavljaci_create.php",
+                                   Json{{"naziv", "Kabeli d.d."}, {"kontakt", "Ivo"}, {"email", "nabava@kabeli.hr"},
+                                        {"telefon", "021 555 111"}, {"adresa", "Split 3"}}));
+             },
+             "/dobavljaci_update.php", [](long long id) { return Json{{"id", id}, {"telefon", "021 555 222"}}; },
+             "SELECT json_object('naziv', naziv, 'kontakt', kontakt, 'email', email, 'telefon', telefon, "
+             "'adresa', adresa) FROM ponude_dobavljaci WHERE id = ?",
+             "telefon", "021 555 222"},
+            {"article template", korisnik.get(),
+             [&] { return newId(post(*korisnik, "/artikl_create.php", Json{{"sifra", "UT-1"}, {"naziv", "Utičnica"}})); },
+             "/artikl_update.php", [](long long id) { return Json{{"id", id}, {"naziv", "Utičnica šuko"}}; },
+             "SELECT json_object('sifra', sifra, 'naziv', naziv) FROM ponude_artikli WHERE id = ?", "naziv",
+             "Utičnica šuko"},
+            {"user", admin.get(),
+             [&] {
+                 return newId(post(*admin, "/users/create.php",
+                                   Json{{"username", "Promjena"}, {"ime_prezime", "Pero Promjena"},
+                                        {"password", "lozinka-1"}, {"role", "user"}}));
+             },
+             "/users/update.php", [](long long id) { return Json{{"id", id}, {"role", "manager"}}; },
+             "SELECT json_object('username', username, 'ime_prezime', ime_prezime, 'email', email, 'role', role, "
+             "'password_hash', password_hash, 'active', active) FROM users WHERE id = ?",
+             "role", "manager"},
+            {"published version", admin.get(),
+             [&] {
+                 return newId(post(*admin, "/versions/create.php",
+                                   Json{{"version", "9.1.0"}, {"release_notes", "Novo"}, {"instructions", "Pokreni"},
+                                        {"link", "http://127.0.0.1/v.exe"}, {"apk_link", "http://127.0.0.1/v.apk"},
+                                        {"win_sha256", std::string(64, 'a')}, {"apk_sha256", std::string(64, 'b')}}));
+             },
+             // The version's label is always carried: the route names what it changes by it.
+             "/versions/update.php",
+             [](long long id) { return Json{{"id", id}, {"version", "9.1.0"}, {"release_notes", "Ispravci"}}; },
+             "SELECT json_object('version', version, 'release_notes', release_notes, 'instructions', instructions, "
+             "'link', link, 'apk_link', apk_link, 'win_sha256', win_sha256, 'apk_sha256', apk_sha256) "
+             "FROM app_versions WHERE id = ?",
+             "release_notes", "Ispravci"},
+            {"offer item (and the offer's validity and note)", korisnik.get(),
+             [&] {
+                 const Json item{{"sifra", "K-9"}, {"naziv", "Kabel"}, {"kolicina", 2.0}, {"nabavna", 10.0},
+                                 {"rabat", 5.0},   {"marza", 20.0},    {"kupcev_rabat", 3.0}, {"pdv", 25.0},
+                                 {"ruc", 2.5},     {"neto", 9.5},      {"vpc", 11.4},    {"mpc", 14.25},
+                                 {"iznos", 28.5},  {"ukupno", 28.5},   {"ruc_ukupno", 5.0}, {"napomena", "crni"}};
+                 const DemoAnswer a = post(*korisnik, "/ponuda_create.php",
+                                           Json{{"kupac", "Kupac"}, {"datum", "2031-08-01"}, {"dani_valjanja", 45},
+                                                {"napomena", "Hitno"}, {"stavke", Json::array({item})}});
+                 return a.status == 200 ? db.number("SELECT id FROM ponude_stavke WHERE ponuda_id = ?",
+                                                    {std::to_string(a.body["data"]["id"].get<long long>())})
+                                        : -1;
+             },
+             "/ponude_stavke_update.php",
+             [&](long long id) {
+                 const long long offer = db.number("SELECT ponuda_id FROM ponude_stavke WHERE id = ?", {std::to_string(id)});
+                 return Json{{"ponuda_id", offer}, {"stavke", Json::array({Json{{"stavka_id", id}, {"kolicina", 7.0}}})}};
+             },
+             "SELECT json_object('kolicina', kolicina, 'nabavna', nabavna, 'rabat', rabat, 'marza', marza, "
+             "'kupcev_rabat', kupcev_rabat, 'pdv', pdv, 'ruc', ruc, 'neto', neto, 'vpc', vpc, 'mpc', mpc, "
+             "'iznos', iznos, 'ukupno', ukupno, 'ruc_ukupno', ruc_ukupno, 'napomena', napomena, 'sifra', sifra, "
+             "'naziv', naziv, 'dani_valjanja', (SELECT dani_valjanja FROM ponude p WHERE p.id = s.ponuda_id), "
+             "'offer_napomena', (SELECT napomena FROM ponude p WHERE p.id = s.ponuda_id)) "
+             "FROM ponude_stavke s WHERE id = ?",
+             "kolicina", 7.0},
+            {"service form's document", korisnik.get(),
+             [&] {
+                 const long long id = newId(post(
+                     *korisnik, "/servis_forms/create.php",
+                     Json{{"created_by_user_id", korisnikId}, {"datum_predaje", "2031-08-02"}, {"ime", "Ana"},
+                          {"prezime", "Kovač"}, {"opis_kvara", "Ne pali"}}));
+                 const DemoAnswer meta =
+                     post(*korisnik, "/servis_forms/update_pdf_meta.php",
+                          Json{{"id", id}, {"last_modified_by_user_id", korisnikId}, {"pdf_file_name", "servis_1.pdf"},
+                               {"pdf_rel_path", "servis/servis_1.pdf"}, {"pdf_generated_at", "2031-08-02 10:00:00"}});
+                 return meta.status == 200 && meta.body["ok"] == Json(true) ? id : -1;
+             },
+             "/servis_forms/update_pdf_meta.php",
+             [&](long long id) {
+                 return Json{{"id", id}, {"last_modified_by_user_id", korisnikId}, {"pdf_file_name", "servis_1-2.pdf"}};
+             },
+             "SELECT json_object('pdf_file_name', pdf_file_name, 'pdf_rel_path', pdf_rel_path, 'pdf_generated_at', "
+             "pdf_generated_at, 'ime', ime, 'prezime', prezime, 'opis_kvara', opis_kvara, 'datum_predaje', "
+             "datum_predaje) FROM servis_forms WHERE id = ?",
+             "pdf_file_name", "servis_1-2.pdf"},
+            {"purchase order", admin.get(),
+             [&] {
+                 const DemoAnswer sent =
+                     post(*admin, "/order_send.php", Json{{"lines", Json::array({Json{{"sku", "X1"}, {"qty", 2}}})}});
+                 if (sent.status != 200)
+                     return -1LL;
+                 const long long id = sent.body["data"]["order_id"].get<long long>();
+                 return post(*admin, "/order_update.php", Json{{"id", id}, {"note", "Prije podne"}}).status == 200 ? id : -1;
+             },
+             "/order_update.php", [](long long id) { return Json{{"id", id}, {"status", "received"}}; },
+             "SELECT json_object('status', status, 'note', note, 'lines', (SELECT group_concat(qty) FROM "
+             "purchase_order_lines l WHERE l.order_id = o.id)) FROM purchase_orders o WHERE id = ?",
+             "status", "received"},
+            {"company profile", admin.get(),
+             [&] {
+                 const DemoAnswer saved = post(*admin, "/company/profile_save.php",
+                                               Json{{"name", "Tesmor d.o.o."}, {"address", "Ilica 5"},
+                                                    {"phone", "01 111 222"}, {"bank1_iban", "HR1723600001101234565"}});
+                 return saved.status == 200 ? 1LL : -1LL;
+             },
+             "/company/profile_save.php", [](long long) { return Json{{"phone", "01 333 444"}}; },
+             "SELECT data FROM company_profile WHERE id = ?", "phone", "01 333 444"},
+        };
+        for (const Route &r : routes) {
+            const long long id = r.create();
+            QVERIFY2(id > 0, r.name);
+            const std::string before = db.text(r.read, {std::to_string(id)});
+            QVERIFY2(!before.empty(), r.name);
+            Json expected = Json::parse(before);
+            QVERIFY2(expected[r.member] != r.value, r.name);
+            const DemoAnswer a = post(*r.as, r.path, r.change(id));
+            QVERIFY2(a.status == 200 && a.body["ok"] == Json(true), (std::string(r.name) + ": " + a.body.dump()).c_str());
+            expected[r.member] = r.value;
+            const Json after = Json::parse(db.text(r.read, {std::to_string(id)}));
+            QVERIFY2(after == expected, (std::string(r.name) + ": " + after.dump() + " instead of " + expected.dump()).c_str());
+        }
+
+        // Every route that changes a stored record is in the table above, or
+        // here with why it takes no partial change.
+        const std::map<std::string, const char *> whole{
+            {"/ponude_settings_save.php", "each setting is a record of its own; only those named are written"},
+            {"/daily_sales_schedule_update.php", "the schedule is saved whole; a request without a member is refused"},
+            {"/daily_sales_upsert.php", "a day's takings are saved whole from the form that shows every amount; "
+                                        "a record without visitor counts keeps the stored ones"},
+            {"/doc_parse/upsert.php", "a vendor profile is saved whole from its editor"},
+        };
+        QProcess list;
+        list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-routes")});
+        QVERIFY(list.waitForFinished(20000) && list.exitCode() == 0);
+        int updates = 0;
+        for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() < 2 || parts[0] != "POST")
+                continue;
+            const std::string path = parts[1].toStdString();
+            const bool changesARecord = path.find("update") != std::string::npos ||
+                                        path.find("_save.php") != std::string::npos ||
+                                        (path.find("upsert") != std::string::npos && path.find("_lines") == std::string::npos);
+            if (!changesARecord)
+                continue;
+            ++updates;
+            const bool inTable = std::any_of(routes.begin(), routes.end(), [&](const Route &r) { return path == r.path; });
+            QVERIFY2(inTable != whole.count(path), (path + ": in neither list, or in both").c_str());
+        }
+        QCOMPARE(updates, int(routes.size() + whole.size()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServerUpdates)
+#include "tst_server_updates.moc"
