@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -29,7 +30,7 @@ namespace {
 void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
-                 "              [--max-upload-mb N] [--head-limit-s N] [--list-routes]\n"
+                 "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--list-routes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). URLs handed out (logos, installers)\n"
                  "  start with --public-url, by default http://HOST:PORT. --list-routes prints every\n"
@@ -367,12 +368,12 @@ public:
             // its bytes come.
             const auto wait = readWait();
             if (wait.count() <= 0)
-                return {408, "Zahtjev nije stigao na vrijeme"};
+                return {408, kTooSlowError};
             const ssize_t n = receive(wait);
             if (n == 0 || (n < 0 && m_in.empty()))
                 return {-1, {}};
             if (n < 0)
-                return {408, "Zahtjev nije stigao na vrijeme"};
+                return {408, kTooSlowError};
         }
     }
     // Answers a refused head and closes: what the client still sends is read
@@ -392,6 +393,13 @@ public:
                                    std::to_string(body.size()) + "\r\n\r\n" + body;
         if (write(answer.data(), answer.size()) != ssize_t(answer.size()))
             return;
+        linger();
+    }
+    // After the last answer of the connection: what the client still sends
+    // is read away for a while (and dropped), so that the answer reaches it
+    // instead of a reset.
+    void linger()
+    {
         ::shutdown(m_sock, SHUT_WR);
         leaveRoom();
         const auto until = Clock::now() + kHeadLimit;
@@ -441,6 +449,10 @@ public:
     {
         if (m_pos >= m_in.size()) {
             const ssize_t got = receive(readWait());
+            // A body that stops coming, or comes too slowly for its time,
+            // is answered 408.
+            if (got < 0 && t_headRead && m_bodyLeft > 0)
+                noteBodyTooSlow(true);
             if (got <= 0)
                 return got;
         }
@@ -692,8 +704,15 @@ private:
             }
             bool closed = false;
             t_admitted.reset();
+            noteBodyTooSlow(false);
             ok = process_request(stream, left == 1, closed, nullptr);
             ServerContext::requestDone();
+            if (bodyTooSlow()) {
+                // Answered 408 already; the rest of its body is not awaited.
+                stream.linger();
+                ok = false;
+                break;
+            }
             // So that the answer to a refused body reaches its client; read
             // within the body's own time.
             drainRefusedBody(stream);
@@ -712,6 +731,9 @@ private:
 
 int main(int argc, char **argv)
 {
+    // A write past the file-size limit fails with EFBIG instead of ending the
+    // process: the request that made it is answered 507, the others go on.
+    std::signal(SIGXFSZ, SIG_IGN);
     ServerConfig cfg;
     bool listRoutes = false;
     for (int i = 1; i < argc; ++i) {
@@ -730,6 +752,7 @@ int main(int argc, char **argv)
         else if (a == "--public-url") cfg.publicUrl = next();
         else if (a == "--list-routes") listRoutes = true;
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
+        else if (a == "--busy-wait-ms") cfg.busyWaitMs = std::max(1, std::stoi(next()));
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);
@@ -754,7 +777,7 @@ int main(int argc, char **argv)
         cfg.publicUrl.pop_back();
 
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
-    Db db(cfg.dbPath);
+    Db db(cfg.dbPath, cfg.busyWaitMs);
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS users(
             id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL,
@@ -841,7 +864,7 @@ int main(int argc, char **argv)
         case 400: return sendError(res, 400, "Neispravan zahtjev: poslužitelj ga nije mogao pročitati");
         case 404: return sendError(res, 404, "Tražena adresa ne postoji na poslužitelju");
         case 405: return sendError(res, 405, "Ta adresa ne prima ovu vrstu zahtjeva");
-        case 408: return sendError(res, 408, "Zahtjev nije stigao na vrijeme");
+        case 408: return sendError(res, 408, kTooSlowError);
         case 413: return sendError(res, 413, "Zahtjev je prevelik");
         case 414: return sendError(res, 414, "Adresa zahtjeva je preduga");
         case 416: return sendError(res, 416, "Traženi dio datoteke ne postoji");
