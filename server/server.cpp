@@ -129,7 +129,7 @@ Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(bus
     // a commit): the database stays whole and keeps every commit when the
     // server is killed; only a power cut may take the last few.
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; "
-         "PRAGMA mmap_size=268435456;");
+         "PRAGMA mmap_size=268435456; PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes) + ";");
     sqlite3_busy_timeout(m_db, m_busyWaitMs);
     // SQLite copies the log back into the database (a checkpoint, with its
     // syncs) inside the commit that fills the log past 1,000 pages, so every
@@ -141,7 +141,11 @@ Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(bus
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open database " + path);
     }
-    sqlite3_busy_timeout(m_checkpointDb, m_busyWaitMs);
+    // The checkpoint that empties the log waits only this long for readers
+    // (and the writers wait for it meanwhile); it is tried again later.
+    sqlite3_busy_timeout(m_checkpointDb, kTruncateWaitMs);
+    sqlite3_exec(m_checkpointDb, ("PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes)).c_str(), nullptr,
+                 nullptr, nullptr);
     // A connection that never read the database has not opened its log yet,
     // and a checkpoint on it does nothing: read once.
     sqlite3_exec(m_checkpointDb, "SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
@@ -167,12 +171,29 @@ void Db::checkpointLoop()
 {
     std::unique_lock lock(m_checkpointMutex);
     for (;;) {
-        m_checkpointWanted.wait(lock, [this] { return m_walFull || m_closing; });
+        // Also now and then without a commit's call: the last pages of a
+        // burst of writes are copied, and a log grown while readers held
+        // their pages is emptied, once the load lets up.
+        m_checkpointWanted.wait_for(lock, kCheckpointPeriod, [this] { return m_walFull || m_closing; });
         if (m_closing)
             return;
         m_walFull = false;
         lock.unlock();
-        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int logPages = 0, copiedPages = 0;
+        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        // A passive checkpoint never waits for a reader, so under steady
+        // reading it may not copy the whole log, and SQLite then writes on
+        // at its end: the log grows without bound. Past its size limit it is
+        // copied whole and emptied, when no request is writing (so that no
+        // request meets SQLite's own busy wait); readers are waited for a
+        // moment, and writers wait for the checkpoint meanwhile.
+        std::error_code ec;
+        const auto logBytes = std::filesystem::file_size(m_path + "-wal", ec);
+        if (!ec && logBytes > kWalKeptBytes) {
+            std::unique_lock writer(m_mutex, std::try_to_lock);
+            if (writer.owns_lock())
+                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
         lock.lock();
     }
 }

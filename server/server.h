@@ -86,6 +86,14 @@ public:
     // How long a statement waits for the database that another connection or
     // process holds before it fails (answered 503).
     static constexpr int kBusyWaitMs = 5000;
+    // The write-ahead log is kept at most this large once it has been
+    // copied into the database (SQLite's journal_size_limit), and a log
+    // larger than this is emptied by a checkpoint that waits for readers.
+    static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
+    // The longest the emptying checkpoint waits for readers to finish.
+    static constexpr int kTruncateWaitMs = 500;
+    // How often the checkpoint thread looks at the log without being called.
+    static constexpr std::chrono::seconds kCheckpointPeriod{5};
     explicit Db(const std::string &path, int busyWaitMs = kBusyWaitMs);
     // Opens `count` read connections; before it every statement runs on the
     // write connection.

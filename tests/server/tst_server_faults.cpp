@@ -1,7 +1,8 @@
 // The stand-in server when the machine fails it: a write past the file-size
 // limit or into a full disk is answered 507 and the server goes on; a
 // database another process holds is answered 503 after the busy wait; a body
-// that comes too slowly is answered 408 before the connection closes.
+// that comes too slowly is answered 408 before the connection closes; the
+// write-ahead log is emptied once readers let go.
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
@@ -163,6 +164,47 @@ private slots:
         }
         QCOMPARE(answerOf(user->Post("/public/auth/login.php", login, "application/json")).status, 200);
         QCOMPARE(answerOf(user->Post("/public/logs/create.php", log, form)).status, 200);
+    }
+
+    // The write-ahead log does not keep growing: once it has been copied
+    // into the database it is cut back (the demo's seeding leaves 12 MB),
+    // and a log that grew while a reader held its pages is emptied as soon
+    // as the reader lets go.
+    void theWriteAheadLogIsEmptiedOnceReadersLetGo()
+    {
+        constexpr qint64 kKept = 8 * 1024 * 1024; // the server's limit
+        DemoServer server;
+        QVERIFY(server.start());
+        const QString wal = server.dbPath() + QStringLiteral("-wal");
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wal).size() <= kKept, 60000);
+
+        sqlite3 *reader = nullptr;
+        QCOMPARE(sqlite3_open_v2(server.dbPath().toUtf8().constData(), &reader, SQLITE_OPEN_READONLY, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM sales_lines;", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        const DemoAnswer start = answerOf(admin->Post(
+            "/public/sales_import_start.php",
+            Json{{"filename", "wal.csv"}, {"file_sha256", std::string(64, 'f')}}.dump(), "application/json"));
+        QCOMPARE(start.status, 200);
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        for (int i = 0; i < 16; ++i) {
+            const DemoAnswer chunk = answerOf(admin->Post(
+                "/public/sales_upsert_lines.php",
+                Json{{"import_id", id}, {"offset", i * 5000}, {"records", salesLines(i * 5000, 5000)}}.dump(),
+                "application/json"));
+            QCOMPARE(chunk.status, 200);
+        }
+        const std::string finalize = "/public/sales_import_finalize.php?import_id=" + std::to_string(id);
+        QCOMPARE(answerOf(admin->Get(finalize.c_str())).status, 200);
+        // The reader's pages could not be copied over meanwhile.
+        QVERIFY2(QFileInfo(wal).size() > kKept, qPrintable(QString::number(QFileInfo(wal).size())));
+        sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(reader);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(wal).size() <= kKept, 60000);
+        DemoDb db(server.dbPath().toStdString());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM sales_lines WHERE date LIKE '2061-%'"), 80000LL);
     }
 
     // A body that comes slower than the server waits for is answered 408 in
