@@ -7,6 +7,10 @@
 #include <charconv>
 #include <condition_variable>
 #include <csignal>
+#include <malloc.h>
+#include <pthread.h>
+#include <cstdio>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -44,35 +48,49 @@ thread_local bool t_refuseConnection = false;
 // A thread per connection, up to a cap; beyond it connections wait for a free
 // thread. Keep-alive connections and change streams each hold their thread,
 // so a fixed pool of a few threads would let them starve everyone else.
+// Each thread's stack is kConnectionStack (a request's work is shallow: JSON
+// nested at most kJsonDepthLimit deep, buffers of 64 KB), so that the
+// threads planned fit in a 4 GB address space with the allocator's arenas
+// (capped in main) and the database's maps.
 class ConnectionThreads : public httplib::TaskQueue
 {
 public:
-    explicit ConnectionThreads(size_t max) : m_max(max) {}
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kConnectionStack = 4 * 1024 * 1024; // instrumented frames are larger
+#else
+    static constexpr size_t kConnectionStack = 512 * 1024;
+#endif
+    // `makeRoom` cuts one connection that waits for its client without
+    // having shown the token, when there is one (the thread it frees then
+    // takes the new connection): the place kept for requests with the token
+    // when the system gives no more threads.
+    ConnectionThreads(size_t max, std::function<bool()> makeRoom) : m_max(max), m_makeRoom(std::move(makeRoom)) {}
 
     void enqueue(std::function<void()> fn) override
     {
-        // Shared, so that it is still here when the thread cannot be started.
-        auto task = std::make_shared<std::function<void()>>(std::move(fn));
-        {
+        try {
             std::lock_guard lock(m_mutex);
             if (m_running >= m_max) {
-                m_waiting.push_back(std::move(*task));
+                m_waiting.push_back(std::move(fn));
                 return;
             }
             ++m_running;
-            try {
-                std::thread([this, task] { run(std::move(*task)); }).detach();
+            if (roomForThread() && startThread(fn))
                 return;
-            } catch (const std::system_error &) {
-                // The system gives no more threads (its limit of threads or
-                // of memory for their stacks).
-                --m_running;
-                m_idle.notify_all();
+            // The system gives no more threads (its limit of threads or of
+            // memory for their stacks).
+            --m_running;
+            m_idle.notify_all();
+            if (m_running > 0 && m_makeRoom && m_makeRoom()) {
+                m_waiting.push_back(std::move(fn));
+                return;
             }
+        } catch (const std::bad_alloc &) {
+            // No memory to keep it waiting either.
         }
         // The connection is refused at once rather than the process ended.
         t_refuseConnection = true;
-        (*task)();
+        fn();
         t_refuseConnection = false;
     }
 
@@ -83,6 +101,64 @@ public:
     }
 
 private:
+    struct Start
+    {
+        ConnectionThreads *self;
+        std::function<void()> fn;
+    };
+    // Under a limit of address space, a new thread's stack must leave room
+    // for what the connections already served allocate: without it, stacks
+    // take the last of the space and the requests under way fail for want of
+    // memory instead of a new connection being turned away.
+    static bool roomForThread()
+    {
+        constexpr unsigned long long kHeadroom = 16 * 1024 * 1024;
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return true;
+        unsigned long long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%llu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+        return used + kConnectionStack + kHeadroom <= limit.rlim_cur;
+    }
+    // Starts a detached thread of kConnectionStack running `fn` (left as it
+    // was when no thread could be started).
+    bool startThread(std::function<void()> &fn)
+    {
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0)
+            return false;
+        pthread_attr_setstacksize(&attr, kConnectionStack);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        std::unique_ptr<Start> start;
+        try {
+            start = std::make_unique<Start>(Start{this, std::move(fn)});
+        } catch (const std::bad_alloc &) {
+            pthread_attr_destroy(&attr);
+            return false;
+        }
+        pthread_t thread;
+        const int rc = pthread_create(
+            &thread, &attr,
+            [](void *arg) -> void * {
+                std::unique_ptr<Start> s(static_cast<Start *>(arg));
+                s->self->run(std::move(s->fn));
+                return nullptr;
+            },
+            start.get());
+        pthread_attr_destroy(&attr);
+        if (rc != 0) {
+            fn = std::move(start->fn);
+            return false;
+        }
+        start.release(); // the thread's now
+        return true;
+    }
+
     void run(std::function<void()> fn)
     {
         for (;;) {
@@ -99,6 +175,7 @@ private:
     }
 
     const size_t m_max;
+    const std::function<bool()> m_makeRoom;
     std::mutex m_mutex;
     std::condition_variable m_idle;
     size_t m_running = 0;
@@ -168,6 +245,16 @@ public:
         m_withoutToken.erase(it->second.ticket);
         m_withToken.emplace(it->second.ticket, sock);
         it->second.trusted = true;
+    }
+    // Cuts the connection without the token that has waited longest; false
+    // when none waits.
+    bool cutOneWithoutToken()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_withoutToken.empty())
+            return false;
+        cutOldest(m_withoutToken);
+        return true;
     }
     // `sock` has what it waited for (or is about to be closed).
     void leave(int sock)
@@ -633,6 +720,9 @@ public:
     static constexpr size_t kWaitingMax = 640;
 
     void setBacklog(int n) { ::listen(svr_sock_, n); }
+    // Frees a thread for a new connection by cutting one that waits without
+    // the token (WaitingRoom::cutOneWithoutToken).
+    bool cutWaitingWithoutToken() { return m_waiting.cutOneWithoutToken(); }
     // How a head's Authorization line is known to carry the token.
     void setTokenCheck(ConnectionStream::TokenCheck check) { m_tokenCheck = std::move(check); }
 
@@ -646,7 +736,14 @@ private:
             ::close(sock);
             return false;
         }
-        const bool ok = serveSocket(sock);
+        bool ok = false;
+        try {
+            ok = serveSocket(sock);
+        } catch (const std::exception &e) {
+            // No memory left for this connection (the address space is
+            // taken): it is closed, the others go on.
+            std::cerr << "connection dropped: " << e.what() << std::endl;
+        }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ok;
@@ -665,10 +762,20 @@ private:
         if (m_slots.take(address)) {
             const int yes = 1;
             ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            // Given back however the connection ends, a failure included.
+            struct Held
+            {
+                HttpServer &server;
+                const std::string &address;
+                ~Held()
+                {
+                    t_stream = nullptr;
+                    ServerContext::requestDone();
+                    server.m_slots.give(address);
+                }
+            } held{*this, address};
             t_stream = &stream;
             ok = serve(stream);
-            t_stream = nullptr;
-            m_slots.give(address);
         } else {
             // Told why, without waiting for the client to read it.
             static const std::string busy =
@@ -734,6 +841,11 @@ int main(int argc, char **argv)
     // A write past the file-size limit fails with EFBIG instead of ending the
     // process: the request that made it is answered 507, the others go on.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Each thread that allocates while others do would get an allocator arena
+    // of its own, up to eight per core, each reserving 64 MB of address
+    // space: with a thousand connection threads that alone passes 4 GB. A
+    // few arenas serve this server's short requests as well.
+    mallopt(M_ARENA_MAX, 8);
     ServerConfig cfg;
     bool listRoutes = false;
     for (int i = 1; i < argc; ++i) {
@@ -800,7 +912,9 @@ int main(int argc, char **argv)
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    http.new_task_queue = [] { return new ConnectionThreads(HttpServer::kConnectionThreads); };
+    http.new_task_queue = [&http] {
+        return new ConnectionThreads(HttpServer::kConnectionThreads, [&http] { return http.cutWaitingWithoutToken(); });
+    };
     http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
     // A sender that pauses longer than this inside a request loses the connection.
     http.set_read_timeout(time_t(kReadPause.count()), 0);
