@@ -74,7 +74,11 @@ const char *const kDatabaseBusyError = "Baza je zauzeta, pokušajte ponovno.";
 
 void WriterMutex::lock()
 {
-    m_mutex.lock();
+    if (!m_mutex.try_lock()) {
+        ++m_waiters;
+        m_mutex.lock();
+        --m_waiters;
+    }
     if (m_depth++ == 0)
         m_owner.store(std::this_thread::get_id());
 }
@@ -184,15 +188,20 @@ void Db::checkpointLoop()
         // A passive checkpoint never waits for a reader, so under steady
         // reading it may not copy the whole log, and SQLite then writes on
         // at its end: the log grows without bound. Past its size limit it is
-        // copied whole and emptied, when no request is writing (so that no
-        // request meets SQLite's own busy wait); readers are waited for a
+        // copied whole and emptied, between two writes (it takes the write
+        // connection's lock, so that no request meets SQLite's own busy
+        // wait); readers are waited for a
         // moment, and writers wait for the checkpoint meanwhile.
         std::error_code ec;
         const auto logBytes = std::filesystem::file_size(m_path + "-wal", ec);
-        if (!ec && logBytes > kWalKeptBytes) {
-            std::unique_lock writer(m_mutex, std::try_to_lock);
-            if (writer.owns_lock())
-                sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        // (A log copied whole already costs nothing to empty; one that is
+        // not is copied only once it is well past the limit, so that a
+        // stream of writes is not slowed by a checkpoint after each.)
+        const bool copied = logPages >= 0 && copiedPages == logPages;
+        if (!ec && logBytes > (copied ? kWalKeptBytes : kWalCopyBytes)) {
+            // Between two transactions (work in steps lets it in).
+            std::lock_guard writer(m_mutex);
+            sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         }
         lock.lock();
     }

@@ -68,9 +68,14 @@ public:
     bool try_lock();
     void unlock();
     bool heldHere() const;
+    // Whether another thread waits for it: work done in steps lets it in
+    // between them (the mutex is not fair: the thread that lets go would
+    // otherwise take it again at once).
+    bool othersWaiting() const { return m_waiters.load() > 0; }
 
 private:
     std::recursive_mutex m_mutex;
+    std::atomic<int> m_waiters{0};
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0; // changed only by the holder
 };
@@ -90,6 +95,8 @@ public:
     // copied into the database (SQLite's journal_size_limit), and a log
     // larger than this is emptied by a checkpoint that waits for readers.
     static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
+    // A log not yet copied whole is copied and emptied past this size.
+    static constexpr unsigned long long kWalCopyBytes = 32 * 1024 * 1024;
     // The longest the emptying checkpoint waits for readers to finish.
     static constexpr int kTruncateWaitMs = 500;
     // How often the checkpoint thread looks at the log without being called.
@@ -193,6 +200,9 @@ struct ServerConfig
     std::string publicUrl;
     size_t maxUploadBytes = 512u * 1024 * 1024; // installer uploads
     int busyWaitMs = Db::kBusyWaitMs;
+    // How many lines an import's finalize moves in (or a replaced import's
+    // removal takes out) per transaction: others' writes come between.
+    size_t importStepLines = 20000;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.
