@@ -10,6 +10,9 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+// QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
+// included: the type must be complete.
+#include <QFloat16>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -17,7 +20,10 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <tuple>
+#include <utility>
 
 namespace {
 
