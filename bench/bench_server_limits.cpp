@@ -13,6 +13,9 @@
 //   four addresses, while a normal client signs in and reads a list every
 //   100 ms (its p99 beside the attack's; target under 1 s, and readings
 //   refused rather than queued);
+// - 80 and 1,000 slow heads without the token beside a signed-in user's reads,
+//   the server held to 4 GB of address space (every read answered, each
+//   under 1 s);
 // - 700 connections that send nothing, from three addresses, while a client
 //   sends an import chunk of about 1 MB at 150 KB/s and a normal client
 //   reads a list every 100 ms (the chunk must be stored; the normal p99
@@ -35,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -264,6 +268,60 @@ void BM_SlowClientsFromManyAddresses(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SlowClientsFromManyAddresses)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A server of its own under a 4 GB address-space limit (as `prlimit --as`):
+// `state.range(0)` connections that send a head without the token a byte a
+// second, 250 from each address (80 from one address stood for every thread
+// before the threads were sized), while a signed-in user reads a list 20
+// times. Target: every read answered 200, each under 1 s; the server's
+// threads and address space beside them.
+void BM_SignedInBesideSlowClientsIn4GB(benchmark::State &state)
+{
+    for (auto _ : state) {
+        DemoServer server;
+        if (!server.start()) {
+            state.SkipWithError("server did not start");
+            return;
+        }
+        auto user = server.http("korisnik");
+        const rlimit fourGb{rlim_t(4) << 30, rlim_t(4) << 30};
+        if (!user || ::prlimit(pid_t(server.pid()), RLIMIT_AS, &fourGb, nullptr) != 0) {
+            state.SkipWithError("no limit");
+            return;
+        }
+        const int total = int(state.range(0));
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        int opened = 0;
+        for (int i = 0; i < total; ++i) {
+            const std::string from = "127.0.4." + std::to_string(1 + i / 250);
+            slow.push_back(std::make_unique<RawConnection>(server.port(), from.c_str()));
+            if (slow.back()->isOpen() && slow.back()->send("GET /public/daily_sales_day.php HTTP/1.1\r\nHo"))
+                ++opened;
+        }
+        std::vector<double> answers;
+        int errors = 0;
+        double threads = 0, addressSpace = 0;
+        for (int n = 0; n < 20; ++n) {
+            const auto t0 = Clock::now();
+            auto res = user->Get("/public/daily_sales_day.php?date=2026-12-01");
+            answers.push_back(msSince(t0));
+            if (!res || res->status != 200)
+                ++errors;
+            threads = std::max(threads, statusMb(server.pid(), "Threads") * 1024.0);
+            addressSpace = std::max(addressSpace, statusMb(server.pid(), "VmSize"));
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            for (auto &c : slow)
+                c->send("s");
+        }
+        state.SetIterationTime(*std::max_element(answers.begin(), answers.end()) / 1000.0);
+        state.counters["slow_connections"] = opened;
+        state.counters["signed_in_max_ms"] = *std::max_element(answers.begin(), answers.end());
+        state.counters["signed_in_errors"] = errors;
+        state.counters["server_threads"] = threads;
+        state.counters["server_vm_mb"] = addressSpace;
+    }
+}
+BENCHMARK(BM_SignedInBesideSlowClientsIn4GB)->Arg(80)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // A normal client beside an attack: every 100 ms it signs in (or, with
 // `signIn` false, reads a list), until `done`; its answer times.

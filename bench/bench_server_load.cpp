@@ -2,7 +2,8 @@
 // in, send a bounded number of requests (and stop at a time limit) to a read
 // route and to an upsert route. Prints requests per second and the 50th and
 // 99th percentile latency of each. Then another user's small write beside 16
-// clients saving the largest offers, its p99 beside theirs.
+// clients saving the largest offers, its p99 beside theirs; and beside the
+// finalize of a large import, with the largest write-ahead log seen meanwhile.
 #include "support/demo_server.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -188,6 +191,94 @@ void BM_SmallWriteUnderOfferSaves(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SmallWriteUnderOfferSaves)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// `count` retail lines of one year far from the seeded data, from `first` on.
+Json importLines(int first, int count)
+{
+    Json lines = Json::array();
+    for (int i = first; i < first + count; ++i) {
+        char date[16];
+        std::snprintf(date, sizeof date, "2071-%02d-%02d", 1 + (i / 1000) % 12, 1 + (i / 12000) % 28);
+        lines.push_back(Json{{"date", date},
+                             {"docNo", 1 + i / 3},
+                             {"docNoLabel", "R-" + std::to_string(1 + i / 3)},
+                             {"sku", "KAB-" + std::to_string(i % 3000)},
+                             {"productName", "Kabel PP-Y 3×1,5 " + std::to_string(i % 3000)},
+                             {"quantity", 1.0 + i % 4},
+                             {"revenue", 2.5},
+                             {"baseAmount", 2.0}});
+    }
+    return lines;
+}
+
+// Another user's small write while one user finalizes an import of
+// `state.range(0)` lines (its chunks sent before): the small write, every
+// 50 ms from the finalize's start to its end, must stay under a second. The
+// largest write-ahead log seen meanwhile is printed beside it (kept under
+// 64 MB under load).
+void BM_SmallWriteBesideLargeImport(benchmark::State &state)
+{
+    const int lines = int(state.range(0));
+    constexpr int kChunk = 5000;
+    for (auto _ : state) {
+        auto importer = g_server->http("manager");
+        auto small = g_server->http("manager");
+        const std::string digest = std::string(63, 'a') + char('0' + lines % 10);
+        auto start = importer->Post("/public/sales_import_start.php",
+                                    Json{{"filename", "godina.csv"}, {"file_sha256", digest}}.dump(), "application/json");
+        if (!start || start->status != 200) {
+            state.SkipWithError("no start");
+            return;
+        }
+        const long long id = Json::parse(start->body)["data"]["import_id"].get<long long>();
+        for (int at = 0; at < lines; at += kChunk) {
+            auto res = importer->Post(
+                "/public/sales_upsert_lines.php",
+                Json{{"import_id", id}, {"offset", at}, {"records", importLines(at, std::min(kChunk, lines - at))}}
+                    .dump(),
+                "application/json");
+            if (!res || res->status != 200) {
+                state.SkipWithError("chunk refused");
+                return;
+            }
+        }
+        std::atomic<bool> done{false};
+        double finalizeMs = 0;
+        int finalizeStatus = 0;
+        std::thread finalize([&] {
+            const auto t0 = Clock::now();
+            auto res = importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str());
+            finalizeMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            finalizeStatus = res ? res->status : 0;
+            done = true;
+        });
+        std::vector<double> smallMs;
+        int smallErrors = 0;
+        double walMb = 0;
+        const std::string wal = (g_server->dbPath() + QStringLiteral("-wal")).toStdString();
+        for (int n = 0; !done || n < 5; ++n) {
+            const Json visitors{{"date", "2025-07-0" + std::to_string(1 + n % 9)}, {"jutro", n}, {"poslijepodne", 3}};
+            const auto t0 = Clock::now();
+            auto res = small->Post("/public/daily_sales_visitors.php", visitors.dump(), "application/json");
+            smallMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            if (!res || res->status != 200)
+                ++smallErrors;
+            std::error_code ec;
+            walMb = std::max(walMb, double(std::filesystem::file_size(wal, ec)) / (1024.0 * 1024.0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        finalize.join();
+        state.SetIterationTime(*std::max_element(smallMs.begin(), smallMs.end()) / 1000.0);
+        state.counters["finalize_ms"] = finalizeMs;
+        state.counters["finalize_status"] = finalizeStatus;
+        state.counters["small_write_max_ms"] = *std::max_element(smallMs.begin(), smallMs.end());
+        state.counters["small_write_p99_ms"] = percentile(smallMs, 0.99);
+        state.counters["small_writes"] = double(smallMs.size());
+        state.counters["small_errors"] = smallErrors;
+        state.counters["wal_max_mb"] = walMb;
+    }
+}
+BENCHMARK(BM_SmallWriteBesideLargeImport)->Arg(120000)->Arg(600000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,17 +3,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace imports {
 
 namespace {
 
 // The rules of an import's state: an import is "open" while its chunks
-// arrive, "done" once finalized (only these are seen), and "superseded" when
-// a later start of the same file took its place.
+// arrive, "moving" while its finalize moves its lines in (in steps, unseen),
+// "done" once finalized (only these are seen), "superseded" when a later
+// start of the same file took its place, and "replaced" once a later import
+// of the same file, or a deletion, took it out (unseen at once; its lines are
+// removed in steps after).
 constexpr const char *kOpen = "open";
+constexpr const char *kMoving = "moving";
 constexpr const char *kDone = "done";
 constexpr const char *kSuperseded = "superseded";
+constexpr const char *kReplaced = "replaced";
 
 // An import left open or superseded this long ago is dropped with its staged
 // lines when the next import starts.
@@ -467,45 +476,102 @@ std::string stagedInsertSql(const LineImport &kind)
     return sql + ")";
 }
 
-// The lines of one import moved from the staging table into the lines the
-// analysis reads, in the order they came.
-void moveStagedLines(Db &db, const LineImport &kind, long long importId)
+// Between two steps of long work: a thread that waits for the write
+// connection gets it first.
+void letOthersWrite(Db &db)
+{
+    for (int i = 0; i < 1000 && db.mutex().othersWaiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::string movedColumns(const LineImport &kind)
 {
     std::string columns = "import_id, " + lineColumnList();
     for (const auto &[name, decl] : kind.extraColumns)
         columns += ", " + name;
-    columns += ", uploaded_at_utc";
-    db.run("INSERT INTO " + kind.lines() + "(" + columns + ") SELECT " + columns + " FROM " + kind.staged() +
-               " WHERE import_id = ? ORDER BY id",
-           {importId});
-    // Usually no other import is under way: the table is then emptied whole,
-    // which frees its pages at once instead of deleting line by line.
-    if (db.one("SELECT 1 AS other FROM " + kind.staged() + " WHERE import_id <> ? LIMIT 1", {importId}))
-        db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {importId});
-    else
-        db.run("DELETE FROM " + kind.staged());
+    return columns + ", uploaded_at_utc";
 }
 
-// Takes a stored import out with its lines.
-void deleteImport(Db &db, const LineImport &kind, long long id)
+// Moves up to `limit` staged lines of one import, in the order they came,
+// into the lines' table (unseen until the import is done); answers how many.
+long long moveStagedStep(Db &db, const LineImport &kind, long long importId, long long limit)
+{
+    const auto last = db.one("SELECT MAX(id) AS last FROM (SELECT id FROM " + kind.staged() +
+                                 " WHERE import_id = ? ORDER BY id LIMIT ?)",
+                             {importId, limit});
+    if (!last || last->at("last").is_null())
+        return 0;
+    const std::string columns = movedColumns(kind);
+    const long long moved = db.run("INSERT INTO " + kind.lineRows() + "(" + columns + ") SELECT " + columns + " FROM " +
+                                       kind.staged() + " WHERE import_id = ? AND id <= ? ORDER BY id",
+                                   {importId, last->at("last")});
+    // Usually no other import is under way: the table is then emptied whole
+    // at the last step, which frees its pages at once instead of deleting
+    // line by line.
+    if (db.one("SELECT 1 AS other FROM " + kind.staged() + " WHERE import_id <> ? OR id > ? LIMIT 1",
+               {importId, last->at("last")}))
+        db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ? AND id <= ?", {importId, last->at("last")});
+    else
+        db.run("DELETE FROM " + kind.staged());
+    return moved;
+}
+
+// Takes a stored import out of sight with its lines, in the caller's
+// transaction: what follows its dates is written again without it. Its
+// lines are removed afterwards by purgeReplaced, outside the transaction.
+void hideImport(Db &db, const LineImport &kind, long long id)
 {
     const auto period =
-        db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lines() + " WHERE import_id = ?", {id});
-    db.run("DELETE FROM " + kind.lines() + " WHERE import_id = ?", {id});
-    db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {id});
+        db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
+    db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, id});
     if (kind.afterChange)
         kind.afterChange(db, period->at("f"), period->at("t"));
+}
+
+// Removes the lines of the imports taken out of sight, `step` lines per
+// transaction so that others' writes come between, then the imports
+// themselves. Run after a replacement or a deletion, and at the start for
+// what a stopped server left.
+void purgeReplaced(Db &db, const LineImport &kind, long long step)
+{
+    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state = ?", {kReplaced})) {
+        const Json id = r.at("id");
+        while (inTransaction(db, [&] {
+            return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (SELECT rowid FROM " + kind.lineRows() +
+                              " WHERE import_id = ? LIMIT ?)",
+                          {id, step});
+        }) > 0)
+            letOthersWrite(db);
+        db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state = ?", {id, kReplaced});
+    }
+}
+
+// purgeReplaced on a thread of its own, so that the request's answer does
+// not wait for it.
+void purgeReplacedAfter(Db &db, const LineImport &kind, long long step)
+{
+    std::thread([&db, kind, step] {
+        try {
+            purgeReplaced(db, kind, step);
+        } catch (const std::exception &e) {
+            // Left for the next replacement, deletion or start.
+            std::cerr << "removing replaced lines: " << e.what() << std::endl;
+        }
+    }).detach();
 }
 
 // Drops what unfinished imports left: those superseded or abandoned, with
 // their staged lines and chunk digests.
 void dropUnfinished(Db &db, const LineImport &kind, const std::string &condition, const std::vector<Json> &args)
 {
-    const auto rows = db.query("SELECT id FROM " + kind.imports() + " WHERE state <> '" + kDone + "' AND " + condition,
+    const auto rows = db.query("SELECT id FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" +
+                                   kReplaced + "') AND " + condition,
                                args);
     for (const auto &r : rows) {
         const long long id = r.at("id").get<long long>();
         db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {id});
+        // Lines an interrupted finalize had moved in already.
+        db.run("DELETE FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
         forgetChunks(db, kind.name, id);
     }
 }
@@ -518,59 +584,82 @@ Json storedStats(Db &db, const LineImport &kind, long long id)
                    {id});
 }
 
-// The summary figures of an import from its stored lines.
-void updateSummary(Db &db, const LineImport &kind, long long id)
+// The summary figures of an import from its stored lines: read (outside a
+// transaction, on a read connection), then written.
+std::optional<Db::Row> summaryOf(Db &db, const LineImport &kind, long long id)
 {
-    const auto s = db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
+    return db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
                           "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
                           "COALESCE(SUM(quantity), 0) AS total_qty, " +
-                              kind.docCount + " AS doc_count FROM " + kind.lines() + " WHERE import_id = ? AND " +
+                              kind.docCount + " AS doc_count FROM " + kind.lineRows() + " WHERE import_id = ? AND " +
                               kind.keptLines,
-                          {id});
+                  {id});
+}
+void writeSummary(Db &db, const LineImport &kind, long long id, const std::optional<Db::Row> &s)
+{
     db.run("UPDATE " + kind.imports() +
                " SET period_from = ?, period_to = ?, line_count = ?, working_days = ?, unique_skus = ?, "
                "total_qty = ?, doc_count = ? WHERE id = ?",
            {s->at("period_from"), s->at("period_to"), s->at("line_count"), s->at("working_days"),
             s->at("unique_skus"), s->at("total_qty"), s->at("doc_count"), id});
 }
+void updateSummary(Db &db, const LineImport &kind, long long id) { writeSummary(db, kind, id, summaryOf(db, kind, id)); }
 
-// The documents of import `id`'s staged lines that earlier imports hold too
-// leave those imports: a till export read again, or the same days as another
-// file, are counted once. An import left without lines goes; the others'
-// figures follow. Answers how many documents were replaced. (Their dates are
-// the new import's, whose finalize rewrites what follows the dates.)
+
+// The documents of import `id`'s lines (moved in, not yet seen) that
+// finished imports hold too leave those imports: a till export read again,
+// or the same days as another file, are counted once. An import left without
+// lines goes; the others' figures follow. Answers how many documents were
+// replaced. (Their dates are the new import's, whose finalize rewrites what
+// follows the dates.)
 long long replaceDocuments(Db &db, const LineImport &kind, long long id)
 {
     // Most files follow on from the stored days: when no stored line falls
     // within the file's days, no document can be one of its (a look at the
     // date index instead of every document of the file).
-    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.staged() + " WHERE import_id = ?",
+    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?",
                                {id});
     if (!period->at("f").is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return 0;
-    const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.staged() +
+    const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
                                " WHERE import_id = ? AND " + kind.docKnown;
-    const std::string held = "import_id <> ? AND (" + kind.docKey + ") IN (" + staged + ")";
-    const auto touched = db.query("SELECT DISTINCT import_id FROM " + kind.lines() + " WHERE " + held, {id, id});
+    const std::string held = "import_id <> ? AND import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" +
+                             kDone + "') AND (" + kind.docKey + ") IN (" + staged + ")";
+    const auto touched = db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE " + held, {id, id});
     if (touched.empty())
         return 0;
     const long long replaced =
-        db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lines() + " WHERE " +
+        db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() + " WHERE " +
                    held + ")",
                {id, id})
             ->at("n")
             .get<long long>();
-    db.run("DELETE FROM " + kind.lines() + " WHERE " + held, {id, id});
+    db.run("DELETE FROM " + kind.lineRows() + " WHERE " + held, {id, id});
     for (const auto &t : touched) {
         const long long other = t.at("import_id").get<long long>();
-        if (db.one("SELECT 1 AS left FROM " + kind.lines() + " WHERE import_id = ? LIMIT 1", {other}))
+        if (db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {other}))
             updateSummary(db, kind, other);
         else
             db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {other});
     }
     return replaced;
+}
+
+// How many documents of import `id`'s lines the finished imports `earlier`
+// (the same file's) hold: they are replaced with them.
+long long documentsHeldBy(Db &db, const LineImport &kind, long long id, const std::vector<Db::Row> &earlier)
+{
+    long long n = 0;
+    for (const auto &e : earlier)
+        n += db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
+                        " WHERE import_id = ? AND (" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey +
+                        " FROM " + kind.lineRows() + " WHERE import_id = ? AND " + kind.docKnown + "))",
+                    {e.at("id"), id})
+                 ->at("n")
+                 .get<long long>();
+    return n;
 }
 
 // What a request about one unfinished import answers when that import is
@@ -589,6 +678,10 @@ std::optional<Refusal> refusalFor(const std::optional<Db::Row> &import)
         return Refusal{409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta."};
     if (state == kDone)
         return Refusal{409, "Uvoz je već završen."};
+    if (state == kMoving)
+        return Refusal{409, "Uvoz se upravo završava."};
+    if (state == kReplaced)
+        return Refusal{404, "Import ne postoji"};
     return std::nullopt;
 }
 
@@ -618,7 +711,7 @@ Json summarize(Db &db, const LineImport &kind, long long id)
     updateSummary(db, kind, id);
     if (kind.afterChange) {
         const auto all =
-            db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lines() + " WHERE import_id = ?", {id});
+            db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
         kind.afterChange(db, all->at("f"), all->at("t"));
     }
     return storedStats(db, kind, id);
@@ -627,6 +720,11 @@ Json summarize(Db &db, const LineImport &kind, long long id)
 void installLineImport(ServerContext &ctx, const LineImport &kind)
 {
     Db &db = ctx.db;
+    // A database of before the lines' view keeps its lines in a table of
+    // the view's name (its indexes go with it).
+    if (const auto old = db.one("SELECT type FROM sqlite_schema WHERE name = ?", {kind.lines()});
+        old && old->at("type") == "table")
+        db.exec("ALTER TABLE " + kind.lines() + " RENAME TO " + kind.lineRows());
     db.exec("CREATE TABLE IF NOT EXISTS " + kind.imports() +
             "(id INTEGER PRIMARY KEY AUTOINCREMENT, doc_name TEXT NOT NULL, doc_sha256 TEXT, "
             "uploaded_at_utc TEXT NOT NULL, period_from TEXT, period_to TEXT, "
@@ -634,7 +732,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             "unique_skus INTEGER NOT NULL DEFAULT 0, total_qty REAL NOT NULL DEFAULT 0, "
             "doc_count INTEGER NOT NULL DEFAULT 0, note TEXT); "
             "CREATE INDEX IF NOT EXISTS " + kind.imports() + "_sha ON " + kind.imports() + "(doc_sha256); " +
-            tableSql(kind, kind.lines(), false) + "; " + tableSql(kind, kind.staged(), true) + "; " + kind.indexSql);
+            tableSql(kind, kind.lineRows(), false) + "; " + tableSql(kind, kind.staged(), true) + "; " + kind.indexSql);
     // The staging table has no index of its own: it holds only the lines of
     // imports under way, read whole and in the order they came, and an index
     // would cost every line twice more (stored, then deleted).
@@ -649,6 +747,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
     createStateTable(db, kind.state());
     createChunkTable(db);
+    // The analyses see the lines of finished imports only. (Its columns are
+    // the table's as they are when it is read, added ones included.)
+    db.exec("CREATE VIEW IF NOT EXISTS " + kind.lines() + " AS SELECT * FROM " + kind.lineRows() +
+            " WHERE import_id NOT IN (SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kMoving + "', '" +
+            kReplaced + "'))");
+    const long long step = (long long)ctx.cfg.importStepLines;
+    purgeReplaced(db, kind, step);
     const std::string prefix = "/" + kind.name;
 
     const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
@@ -672,8 +777,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {403, kReplaceRefusal, {}};
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
             dropUnfinished(db, kind, "uploaded_at_utc < datetime(?, ?)", abandoned);
-            db.run("DELETE FROM " + kind.imports() + " WHERE state <> '" + kDone +
-                       "' AND uploaded_at_utc < datetime(?, ?)",
+            db.run("DELETE FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" + kReplaced +
+                       "') AND uploaded_at_utc < datetime(?, ?)",
                    abandoned);
             // A start of a file whose import still runs takes its place (the
             // earlier upload's next chunk or finalize is refused) when it is
@@ -681,11 +786,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // user's upload under way is left alone. Nothing seen changes
             // until this import is finalized.
             if (!replacing && db.one("SELECT id FROM " + kind.imports() +
-                                         " WHERE state = ? AND doc_sha256 = ? AND user_id IS NOT ? LIMIT 1",
-                                     {kOpen, digest, userId}))
+                                         " WHERE state IN (?, ?) AND doc_sha256 = ? AND user_id IS NOT ? LIMIT 1",
+                                     {kOpen, kMoving, digest, userId}))
                 return {409, kOtherUploadRefusal, {}};
-            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state = ? AND doc_sha256 = ?",
-                   {kSuperseded, kOpen, digest});
+            // A finalize under way, or one a stopped server left, is
+            // superseded too (its next step sees it and stops).
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
+                   {kSuperseded, kOpen, kMoving, digest});
             dropUnfinished(db, kind, "doc_sha256 = ?", {digest});
             const long long id = db.insert("INSERT INTO " + kind.imports() +
                                                "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id) "
@@ -742,45 +849,117 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         outcome.send(res);
     }, 16u * 1024 * 1024);
 
-    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute](const httplib::Request &req,
-                                                                                      httplib::Response &res) {
+    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step](const httplib::Request &req,
+                                                                                            httplib::Response &res) {
         const auto id = wholeIn(param(req, "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
         const std::string sessionKey = sessionKeyOf(req);
         const bool replacing = mayReplace(ctx, req, deleteRoute);
-        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
-            const auto import =
-                db.one("SELECT state, doc_sha256, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
+        // The finalize goes in steps, each a transaction of its own, so that
+        // a large import does not hold every other write: the lines are
+        // moved in unseen (the import is "moving"), then one short
+        // transaction makes them seen and takes out what they replace, and
+        // the replaced lines are removed in steps after. A server stopped on
+        // the way leaves the earlier import whole and seen; the finalize
+        // asked again goes on where it stopped.
+        std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
+            const auto import = db.one("SELECT state, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
             if (import && import->at("session_key") != sessionKey)
-                return {403, kOtherSessionRefusal, {}};
+                return Outcome{403, kOtherSessionRefusal, {}};
             // Finalizing again answers what the first finalize did.
             if (import && import->at("state") == kDone)
-                return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
+                return Outcome{200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
+            if (import && import->at("state") == kMoving)
+                return std::nullopt;
             if (const auto refusal = refusalFor(import))
-                return {refusal->status, refusal->error, {}};
+                return Outcome{refusal->status, refusal->error, {}};
+            if (!replacing && db.one("SELECT id FROM " + kind.imports() +
+                                         " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
+                                         " WHERE id = ?) AND state = ? AND id <> ? LIMIT 1",
+                                     {*id, kDone, *id}))
+                return Outcome{403, kReplaceRefusal, {}};
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
+            return std::nullopt;
+        });
+        if (begun)
+            return begun->send(res);
+        // Each step moves its lines only while the import is still this
+        // finalize's (a new start of the file supersedes it).
+        const auto stillMoving = [&] {
+            const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {*id});
+            return s && s->at("state") == kMoving;
+        };
+        for (;;) {
+            const std::optional<long long> moved = inTransaction(db, [&]() -> std::optional<long long> {
+                if (!stillMoving())
+                    return std::nullopt;
+                return moveStagedStep(db, kind, *id, step);
+            });
+            if (!moved)
+                return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
+            if (*moved == 0)
+                break;
+            letOthersWrite(db);
+        }
+        // What reads every line of the import is done before the switch:
+        // its summary, and how many documents of the same file's earlier
+        // import it holds (counted again at the switch only if those
+        // imports changed meanwhile).
+        const auto earlierOf = [&] {
+            return db.query("SELECT id FROM " + kind.imports() + " WHERE state = ? AND id <> ? AND doc_sha256 = "
+                            "(SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
+                            {kDone, *id, *id});
+        };
+        const auto summary = summaryOf(db, kind, *id);
+        const std::vector<Db::Row> counted = earlierOf();
+        long long sameFile = documentsHeldBy(db, kind, *id, counted);
+        if (!inTransaction(db, [&] {
+                if (!stillMoving())
+                    return false;
+                writeSummary(db, kind, *id, summary);
+                return true;
+            }))
+            return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
+        letOthersWrite(db);
+        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+            const auto import =
+                db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
+            if (import && import->at("state") == kDone)
+                return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
+            if (!import || import->at("state") != kMoving)
+                return {409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
             // The earlier import of the same file goes now, with the new
             // one's lines coming in: one transaction, so never both or neither.
-            const auto earlier = db.query("SELECT id FROM " + kind.imports() +
-                                              " WHERE doc_sha256 = ? AND state = ? AND id <> ?",
-                                          {import->at("doc_sha256"), kDone, *id});
+            auto earlier = earlierOf();
             if (!earlier.empty() && !replacing)
                 return {403, kReplaceRefusal, {}};
             // Every document the file holds that a stored import holds too
-            // is replaced: those of the same file's earlier import and those
-            // of any other file.
-            const long long replaced = replaceDocuments(db, kind, *id);
+            // is replaced: those of the same file's earlier import (taken
+            // out whole, its lines removed after) and those of any other file.
+            if (earlier != counted)
+                sameFile = documentsHeldBy(db, kind, *id, earlier);
             for (const auto &old : earlier)
-                deleteImport(db, kind, old.at("id").get<long long>());
-            db.run("UPDATE " + kind.imports() + " SET replaced_documents = ? WHERE id = ?", {replaced, *id});
-            moveStagedLines(db, kind, *id);
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, old.at("id")});
+            const long long replaced = sameFile + replaceDocuments(db, kind, *id);
+            db.run("UPDATE " + kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
+                   {replaced, kDone, *id});
             forgetChunks(db, kind.name, *id);
-            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDone, *id});
-            Json stats = summarize(db, kind, *id);
+            if (kind.afterChange) {
+                earlier.push_back(Json{{"id", *id}});
+                for (const auto &changed : earlier) {
+                    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() +
+                                                   " WHERE import_id = ?",
+                                               {changed.at("id")});
+                    kind.afterChange(db, period->at("f"), period->at("t"));
+                }
+            }
+            Json stats = storedStats(db, kind, *id);
             bumpRevision(db, kind.state());
             return {200, {}, Json{{"stats", std::move(stats)}}};
         });
         outcome.send(res);
+        purgeReplacedAfter(db, kind, step);
     });
 
     ctx.route("GET", prefix + "_import_list.php", [&db, kind](const httplib::Request &req, httplib::Response &res) {
@@ -791,7 +970,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                             {kDone, limit})}});
     });
 
-    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind](const httplib::Request &req,
+    ctx.route("DELETE", prefix + "_import_delete.php", [&db, kind, step](const httplib::Request &req,
                                                                    httplib::Response &res) {
         const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
         if (!id)
@@ -799,13 +978,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const bool found = inTransaction(db, [&] {
             if (!db.one("SELECT id FROM " + kind.imports() + " WHERE id = ? AND state = ?", {*id, kDone}))
                 return false;
-            deleteImport(db, kind, *id);
+            hideImport(db, kind, *id);
             bumpRevision(db, kind.state());
             return true;
         });
         if (!found)
             return sendError(res, 404, "Import ne postoji");
         sendOk(res, Json{{"deleted", *id}});
+        purgeReplacedAfter(db, kind, step);
     });
 
     ctx.route("GET", prefix + "_meta.php", [&db, kind](const httplib::Request &, httplib::Response &res) {

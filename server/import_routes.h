@@ -4,10 +4,11 @@
 // routes per kind), and the pieces the goods receipts' chunks use too.
 //
 // An import is seen only once it is whole. Its chunks go into a staging
-// table; its finalize moves them into the lines the analysis reads and, in
-// the same transaction, takes out the earlier import of the same file. So a
-// server stopped at any point leaves either the earlier import or the new
-// one, never a part. A chunk sent again (the client retries a chunk whose
+// table; its finalize moves them, in steps that other writes come between,
+// into the lines' table, where the analyses' view does not show them yet,
+// and then in one short transaction shows them and takes out the earlier
+// import of the same file. So a server stopped at any point leaves either
+// the earlier import or the new one, never a part. A chunk sent again (the client retries a chunk whose
 // answer it did not get) is known by the digest of its body and answered as
 // the first time, without storing its lines twice.
 #include "server.h"
@@ -167,7 +168,7 @@ struct LineImport
     std::vector<std::pair<LineField, std::string>> columnDecls;
     // Columns of the kind's own after the record's, as "name DECLARATION".
     std::vector<std::pair<std::string, std::string>> extraColumns;
-    // Its indexes on the lines table (SQL run after the tables exist).
+    // Its indexes on the lines' table, lineRows() (SQL run after the tables exist).
     std::string indexSql;
     // The lines an import's summary counts (an SQL condition) and how it
     // counts documents.
@@ -190,7 +191,14 @@ struct LineImport
     std::function<void(Db &, const Json &from, const Json &to)> afterChange;
 
     std::string imports() const { return name + "_imports"; }
+    // What the analyses read: a view of the stored lines of the finished
+    // imports only (an import's lines come in, and a replaced import's go,
+    // in steps that others' writes can come between; they are seen or gone
+    // all at once).
     std::string lines() const { return name + "_lines"; }
+    // The table the lines are stored in, seen or not; written by the import
+    // routes and the seeds only.
+    std::string lineRows() const { return name + "_line_rows"; }
     std::string staged() const { return name + "_lines_staged"; }
     std::string state() const { return name + "_state"; }
 };

@@ -6,6 +6,11 @@
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
+#include <csignal>
+#include <malloc.h>
+#include <pthread.h>
+#include <cstdio>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -29,7 +34,8 @@ namespace {
 void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
-                 "              [--max-upload-mb N] [--head-limit-s N] [--list-routes]\n"
+                 "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
+                 "              [--list-routes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
                  "  change the items of an offer they did not write (unset: only its author,\n"
@@ -45,35 +51,49 @@ thread_local bool t_refuseConnection = false;
 // A thread per connection, up to a cap; beyond it connections wait for a free
 // thread. Keep-alive connections and change streams each hold their thread,
 // so a fixed pool of a few threads would let them starve everyone else.
+// Each thread's stack is kConnectionStack (a request's work is shallow: JSON
+// nested at most kJsonDepthLimit deep, buffers of 64 KB), so that the
+// threads planned fit in a 4 GB address space with the allocator's arenas
+// (capped in main) and the database's maps.
 class ConnectionThreads : public httplib::TaskQueue
 {
 public:
-    explicit ConnectionThreads(size_t max) : m_max(max) {}
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr size_t kConnectionStack = 4 * 1024 * 1024; // instrumented frames are larger
+#else
+    static constexpr size_t kConnectionStack = 512 * 1024;
+#endif
+    // `makeRoom` cuts one connection that waits for its client without
+    // having shown the token, when there is one (the thread it frees then
+    // takes the new connection): the place kept for requests with the token
+    // when the system gives no more threads.
+    ConnectionThreads(size_t max, std::function<bool()> makeRoom) : m_max(max), m_makeRoom(std::move(makeRoom)) {}
 
     void enqueue(std::function<void()> fn) override
     {
-        // Shared, so that it is still here when the thread cannot be started.
-        auto task = std::make_shared<std::function<void()>>(std::move(fn));
-        {
+        try {
             std::lock_guard lock(m_mutex);
             if (m_running >= m_max) {
-                m_waiting.push_back(std::move(*task));
+                m_waiting.push_back(std::move(fn));
                 return;
             }
             ++m_running;
-            try {
-                std::thread([this, task] { run(std::move(*task)); }).detach();
+            if (roomForThread() && startThread(fn))
                 return;
-            } catch (const std::system_error &) {
-                // The system gives no more threads (its limit of threads or
-                // of memory for their stacks).
-                --m_running;
-                m_idle.notify_all();
+            // The system gives no more threads (its limit of threads or of
+            // memory for their stacks).
+            --m_running;
+            m_idle.notify_all();
+            if (m_running > 0 && m_makeRoom && m_makeRoom()) {
+                m_waiting.push_back(std::move(fn));
+                return;
             }
+        } catch (const std::bad_alloc &) {
+            // No memory to keep it waiting either.
         }
         // The connection is refused at once rather than the process ended.
         t_refuseConnection = true;
-        (*task)();
+        fn();
         t_refuseConnection = false;
     }
 
@@ -84,6 +104,64 @@ public:
     }
 
 private:
+    struct Start
+    {
+        ConnectionThreads *self;
+        std::function<void()> fn;
+    };
+    // Under a limit of address space, a new thread's stack must leave room
+    // for what the connections already served allocate: without it, stacks
+    // take the last of the space and the requests under way fail for want of
+    // memory instead of a new connection being turned away.
+    static bool roomForThread()
+    {
+        constexpr unsigned long long kHeadroom = 16 * 1024 * 1024;
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+            return true;
+        unsigned long long pages = 0;
+        if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%llu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const unsigned long long used = pages * static_cast<unsigned long long>(::sysconf(_SC_PAGESIZE));
+        return used + kConnectionStack + kHeadroom <= limit.rlim_cur;
+    }
+    // Starts a detached thread of kConnectionStack running `fn` (left as it
+    // was when no thread could be started).
+    bool startThread(std::function<void()> &fn)
+    {
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0)
+            return false;
+        pthread_attr_setstacksize(&attr, kConnectionStack);
+        pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+        std::unique_ptr<Start> start;
+        try {
+            start = std::make_unique<Start>(Start{this, std::move(fn)});
+        } catch (const std::bad_alloc &) {
+            pthread_attr_destroy(&attr);
+            return false;
+        }
+        pthread_t thread;
+        const int rc = pthread_create(
+            &thread, &attr,
+            [](void *arg) -> void * {
+                std::unique_ptr<Start> s(static_cast<Start *>(arg));
+                s->self->run(std::move(s->fn));
+                return nullptr;
+            },
+            start.get());
+        pthread_attr_destroy(&attr);
+        if (rc != 0) {
+            fn = std::move(start->fn);
+            return false;
+        }
+        start.release(); // the thread's now
+        return true;
+    }
+
     void run(std::function<void()> fn)
     {
         for (;;) {
@@ -100,6 +178,7 @@ private:
     }
 
     const size_t m_max;
+    const std::function<bool()> m_makeRoom;
     std::mutex m_mutex;
     std::condition_variable m_idle;
     size_t m_running = 0;
@@ -169,6 +248,16 @@ public:
         m_withoutToken.erase(it->second.ticket);
         m_withToken.emplace(it->second.ticket, sock);
         it->second.trusted = true;
+    }
+    // Cuts the connection without the token that has waited longest; false
+    // when none waits.
+    bool cutOneWithoutToken()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_withoutToken.empty())
+            return false;
+        cutOldest(m_withoutToken);
+        return true;
     }
     // `sock` has what it waited for (or is about to be closed).
     void leave(int sock)
@@ -369,12 +458,12 @@ public:
             // its bytes come.
             const auto wait = readWait();
             if (wait.count() <= 0)
-                return {408, "Zahtjev nije stigao na vrijeme"};
+                return {408, kTooSlowError};
             const ssize_t n = receive(wait);
             if (n == 0 || (n < 0 && m_in.empty()))
                 return {-1, {}};
             if (n < 0)
-                return {408, "Zahtjev nije stigao na vrijeme"};
+                return {408, kTooSlowError};
         }
     }
     // Answers a refused head and closes: what the client still sends is read
@@ -394,6 +483,13 @@ public:
                                    std::to_string(body.size()) + "\r\n\r\n" + body;
         if (write(answer.data(), answer.size()) != ssize_t(answer.size()))
             return;
+        linger();
+    }
+    // After the last answer of the connection: what the client still sends
+    // is read away for a while (and dropped), so that the answer reaches it
+    // instead of a reset.
+    void linger()
+    {
         ::shutdown(m_sock, SHUT_WR);
         leaveRoom();
         const auto until = Clock::now() + kHeadLimit;
@@ -443,6 +539,10 @@ public:
     {
         if (m_pos >= m_in.size()) {
             const ssize_t got = receive(readWait());
+            // A body that stops coming, or comes too slowly for its time,
+            // is answered 408.
+            if (got < 0 && t_headRead && m_bodyLeft > 0)
+                noteBodyTooSlow(true);
             if (got <= 0)
                 return got;
         }
@@ -623,6 +723,9 @@ public:
     static constexpr size_t kWaitingMax = 640;
 
     void setBacklog(int n) { ::listen(svr_sock_, n); }
+    // Frees a thread for a new connection by cutting one that waits without
+    // the token (WaitingRoom::cutOneWithoutToken).
+    bool cutWaitingWithoutToken() { return m_waiting.cutOneWithoutToken(); }
     // How a head's Authorization line is known to carry the token.
     void setTokenCheck(ConnectionStream::TokenCheck check) { m_tokenCheck = std::move(check); }
 
@@ -636,7 +739,14 @@ private:
             ::close(sock);
             return false;
         }
-        const bool ok = serveSocket(sock);
+        bool ok = false;
+        try {
+            ok = serveSocket(sock);
+        } catch (const std::exception &e) {
+            // No memory left for this connection (the address space is
+            // taken): it is closed, the others go on.
+            std::cerr << "connection dropped: " << e.what() << std::endl;
+        }
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ok;
@@ -655,10 +765,20 @@ private:
         if (m_slots.take(address)) {
             const int yes = 1;
             ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+            // Given back however the connection ends, a failure included.
+            struct Held
+            {
+                HttpServer &server;
+                const std::string &address;
+                ~Held()
+                {
+                    t_stream = nullptr;
+                    ServerContext::requestDone();
+                    server.m_slots.give(address);
+                }
+            } held{*this, address};
             t_stream = &stream;
             ok = serve(stream);
-            t_stream = nullptr;
-            m_slots.give(address);
         } else {
             // Told why, without waiting for the client to read it.
             static const std::string busy =
@@ -694,8 +814,15 @@ private:
             }
             bool closed = false;
             t_admitted.reset();
+            noteBodyTooSlow(false);
             ok = process_request(stream, left == 1, closed, nullptr);
             ServerContext::requestDone();
+            if (bodyTooSlow()) {
+                // Answered 408 already; the rest of its body is not awaited.
+                stream.linger();
+                ok = false;
+                break;
+            }
             // So that the answer to a refused body reaches its client; read
             // within the body's own time.
             drainRefusedBody(stream);
@@ -714,6 +841,14 @@ private:
 
 int main(int argc, char **argv)
 {
+    // A write past the file-size limit fails with EFBIG instead of ending the
+    // process: the request that made it is answered 507, the others go on.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Each thread that allocates while others do would get an allocator arena
+    // of its own, up to eight per core, each reserving 64 MB of address
+    // space: with a thousand connection threads that alone passes 4 GB. A
+    // few arenas serve this server's short requests as well.
+    mallopt(M_ARENA_MAX, 8);
     ServerConfig cfg;
     bool listRoutes = false;
     for (int i = 1; i < argc; ++i) {
@@ -732,6 +867,8 @@ int main(int argc, char **argv)
         else if (a == "--public-url") cfg.publicUrl = next();
         else if (a == "--list-routes") listRoutes = true;
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
+        else if (a == "--busy-wait-ms") cfg.busyWaitMs = std::max(1, std::stoi(next()));
+        else if (a == "--import-step-lines") cfg.importStepLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);
@@ -757,7 +894,7 @@ int main(int argc, char **argv)
         cfg.publicUrl.pop_back();
 
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
-    Db db(cfg.dbPath);
+    Db db(cfg.dbPath, cfg.busyWaitMs);
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS users(
             id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL,
@@ -780,7 +917,9 @@ int main(int argc, char **argv)
         const int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    http.new_task_queue = [] { return new ConnectionThreads(HttpServer::kConnectionThreads); };
+    http.new_task_queue = [&http] {
+        return new ConnectionThreads(HttpServer::kConnectionThreads, [&http] { return http.cutWaitingWithoutToken(); });
+    };
     http.set_keep_alive_max_count(TESMOR_KEEP_ALIVE_MAX_REQUESTS);
     // A sender that pauses longer than this inside a request loses the connection.
     http.set_read_timeout(time_t(kReadPause.count()), 0);
@@ -844,7 +983,7 @@ int main(int argc, char **argv)
         case 400: return sendError(res, 400, "Neispravan zahtjev: poslužitelj ga nije mogao pročitati");
         case 404: return sendError(res, 404, "Tražena adresa ne postoji na poslužitelju");
         case 405: return sendError(res, 405, "Ta adresa ne prima ovu vrstu zahtjeva");
-        case 408: return sendError(res, 408, "Zahtjev nije stigao na vrijeme");
+        case 408: return sendError(res, 408, kTooSlowError);
         case 413: return sendError(res, 413, "Zahtjev je prevelik");
         case 414: return sendError(res, 414, "Adresa zahtjeva je preduga");
         case 416: return sendError(res, 416, "Traženi dio datoteke ne postoji");

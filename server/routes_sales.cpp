@@ -27,10 +27,10 @@ const imports::LineImport &retailImport()
         k.fingerprintLetter = "r";
         // By date and document: a finalize finds the documents it replaces
         // there, and the date ranges read it as they read the date alone.
-        k.indexSql = "CREATE INDEX IF NOT EXISTS sales_lines_doc ON sales_lines(date, doc_no); "
+        k.indexSql = "CREATE INDEX IF NOT EXISTS sales_lines_doc ON sales_line_rows(date, doc_no); "
                      "DROP INDEX IF EXISTS sales_lines_date; "
-                     "CREATE INDEX IF NOT EXISTS sales_lines_sku ON sales_lines(sku, date); "
-                     "CREATE INDEX IF NOT EXISTS sales_lines_import ON sales_lines(import_id);";
+                     "CREATE INDEX IF NOT EXISTS sales_lines_sku ON sales_line_rows(sku, date); "
+                     "CREATE INDEX IF NOT EXISTS sales_lines_import ON sales_line_rows(import_id);";
         k.accept = [](LineValues &v) {
             if (!v[kDate].isText() || !isShopDate(v[kDate].text) || !v[kSku].isText() || v[kSku].text.empty())
                 return false;
@@ -416,7 +416,7 @@ TESMOR_SEED(sales, 30)
                     const double revenue = std::round(qty * art.price * 100.0) / 100.0;
                     const double cost = std::round(qty * art.cost * 100.0) / 100.0;
                     const double base = std::round(revenue / 1.25 * 100.0) / 100.0;
-                    db.run("INSERT INTO sales_lines(import_id, uploaded_at_utc, " + lineColumnList() +
+                    db.run("INSERT INTO sales_line_rows(import_id, uploaded_at_utc, " + lineColumnList() +
                                ") VALUES(?,?,?,?,?,?,?,NULL,NULL,NULL,?,?,?,?,?,?,?,?,25,?,?,0,0)",
                            {importId, dateText(year_month_day{monthEnd}) + " 20:15:00", date, docNo,
                             "R-" + std::to_string(docNo), art.sku, art.name, art.jmj, qty, art.price, revenue,

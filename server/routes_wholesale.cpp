@@ -113,9 +113,9 @@ const imports::LineImport &wholesaleImport()
         k.fingerprintLetter = "w";
         k.columnDecls = {{kDocNoLabel, "TEXT NOT NULL"}};
         k.extraColumns = {{"excluded", "INTEGER NOT NULL DEFAULT 0"}, {"excluded_rule_id", "INTEGER"}};
-        k.indexSql = "CREATE INDEX IF NOT EXISTS wholesale_lines_date ON wholesale_lines(date, doc_no_label); "
-                     "CREATE INDEX IF NOT EXISTS wholesale_lines_customer ON wholesale_lines(customer_code, date); "
-                     "CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_lines(import_id);";
+        k.indexSql = "CREATE INDEX IF NOT EXISTS wholesale_lines_date ON wholesale_line_rows(date, doc_no_label); "
+                     "CREATE INDEX IF NOT EXISTS wholesale_lines_customer ON wholesale_line_rows(customer_code, date); "
+                     "CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_line_rows(import_id);";
         k.keptLines = "excluded = 0";
         k.docCount = "COUNT(DISTINCT date || '|' || doc_no_label)";
         // A delivery note is its date and label; a line with neither a label
@@ -630,7 +630,7 @@ TESMOR_SEED(wholesale, 40)
            "created_at, updated_at) VALUES(0, 'customer_code', 'equals', 'INTERNO', 'Interni prijenos', 50, ?, ?)",
            {stamp, stamp});
     long long docNo = 5000;
-    const std::string insert = "INSERT INTO wholesale_lines(import_id, uploaded_at_utc, " + lineColumnList() +
+    const std::string insert = "INSERT INTO wholesale_line_rows(import_id, uploaded_at_utc, " + lineColumnList() +
                                ") VALUES(?,?,?,?,?,?,?,?,?,?,'KOM',?,?,?,NULL,NULL,?,NULL,NULL,NULL,NULL,NULL,?)";
     for (sys_days monthStart = first; monthStart <= today;) {
         const year_month_day ymd{monthStart};
@@ -683,8 +683,8 @@ TESMOR_SEED(wholesale, 40)
             }
         }
         if (firstLine) {
-            fillCosts(db, "wholesale_lines", importId, firstLine);
-            applyRules(db, "wholesale_lines", importId, firstLine);
+            fillCosts(db, "wholesale_line_rows", importId, firstLine);
+            applyRules(db, "wholesale_line_rows", importId, firstLine);
         }
         imports::summarize(db, wholesaleImport(), importId);
         monthStart = next;

@@ -5,6 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <ctime>
 #include <cstdio>
@@ -20,9 +25,60 @@
 #include <tuple>
 
 // ---- Db
+DbError::DbError(sqlite3 *db)
+    : std::runtime_error(sqlite3_errmsg(db)), code(sqlite3_extended_errcode(db)), systemErrno(systemErrnoOf(db, code))
+{
+}
+
+bool isNoRoomErrno(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+int DbError::systemErrnoOf(sqlite3 *db, int code)
+{
+    const int kept = sqlite3_system_errno(db);
+    if ((code & 0xff) != SQLITE_IOERR || isNoRoomErrno(kept))
+        return kept;
+    // SQLite keeps the thread's errno of a later moment, not the failed
+    // write's: a write error while a file of the database is within a
+    // megabyte of the process's file-size limit, or while the disk has less
+    // than that free, is taken for want of room.
+    constexpr unsigned long long kMargin = 1024 * 1024;
+    const char *file = sqlite3_db_filename(db, "main");
+    if (!file || !*file)
+        return kept;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        for (const char *suffix : {"", "-wal", "-journal"}) {
+            struct stat st{};
+            if (::stat((std::string(file) + suffix).c_str(), &st) == 0 &&
+                static_cast<unsigned long long>(st.st_size) + kMargin >= limit.rlim_cur)
+                return EFBIG;
+        }
+    }
+    struct statvfs fs{};
+    if (::statvfs(file, &fs) == 0 && static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize < kMargin)
+        return ENOSPC;
+    return kept;
+}
+
+bool DbError::isStorageFull() const
+{
+    // SQLite says SQLITE_FULL for a full disk; a write refused for the
+    // file-size limit (EFBIG) comes back as a write error.
+    return (code & 0xff) == SQLITE_FULL || ((code & 0xff) == SQLITE_IOERR && isNoRoomErrno(systemErrno));
+}
+
+const char *const kStorageFullError =
+    "Na poslužitelju nema mjesta za spremanje podataka: ništa nije spremljeno. Javite administratoru "
+    "poslužitelja da oslobodi prostor na disku, pa pokušajte ponovno.";
+const char *const kDatabaseBusyError = "Baza je zauzeta, pokušajte ponovno.";
+
 void WriterMutex::lock()
 {
-    m_mutex.lock();
+    if (!m_mutex.try_lock()) {
+        ++m_waiters;
+        m_mutex.lock();
+        --m_waiters;
+    }
     if (m_depth++ == 0)
         m_owner.store(std::this_thread::get_id());
 }
@@ -83,7 +139,7 @@ void addFunctions(sqlite3 *db)
 }
 } // namespace
 
-Db::Db(const std::string &path) : m_path(path)
+Db::Db(const std::string &path, int busyWaitMs) : m_path(path), m_busyWaitMs(busyWaitMs)
 {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
         throw std::runtime_error("cannot open database " + path);
@@ -95,8 +151,8 @@ Db::Db(const std::string &path) : m_path(path)
     // a commit): the database stays whole and keeps every commit when the
     // server is killed; only a power cut may take the last few.
     exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; PRAGMA cache_size=-65536; "
-         "PRAGMA mmap_size=268435456;");
-    sqlite3_busy_timeout(m_db, 5000);
+         "PRAGMA mmap_size=268435456; PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes) + ";");
+    sqlite3_busy_timeout(m_db, m_busyWaitMs);
     // SQLite copies the log back into the database (a checkpoint, with its
     // syncs) inside the commit that fills the log past 1,000 pages, so every
     // few upload chunks and every large import's finalize waited for it. The
@@ -107,7 +163,11 @@ Db::Db(const std::string &path) : m_path(path)
         sqlite3_close(m_db);
         throw std::runtime_error("cannot open database " + path);
     }
-    sqlite3_busy_timeout(m_checkpointDb, 5000);
+    // The checkpoint that empties the log waits only this long for readers
+    // (and the writers wait for it meanwhile); it is tried again later.
+    sqlite3_busy_timeout(m_checkpointDb, kTruncateWaitMs);
+    sqlite3_exec(m_checkpointDb, ("PRAGMA journal_size_limit=" + std::to_string(kWalKeptBytes)).c_str(), nullptr,
+                 nullptr, nullptr);
     // A connection that never read the database has not opened its log yet,
     // and a checkpoint on it does nothing: read once.
     sqlite3_exec(m_checkpointDb, "SELECT COUNT(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
@@ -133,12 +193,34 @@ void Db::checkpointLoop()
 {
     std::unique_lock lock(m_checkpointMutex);
     for (;;) {
-        m_checkpointWanted.wait(lock, [this] { return m_walFull || m_closing; });
+        // Also now and then without a commit's call: the last pages of a
+        // burst of writes are copied, and a log grown while readers held
+        // their pages is emptied, once the load lets up.
+        m_checkpointWanted.wait_for(lock, kCheckpointPeriod, [this] { return m_walFull || m_closing; });
         if (m_closing)
             return;
         m_walFull = false;
         lock.unlock();
-        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        int logPages = 0, copiedPages = 0;
+        sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logPages, &copiedPages);
+        // A passive checkpoint never waits for a reader, so under steady
+        // reading it may not copy the whole log, and SQLite then writes on
+        // at its end: the log grows without bound. Past its size limit it is
+        // copied whole and emptied, between two writes (it takes the write
+        // connection's lock, so that no request meets SQLite's own busy
+        // wait); readers are waited for a
+        // moment, and writers wait for the checkpoint meanwhile.
+        std::error_code ec;
+        const auto logBytes = std::filesystem::file_size(m_path + "-wal", ec);
+        // (A log copied whole already costs nothing to empty; one that is
+        // not is copied only once it is well past the limit, so that a
+        // stream of writes is not slowed by a checkpoint after each.)
+        const bool copied = logPages >= 0 && copiedPages == logPages;
+        if (!ec && logBytes > (copied ? kWalKeptBytes : kWalCopyBytes)) {
+            // Between two transactions (work in steps lets it in).
+            std::lock_guard writer(m_mutex);
+            sqlite3_wal_checkpoint_v2(m_checkpointDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
         lock.lock();
     }
 }
@@ -166,7 +248,7 @@ void Db::openReaders(size_t count)
             sqlite3_close(r);
             throw std::runtime_error("cannot open database " + m_path);
         }
-        sqlite3_busy_timeout(r, 5000);
+        sqlite3_busy_timeout(r, m_busyWaitMs);
         addFunctions(r);
         // A smaller page cache each: the pages themselves come through the
         // shared memory map.
@@ -204,7 +286,7 @@ Db::Statement::~Statement() { sqlite3_finalize(m_stmt); }
 void Db::Statement::check(int rc) const
 {
     if (rc != SQLITE_OK)
-        throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
+        throw DbError(m_db);
 }
 
 void Db::Statement::bindNull(int index) { check(sqlite3_bind_null(m_stmt, index)); }
@@ -222,11 +304,12 @@ int Db::Statement::run()
     }
     // Reset before throwing too: the statement stays usable for the next request.
     const int code = sqlite3_extended_errcode(m_db);
+    const int systemErrno = DbError::systemErrnoOf(m_db, code);
     const std::string error = rc == SQLITE_DONE ? std::string() : sqlite3_errmsg(m_db);
     sqlite3_reset(m_stmt);
     sqlite3_clear_bindings(m_stmt);
     if (rc != SQLITE_DONE)
-        throw DbError(error, code);
+        throw DbError(error, code, systemErrno);
     return sqlite3_changes(m_db);
 }
 
@@ -256,7 +339,8 @@ void Db::exec(const std::string &sql)
     if (const int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &err); rc != SQLITE_OK) {
         std::string e = err ? err : "sqlite error";
         sqlite3_free(err);
-        throw DbError(e, sqlite3_extended_errcode(m_db));
+        const int code = sqlite3_extended_errcode(m_db);
+        throw DbError(e, code, DbError::systemErrnoOf(m_db, code));
     }
 }
 
@@ -289,7 +373,7 @@ void bindAll(sqlite3 *db, sqlite3_stmt *s, const std::vector<Json> &params)
             rc = sqlite3_bind_text(s, i, t.c_str(), -1, SQLITE_TRANSIENT);
         }
         if (rc != SQLITE_OK)
-            throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+            throw DbError(db);
         ++i;
     }
 }
@@ -304,7 +388,7 @@ std::vector<Db::Row> rowsOf(sqlite3 *db, sqlite3_stmt *s)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            throw DbError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+            throw DbError(db);
         Db::Row r = Json::object();
         const int n = sqlite3_column_count(s);
         for (int c = 0; c < n; ++c) {
@@ -348,7 +432,7 @@ std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &
     std::lock_guard lock(m_mutex);
     Stmt st;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st.s, nullptr) != SQLITE_OK)
-        throw DbError(sqlite3_errmsg(m_db), sqlite3_extended_errcode(m_db));
+        throw DbError(m_db);
     bindAll(m_db, st.s, params);
     return rowsOf(m_db, st.s);
 }
@@ -483,6 +567,14 @@ void refuseUnreadBody(httplib::Response &res, int status, const std::string &err
     drainAfterAnswer(declared);
 }
 
+namespace {
+thread_local bool t_bodyTooSlow = false;
+}
+void noteBodyTooSlow(bool tooSlow) { t_bodyTooSlow = tooSlow; }
+bool bodyTooSlow() { return t_bodyTooSlow; }
+const char *const kTooSlowError =
+    "Veza s poslužiteljem je prespora: zahtjev nije stigao na vrijeme. Provjerite mrežu i pokušajte ponovno.";
+
 void drainRefusedBody(httplib::Stream &stream)
 {
     unsigned long long left = std::exchange(t_refusedBodyLeft, 0);
@@ -505,7 +597,20 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
     } catch (const DbError &e) {
         if (e.isConstraint())
             return sendError(res, 409, "Zapis već postoji");
-        std::cerr << "database error: " << e.what() << std::endl;
+        std::cerr << "database error: " << e.what() << " (" << e.code << ", errno " << e.systemErrno << ")"
+                  << std::endl;
+        if (e.isStorageFull())
+            return sendError(res, 507, kStorageFullError);
+        if (e.isBusy())
+            return sendError(res, 503, kDatabaseBusyError);
+    } catch (const StorageFull &e) {
+        std::cerr << "no room: " << e.what() << std::endl;
+        return sendError(res, 507, kStorageFullError);
+    } catch (const std::filesystem::filesystem_error &e) {
+        std::cerr << "request failed: " << e.what() << std::endl;
+        if (e.code() == std::errc::no_space_on_device || e.code() == std::errc::file_too_large ||
+            e.code() == std::errc(EDQUOT))
+            return sendError(res, 507, kStorageFullError);
     } catch (const nlohmann::json::exception &) {
         return sendError(res, 400, "Neispravan tip podatka u zahtjevu");
     } catch (const std::exception &e) {
@@ -1155,7 +1260,9 @@ std::string literalPattern(const std::string &path)
 }
 
 // An upload's file written to the disk as it arrives, with its SHA-256;
-// removed when dropped unless the route moved it away.
+// removed when dropped unless the route moved it away. Written with plain
+// system calls, so that a failure keeps its reason (a full disk is told
+// apart from any other fault).
 class DiskFile
 {
 public:
@@ -1164,15 +1271,20 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(folder, ec);
         m_path = (std::filesystem::path(folder) / ("upload-" + randomHex(8) + ".part")).string();
-        m_out.open(m_path, std::ios::binary | std::ios::trunc);
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (m_fd < 0)
+            m_error = errno;
         EVP_DigestInit_ex(m_digest.get(), EVP_sha256(), nullptr);
     }
     // Whether the file could be opened and written so far.
-    bool ok() const { return bool(m_out); }
+    bool ok() const { return m_error == 0; }
+    // Whether it failed for want of room (a full disk, the file-size limit).
+    bool noRoom() const { return isNoRoomErrno(m_error); }
     const std::string &path() const { return m_path; }
     ~DiskFile()
     {
-        m_out.close();
+        if (m_fd >= 0)
+            ::close(m_fd);
         std::error_code ec;
         std::filesystem::remove(m_path, ec); // gone already when the route kept it
     }
@@ -1181,15 +1293,27 @@ public:
 
     bool write(const char *data, size_t n)
     {
-        m_out.write(data, std::streamsize(n));
         EVP_DigestUpdate(m_digest.get(), data, n);
         m_size += n;
-        return bool(m_out);
+        while (n > 0 && m_error == 0) {
+            const ssize_t done = ::write(m_fd, data, n);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                m_error = done < 0 ? errno : ENOSPC;
+                break;
+            }
+            data += done;
+            n -= size_t(done);
+        }
+        return m_error == 0;
     }
     // The file as the route gets it; false when it could not be written whole.
     bool finish(ReceivedFile &file)
     {
-        m_out.close();
+        if (m_fd >= 0 && ::close(m_fd) != 0 && m_error == 0)
+            m_error = errno;
+        m_fd = -1;
         unsigned char md[EVP_MAX_MD_SIZE];
         unsigned int mdLength = 0;
         EVP_DigestFinal_ex(m_digest.get(), md, &mdLength);
@@ -1202,12 +1326,13 @@ public:
         file.path = m_path;
         file.filename = m_filename;
         file.size = m_size;
-        return !m_out.fail();
+        return m_error == 0;
     }
 
 private:
     std::string m_path, m_filename;
-    std::ofstream m_out;
+    int m_fd = -1;
+    int m_error = 0; // errno of the first failure
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_digest{EVP_MD_CTX_new(), &EVP_MD_CTX_free};
     unsigned long long m_size = 0;
 };
@@ -1265,11 +1390,18 @@ bool readBody(httplib::Request &req, httplib::Response &res, const httplib::Cont
     }
     if (diskFailed) {
         std::cerr << "cannot write an upload to " << disk->path() << std::endl;
-        sendErrorAndClose(res, 500, "Greška na serveru");
+        if (disk->noRoom())
+            sendErrorAndClose(res, 507, kStorageFullError);
+        else
+            sendErrorAndClose(res, 500, "Greška na serveru");
         return false;
     }
     if (fieldsTooLarge) {
         sendErrorAndClose(res, 413, "Zahtjev je prevelik");
+        return false;
+    }
+    if (!ok && bodyTooSlow()) {
+        sendErrorAndClose(res, 408, kTooSlowError);
         return false;
     }
     if (!ok) {
@@ -1376,8 +1508,11 @@ void ServerContext::addRoute(const std::string &method, const std::string &path,
                 return;
             bodyRead = true;
             ReceivedFile file;
-            if (disk && !disk->finish(file))
+            if (disk && !disk->finish(file)) {
+                if (disk->noRoom())
+                    throw StorageFull("cannot store an upload in " + upload->folder);
                 throw std::runtime_error("cannot store an upload in " + upload->folder);
+            }
             wrapped(req, res, disk ? &file : nullptr);
         } catch (...) {
             sendException(res, std::current_exception());

@@ -22,14 +22,42 @@
 
 using Json = nlohmann::ordered_json;
 
-// A failed SQLite call, with SQLite's extended result code.
+// A failed SQLite call, with SQLite's extended result code and the system's
+// error number of the call that failed (0 when none).
 class DbError : public std::runtime_error
 {
 public:
-    DbError(const std::string &what, int code) : std::runtime_error(what), code(code) {}
+    DbError(const std::string &what, int code, int systemErrno = 0)
+        : std::runtime_error(what), code(code), systemErrno(systemErrno)
+    {
+    }
+    // The last failure of `db`'s connection.
+    explicit DbError(sqlite3 *db);
+    // The system's error number of `db`'s failure of extended code `code`.
+    static int systemErrnoOf(sqlite3 *db, int code);
     bool isConstraint() const { return (code & 0xff) == SQLITE_CONSTRAINT; }
+    // The disk is full, or a write went past the process's file-size limit.
+    bool isStorageFull() const;
+    // Another connection or process held the database past the busy wait.
+    bool isBusy() const { return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED; }
     int code;
+    int systemErrno;
 };
+
+// A file the server writes (an upload) could not be written because the disk
+// is full or the file-size limit was reached: answered 507, like a database
+// write that fails for the same reason.
+struct StorageFull : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+// Whether a system error number says there is no room: a full disk or quota
+// (ENOSPC, EDQUOT) or the file-size limit (EFBIG).
+bool isNoRoomErrno(int error);
+// The answers to those faults, so that a user is told what happened instead
+// of "Greška na serveru".
+extern const char *const kStorageFullError;
+extern const char *const kDatabaseBusyError;
 
 // The write connection's lock: recursive, and it knows whether the calling
 // thread holds it, so that reads inside a write see that write's rows.
@@ -40,9 +68,14 @@ public:
     bool try_lock();
     void unlock();
     bool heldHere() const;
+    // Whether another thread waits for it: work done in steps lets it in
+    // between them (the mutex is not fair: the thread that lets go would
+    // otherwise take it again at once).
+    bool othersWaiting() const { return m_waiters.load() > 0; }
 
 private:
     std::recursive_mutex m_mutex;
+    std::atomic<int> m_waiters{0};
     std::atomic<std::thread::id> m_owner{};
     int m_depth = 0; // changed only by the holder
 };
@@ -55,7 +88,20 @@ private:
 class Db
 {
 public:
-    explicit Db(const std::string &path);
+    // How long a statement waits for the database that another connection or
+    // process holds before it fails (answered 503).
+    static constexpr int kBusyWaitMs = 5000;
+    // The write-ahead log is kept at most this large once it has been
+    // copied into the database (SQLite's journal_size_limit), and a log
+    // larger than this is emptied by a checkpoint that waits for readers.
+    static constexpr unsigned long long kWalKeptBytes = 8 * 1024 * 1024;
+    // A log not yet copied whole is copied and emptied past this size.
+    static constexpr unsigned long long kWalCopyBytes = 32 * 1024 * 1024;
+    // The longest the emptying checkpoint waits for readers to finish.
+    static constexpr int kTruncateWaitMs = 500;
+    // How often the checkpoint thread looks at the log without being called.
+    static constexpr std::chrono::seconds kCheckpointPeriod{5};
+    explicit Db(const std::string &path, int busyWaitMs = kBusyWaitMs);
     // Opens `count` read connections; before it every statement runs on the
     // write connection.
     void openReaders(size_t count);
@@ -122,6 +168,7 @@ private:
     void giveBack(sqlite3 *reader);
     void checkpointLoop();
     std::string m_path;
+    int m_busyWaitMs;
     sqlite3 *m_db = nullptr;
     // Copies committed pages from the write-ahead log into the database on
     // a connection and thread of its own, so that no request waits for it.
@@ -156,6 +203,10 @@ struct ServerConfig
     // user change the items of an offer they neither wrote nor manage. Empty:
     // nobody but the author, an administrator or a manager may.
     std::string ponudeEditCode;
+    int busyWaitMs = Db::kBusyWaitMs;
+    // How many lines an import's finalize moves in (or a replaced import's
+    // removal takes out) per transaction: others' writes come between.
+    size_t importStepLines = 20000;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.
@@ -325,6 +376,13 @@ void refuseUnreadBody(httplib::Response &res, int status, const std::string &err
 // body on this connection (up to 512 MB, for at most a minute); the
 // connection's serving loop calls it after each request.
 void drainRefusedBody(httplib::Stream &stream);
+// The connection marks the request whose body did not arrive within its time
+// (or paused too long); its reader answers it 408 with kTooSlowError, and the
+// connection reads a while before closing, so that a slow client still gets
+// that answer rather than a reset.
+void noteBodyTooSlow(bool tooSlow);
+bool bodyTooSlow();
+extern const char *const kTooSlowError;
 // The error envelope for an exception a handler let out; nothing internal is
 // shown to the client.
 void sendException(httplib::Response &res, std::exception_ptr ep);

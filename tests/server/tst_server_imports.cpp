@@ -950,7 +950,10 @@ private slots:
     void killDuringImportsLeavesWholeImports()
     {
         DemoServer server;
-        QVERIFY(server.start());
+        // A finalize moves its lines in many steps here, so that a kill
+        // falls between them as often as inside one.
+        const QStringList steps{QStringLiteral("--import-step-lines"), QStringLiteral("100")};
+        QVERIFY(server.start(steps));
         constexpr int kLines = 3000, kChunk = 1000;
         const std::string retail = sha('a'), wholesale = sha('b'), receipts = sha('c');
         std::vector<Json> retailChunks, wholesaleChunks, receiptChunks;
@@ -990,7 +993,7 @@ private slots:
             for (auto &t : threads)
                 t.join();
 
-            QVERIFY(server.start());
+            QVERIFY(server.start(steps));
             {
                 DemoDb db(server.dbPath().toStdString());
                 QCOMPARE(db.text("PRAGMA integrity_check"), std::string("ok"));
@@ -1012,6 +1015,13 @@ private slots:
             QCOMPARE(get(*c, "/primke_stats.php").body["data"]["total_stavke"], Json(receiptsBefore + kLines));
             qInfo("round %d: %d imports finished so far", round + 1, finished.load());
         }
+        // What the killed finalizes and the replaced imports left in the
+        // lines' table is gone once the file is imported again.
+        auto c = server.http("manager");
+        QVERIFY(importLines(*c, "sales", retail, retailChunks));
+        DemoDb db(server.dbPath().toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM sales_line_rows WHERE date LIKE '2051-%'"),
+                                  (long long)kLines, 30000);
     }
 };
 

@@ -463,9 +463,11 @@ private slots:
     }
 
     // When the system gives the server no more threads (here: no address
-    // space left for another thread's stack), a new connection is refused
-    // with 503 instead of the server ending, and once threads can be had
-    // again it serves as before.
+    // space left for another thread's stack), a new connection is not served
+    // by ending the server: one that waits without the token is cut to free
+    // a thread, or, with none to cut, the new one is refused with 503. A
+    // signed-in user's request still finds its place meanwhile, and once
+    // threads can be had again the server serves as before.
     void connectionsWithoutAThreadAreRefused()
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -473,6 +475,8 @@ private slots:
 #endif
         DemoServer server; // its limits are changed
         QVERIFY(server.start());
+        auto client = server.http("korisnik");
+        QVERIFY(client);
         const auto pid = pid_t(server.pid());
         rlimit old{};
         QCOMPARE(::prlimit(pid, RLIMIT_AS, nullptr, &old), 0);
@@ -483,19 +487,21 @@ private slots:
         std::vector<std::unique_ptr<RawConnection>> conns;
         for (int i = 0; i < 64; ++i)
             conns.push_back(std::make_unique<RawConnection>(server.port()));
-        int refused = 0;
+        int turnedAway = 0;
         QElapsedTimer t;
         t.start();
-        while (refused == 0 && t.elapsed() < 10000)
+        while (turnedAway == 0 && t.elapsed() < 10000)
             for (auto &c : conns)
-                if (c->readUntil("}", 10).find("HTTP/1.1 503") != std::string::npos)
-                    ++refused;
-        QCOMPARE(::prlimit(pid, RLIMIT_AS, &old, nullptr), 0);
-        QVERIFY(refused > 0);
-        conns.clear();
-        auto client = server.http("korisnik");
-        QVERIFY(client);
+                if (c->readUntil("}", 10).find("HTTP/1.1 503") != std::string::npos || c->closedByPeer())
+                    ++turnedAway;
+        // Beside the connections that hold every thread the system gives.
         auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
+        const int status = res ? res->status : 0;
+        QCOMPARE(::prlimit(pid, RLIMIT_AS, &old, nullptr), 0);
+        QVERIFY(turnedAway > 0);
+        QVERIFY2(status == 200, qPrintable(QString::number(status) + " " + QString::fromStdString(res ? res->body : httplib::to_string(res.error()))));
+        conns.clear();
+        res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
         QVERIFY(res && res->status == 200);
     }
 

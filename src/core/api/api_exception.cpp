@@ -77,6 +77,25 @@ QString limitInUnits(const QString &limit)
     return QString::number(bytes) + QStringLiteral(" B");
 }
 
+// What an answer tells its user when the request was not refused for what
+// it asked but for how it came: the connection was too slow for the server to
+// wait for it (408, said by us: it is about the user's connection, whatever
+// the server's words), or a server without room on its disk that gave no text
+// of its own (507; with its text it reads as any server fault).
+std::optional<QString> conditionShown(const ApiException &e)
+{
+    const int status = e.statusCode().value_or(0);
+    if (status == 408)
+        return QStringLiteral("Veza s poslužiteljem je prespora: zahtjev nije stigao do poslužitelja na vrijeme. "
+                              "Provjerite mrežu i pokušajte ponovno.");
+    if (status == 507) {
+        const std::optional<Json> answer = e.body() ? tesmor::json::parse(*e.body()) : std::nullopt;
+        if (!answer || !answer->is_object() || tesmor::json::refusalText(*answer, QString()).isEmpty())
+            return QStringLiteral("Na poslužitelju nema mjesta za spremanje podataka: ništa nije spremljeno.");
+    }
+    return std::nullopt;
+}
+
 // What a request the server refused (4xx) tells its user: the reason its error
 // envelope gives ("error", else "message", with the "extra" detail after
 // " • "), or for a refused sign-in or right without one a sentence of ours.
@@ -134,6 +153,8 @@ QString exceptionText(const std::exception &e)
     if (auto *a = dynamic_cast<const ApiException *>(&e)) {
         if (a->shown())
             return *a->shown();
+        if (std::optional<QString> shown = conditionShown(*a))
+            return *shown;
         if (std::optional<QString> shown = refusalShown(*a))
             return *shown;
         if (a->statusCode().value_or(0) > 0 && (*a->statusCode() < 200 || *a->statusCode() > 299))

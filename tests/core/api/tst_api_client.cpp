@@ -201,6 +201,20 @@ private slots:
                                            << "Nemate pravo na ovu radnju.";
         QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray("text/plain")
                                    << "Niste prijavljeni ili je istekao token.";
+        // Answers that say the request cannot be served now: what to do about it, not a fault's status line.
+        const QString tooSlow = QStringLiteral("Veza s poslužiteljem je prespora: zahtjev nije stigao do poslužitelja na "
+                                               "vrijeme. Provjerite mrežu i pokušajte ponovno.");
+        QTest::newRow("408 with the server's text")
+            << 408 << QByteArray(R"({"ok":false,"error":"Zahtjev nije stigao na vrijeme"})") << json << tooSlow;
+        QTest::newRow("408 empty") << 408 << QByteArray() << QByteArray("text/plain") << tooSlow;
+        QTest::newRow("503 busy database")
+            << 503 << QByteArray(R"({"ok":false,"data":null,"error":"Baza je zauzeta, pokušajte ponovno."})") << json
+            << "Greška na poslužitelju (HTTP 503): Baza je zauzeta, pokušajte ponovno.";
+        QTest::newRow("507 full disk")
+            << 507 << QByteArray(R"({"ok":false,"error":"Na poslužitelju nema mjesta za spremanje podataka."})") << json
+            << "Greška na poslužitelju (HTTP 507): Na poslužitelju nema mjesta za spremanje podataka.";
+        QTest::newRow("507 empty") << 507 << QByteArray() << QByteArray("text/plain")
+                                   << "Na poslužitelju nema mjesta za spremanje podataka: ništa nije spremljeno.";
         // Nothing a user could read in the answer: the status in Croatian, never the request line.
         QTest::newRow("404 with a list") << 404 << QByteArray(R"(["error"])") << json
                                          << "Poslužitelj je odbio zahtjev (HTTP 404).";
