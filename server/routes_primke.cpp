@@ -318,12 +318,27 @@ TESMOR_ROUTES(primke)
     ctx.route("GET", "/primke_imports.php", [&db](const httplib::Request &req, httplib::Response &res) {
         const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(60);
         // Only files with receipts still standing: a deleted year takes its file along.
+        // Beside each file, what the year its receipts end in holds across
+        // every file (the year its entry stands for): a year imported in
+        // several overlapping files is counted once, by the receipts' own
+        // dates, as the year's deletion takes them.
         const auto rows = db.query(
-            std::string("SELECT f.id, f.filename, f.sha256, f.source, f.note, f.imported_by, f.imported_at, "
+            std::string("WITH files AS (SELECT f.id, f.filename, f.sha256, f.source, f.note, f.imported_by, "
+                        "f.imported_at, "
                         "COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) AS primke_count, "
                         "COUNT(l.id) AS stavke_count, MIN(l.doc_date) AS period_from, MAX(l.doc_date) AS period_to "
                         "FROM primke_files f JOIN primke_lines l ON l.file_id = f.id AND ") +
-                kLive + " GROUP BY f.id ORDER BY f.id DESC LIMIT ?",
+                kLive +
+                " GROUP BY f.id ORDER BY f.id DESC LIMIT ?), "
+                "years AS (SELECT substr(l.doc_date, 1, 4) AS year, "
+                "COUNT(DISTINCT l.doc_no || '|' || l.doc_date || '|' || l.supplier_id) AS primke_count, "
+                "COUNT(l.id) AS stavke_count, MIN(l.doc_date) AS period_from, MAX(l.doc_date) AS period_to "
+                "FROM primke_lines l WHERE " +
+                kLive +
+                " GROUP BY substr(l.doc_date, 1, 4)) "
+                "SELECT files.*, years.primke_count AS year_primke_count, years.stavke_count AS year_stavke_count, "
+                "years.period_from AS year_period_from, years.period_to AS year_period_to FROM files LEFT JOIN years "
+                "ON years.year = substr(COALESCE(files.period_to, files.period_from), 1, 4) ORDER BY files.id DESC",
             {limit});
         Json out = Json::array();
         for (const auto &r : rows)
@@ -338,7 +353,11 @@ TESMOR_ROUTES(primke)
                                {"primke_count", r.at("primke_count")},
                                {"stavke_count", r.at("stavke_count")},
                                {"period_from", r.at("period_from")},
-                               {"period_to", r.at("period_to")}});
+                               {"period_to", r.at("period_to")},
+                               {"year_primke_count", r.at("year_primke_count")},
+                               {"year_stavke_count", r.at("year_stavke_count")},
+                               {"year_period_from", r.at("year_period_from")},
+                               {"year_period_to", r.at("year_period_to")}});
         sendOk(res, out);
     });
 

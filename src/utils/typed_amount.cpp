@@ -27,6 +27,13 @@ TypedPrice readTypedPrice(const QString &text, PointBeforeThree threeAfterPoint)
 {
     QString s = trim(text);
     s.remove(QChar(0x00A0)).remove(QChar(0x202F)).remove(u' ').remove(QChar(0x20AC));
+    // The currency's name, before or after the number as a price list
+    // writes it ("EUR 4,20", "4,20 EUR"), as the sign is.
+    static const QString kCurrency = QStringLiteral("EUR");
+    if (s.endsWith(kCurrency, Qt::CaseInsensitive))
+        s.chop(kCurrency.size());
+    else if (s.startsWith(kCurrency, Qt::CaseInsensitive))
+        s.remove(0, kCurrency.size());
     QString sign;
     if (s.startsWith(u'-') || s.startsWith(u'+')) {
         sign = s.left(1);

@@ -5,7 +5,8 @@
 namespace tesmor {
 
 // A price typed by hand, in Croatian or in the point notation: blanks,
-// no-break spaces and "€" ignored; "," is the decimal mark ("12,50"); with
+// no-break spaces, "€" and the word "EUR" before or after the number
+// ignored; "," is the decimal mark ("12,50"); with
 // both marks the later one is the decimal mark and the other groups by three
 // ("1.234,50", "1,234.50"); a lone "." followed by one or two digits, or by
 // more than three, is a decimal point ("12.50", "12.5"); points between

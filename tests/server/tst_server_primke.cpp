@@ -2,6 +2,7 @@
 // seeded two years, an upload in chunks, a year's soft deletion, the
 // fingerprint, and searches and sort keys that must not change the SQL.
 #include "features/primke/data/primke_api.h"
+#include "features/primke/utils/primke_view_logic.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
 #include "support/failure_of.h"
@@ -171,6 +172,70 @@ private slots:
                      .front(),
                  std::optional<std::string>("2001"));
         QCOMPARE(failureOf(m_api->deleteYear(0)), QStringLiteral("Neispravna godina"));
+    }
+
+    // Two exports of one year that overlap (the second taken later, from
+    // May): the year's entries say what the year holds, each receipt once,
+    // from its first receipt to its last, where each file alone holds less;
+    // the year's tile shows that, and the year's deletion takes as much.
+    void overlappingExportsCountTheirYearOnce()
+    {
+        const auto dated = [](int docNo) {
+            return QDate(2018, 1, 2).addDays((docNo - 1) * 24).toString(Qt::ISODate).toStdString();
+        };
+        const auto lines = [&](int first, int last) {
+            std::vector<PrimkaLineRow> rows;
+            for (int d = first; d <= last; ++d) {
+                const std::string date = dated(d);
+                for (const char *sku : {"L1", "L2"})
+                    rows.push_back(line(d, date.c_str(), "Kabel-Trade d.o.o.", sku, 1, 2));
+            }
+            return rows;
+        };
+        const auto upload = [&](char digit, const char *name, int first, int last) {
+            return await(m_api->uploadPrimkeBatched(QString(64, QChar::fromLatin1(digit)), QString::fromLatin1(name),
+                                                    [](double) {}, lines(first, last)));
+        };
+        const PrimkeUploadResult january = upload('c', "primke_sijecanj.csv", 1, 10);
+        const PrimkeUploadResult may = upload('d', "primke_svibanj.csv", 6, 15);
+        QCOMPARE(may.replacedDocuments, qint64(5));
+
+        const auto imports = await(m_api->fetchImports());
+        std::vector<PrimkeImport> ofYear;
+        for (const PrimkeImport &i : imports)
+            if (i.id == january.fileId || i.id == may.fileId)
+                ofYear.push_back(i);
+        QCOMPARE(ofYear.size(), size_t(2));
+        const PrimkeImport &newest = ofYear.front();
+        QCOMPARE(newest.id, may.fileId);
+        QCOMPARE(newest.primkeCount, qint64(10)); // the file alone
+        QCOMPARE(newest.stavkeCount, qint64(20));
+        for (const PrimkeImport &i : ofYear) {
+            QCOMPARE(i.yearPrimkeCount, std::optional<qint64>(15));
+            QCOMPARE(i.yearStavkeCount, std::optional<qint64>(30));
+            QCOMPARE(i.yearPeriodFrom, std::optional<QString>(QStringLiteral("2018-01-02")));
+            QCOMPARE(i.yearPeriodTo, std::optional<QString>(QString::fromStdString(dated(15))));
+        }
+        // The seeded years keep figures of their own.
+        QCOMPARE(imports.back().yearPeriodTo->left(4).toInt(), m_year - 1);
+        QCOMPARE(imports.back().yearPrimkeCount, std::optional<qint64>(imports.back().primkeCount));
+
+        const primke::YearTiles tiles = primke::yearTiles(imports);
+        const auto tile = std::find_if(tiles.shown.begin(), tiles.shown.end(),
+                                       [](const primke::YearTile &t) { return t.year == 2018; });
+        QVERIFY(tile != tiles.shown.end());
+        QCOMPARE(tile->import.id, may.fileId);
+        QCOMPARE(tile->primke, qint64(15));
+        QCOMPARE(tile->stavke, qint64(30));
+        QCOMPARE(primke::yearContentsText(*tile),
+                 QStringLiteral("Primki: 15, stavki: 30, od 02.01.2018. do %1.")
+                     .arg(QDate::fromString(QString::fromStdString(dated(15)), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"))));
+
+        await(m_api->deleteYear(2018));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.column("SELECT COUNT(*) FROM primke_lines WHERE doc_date LIKE '2018-%' AND deleted_at IS NULL").front(),
+                 std::optional<std::string>("0"));
+        QCOMPARE(await(m_api->fetchImports()).size(), size_t(2));
     }
 
     void tokenIsRequired()

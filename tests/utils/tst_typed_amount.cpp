@@ -95,7 +95,12 @@ private slots:
         QTest::newRow("blank") << "  " << "0" << "-" << "-" << "-" << "";
         QTest::newRow("euro alone") << "\u20ac" << "-" << "-" << "-" << "-" << "";
         QTest::newRow("letters") << "abc" << "-" << "-" << "-" << "-" << "";
-        QTest::newRow("a currency word") << "12,50 EUR" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("the currency's name after") << "12,50 EUR" << "-" << "12.5" << "12.5" << "12.5" << "12.50";
+        QTest::newRow("the currency's name before") << "eur 4,20" << "-" << "4.2" << "4.2" << "4.2" << "4.20";
+        QTest::newRow("the name stuck to the number") << "4,20EUR" << "-" << "4.2" << "4.2" << "4.2" << "4.20";
+        QTest::newRow("another currency") << "12 kn" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("the name alone") << "EUR" << "-" << "-" << "-" << "-" << "";
+        QTest::newRow("the name inside") << "4EUR20" << "-" << "-" << "-" << "-" << "";
         QTest::newRow("groups out of place") << "1.2.3" << "-" << "-" << "-" << "-" << "";
         QTest::newRow("comma inside the decimals") << "1.234,5,6" << "-" << "-" << "-" << "-" << "";
         QTest::newRow("not a number word") << "nan" << "-" << "-" << "-" << "-" << "";

@@ -12,6 +12,12 @@ void SkippedRows::add(int row, const QString &why)
         firstRows << row;
 }
 
+void SkippedRows::addNamed(int row, const QString &name, const QString &why)
+{
+    add(row, why);
+    named.push_back({row, name, why});
+}
+
 void SkippedRows::refuseHeader(const QStringList &cells)
 {
     if (headerRefused)
@@ -32,6 +38,7 @@ void SkippedRows::add(const SkippedRows &other)
     for (int row : other.firstRows)
         if (firstRows.size() < kNamedRows)
             firstRows << row;
+    named += other.named;
 }
 
 QString SkippedRows::summary() const
@@ -55,6 +62,20 @@ QString SkippedRows::summary() const
     if (!details.isEmpty())
         out += QStringLiteral(" (") + details.join(QStringLiteral("; ")) + u')';
     return out + u'.';
+}
+
+QString SkippedRows::namedSummary() const
+{
+    if (named.isEmpty())
+        return summary();
+    QStringList lines{QStringLiteral("Preskočeno redaka: %1.").arg(count)};
+    for (const NamedRow &r : named) {
+        QString line = r.row > 0 ? QStringLiteral("redak %1").arg(r.row) : QStringLiteral("redak");
+        if (!r.name.isEmpty())
+            line += QStringLiteral(", ") + r.name;
+        lines << line + QStringLiteral(": ") + r.why;
+    }
+    return lines.join(u'\n');
 }
 
 namespace {

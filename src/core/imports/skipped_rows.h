@@ -24,13 +24,30 @@ struct SkippedRows
     QStringList foundHeader;
     bool headerRefused = false;
 
+    // Every row left out with what names it in the file (a code) and why,
+    // for a file whose left-out rows the user must each find again (a label
+    // file of a few thousand rows): what addNamed() gave, all of it.
+    struct NamedRow
+    {
+        int row = 0;
+        QString name;
+        QString why;
+        bool operator==(const NamedRow &) const = default;
+    };
+    QList<NamedRow> named;
+
     // `row` 0 when its number is not known.
     void add(int row, const QString &why);
+    // add(), and the row kept in `named`.
+    void addNamed(int row, const QString &name, const QString &why);
     void add(const SkippedRows &other);
     void refuseHeader(const QStringList &cells);
     bool any() const { return count > 0; }
     // "Preskočeno redaka: 2 (Neispravan datum; redak 3, 7)." — empty when none.
     QString summary() const;
+    // "Preskočeno redaka: 2." and a line per named row ("redak 3, A12:
+    // Cijena nije upisana"); summary() when no row was named.
+    QString namedSummary() const;
     // "Pronađeni stupci: BROJ, DATUM, …" for a refused header, then the
     // summary(); empty when there is neither.
     QString notes() const;

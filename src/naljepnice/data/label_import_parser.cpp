@@ -3,8 +3,8 @@
 #include "core/imports/import_cell_readers.h"
 #include "naljepnice/utils/label_items.h"
 #include "utils/csv_reader.h"
-#include "utils/number_text.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QRegularExpression>
 #include <cmath>
@@ -50,10 +50,11 @@ std::optional<std::vector<std::optional<int>>> findColumns(const ImportHeaderMap
 
 // Reads the rows after a header: `cellText(column)` gives a cell's text or
 // nullopt beyond the end of the row; kept rows go to `out`, rows left out
-// for their price to `skipped` as row `fileRow`.
+// for their price to `notes` as row `fileRow`, named by their code (or
+// name). A row whose line stops before the price has a blank one.
 template <typename CellText>
 void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, QList<LabelItem> &out, int fileRow,
-             tesmor::imports::SkippedRows *skipped)
+             LabelFileNotes *notes)
 {
     ImportRawRow raw;
     const auto &wanted = importColumns();
@@ -64,15 +65,32 @@ void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, 
         if (text)
             raw.insert(QString::fromLatin1(wanted[c].rawKey), *text);
     }
-    LabelItem row = _normalizeImportedItem(raw, int(out.size()));
-    if (tesmor::trim(row.sku).isEmpty() && tesmor::trim(row.naziv).isEmpty())
+    LabelPrice price;
+    if (columns[3])
+        price = _readLabelPrice(raw.value(QString::fromLatin1(wanted[3].rawKey)));
+    LabelItem row = _normalizeImportedItem(raw, int(out.size()), price.value.value_or(0.0));
+    const QString code = tesmor::trim(row.sku);
+    if (code.isEmpty() && tesmor::trim(row.naziv).isEmpty())
         return; // neither code nor name: its position goes to the next row
-    if (!_importedPrice(raw)) {
-        if (skipped)
-            skipped->add(fileRow, _badPriceReason());
-        return; // and so does the position of a row whose price is no number
+    if (columns[3] && !price.value) {
+        if (notes)
+            notes->addNamed(fileRow, code.isEmpty() ? tesmor::trim(row.naziv) : code, price.problem);
+        return; // and so does the position of a row whose price is not usable
     }
+    if (price.rounded && notes)
+        ++notes->roundedPrices;
     out.push_back(std::move(row));
+}
+
+// A workbook's price cell as text the typed reader takes one way only: a
+// real number with its decimal comma ("4,125", never the "4.125" that could
+// group), anything else as any cell.
+QString priceCellText(const tesmor::XlsxCell *cell)
+{
+    QString t = _excelCellToString(cell);
+    if (cell && cell->kind == tesmor::XlsxCellKind::Real && !t.contains(u'e'))
+        t.replace(u'.', u',');
+    return t;
 }
 
 // The shortest decimal text that reads back as `v`, with exponents below
@@ -158,26 +176,58 @@ QString _excelCellToString(const tesmor::XlsxCell *cell)
     return {};
 }
 
-QString _badPriceReason() { return QStringLiteral("Cijena nije broj"); }
-
-std::optional<double> _importedPrice(const ImportRawRow &raw)
+QString LabelFileNotes::text() const
 {
-    return tesmor::parseLooseNumber(raw.value(QString::fromLatin1(importColumns()[3].rawKey)));
+    QStringList parts;
+    if (any())
+        parts << namedSummary();
+    if (roundedPrices > 0)
+        parts << QString::fromUtf8("Cijene s više od dvije decimale zaokružene na cente: %1.").arg(roundedPrices);
+    return parts.join(u'\n');
 }
 
-LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position)
+LabelPrice _readLabelPrice(const QString &text)
+{
+    LabelPrice out;
+    const QString written = tesmor::trim(text);
+    if (written.isEmpty()) {
+        out.problem = QStringLiteral("Cijena nije upisana");
+        return out;
+    }
+    const tesmor::TypedPrice read = tesmor::readTypedPrice(written, tesmor::PointBeforeThree::refused);
+    if (read.twoWays) {
+        out.problem = QString::fromUtf8("Cijena %1 čita se na dva načina (tisuće ili decimale)").arg(written);
+        return out;
+    }
+    if (!read.value) {
+        out.problem = QStringLiteral("Cijena nije broj (%1)").arg(written);
+        return out;
+    }
+    if (*read.value < 0) {
+        out.problem = QStringLiteral("Cijena je negativna (%1)").arg(written);
+        return out;
+    }
+    // A half cent as typed rounds up: "2,005" is 200.4999… cents as a double.
+    const double cents = *read.value * 100.0;
+    const double whole = std::round(cents + std::fabs(cents) * 1e-12);
+    out.rounded = std::fabs(cents - whole) > 1e-6 * std::max(1.0, std::fabs(cents));
+    out.value = whole / 100.0 + 0.0; // no -0
+    return out;
+}
+
+LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position, double price)
 {
     Json map = Json::object();
     for (auto it = raw.constBegin(); it != raw.constEnd(); ++it)
         map[tj::s(it.key())] = tj::s(it.value());
     LabelItem row = _normalizeItem(map);
-    row.mpc = _importedPrice(raw).value_or(0.0);
+    row.mpc = price;
     // A raw row never holds an id: it is always made from the content.
     row.importId = _importItemId(row, position);
     return row;
 }
 
-QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped,
+QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, LabelFileNotes *notes,
                                             const CancelFlag &cancel)
 {
     QList<LabelItem> rows;
@@ -196,8 +246,8 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imp
     }
     const std::optional<std::vector<std::optional<int>>> columns = findColumns(headers);
     if (!columns) {
-        if (skipped)
-            skipped->refuseHeader(written);
+        if (notes)
+            notes->refuseHeader(written);
         return rows;
     }
     int fileRow = 1; // the header
@@ -211,12 +261,12 @@ QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imp
                     return std::nullopt;
                 return _csvCellToString(&cells[size_t(column)]);
             },
-            rows, fileRow, skipped);
+            rows, fileRow, notes);
     }
     return rows;
 }
 
-QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped,
+QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, LabelFileNotes *notes,
                                              const CancelFlag &cancel)
 {
     QList<LabelItem> rows;
@@ -246,27 +296,28 @@ QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::im
             }
             takeRow(
                 *columns,
-                [&row](int column) -> std::optional<QString> {
+                [&row, price = (*columns)[3]](int column) -> std::optional<QString> {
                     if (column < 0 || size_t(column) >= row.cells.size())
                         return std::nullopt;
-                    return _excelCellToString(&row.cells[size_t(column)]);
+                    const tesmor::XlsxCell *cell = &row.cells[size_t(column)];
+                    return column == price ? priceCellText(cell) : _excelCellToString(cell);
                 },
-                rows, row.index + 1, skipped);
+                rows, row.index + 1, notes);
             return true;
         });
         anySheetRead = anySheetRead || columns.has_value();
     }
-    if (!anySheetRead && skipped)
-        skipped->add(refused);
+    if (!anySheetRead && notes)
+        notes->add(refused);
     return rows;
 }
 
 QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
-                                    tesmor::imports::SkippedRows *skipped, const CancelFlag &cancel)
+                                    LabelFileNotes *notes, const CancelFlag &cancel)
 {
     if (tesmor::imports::isWorkbook(bytes, fileName))
-        return _parseImportedRowsFromExcel(bytes, skipped, cancel);
-    return _parseImportedRowsFromText(bytes, skipped, cancel);
+        return _parseImportedRowsFromExcel(bytes, notes, cancel);
+    return _parseImportedRowsFromText(bytes, notes, cancel);
 }
 
 } // namespace naljepnice

@@ -28,20 +28,41 @@ inline constexpr tesmor::XlsxLimits kLabelFileLimits{
     .maxCells = 1'000'000,
 };
 
+// What reading a label file noted besides its rows: the rows left out, each
+// one named by its line and code, and the prices that had more than two
+// decimals and were rounded to cents.
+struct LabelFileNotes : tesmor::imports::SkippedRows
+{
+    int roundedPrices = 0;
+    // The rows left out, a line each, and the rounded prices; empty when
+    // there is neither.
+    QString text() const;
+};
+
 // A workbook when `imports::isWorkbook` says so, else text. Throws the
 // workbook reader's error for a damaged workbook or one over
-// kLabelFileLimits. A row whose price does not read is left out and goes
-// into `skipped` (numbered as in the file, the header being row 1), never
-// onto a label at 0,00. Once `cancel` is set the reading stops between two
-// rows and what was read so far is answered (the caller drops it).
-QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
-                                    tesmor::imports::SkippedRows *skipped = nullptr, const CancelFlag &cancel = {});
-QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr,
+// kLabelFileLimits. A row whose price is blank, negative or does not read is
+// left out and goes into `notes` (numbered as in the file, the header being
+// row 1), never onto a label. Once `cancel` is set the reading stops between
+// two rows and what was read so far is answered (the caller drops it).
+QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes, LabelFileNotes *notes = nullptr,
+                                    const CancelFlag &cancel = {});
+QList<LabelItem> _parseImportedRowsFromText(const QByteArray &bytes, LabelFileNotes *notes = nullptr,
                                             const CancelFlag &cancel = {});
-QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped = nullptr,
+QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, LabelFileNotes *notes = nullptr,
                                              const CancelFlag &cancel = {});
-// The reason a row is left out for its price.
-QString _badPriceReason();
+
+// A label's price as its file writes it: read as a typed price
+// (tesmor::readTypedPrice: "4,20", "4.20", "1.234,50", "4,20 EUR", "€ 4,20";
+// "1.234" reads two ways and is refused), rounded to cents. Without a value
+// `problem` says why the row is left out: blank, negative or no number.
+struct LabelPrice
+{
+    std::optional<double> value;
+    QString problem;
+    bool rounded = false; // it had more than two decimals
+};
+LabelPrice _readLabelPrice(const QString &text);
 
 // The label files' delimiter, from the first line: the tab when it is at
 // least as frequent as the semicolon and the comma (a line with none of the
@@ -65,13 +86,9 @@ QString _csvCellToString(const QStringView *field);
 // reals in their shortest form, texts trimmed, times as HH:mm:ss.
 QString _excelCellToString(const tesmor::XlsxCell *cell);
 
-// A raw row (raw row key -> cell text) at `position` as an imported row.
+// A raw row (raw row key -> cell text) at `position` as an imported row,
+// its price `price` (0 when the file has no price column).
 using ImportRawRow = QHash<QString, QString>;
-// Its price is _importedPrice of the raw row, 0 when that does not read.
-LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position);
-// The price of a raw row by the loose number rule of the imports
-// (tesmor::parseLooseNumber: "1.457,10", "1,457.10", "12,5", "7 €"): 0 when
-// the row has none or a blank one, nullopt when its text is no number.
-std::optional<double> _importedPrice(const ImportRawRow &raw);
+LabelItem _normalizeImportedItem(const ImportRawRow &raw, int position, double price = 0.0);
 
 } // namespace naljepnice

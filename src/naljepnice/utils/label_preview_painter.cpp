@@ -20,10 +20,21 @@ constexpr int kDefaultWeight = 400;
 
 QString LabelPreviewPainter::formatPrice(const QString &text) const
 {
-    const std::optional<double> v = tesmor::readTypedAmount(text);
+    const std::optional<double> v = tesmor::readTypedPrice(text, tesmor::PointBeforeThree::refused).value;
     if (!v)
         return text;
     return tesmor::formatMoneyHr(*v) + u' ' + currencySuffix;
+}
+
+QString LabelPreviewPainter::columnText(const LabelItem &cell, const QString &key) const
+{
+    if (!priceKeys.contains(key))
+        return cell.columnText(key);
+    // The item's own price as the number it is: its text is a machine
+    // literal ("1.234" is a euro and a bit), no typed price.
+    if (key == u"mpc")
+        return tesmor::formatMoneyHr(cell.mpc) + u' ' + currencySuffix;
+    return formatPrice(cell.columnText(key));
 }
 
 QList<LabelPreviewPainter::Block> LabelPreviewPainter::placeBlocks(const LabelItem &cell, const QRectF &cellRect,
@@ -37,9 +48,7 @@ QList<LabelPreviewPainter::Block> LabelPreviewPainter::placeBlocks(const LabelIt
     for (qsizetype i = 0; i < selectedColumns.size(); ++i) {
         const QString &key = selectedColumns[i];
         Block b;
-        b.text = cell.columnText(key);
-        if (priceKeys.contains(key))
-            b.text = formatPrice(b.text);
+        b.text = columnText(cell, key);
         b.size = fontSizePerColumn.value(key, kDefaultSize);
         b.weight = fontWeightPerColumn.value(key, kDefaultWeight);
         b.lines = std::max(1, lineCounts.value(i, 1));
@@ -64,9 +73,7 @@ naljepnice::CellText LabelPreviewPainter::cellText(const LabelItem &cell, const 
     QList<naljepnice::CellPiece> pieces;
     for (const QString &key : selectedColumns) {
         naljepnice::CellPiece p;
-        p.text = cell.columnText(key);
-        if (priceKeys.contains(key))
-            p.text = formatPrice(p.text);
+        p.text = columnText(cell, key);
         p.size = fontSizePerColumn.value(key, kDefaultSize);
         p.weight = fontWeightPerColumn.value(key, kDefaultWeight);
         // Only the name gives up lines: the price, the code and the unit

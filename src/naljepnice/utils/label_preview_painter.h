@@ -47,6 +47,9 @@ struct LabelPreviewPainter
     // Croatian money format and the currency ("1.234,50 EUR"); any other
     // text unchanged.
     QString formatPrice(const QString &text) const;
+    // What a cell prints for column `key`: a price column formatted as a
+    // price, the item's own price from its number.
+    QString columnText(const LabelItem &cell, const QString &key) const;
 
     // Where one cell's lines go: every text block's top edge and height.
     // Each line box is exactly size x lineSpacing high, and each block is

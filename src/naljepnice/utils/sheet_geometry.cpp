@@ -106,4 +106,9 @@ int freeCellsAfter(const PlacedCells &placed, int perPage)
     return onLastSheet == 0 ? 0 : perPage - onLastSheet;
 }
 
+int remainingLabels(int skip, int repeat, qsizetype items, int perPage)
+{
+    return freeCellsAfter(placedCells(skip, repeat, items), perPage);
+}
+
 } // namespace naljepnice

@@ -86,5 +86,8 @@ PlacedCells placedCells(int skip, int repeat, qsizetype items);
 // `perPage` labels: all of them when nothing is placed, 0 when the last
 // sheet is full or no label fits; what the next print may still use.
 int freeCellsAfter(const PlacedCells &placed, int perPage);
+// "Preostale naljepnice" of a maker: the cells its print of `items` items,
+// `repeat` labels each after `skip` skipped cells, leaves free.
+int remainingLabels(int skip, int repeat, qsizetype items, int perPage);
 
 } // namespace naljepnice

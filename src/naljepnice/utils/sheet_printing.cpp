@@ -33,7 +33,7 @@ void forceA4FullPage(QPagedPaintDevice &device)
 }
 
 void printPages(QPagedPaintDevice &device, int pageCount, double ratio,
-                const std::function<void(QPainter &, int)> &paintPage)
+                const std::function<void(QPainter &, int)> &paintPage, const std::function<void(int)> &pageDrawn)
 {
     if (pageCount <= 0)
         return;
@@ -69,6 +69,8 @@ void printPages(QPagedPaintDevice &device, int pageCount, double ratio,
         const QRectF placed(target.left() + (target.width() - fitted.width()) / 2,
                             target.top() + (target.height() - fitted.height()) / 2, fitted.width(), fitted.height());
         out.drawImage(placed, page);
+        if (pageDrawn)
+            pageDrawn(i + 1);
     }
     if (!out.end())
         throw TesmorException(QStringLiteral("Ispis nije dovršen."));

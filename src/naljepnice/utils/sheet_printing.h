@@ -25,8 +25,11 @@ QSize pageRasterSize(double ratio);
 // at `ratio` and draws it losslessly (no JPEG) on page i. Runs on any
 // thread: it touches nothing but the device and what `paintPage` reads.
 // Throws TesmorException when the device cannot be painted on.
+// `pageDrawn(n)`, when given, is called on the same thread after each page
+// with the number of pages drawn so far.
 void printPages(QPagedPaintDevice &device, int pageCount, double ratio,
-                const std::function<void(QPainter &, int)> &paintPage);
+                const std::function<void(QPainter &, int)> &paintPage,
+                const std::function<void(int)> &pageDrawn = {});
 
 // Forces A4 portrait, the full page and zero margins on the device.
 void forceA4FullPage(QPagedPaintDevice &device);

@@ -373,8 +373,7 @@ void CustomLabelPreviewScreenState::_ensurePages()
 
 int CustomLabelPreviewScreenState::_calculateRemainingLabels() const
 {
-    const qint64 remaining = qint64(_calculateLabelsPerPage()) - skipCount();
-    return int(std::clamp<qint64>(remaining, 0, INT_MAX));
+    return naljepnice::remainingLabels(skipCount(), repeatCount(), 1, _calculateLabelsPerPage());
 }
 
 void CustomLabelPreviewScreenState::_markDirty()
@@ -569,14 +568,25 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
                                .arg(pages.size())
                                .arg(placed.labels);
         job.auditDocumentType = QStringLiteral("deklaracija");
+        job.onProgress = [self, ui](const std::optional<SheetPrintProgress> &progress) {
+            if (self && !self->isDisposed() && ui)
+                ui->showPrintProgress(progress);
+        };
         QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
         const bool printed = co_await std::move(printing);
         if (!printed)
             co_return;
         const qint64 stored = prefs->getInt(kDeclarationSkipKey).value_or(0);
         const qint64 used = std::max<qint64>(stored, 0) + placed.labels;
-        if (!prefs->setInt(kDeclarationSkipKey, used) && ui && self && !isDisposed())
-            ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(used, _calculateLabelsPerPage())),
+        const bool written = prefs->setInt(kDeclarationSkipKey, used);
+        if (!self || isDisposed())
+            co_return;
+        // The field shows where the next print starts, as the label maker's.
+        const int perPage = _calculateLabelsPerPage();
+        m_skipText = QString::number(perPage > 0 ? naljepnice::skipWithinSheet(used, perPage) : used);
+        _markDirty();
+        if (!written && ui)
+            ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(used, perPage)),
                           LabelSnackKind::warning);
     };
     const auto failed = [this] {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/api/state/safe_change_notifier.h"
 #include "core/api/state/vm_operations.h"
-#include "core/imports/skipped_rows.h"
+#include "naljepnice/data/label_import_parser.h"
 #include "naljepnice/models/import_id_set.h"
 #include "naljepnice/models/label_item.h"
 #include "utils/cancel_flag.h"
@@ -13,11 +13,12 @@
 
 enum class LabelSnackKind;
 
-// The rows of a chosen file, and the rows it holds that were left out.
+// The rows of a chosen file, the rows it holds that were left out and the
+// prices that were rounded.
 struct ImportedRows
 {
     QList<LabelItem> rows;
-    tesmor::imports::SkippedRows skipped;
+    naljepnice::LabelFileNotes skipped;
 };
 
 // The import dialog of the shelf-label maker while it is open: copies of the
@@ -65,16 +66,17 @@ public:
     // all chosen; a cancelled chooser changes nothing; a failure is shown as
     // "Uvoz nije uspio: " and its text, and changes nothing.
     QCoro::Task<void> importFile();
-    // The rows the last imported file held but left out, named and counted
-    // ("Preskočeno redaka: 2 (Cijena nije broj; redci 3, 7)."); empty when
-    // none was left out or no file was imported in this dialog.
-    QString skippedText() const { return m_skipped.summary(); }
+    // The rows the last imported file held but left out, counted and each
+    // named by line and code ("Preskočeno redaka: 2." and "redak 3, A7:
+    // Cijena nije upisana"), and the prices rounded to cents; empty when
+    // there is neither or no file was imported in this dialog.
+    QString skippedText() const { return m_skipped.text(); }
 
 private:
     QList<LabelItem> m_rows;
     ImportIdSet m_choice;
     QString m_filter;
-    tesmor::imports::SkippedRows m_skipped;
+    naljepnice::LabelFileNotes m_skipped;
     PickRows m_pick;
     Snack m_snack;
     CancelFlag m_cancel = newCancelFlag();

@@ -40,6 +40,7 @@ namespace tj = tesmor::json;
 const QString LabelPreviewScreenState::kInputModeKey = QStringLiteral("labels_input_mode_v1");
 const QString LabelPreviewScreenState::kImportItemsKey = QStringLiteral("labels_import_items_v1");
 const QString LabelPreviewScreenState::kImportSelectedKey = QStringLiteral("labels_import_selected_ids_v1");
+const QString LabelPreviewScreenState::kSearchItemsKey = QStringLiteral("labels_search_items_v1");
 const QString LabelPreviewScreenState::kImportCacheName = QStringLiteral("labels_import_items_v2.json");
 
 namespace {
@@ -269,12 +270,24 @@ QCoro::Task<void> LabelPreviewScreenState::_loadSettings()
     }
     m_importedItems = rows;
     m_selectedImportIds = chosenIds;
+    // The items picked when the screen was last open, unless the screen was
+    // given items or some were picked while the settings loaded (stored
+    // below, once the settings are in).
+    const bool pickedMeanwhile = !m_searchItems.isEmpty();
+    if (!pickedMeanwhile) {
+        m_searchItems =
+            naljepnice::_decodeImportedItemsFromPrefs(prefs.getStringList(kSearchItemsKey).value_or(QStringList()));
+        for (LabelItem &item : m_searchItems)
+            item.importId.clear(); // a picked item has no import id; the decoder makes one
+    }
     m_inputMode = mode == QLatin1String(kImportMode) ? QString::fromLatin1(kImportMode)
                                                       : QString::fromLatin1(kSearchMode);
     if (_isImportMode() && !m_importedItems.isEmpty() && m_selectedImportIds.isEmpty())
         chooseAllImportedRows();
     _syncSelectedDataFromMode();
     m_settingsLoaded = true;
+    if (pickedMeanwhile)
+        storeSearchItems();
     if (!reduceStoredSkip())
         _rebuildPages();
     safeNotify();
@@ -296,6 +309,14 @@ bool LabelPreviewScreenState::reduceStoredSkip()
     m_skipText = QString::number(naljepnice::skipWithinSheet(stored, perPage));
     _rebuildPages();
     return true;
+}
+
+void LabelPreviewScreenState::_showUsedCells(qint64 used, int perPage)
+{
+    m_skipText = QString::number(perPage > 0 ? naljepnice::skipWithinSheet(used, perPage) : used);
+    m_storedSkip.reset();
+    _rebuildPages();
+    safeNotify();
 }
 
 QList<Preferences::Entry> LabelPreviewScreenState::settingEntries(bool withSkip) const
@@ -436,8 +457,7 @@ int LabelPreviewScreenState::_calculateLabelsPerPage() const
 
 int LabelPreviewScreenState::_calculateRemainingLabels() const
 {
-    return naljepnice::freeCellsAfter(naljepnice::placedCells(skipCount(), repeatCount(), m_items.size()),
-                                      _calculateLabelsPerPage());
+    return naljepnice::remainingLabels(skipCount(), repeatCount(), m_items.size(), _calculateLabelsPerPage());
 }
 
 int LabelPreviewScreenState::repeatCount() const { return naljepnice::wholeCount(m_repeatText, 1); }
@@ -660,8 +680,23 @@ void LabelPreviewScreenState::setItems(QList<LabelItem> items)
 {
     m_items = std::move(items);
     m_searchItems = _copyItems(m_items);
+    storeSearchItems();
     _rebuildPages();
     safeNotify();
+}
+
+void LabelPreviewScreenState::storeSearchItems()
+{
+    // Before the stored ones are in, an empty list must not replace them.
+    if (!m_settingsLoaded || isDisposed())
+        return;
+    QStringList texts;
+    texts.reserve(m_searchItems.size());
+    for (const LabelItem &item : m_searchItems)
+        texts.push_back(tj::dumpText(naljepnice::itemToJson(item)));
+    m_storeFailed = naljepnice::storeMakerSettings(
+        m_services.prefs, {Preferences::Entry{kSearchItemsKey, Preferences::Type::StringList, texts}}, m_ui,
+        m_storeFailed);
 }
 
 QCoro::Task<std::optional<QList<LabelItem>>> LabelPreviewScreenState::_searchRollup(QString query)
@@ -950,7 +985,7 @@ QString LabelPreviewScreenState::_importItemId(const LabelItem &row, int positio
 }
 
 QList<LabelItem> LabelPreviewScreenState::_parseImportedRows(const QString &fileName, const QByteArray &bytes,
-                                                             tesmor::imports::SkippedRows *skipped)
+                                                             naljepnice::LabelFileNotes *skipped)
 {
     return naljepnice::_parseImportedRows(fileName, bytes, skipped);
 }
@@ -1076,10 +1111,22 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
         job.auditDetails =
             QStringLiteral("Broj stranica: %1, Ukupno naljepnica: %2").arg(pages.size()).arg(placed.labels);
         job.auditDocumentType = QStringLiteral("naljepnice");
+        job.onProgress = [self, ui](const std::optional<SheetPrintProgress> &progress) {
+            if (self && !self->isDisposed() && ui)
+                ui->showPrintProgress(progress);
+        };
         QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
         const int perPage = _calculateLabelsPerPage();
         const bool printed = co_await std::move(printing);
-        if (printed && !prefs->setInt(kSkipCountKey, placed.used()) && ui && self && !isDisposed())
+        if (!printed)
+            co_return;
+        const bool stored = prefs->setInt(kSkipCountKey, placed.used());
+        if (!self || isDisposed())
+            co_return;
+        // The field shows where the next print starts: a value left in it
+        // would be stored back by its next commit and print on used cells.
+        _showUsedCells(placed.used(), perPage);
+        if (!stored && ui)
             ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(placed.used(), perPage)),
                           LabelSnackKind::warning);
     };

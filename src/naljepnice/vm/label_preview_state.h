@@ -188,7 +188,7 @@ public:
     static QString _importItemId(const LabelItem &row, int position);
     // The rows of a label file's bytes (pure; see naljepnice/data/label_import_parser.h).
     static QList<LabelItem> _parseImportedRows(const QString &fileName, const QByteArray &bytes,
-                                               tesmor::imports::SkippedRows *skipped = nullptr);
+                                               naljepnice::LabelFileNotes *skipped = nullptr);
 
     // ---- Printing.
     QCoro::Task<void> _captureAllPagesAndPrint();
@@ -197,6 +197,9 @@ public:
     static const QString kInputModeKey;       // "labels_input_mode_v1"
     static const QString kImportItemsKey;     // "labels_import_items_v1"
     static const QString kImportSelectedKey;  // "labels_import_selected_ids_v1"
+    // The items picked by search, kept when the screen is left (for the
+    // declaration maker, say) and found again when it is opened.
+    static const QString kSearchItemsKey; // "labels_search_items_v1"
     static const QString kImportCacheName;    // "labels_import_items_v2.json"
 
 private:
@@ -206,7 +209,12 @@ private:
     // The skip count only when asked: a print stores the labels it used
     // there, which another setting's change must not put back.
     QList<Preferences::Entry> settingEntries(bool withSkip) const;
+    // After a print: the skip field shows the `used` cells it stored,
+    // within one sheet of `perPage`.
+    void _showUsedCells(qint64 used, int perPage);
     void storeSettings(bool withSkip = false);
+    // The items picked by search, written under kSearchItemsKey.
+    void storeSearchItems();
     // The count fields as numbers: 1 and 0 when they do not read.
     int repeatCount() const;
     int skipCount() const;

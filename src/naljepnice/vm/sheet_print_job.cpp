@@ -5,24 +5,54 @@
 #include "naljepnice/utils/sheet_printing.h"
 #include "naljepnice/vm/sheet_maker_ui.h"
 
+#include <QCoreApplication>
 #include <QPagedPaintDevice>
+#include <QPointer>
+#include <QScopeGuard>
 #include <memory>
 
 namespace naljepnice {
+
+SheetPrintProgress drawingProgress(int drawn, int pageCount)
+{
+    return {QStringLiteral("Crtam stranice za ispis: %1 od %2").arg(drawn).arg(pageCount),
+            pageCount > 0 ? double(drawn) / pageCount : 0.0};
+}
 
 QCoro::Task<bool> printSheetJob(SheetMakerUi &ui, UserActivityLogger &logger, SheetPrintJob job)
 {
     if (job.pageCount <= 0)
         co_return false;
+    std::function<void(const std::optional<SheetPrintProgress> &)> say = job.onProgress;
+    if (!say)
+        say = [](const std::optional<SheetPrintProgress> &) {};
+    // Shown before the dialog, which can take a while to find the printers.
+    say(SheetPrintProgress{QStringLiteral("Otvaram ispis…"), std::nullopt});
+    // The hidden layer goes whatever happens to the print.
+    const auto hide = qScopeGuard([say] { say(std::nullopt); });
     QCoro::Task<std::shared_ptr<QPagedPaintDevice>> asking = ui.openPrintDialog(job.pageCount);
     const std::shared_ptr<QPagedPaintDevice> device = co_await std::move(asking);
     if (!device)
         co_return false; // cancelled: nothing printed, so nothing to log or count
-    std::function<void()> render = [device, count = job.pageCount, ratio = job.pixelRatio, paint = job.paintPage] {
-        printPages(*device, count, ratio, paint);
+    say(drawingProgress(0, job.pageCount));
+    // Each drawn page said on the main thread; a receiver that went with the
+    // print's coroutine finds nothing.
+    auto receiver = std::make_shared<QObject>();
+    QPointer<QObject> target(receiver.get());
+    std::function<void(int)> drawn = [target, say, count = job.pageCount](int pages) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [target, say, pages, count] {
+                if (target)
+                    say(drawingProgress(pages, count));
+            },
+            Qt::QueuedConnection);
     };
+    std::function<void()> render = [device, count = job.pageCount, ratio = job.pixelRatio, paint = job.paintPage,
+                                    drawn] { printPages(*device, count, ratio, paint, drawn); };
     QCoro::Task<void> rendering = tesmor::imports::runInWorker(std::move(render));
     co_await std::move(rendering);
+    receiver.reset();
     QCoro::Task<void> logging =
         logger.export_(job.auditModule, job.auditAction, job.auditDetails, job.auditDocumentType);
     co_await std::move(logging);

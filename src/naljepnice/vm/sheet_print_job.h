@@ -1,12 +1,12 @@
 #pragma once
 #include "core/preferences.h"
+#include "naljepnice/vm/sheet_maker_ui.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <functional>
 
 class QPainter;
-class SheetMakerUi;
 class UserActivityLogger;
 
 // One print of a maker's pages, taken as a snapshot before the print dialog
@@ -23,13 +23,17 @@ struct SheetPrintJob
     QString auditAction;
     QString auditDetails;
     QString auditDocumentType;
+    // Where the print says how far it is (on the main thread): before the
+    // dialog, after each drawn page, and none at its end. The maker guards
+    // its screen here, which may close while the pages are drawn.
+    std::function<void(const std::optional<SheetPrintProgress> &)> onProgress;
 };
 
 namespace naljepnice {
 
 // Opens the print dialog (none for a job without pages); once it is
-// accepted, renders every page onto the chosen device on a worker thread and
-// writes the audit entry. True when the pages were printed; false when there
+// accepted, renders every page onto the chosen device on a worker thread,
+// saying after each page how far it is, and writes the audit entry. True when the pages were printed; false when there
 // was nothing to print or the dialog was cancelled. Uses nothing of the
 // maker's state, which may close meanwhile; throws what rendering throws.
 QCoro::Task<bool> printSheetJob(SheetMakerUi &ui, UserActivityLogger &logger, SheetPrintJob job);
@@ -41,6 +45,8 @@ QString nothingFitsText();
 QString usedNotStoredText(qint64 used);
 // What a maker says when a changed setting could not be stored.
 QString settingNotStoredText();
+// "Crtam stranice za ispis: 5 od 31" and its part, after `drawn` pages.
+SheetPrintProgress drawingProgress(int drawn, int pageCount);
 // A maker's settings written after a change, in one write; a failed write
 // is said on `ui` once, not again until one has succeeded. Answers whether
 // this write failed (the next call's `failedBefore`).

@@ -46,6 +46,22 @@ QCoro::Task<std::shared_ptr<QPagedPaintDevice>> SheetMakerWidgetUi::openPrintDia
     co_return device;
 }
 
+void SheetMakerWidgetUi::showPrintProgress(const std::optional<SheetPrintProgress> &progress)
+{
+    if (!m_screen)
+        return;
+    if (!m_progress) {
+        if (!progress)
+            return;
+        m_progress = new NeuUploadOverlay(m_screen);
+        m_progress->setObjectName(QStringLiteral("printProgress"));
+    }
+    if (progress)
+        m_progress->setState(true, progress->text, progress->fraction);
+    else
+        m_progress->setState(false, QString(), std::nullopt);
+}
+
 QCoro::Task<void> SheetMakerWidgetUi::openLabelTypeEditor()
 {
     if (!m_openTypeEditor)

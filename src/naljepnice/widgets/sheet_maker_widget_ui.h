@@ -1,4 +1,5 @@
 #pragma once
+#include "app/widgets/neu_upload_overlay.h"
 #include "naljepnice/vm/label_maker_ui.h"
 
 #include <QPointer>
@@ -22,8 +23,12 @@ public:
     QCoro::Task<bool> showImportSelectionDialog(LabelImportDialogState &dialog) override;
     // "Uvezi naljepnice (.xls/.xlsx/.csv/.tsv/.txt)" for one file of those kinds.
     QCoro::Task<std::optional<QString>> pickImportFile() override;
+    // On the screen's progress layer (made at the first print).
+    void showPrintProgress(const std::optional<SheetPrintProgress> &progress) override;
+    NeuUploadOverlay *printProgressLayer() const { return m_progress; }
 
 private:
     QPointer<QWidget> m_screen;
+    QPointer<NeuUploadOverlay> m_progress;
     OpenTypeEditor m_openTypeEditor;
 };

@@ -101,10 +101,13 @@ Parsed parse(TextImport which, const QByteArray &bytes)
     case TextImport::receipts:
         p.records = digestOf(PrimkeFileParserIsolate::parseSync(bytes, QStringLiteral("primke.csv"), &p.skipped));
         break;
-    case TextImport::labels:
-        for (const LabelItem &item : naljepnice::_parseImportedRows(QStringLiteral("naljepnice.txt"), bytes, &p.skipped))
+    case TextImport::labels: {
+        naljepnice::LabelFileNotes notes;
+        for (const LabelItem &item : naljepnice::_parseImportedRows(QStringLiteral("naljepnice.txt"), bytes, &notes))
             p.records << tesmor::json::dumpText(naljepnice::itemToJson(item));
+        p.skipped = notes;
         break;
+    }
     }
     return p;
 }

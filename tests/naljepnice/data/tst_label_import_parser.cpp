@@ -117,27 +117,108 @@ private slots:
         QCOMPARE(names, expectedNames);
     }
 
-    // Prices read by the imports' loose number rule; a price that is no
-    // number leaves its row out, named and counted, never on a label at 0.
+    // Prices read as typed prices; a price that is blank, negative or no
+    // number leaves its row out, named by line and code and counted, never
+    // on a label at 0; more than two decimals are rounded to cents.
     void pricesAndShortLines()
     {
-        tesmor::imports::SkippedRows skipped;
+        LabelFileNotes notes;
         const QList<LabelItem> rows = _parseImportedRowsFromText(
             utf8("SIFRA;NAZIV;JMJ;CIJENA\nA1;Kabel;m;12,50\nA2;Cijev;m;1.234,50\nA3;Vijak\nA4;Matica;kom;abc\n"
                  "A5;Brtva;kom;1,234.50\nA6;Spojka;kom;\nA7;Uvodnica;kom;12 kn\n"),
-            &skipped);
-        QCOMPARE(skus(rows), (QStringList{"A1", "A2", "A3", "A5", "A6"}));
+            &notes);
+        QCOMPARE(skus(rows), (QStringList{"A1", "A2", "A5"}));
         QCOMPARE(rows[0].mpc, 12.5);
         QCOMPARE(rows[1].mpc, 1234.5);
-        QCOMPARE(rows[2].mpc, 0.0); // the line stops before the price
-        QCOMPARE(rows[2].jmj, QString());
-        QCOMPARE(rows[3].mpc, 1234.5);
-        QCOMPARE(rows[4].mpc, 0.0); // a blank price
-        QCOMPARE(skipped.count, 2);
-        QCOMPARE(skipped.firstRows, (QList<int>{5, 8}));
-        QCOMPARE(skipped.summary(), QString::fromUtf8("Preskočeno redaka: 2 (Cijena nije broj; redci 5, 8)."));
+        QCOMPARE(rows[2].mpc, 1234.5);
+        QCOMPARE(notes.count, 4);
+        QCOMPARE(notes.firstRows, (QList<int>{4, 5, 7, 8}));
+        QCOMPARE(notes.text(), QString::fromUtf8("Preskočeno redaka: 4.\n"
+                                                 "redak 4, A3: Cijena nije upisana\n"
+                                                 "redak 5, A4: Cijena nije broj (abc)\n"
+                                                 "redak 7, A6: Cijena nije upisana\n"
+                                                 "redak 8, A7: Cijena nije broj (12 kn)"));
         // The positions of the kept rows go on without a gap.
-        QVERIFY(rows[3].importId.endsWith(QStringLiteral("_3")));
+        QVERIFY(rows[2].importId.endsWith(QStringLiteral("_2")));
+    }
+
+    void labelPrices_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("price"); // "-" when the row is left out
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("rounded");
+        QTest::newRow("decimal comma") << "4,20" << "4.2" << "" << false;
+        QTest::newRow("decimal point") << "4.20" << "4.2" << "" << false;
+        QTest::newRow("the currency's name after") << "4,20 EUR" << "4.2" << "" << false;
+        QTest::newRow("the sign after") << "4,20 \u20ac" << "4.2" << "" << false;
+        QTest::newRow("the sign before") << "\u20ac 4,20" << "4.2" << "" << false;
+        QTest::newRow("the name before, lower case") << "eur 4,20" << "4.2" << "" << false;
+        QTest::newRow("grouped") << "1.234,50" << "1234.5" << "" << false;
+        QTest::newRow("zero is a price") << "0,00" << "0" << "" << false;
+        QTest::newRow("three decimals rounded up") << "4,125" << "4.13" << "" << true;
+        QTest::newRow("four decimals rounded down") << "0.1234" << "0.12" << "" << true;
+        QTest::newRow("trailing zeros are no rounding") << "4,1000" << "4.1" << "" << false;
+        QTest::newRow("blank") << "  " << "-" << "Cijena nije upisana" << false;
+        QTest::newRow("negative") << "-3,50" << "-" << "Cijena je negativna (-3,50)" << false;
+        QTest::newRow("negative with the currency") << "-3,50 EUR" << "-" << "Cijena je negativna (-3,50 EUR)" << false;
+        QTest::newRow("letters") << "abc" << "-" << "Cijena nije broj (abc)" << false;
+        QTest::newRow("another currency") << "12 kn" << "-" << "Cijena nije broj (12 kn)" << false;
+        QTest::newRow("reads two ways") << "1.234" << "-"
+                                        << QString::fromUtf8("Cijena 1.234 čita se na dva načina (tisuće ili decimale)")
+                                        << false;
+    }
+    void labelPrices()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, price);
+        const LabelPrice read = _readLabelPrice(text);
+        QCOMPARE(read.value ? QString::number(*read.value, 'g', 12) : QStringLiteral("-"), price);
+        QTEST(read.problem, "problem");
+        QTEST(read.rounded, "rounded");
+    }
+
+    // Seven rows left out of a longer file are all named (only five were),
+    // the rounded prices are said, and a workbook's number cells are their
+    // numbers ("4.125" there is no thousand).
+    void everyRowLeftOutIsNamed()
+    {
+        QByteArray file("SIFRA;NAZIV;CIJENA\n");
+        for (int i = 1; i <= 12; ++i)
+            file += "K" + QByteArray::number(i) + ";Kabel;" + (i % 2 ? QByteArray("-1") : QByteArray("2,005")) + "\n";
+        file += "K13;Kabel;\n";
+        LabelFileNotes notes;
+        const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("oznake.csv"), file, &notes);
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(notes.count, 7);
+        QCOMPARE(notes.named.size(), 7);
+        const QStringList lines = notes.text().split(u'\n');
+        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.first(), QString::fromUtf8("Preskočeno redaka: 7."));
+        QCOMPARE(lines[7], QStringLiteral("redak 14, K13: Cijena nije upisana"));
+        QCOMPARE(lines.last(), QString::fromUtf8("Cijene s više od dvije decimale zaokružene na cente: 6."));
+        for (const LabelItem &r : rows)
+            QCOMPARE(r.mpc, 2.01);
+
+        const QByteArray book = fixtures::writtenWorkbook({
+            {QStringLiteral("SIFRA"), QStringLiteral("MPC")},
+            {QStringLiteral("A1"), 4.125},
+            {QStringLiteral("A2"), 1234.0},
+            {QStringLiteral("A3"), -2.5},
+            {QStringLiteral("A4"), QStringLiteral("4,20 EUR")},
+            {QStringLiteral("A5"), QVariant()},
+        });
+        LabelFileNotes bookNotes;
+        const QList<LabelItem> fromBook = _parseImportedRows(QStringLiteral("oznake.xlsx"), book, &bookNotes);
+        QCOMPARE(describe(fromBook).size(), 3);
+        QCOMPARE(fromBook[0].mpc, 4.13);
+        QCOMPARE(fromBook[1].mpc, 1234.0);
+        QCOMPARE(fromBook[2].mpc, 4.2);
+        QCOMPARE(bookNotes.roundedPrices, 1);
+        QCOMPARE(bookNotes.text(), QString::fromUtf8("Preskočeno redaka: 2.\n"
+                                                     "redak 4, A3: Cijena je negativna (-2,5)\n"
+                                                     "redak 6, A5: Cijena nije upisana\n"
+                                                     "Cijene s više od dvije decimale zaokružene na cente: 1."));
     }
 
     // A shop's export: Windows-1250, tab-separated, prices grouped with
@@ -153,7 +234,7 @@ private slots:
         }
         const QByteArray bytes = QStringEncoder("windows-1250")(text);
         QVERIFY(!bytes.isValidUtf8());
-        tesmor::imports::SkippedRows skipped;
+        LabelFileNotes skipped;
         const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("cjenik.csv"), bytes, &skipped);
         QCOMPARE(rows.size(), 300);
         QVERIFY(!skipped.any());

@@ -663,8 +663,8 @@ private slots:
         Fixture f;
         CustomLabelPreviewScreen *s = f.declarations();
         QTRY_VERIFY(s->state()->selectedLabelType());
-        QTRY_COMPARE(s->pillValues(), (QStringList{"1", "65", "0", "65", "1"}));
-        QCOMPARE(s->remainingText()->text(), QStringLiteral("Preostale naljepnice: 65"));
+        QTRY_COMPARE(s->pillValues(), (QStringList{"1", "65", "0", "64", "1"}));
+        QCOMPARE(s->remainingText()->text(), QStringLiteral("Preostale naljepnice: 64"));
         QCOMPARE(s->weightDropdown()->shownLabel(), QStringLiteral("Normalno"));
         QCOMPARE(s->alignDropdown()->shownLabel(), QStringLiteral("Sredina"));
         QCOMPARE(s->gridDropdown()->shownLabel(), QString::fromUtf8("Prikaži"));

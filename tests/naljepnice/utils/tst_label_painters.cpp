@@ -116,9 +116,9 @@ private slots:
         QTest::newRow("blanks around") << " 7 " << "EUR" << "7,00 EUR";
         QTest::newRow("letters unchanged") << "abc" << "EUR" << "abc";
         QTest::newRow("empty stays empty") << "" << "EUR" << "";
-        // The one rule of typed amounts: with both marks the later is the decimal mark.
         QTest::newRow("thousands comma") << "1,234.5" << "EUR" << "1.234,50 EUR";
-        QTest::newRow("points grouping in threes") << "1.234" << "EUR" << "1.234,00 EUR";
+        QTest::newRow("the currency after") << "4,20 EUR" << "EUR" << "4,20 EUR";
+        QTest::newRow("two ways stays as written") << "1.234" << "EUR" << "1.234";
     }
     void priceTexts()
     {

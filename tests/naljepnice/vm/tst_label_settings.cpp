@@ -270,6 +270,42 @@ private slots:
         QCOMPARE(reopened->selectedLabelType()->name(), change == u"type" ? QStringLiteral("F-22") : QStringLiteral("F-01"));
     }
 
+    // Items picked by search stay when the maker is left (for the
+    // declaration maker) and opened again, also after a restart; an item
+    // removed stays removed, and a list picked while the settings were
+    // still loading replaces the stored one only once they are in.
+    void pickedItemsAreKeptOnReopen()
+    {
+        Fixture f;
+        auto s = f.openLabels();
+        const LabelItem kabel{QStringLiteral("A1"), QStringLiteral("Kabel PP-Y"), QStringLiteral("m"), 1.5, {}};
+        const LabelItem cijev{QStringLiteral("B2"), QStringLiteral("Cijev"), QStringLiteral("kom"), 4.2, {}};
+        const LabelItem vijak{QStringLiteral("C3"), QStringLiteral("Vijak"), QStringLiteral("kom"), 0.13, {}};
+        s->_addItem(kabel);
+        s->_addItem(cijev);
+        s->_addItem(vijak);
+        s->_removeItemAt(1);
+        s.reset();
+        auto d = f.openDeclarations(); // the other maker, on its own
+        d->setRepeatText(QStringLiteral("3"));
+        d.reset();
+        auto back = f.openLabels();
+        QCOMPARE(back->items(), (QList<LabelItem>{kabel, vijak}));
+        QVERIFY(!back->pages().isEmpty() && back->pages().first().value(1) == LabelCell(vijak));
+        back.reset();
+        f.env.restartPrefs();
+        QCOMPARE(f.openLabels()->items(), (QList<LabelItem>{kabel, vijak}));
+
+        auto early = std::make_unique<LabelPreviewScreenState>(
+            LabelMakerServices{f.api, *f.env.prefs, f.logger, f.cacheDir.path()}, nullptr);
+        early->_addItem(cijev);
+        QCOMPARE(f.prefs().getStringList(LabelPreviewScreenState::kSearchItemsKey)->size(), 2);
+        await(early->_loadSettings());
+        QCOMPARE(early->items(), QList<LabelItem>{cijev});
+        early.reset();
+        QCOMPARE(f.openLabels()->items(), QList<LabelItem>{cijev});
+    }
+
     // The labels a print used stay stored: a later change of another
     // setting does not put the typed skip count back. A change made before
     // the stored settings are in writes nothing over them.
@@ -385,7 +421,7 @@ private slots:
         QCOMPARE(d->fontSizePerRow().value(QStringLiteral("row8")), 8.0);
         QCOMPARE(d->pages().size(), 1);
         QCOMPARE(d->_calculateLabelsPerPage(), 65);
-        QCOMPARE(d->_calculateRemainingLabels(), 65);
+        QCOMPARE(d->_calculateRemainingLabels(), 64); // the one declaration counted
     }
 
     void declarationWeightsAndAlignments_data()

@@ -238,17 +238,17 @@ private slots:
         QTest::addColumn<QString>("repeat");
         QTest::addColumn<QString>("skip");
         QTest::addColumn<QList<int>>("filledCells"); // per page, the cells that hold the declaration
-        QTest::addColumn<int>("remaining");
-        QTest::newRow("skip 0, repeat 1") << "1" << "0" << QList<int>{1} << 65;
-        QTest::newRow("repeat 100: 65 and 35") << "100" << "0" << QList<int>{65, 35} << 65;
-        QTest::newRow("skip 70: only page shows cell 5") << "1" << "70" << QList<int>{1} << 0;
+        QTest::addColumn<int>("remaining"); // as the label maker counts: skipped cells and every repeat
+        QTest::newRow("skip 0, repeat 1") << "1" << "0" << QList<int>{1} << 64;
+        QTest::newRow("repeat 100: 65 and 35") << "100" << "0" << QList<int>{65, 35} << 30;
+        QTest::newRow("skip 70: only page shows cell 5") << "1" << "70" << QList<int>{1} << 59;
         QTest::newRow("repeat 0: no page") << "0" << "0" << QList<int>{} << 65;
         QTest::newRow("skip 3, repeat 0: no page") << "0" << "3" << QList<int>{} << 62;
         QTest::newRow("negative repeat: no page") << "-2" << "0" << QList<int>{} << 65;
-        QTest::newRow("letters count 1 and 0") << "abc" << "x" << QList<int>{1} << 65;
-        QTest::newRow("skip 10") << "1" << "10" << QList<int>{1} << 55;
-        QTest::newRow("skip 80") << "1" << "80" << QList<int>{1} << 0;
-        QTest::newRow("skip -5") << "1" << "-5" << QList<int>{1} << 70;
+        QTest::newRow("letters count 1 and 0") << "abc" << "x" << QList<int>{1} << 64;
+        QTest::newRow("skip 10") << "1" << "10" << QList<int>{1} << 54;
+        QTest::newRow("skip 80") << "1" << "80" << QList<int>{1} << 49;
+        QTest::newRow("skip -5") << "1" << "-5" << QList<int>{1} << 64;
     }
     void declarationPages()
     {

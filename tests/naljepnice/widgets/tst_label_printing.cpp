@@ -33,6 +33,8 @@ struct PrintingUi : LabelMakerUi
     std::function<void()> whileOpen;
     QStringList errors;
     QStringList warnings;
+    // What the progress layer showed, in order; "-" when it went.
+    QStringList progress;
 
     void showSnack(const QString &message, LabelSnackKind kind) override
     {
@@ -60,6 +62,11 @@ struct PrintingUi : LabelMakerUi
         co_return device;
     }
     QCoro::Task<void> openLabelTypeEditor() override { co_return; }
+    void showPrintProgress(const std::optional<SheetPrintProgress> &p) override
+    {
+        progress << (!p ? QStringLiteral("-")
+                        : p->text + (p->fraction ? QStringLiteral(" @%1").arg(qRound(*p->fraction * 100)) : QString()));
+    }
     QCoro::Task<PriceOverrideAnswer> askPriceOverride(QString, QString) override { co_return PriceOverrideAnswer(); }
     QCoro::Task<bool> showImportSelectionDialog(LabelImportDialogState &) override { co_return false; }
     QCoro::Task<std::optional<QString>> pickImportFile() override { co_return std::nullopt; }
@@ -182,6 +189,35 @@ private slots:
         QCOMPARE(run(QStringLiteral("pdftotext"), {f.ui.pdfPath, QStringLiteral("-")}).trimmed(), QString());
     }
 
+    // 2,000 labels: the screen says the print is opening before the dialog
+    // and, while the 31 pages are drawn on the worker, how many are done
+    // (the main thread takes each word as it comes), then takes it away;
+    // a cancelled dialog takes it away too.
+    void printShowsHowFarItIs()
+    {
+        Fixture f;
+        f.items(1);
+        f.labels.setRepeatText(QStringLiteral("2000"));
+        QCOMPARE(f.labels.pages().size(), 31);
+        QStringList atDialog;
+        f.ui.whileOpen = [&f, &atDialog] { atDialog = f.ui.progress; };
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(f.ui.errors, QStringList());
+        QCOMPARE(atDialog, QStringList{QString::fromUtf8("Otvaram ispis…")});
+        QStringList expected{QString::fromUtf8("Otvaram ispis…")};
+        for (int page = 0; page <= 31; ++page)
+            expected << QStringLiteral("Crtam stranice za ispis: %1 od 31 @%2").arg(page).arg(qRound(page * 100.0 / 31));
+        expected << QStringLiteral("-");
+        QCOMPARE(f.ui.progress, expected);
+        QCOMPARE(imagesByPage(f.ui.pdfPath).size(), 31);
+
+        f.ui.progress.clear();
+        f.ui.accept = false;
+        f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(f.ui.progress, (QStringList{QString::fromUtf8("Otvaram ispis…"), QStringLiteral("-")}));
+    }
+
     void labelPrintIsLoggedAndMovesTheSkipCount()
     {
         Fixture f;
@@ -194,6 +230,90 @@ private slots:
         QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(11));
         // Input mode and import state are saved before the print.
         QCOMPARE(f.env.prefs->getString(LabelPreviewScreenState::kInputModeKey), QStringLiteral("search"));
+    }
+
+    // After a print each maker's skip field shows what the print stored
+    // (within one sheet), so its next commit, or a setting changed in a
+    // dialog afterwards, never puts the count from before the print back.
+    void skipFieldShowsWhatThePrintStored_data()
+    {
+        QTest::addColumn<bool>("declarations");
+        QTest::addColumn<int>("skip");
+        QTest::addColumn<int>("repeat");
+        QTest::newRow("labels, within the sheet") << false << 3 << 10;
+        QTest::newRow("labels, past a sheet") << false << 3 << 40;
+        QTest::newRow("declarations, within the sheet") << true << 3 << 4;
+        QTest::newRow("declarations, past a sheet") << true << 5 << 70;
+    }
+    void skipFieldShowsWhatThePrintStored()
+    {
+        QFETCH(bool, declarations);
+        QFETCH(int, skip);
+        QFETCH(int, repeat);
+        Fixture f;
+        f.items(2);
+        f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
+        const int perPage =
+            declarations ? f.declarations._calculateLabelsPerPage() : f.labels._calculateLabelsPerPage();
+        const int labels = declarations ? repeat : 2 * repeat;
+        const auto skipText = [&] { return declarations ? f.declarations.skipText() : f.labels.skipText(); };
+        if (declarations) {
+            f.declarations.setSkipText(QString::number(skip));
+            f.declarations.setRepeatText(QString::number(repeat));
+            await(f.declarations._captureAndPrintAll());
+        } else {
+            f.labels.setSkipText(QString::number(skip));
+            f.labels.setRepeatText(QString::number(repeat));
+            await(f.labels._captureAllPagesAndPrint());
+        }
+        QCOMPARE(f.ui.errors, QStringList());
+        const qint64 stored = *f.env.prefs->getInt(QStringLiteral("skipCount"));
+        QCOMPARE(stored, qint64(skip + labels));
+        QCOMPARE(skipText(), QString::number((skip + labels) % perPage));
+        // The field commits what it shows; the font of a column changes.
+        if (declarations) {
+            f.declarations.setSkipText(f.declarations.skipText());
+            f.declarations.setMultilineFontSize(11);
+        } else {
+            f.labels.setSkipText(f.labels.skipText());
+            f.labels.setFontSizeFor(QStringLiteral("mpc"), 11);
+        }
+        QCOMPARE(*f.env.prefs->getInt(QStringLiteral("skipCount")) % perPage, stored % perPage);
+    }
+
+    // "Preostale naljepnice" counts the labels a print places in both
+    // makers by one rule: the skipped cells and every repeat.
+    void remainingCountsTheRepeats_data()
+    {
+        QTest::addColumn<int>("skip");
+        QTest::addColumn<int>("repeat");
+        QTest::addColumn<int>("fromEnd"); // cells left, counted back from a sheet
+        QTest::newRow("one label") << 0 << 1 << 1;
+        QTest::newRow("skip and repeat") << 5 << 10 << 15;
+        QTest::newRow("repeat alone") << 0 << 27 << 27;
+        QTest::newRow("a full sheet") << -1 << -1 << 0;
+    }
+    void remainingCountsTheRepeats()
+    {
+        QFETCH(int, skip);
+        QFETCH(int, repeat);
+        QFETCH(int, fromEnd);
+        Fixture f;
+        f.items(1);
+        const auto check = [&](auto &maker, const char *which) {
+            const int perPage = maker._calculateLabelsPerPage();
+            const int s = repeat < 0 ? 3 : skip;
+            const int r = repeat < 0 ? perPage - 3 : repeat;
+            QVERIFY2(s + r <= perPage, which);
+            maker.setSkipText(QString::number(s));
+            maker.setRepeatText(QString::number(r));
+            const int expected = fromEnd == 0 ? 0 : perPage - fromEnd;
+            QVERIFY2(maker._calculateRemainingLabels() == expected,
+                     qPrintable(QStringLiteral("%1: %2, not %3").arg(QLatin1String(which)).arg(
+                         maker._calculateRemainingLabels()).arg(expected)));
+        };
+        check(f.declarations, "declarations");
+        check(f.labels, "labels");
     }
 
     void countsWhatWasPlaced()

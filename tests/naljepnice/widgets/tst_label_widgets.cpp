@@ -302,9 +302,11 @@ private slots:
         QCOMPARE(f.env.prefs->getStringList(LabelPreviewScreenState::kImportSelectedKey), QStringList{rows[5].importId});
     }
 
-    // A shop's export with grouped prices: every price reads, and a price
-    // that is no number is named and counted in the dialog before anything
-    // is applied.
+    // A shop's export with grouped prices and odd spellings: every price
+    // reads, the currency after the number too, more than two decimals are
+    // rounded and said; a blank, a negative and a price that is no number
+    // are named by line and code and counted in the dialog before anything
+    // is applied, and never reach a label.
     void importDialogNamesRowsLeftOut()
     {
         Fixture f;
@@ -312,16 +314,22 @@ private slots:
         f.chooseFile(dir, QStringLiteral("cjenik.csv"), QStringEncoder("windows-1250")(QString::fromUtf8(
             "ŠIFRA;NAZIV ROBE USLUGE;JMJ;CIJENA S PDV-OM\r\n"
             "K1;Kabel PP-Y 3x1,5;m;1.457,10\r\nK2;Utičnica šuko;kom;12,50\r\nK3;Razvodna kutija;kom;n/a\r\n"
-            "K4;Žarulja;kom;2.100,00\r\n")));
+            "K4;Žarulja;kom;2.100,00\r\nK5;Sklopka;kom;\r\nK6;Uvodnica;kom;-3,50\r\nK7;Tipkalo;kom;4,20 EUR\r\n"
+            "K8;Vijak;kom;0,125\r\n")));
         auto running = f.state._showImportSelectionDialog();
         LabelImportDialog *dialog = currentLabelImportDialog();
         QVERIFY(dialog);
         QApplication::processEvents();
         QVERIFY(!dialog->skippedLine()->isVisible());
         f.click(dialog->importButton());
-        QTRY_COMPARE(dialog->model()->rowCount(), 3);
+        QTRY_COMPARE(dialog->model()->rowCount(), 5);
         QTRY_VERIFY(dialog->skippedLine()->isVisible());
-        QCOMPARE(dialog->skippedLine()->text(), QString::fromUtf8("Preskočeno redaka: 1 (Cijena nije broj; redak 4)."));
+        QCOMPARE(dialog->skippedLine()->text(), QString::fromUtf8("Preskočeno redaka: 3.\n"
+                                                                  "redak 4, K3: Cijena nije broj (n/a)\n"
+                                                                  "redak 6, K5: Cijena nije upisana\n"
+                                                                  "redak 7, K6: Cijena je negativna (-3,50)\n"
+                                                                  "Cijene s više od dvije decimale zaokružene na "
+                                                                  "cente: 1."));
         QCOMPARE(dialog->model()->index(0).data(LabelImportRowsModel::SubtitleRole).toString(),
                  QString::fromUtf8("JMJ: m  |  MPC: 1.457,10 €"));
         saveTestShot(&f.window, QStringLiteral("label_import_dialog_skipped"));
@@ -330,7 +338,7 @@ private slots:
         QList<double> prices;
         for (const LabelItem &i : f.state.importedItems())
             prices << i.mpc;
-        QCOMPARE(prices, (QList<double>{1457.1, 12.5, 2100}));
+        QCOMPARE(prices, (QList<double>{1457.1, 12.5, 2100, 4.2, 0.13}));
     }
 
     // A spreadsheet's "Unicode text" (UTF-16 with its byte-order mark,

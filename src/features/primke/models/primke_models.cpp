@@ -27,6 +27,14 @@ PrimkeImport PrimkeImport::fromJson(const Json &j)
     r.stavkeCount = asInt(at(j, "stavke_count"));
     r.periodFrom = textOpt(at(j, "period_from"));
     r.periodTo = textOpt(at(j, "period_to"));
+    const auto count = [&j](const char *key) {
+        const Json &v = at(j, key);
+        return v.is_null() ? std::nullopt : std::optional<qint64>(asInt(v));
+    };
+    r.yearPrimkeCount = count("year_primke_count");
+    r.yearStavkeCount = count("year_stavke_count");
+    r.yearPeriodFrom = textOpt(at(j, "year_period_from"));
+    r.yearPeriodTo = textOpt(at(j, "year_period_to"));
     return r;
 }
 
@@ -45,6 +53,10 @@ Json PrimkeImport::toJson() const
     j["stavke_count"] = stavkeCount;
     j["period_from"] = textOrNull(periodFrom);
     j["period_to"] = textOrNull(periodTo);
+    j["year_primke_count"] = yearPrimkeCount ? Json(*yearPrimkeCount) : Json();
+    j["year_stavke_count"] = yearStavkeCount ? Json(*yearStavkeCount) : Json();
+    j["year_period_from"] = textOrNull(yearPeriodFrom);
+    j["year_period_to"] = textOrNull(yearPeriodTo);
     return j;
 }
 

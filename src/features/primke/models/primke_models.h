@@ -38,6 +38,12 @@ struct PrimkeImport
     qint64 stavkeCount = 0;
     std::optional<QString> periodFrom;
     std::optional<QString> periodTo;
+    // What the year this file's receipts end in holds across every file,
+    // each receipt once: none from a server that does not say.
+    std::optional<qint64> yearPrimkeCount;
+    std::optional<qint64> yearStavkeCount;
+    std::optional<QString> yearPeriodFrom;
+    std::optional<QString> yearPeriodTo;
 
     static PrimkeImport fromJson(const Json &j);
     Json toJson() const;

@@ -131,9 +131,22 @@ YearTiles yearTiles(const std::vector<PrimkeImport> &imports)
             it->second = imp;
     }
     out.found = int(byYear.size());
-    for (auto it = byYear.rbegin(); it != byYear.rend() && out.shown.size() < 8; ++it)
-        out.shown.push_back({it->first, it->second});
+    for (auto it = byYear.rbegin(); it != byYear.rend() && out.shown.size() < 8; ++it) {
+        const PrimkeImport &imp = it->second;
+        const bool ofYear = imp.yearPrimkeCount && imp.yearStavkeCount;
+        out.shown.push_back({it->first, imp, ofYear ? *imp.yearPrimkeCount : imp.primkeCount,
+                             ofYear ? *imp.yearStavkeCount : imp.stavkeCount,
+                             ofYear ? imp.yearPeriodFrom : imp.periodFrom, ofYear ? imp.yearPeriodTo : imp.periodTo});
+    }
     return out;
+}
+
+QString yearContentsText(const YearTile &tile)
+{
+    QString out = QStringLiteral("Primki: %1, stavki: %2").arg(hrInt(tile.primke), hrInt(tile.stavke));
+    if (tile.periodFrom && tile.periodTo)
+        out += QStringLiteral(", od %1 do %2").arg(hrDate(tile.periodFrom), hrDate(tile.periodTo));
+    return out.endsWith(u'.') ? out : out + u'.';
 }
 
 std::vector<PrimkaDocRow> sortedDocs(const std::vector<PrimkaDocRow> &rows, std::optional<int> column, bool ascending)

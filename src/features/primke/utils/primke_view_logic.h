@@ -43,11 +43,21 @@ constexpr int kSupplierGridMax = 30;
 
 // A file the server imported: a name and an id above 0.
 bool isRealImport(const PrimkeImport &imp);
+// A year's tile: the file that stands for it (its delete action's id) and
+// what the whole year holds, across every file of it (the file's own
+// figures from a server that does not say).
 struct YearTile
 {
     int year = 0;
     PrimkeImport import;
+    qint64 primke = 0;
+    qint64 stavke = 0;
+    std::optional<QString> periodFrom;
+    std::optional<QString> periodTo;
 };
+// "Primki: 195, stavki: 2.000, od 02.01.2024. do 27.12.2024." — what a
+// year's deletion takes.
+QString yearContentsText(const YearTile &tile);
 struct YearTiles
 {
     std::vector<YearTile> shown; // highest year first, at most 8

@@ -88,12 +88,12 @@ PrimkeImportCard::PrimkeImportCard(QWidget *parent) : QWidget(parent)
     setInputs({});
 }
 
-QCoro::Task<bool> PrimkeImportCard::confirmDelete(const QWidget *context, int year)
+QCoro::Task<bool> PrimkeImportCard::confirmDelete(const QWidget *context, primke::YearTile tile)
 {
-    const auto y = QString::number(year);
+    const auto y = QString::number(tile.year);
+    const QString what = QStringLiteral("Ovo briše sve primke i stavke za godinu ") + y + QStringLiteral(" (soft delete).");
     const auto answer = co_await showNeuConfirmDialog(
-        context, QStringLiteral("Obrisati godinu ") + y + u'?',
-        QStringLiteral("Ovo briše sve primke i stavke za godinu ") + y + QStringLiteral(" (soft delete)."),
+        context, QStringLiteral("Obrisati godinu ") + y + u'?', what + u'\n' + primke::yearContentsText(tile),
         QStringLiteral("Obriši godinu"), NeuDialogType::destructive);
     co_return answer.value_or(false);
 }
@@ -160,28 +160,26 @@ void PrimkeImportCard::setInputs(Inputs in)
         top->setHorizontalSpacing(6);
         top->setVerticalSpacing(4);
         top->addWidget(new DsText(tileTitle, 13.5, 600, primke_ui::bodyText()), 0, 0);
-        if (t.import.periodFrom && t.import.periodTo)
-            top->addWidget(new DsText(primke::hrDate(t.import.periodFrom) + QStringLiteral(" – ") +
-                                          primke::hrDate(t.import.periodTo),
+        if (t.periodFrom && t.periodTo)
+            top->addWidget(new DsText(primke::hrDate(t.periodFrom) + QStringLiteral(" – ") + primke::hrDate(t.periodTo),
                                       12, 400, primke_ui::mutedText()),
                            1, 0);
         top->setColumnStretch(0, 1);
         if (t.import.id > 0) {
             const qint64 id = t.import.id;
-            const int year = t.year;
             auto onDelete = m_in.onDeleteYear;
             auto *del = new NeuIconAction(
                 QStringLiteral("delete_outline"), QStringLiteral("Obriši godinu"),
-                [self, id, year, onDelete] {
+                [self, id, t, onDelete] {
                     if (!self)
                         return;
                     tesmor::fireAndForget(
-                        [](QPointer<PrimkeImportCard> self, qint64 id, int year,
+                        [](QPointer<PrimkeImportCard> self, qint64 id, primke::YearTile t,
                            std::function<void(qint64)> onDelete) -> QCoro::Task<void> {
-                            const bool ok = co_await confirmDelete(self, year);
+                            const bool ok = co_await confirmDelete(self, std::move(t));
                             if (ok && onDelete)
                                 onDelete(id);
-                        }(self, id, year, onDelete),
+                        }(self, id, t, onDelete),
                         "primke: delete year");
                 },
                 32);
@@ -192,9 +190,9 @@ void PrimkeImportCard::setInputs(Inputs in)
         tv->addStretch(1);
         auto *badges = new QHBoxLayout;
         badges->setSpacing(8);
-        badges->addWidget(miniBadge(QStringLiteral("receipt_long"), QStringLiteral("%1 prim").arg(t.import.primkeCount),
+        badges->addWidget(miniBadge(QStringLiteral("receipt_long"), QStringLiteral("%1 prim").arg(t.primke),
                                     TesmorTokens::accent(this)));
-        badges->addWidget(miniBadge(QStringLiteral("list"), QStringLiteral("%1 stav").arg(t.import.stavkeCount),
+        badges->addWidget(miniBadge(QStringLiteral("list"), QStringLiteral("%1 stav").arg(t.stavke),
                                     QColor(0x69, 0xF0, 0xAE)));
         badges->addStretch(1);
         tv->addLayout(badges);

@@ -1,5 +1,6 @@
 #pragma once
 #include "features/primke/models/primke_models.h"
+#include "features/primke/utils/primke_view_logic.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
@@ -37,8 +38,9 @@ public:
     QStringList tileTitles() const { return m_tileTitles; }
     QString countText() const { return m_countText; }
 
-    // Asks "Obrisati godinu …?"; true only when confirmed.
-    static QCoro::Task<bool> confirmDelete(const QWidget *context, int year);
+    // Asks "Obrisati godinu …?", saying what the year holds; true only when
+    // confirmed.
+    static QCoro::Task<bool> confirmDelete(const QWidget *context, primke::YearTile tile);
 
 private:
     Inputs m_in;

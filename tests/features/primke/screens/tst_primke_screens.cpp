@@ -4,7 +4,12 @@
 // debounced search) against a loopback server.
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "app/widgets/tesmor_primary_button.h"
@@ -19,6 +24,7 @@
 #include "support/manual_one_shot_timer.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
 
 #include <QLineEdit>
 #include <QTableView>
@@ -36,16 +42,20 @@ PrimkaDocRow doc(qint64 no, const char *place)
     d.docDate = QStringLiteral("2024-03-05");
     return d;
 }
-// The receipts screen's server with `n` suppliers and nothing else of note.
-void serveSuppliers(TestServer &server, int n)
+// The receipts screen's server with `n` suppliers and nothing else of note
+// but the `imports` given. The screen's cache outlives a test: a test whose
+// answers differ gives a `fingerprint` of its own.
+void serveSuppliers(TestServer &server, int n, const Json &imports = Json::array(), const char *fingerprint = "fp")
 {
     const auto empty = [](const httplib::Request &, httplib::Response &res) {
         TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
     };
-    server.get("/public/primke_meta.php", [](const httplib::Request &, httplib::Response &res) {
-        TestServer::json(res, Json{{"ok", true}, {"fingerprint", "fp"}});
+    server.get("/public/primke_meta.php", [fingerprint](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true}, {"fingerprint", fingerprint}});
     });
-    server.get("/public/primke_imports.php", empty);
+    server.get("/public/primke_imports.php", [imports](const httplib::Request &, httplib::Response &res) {
+        TestServer::json(res, Json{{"ok", true}, {"data", imports}});
+    });
     server.get("/public/primke_suppliers.php", [n](const httplib::Request &, httplib::Response &res) {
         Json list = Json::array();
         for (int i = 1; i <= n; ++i)
@@ -140,6 +150,89 @@ private slots:
         QVERIFY(!static_cast<TesmorPrimaryButton *>(card.uploadRow()->pickButton())->_enabled());
         QCOMPARE(static_cast<TesmorPrimaryButton *>(card.uploadRow()->pickButton())->params().label,
                  QStringLiteral("Učitavam…"));
+    }
+
+    // A year imported in two overlapping files: its tile counts the year
+    // (its first and last receipt, all its receipts and lines, as the server
+    // says), not the newest file, and "Obriši godinu" asks with what it
+    // deletes before it deletes the year.
+    void yearTileCountsItsYearAndAsksWithIt()
+    {
+        const Json year{{"year_primke_count", 195},
+                        {"year_stavke_count", 2000},
+                        {"year_period_from", "2024-01-02"},
+                        {"year_period_to", "2024-12-27"}};
+        Json newest{{"id", 9},           {"filename", "primke_2.xls"}, {"primke_count", 137},
+                    {"stavke_count", 1273}, {"period_from", "2024-05-10"}, {"period_to", "2024-12-27"}};
+        Json older{{"id", 8},          {"filename", "primke_1.xls"}, {"primke_count", 58},
+                   {"stavke_count", 727}, {"period_from", "2024-01-02"}, {"period_to", "2024-05-09"}};
+        newest.update(year);
+        older.update(year);
+        TestServer server;
+        serveSuppliers(server, 10, Json::array({newest, older}), "fp-two-files");
+        std::optional<Json> deleted;
+        server.post("/public/primke_year_delete.php", [&deleted](const httplib::Request &req, httplib::Response &res) {
+            deleted = Json::parse(req.body);
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        TestEnv env;
+        auto client = env.client(server.baseUrl());
+        PrimkeApi api(*client);
+        QWidget window;
+        auto *box = new QVBoxLayout(&window);
+        box->setContentsMargins(0, 0, 0, 0);
+        auto *screen = new PrimkeImportScreen(api, *env.prefs);
+        box->addWidget(screen);
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.findChild<NeuTapSurface *>(QStringLiteral("deleteYear2024")));
+        QTRY_VERIFY(!screen->vm()->busy());
+        const auto shows = [&window](const QString &text) {
+            for (const DsText *t : window.findChildren<DsText *>())
+                if (t->text() == text && t->isVisible())
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY(shows(QStringLiteral("195 prim")));
+        QTRY_VERIFY(shows(QStringLiteral("2000 stav")));
+        QTRY_VERIFY(shows(QString::fromUtf8("02.01.2024. – 27.12.2024.")));
+        QVERIFY(!shows(QStringLiteral("137 prim")));
+
+        // The card is made again as the screen's state changes: the button
+        // a user sees.
+        const auto deleteButton = [&window]() -> NeuTapSurface * {
+            for (NeuTapSurface *b : window.findChildren<NeuTapSurface *>(QStringLiteral("deleteYear2024")))
+                if (b->isVisible())
+                    return b;
+            return nullptr;
+        };
+        QTRY_VERIFY(deleteButton());
+        userClickCentre(deleteButton(), QRectF(deleteButton()->rect()));
+        QTRY_VERIFY(neuCurrentDialog());
+        NeuModalOverlay *question = neuCurrentDialog();
+        QStringList texts;
+        for (const QWidget *w : question->findChildren<QWidget *>())
+            if (const auto *t = qobject_cast<const DsText *>(w))
+                texts << t->text();
+        QVERIFY2(texts.join(u'|').contains(
+                     QString::fromUtf8("Primki: 195, stavki: 2.000, od 02.01.2024. do 27.12.2024.")),
+                 qPrintable(texts.join(u'|')));
+        saveTestShot(&window, QStringLiteral("primke_delete_year_question"));
+        auto *cancel = question->findChild<NeuSoftButton *>(); // "Odustani"
+        QVERIFY(cancel);
+        userClickCentre(cancel, cancel->faceRect());
+        QTRY_VERIFY(!neuCurrentDialog());
+        QVERIFY(!deleted);
+
+        QTRY_VERIFY(deleteButton());
+        userClickCentre(deleteButton(), QRectF(deleteButton()->rect()));
+        QTRY_VERIFY(neuCurrentDialog());
+        auto *confirm = neuCurrentDialog()->findChild<NeuPrimaryButton *>(); // "Obriši godinu"
+        QVERIFY(confirm);
+        userClickCentre(confirm, confirm->faceRect());
+        QTRY_VERIFY(deleted.has_value());
+        QCOMPARE(*deleted, (Json{{"year", 2024}}));
     }
 
     // The figure columns each take their own colour ("Ukupno kom" the base
