@@ -55,6 +55,9 @@ QMap<QString, BusyRow> busyRows()
     t[S("src/features/zaliha_i_narudzbe/screens/stock_overview_screen.cpp:StockOverviewScreen::StockOverviewScreen")] = {
         S("stock"), [](QWidget *s) { return static_cast<StockOverviewScreen *>(s)->exportLayer(); },
         [](QWidget *s) -> QObject * { return &static_cast<StockOverviewScreen *>(s)->vm(); }};
+    t[S("src/naljepnice/widgets/sheet_maker_widget_ui.cpp:SheetMakerWidgetUi::SheetMakerWidgetUi")] = {
+        S("labels"), [](QWidget *s) { return s->findChild<NeuUploadOverlay *>(S("printProgress")); },
+        [](QWidget *) -> QObject * { return nullptr; }};
     return t;
 }
 

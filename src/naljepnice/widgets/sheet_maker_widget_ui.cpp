@@ -30,6 +30,12 @@ NeuSnackType snackType(LabelSnackKind kind)
 SheetMakerWidgetUi::SheetMakerWidgetUi(QWidget *screen, OpenTypeEditor openTypeEditor)
     : m_screen(screen), m_openTypeEditor(std::move(openTypeEditor))
 {
+    // The print's progress layer, made once over the maker and shown while
+    // pages are drawn.
+    if (m_screen) {
+        m_progress = new NeuUploadOverlay(m_screen);
+        m_progress->setObjectName(QStringLiteral("printProgress"));
+    }
 }
 
 void SheetMakerWidgetUi::showSnack(const QString &message, LabelSnackKind kind)
@@ -48,14 +54,8 @@ QCoro::Task<std::shared_ptr<QPagedPaintDevice>> SheetMakerWidgetUi::openPrintDia
 
 void SheetMakerWidgetUi::showPrintProgress(const std::optional<SheetPrintProgress> &progress)
 {
-    if (!m_screen)
+    if (!m_screen || !m_progress)
         return;
-    if (!m_progress) {
-        if (!progress)
-            return;
-        m_progress = new NeuUploadOverlay(m_screen);
-        m_progress->setObjectName(QStringLiteral("printProgress"));
-    }
     if (progress)
         m_progress->setState(true, progress->text, progress->fraction);
     else
