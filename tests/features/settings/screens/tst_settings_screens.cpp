@@ -186,6 +186,53 @@ private slots:
                  QStringLiteral("promet.xlsx"));
     }
 
+    // A role the server refuses a change of the schedule to sees the
+    // editor read-only with the reason, as the company profile shows; it is
+    // never let edit until "Spremi" is refused.
+    void scheduleIsReadOnlyForARoleThatMayNotChangeIt_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("mayEdit");
+        QTest::newRow("korisnik") << "user" << false;
+        QTest::newRow("no role stored") << "" << false;
+        QTest::newRow("manager") << "manager" << true;
+        QTest::newRow("admin") << "admin" << true;
+    }
+    void scheduleIsReadOnlyForARoleThatMayNotChangeIt()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, mayEdit);
+        Fixture f;
+        if (!role.isEmpty())
+            f.env.prefs->setString(QStringLiteral("role"), role);
+        SettingsServices s{.sales = f.sales,
+                           .stock = f.stock,
+                           .dailySales = f.daily,
+                           .prefs = *f.env.prefs,
+                           .theme = f.theme,
+                           .reportSessions = {},
+                           .pdfSettingsPage = {},
+                           .pdfPonudePage = {},
+                           .pdfKeys = {"pdfFolderPath", "pdfFileNamePrefix", "servis_uređaja", "pdf_ponude_folder"}};
+        auto *hub = new SettingsScreen(std::move(s));
+        PageStack *stack = f.show(hub);
+        click(hub->tile(QStringLiteral("Postavke automatskog izvještavanja")));
+        DailySalesScheduleScreen *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<DailySalesScheduleScreen *>(stack->top())));
+        QTRY_VERIFY(page->vm().edited().has_value());
+        auto *note = page->findChild<QWidget *>(QStringLiteral("scheduleRightsNote"));
+        QVERIFY(note);
+        QTRY_COMPARE(note->isVisible(), !mayEdit);
+        auto *preset = page->findChild<QWidget *>(QStringLiteral("preset"));
+        QVERIFY(preset);
+        QCOMPARE(preset->isEnabled(), mayEdit);
+        click(preset);
+        QCOMPARE(page->vm().dirty(), mayEdit);
+        QCOMPARE(page->saveButton()->isEnabled(), mayEdit);
+        if (!mayEdit)
+            QVERIFY(page->saveButton()->toolTip().contains(QStringLiteral("samo administrator i menadžer")));
+    }
+
     void scheduleLeavingDialog_data()
     {
         QTest::addColumn<int>("answer"); // 0 Odustani, 1 Odbaci, 2 Spremi
