@@ -74,7 +74,8 @@ void TstNavRail::countsPerRole_data()
 
     QTest::newRow("user") << false << false << 6 << 20 << false;
     QTest::newRow("admin") << true << false << 7 << 25 << true;
-    QTest::newRow("manager") << false << true << 7 << 25 << true;
+    // A manager is not offered "Verzije", which only an administrator may use.
+    QTest::newRow("manager") << false << true << 7 << 24 << true;
 }
 
 void TstNavRail::countsPerRole()
