@@ -223,8 +223,15 @@ private slots:
         auto *note = page->findChild<QWidget *>(QStringLiteral("scheduleRightsNote"));
         QVERIFY(note);
         QTRY_COMPARE(note->isVisible(), !mayEdit);
-        auto *preset = page->findChild<QWidget *>(QStringLiteral("preset"));
-        QVERIFY(preset);
+        // The form is built again on every change: the chip shown now.
+        const auto shownPreset = [page]() -> QWidget * {
+            for (QWidget *w : page->findChildren<QWidget *>(QStringLiteral("preset")))
+                if (w->isVisible())
+                    return w;
+            return nullptr;
+        };
+        QWidget *preset = nullptr;
+        QTRY_VERIFY((preset = shownPreset()));
         QCOMPARE(preset->isEnabled(), mayEdit);
         click(preset);
         QCOMPARE(page->vm().dirty(), mayEdit);
