@@ -94,6 +94,20 @@ struct Fixture
         });
     }
 
+    // The hub's services over this fixture's server and preferences.
+    SettingsServices services()
+    {
+        return SettingsServices{.sales = sales,
+                                .stock = stock,
+                                .dailySales = daily,
+                                .prefs = *env.prefs,
+                                .theme = theme,
+                                .reportSessions = {},
+                                .pdfSettingsPage = {},
+                                .pdfPonudePage = {},
+                                .pdfKeys = {"pdfFolderPath", "pdfFileNamePrefix", "servis_uređaja", "pdf_ponude_folder"}};
+    }
+
     PageStack *show(QWidget *root)
     {
         window = std::make_unique<QWidget>();
@@ -129,23 +143,13 @@ private slots:
     {
         Fixture f;
         QList<ManualOneShotTimer *> timers;
-        SettingsServices s{.sales = f.sales,
-                           .stock = f.stock,
-                           .dailySales = f.daily,
-                           .prefs = *f.env.prefs,
-                           .theme = f.theme,
-                           .reportSessions = {},
-                           .pdfSettingsPage = {},
-                           .pdfPonudePage = {},
-                           .pdfKeys = {"pdfFolderPath", "pdfFileNamePrefix", "servis_uređaja", "pdf_ponude_folder"},
-                           .chooser = [](QString) -> QCoro::Task<std::optional<QString>> {
-                               co_return QStringLiteral("/srv/uvoz");
-                           },
-                           .timers = [&timers] {
-                               auto t = std::make_unique<ManualOneShotTimer>();
-                               timers << t.get();
-                               return std::unique_ptr<OneShotTimer>(std::move(t));
-                           }};
+        SettingsServices s = f.services();
+        s.chooser = [](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/srv/uvoz"); };
+        s.timers = [&timers] {
+            auto t = std::make_unique<ManualOneShotTimer>();
+            timers << t.get();
+            return std::unique_ptr<OneShotTimer>(std::move(t));
+        };
         auto *hub = new SettingsScreen(std::move(s));
         PageStack *stack = f.show(hub);
         QTRY_COMPARE(hub->tile(QStringLiteral("Postavke automatskog izvještavanja"))->subtitle(),
@@ -205,16 +209,7 @@ private slots:
         Fixture f;
         if (!role.isEmpty())
             f.env.prefs->setString(QStringLiteral("role"), role);
-        SettingsServices s{.sales = f.sales,
-                           .stock = f.stock,
-                           .dailySales = f.daily,
-                           .prefs = *f.env.prefs,
-                           .theme = f.theme,
-                           .reportSessions = {},
-                           .pdfSettingsPage = {},
-                           .pdfPonudePage = {},
-                           .pdfKeys = {"pdfFolderPath", "pdfFileNamePrefix", "servis_uređaja", "pdf_ponude_folder"}};
-        auto *hub = new SettingsScreen(std::move(s));
+        auto *hub = new SettingsScreen(f.services());
         PageStack *stack = f.show(hub);
         click(hub->tile(QStringLiteral("Postavke automatskog izvještavanja")));
         DailySalesScheduleScreen *page = nullptr;
