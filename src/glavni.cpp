@@ -25,6 +25,7 @@
 #include "app/widgets/tesmor_soft_background.h"
 #include "core/company/company_logo_loader.h"
 #include "core/preferences.h"
+#include "core/shell/app_notices.h"
 #include "core/stock/stock_api.h"
 #include "db/auth_service.h"
 #include "nav_rail_widget.h"
@@ -199,6 +200,11 @@ MainScreen::MainScreen(AppServices &services, QWidget *parent) : QWidget(parent)
     apkLinkSource = [info] { return publishedApkLink(*info); };
     m_badgeTimer.setInterval(60 * 1000);
     connect(&m_badgeTimer, &QTimer::timeout, this, [this] { tesmor::fireAndForget(_refreshOrdersBadge(), "orders badge"); });
+    // The outcome of work whose screen the user has left (an import), shown
+    // over whatever screen is there now.
+    connect(&services.notices(), &AppNotices::said, this, [this](const QString &text, bool isError, int ms) {
+        showNeuSnackBar(this, text, isError ? NeuSnackType::error : NeuSnackType::success, ms);
+    });
 
     // Content area.
     m_content = new QWidget;
@@ -778,7 +784,7 @@ QCoro::Task<void> MainScreen::_showApkQrDialog()
         co_return;
     link = normalizeDropboxLink(link);
     if (link.isEmpty()) {
-        showNeuSnackBar(this, QStringLiteral("APK link nije postavljen."), NeuSnackType::error);
+        showNeuSnackBar(this, QStringLiteral("APK link nije postavljen."), NeuSnackType::warning);
         co_return;
     }
     showApkQrDialog(this, link);

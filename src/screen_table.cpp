@@ -5,6 +5,9 @@
 #include "admin/screens/users_tab.h"
 #include "admin/screens/version_admin_screen.h"
 #include "app/di.h"
+#include "core/imports/import_pipeline.h"
+#include "core/imports/import_screen.h"
+#include "core/shell/app_notices.h"
 #include "core/update/self_update.h"
 #include "features/daily_sales/screens/daily_sales_screen.h"
 #include "features/daily_sales/vm/daily_sales_vm.h"
@@ -225,11 +228,19 @@ QWidget *makeScreen(const QString &key, AppServices &services,
                     const std::function<void(const QString &key)> &selectRail)
 {
     const ScreenRow *daily = nullptr;
+    const ScreenRow *chosen = nullptr;
     for (const ScreenRow &row : screenTable()) {
         if (row.key == key)
-            return row.makeWithRail && selectRail ? row.makeWithRail(services, selectRail) : row.make(services);
+            chosen = &row;
         if (row.key == QLatin1String("daily"))
             daily = &row;
     }
-    return daily->make(services);
+    if (!chosen)
+        chosen = daily;
+    QWidget *screen = chosen->makeWithRail && selectRail ? chosen->makeWithRail(services, selectRail)
+                                                         : chosen->make(services);
+    // An import the user leaves tells its outcome where the user is then.
+    if (auto *importing = dynamic_cast<imports::ImportScreen *>(screen))
+        importing->importFlow().setAway(services.notices().sayer());
+    return screen;
 }

@@ -23,6 +23,7 @@ private slots:
     void countsPerRole();
     void search_data();
     void search();
+    void versionsAreOfferedToAdministratorsOnly();
     void resolveScreenKey_data();
     void resolveScreenKey();
     void currentScreenKeyIgnoresSearch();
@@ -73,7 +74,8 @@ void TstNavRail::countsPerRole_data()
 
     QTest::newRow("user") << false << false << 6 << 20 << false;
     QTest::newRow("admin") << true << false << 7 << 25 << true;
-    QTest::newRow("manager") << false << true << 7 << 25 << true;
+    // A manager is not offered "Verzije", which only an administrator may use.
+    QTest::newRow("manager") << false << true << 7 << 24 << true;
 }
 
 void TstNavRail::countsPerRole()
@@ -117,6 +119,15 @@ void TstNavRail::search_data()
                                                            << QStringList{"h_admin", "admin_versions"};
 }
 
+void TstNavRail::versionsAreOfferedToAdministratorsOnly()
+{
+    const QStringList manager = keysOf(rail::entries(false, true, QString()));
+    QVERIFY(manager.contains(QStringLiteral("admin_users")));
+    QVERIFY(!manager.contains(QStringLiteral("admin_versions")));
+    QVERIFY(keysOf(rail::entries(true, false, QString())).contains(QStringLiteral("admin_versions")));
+    QVERIFY(keysOf(rail::entries(false, true, QStringLiteral("verz"))).isEmpty());
+}
+
 void TstNavRail::search()
 {
     QFETCH(bool, privileged);
@@ -137,6 +148,10 @@ void TstNavRail::resolveScreenKey_data()
     QTest::newRow("orders for admin") << "admin_orders" << true << false << "admin_orders";
     QTest::newRow("users for manager") << "admin_users" << false << true << "admin_users";
     QTest::newRow("versions for user") << "admin_versions" << false << false << "daily";
+    // Only an administrator may change versions: a manager is not sent to a
+    // screen that refuses him whole.
+    QTest::newRow("versions for manager") << "admin_versions" << false << true << "daily";
+    QTest::newRow("versions for admin") << "admin_versions" << true << false << "admin_versions";
     QTest::newRow("logs for user") << "admin_logs" << false << false << "daily";
     QTest::newRow("hidden reader") << "ponude_parser" << true << false << "daily";
     QTest::newRow("stale key") << "stari_ekran" << true << true << "daily";

@@ -38,6 +38,9 @@
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "core/shell/nav_rail.h"
 #include "screen_table.h"
+#include "core/imports/import_pipeline.h"
+#include "core/imports/import_screen.h"
+#include "core/shell/app_notices.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
@@ -310,6 +313,7 @@ private slots:
     void leavingAScreenWithWorkAsks_data();
     void leavingAScreenWithWorkAsks();
     void spremiFromTheQuestionStoresThenLeaves();
+    void importsLeftBehindAreToldOverTheNextScreen();
     void closingTheWindowAsksAnOpenDialog();
 };
 
@@ -402,7 +406,8 @@ void TstShellScreens::railPerRole_data()
     QTest::addColumn<int>("entries");
     QTest::newRow("user") << "user" << 6 << 20;
     QTest::newRow("admin") << "admin" << 7 << 25;
-    QTest::newRow("manager") << "manager" << 7 << 25;
+    // A manager is not offered "Verzije", which only an administrator may use.
+    QTest::newRow("manager") << "manager" << 7 << 24;
 }
 
 void TstShellScreens::railPerRole()
@@ -942,8 +947,10 @@ void TstShellScreens::apkQrDialog()
     }
     auto *bar = shell.app->findChild<NeuSnackBar *>();
     QCOMPARE(bar ? bar->message() : QString(), snack);
+    // No link to show is a thing the user asked for and cannot have: a
+    // warning, not a piece of information.
     if (bar)
-        QVERIFY(bar->type() == NeuSnackType::info);
+        QVERIFY(bar->type() == NeuSnackType::warning);
 }
 
 void TstShellScreens::searchClearButton()
@@ -1440,6 +1447,36 @@ void TstShellScreens::leavingAScreenWithWorkAsks()
 
 // "Spremi" in the question (where the page offers it) stores the work and
 // then goes; a save the server refuses keeps the page with its work.
+// Every screen of the table that runs imports hands its outcome, once the
+// user has left it, to the application's notices; the main screen shows them
+// over whatever screen is there. A screen with an import flow the shell
+// cannot reach fails.
+void TstShellScreens::importsLeftBehindAreToldOverTheNextScreen()
+{
+    Shell shell(QStringLiteral("admin"));
+    MainScreen *m = shell.main();
+    QStringList importing;
+    for (const ScreenRow &row : screenTable()) {
+        std::unique_ptr<QWidget> screen(makeScreen(row.key, *shell.services, {}));
+        auto *importer = dynamic_cast<imports::ImportScreen *>(screen.get());
+        QVERIFY2(importer || screen->findChildren<imports::ImportFlow *>().isEmpty(), qPrintable(row.key));
+        if (!importer)
+            continue;
+        QVERIFY2(importer->importFlow().reportsAway(), qPrintable(row.key));
+        importing << row.key;
+    }
+    QCOMPARE(importing, (QStringList{"analysis", "wholesale_analysis", "primke"}));
+
+    const QString told = QStringLiteral("Uvoz „VP_2025.xlsx“: Uspješno učitano: 200.000 zapisa");
+    shell.services->notices().say(told, false, 3000);
+    NeuSnackBar *snack = nullptr;
+    QTRY_VERIFY((snack = m->window()->findChild<NeuSnackBar *>()) && snack->isVisible());
+    QCOMPARE(snack->message(), told);
+    QVERIFY(snack->type() == NeuSnackType::success);
+    shell.services->notices().say(QStringLiteral("Uvoz „a.csv“: Greška: Disk je pun"), true, 3000);
+    QTRY_VERIFY((snack = m->window()->findChild<NeuSnackBar *>()) && snack->type() == NeuSnackType::error);
+}
+
 void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()
 {
     for (const bool refused : {true, false}) {

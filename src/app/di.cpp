@@ -1,6 +1,7 @@
 #include "app/di.h"
 
 #include "core/api/api_client.h"
+#include "core/shell/app_notices.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/support/support_api.h"
@@ -23,7 +24,8 @@ AppServices *g_current = nullptr;
 }
 
 AppServices::AppServices(Preferences &prefs, ThemeController *theme, QString baseUrl, QString apiToken)
-    : m_prefs(prefs), m_theme(theme), m_baseUrl(std::move(baseUrl)), m_apiToken(std::move(apiToken))
+    : m_prefs(prefs), m_theme(theme), m_baseUrl(std::move(baseUrl)), m_apiToken(std::move(apiToken)),
+      m_notices(std::make_unique<AppNotices>())
 {
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 class ApiClient;
+class AppNotices;
 class AppInfoService;
 class AuthService;
 class CompanyProfileApi;
@@ -67,6 +68,11 @@ public:
     DashboardApi &dashboardApi();
     ServisApi &servisApi();
 
+    // The application's messages (the outcome of work whose screen is gone),
+    // shown by the main screen wherever the user is. Not a service of
+    // start-up: it is made with the registry and never counted among them.
+    AppNotices &notices() { return *m_notices; }
+
     // Names of the services built so far, in the order they were built.
     const QStringList &createdServices() const { return m_created; }
 
@@ -80,6 +86,7 @@ private:
     QString m_apiToken;
     QStringList m_created;
 
+    std::unique_ptr<AppNotices> m_notices;
     std::unique_ptr<ApiClient> m_apiClient;
     std::unique_ptr<CompanyProfileApi> m_companyProfileApi;
     std::unique_ptr<CompanyProfileStore> m_companyProfileStore;

@@ -62,6 +62,17 @@ private slots:
             << "src/app/widgets/fonts.cpp" << QByteArray("auto f = QFontDatabase::systemFont(kind); m.system();\n")
             << false;
         QTest::newRow("a test's fake opener") << "tests/ponude/tst_offer.cpp" << desktopOpen << false;
+        // Called by hand, the opener's answer never becomes the message that
+        // names the file.
+        QTest::newRow("an opener awaited by a save flow")
+            << "src/servisni_obrazac/vm/save_flow.cpp" << QByteArray("shown = co_await services.opener(end.path);\n")
+            << true;
+        QTest::newRow("an opener's task taken by hand")
+            << "src/features/alpha/utils/exporter.cpp" << QByteArray("QCoro::Task<bool> t = m_open(path);\n") << true;
+        QTest::newRow("a member opener awaited")
+            << "src/ponude/vm/preview_vm.cpp" << QByteArray("const bool ok = co_await m_ui.openFile(path);\n") << true;
+        QTest::newRow("the application's opener handed out")
+            << "src/ponude/widgets/ui.cpp" << QByteArray("FileOpener o = desktopOpener();\n") << false;
     }
     void plantedFiles()
     {
@@ -75,6 +86,52 @@ private slots:
 
         verifyVerdict(QStringLiteral("check-openers"), dir.path(), fails ? file : QString(),
                       QStringLiteral("problem(s)"));
+    }
+
+    // Every source that takes a written file's outcome is listed with the
+    // test that checks its message: a new one, a stale line, a test that is
+    // not there or never looks at the message each fail.
+    void writtenFilesAreListed_data()
+    {
+        QTest::addColumn<QStringList>("files"); // path, text, path, text, ...
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QString>("named");
+        const QString site = QStringLiteral("src/features/alpha/vm/alpha_vm.cpp");
+        const QString call = QStringLiteral("WrittenFile w = co_await showWrittenFile(m_opener, path);\n");
+        const QString test = QStringLiteral("tests/features/alpha/tst_alpha.cpp");
+        const QString checks = QStringLiteral("void TstAlpha::export()\n{\n    QCOMPARE(snack, writtenFileText(path, true));\n}\n");
+        const QByteArray line = "src/features/alpha/vm/alpha_vm.cpp tests/features/alpha/tst_alpha.cpp::export\n";
+        const QString list = QStringLiteral("scripts/written-files.txt");
+        QTest::newRow("listed, its test checks the message") << QStringList{site, call, test, checks} << line << QString();
+        QTest::newRow("a new call site without a line") << QStringList{site, call, test, checks} << QByteArray() << site;
+        QTest::newRow("a caller of a flow that answers a written file")
+            << QStringList{QStringLiteral("src/features/alpha/vm/alpha_flow.h"),
+                           QStringLiteral("QCoro::Task<std::optional<WrittenFile>> writeAlphaPdf(Services s);\n"),
+                           QStringLiteral("src/features/alpha/screens/alpha_screen.cpp"),
+                           QStringLiteral("const auto written = co_await writeAlphaPdf(services);\n")}
+            << QByteArray() << QStringLiteral("src/features/alpha/screens/alpha_screen.cpp");
+        QTest::newRow("a call only in a comment leaves the line stale")
+            << QStringList{site, QStringLiteral("// was: showWrittenFile(m_opener, path)\n"), test, checks} << line << list;
+        QTest::newRow("a line naming a test that is not there")
+            << QStringList{site, call, test, QStringLiteral("void TstAlpha::other() {}\n")} << line << list;
+        QTest::newRow("a test that names the message only in a comment")
+            << QStringList{site, call, test,
+                           QStringLiteral("void TstAlpha::export()\n{\n    // writtenFileText(path, true)\n    QVERIFY(ok);\n}\n")}
+            << line << list;
+    }
+    void writtenFilesAreListed()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QByteArray, list);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        writeFile(dir.path(), QStringLiteral("src/core/files/file_shown.cpp"),
+                  "QCoro::Task<WrittenFile> showWrittenFile(FileOpener opener, QString path) { }\n");
+        for (qsizetype i = 0; i + 1 < files.size(); i += 2)
+            writeFile(dir.path(), files[i], files[i + 1].toUtf8());
+        writeFile(dir.path(), QStringLiteral("scripts/written-files.txt"), list);
+        verifyVerdict(QStringLiteral("check-openers"), dir.path(), named, QStringLiteral("problem(s)"));
     }
 };
 

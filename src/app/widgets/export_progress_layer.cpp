@@ -29,7 +29,7 @@ void showExportEnd(const QWidget *screen, const table_export::End &end)
         type = NeuSnackType::info;
         break;
     case table_export::End::Kind::saved:
-        type = end.file.notShown ? NeuSnackType::warning : NeuSnackType::success;
+        type = end.file.shown ? NeuSnackType::success : NeuSnackType::warning;
         break;
     }
     showNeuSnackBar(screen, table_export::endText(end), type);

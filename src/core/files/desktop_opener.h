@@ -6,14 +6,17 @@
 #include <chrono>
 
 // Shows a written file with the desktop's program for its type and answers
-// whether a viewer took it. The desktop's opener is started with the path as
-// its one argument (no shell) and its exit is awaited: an opener that cannot
-// start, crashes or exits with an error (it started, then found no program
-// for the file) counts as no viewer, so the caller tells the user where the
-// file is. An opener still running after `patience` is taken as showing the
-// file (some run the viewer itself and stay until it closes) and is left
-// running; the patience is short so that the user hears of the file while
-// still looking at the screen that wrote it.
+// false when it knows that no viewer took it. The desktop's opener is started
+// with the path as its one argument (no shell) and its exit is awaited: an
+// opener that cannot start, crashes or exits with an error (it started, then
+// found no program for the file) counts as no viewer. An opener still running
+// after `patience` proves nothing either way (some run the viewer itself and
+// stay until it closes; on a busy machine one without a viewer fails only
+// later): it is left running and answered as not known to have failed. The
+// answer only decides whether the message adds that no program opened the
+// file; the message names the file and its folder whatever it is
+// (showWrittenFile, core/files/file_shown.h). The patience is short so that
+// the user hears of the file while still looking at the screen that wrote it.
 class DesktopOpener
 {
 public:

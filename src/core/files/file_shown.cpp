@@ -5,30 +5,30 @@
 #include <QDir>
 #include <QFileInfo>
 
-QString fileNotShownText(const QString &path)
+QString writtenFileText(const QString &path, bool shown)
 {
     const QFileInfo file(path);
-    return QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. Nijedan program je nije otvorio.")
-        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    const QString where = QStringLiteral("Datoteka „%1“ spremljena je u mapu %2.")
+                              .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
+    if (shown)
+        return where;
+    return where + QStringLiteral(" Nijedan program je nije otvorio.");
 }
 
-QCoro::Task<std::optional<QString>> openOrSayWhere(FileOpener opener, QString path)
-{
-    bool shown = false;
-    try {
-        if (opener)
-            shown = co_await opener(path);
-    } catch (...) {
-        tesmor::logCaught("openOrSayWhere");
-    }
-    if (shown)
-        co_return std::nullopt;
-    co_return fileNotShownText(path);
-}
+QString fileNotShownText(const QString &path) { return writtenFileText(path, false); }
 
 QCoro::Task<WrittenFile> showWrittenFile(FileOpener opener, QString path)
 {
-    QCoro::Task<std::optional<QString>> opening = openOrSayWhere(std::move(opener), path);
-    std::optional<QString> notShown = co_await std::move(opening);
-    co_return WrittenFile{std::move(path), std::move(notShown)};
+    WrittenFile written;
+    written.path = path;
+    try {
+        if (opener)
+            written.shown = co_await opener(path);
+    } catch (...) {
+        tesmor::logCaught("showWrittenFile");
+        written.shown = false;
+        written.raised = true;
+    }
+    written.said = writtenFileText(path, written.shown);
+    co_return written;
 }

@@ -1,28 +1,28 @@
 #pragma once
-// After a document or an export is written: show it with the viewer, and
-// when no viewer shows it, tell the user which file it is and in which folder.
+// After a document or an export is written: hand it to the viewer and say
+// which file it is and in which folder, whether a viewer took it or not (an
+// opener that is still running, or one that seems to have started a viewer,
+// proves nothing to the user, who may see no window at all).
 #include "utils/file_opener.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
-#include <optional>
 
-// "Datoteka „<name>“ spremljena je u mapu <folder>. Nijedan program je nije
-// otvorio."
+// "Datoteka „<name>“ spremljena je u mapu <folder>." and, when the opener
+// knows that no viewer took it, " Nijedan program je nije otvorio."
+QString writtenFileText(const QString &path, bool shown);
+// writtenFileText(path, false).
 QString fileNotShownText(const QString &path);
 
-// Hands `path` to `opener`; nothing when a viewer took it, else
-// fileNotShownText. No opener, one that answers false and one that throws
-// all count as no viewer.
-QCoro::Task<std::optional<QString>> openOrSayWhere(FileOpener opener, QString path);
-
-// A written file and, when no viewer showed it, the text that says where
-// it is.
+// A written file handed to the viewer.
 struct WrittenFile
 {
     QString path;
-    std::optional<QString> notShown;
+    bool shown = false;  // the opener answered that a viewer took it
+    bool raised = false; // the opener threw (counted as not shown)
+    QString said;        // writtenFileText: what the success message says of it
 };
 
-// openOrSayWhere for `path`, kept with the path.
+// Hands `path` to `opener` and answers the text that names it. No opener,
+// one that answers false and one that throws all count as no viewer.
 QCoro::Task<WrittenFile> showWrittenFile(FileOpener opener, QString path);

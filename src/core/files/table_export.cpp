@@ -42,9 +42,7 @@ QString endText(const End &end)
         break;
     }
     const QString rows = QStringLiteral("Exportirano redaka: %1.").arg(tesmor::formatIntHr(end.rows));
-    if (end.file.notShown)
-        return rows + u' ' + *end.file.notShown;
-    return rows + QStringLiteral(" Datoteka: ") + QDir::toNativeSeparators(end.file.path);
+    return rows + u' ' + end.file.said;
 }
 
 namespace {

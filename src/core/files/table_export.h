@@ -61,12 +61,12 @@ struct End
 {
     enum class Kind { noData, saved, cancelled } kind = Kind::noData;
     qint64 rows = 0;
-    WrittenFile file; // saved: the path, and where it is when no viewer showed it
+    WrittenFile file; // saved: the path, and the text that names it and its folder
 };
 
 // "Nema podataka za export.", "Export je prekinut; ništa nije spremljeno.",
-// or "Exportirano redaka: 561.059." followed by " Datoteka: <path>" or, when
-// no viewer showed the file, by the text that says which file it is and where.
+// or "Exportirano redaka: 561.059." followed by the text that says which file
+// it is and where (writtenFileText).
 QString endText(const End &end);
 
 // Runs `job`. A failure (a page that did not come, a file that could not be

@@ -309,13 +309,22 @@ QCoro::Task<PreparedFile> ImportFlow::prepareSource(ImportEntry entry, Source so
 QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
 {
     QPointer<ImportFlow> self(this);
-    const ImportTexts &texts = m_config.texts;
+    // Copies: the flow goes with its screen, and the upload runs on after the
+    // user has left it; its outcome then goes to the application's notices.
+    const ImportTexts texts = m_config.texts;
+    const auto upload = m_config.upload;
+    const Away away = m_away;
+    const QString awayPrefix = QString::fromUtf8("Uvoz „%1“: ").arg(source.fileName);
     m_host.importBegin(entry == ImportEntry::quick ? texts.quickReading : texts.reading);
     try {
         QCoro::Task<PreparedFile> preparing = prepareSource(entry, source);
         PreparedFile prepared = co_await std::move(preparing);
-        if (!self)
+        if (!self) {
+            if (away)
+                away(awayPrefix + QString::fromUtf8("prekinut je prije slanja, ništa nije učitano."), true,
+                     texts.errorSnackMs);
             co_return;
+        }
         if (likeADrop(entry))
             m_host.importSetUploadProgress(0.0, texts.uploading);
         const qsizetype parsedCount = prepared.rows.count;
@@ -330,10 +339,21 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
                 self->m_host.importSetUploadProgress(fraction);
         };
         QCoro::Task<ImportOutcome> uploading =
-            m_config.upload(prepared.sha256, source.fileName, progress, std::move(prepared.rows));
+            upload(prepared.sha256, source.fileName, progress, std::move(prepared.rows));
         const ImportOutcome outcome = co_await std::move(uploading);
-        if (!self)
+        // Rows left out or cut are told with the success, long enough to be read.
+        const bool notes = skipped.any() || outcome.skippedByServer > 0 || outcome.shortenedByServer > 0 ||
+                           outcome.replacedDocuments > 0;
+        const QString said = withSkipped(withReplaced(texts.success(outcome, parsedCount), outcome.replacedDocuments), skipped);
+        const int saidMs = notes ? std::max(texts.successSnackMs, texts.errorSnackMs) : texts.successSnackMs;
+        const auto sayAway = [&] {
+            if (away)
+                away(awayPrefix + said, false, saidMs);
+        };
+        if (!self) {
+            sayAway();
             co_return;
+        }
         const QDate from = outcome.periodFrom ? QDate::fromString(*outcome.periodFrom, Qt::ISODate) : QDate();
         const QDate to = outcome.periodTo ? QDate::fromString(*outcome.periodTo, Qt::ISODate) : QDate();
         if (from.isValid() && to.isValid())
@@ -342,19 +362,18 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
             m_host.importShowPeriod(std::nullopt, std::nullopt);
         QCoro::Task<void> reloading = m_host.importReload(entry);
         co_await std::move(reloading);
-        if (!self)
+        if (!self) {
+            sayAway();
             co_return;
+        }
         QCoro::Task<void> history = m_host.importRefreshHistory();
         co_await std::move(history);
-        if (!self)
+        if (!self) {
+            sayAway();
             co_return;
-        // Rows left out or cut are told with the success, long enough to be read.
-        const bool notes = skipped.any() || outcome.skippedByServer > 0 || outcome.shortenedByServer > 0 ||
-                           outcome.replacedDocuments > 0;
+        }
         if (m_ui.snack)
-            m_ui.snack(withSkipped(withReplaced(texts.success(outcome, parsedCount), outcome.replacedDocuments), skipped),
-                       false,
-                       notes ? std::max(texts.successSnackMs, texts.errorSnackMs) : texts.successSnackMs);
+            m_ui.snack(said, false, saidMs);
     } catch (const std::exception &e) {
         const QString text = exceptionText(e);
         qWarning().noquote() << "UPLOAD ERROR:" << text;
@@ -362,6 +381,8 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
             m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
             if (m_ui.snack)
                 m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
+        } else if (away) {
+            away(awayPrefix + QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
         }
     }
     if (self)

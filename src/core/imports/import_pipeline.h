@@ -235,6 +235,13 @@ public:
                QObject *parent = nullptr);
 
     void setUi(ImportUi ui) { m_ui = std::move(ui); }
+    // Where an import's outcome goes once the screen that started it is gone
+    // (the user went to another screen while it ran): the application's
+    // notices (AppNotices::sayer), which the shell shows where the user is.
+    // The text names the file.
+    using Away = std::function<void(QString text, bool isError, int milliseconds)>;
+    void setAway(Away away) { m_away = std::move(away); }
+    bool reportsAway() const { return bool(m_away); }
     const ImportConfig &config() const { return m_config; }
 
     // "Odaberi datoteku".
@@ -285,6 +292,7 @@ private:
     Preferences *m_prefs;
     ImportConfig m_config;
     ImportUi m_ui;
+    Away m_away;
 };
 
 // A legacy workbook (.xls) converted in a private folder of its own (the

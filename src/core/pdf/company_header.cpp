@@ -72,10 +72,56 @@ QImage decodeWebP(const QByteArray &bytes)
     return image;
 }
 
+quint32 bigEndian32(const QByteArray &bytes, qsizetype at)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData() + at);
+    return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+}
+
+// Whether a PNG or JPEG file ends before its picture does (a copy or a
+// download cut short): a PNG's chunks must run whole up to its end chunk, a
+// JPEG's last scan must be followed by its end marker.
+bool cutShort(const QByteArray &bytes, const QByteArray &format)
+{
+    if (format == "png") {
+        qsizetype at = 8; // the signature
+        while (at + 12 <= bytes.size()) {
+            const qint64 length = bigEndian32(bytes, at);
+            if (at + 12 + length > bytes.size())
+                return true;
+            if (bytes.mid(at + 4, 4) == "IEND")
+                return false;
+            at += 12 + length;
+        }
+        return true;
+    }
+    if (format == "jpeg" || format == "jpg") {
+        const qsizetype scan = bytes.lastIndexOf("\xFF\xDA");
+        return scan < 0 || bytes.indexOf("\xFF\xD9", scan) < 0;
+    }
+    return false;
+}
+
+QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem *problem, bool refuseCut);
+
 } // namespace
 
-QImage readPicture(const QByteArray &bytes, QByteArray *format)
+QImage readPicture(const QByteArray &bytes, QByteArray *format, PictureProblem *problem)
 {
+    return readPictureAs(bytes, format, problem, true);
+}
+
+namespace {
+
+QImage readPictureAs(const QByteArray &bytes, QByteArray *format, PictureProblem *problem, bool refuseCut)
+{
+    const auto fail = [problem](PictureProblem why) {
+        if (problem)
+            *problem = why;
+        return QImage();
+    };
+    if (problem)
+        *problem = PictureProblem::none;
     QByteArray data = bytes;
     QBuffer buf(&data);
     buf.open(QIODevice::ReadOnly);
@@ -83,17 +129,33 @@ QImage readPicture(const QByteArray &bytes, QByteArray *format)
     QImageReader reader(&buf);
     reader.setDecideFormatFromContent(true);
     const QByteArray found = reader.format().toLower();
+    if (format)
+        *format = found;
+    if (refuseCut && cutShort(bytes, found))
+        return fail(PictureProblem::cutShort);
+    if (const QSize size = reader.size(); size.isValid()) {
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (pixels > kMostPicturePixels)
+            return fail(PictureProblem::tooLarge);
+        // The toolkit refuses a picture whose pixels need more than its
+        // limit (a camera's large PNG); this one may have what it needs, at
+        // eight bytes a pixel (sixteen bits a channel).
+        const int needMb = int(pixels * 8 / (1024 * 1024)) + 1;
+        if (reader.allocationLimit() > 0 && needMb > reader.allocationLimit())
+            reader.setAllocationLimit(needMb);
+    }
     QImage image = reader.read();
     if (image.isNull() && isWebP(bytes)) {
         image = decodeWebP(bytes);
         if (format && !image.isNull())
             *format = "webp";
-        return image;
     }
-    if (format)
-        *format = found;
+    if (image.isNull())
+        return fail(PictureProblem::notPicture);
     return image;
 }
+
+} // namespace
 
 QImage decodeLogo(const std::optional<QByteArray> &bytes)
 {
@@ -101,8 +163,10 @@ QImage decodeLogo(const std::optional<QByteArray> &bytes)
         return {};
     // Any picture this program reads (the profile's chooser and the server
     // take GIF, WebP and BMP too): the document draws the decoded pixels,
-    // whatever the file's format was.
-    const QImage img = readPicture(*bytes);
+    // whatever the file's format was. A logo stored cut short before
+    // uploads were checked still prints as the toolkit reads it: refusing it
+    // here would stop every document until someone uploads it again.
+    const QImage img = readPictureAs(*bytes, nullptr, nullptr, false);
     if (img.isNull())
         throw TesmorException(QStringLiteral("Logo tvrtke nije slika koja se može učitati."));
     return img;
@@ -113,10 +177,10 @@ bool isDocumentLogo(const QByteArray &bytes)
     return bytes.startsWith("\x89PNG\r\n\x1a\n") || bytes.startsWith("\xFF\xD8\xFF");
 }
 
-std::optional<QByteArray> logoForDocuments(const QByteArray &bytes)
+std::optional<QByteArray> logoForDocuments(const QByteArray &bytes, PictureProblem *problem)
 {
     QByteArray format;
-    QImage img = readPicture(bytes, &format);
+    QImage img = readPicture(bytes, &format, problem);
     if (img.isNull())
         return std::nullopt;
     const bool jpeg = format == "jpeg" || format == "jpg";

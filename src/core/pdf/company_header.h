@@ -23,10 +23,27 @@ QStringList bankTexts(const CompanyProfile &p);
 int logoSide(const CompanyProfile &p);
 } // namespace company_header
 
+// Why a picture gave no image.
+enum class PictureProblem
+{
+    none,
+    notPicture, // no format this program reads
+    cutShort,   // a PNG or JPEG whose file ends before the picture does
+    tooLarge,   // more than kMostPicturePixels
+};
+
+// The most pixels a picture may have to be read at all (a 12,000 × 10,000
+// scan); the toolkit's own allocation limit is raised for one below it, so
+// that a camera's 6,000 × 4,000 picture reads.
+constexpr qint64 kMostPicturePixels = 120'000'000;
+
 // A picture of any format Qt reads, and WebP also where Qt has no reader
-// for it (decoded by the WebP library); a null image for anything else.
-// `format` gets the format found ("png", "jpeg", "webp", ...).
-QImage readPicture(const QByteArray &bytes, QByteArray *format = nullptr);
+// for it (decoded by the WebP library); a null image for anything else, for
+// a PNG or JPEG file cut short (the toolkit would fill the missing rows with
+// grey and say nothing) and for one of more than kMostPicturePixels.
+// `format` gets the format found ("png", "jpeg", "webp", ...), `problem` why
+// there is no image.
+QImage readPicture(const QByteArray &bytes, QByteArray *format = nullptr, PictureProblem *problem = nullptr);
 
 // The company logo for a document: no bytes or empty ones give a null image;
 // bytes that are no picture this program reads throw TesmorException.
@@ -45,8 +62,9 @@ bool isDocumentLogo(const QByteArray &bytes);
 // are; a larger picture scaled down to it; any other picture this program
 // reads (GIF, BMP, WebP, ...) re-encoded, as a JPEG when it was a JPEG or is
 // an opaque photo, else as PNG, since the machine that prints may lack that
-// format's reader; nothing for bytes that are no picture it reads.
-std::optional<QByteArray> logoForDocuments(const QByteArray &bytes);
+// format's reader; nothing for bytes that are no picture it reads, with the
+// reason in `problem`.
+std::optional<QByteArray> logoForDocuments(const QByteArray &bytes, PictureProblem *problem = nullptr);
 
 // The offer document keeps an empty logo square without a logo; the
 // goods-return document starts its text after the gap instead.

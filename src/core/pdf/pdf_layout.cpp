@@ -1,12 +1,127 @@
 #include "core/pdf/pdf_layout.h"
 
+#include <QCache>
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
 namespace pdf {
+
+namespace {
+
+// Pictographs (U+1F000 and up: 💡, 🔌, flags, faces) are found on this system
+// only in the colour emoji font, whose glyphs are bitmaps that the PDF writer
+// leaves out: the page would show a blank gap where the user typed one. Such
+// a character is drawn as a picture of its glyph instead, in the place and
+// width the text's own measurement gave it. Symbols of the basic plane (⚡,
+// ✓) have outlines in the ordinary fonts and stay text.
+constexpr char32_t kFirstPictograph = 0x1F000;
+constexpr char32_t kLastPictograph = 0x1FAFF;
+const QString kEmojiFamily = QStringLiteral("Noto Color Emoji");
+
+bool isPictograph(char32_t c) { return c >= kFirstPictograph && c <= kLastPictograph; }
+
+bool hasPictograph(QStringView text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && isPictograph(QChar::surrogateToUcs4(text[i], text[i + 1])))
+            return true;
+    return false;
+}
+
+bool clusterIsPictograph(QStringView cluster)
+{
+    for (const char32_t c : cluster.toUcs4())
+        if (isPictograph(c))
+            return true;
+    return false;
+}
+
+// The glyph of `cluster` from the emoji font, `side` pixels square; a null
+// image when the font is not installed.
+QImage pictographImage(const QString &cluster, int side)
+{
+    static QMutex mutex;
+    static QCache<QString, QImage> cache(256);
+    const QString key = cluster + QLatin1Char('/') + QString::number(side);
+    QMutexLocker lock(&mutex);
+    if (const QImage *hit = cache.object(key))
+        return *hit;
+    static const bool installed = QFontDatabase::families().contains(kEmojiFamily);
+    if (!installed)
+        return {};
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QFont font(kEmojiFamily);
+        font.setPixelSize(std::max(1, int(side * 0.82)));
+        painter.setFont(font);
+        painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, cluster);
+    }
+    cache.insert(key, new QImage(image));
+    return image;
+}
+
+// drawText for a document's line: pictographs as pictures of their glyphs,
+// or, without the emoji font, a visible box in their place.
+void drawLine(QPainter &p, QPointF baseline, const QString &line, const QFont &font)
+{
+    if (!hasPictograph(line)) {
+        p.drawText(baseline, line);
+        return;
+    }
+    const QFontMetricsF fm(font, p.device());
+    double x = baseline.x();
+    QString plain;
+    auto flush = [&] {
+        if (plain.isEmpty())
+            return;
+        p.drawText(QPointF(x, baseline.y()), plain);
+        x += fm.horizontalAdvance(plain);
+        plain.clear();
+    };
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, line);
+    qsizetype start = 0;
+    while (clusters.toNextBoundary() >= 0) {
+        const qsizetype end = clusters.position();
+        const QString cluster = line.mid(start, end - start);
+        start = end;
+        if (!clusterIsPictograph(cluster)) {
+            plain += cluster;
+            continue;
+        }
+        flush();
+        const double advance = fm.horizontalAdvance(cluster);
+        const double side = std::min(std::max(advance, fm.height() * 0.8), fm.height());
+        const QRectF box(x + (advance - side) / 2, baseline.y() - fm.ascent() + (fm.height() - side) / 2, side, side);
+        // Eight times the box's size in points (about 580 dpi), for a sharp print.
+        const QImage picture = pictographImage(cluster, std::max(32, int(std::ceil(side * 8))));
+        if (!picture.isNull()) {
+            p.drawImage(box, picture);
+        } else {
+            p.save();
+            QPen pen = p.pen();
+            pen.setWidthF(std::max(0.5, side / 14));
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(box.adjusted(side * 0.15, side * 0.15, -side * 0.15, -side * 0.15));
+            p.restore();
+        }
+        x += advance;
+    }
+    flush();
+}
+
+} // namespace
 
 TextStyle TextStyle::of(const QString &family, double points, bool bold, QColor color)
 {
@@ -203,7 +318,7 @@ void PdfText::paintLines(QPainter &p, QPointF at, qsizetype first, qsizetype las
             p.save();
             p.translate(x, top + m_lineHeight * (1 - m_scale) / 2);
             p.scale(m_scale, m_scale);
-            p.drawText(QPointF(0, m_ascent), line);
+            drawLine(p, QPointF(0, m_ascent), line, m_style.font);
             p.restore();
             continue;
         }
@@ -216,12 +331,12 @@ void PdfText::paintLines(QPainter &p, QPointF at, qsizetype first, qsizetype las
             const double gap = (m_width - wordsWidth) / double(words.size() - 1);
             double wx = at.x();
             for (const QString &w : words) {
-                p.drawText(QPointF(wx, top + m_ascent), w);
+                drawLine(p, QPointF(wx, top + m_ascent), w, m_style.font);
                 wx += fm.horizontalAdvance(w) + gap;
             }
             continue;
         }
-        p.drawText(QPointF(x, top + m_ascent), line);
+        drawLine(p, QPointF(x, top + m_ascent), line, m_style.font);
     }
     p.restore();
 }

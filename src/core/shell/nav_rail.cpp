@@ -40,7 +40,7 @@ const QStringList &privilegedKeys()
 
 namespace rail {
 
-QList<RailEntry> table(bool privileged)
+QList<RailEntry> table(bool privileged, bool admin)
 {
     return {
         header("h_core", QStringLiteral("Prodaja i skladište")),
@@ -75,7 +75,9 @@ QList<RailEntry> table(bool privileged)
         entry("admin_dash", QStringLiteral("Dashboard"), "dashboard", "dashboard", privileged),
         entry("admin_users", QStringLiteral("Korisnici"), "people", "people", privileged),
         entry("admin_logs", QStringLiteral("Logovi"), "history", "history", privileged),
-        entry("admin_versions", QStringLiteral("Verzije"), "android", "android", privileged),
+        // Only an administrator may change anything there: a manager would
+        // find the whole screen refused.
+        entry("admin_versions", QStringLiteral("Verzije"), "android", "android", privileged && admin),
     };
 }
 
@@ -95,7 +97,7 @@ QList<RailEntry> entries(bool admin, bool manager, const QString &search)
         pending.clear();
         currentHeader.reset();
     };
-    for (const RailEntry &row : table(privileged)) {
+    for (const RailEntry &row : table(privileged, admin)) {
         if (!row.visible)
             continue;
         if (row.isHeader) {
@@ -170,6 +172,8 @@ QString resolveScreenKey(const QString &key, bool admin, bool manager)
 {
     const QString daily = QStringLiteral("daily");
     if (!admin && !manager && isPrivilegedKey(key))
+        return daily;
+    if (!admin && key == QLatin1String("admin_versions"))
         return daily;
     if (key == QLatin1String("ponude_parser"))
         return daily;

@@ -238,10 +238,24 @@ QCoro::Task<void> CompanyProfileVM::uploadLogo(QString path)
     // needs: a photo is scaled down, a picture of another format goes up as
     // PNG or JPEG, and one this program cannot read is refused here rather
     // than failing every offer and return PDF later.
-    const std::optional<QByteArray> drawable = pdf::logoForDocuments(chosen);
+    pdf::PictureProblem problem = pdf::PictureProblem::none;
+    const std::optional<QByteArray> drawable = pdf::logoForDocuments(chosen, &problem);
     if (!drawable) {
-        refuse(QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
-                              "Odaberite logo u obliku PNG ili JPG."));
+        switch (problem) {
+        case pdf::PictureProblem::cutShort:
+            refuse(QStringLiteral("Odabrana slika je nepotpuna: datoteka završava prije kraja slike "
+                                  "(prekinuto kopiranje ili preuzimanje). Odaberite cijelu datoteku loga."));
+            break;
+        case pdf::PictureProblem::tooLarge:
+            refuse(QStringLiteral("Odabrana slika je prevelika (više od %1 milijuna točaka). "
+                                  "Smanjite je ili odaberite manju sliku loga.")
+                       .arg(pdf::kMostPicturePixels / 1'000'000));
+            break;
+        default:
+            refuse(QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
+                                  "Odaberite logo u obliku PNG ili JPG."));
+            break;
+        }
         co_return;
     }
     auto converted = std::make_shared<QTemporaryDir>();

@@ -176,14 +176,12 @@ QCoro::Task<void> DocParsePreviewVM::downloadRawText()
         m_ui.snack(*failure, PonudaSnackKind::error);
         co_return;
     }
-    QCoro::Task<std::optional<QString>> opening = openOrSayWhere(m_ui.openFile, path);
-    const std::optional<QString> where = co_await std::move(opening);
+    QCoro::Task<WrittenFile> opening = showWrittenFile(m_ui.openFile, path);
+    const WrittenFile written = co_await std::move(opening);
     if (!self)
         co_return;
-    if (where)
-        m_ui.snack(QStringLiteral("Raw_text spremljen. ") + *where, PonudaSnackKind::warning);
-    else
-        m_ui.snack(QStringLiteral("Raw_text spremljen."), PonudaSnackKind::success);
+    m_ui.snack(QStringLiteral("Raw_text spremljen. ") + written.said,
+               written.shown ? PonudaSnackKind::success : PonudaSnackKind::warning);
 }
 
 QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()

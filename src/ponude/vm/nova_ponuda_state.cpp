@@ -689,9 +689,7 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
         // The PDF may have gone to the documents folder (a cancelled
         // chooser): the message says where it is.
         if (self->m_ui)
-            self->m_ui->showSnack(written.notShown ? QStringLiteral("Ponuda je uspješno spremljena. ") + *written.notShown
-                                                   : QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") +
-                                                         QDir::toNativeSeparators(written.path),
+            self->m_ui->showSnack(QStringLiteral("Ponuda je uspješno spremljena. ") + written.said,
                                   PonudaSnackKind::success, 8000, {});
         self->clearAfterSave();
     };

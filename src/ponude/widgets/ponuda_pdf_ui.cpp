@@ -23,8 +23,8 @@ QCoro::Task<void> openPonudaPdfFrom(QWidget *screen, PonudaApi &api, CompanyProf
     std::function<bool()> stillShown = [self] { return !self.isNull(); };
     const std::optional<WrittenFile> written =
         co_await writeAndOpenPonudaPdf(pdf, std::move(offer), loadItems, std::move(autor), stillShown);
-    if (self && written && written->notShown)
-        showNeuSnackBar(self, *written->notShown, NeuSnackType::warning, 8000);
+    if (self && written)
+        showNeuSnackBar(self, written->said, written->shown ? NeuSnackType::success : NeuSnackType::warning, 8000);
 }
 
 } // namespace ponude

@@ -65,9 +65,9 @@ PregledPovrataScreen::PregledPovrataScreen(PovratServices services, QWidget *par
         if (self)
             showNeuSnackBar(self, message, NeuSnackType::error);
     };
-    ui.showInfo = [self](QString message) {
+    ui.showWritten = [self](const WrittenFile &written) {
         if (self)
-            showNeuSnackBar(self, message, NeuSnackType::warning, 8000);
+            showNeuSnackBar(self, written.said, written.shown ? NeuSnackType::success : NeuSnackType::warning, 8000);
     };
     m_vm = new PregledPovrataVM(povrat_robe::withPlatformDefaults(std::move(services), this), std::move(ui), this);
 

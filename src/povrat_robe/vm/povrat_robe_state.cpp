@@ -266,10 +266,7 @@ QCoro::Task<void> PovratRobeState::spremi()
         // The PDF may have gone to the documents folder (a cancelled
         // chooser): the message says where it is.
         if (self->m_ui)
-            self->m_ui->showSnack(saved.notShown ? QStringLiteral("Povrat robe uspješno spremljen. ") + *saved.notShown
-                                                 : QStringLiteral("Povrat robe uspješno spremljen: ") +
-                                                       QDir::toNativeSeparators(saved.path),
-                                  PovratSnack::success);
+            self->m_ui->showSnack(QStringLiteral("Povrat robe uspješno spremljen. ") + saved.said, PovratSnack::success);
         self->m_stavke.clear();
         self->m_dobavljac.clear();
         self->m_napomena.clear();

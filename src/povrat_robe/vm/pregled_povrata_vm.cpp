@@ -122,10 +122,10 @@ QCoro::Task<void> PregledPovrataVM::reprint(PovratRow row)
                                           row.napomena.value_or(QString()), std::move(stavke)};
         FolderResolver folders(services.prefs, services.chooser, services.documentsFolder);
         const QString path = co_await povrat_robe::generatePovratRobePDF(std::move(input), folders, services.pdfOptions);
-        QCoro::Task<std::optional<QString>> opening = openOrSayWhere(services.opener, path);
-        const std::optional<QString> where = co_await std::move(opening);
-        if (where && self && m_ui.showInfo)
-            m_ui.showInfo(*where);
+        QCoro::Task<WrittenFile> opening = showWrittenFile(services.opener, path);
+        const WrittenFile written = co_await std::move(opening);
+        if (self && m_ui.showWritten)
+            m_ui.showWritten(written);
     } catch (const std::exception &e) {
         if (self && m_ui.showError)
             m_ui.showError(QStringLiteral("Greška: ") + exceptionText(e));

@@ -4,6 +4,7 @@
 // deleting one after the user confirmed.
 #include "core/api/state/debounced_list_vm.h"
 #include "core/api/state/vm_operations.h"
+#include "core/files/file_shown.h"
 #include "povrat_robe/models/povrat_models.h"
 #include "povrat_robe/vm/povrat_save_flow.h"
 
@@ -21,8 +22,8 @@ struct PregledPovrataUi
     // The delete confirmation: true only for "Obriši".
     std::function<QCoro::Task<bool>(QString title, QString message)> confirm;
     std::function<void(QString message)> showError;
-    // A PDF no viewer showed: where it is.
-    std::function<void(QString message)> showInfo;
+    // The written PDF: which file it is and where, shown or not.
+    std::function<void(const WrittenFile &)> showWritten;
 };
 
 class PregledPovrataVM : public DebouncedListVM

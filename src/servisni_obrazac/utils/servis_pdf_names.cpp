@@ -167,15 +167,14 @@ std::optional<QString> pdfInsideFolder(const QString &path, const QStringList &f
     return std::nullopt;
 }
 
-QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, FileOpener opener)
+QCoro::Task<std::optional<WrittenFile>> openStoredPdf(QString path, QStringList folders, FileOpener opener)
 {
     const auto file = pdfInsideFolder(path, folders);
     if (!file)
-        co_return PdfOpening::notFound;
-    bool shown = false;
-    if (opener)
-        shown = co_await opener(*file);
-    co_return shown ? PdfOpening::opened : PdfOpening::notShown;
+        co_return std::nullopt;
+    QCoro::Task<WrittenFile> showing = showWrittenFile(std::move(opener), *file);
+    WrittenFile written = co_await std::move(showing);
+    co_return std::optional<WrittenFile>(std::move(written));
 }
 
 PdfDeletion deleteStoredPdf(const std::optional<QString> &path, const QStringList &folders)

@@ -3,6 +3,7 @@
 // decide it, the file-name rule, the settings screen's preview, and the
 // check that a stored PDF path lies inside the configured folder.
 #include "core/files/desktop_opener.h"
+#include "core/files/file_shown.h"
 
 #include <QCoro/QCoroTask>
 
@@ -79,16 +80,10 @@ bool setPdfFolder(Preferences &prefs, const QString &folder);
 // when no folder is set, the file is missing, or it lies elsewhere.
 std::optional<QString> pdfInsideFolder(const QString &path, const QStringList &folders);
 
-// What became of opening a stored PDF.
-enum class PdfOpening
-{
-    opened,   // a viewer took it
-    notShown, // it is there, but no viewer took it
-    notFound, // missing, or outside the folders (the caller says "PDF nije pronađen")
-};
-// Opens a stored PDF through `opener` (which answers whether a viewer took
-// it) only when pdfInsideFolder allows it.
-QCoro::Task<PdfOpening> openStoredPdf(QString path, QStringList folders, FileOpener opener);
+// Opens a stored PDF through `opener` only when pdfInsideFolder allows it,
+// and answers the text that names it; nothing when it is missing or lies
+// outside the folders (the caller says "PDF nije pronađen").
+QCoro::Task<std::optional<WrittenFile>> openStoredPdf(QString path, QStringList folders, FileOpener opener);
 
 // What became of a deleted form's PDF.
 enum class PdfDeletion

@@ -155,15 +155,14 @@ QCoro::Task<void> PregledServisaVM::openPdf(ServisForm row)
 {
     QPointer<PregledServisaVM> self(this);
     const QString path = tesmor::trim(row.pdfRelPath.value_or(QString()));
-    QCoro::Task<servis::PdfOpening> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
-    const servis::PdfOpening opened = co_await std::move(opening);
+    QCoro::Task<std::optional<WrittenFile>> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
+    const std::optional<WrittenFile> opened = co_await std::move(opening);
     if (!self)
         co_return;
-    switch (opened) {
-    case servis::PdfOpening::opened: break;
-    case servis::PdfOpening::notShown: snack(fileNotShownText(path), ServisSnack::warning); break;
-    case servis::PdfOpening::notFound: snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error); break;
-    }
+    if (!opened)
+        snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);
+    else
+        snack(opened->said, opened->shown ? ServisSnack::success : ServisSnack::warning);
 }
 
 QCoro::Task<void> PregledServisaVM::deleteRow(ServisForm row)

@@ -37,12 +37,12 @@ QCoro::Task<void> ServisDetaljiVM::openPdf()
         co_return;
     QPointer<ServisDetaljiVM> self(this);
     const QString path = tesmor::trim(m_record->pdfRelPath.value_or(QString()));
-    QCoro::Task<servis::PdfOpening> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
-    const servis::PdfOpening opened = co_await std::move(opening);
-    if (!self || !m_snack || opened == servis::PdfOpening::opened)
+    QCoro::Task<std::optional<WrittenFile>> opening = servis::openStoredPdf(path, servis::pdfFolders(m_prefs), m_opener);
+    const std::optional<WrittenFile> opened = co_await std::move(opening);
+    if (!self || !m_snack)
         co_return;
-    if (opened == servis::PdfOpening::notShown)
-        m_snack(fileNotShownText(path), ServisSnack::warning);
-    else
+    if (!opened)
         m_snack(QStringLiteral("PDF nije pronađen: ") + path, ServisSnack::error);
+    else
+        m_snack(opened->said, opened->shown ? ServisSnack::success : ServisSnack::warning);
 }

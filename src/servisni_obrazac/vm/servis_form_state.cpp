@@ -184,13 +184,12 @@ QCoro::Task<void> ServisFormState::save()
         self->m_keptId.reset();
         self->m_savedValues = values;
         if (end.kind == ServisSaveEnd::Kind::notShown)
-            self->snack(QStringLiteral("Greška prilikom otvaranja: ") +
-                            fileNotShownText(end.path),
-                        ServisSnack::error);
+            self->snack(QStringLiteral("Greška prilikom otvaranja: ") + end.said, ServisSnack::error);
         else if (end.kind == ServisSaveEnd::Kind::openFailed)
-            self->snack(QStringLiteral("Ne mogu otvoriti datoteku. Zatvori je i pokušaj ponovno. ") +
-                            fileNotShownText(end.path),
+            self->snack(QStringLiteral("Ne mogu otvoriti datoteku. Zatvori je i pokušaj ponovno. ") + end.said,
                         ServisSnack::warning);
+        else
+            self->snack(QStringLiteral("Servisni obrazac je spremljen. ") + end.said, ServisSnack::success);
     };
     // What no step names still reaches the user.
     QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri spremanju: "), body,

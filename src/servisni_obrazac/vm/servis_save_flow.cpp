@@ -107,16 +107,11 @@ QCoro::Task<ServisSaveEnd> runServisSave(ServisFormServices services, QVariantMa
         tesmor::logCaught("servis updateServisPdfMeta");
     }
 
-    end.kind = ServisSaveEnd::Kind::notShown;
-    try {
-        bool shown = false;
-        if (services.opener)
-            shown = co_await services.opener(end.path);
-        if (shown)
-            end.kind = ServisSaveEnd::Kind::opened;
-    } catch (...) {
-        tesmor::logCaught("servis open PDF");
-        end.kind = ServisSaveEnd::Kind::openFailed;
-    }
+    QCoro::Task<WrittenFile> showing = showWrittenFile(services.opener, end.path);
+    const WrittenFile written = co_await std::move(showing);
+    end.kind = written.raised  ? ServisSaveEnd::Kind::openFailed
+               : written.shown ? ServisSaveEnd::Kind::opened
+                               : ServisSaveEnd::Kind::notShown;
+    end.said = written.said;
     co_return end;
 }

@@ -40,6 +40,7 @@ struct ServisSaveEnd
     };
     Kind kind = Kind::stopped;
     QString path; // the written file
+    QString said; // the text that names it and its folder
 };
 
 // Where a save failed: before the form was stored (nothing kept) or after

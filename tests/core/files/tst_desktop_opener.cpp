@@ -2,8 +2,10 @@
 // as shown follows how the desktop's opener ended, and the path reaches it as
 // one argument, whatever characters it holds.
 #include "core/files/desktop_opener.h"
+#include "core/files/file_shown.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +69,56 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("1|") + path);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("pwned"))));
+    }
+
+    // Whatever the opener did (a viewer, none, an opener that hangs past its
+    // patience, one that is not there or throws), the message names the file
+    // and its folder; only an opener known to have failed adds that no
+    // program opened it.
+    void theMessageNamesTheFileWhateverTheOpenerDid_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // the opener script; "-" none, "!" one that throws, "?" not there
+        QTest::addColumn<bool>("known");      // the opener knows no viewer took it
+        QTest::newRow("viewer started") << QByteArray("exit 0") << false;
+        QTest::newRow("no viewer for the file") << QByteArray("exit 3") << true;
+        QTest::newRow("opener crashed") << QByteArray("kill -SEGV $$") << true;
+        QTest::newRow("opener hangs") << QByteArray("hang") << false;
+        QTest::newRow("no opener program") << QByteArray("?") << true;
+        QTest::newRow("no opener at all") << QByteArray("-") << true;
+        QTest::newRow("opener throws") << QByteArray("!") << true;
+    }
+    void theMessageNamesTheFileWhateverTheOpenerDid()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, known);
+        const QString release = m_dir.filePath(QStringLiteral("release-hang"));
+        QFile::remove(release);
+        FileOpener opener;
+        if (body == "!")
+            opener = [](QString) -> QCoro::Task<bool> {
+                throw std::runtime_error("no desktop");
+                co_return true;
+            };
+        else if (body == "?")
+            opener = DesktopOpener(m_dir.filePath(QStringLiteral("not-there")), 100ms).asOpen();
+        else if (body == "hang")
+            opener = DesktopOpener(script(QStringLiteral("hangs"),
+                                          "while [ ! -e '" + release.toUtf8() + "' ]; do sleep 0.02; done; exit 3"),
+                                   100ms)
+                         .asOpen();
+        else if (body != "-")
+            opener = DesktopOpener(script(QStringLiteral("opener_") + QString::number(QTest::currentDataTag()[0]), body))
+                         .asOpen();
+        QDir folder(m_dir.filePath(QStringLiteral("Izvještaji 2026")));
+        QVERIFY(folder.mkpath(QStringLiteral(".")));
+        const QString path = folder.filePath(QStringLiteral("Povrat PR-5 2026.pdf"));
+        const WrittenFile written = await(showWrittenFile(opener, path));
+        QCOMPARE(written.path, path);
+        QCOMPARE(written.shown, !known);
+        const QString where =
+            QStringLiteral("Datoteka „Povrat PR-5 2026.pdf“ spremljena je u mapu %1.").arg(QDir::toNativeSeparators(folder.absolutePath()));
+        QCOMPARE(written.said, known ? where + QStringLiteral(" Nijedan program je nije otvorio.") : where);
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly)); // a hanging opener ends
     }
 
     // An opener that stays until its viewer closes still shows the file; it

@@ -76,6 +76,72 @@ class TstPdfLayout : public QObject
 private slots:
     void initTestCase() { tesmor::ensureFonts(); }
 
+    // Pictographs typed into a document (a return's note, an item's name)
+    // print as their glyphs, left, centred, right or justified; without the
+    // fix they were blank gaps (their font's glyphs are bitmaps the PDF
+    // writer left out). A symbol of the basic plane stays text. Each is
+    // printed alone on a page and the page read back as a picture: what the
+    // pictograph's place holds is marked (ink or colour), and the text
+    // around it is still text.
+    void pictographsPrint_data()
+    {
+        QTest::addColumn<QString>("mark");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<bool>("coloured"); // the glyph has colour, not only ink
+        QTest::newRow("bulb") << QStringLiteral("💡") << int(HAlign::Left) << true;
+        QTest::newRow("plug, centred") << QStringLiteral("🔌") << int(HAlign::Center) << false;
+        QTest::newRow("thumb with a skin tone, right") << QStringLiteral("👍🏽") << int(HAlign::Right) << true;
+        QTest::newRow("flag, justified") << QStringLiteral("🇭🇷") << int(HAlign::Justify) << true;
+        QTest::newRow("lightning stays text") << QStringLiteral("⚡") << int(HAlign::Left) << false;
+    }
+    void pictographsPrint()
+    {
+        QFETCH(QString, mark);
+        QFETCH(int, align);
+        QFETCH(bool, coloured);
+        // Justified text spreads only lines that wrap: the mark is on the first of two.
+        const QString words = QStringLiteral("Napomena ") + mark + QStringLiteral(" svjetlo") +
+                              (align == int(HAlign::Justify) ? QStringLiteral(" i još malo teksta do kraja retka") : QString());
+        PdfDocument doc;
+        doc.margins = QMarginsF(18, 16, 18, 16);
+        auto box = std::make_shared<PdfBox>(std::make_shared<PdfText>(words, TextStyle::of(family(), 24), HAlign(align)));
+        box->fixedWidth(align == int(HAlign::Justify) ? 300 : 420);
+        auto row = std::make_shared<PdfRow>();
+        row->add(box, Sizing::fixed(align == int(HAlign::Justify) ? 300 : 420));
+        doc.body.push_back(row);
+        doc.layout();
+        auto pdfDoc = Poppler::Document::loadFromData(doc.render());
+        QVERIFY(pdfDoc);
+        std::unique_ptr<Poppler::Page> page = pdfDoc->page(0);
+        const QString text = page->text(QRectF());
+        QVERIFY2(text.contains(QStringLiteral("Napomena")) && text.contains(QStringLiteral("svjetlo")), qPrintable(text));
+        // The mark's place: between the two words' boxes on the page.
+        QRectF before, after;
+        for (const auto &box : page->textList()) {
+            if (box->text() == QStringLiteral("Napomena"))
+                before = box->boundingBox();
+            if (box->text().startsWith(QStringLiteral("svjetlo")))
+                after = box->boundingBox();
+        }
+        QVERIFY(before.isValid() && after.isValid() && after.left() > before.right());
+        const double dpi = 144;
+        const QImage shot = page->renderToImage(dpi, dpi);
+        const double k = dpi / 72;
+        const QRect gap = QRectF(QPointF(before.right() * k + 2, before.top() * k),
+                                 QPointF(after.left() * k - 2, before.bottom() * k))
+                              .toAlignedRect();
+        int ink = 0, colour = 0;
+        for (int y = gap.top(); y <= gap.bottom(); ++y)
+            for (int x = gap.left(); x <= gap.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                ink += c.lightness() < 200;
+                colour += c.hsvSaturation() > 80 && c.value() > 60;
+            }
+        QVERIFY2(ink + colour > gap.width() * gap.height() / 50, qPrintable(QStringLiteral("%1 marked of %2").arg(ink + colour).arg(gap.width() * gap.height())));
+        if (coloured)
+            QVERIFY2(colour > 10, qPrintable(QString::number(colour)));
+    }
+
     void wrapping_data()
     {
         QTest::addColumn<QString>("text");

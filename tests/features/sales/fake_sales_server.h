@@ -34,6 +34,11 @@ struct FakeSalesServer
     std::vector<std::string> uploadedFiles; // in order of their start
     std::vector<std::string> uploadedHashes;
     std::atomic<bool> deleteRefused{false}; // the deletion of an import answers 403
+    // The finalize waits on this latch while `holdFinalize` is set, then
+    // answers `finalizeError` (500) when it is not empty.
+    std::atomic<bool> holdFinalize{false};
+    Latch finalizeGate = server.latch();
+    std::string finalizeError;
 
     FakeSalesServer()
     {
@@ -110,7 +115,11 @@ struct FakeSalesServer
             TestServer::json(res, Json{{"ok", true}, {"data", {{"inserted", body["records"].size()}}}});
         });
         server.get("/public/sales_import_finalize.php", [this](const httplib::Request &, httplib::Response &res) {
+            if (holdFinalize)
+                finalizeGate.wait();
             std::lock_guard l(m);
+            if (!finalizeError.empty())
+                return TestServer::json(res, Json{{"ok", false}, {"error", finalizeError}}, 500);
             fingerprint += "+"; // every import changes the data stamp
             TestServer::json(res, Json{{"ok", true}, {"data", {{"stats", finalizeStats}}}});
         });

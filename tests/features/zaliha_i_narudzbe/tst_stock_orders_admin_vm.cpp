@@ -387,6 +387,9 @@ private slots:
         QCOMPARE(asked, 2);
         QCOMPARE(f.env.prefs->getString(OrderExporter::kFolderKey), std::optional<QString>(folder));
         QCOMPARE(opened.size(), 1);
+        // Shown by a viewer, and still named with its folder.
+        QCOMPARE(f.snacks.last(), QStringLiteral("Datoteka „%1“ spremljena je u mapu %2.")
+                                      .arg(QFileInfo(opened[0]).fileName(), folder));
         const XlsxTestBook book = readXlsxForTest(opened[0]);
         QCOMPARE(book.sheets.size(), size_t(1));
         QCOMPARE(book.sheets[0].name, QStringLiteral("Narudzba"));

@@ -1,3 +1,4 @@
+#include "core/files/file_shown.h"
 #include "core/preferences.h"
 #include "features/zaliha_i_narudzbe/utils/draft_exporter.h"
 #include "features/zaliha_i_narudzbe/utils/order_files.h"
@@ -189,7 +190,8 @@ void TstStockOrdersLogic::xlsxExportReadBack()
     const auto r = await(ex.exportDraft({a, b}, DraftExporter::Format::xlsx,
                                         QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7))));
     QCOMPARE(r.kind, DraftExporter::Result::saved);
-    QVERIFY(!r.notShown);
+    QVERIFY(r.file.shown);
+    QCOMPARE(r.file.said, writtenFileText(QDir(folder).filePath(r.fileName), true));
     QCOMPARE(r.fileName, QStringLiteral("narudzba_20260304_050607.xlsx"));
     QCOMPARE(opened, QDir(folder).filePath(r.fileName));
     const XlsxTestBook book = readXlsxForTest(opened);

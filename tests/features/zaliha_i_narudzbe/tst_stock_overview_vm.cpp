@@ -1,3 +1,4 @@
+#include "core/files/file_shown.h"
 #include "core/stock/stock_api.h"
 #include "features/zaliha_i_narudzbe/vm/stock_overview_vm.h"
 #include "support/manual_one_shot_timer.h"
@@ -691,9 +692,7 @@ void TstStockOverviewVM::exportCollectsPages()
     QVERIFY(opened.startsWith(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     QVERIFY(QFileInfo(opened).fileName().startsWith(QStringLiteral("Zalihe_")));
     // Its end is said, also when a viewer shows the file.
-    QCOMPARE(f.snacks, QStringList{QStringLiteral("Exportirano redaka: %1. Datoteka: %2")
-                                       .arg(rows)
-                                       .arg(QDir::toNativeSeparators(opened))});
+    QCOMPARE(f.snacks, QStringList{QStringLiteral("Exportirano redaka: %1. ").arg(rows) + writtenFileText(opened, true)});
     const XlsxTestBook book = readXlsxForTest(opened);
     QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
     const XlsxTestSheet &sheet = book.sheets.front();

@@ -2,6 +2,7 @@
 // finding articles by code, typing an item, the minimum, Enter in "Marža (%)",
 // the calculator, re-pricing in the table, removing, picking a supplier from
 // the list and saving; pictures in light and dark, wide and narrow.
+#include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -397,7 +398,7 @@ private slots:
         f.click(f.screen->addButton());
         f.click(f.screen->saveButton());
         QTRY_COMPARE(f.opened->size(), 1);
-        QTRY_COMPARE(f.snack(), QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") + f.opened->first());
+        QTRY_COMPARE(f.snack(), QStringLiteral("Ponuda je uspješno spremljena. ") + writtenFileText(f.opened->first(), true));
         QVERIFY(QFile::exists(f.opened->first()));
         const auto creates = f.requestsTo("/ponuda_create.php");
         QCOMPARE(creates.size(), size_t(1));

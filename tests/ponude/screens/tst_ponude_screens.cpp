@@ -14,6 +14,7 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/page_stack.h"
+#include "core/files/file_shown.h"
 #include "app/widgets/tesmor_kpi_wrap.h"
 #include "core/company/company_profile_store.h"
 #include "ponude/utils/margin_calc_prefs.h"
@@ -499,6 +500,10 @@ private slots:
         QVERIFY(QFileInfo(opened->first()).isFile());
         QCOMPARE(QFileInfo(opened->first()).dir().absolutePath(), QDir(out.path()).absolutePath());
         QCOMPARE(f.updateRequests.load(), 0);
+        // The written file is named with its folder, though a viewer took it.
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = root->window()->findChild<NeuSnackBar *>()));
+        QCOMPARE(snack->message(), writtenFileText(opened->first(), true));
 
         click(screen->lockButton());
         QTRY_VERIFY(screen->unlocked());

@@ -2,6 +2,7 @@
 // offer's id, an offer without id refused, a screen that goes away during a
 // wait ending the road with no file, and the viewer asked once with the
 // written path (where the file is said when no viewer shows it). Real HTTP to the in-process server, the real document.
+#include "core/files/file_shown.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/offers/ponuda_api.h"
@@ -96,7 +97,8 @@ private slots:
         Fixture f;
         const std::optional<WrittenFile> written =
             await(writeAndOpenPonudaPdf(f.services(), Fixture::offer(7), true, QStringLiteral("Ivana Šimić"), {}));
-        QVERIFY(written && !written->notShown);
+        QVERIFY(written && written->shown);
+        QCOMPARE(written->said, writtenFileText(written->path, true));
         const std::optional<QString> path = written->path;
         QCOMPARE(f.itemRequests.load(), 1);
         QCOMPARE(f.opened, QStringList{*path});
@@ -140,9 +142,9 @@ private slots:
         QVERIFY(QFile::exists(written->path));
         // The file and its folder, each named.
         const QFileInfo file(written->path);
-        QCOMPARE(written->notShown, std::optional<QString>(QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. "
-                                                                          "Nijedan program je nije otvorio.")
-                                                               .arg(file.fileName(), file.absolutePath())));
+        QVERIFY(!written->shown);
+        QCOMPARE(written->said, QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. Nijedan program je nije otvorio.")
+                                    .arg(file.fileName(), file.absolutePath()));
     }
 
     void anOfferWithoutIdIsRefused()

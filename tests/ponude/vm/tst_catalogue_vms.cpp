@@ -510,6 +510,9 @@ private slots:
         QTest::newRow("unreadable webp") << "logo.webp" << QByteArray("RIFF\x1a\0\0\0WEBPVP8 \x0e\0\0\0broken", 26)
                                          << "" << false;
         QTest::newRow("text") << "logo.png" << QByteArray("nije slika") << "" << false;
+        // A copy cut short: refused with its reason, never stored half grey.
+        QTest::newRow("png cut short") << "logo.png" << encoded("PNG").chopped(20) << "" << false;
+        QTest::newRow("jpeg cut short") << "logo.jpg" << encoded("JPEG").chopped(30) << "" << false;
     }
     void logoIsStoredAsDocumentsDrawIt()
     {
@@ -538,8 +541,11 @@ private slots:
         if (sentName.isEmpty()) {
             QVERIFY(uploads.empty());
             QCOMPARE(messages.last()[0].toString(),
-                     QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
-                                    "Odaberite logo u obliku PNG ili JPG."));
+                     QString::fromLatin1(QTest::currentDataTag()).endsWith(QStringLiteral("cut short"))
+                         ? QStringLiteral("Odabrana slika je nepotpuna: datoteka završava prije kraja slike "
+                                          "(prekinuto kopiranje ili preuzimanje). Odaberite cijelu datoteku loga.")
+                         : QStringLiteral("Odabrana datoteka nije slika koju program može pročitati. "
+                                          "Odaberite logo u obliku PNG ili JPG."));
             QCOMPARE(messages.last()[1].toBool(), true);
             return;
         }

@@ -289,7 +289,7 @@ private slots:
         f.viewerShows = true;
         await(f.vm->downloadRawText());
         QCOMPARE(f.shown, (QStringList{path, path}));
-        QCOMPARE(f.snacks.last(), QStringLiteral("Raw_text spremljen."));
+        QCOMPARE(f.snacks.last(), QStringLiteral("Raw_text spremljen. ") + writtenFileText(path, true));
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8("čćžšđ tekst"));

@@ -1,6 +1,7 @@
 // The offer editor's state over real HTTP: totals and flags, adding with the
 // minimum, the margin check on Enter, the calculator, re-pricing, removal,
 // the save's checks and its whole road, the supplier picks and the searches.
+#include "core/files/file_shown.h"
 #include "core/company/company_profile_api.h"
 #include "core/company/company_profile_store.h"
 #include "core/fonts/fonts.h"
@@ -584,7 +585,7 @@ private slots:
         QCOMPARE(QString::fromStdString(logs[0].params.find("details")->second),
                  QStringLiteral("Kupac: Kupac d.o.o. , Iznos: 384,75") + eur);
         QCOMPARE(QString::fromStdString(logs[0].params.find("action_type")->second), QStringLiteral("create"));
-        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") + pdf);
+        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena. ") + writtenFileText(pdf, true));
         QCOMPARE(f.ui.snacks.last().kind, PonudaSnackKind::success);
         // The form is reset; note, validity and calculator stay.
         QVERIFY(f.state->kupac().isEmpty() && f.state->dobavljac().isEmpty() && f.state->veza().isEmpty());
@@ -685,7 +686,7 @@ private slots:
         QCOMPARE(*f.opened, QStringList{pdf});
         QVERIFY(QFileInfo(pdf).isFile());
         QCOMPARE(f.requestsTo("/logs/create.php").size(), size_t(1));
-        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena i PDF generiran: ") + pdf);
+        QCOMPARE(f.ui.snacks.last().message, QStringLiteral("Ponuda je uspješno spremljena. ") + writtenFileText(pdf, true));
         QVERIFY(f.state->stavke().empty());
         QVERIFY(!f.state->keptOfferId());
 

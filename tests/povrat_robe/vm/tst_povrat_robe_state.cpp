@@ -262,10 +262,9 @@ private slots:
         const QString pdf = QDir(f.pdfDir.path()).filePath(QStringLiteral("povrat_PR-5-2026.pdf"));
         QCOMPARE(*f.opened, QStringList{pdf});
         QCOMPARE(f.ui.snacks.last().message,
-                 viewerShows ? QStringLiteral("Povrat robe uspješno spremljen: ") + pdf
-                             : QStringLiteral("Povrat robe uspješno spremljen. Datoteka „povrat_PR-5-2026.pdf“ "
-                                              "spremljena je u mapu %1. Nijedan program je nije otvorio.")
-                                   .arg(f.pdfDir.path()));
+                 QStringLiteral("Povrat robe uspješno spremljen. Datoteka „povrat_PR-5-2026.pdf“ spremljena je u mapu %1.")
+                         .arg(f.pdfDir.path()) +
+                     (viewerShows ? QString() : QStringLiteral(" Nijedan program je nije otvorio.")));
         QCOMPARE(f.ui.snacks.last().kind, PovratSnack::success);
         QCOMPARE(f.state->dobavljac(), QString());
         QCOMPARE(f.state->napomena(), QString());
@@ -340,7 +339,7 @@ private slots:
             await(f.state->spremi());
             QCOMPARE(f.requestsTo("/povrat_robe_insert.php").size(), size_t(2));
         } else {
-            QVERIFY(f.ui.texts().last().startsWith(QStringLiteral("Povrat robe uspješno spremljen: ")));
+            QVERIFY(f.ui.texts().last().startsWith(QStringLiteral("Povrat robe uspješno spremljen. Datoteka „")));
             QCOMPARE(f.opened->size(), 1);
             QVERIFY(QFile::exists(f.opened->first()));
         }

@@ -40,7 +40,7 @@ struct Fixture : PovratFixture
             co_return *answer;
         };
         ui.showError = [errs = errors](QString m) { errs->append(m); };
-        ui.showInfo = [infos = infos](QString m) { infos->append(m); };
+        ui.showWritten = [infos = infos](const WrittenFile &w) { infos->append(w.said); };
         vm = std::make_unique<PregledPovrataVM>(services(), ui);
         auto t = std::make_unique<ManualOneShotTimer>();
         timer = t.get();
@@ -197,11 +197,10 @@ private slots:
         await(f.vm->reprint(PovratRow::fromJson(row(4, "PR-4/2026", "2025-03-05"))));
         QVERIFY2(f.errors->isEmpty(), qPrintable(f.errors->join(u'\n')));
         QCOMPARE(f.opened->size(), 1);
-        QCOMPARE(*f.infos, viewerShows ? QStringList()
-                                       : QStringList{QStringLiteral("Datoteka „%1“ spremljena je u mapu %2. "
-                                                                    "Nijedan program je nije otvorio.")
-                                                         .arg(QFileInfo(f.opened->first()).fileName(),
-                                                              QFileInfo(f.opened->first()).absolutePath())});
+        // Shown or not, the file is named with its folder.
+        const QString where = QStringLiteral("Datoteka „%1“ spremljena je u mapu %2.")
+                                  .arg(QFileInfo(f.opened->first()).fileName(), QFileInfo(f.opened->first()).absolutePath());
+        QCOMPARE(*f.infos, QStringList{viewerShows ? where : where + QStringLiteral(" Nijedan program je nije otvorio.")});
         QCOMPARE(QString::fromStdString(f.requestsTo("/povrat_robe_items.php").at(0).target),
                  QStringLiteral("/public/povrat_robe_items.php?id=4"));
         auto doc = Poppler::Document::load(f.opened->first());

@@ -473,7 +473,12 @@ private slots:
         QCOMPARE(created["jamstvo"].get<int>(), 1);
         QCOMPARE(created["datum_kupnje"].get<std::string>(), std::string("2024-05-01"));
         QCOMPARE(created["ostecenja"], Json::array({"KABEL"}));
-        QVERIFY(f.ui.snacks.isEmpty());
+        // Each save says which file it wrote and where.
+        QCOMPARE(f.ui.snacks, (QStringList{QStringLiteral("Servisni obrazac je spremljen. ") +
+                                               writtenFileText(f.opened.paths->at(0), true),
+                                           QStringLiteral("Servisni obrazac je spremljen. ") +
+                                               writtenFileText(f.opened.paths->at(1), true)}));
+        f.ui.snacks.clear();
 
         // Warranty off clears the purchase date.
         form->setJamstvo(false);
@@ -620,7 +625,7 @@ private slots:
         await(list->openPdf(row(1, QStringLiteral(" ") + inside + QStringLiteral(" "))));
         await(list->openPdf(row(2, outside)));
         QCOMPARE(*f.opened.paths, QStringList{inside});
-        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("PDF nije pronađen: ") + outside});
+        QCOMPARE(f.ui.snacks, (QStringList{writtenFileText(inside, true), QStringLiteral("PDF nije pronađen: ") + outside}));
 
         const size_t fetchesBefore = f.fs.requestsTo("list.php").size();
         await(list->openDetails(row(5, std::nullopt)));
@@ -666,6 +671,9 @@ private slots:
         await(list->start());
         await(list->openPdf(row(1, written)));
         QCOMPARE(*f.opened.paths, QStringList{written});
+        // Shown or not, the message names the file and its folder.
+        QCOMPARE(f.ui.snacks, QStringList{writtenFileText(written, true)});
+        f.ui.snacks.clear();
         *f.opened.shows = false;
         await(list->openPdf(row(1, written)));
         QCOMPARE(f.ui.snacks, QStringList{fileNotShownText(written)});

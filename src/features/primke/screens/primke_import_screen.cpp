@@ -507,3 +507,5 @@ void PrimkeImportScreen::dropEvent(QDropEvent *e)
     e->acceptProposedAction();
     m_vm->dropped(analysis_ui::droppedPaths(e->mimeData()));
 }
+
+imports::ImportFlow &PrimkeImportScreen::importFlow() { return m_vm->importFlow(); }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/imports/import_screen.h"
+
 #include <QWidget>
 
 class NeuField;
@@ -17,10 +19,11 @@ class NeuSurface;
 // The goods-receipts screen: import files, delete a year, and browse the
 // imports, totals, suppliers and receipt documents. Its state lives in
 // PrimkeImportVM; this widget shows it and reports the user's actions.
-class PrimkeImportScreen : public QWidget
+class PrimkeImportScreen : public QWidget, public imports::ImportScreen
 {
     Q_OBJECT
 public:
+    imports::ImportFlow &importFlow() override;
     PrimkeImportScreen(PrimkeApi &api, Preferences &prefs, QWidget *parent = nullptr);
     ~PrimkeImportScreen() override;
 

@@ -615,3 +615,5 @@ void SalesAnalysisScreen::keyPressEvent(QKeyEvent *e)
     }
     QWidget::keyPressEvent(e);
 }
+
+imports::ImportFlow &SalesAnalysisScreen::importFlow() { return m_vm->importFlow(); }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/imports/import_screen.h"
+
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
@@ -30,10 +32,11 @@ class TesmorMetricChip;
 // by page and the history of imported till files. Files dropped anywhere on
 // it are imported. It makes its view model from the API it is given and
 // starts its first load at once.
-class SalesAnalysisScreen : public QWidget
+class SalesAnalysisScreen : public QWidget, public imports::ImportScreen
 {
     Q_OBJECT
 public:
+    imports::ImportFlow &importFlow() override;
     SalesAnalysisScreen(SalesApi &api, Preferences &prefs, QWidget *parent = nullptr);
     // `cacheFolder` replaces the default cache folder (tests); `startLoad`
     // false leaves the first load to the caller.

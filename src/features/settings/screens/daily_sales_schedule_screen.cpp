@@ -57,6 +57,9 @@ NeuSoftButton *chip(const QString &label, const QString &icon, std::function<voi
 
 const char *const kDays[] = {"P", "U", "S", "Č", "P", "S", "N"};
 
+// Why a user whose role may not change the schedule finds it read-only.
+const char *const kScheduleRightsReason = "Raspored automatskog slanja izvještaja mijenjaju samo administrator i menadžer.";
+
 } // namespace
 
 DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *parent)
@@ -131,6 +134,11 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
     };
     m_email = new NeuField(ep);
     m_body->addWidget(dsCard(m_formHost));
+    m_rightsNote = new DsText(QString::fromUtf8(kScheduleRightsReason), 12.5, 600, onSurface(200, 190));
+    m_rightsNote->setMaxLines(3);
+    m_rightsNote->setObjectName(QStringLiteral("scheduleRightsNote"));
+    m_rightsNote->hide();
+    col->addWidget(m_rightsNote);
     col->addWidget(m_body);
     col->addStretch(1);
 
@@ -241,12 +249,15 @@ void DailySalesScheduleScreen::addRecipient()
 void DailySalesScheduleScreen::refresh()
 {
     m_dirtyPill->setVisible(m_vm->dirty());
-    m_save->setEnabled(m_vm->dirty() && !m_vm->saving());
+    const bool may = m_vm->mayEdit();
+    m_rightsNote->setVisible(!may);
+    m_save->setEnabled(may && m_vm->dirty() && !m_vm->saving());
+    m_save->setToolTip(may ? QString() : QString::fromUtf8(kScheduleRightsReason));
     m_body->setCurrentIndex(m_vm->loading() ? 0 : (m_vm->edited() ? 2 : 1));
     m_save->setLabel(m_vm->saving() ? QStringLiteral("Spremam...") : QStringLiteral("Spremi"));
-    m_name->setEnabled(!m_vm->saving());
+    m_name->setEnabled(may && !m_vm->saving());
     m_active->setOn(m_vm->edited() && m_vm->edited()->isActive);
-    m_active->setEnabled(m_vm->edited() && !m_vm->saving());
+    m_active->setEnabled(may && m_vm->edited() && !m_vm->saving());
     rebuildForm();
 }
 
@@ -277,7 +288,7 @@ void DailySalesScheduleScreen::rebuildForm()
             if (vm)
                 vm->applyPreset(p);
         });
-        b->setEnabled(!saving);
+        b->setEnabled(m_vm->mayEdit() && !saving);
         b->setObjectName(QStringLiteral("preset"));
         presets->addWidget(b);
     }
@@ -290,7 +301,7 @@ void DailySalesScheduleScreen::rebuildForm()
     for (const auto &e : m_vm->sendForEntries())
         entries.append({e.first, e.second});
     sendFor->setEntries(entries, s.sendFor, QStringLiteral("event"));
-    if (!saving)
+    if (!saving && m_vm->mayEdit())
         sendFor->setHandler([vm](const QString &v) {
             if (vm)
                 vm->setSendFor(v);

@@ -53,6 +53,7 @@ private:
     NeuSoftButton *m_save = nullptr;
     NeuSwitch *m_active = nullptr;
     DsText *m_dirtyPill = nullptr;
+    DsText *m_rightsNote = nullptr;
     QWidget *m_formHost = nullptr;
     QPointer<NeuSoftButton> m_addRecipient;
 };

@@ -14,11 +14,13 @@
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
 #include "core/daily_sales/daily_sales_api.h"
+#include "core/preferences.h"
 #include "features/settings/screens/daily_sales_data_tools_screen.h"
 #include "features/settings/screens/daily_sales_schedule_screen.h"
 #include "features/settings/screens/order_mail_settings_screen.h"
 #include "features/settings/screens/order_recipients_screen.h"
 #include "features/settings/utils/settings_texts.h"
+#include "features/settings/vm/schedule_editor_vm.h"
 #include "features/settings/widgets/settings_tiles.h"
 #include "utils/coro_utils.h"
 
@@ -204,6 +206,15 @@ QWidget *SettingsScreen::buildThemeCard()
     return card;
 }
 
+QWidget *SettingsScreen::scheduleEditor()
+{
+    auto *page = new DailySalesScheduleScreen(m_s.sales);
+    // The server takes a change of the schedule from these roles only.
+    const QString role = m_s.prefs.getString(QStringLiteral("role")).value_or(QString());
+    page->vm().setMayEdit(role == u"admin" || role == u"manager");
+    return page;
+}
+
 QWidget *SettingsScreen::buildScheduleCard()
 {
     QPointer<SettingsHubVM> vm(m_vm);
@@ -235,7 +246,7 @@ QWidget *SettingsScreen::buildScheduleCard()
     m_scheduleCard->content()->addWidget(dsInset(m_schedulePanel, QMargins(12, 10, 12, 10)));
     addTile(m_scheduleCard, QStringLiteral("schedule_send"), QStringLiteral("Postavke automatskog izvještavanja"),
             QString(), [this] {
-                open(new DailySalesScheduleScreen(m_s.sales), [vm = QPointer<SettingsHubVM>(m_vm)] {
+                open(scheduleEditor(), [vm = QPointer<SettingsHubVM>(m_vm)] {
                     if (vm)
                         tesmor::fireAndForget(vm->loadScheduleSummary(), "settings schedule after editor");
                 });

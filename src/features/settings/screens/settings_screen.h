@@ -60,6 +60,8 @@ public:
 private:
     QWidget *buildThemeCard();
     QWidget *buildScheduleCard();
+    // The schedule editor, read-only for a role that may not change it.
+    QWidget *scheduleEditor();
     QWidget *buildOrdersCard();
     QWidget *buildPdfCard();
     QWidget *buildPonudeCard();

@@ -10,6 +10,12 @@
 #include <QPointer>
 #include <memory>
 
+void ScheduleEditorVM::setMayEdit(bool may)
+{
+    m_mayEdit = may;
+    safeNotify();
+}
+
 ScheduleEditorVM::ScheduleEditorVM(SalesApi &api, QObject *parent)
     : SafeChangeNotifier(parent), m_api(api), m_now([] { return QDateTime::currentDateTimeUtc(); })
 {

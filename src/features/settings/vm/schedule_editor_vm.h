@@ -35,7 +35,11 @@ public:
     bool saving() const { return m_saving; }
     bool dirty() const { return m_dirty; }
     const std::optional<DailySalesSchedule> &edited() const { return m_edited; }
-    bool controlsEnabled() const { return m_edited && !m_saving && m_edited->isActive; }
+    bool controlsEnabled() const { return m_mayEdit && m_edited && !m_saving && m_edited->isActive; }
+    // A role the server refuses a change of the schedule to (not an
+    // administrator nor a manager) sees it read-only: no edit is taken.
+    void setMayEdit(bool may);
+    bool mayEdit() const { return m_mayEdit; }
     QString name() const { return m_name; }
 
     // ---- Edits (ignored without a schedule or while saving); each marks dirty.
@@ -65,7 +69,7 @@ signals:
     void saveFinished(bool ok);
 
 private:
-    bool editable() const { return m_edited && !m_saving; }
+    bool editable() const { return m_mayEdit && m_edited && !m_saving; }
     void replace(DailySalesSchedule s);
     void markDirty();
 
@@ -75,6 +79,7 @@ private:
     bool m_loaded = false;
     bool m_saving = false;
     bool m_dirty = false;
+    bool m_mayEdit = true;
     std::optional<DailySalesSchedule> m_edited;
     QString m_name;
     std::function<QDateTime()> m_now;

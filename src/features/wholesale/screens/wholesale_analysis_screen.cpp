@@ -671,3 +671,5 @@ void WholesaleAnalysisScreen::keyPressEvent(QKeyEvent *e)
     }
     QWidget::keyPressEvent(e);
 }
+
+imports::ImportFlow &WholesaleAnalysisScreen::importFlow() { return m_vm->importFlow(); }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/imports/import_screen.h"
 #include "features/wholesale/models/wholesale_models.h"
 
 #include <QCoro/QCoroTask>
@@ -29,10 +30,11 @@ namespace sales {
 class ChartCard;
 }
 
-class WholesaleAnalysisScreen : public QWidget
+class WholesaleAnalysisScreen : public QWidget, public imports::ImportScreen
 {
     Q_OBJECT
 public:
+    imports::ImportFlow &importFlow() override;
     WholesaleAnalysisScreen(WholesaleApi &api, Preferences &prefs, QWidget *parent = nullptr);
     // `vm` replaces the state the screen makes itself (tests).
     WholesaleAnalysisScreen(WholesaleApi &api, std::unique_ptr<WholesaleAnalysisVM> vm, QWidget *parent = nullptr);

@@ -403,10 +403,7 @@ QCoro::Task<void> StockOrdersTab::exportDraft(DraftExporter::Format format)
     case DraftExporter::Result::cancelled:
         break;
     case DraftExporter::Result::saved:
-        if (r.notShown)
-            showNeuSnackBar(this, *r.notShown, NeuSnackType::warning, 8000);
-        else
-            showNeuSnackBar(this, QStringLiteral("Exportirano: ") + r.fileName, NeuSnackType::success);
+        showNeuSnackBar(this, r.file.said, r.file.shown ? NeuSnackType::success : NeuSnackType::warning, 8000);
         break;
     case DraftExporter::Result::failed:
         showNeuSnackBar(this, QStringLiteral("Greška pri exportu: ") + r.error, NeuSnackType::error);

@@ -64,7 +64,7 @@ QCoro::Task<DraftExporter::Result> DraftExporter::exportDraft(QList<OrderDraftLi
         r.error = exceptionText(e);
         co_return r;
     }
-    QCoro::Task<std::optional<QString>> opening = openOrSayWhere(open, r.path);
-    r.notShown = co_await std::move(opening);
+    QCoro::Task<WrittenFile> opening = showWrittenFile(open, r.path);
+    r.file = co_await std::move(opening);
     co_return r;
 }

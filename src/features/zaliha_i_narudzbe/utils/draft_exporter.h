@@ -2,6 +2,7 @@
 // Saves the order draft as an XLSX or CSV file in the folder the user keeps
 // for order files ("stock_orders_export_dir"), asking for one when it is not
 // set or no longer exists, and shows the file.
+#include "core/files/file_shown.h"
 #include "core/stock/stock_models.h"
 #include "utils/file_opener.h"
 
@@ -25,8 +26,8 @@ public:
         enum Kind { emptyDraft, cancelled, saved, failed } kind = cancelled;
         QString fileName; // saved: the name without the folder
         QString path;
-        std::optional<QString> notShown; // saved, but no viewer showed it: where it is
-        QString error;                   // failed: the error's text
+        WrittenFile file; // saved: shown or not, and the text that names it and its folder
+        QString error;    // failed: the error's text
     };
 
     // Without an opener the desktop's shows the file.

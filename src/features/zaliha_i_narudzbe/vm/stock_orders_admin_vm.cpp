@@ -240,8 +240,8 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
                          .arg(written.size())
                          .arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
         else {
-            QCoro::Task<std::optional<QString>> opening = openOrSayWhere(opener, written.first());
-            *where = co_await std::move(opening);
+            QCoro::Task<WrittenFile> opening = showWrittenFile(opener, written.first());
+            *where = (co_await std::move(opening)).said;
         }
     };
     QCoro::Task<std::optional<QString>> op =

@@ -710,7 +710,7 @@ QCoro::Task<void> StockOverviewVM::exportToExcel()
         co_return;
     }
     StockSnackKind kind = StockSnackKind::success;
-    if (end->kind == table_export::End::Kind::noData || end->file.notShown)
+    if (end->kind == table_export::End::Kind::noData || !end->file.shown)
         kind = StockSnackKind::warning;
     else if (end->kind == table_export::End::Kind::cancelled)
         kind = StockSnackKind::info;

@@ -797,7 +797,7 @@ private slots:
         QTRY_VERIFY((snack = screen->window()->findChild<NeuSnackBar *>()));
         // The file is named with its folder either way.
         const QFileInfo file(path);
-        const QString where = viewerStarts ? QDir::toNativeSeparators(path) : fileNotShownText(path);
+        const QString where = writtenFileText(path, viewerStarts);
         QVERIFY2(snack->message().contains(where), qPrintable(snack->message()));
         QVERIFY2(snack->message().contains(file.fileName()) && snack->message().contains(file.absolutePath()),
                  qPrintable(snack->message()));

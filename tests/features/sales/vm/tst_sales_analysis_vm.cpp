@@ -369,7 +369,8 @@ private slots:
         QCOMPARE(int(out.end.kind), int(table_export::End::Kind::saved));
         QVERIFY(opened);
         QCOMPARE(out.end.rows, qint64(2));
-        QCOMPARE(out.end.file.notShown, std::optional<QString>(fileNotShownText(out.end.file.path)));
+        QVERIFY(!out.end.file.shown);
+        QCOMPARE(out.end.file.said, fileNotShownText(out.end.file.path));
         QCOMPARE(QFileInfo(out.end.file.path).fileName(), QStringLiteral("Analiza_MP_20250312_1000.xlsx"));
         const XlsxTestBook book = readXlsxForTest(out.end.file.path);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
@@ -446,9 +447,9 @@ private slots:
         QCOMPARE(pages, (QStringList{"1", "2", "3"}));
         QCOMPARE(out.end.rows, qint64(5));
         QCOMPARE(seen.last().rows, qint64(5));
-        QVERIFY(!out.end.file.notShown);
+        QVERIFY(out.end.file.shown);
         QCOMPARE(table_export::endText(out.end),
-                 QStringLiteral("Exportirano redaka: 5. Datoteka: ") + QDir::toNativeSeparators(out.end.file.path));
+                 QStringLiteral("Exportirano redaka: 5. ") + writtenFileText(out.end.file.path, true));
         const XlsxTestBook book = readXlsxForTest(out.end.file.path);
         QVERIFY2(book.error.isEmpty(), qPrintable(book.error));
         const XlsxTestSheet &sheet = book.sheets.at(0);

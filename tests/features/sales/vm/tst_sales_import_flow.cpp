@@ -9,6 +9,7 @@
 #include "support/private_temp.h"
 #include "support/biff8_writer.h"
 #include "support/xlsx_fixtures.h"
+#include "utils/coro_utils.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,39 @@ private slots:
         api.reset();
         client.reset();
         fake.reset();
+    }
+
+    // The user leaves the screen while the rows are being stored: the screen
+    // and its view model go, the upload runs on, and its outcome (stored or
+    // refused) reaches the application's notices, naming the file; nothing
+    // goes to the gone screen.
+    void anImportLeftForAnotherScreenTellsItsOutcome_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("told"); // how the notice begins
+        QTest::newRow("stored") << QString() << QStringLiteral("ok: Uvoz „PROMET.CSV“: Uspješno učitano: 3 zapisa (linije: 3)");
+        QTest::newRow("refused") << QStringLiteral("Disk je pun")
+                                 << QStringLiteral("error: Uvoz „PROMET.CSV“: Greška: ");
+    }
+    void anImportLeftForAnotherScreenTellsItsOutcome()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, told);
+        const QString csv = write(QDir(files->path()), QStringLiteral("PROMET.CSV"), tillCsv(3));
+        auto away = std::make_shared<QStringList>();
+        vm->importFlow().setAway([away](QString text, bool isError, int) {
+            away->append((isError ? QStringLiteral("error: ") : QStringLiteral("ok: ")) + text);
+        });
+        fake->finalizeError = refusal.toStdString();
+        fake->holdFinalize = true;
+        tesmor::fireAndForget(vm->importFlow().uploadDroppedPaths({csv}), "import left behind");
+        QTRY_COMPARE(fake->finalizeGate.held(), 1);
+        vm.reset(); // the screen is gone
+        fake->finalizeGate.open();
+        QTRY_COMPARE(away->size(), 1);
+        QVERIFY2(away->first().startsWith(told) && away->first().contains(refusal), qPrintable(away->first()));
+        QVERIFY(shown.snacks.isEmpty());
+        QTRY_VERIFY(allAnswered(*client));
     }
 
     void droppedFilesOfOtherKindsAreLeftOut()

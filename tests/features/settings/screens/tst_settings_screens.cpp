@@ -94,6 +94,20 @@ struct Fixture
         });
     }
 
+    // The hub's services over this fixture's server and preferences.
+    SettingsServices services()
+    {
+        return SettingsServices{.sales = sales,
+                                .stock = stock,
+                                .dailySales = daily,
+                                .prefs = *env.prefs,
+                                .theme = theme,
+                                .reportSessions = {},
+                                .pdfSettingsPage = {},
+                                .pdfPonudePage = {},
+                                .pdfKeys = {"pdfFolderPath", "pdfFileNamePrefix", "servis_uređaja", "pdf_ponude_folder"}};
+    }
+
     PageStack *show(QWidget *root)
     {
         window = std::make_unique<QWidget>();
@@ -129,23 +143,13 @@ private slots:
     {
         Fixture f;
         QList<ManualOneShotTimer *> timers;
-        SettingsServices s{.sales = f.sales,
-                           .stock = f.stock,
-                           .dailySales = f.daily,
-                           .prefs = *f.env.prefs,
-                           .theme = f.theme,
-                           .reportSessions = {},
-                           .pdfSettingsPage = {},
-                           .pdfPonudePage = {},
-                           .pdfKeys = {"pdfFolderPath", "pdfFileNamePrefix", "servis_uređaja", "pdf_ponude_folder"},
-                           .chooser = [](QString) -> QCoro::Task<std::optional<QString>> {
-                               co_return QStringLiteral("/srv/uvoz");
-                           },
-                           .timers = [&timers] {
-                               auto t = std::make_unique<ManualOneShotTimer>();
-                               timers << t.get();
-                               return std::unique_ptr<OneShotTimer>(std::move(t));
-                           }};
+        SettingsServices s = f.services();
+        s.chooser = [](QString) -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("/srv/uvoz"); };
+        s.timers = [&timers] {
+            auto t = std::make_unique<ManualOneShotTimer>();
+            timers << t.get();
+            return std::unique_ptr<OneShotTimer>(std::move(t));
+        };
         auto *hub = new SettingsScreen(std::move(s));
         PageStack *stack = f.show(hub);
         QTRY_COMPARE(hub->tile(QStringLiteral("Postavke automatskog izvještavanja"))->subtitle(),
@@ -184,6 +188,51 @@ private slots:
         f.window.reset();
         QCOMPARE(f.env.prefs->getString(QStringLiteral("sales_import_filename")).value_or(QString()),
                  QStringLiteral("promet.xlsx"));
+    }
+
+    // A role the server refuses a change of the schedule to sees the
+    // editor read-only with the reason, as the company profile shows; it is
+    // never let edit until "Spremi" is refused.
+    void scheduleIsReadOnlyForARoleThatMayNotChangeIt_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("mayEdit");
+        QTest::newRow("korisnik") << "user" << false;
+        QTest::newRow("no role stored") << "" << false;
+        QTest::newRow("manager") << "manager" << true;
+        QTest::newRow("admin") << "admin" << true;
+    }
+    void scheduleIsReadOnlyForARoleThatMayNotChangeIt()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, mayEdit);
+        Fixture f;
+        if (!role.isEmpty())
+            f.env.prefs->setString(QStringLiteral("role"), role);
+        auto *hub = new SettingsScreen(f.services());
+        PageStack *stack = f.show(hub);
+        click(hub->tile(QStringLiteral("Postavke automatskog izvještavanja")));
+        DailySalesScheduleScreen *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<DailySalesScheduleScreen *>(stack->top())));
+        QTRY_VERIFY(page->vm().edited().has_value());
+        auto *note = page->findChild<QWidget *>(QStringLiteral("scheduleRightsNote"));
+        QVERIFY(note);
+        QTRY_COMPARE(note->isVisible(), !mayEdit);
+        // The form is built again on every change: the chip shown now.
+        const auto shownPreset = [page]() -> QWidget * {
+            for (QWidget *w : page->findChildren<QWidget *>(QStringLiteral("preset")))
+                if (w->isVisible())
+                    return w;
+            return nullptr;
+        };
+        QWidget *preset = nullptr;
+        QTRY_VERIFY((preset = shownPreset()));
+        QCOMPARE(preset->isEnabled(), mayEdit);
+        click(preset);
+        QCOMPARE(page->vm().dirty(), mayEdit);
+        QCOMPARE(page->saveButton()->isEnabled(), mayEdit);
+        if (!mayEdit)
+            QVERIFY(page->saveButton()->toolTip().contains(QStringLiteral("samo administrator i menadžer")));
     }
 
     void scheduleLeavingDialog_data()

@@ -1,6 +1,7 @@
 // The quick order screen and the orders administration as a user meets
 // them: rows picked with the mouse into the draft, the layouts by width, the
 // status buttons, and a refused change that stays visible.
+#include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_dropdown.h"
 #include "app/widgets/neu_field.h"
@@ -241,7 +242,7 @@ private slots:
         } else {
             QCOMPARE(shown.size(), 1);
             QCOMPARE(snack->message(),
-                     QStringLiteral("Exportirano redaka: 450. Datoteka: ") + QDir::toNativeSeparators(shown[0]));
+                     QStringLiteral("Exportirano redaka: 450. ") + writtenFileText(shown[0], true));
             QCOMPARE(docs.entryList(QDir::Files).size(), 1);
         }
         QTRY_VERIFY(allAnswered(*client));
