@@ -117,6 +117,38 @@ int usableHeight(QAbstractScrollArea *area, QWidget *window)
 }
 
 // What makes `screen` hard to use in `window`; empty when nothing does.
+// The columns of `table` that cut their heading or one of their texts. A
+// column of long texts capped at kLongTextColumn or wider may cut them (its
+// texts whole in their tooltips).
+constexpr int kLongTextColumn = 300;
+
+QStringList cutColumns(QTableView *table)
+{
+    QStringList out;
+    const QAbstractItemModel *model = table->model();
+    QHeaderView *header = table->horizontalHeader();
+    if (!model)
+        return out;
+    const QAbstractItemView *view = table;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (table->isColumnHidden(c))
+            continue;
+        const int width = table->columnWidth(c);
+        const QString heading = model->headerData(c, Qt::Horizontal).toString();
+        if (header->isVisible() && width + 1 < header->sectionSizeHint(c))
+            out << QStringLiteral("%1 cuts the heading \"%2\" (%3 of %4 px)")
+                       .arg(nameOf(table), heading)
+                       .arg(width)
+                       .arg(header->sectionSizeHint(c));
+        else if (width < kLongTextColumn && width + 1 < view->sizeHintForColumn(c))
+            out << QStringLiteral("%1 cuts the texts of \"%2\" (%3 of %4 px)")
+                       .arg(nameOf(table), heading)
+                       .arg(width)
+                       .arg(view->sizeHintForColumn(c));
+    }
+    return out;
+}
+
 QStringList faults(QWidget *screen, QWidget *window)
 {
     QStringList out;
@@ -137,8 +169,15 @@ QStringList faults(QWidget *screen, QWidget *window)
                                                               : kUsableListHeight);
             if (usable < needed)
                 out << QStringLiteral("%1 shows %2 px of its list").arg(nameOf(w)).arg(usable);
-            if (qobject_cast<QTableView *>(w) && area->horizontalScrollBar()->maximum() > 0)
-                out << QStringLiteral("%1 has columns beyond its edge").arg(nameOf(w));
+            if (auto *table = qobject_cast<QTableView *>(w)) {
+                // Columns wider than the view are reached by scrolling sideways;
+                // a column narrower than its heading or its texts cuts them.
+                if (area->horizontalScrollBar()->maximum() > 0
+                    && area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+                    out << QStringLiteral("%1 has columns beyond its edge where no scrolling reaches")
+                               .arg(nameOf(w));
+                out << cutColumns(table);
+            }
         }
         if (auto *line = qobject_cast<QLineEdit *>(w); line && line->isEnabled() && !line->isReadOnly()
             && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()) && !qobject_cast<QComboBox *>(w->parentWidget())

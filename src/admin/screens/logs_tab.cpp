@@ -33,6 +33,10 @@
 
 namespace {
 
+// The widest the details column grows; longer details are cut, whole in
+// their tooltip.
+constexpr int kDetailsWidth = 340;
+
 QColor logColour(const QWidget *w, admin::LogColour c)
 {
     const bool dark = TesmorTokens::isDark(w);
@@ -328,24 +332,24 @@ void LogsTab::fillTable()
 
 void LogsTab::fitColumns()
 {
-    // The columns as wide as their texts, then narrowed alike (their texts
-    // cut, the whole in the tooltip) until the details keep a fair share of
-    // the view: no column lies beyond the table's edge.
+    // Every column as wide as its heading and its texts; "Detalji" at most
+    // 340 px (two lines, cut with an ellipsis, whole in the tooltip). Where
+    // the view is narrower the table scrolls sideways; where it is wider the
+    // details take the rest.
+    QHeaderView *header = m_table->horizontalHeader();
+    header->setStretchLastSection(false);
     m_table->resizeColumnsToContents();
     const int columns = m_model->columnCount();
-    if (columns < 2)
+    if (columns < 1)
         return;
+    const int last = columns - 1;
+    m_table->setColumnWidth(last, std::min(kDetailsWidth, m_table->columnWidth(last)));
+    int total = 0;
+    for (int c = 0; c < columns; ++c)
+        total += m_table->columnWidth(c);
     const int room = m_table->viewport()->width();
-    const int details = std::min(340, std::max(200, room / 4));
-    int others = 0;
-    for (int c = 0; c < columns - 1; ++c)
-        others += m_table->columnWidth(c);
-    if (others > 0 && others + details > room) {
-        const double share = double(std::max(0, room - details)) / others;
-        for (int c = 0; c < columns - 1; ++c)
-            m_table->setColumnWidth(c, std::max(56, int(m_table->columnWidth(c) * share)));
-    }
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    if (total < room)
+        m_table->setColumnWidth(last, m_table->columnWidth(last) + room - total);
 }
 
 bool LogsTab::eventFilter(QObject *watched, QEvent *event)

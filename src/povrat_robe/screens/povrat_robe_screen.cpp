@@ -554,11 +554,13 @@ void PovratRobeScreen::arrange(bool wide)
     clearLayout(m_pageLayout);
 
     // The floating save button stands at the page's right edge: the action
-    // rows that end there keep out of its lane (its 58 + 18 less the page's
-    // and the card's 32, and a gap), so no scroll hides "Dodaj stavku" or
-    // "Spremi dokument" under it.
+    // rows and the items' quantities and delete buttons that end there keep
+    // out of its lane (its 58 + 18 less the page's and the card's 32, and a
+    // gap), so no scroll hides "Dodaj stavku", "Spremi dokument" or an item's
+    // quantity under it.
     constexpr int fabLane = 56;
     m_addHost->layout()->setContentsMargins(0, 0, fabLane, 0);
+    m_list->setContentsMargins(0, 0, fabLane, 0);
     m_saveHost->layout()->setContentsMargins(0, 0, wide ? 0 : fabLane, 0);
 
     NeuFieldParams np = m_napomena->params();
