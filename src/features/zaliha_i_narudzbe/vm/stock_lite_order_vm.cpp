@@ -99,17 +99,18 @@ QCoro::Task<void> StockLiteOrderVM::fetch()
     // It shows no busy state; a failure shows no count ("—"), the list's own
     // failure says why.
     const quint64 generation = ++m_toOrderGeneration;
-    auto counted = std::make_shared<std::optional<qint64>>();
+    auto counted = std::make_shared<std::optional<std::pair<qint64, qint64>>>();
     auto count = [this, counted]() -> QCoro::Task<void> {
         QCoro::Task<StockKpis> asking = m_api.fetchKpis();
         const StockKpis kpis = co_await std::move(asking);
-        *counted = stock_to_order::count(kpis);
+        *counted = std::pair{stock_to_order::count(kpis), stock_to_order::urgentCount(kpis)};
     };
     QCoro::Task<std::optional<QString>> counting = m_ops.attempt(QString(), count, {}, VmOperations::Busy::hidden);
     co_await counting;
     if (!self || !alive() || generation != m_toOrderGeneration)
         co_return;
-    m_toOrder = *counted;
+    m_toOrder = *counted ? std::optional<qint64>((*counted)->first) : std::nullopt;
+    m_urgent = *counted ? std::optional<qint64>((*counted)->second) : std::nullopt;
     safeNotify();
 }
 
@@ -283,14 +284,6 @@ int StockLiteOrderVM::selectedWithSuggestionCount() const
     int n = 0;
     for (const StockRow &r : selectedRows())
         n += r.suggestedQty.value_or(0) > 0;
-    return n;
-}
-
-int StockLiteOrderVM::urgentCount() const
-{
-    int n = 0;
-    for (const StockRow &r : rows())
-        n += r.urgentFlag;
     return n;
 }
 

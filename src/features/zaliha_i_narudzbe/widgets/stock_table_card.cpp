@@ -298,7 +298,7 @@ QString StockTableModel::cellText(int row, int column) const
         return c.isEmpty() ? QStringLiteral("-") : c;
     }
     case 2:
-        return r.urgentFlag ? QStringLiteral("HITNO") : QString();
+        return stock_to_order::isUrgent(r) ? QStringLiteral("HITNO") : QString();
     case 3:
         return stock_to_order::isToOrder(r) ? QStringLiteral("NARUČI") : QString();
     case 4:
