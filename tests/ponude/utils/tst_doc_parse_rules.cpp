@@ -502,6 +502,13 @@ private slots:
         QCOMPARE(numberCellText(-1000000), QStringLiteral("-1.000.000"));
         QCOMPARE(numberCellText(std::nullopt), QString());
         QCOMPARE(ponude::docparse::tryParseHr(numberCellText(1234.56)), std::optional<double>(1234.56));
+        // Prices and line totals are money: two decimals.
+        using ponude::docparse::moneyCellText;
+        QCOMPARE(moneyCellText(256.1), QStringLiteral("256,10"));
+        QCOMPARE(moneyCellText(1102.3), QStringLiteral("1.102,30"));
+        QCOMPARE(moneyCellText(-3.5), QStringLiteral("-3,50"));
+        QCOMPARE(moneyCellText(std::nullopt), QString());
+        QCOMPARE(ponude::docparse::tryParseHr(moneyCellText(1102.3)), std::optional<double>(1102.3));
     }
 
     void errorDetail_data()

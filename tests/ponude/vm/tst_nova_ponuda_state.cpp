@@ -244,9 +244,9 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("warningDot");
         QTest::addColumn<bool>("added");
-        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10.0%)" << false << true;
+        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10,0\u00A0%)" << false << true;
         QTest::newRow("equal") << "10" << "Dodaj u tablicu" << false << true;
-        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10.0%)" << true << false;
+        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10,0\u00A0%)" << true << false;
         QTest::newRow("not a number keeps 10") << "1e999" << "Dodaj u tablicu" << false << true;
         QTest::newRow("negative") << "-1" << "Popuni obavezna polja" << true << false;
     }
@@ -447,7 +447,7 @@ private slots:
         QTest::newRow("no link") << 3 << "Unesite vezu na dokument (npr. broj narudžbenice).";
         QTest::newRow("no items") << 4 << "Dodajte barem jednu stavku.";
         QTest::newRow("below the minimum")
-            << 5 << "Neke stavke imaju maržu manju od minimalne (10.0%). Ispravi prije spremanja.";
+            << 5 << "Neke stavke imaju maržu manju od minimalne (10,0\u00A0%). Ispravi prije spremanja.";
         QTest::newRow("negative before the minimum")
             << 6 << "Neke stavke imaju negativnu maržu ili RUC! Ispravi prije spremanja.";
     }
@@ -491,7 +491,7 @@ private slots:
         QCOMPARE(f.ui.snacks.size(), 1);
         QCOMPARE(f.ui.snacks[0].kind, PonudaSnackKind::warning);
         QCOMPARE(f.ui.snacks[0].message,
-                 QString::fromUtf8("⚠️ Neke stavke imaju maržu manju od minimalne (10.0%). Ispravi prije spremanja."));
+                 QString::fromUtf8("⚠️ Neke stavke imaju maržu manju od minimalne (10,0\u00A0%). Ispravi prije spremanja."));
         QVERIFY(f.requestsTo("/ponuda_create.php").empty());
         QVERIFY(!f.state->saving());
         QCOMPARE(f.state->stavke().size(), size_t(1));

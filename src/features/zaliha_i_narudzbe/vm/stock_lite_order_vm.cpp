@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "utils/hr_format.h"
 #include "core/api/api_exception.h"
 #include "core/stock/stock_api.h"
 #include "core/stock/stock_to_order.h"
@@ -319,7 +320,7 @@ void StockLiteOrderVM::addSelectedSuggested()
     safeNotify();
     showDraftTab();
     if (without == 0)
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(picked.size()), StockSnackKind::success);
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(tesmor::formatIntHr(picked.size())), StockSnackKind::success);
     else
         snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki (bez prijedloga: %2 -> 1 kom).")
                   .arg(picked.size())
