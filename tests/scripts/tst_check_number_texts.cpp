@@ -26,6 +26,9 @@ private slots:
         QTest::newRow("a count in a text through arg")
             << vm << QByteArray("return QStringLiteral(\"Prikazano %1 - %2 od %3\").arg(first).arg(last).arg(page.total);\n")
             << vm + ":1";
+        QTest::newRow("a total reached through calls")
+            << widget << QByteArray("m_pill->set(QStringLiteral(\"%1 linija\").arg(vm->paged()->total), icon);\n")
+            << widget + ":1";
         QTest::newRow("a list's size through arg")
             << vm << QByteArray("snack(QStringLiteral(\"Dodano: %1 stavki.\").arg(picked.size()));\n") << vm + ":1";
         QTest::newRow("a real with fixed decimals")
