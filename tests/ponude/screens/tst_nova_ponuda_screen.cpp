@@ -232,7 +232,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("ruc");
-        QTest::newRow("below the minimum") << "3" << "Minimalna dopuštena marža je 5.0%." << "5,0" << "0,50";
+        QTest::newRow("below the minimum") << "3" << "Minimalna dopuštena marža je 5,0\u00A0%." << "5,0" << "0,50";
         QTest::newRow("not a number") << "abc" << "" << "abc" << "1,00";
     }
     void enterInMargin()
@@ -256,7 +256,7 @@ private slots:
         Fixture f;
         QVERIFY(!f.screen->applyCalculatorButton()->isEnabled());
         f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
-        QCOMPARE(f.screen->calcFigure(QStringLiteral("Multiplikator")), QStringLiteral("1.7460"));
+        QCOMPARE(f.screen->calcFigure(QStringLiteral("Multiplikator")), QStringLiteral("1,7460"));
         QCOMPARE(f.screen->calcFigure(QStringLiteral("Predloženi MPC")), QStringLiteral("17,46") + eur);
         f.click(f.screen->applyCalculatorButton());
         QCOMPARE(f.screen->itemField(PonudaItemField::mpc)->text(), QStringLiteral("17,46"));

@@ -455,11 +455,11 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("0.8512") << 0.8512 << "Visoka sigurnost (0.851)" << "#22c55e";
-        QTest::newRow("0.85") << 0.85 << "Visoka sigurnost (0.850)" << "#22c55e";
-        QTest::newRow("0.6") << 0.6 << "Provjeri stavke (0.600)" << "#f59e0b";
-        QTest::newRow("0.5999") << 0.5999 << "Niska sigurnost (0.600)" << "#ef4444";
-        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "Niska sigurnost (nan)" << "#ef4444";
+        QTest::newRow("0.8512") << 0.8512 << "Visoka sigurnost (0,851)" << "#22c55e";
+        QTest::newRow("0.85") << 0.85 << "Visoka sigurnost (0,850)" << "#22c55e";
+        QTest::newRow("0.6") << 0.6 << "Provjeri stavke (0,600)" << "#f59e0b";
+        QTest::newRow("0.5999") << 0.5999 << "Niska sigurnost (0,600)" << "#ef4444";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "Niska sigurnost (0,000)" << "#ef4444";
     }
     void badge()
     {

@@ -220,10 +220,10 @@ private slots:
                                                    "🆔  Šifra: A-1\n"
                                                    "📦  Količina: 3,00 kom\n"
                                                    "💶  Nabavna: 100,00 €\n"
-                                                   "🏷️  Rabat: 10,00 %\n"
-                                                   "💰  Marža: 20,00 %\n"
-                                                   "🎯  Kupčev rabat: 5,00 %\n"
-                                                   "💡  PDV: 25,00 %\n"
+                                                   "🏷️  Rabat: 10,00\u00A0%\n"
+                                                   "💰  Marža: 20,00\u00A0%\n"
+                                                   "🎯  Kupčev rabat: 5,00\u00A0%\n"
+                                                   "💡  PDV: 25,00\u00A0%\n"
                                                    "────────────────────────\n"
                                                    "📊  Neto: 90,00 €\n"
                                                    "📈  VPC: 108,00 €\n"
@@ -265,7 +265,7 @@ private slots:
         f.state->_dodajStavkuUTablicu();
         QCOMPARE(f.state->stavke().size(), size_t(added ? 1 : 0));
         if (!added)
-            QCOMPARE(f.ui.errors().value(0), QStringLiteral("Marža mora biti barem 10.0% za dodavanje stavke."));
+            QCOMPARE(f.ui.errors().value(0), QStringLiteral("Marža mora biti barem 10,0\u00A0% za dodavanje stavke."));
     }
 
     void addChecksInOrder()
@@ -288,7 +288,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("ruc");
-        QTest::newRow("below") << "3" << "Minimalna dopuštena marža je 5.0%." << "5,0" << "0,50";
+        QTest::newRow("below") << "3" << "Minimalna dopuštena marža je 5,0\u00A0%." << "5,0" << "0,50";
         QTest::newRow("not a number") << "abc" << "" << "abc" << "1,00";
         QTest::newRow("inf") << "inf" << "" << "inf" << "1,00";
         QTest::newRow("enough") << "7" << "" << "7" << "0,70";
