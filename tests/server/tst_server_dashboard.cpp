@@ -35,6 +35,32 @@ class TstServerDashboard : public QObject
         return col.empty() || !col[0] ? QString() : QString::fromStdString(*col[0]);
     }
 
+    // The dashboard, the stock overview and the quick order over one client,
+    // each loaded as its screen loads it.
+    struct StockScreens
+    {
+        DashboardApi api;
+        StockApi stock;
+        PonudaApi ponude;
+        DashboardVM dashboard;
+        StockOverviewVM overview;
+        StockLiteOrderVM quickOrder;
+
+        StockScreens(ApiClient &client, Preferences &prefs)
+            : api(client), stock(client), ponude(client, prefs), dashboard(api, ponude), overview(stock, prefs),
+              quickOrder(stock, prefs, false, false)
+        {
+            await(dashboard.load());
+            await(overview.refreshAll());
+            await(quickOrder.fetch());
+        }
+        bool loaded() const
+        {
+            return dashboard.overview() && !dashboard.error() && overview.kpis() && !overview.error() &&
+                   !quickOrder.error();
+        }
+    };
+
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
@@ -112,18 +138,12 @@ private slots:
     {
         TestEnv env;
         auto client = signedIn(env);
-        DashboardApi api(*client);
-        StockApi stock(*client);
-        PonudaApi ponude(*client, *env.prefs);
-        DashboardVM dashboard(api, ponude);
-        await(dashboard.load());
-        QVERIFY2(!dashboard.error(), qPrintable(dashboard.error().value_or(QString())));
-        StockOverviewVM overview(stock, *env.prefs);
-        await(overview.refreshAll());
-        QVERIFY(!overview.error());
-        StockLiteOrderVM quickOrder(stock, *env.prefs, false, false);
-        await(quickOrder.fetch());
-        QVERIFY(!quickOrder.error());
+        StockScreens screens(*client, *env.prefs);
+        QVERIFY(screens.loaded());
+        StockApi &stock = screens.stock;
+        const DashboardVM &dashboard = screens.dashboard;
+        const StockOverviewVM &overview = screens.overview;
+        const StockLiteOrderVM &quickOrder = screens.quickOrder;
         StockListFilters toOrder;
         toOrder.onlyReorder = true;
         const qint64 listed = await(stock.fetchStockList(1, 1, {}, QStringLiteral("sku"), QStringLiteral("asc"), toOrder)).total;
@@ -148,18 +168,12 @@ private slots:
     {
         TestEnv env;
         auto client = signedIn(env);
-        DashboardApi api(*client);
-        StockApi stock(*client);
-        PonudaApi ponude(*client, *env.prefs);
-        DashboardVM dashboard(api, ponude);
-        await(dashboard.load());
-        QVERIFY(dashboard.overview());
-        StockOverviewVM overview(stock, *env.prefs);
-        await(overview.refreshAll());
-        QVERIFY(overview.kpis());
-        StockLiteOrderVM quickOrder(stock, *env.prefs, false, false);
-        await(quickOrder.fetch());
-        QVERIFY(!quickOrder.error());
+        StockScreens screens(*client, *env.prefs);
+        QVERIFY(screens.loaded());
+        StockApi &stock = screens.stock;
+        const DashboardVM &dashboard = screens.dashboard;
+        const StockOverviewVM &overview = screens.overview;
+        const StockLiteOrderVM &quickOrder = screens.quickOrder;
 
         const auto every = [&](const StockListFilters &filters) {
             QList<StockRow> rows;
