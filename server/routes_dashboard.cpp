@@ -69,25 +69,17 @@ Json salesSection(Db &db, std::chrono::sys_days today)
 
 Json stockSection(Db &db)
 {
-    Json needByClass = Json::object();
-    for (const char *c : {"A", "B", "C", "D", "E"})
-        needByClass[c] = 0;
     // The lines to order and the critical class A are what the quick order
-    // screen lists when the dashboard opens it for them: the articles to
-    // order (the rule the stock figures count by too), and of those the
-    // urgent ones of class A.
+    // screen lists when the dashboard opens it for them.
     const std::string toOrder = stock_rules::kToOrder;
-    for (const auto &r : db.query("SELECT f.class_abc AS class_abc, COUNT(*) AS n FROM stock_figures f WHERE " +
-                                  toOrder + " AND f.class_abc IS NOT NULL GROUP BY f.class_abc"))
-        needByClass[r.at("class_abc").get<std::string>()] = r.at("n");
+    const std::string criticalA = stock_rules::criticalA();
     const auto k = db.one("SELECT COUNT(*) AS items, SUM(CASE WHEN " + toOrder + " THEN 1 ELSE 0 END) AS need, " +
-                          "SUM(CASE WHEN f.class_abc = 'A' AND " + toOrder +
-                          " AND f.urgent_flag = 1 THEN 1 ELSE 0 END) AS critical FROM stock_figures f");
+                          "SUM(CASE WHEN " + criticalA + " THEN 1 ELSE 0 END) AS critical FROM stock_figures f");
     const auto s = db.one("SELECT COUNT(*) AS n FROM suppliers");
     return Json{{"items_total", k->at("items")},
                 {"suppliers_total", s->at("n")},
                 {"need_total_lines", wholeOrZero(k->at("need"))},
-                {"need_by_class", needByClass},
+                {"need_by_class", stock_rules::needByClass(db)},
                 {"critical_a", wholeOrZero(k->at("critical"))}};
 }
 

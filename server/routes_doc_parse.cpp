@@ -465,18 +465,13 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
             total = totals["grand_total"].get<double>();
         if (net) {
             agree = std::fabs(*net - sum) <= eps;
-            if (!*agree) {
-                char msg[200];
-                std::snprintf(msg, sizeof msg, "Zbroj stavki (%.2f) ne odgovara osnovici (%.2f).", sum, *net);
-                warnings.push_back(msg);
-            }
+            if (!*agree)
+                warnings.push_back("Zbroj stavki (" + moneyText(sum) + ") ne odgovara osnovici (" + moneyText(*net) + ").");
         } else if (total) {
             agree = std::fabs(*total - sum) <= eps || (rates && std::fabs(*total - gross) <= std::max(eps, *total * 0.001));
-            if (!*agree) {
-                char msg[200];
-                std::snprintf(msg, sizeof msg, "Zbroj stavki (%.2f) ne odgovara ukupnom iznosu (%.2f).", sum, *total);
-                warnings.push_back(msg);
-            }
+            if (!*agree)
+                warnings.push_back("Zbroj stavki (" + moneyText(sum) + ") ne odgovara ukupnom iznosu (" +
+                                   moneyText(*total) + ").");
         } else {
             warnings.push_back("Nije pronađen ukupni iznos dokumenta: zbroj stavki nije provjeren.");
         }

@@ -233,7 +233,7 @@ TESMOR_ROUTES(stock)
                                "f.wc_stock <= f.wc_low_stock_amount"},
             {"only_out_of_stock", "(f.wc_stock IS NULL OR f.wc_stock <= 0)"},
             {"only_reorder", stock_rules::kToOrder},
-            {"only_urgent", "f.urgent_flag = 1"},
+            {"only_urgent", stock_rules::kUrgent},
             {"only_auto_enabled", "f.auto_enabled = 1"},
         };
         for (const auto &[name, sql] : flags)
@@ -256,8 +256,11 @@ TESMOR_ROUTES(stock)
     });
 
     // The "need_*" figures count the articles to order (stock_rules::kToOrder),
-    // the lines the dashboard's tile and the quick order count too; the
-    // "suggested_*" ones every article with a suggested quantity.
+    // the lines the dashboard's tile and the quick order count too, and sum
+    // their suggested quantities and what those cost, so that the three read
+    // of the same articles; "urgent_lines" counts the articles marked urgent,
+    // the rows the "only_urgent" filter lists. The "suggested_*" ones count
+    // every article with a suggested quantity.
     ctx.route("GET", "/stock_kpis.php", [&ctx](const httplib::Request &, httplib::Response &res) {
         const std::string toOrder = stock_rules::kToOrder;
         const auto k = ctx.db.one(
@@ -269,15 +272,12 @@ TESMOR_ROUTES(stock)
                         "COALESCE(SUM(CASE WHEN f.suggested_qty > 0 THEN f.suggested_qty ELSE 0 END), 0) "
                         "AS suggested_total_qty, "
                         "COALESCE(SUM(CASE WHEN ") + toOrder + " THEN 1 ELSE 0 END), 0) AS need_total_lines, "
+                        "COALESCE(SUM(CASE WHEN " + toOrder + " AND f.suggested_qty > 0 THEN f.suggested_qty ELSE 0 END), 0) "
+                        "AS need_total_qty, "
+                        "COALESCE(SUM(CASE WHEN " + stock_rules::kUrgent + " THEN 1 ELSE 0 END), 0) AS urgent_lines, "
                         "COALESCE(SUM(CASE WHEN " + toOrder + " AND f.suggested_qty > 0 THEN f.suggested_qty * "
                         "COALESCE(a.purchase_price, a.retail_price, 0) ELSE 0 END), 0) AS need_total_value" +
             kFrom);
-        Json needByClass = Json::object();
-        for (const char *c : {"A", "B", "C", "D", "E"})
-            needByClass[c] = 0;
-        for (const auto &r : ctx.db.query("SELECT f.class_abc AS class_abc, COUNT(*) AS n FROM stock_figures f WHERE " +
-                                          toOrder + " AND f.class_abc IS NOT NULL GROUP BY f.class_abc"))
-            needByClass[r.at("class_abc").get<std::string>()] = r.at("n");
         Json top = Json::array();
         for (const auto &r : ctx.db.query(std::string("SELECT a.supplier_id AS supplier_id, s.name AS supplier_name, "
                                                       "COUNT(*) AS lines") +
@@ -290,8 +290,10 @@ TESMOR_ROUTES(stock)
                          {"low_stock_count", k->at("low_stock_count")},
                          {"suggested_lines", k->at("suggested_lines")},
                          {"suggested_total_qty", k->at("suggested_total_qty")},
-                         {"need_by_class", needByClass},
+                         {"need_by_class", stock_rules::needByClass(ctx.db)},
                          {"need_total_lines", k->at("need_total_lines")},
+                         {"need_total_qty", k->at("need_total_qty")},
+                         {"urgent_lines", k->at("urgent_lines")},
                          {"need_total_value", std::round(k->at("need_total_value").get<double>() * 100) / 100},
                          {"top_suppliers", top}});
     });

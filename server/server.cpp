@@ -725,6 +725,19 @@ std::string utcNowText() { return utcNowText("%Y-%m-%d %H:%M:%S"); }
 
 double money(double amount) { return std::round(amount * 100.0) / 100.0; }
 
+std::string moneyText(double amount)
+{
+    if (!std::isfinite(amount))
+        amount = 0;
+    const long long cents = std::llround(std::fabs(amount) * 100.0);
+    std::string whole = std::to_string(cents / 100);
+    for (auto i = static_cast<long long>(whole.size()) - 3; i > 0; i -= 3)
+        whole.insert(static_cast<size_t>(i), 1, '.');
+    const long long rest = cents % 100;
+    const std::string text = whole + ',' + char('0' + rest / 10) + char('0' + rest % 10);
+    return amount < 0 && cents > 0 ? '-' + text : text;
+}
+
 const Json &member(const Json &object, const char *key)
 {
     static const Json null;

@@ -435,6 +435,9 @@ std::string trimmedBlanks(const std::string &s);
 constexpr long long kMaxId = 1LL << 53;
 // An amount rounded to whole cents.
 double money(double amount);
+// An amount as a Croatian user reads it in an answer's text: grouped with
+// points, a decimal comma and two decimals ("15.571.949,65", "-3,50").
+std::string moneyText(double amount);
 // The member `key` of a JSON object; null when it is missing or `object` is
 // no object.
 const Json &member(const Json &object, const char *key);

@@ -1,4 +1,5 @@
 #include "app_version_check.h"
+#include "utils/hr_format.h"
 
 #include "app/bootstrap.h"
 #include "app/di.h"
@@ -122,7 +123,7 @@ public:
         if (percent) {
             m_bar->setRange(0, 100);
             m_bar->setValue(*percent);
-            m_percent->setText(QString::number(*percent) + QLatin1Char('%'));
+            m_percent->setText(tesmor::formatPercentHr(*percent, 0));
             m_percent->show();
         } else {
             m_bar->setRange(0, 0);

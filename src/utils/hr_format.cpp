@@ -5,6 +5,7 @@
 #include "utils/typed_amount.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 namespace tesmor {
@@ -135,16 +136,44 @@ QString formatIntHr(qint64 n)
     return negative ? QLatin1Char('-') + grouped : grouped;
 }
 
-QString formatMoneyHr(double x)
+QString formatDecimalHr(double x, int decimals)
 {
     if (!std::isfinite(x))
         x = 0.0;
-    const QString fixed = QString::number(std::fabs(x), 'f', 2);
+    decimals = std::clamp(decimals, 0, 9);
+    // Halves away from zero (12,5 shows 13 without decimals).
+    const double scale = std::pow(10.0, decimals);
+    const QString fixed = QString::number(std::round(std::fabs(x) * scale) / scale, 'f', decimals);
     const qsizetype dot = fixed.indexOf(u'.');
-    const QString body = groupThousands(fixed.left(dot)) + QLatin1Char(',') + fixed.mid(dot + 1);
+    const QString body = dot < 0 ? groupThousands(fixed)
+                                 : groupThousands(fixed.left(dot)) + QLatin1Char(',') + fixed.mid(dot + 1);
     // No "-0,00" for a value that rounds to zero.
-    const bool negative = x < 0 && fixed != QLatin1String("0.00");
+    const bool negative = x < 0 && std::any_of(fixed.cbegin(), fixed.cend(), [](QChar c) { return c > u'0' && c <= u'9'; });
     return negative ? QLatin1Char('-') + body : body;
+}
+
+QString formatMoneyHr(double x) { return formatDecimalHr(x, 2); }
+
+QString formatPercentHr(double percent, int decimals)
+{
+    return formatDecimalHr(percent, decimals) + QChar(0x00A0) + QLatin1Char('%');
+}
+
+QString formatShortHr(double x)
+{
+    if (!std::isfinite(x))
+        x = 0.0;
+    const auto scaled = [x](double unit, const char *word) {
+        QString t = formatDecimalHr(x / unit, 1);
+        if (t.endsWith(QLatin1String(",0")))
+            t.chop(2);
+        return t + QLatin1Char(' ') + QLatin1String(word);
+    };
+    if (std::fabs(x) >= 999'950)
+        return scaled(1'000'000, "mil.");
+    if (std::fabs(x) >= 999.5)
+        return scaled(1'000, "tis.");
+    return formatDecimalHr(x, 0);
 }
 
 QString formatQtyHr(double x)

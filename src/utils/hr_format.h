@@ -38,8 +38,22 @@ QString normalizeMoneyToStorage(const QString &text);
 // the totals shown while typing are the ones stored; 0 when it does not read.
 double parseMoneyLoose(const QString &text);
 
-// Croatian number texts: 1.234.567 and 1.234,50 € (no-break space before €).
+// Croatian number texts, one function per kind, the only way a figure
+// reaches a user (scripts/check-number-texts): counts 1.234.567, money
+// 1.234,50 € (no-break space before €), quantities, percents 33,2 %, axis
+// figures 200 tis., dates 16.12.2026. (formatDateHr, utils/date_range.h).
 QString formatIntHr(qint64 n);
+// A real with exactly `decimals` decimals, grouped, decimal comma, rounded
+// as formatMoneyHr rounds, no "-0" (12,5 with 1; 1.234,000 with 3); a value
+// that is not finite shows 0.
+QString formatDecimalHr(double x, int decimals);
+// A percentage with `decimals` decimals and " %" after a no-break space:
+// 33,2 %, -4 %.
+QString formatPercentHr(double percent, int decimals = 1);
+// A figure of a chart's axis, short: below a thousand whole (950, -12);
+// then thousands ("tis.") and millions ("mil.") with one decimal, dropped
+// when it is 0 (1,3 tis.; 200 tis.; -100 tis.; 2,5 mil.).
+QString formatShortHr(double x);
 QString formatMoneyHrEur(double x);
 // The amount part of formatMoneyHrEur without the symbol: 1.234,50.
 QString formatMoneyHr(double x);

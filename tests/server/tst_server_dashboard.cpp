@@ -4,6 +4,7 @@
 #include "features/dashboard/data/dashboard_api.h"
 #include "features/dashboard/utils/dashboard_format.h"
 #include "core/stock/stock_api.h"
+#include "core/stock/stock_to_order.h"
 #include "core/offers/ponuda_api.h"
 #include "features/dashboard/vm/dashboard_vm.h"
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
@@ -33,6 +34,32 @@ class TstServerDashboard : public QObject
         const auto col = db.column(sql, args);
         return col.empty() || !col[0] ? QString() : QString::fromStdString(*col[0]);
     }
+
+    // The dashboard, the stock overview and the quick order over one client,
+    // each loaded as its screen loads it.
+    struct StockScreens
+    {
+        DashboardApi api;
+        StockApi stock;
+        PonudaApi ponude;
+        DashboardVM dashboard;
+        StockOverviewVM overview;
+        StockLiteOrderVM quickOrder;
+
+        StockScreens(ApiClient &client, Preferences &prefs)
+            : api(client), stock(client), ponude(client, prefs), dashboard(api, ponude), overview(stock, prefs),
+              quickOrder(stock, prefs, false, false)
+        {
+            await(dashboard.load());
+            await(overview.refreshAll());
+            await(quickOrder.fetch());
+        }
+        bool loaded() const
+        {
+            return dashboard.overview() && !dashboard.error() && overview.kpis() && !overview.error() &&
+                   !quickOrder.error();
+        }
+    };
 
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
@@ -111,18 +138,12 @@ private slots:
     {
         TestEnv env;
         auto client = signedIn(env);
-        DashboardApi api(*client);
-        StockApi stock(*client);
-        PonudaApi ponude(*client, *env.prefs);
-        DashboardVM dashboard(api, ponude);
-        await(dashboard.load());
-        QVERIFY2(!dashboard.error(), qPrintable(dashboard.error().value_or(QString())));
-        StockOverviewVM overview(stock, *env.prefs);
-        await(overview.refreshAll());
-        QVERIFY(!overview.error());
-        StockLiteOrderVM quickOrder(stock, *env.prefs, false, false);
-        await(quickOrder.fetch());
-        QVERIFY(!quickOrder.error());
+        StockScreens screens(*client, *env.prefs);
+        QVERIFY(screens.loaded());
+        StockApi &stock = screens.stock;
+        const DashboardVM &dashboard = screens.dashboard;
+        const StockOverviewVM &overview = screens.overview;
+        const StockLiteOrderVM &quickOrder = screens.quickOrder;
         StockListFilters toOrder;
         toOrder.onlyReorder = true;
         const qint64 listed = await(stock.fetchStockList(1, 1, {}, QStringLiteral("sku"), QStringLiteral("asc"), toOrder)).total;
@@ -135,6 +156,62 @@ private slots:
         for (const auto &[cls, n] : overview.kpis()->needByClass)
             byClass += n;
         QCOMPARE(byClass, listed);
+    }
+
+    // Figures that read alike count the same articles, on the demo's stock:
+    // the quick order's "Hitno" is every article marked "HITNO"; the
+    // overview's "Predložene količine" sums the suggestions of the articles
+    // its "Ukupno artikala za naručiti" counts; its "Treba dopunu" class A is
+    // the class A rows of the "Za naručiti" list, and the dashboard's
+    // critical A ("... hitnih artikala razreda A ...") the urgent ones of them.
+    void alikeFiguresCountTheSameArticles()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        StockScreens screens(*client, *env.prefs);
+        QVERIFY(screens.loaded());
+        StockApi &stock = screens.stock;
+        const DashboardVM &dashboard = screens.dashboard;
+        const StockOverviewVM &overview = screens.overview;
+        const StockLiteOrderVM &quickOrder = screens.quickOrder;
+
+        const auto every = [&](const StockListFilters &filters) {
+            QList<StockRow> rows;
+            for (qint64 page = 1;; ++page) {
+                const StockPage p = await(stock.fetchStockList(page, 200, {}, QStringLiteral("sku"), QStringLiteral("asc"), filters));
+                rows += p.items;
+                if (p.items.isEmpty() || rows.size() >= p.total)
+                    return rows;
+            }
+        };
+        StockListFilters toOrderFilter;
+        toOrderFilter.onlyReorder = true;
+        const QList<StockRow> toOrder = every(toOrderFilter);
+        qint64 suggested = 0, classA = 0, urgentA = 0;
+        for (const StockRow &r : toOrder) {
+            QVERIFY(stock_to_order::isToOrder(r));
+            suggested += std::max<qint64>(r.suggestedQty.value_or(0), 0);
+            const bool a = r.classAbc == QStringLiteral("A");
+            classA += a;
+            urgentA += a && stock_to_order::isUrgent(r);
+        }
+        const StockKpis &kpis = *overview.kpis();
+        QCOMPARE(stock_to_order::count(kpis), qint64(toOrder.size()));
+        QCOMPARE(stock_to_order::quantity(kpis), suggested);
+        // The demo also suggests quantities for articles not to order.
+        QVERIFY(kpis.suggestedTotalQty > suggested);
+        QCOMPARE(kpis.needOf(QStringLiteral("A")), classA);
+        QCOMPARE(dashboard.overview()->stock.criticalA, urgentA);
+        QVERIFY(urgentA > 0 && urgentA < classA);
+
+        StockListFilters urgentFilter;
+        urgentFilter.onlyUrgent = true;
+        const QList<StockRow> urgent = every(urgentFilter);
+        for (const StockRow &r : urgent)
+            QVERIFY(stock_to_order::isUrgent(r));
+        // More than one page of the quick order, which counted its page.
+        QVERIFY(urgent.size() > 30);
+        QCOMPARE(quickOrder.urgentCount(), std::optional<qint64>(urgent.size()));
     }
 
     void listsHonourTheLimit()

@@ -5,6 +5,7 @@
 // when they do not compile), and a document whose reading takes longer than
 // its budget.
 #include "core/text/bounded_regex.h"
+#include "utils/hr_format.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/utils/doc_parse_rules.h"
 #include "support/demo_answer.h"
@@ -189,7 +190,14 @@ private slots:
         for (const QString &row : offer.pakRows)
             QVERIFY(partial.unreadLines.contains(row));
         QVERIFY(partial.confidence && *partial.confidence <= 0.5);
-        QVERIFY(partial.warnings.join(u' ').contains(QString::fromUtf8("ne odgovara osnovici")));
+        // The two amounts read as a Croatian user writes them.
+        double partialSum = 0;
+        for (const ParsedItem &item : partial.doc->items)
+            partialSum += item.lineTotal.value_or(0);
+        QVERIFY(offer.base >= 1000);
+        const QString differs = QStringLiteral("Zbroj stavki (") + tesmor::formatMoneyHr(partialSum) +
+                                QStringLiteral(") ne odgovara osnovici (") + tesmor::formatMoneyHr(offer.base) + QStringLiteral(").");
+        QVERIFY2(partial.warnings.contains(differs), qPrintable(partial.warnings.join(u'|') + QStringLiteral(" / ") + differs));
         const QString missing = ponude::docparse::missingFromDraft(partial);
         QVERIFY2(missing.contains(QString::fromUtf8("4 retka stavki dokumenta nisu pročitana")), qPrintable(missing));
         QVERIFY2(missing.contains(QString::fromUtf8("razlikuje se od iznosa dokumenta")), qPrintable(missing));

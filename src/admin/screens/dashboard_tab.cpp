@@ -1,4 +1,5 @@
 #include "admin/screens/dashboard_tab.h"
+#include "utils/hr_format.h"
 
 #include "admin/utils/admin_rules.h"
 #include "admin/vm/dashboard_vm.h"
@@ -166,9 +167,9 @@ QWidget *DashboardTab::buildDashboard()
     auto faint = [](std::function<QColor(const QWidget *)> c) {
         return [c](const QWidget *w) { return dashAlpha(c(w), TesmorTokens::isDark(w) ? 220 : 200); };
     };
-    kpis->addWidget(kpiCard(QStringLiteral("Korisnici sustava"), QString::number(s.users), QStringLiteral("groups"), sec, false));
-    kpis->addWidget(kpiCard(QStringLiteral("Ukupno prijava"), QString::number(s.logins), QStringLiteral("login"), ter, false));
-    kpis->addWidget(kpiCard(QStringLiteral("Ukupno odjava"), QString::number(s.logouts), QStringLiteral("logout"), pri, false));
+    kpis->addWidget(kpiCard(QStringLiteral("Korisnici sustava"), tesmor::formatIntHr(s.users), QStringLiteral("groups"), sec, false));
+    kpis->addWidget(kpiCard(QStringLiteral("Ukupno prijava"), tesmor::formatIntHr(s.logins), QStringLiteral("login"), ter, false));
+    kpis->addWidget(kpiCard(QStringLiteral("Ukupno odjava"), tesmor::formatIntHr(s.logouts), QStringLiteral("logout"), pri, false));
     kpis->addWidget(kpiCard(QStringLiteral("Najkorišteniji modul"), s.mostUsedModule, QStringLiteral("apps"), faint(sec), true));
     kpis->addWidget(kpiCard(QStringLiteral("Najaktivniji korisnik"), s.mostActiveUser, QStringLiteral("emoji_events"),
                             faint(ter), true));
@@ -277,7 +278,7 @@ QWidget *DashboardTab::buildDocuments()
             segments.append({s.flex, s.colourIndex >= 0 ? paletteColour(this, s.colourIndex) : schemeOf(this).secondary,
                              s.tooltip});
         v->addWidget(new DocumentBar(segments));
-        auto *sum = new DsText(QStringLiteral("Ukupno: ") + QString::number(admin::countSum(t.users)), 12, 400,
+        auto *sum = new DsText(QStringLiteral("Ukupno: ") + tesmor::formatIntHr(admin::countSum(t.users)), 12, 400,
                                [](const QWidget *w) { return TesmorTokens::textMuted(w); });
         QFont f = sum->font();
         f.setItalic(true);

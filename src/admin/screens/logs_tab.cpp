@@ -1,4 +1,5 @@
 #include "admin/screens/logs_tab.h"
+#include "utils/hr_format.h"
 
 #include "admin/utils/admin_rules.h"
 #include "admin/vm/logs_vm.h"
@@ -222,9 +223,9 @@ void LogsTab::rebuild()
 
     auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
-        {{QStringLiteral("Ukupno"), QString::number(pager.totalCount)},
-         {QStringLiteral("Stranica"), QString::number(pager.page) + QStringLiteral(" / ") + QString::number(pager.pageCount)},
-         {QStringLiteral("Prikaz"), QString::number(m_vm->shownRows().size())},
+        {{QStringLiteral("Ukupno"), tesmor::formatIntHr(pager.totalCount)},
+         {QStringLiteral("Stranica"), tesmor::formatIntHr(pager.page) + QStringLiteral(" / ") + tesmor::formatIntHr(pager.pageCount)},
+         {QStringLiteral("Prikaz"), tesmor::formatIntHr(m_vm->shownRows().size())},
          {QStringLiteral("Filter"), f.active() ? QStringLiteral("DA") : QStringLiteral("NE")}});
     admin_ui::replaceIn(m_pillSlot, pill);
     const int resetState = f.active() ? 1 : 0;
@@ -252,8 +253,8 @@ void LogsTab::rebuild()
     if (pager.visible) {
         QPointer<LogsTab> self(this);
         auto *box = static_cast<QHBoxLayout *>(m_pager->layout());
-        box->addWidget(new DsText(QStringLiteral("Stranica ") + QString::number(pager.page) + QStringLiteral(" / ")
-                                      + QString::number(pager.pageCount),
+        box->addWidget(new DsText(QStringLiteral("Stranica ") + tesmor::formatIntHr(pager.page) + QStringLiteral(" / ")
+                                      + tesmor::formatIntHr(pager.pageCount),
                                   13, 600, [](const QWidget *w) { return TesmorTokens::text(w); }));
         box->addStretch(1);
         auto button = [self](const QString &label, const QString &icon, bool enabled, bool next) {

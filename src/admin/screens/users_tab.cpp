@@ -1,4 +1,5 @@
 #include "admin/screens/users_tab.h"
+#include "utils/hr_format.h"
 
 #include "admin/utils/admin_rules.h"
 #include "admin/vm/users_vm.h"
@@ -133,8 +134,8 @@ void UsersTab::rebuild()
     m_clear->setVisible(!m_vm->query().isEmpty());
     const QList<User> shown = m_vm->filteredUsers();
     auto *pill = new NeuInfoPillMini(
-        QStringLiteral("groups"), {{QStringLiteral("Ukupno"), QString::number(m_vm->users().size())},
-                                   {QStringLiteral("Prikaz"), QString::number(shown.size())},
+        QStringLiteral("groups"), {{QStringLiteral("Ukupno"), tesmor::formatIntHr(m_vm->users().size())},
+                                   {QStringLiteral("Prikaz"), tesmor::formatIntHr(shown.size())},
                                    {QStringLiteral("Uloga"), m_vm->viewer().role}});
     admin_ui::replaceIn(m_pillSlot, pill);
     if (m_vm->loading()) {

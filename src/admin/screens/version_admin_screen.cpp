@@ -1,4 +1,5 @@
 #include "admin/screens/version_admin_screen.h"
+#include "utils/hr_format.h"
 #include "app/widgets/list_load_failure.h"
 #include "core/api/state/list_shows.h"
 #include "app/widgets/file_chooser.h"
@@ -326,7 +327,7 @@ void VersionAdminScreen::rebuild()
     // An upload shows how far its file has gone in the header's busy caption.
     const std::optional<int> sent = m_vm->uploadPercent();
     const QString busyCaption =
-        sent ? QStringLiteral("Šaljem datoteku… %1 %").arg(*sent) : QStringLiteral("Spremam…");
+        sent ? QStringLiteral("Šaljem datoteku… ") + tesmor::formatPercentHr(*sent, 0) : QStringLiteral("Spremam…");
     const int state = (admin ? 1 : 0) | (busy ? 2 : 0) | (sent ? (*sent + 1) << 2 : 0);
     if (state != m_buttonState) {
         // The buttons are built anew only when what they show changes.
@@ -351,7 +352,7 @@ void VersionAdminScreen::rebuild()
 
     auto *pill = new NeuInfoPillMini(
         QStringLiteral("history"),
-        {{QStringLiteral("Ukupno"), QString::number(m_vm->versions().size())},
+        {{QStringLiteral("Ukupno"), tesmor::formatIntHr(m_vm->versions().size())},
          {QStringLiteral("Status"), m_vm->loading() ? QStringLiteral("Učitavam…") : QStringLiteral("Spremno")},
          {QStringLiteral("Ovlasti"), admin ? QStringLiteral("Admin") : QStringLiteral("Samo čitanje")}});
     admin_ui::replaceIn(m_pillSlot, pill);

@@ -130,7 +130,7 @@ QString _humanFileSize(qint64 bytes)
         n /= 1024;
         ++i;
     }
-    return QString::number(n, 'f', i == 0 ? 0 : 1) + QLatin1Char(' ') + QLatin1String(units[i]);
+    return tesmor::formatDecimalHr(n, i == 0 ? 0 : 1) + QLatin1Char(' ') + QLatin1String(units[i]);
 }
 
 namespace {
@@ -149,12 +149,12 @@ std::optional<std::pair<qint64, QString>> sizeLimit(const QString &limit)
     if (n <= 0)
         return std::nullopt;
     if (unit == u'K')
-        return std::pair{n * 1024, QString::number(n) + QStringLiteral(" KB")};
+        return std::pair{n * 1024, tesmor::formatIntHr(n) + QStringLiteral(" KB")};
     if (unit == u'M')
-        return std::pair{n * 1024 * 1024, QString::number(n) + QStringLiteral(" MB")};
+        return std::pair{n * 1024 * 1024, tesmor::formatIntHr(n) + QStringLiteral(" MB")};
     if (unit == u'G')
-        return std::pair{n * 1024 * 1024 * 1024, QString::number(n) + QStringLiteral(" GB")};
-    return std::pair{n, QString(_humanFileSize(n)).replace(u'.', u',')};
+        return std::pair{n * 1024 * 1024 * 1024, tesmor::formatIntHr(n) + QStringLiteral(" GB")};
+    return std::pair{n, _humanFileSize(n)};
 }
 
 } // namespace
@@ -167,7 +167,7 @@ QString _tooLargeInstallerText(qint64 fileSize, const QString &fileLimit, const 
         limit = other;
     QString text = QStringLiteral("Datoteka je prevelika za slanje");
     if (fileSize >= 1)
-        text += QStringLiteral(" (") + QString(_humanFileSize(fileSize)).replace(u'.', u',') + u')';
+        text += QStringLiteral(" (") + _humanFileSize(fileSize) + u')';
     if (limit)
         return text + QStringLiteral(": poslužitelj prima instalacijske datoteke do ") + limit->second + u'.';
     return text + QStringLiteral(": poslužitelj ne prima tako veliku datoteku.");
@@ -418,8 +418,8 @@ QList<BarSegment> _buildSegments(const QList<QPair<QString, qint64>> &counts, co
         s.count = count;
         s.flex = int(std::clamp<qint64>(qint64(std::floor(1000.0 * double(count) / double(sum))), 1, 1000));
         s.colourIndex = int(colourOrder.indexOf(user));
-        s.tooltip = user + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" (")
-            + QString::number(100.0 * double(count) / double(sum), 'f', 1) + QStringLiteral("%)");
+        s.tooltip = user + QStringLiteral(": ") + tesmor::formatIntHr(count) + QStringLiteral(" (")
+            + tesmor::formatPercentHr(100.0 * double(count) / double(sum), 1) + QStringLiteral(")");
         out.append(s);
     }
     return out;

@@ -1,4 +1,5 @@
 #include "admin/widgets/sign_in_chart.h"
+#include "utils/hr_format.h"
 
 #include "admin/utils/admin_rules.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -69,7 +70,7 @@ QList<ChartTipLine> SignInChart::tooltipFor(int index) const
         return {};
     const QColor c = textColor(230);
     return {{{admin::chartDayLabel(m_today, index + 1), c, 700, 12.5}},
-            {{QString::number(m_counts[size_t(index)]) + QStringLiteral(" prijava"), c, 500, 12.5}}};
+            {{tesmor::formatIntHr(m_counts[size_t(index)]) + QStringLiteral(" prijava"), c, 500, 12.5}}};
 }
 
 void SignInChart::paintEvent(QPaintEvent *)

@@ -1,4 +1,5 @@
 #include "app/widgets/neu_upload_overlay.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/widgets/neu_soft_button.h"
@@ -59,7 +60,7 @@ QString NeuUploadOverlay::percentText(std::optional<double> progress)
 {
     if (!progress)
         return {};
-    return QString::number(int(std::floor(fraction(progress) * 100 + 0.5))) + QStringLiteral("%");
+    return tesmor::formatPercentHr(std::floor(fraction(progress) * 100 + 0.5), 0);
 }
 
 double NeuUploadOverlay::fraction(std::optional<double> progress)

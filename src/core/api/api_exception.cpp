@@ -1,4 +1,5 @@
 #include "core/api/api_exception.h"
+#include "utils/hr_format.h"
 #include "utils/json_utils.h"
 #include "utils/text_utils.h"
 
@@ -71,10 +72,10 @@ QString limitInUnits(const QString &limit)
         return m.captured(1) + u' ' + unit + u'B';
     const qint64 bytes = m.captured(1).toLongLong();
     if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
-        return QString::number(bytes / (1024 * 1024)) + QStringLiteral(" MB");
+        return tesmor::formatIntHr(bytes / (1024 * 1024)) + QStringLiteral(" MB");
     if (bytes >= 1024)
-        return QString::number(bytes / 1024) + QStringLiteral(" KB");
-    return QString::number(bytes) + QStringLiteral(" B");
+        return tesmor::formatIntHr(bytes / 1024) + QStringLiteral(" KB");
+    return tesmor::formatIntHr(bytes) + QStringLiteral(" B");
 }
 
 // What an answer tells its user when the request was not refused for what

@@ -1,4 +1,5 @@
 #include "core/convert/xls_to_xlsx.h"
+#include "utils/hr_format.h"
 #include "core/convert/xls_cell_formats.h"
 #include "core/convert/xlsx_cells_writer.h"
 #include "core/imports/import_cell_readers.h"
@@ -450,7 +451,7 @@ QCoro::Task<bool> XlsXlsxConverter::_convertXlsToXlsx(LogFn log, LogFn line, QSt
         line(cut(QStringLiteral("Greška konverzije: ") + res.error));
         co_return false;
     }
-    const QString summary = QStringLiteral("Listova: %1, redaka: %2, ćelija: %3").arg(res.sheets).arg(res.rows).arg(res.cells);
+    const QString summary = QStringLiteral("Listova: %1, redaka: %2, ćelija: %3").arg(tesmor::formatIntHr(res.sheets)).arg(tesmor::formatIntHr(res.rows)).arg(tesmor::formatIntHr(res.cells));
     log(QStringLiteral("XLS conversion done: ") + summary);
     line(cut(summary));
     co_return true;

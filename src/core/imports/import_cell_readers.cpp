@@ -1,4 +1,5 @@
 #include "core/imports/import_cell_readers.h"
+#include "utils/hr_format.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
 
@@ -369,7 +370,7 @@ QString excelSerialToIso(double serial)
 {
     constexpr double kMsPerDay = 86'400'000.0;
     const auto outOfRange = [serial] {
-        return BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(serial, 0, 'g', 15));
+        return BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(tesmor::formatQtyHr(serial)));
     };
     if (!std::isfinite(serial) || std::fabs(serial - 25569) > 100'000'000.0)
         throw outOfRange();
@@ -449,7 +450,7 @@ std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column)
         if (!d.isValid())
             return std::nullopt;
         if (!inCalendarYears(d))
-            throw BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(c->number, 0, 'g', 15));
+            throw BadCellError(QStringLiteral("Datum izvan dopuštenog raspona (serijski broj %1).").arg(tesmor::formatQtyHr(c->number)));
         return toIsoDate(d.year(), d.month(), d.day());
     }
     case XlsxCellKind::Text:

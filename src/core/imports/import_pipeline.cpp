@@ -136,8 +136,7 @@ ImportTexts ImportTexts::analysis(const QString &ellipsis)
     t.noRows = QString::fromUtf8("Datoteka je prazna ili format nije prepoznat.");
     t.success = [](const ImportOutcome &outcome, qsizetype parsedRows) {
         return QString::fromUtf8("Uspješno učitano: %1 zapisa (linije: %2)")
-            .arg(outcome.inserted)
-            .arg(outcome.lineCount.value_or(parsedRows));
+            .arg(tesmor::formatIntHr(outcome.inserted), tesmor::formatIntHr(outcome.lineCount.value_or(parsedRows)));
     };
     return t;
 }

@@ -1,4 +1,5 @@
 #include "core/imports/skipped_rows.h"
+#include "utils/hr_format.h"
 
 #include <QStringList>
 
@@ -45,7 +46,7 @@ QString SkippedRows::summary() const
 {
     if (count == 0)
         return {};
-    QString out = QStringLiteral("Preskočeno redaka: %1").arg(count);
+    QString out = QStringLiteral("Preskočeno redaka: %1").arg(tesmor::formatIntHr(count));
     QStringList details;
     if (!reason.isEmpty())
         details << (reason.endsWith(u'.') ? reason.chopped(1) : reason);

@@ -11,6 +11,11 @@ PonudaStavka::PonudaStavka(QString naziv_, QString sifra_, Values v)
       rabat(v.rabat), pdv(v.pdv), marza(v.marza), ruc(v.ruc), kupcevRabat(v.kupcevRabat),
       napomena(std::move(v.napomena))
 {
+    showFiguresAsStored();
+}
+
+void PonudaStavka::showFiguresAsStored()
+{
     nabavnaController.setText(priceFormat(nabavna));
     kolicinaController.setText(priceFormat(kolicina));
     rabatController.setText(priceFormat(rabat));

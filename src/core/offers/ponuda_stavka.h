@@ -51,6 +51,10 @@ public:
     TextController kupcevRabatController;
     TextController mpcController;
 
+    // The figure fields' texts in the one form an item shows them (8 typed
+    // into "Kupčev rabat" reads 8,00 once the dialog saved it).
+    void showFiguresAsStored();
+
     // ---- Derived values (nothing stored).
     // nabavna × (1 − rabat/100): the net purchase price per piece.
     double neto() const;

@@ -28,20 +28,6 @@ std::pair<double, double> spread(const std::vector<double> &values)
     return {a, b};
 }
 
-// Whole number with a decimal point and no grouping; no "-0".
-QString whole(double v)
-{
-    const double r = std::round(v) + 0.0;
-    return QString::number(r == 0 ? 0.0 : r, 'f', 0);
-}
-
-// One decimal, halves away from zero, with a decimal point.
-QString oneDecimal(double v)
-{
-    const double r = std::round(v * 10) / 10;
-    return QString::number(r == 0 ? 0.0 : r, 'f', 1);
-}
-
 } // namespace
 
 double niceStep(double range)
@@ -83,26 +69,15 @@ YRange articleChartBounds(const std::vector<double> &values)
 
 QString formatAxisValue(double v, SalesViewMode mode)
 {
-    if (mode == SalesViewMode::finance) {
-        if (std::abs(v) >= 1'000'000)
-            return oneDecimal(v / 1'000'000) + QLatin1Char('M');
-        if (std::abs(v) >= 1'000)
-            return oneDecimal(v / 1'000) + QLatin1Char('k');
-    }
-    return whole(v);
+    return mode == SalesViewMode::finance ? tesmor::formatShortHr(v) : tesmor::formatDecimalHr(v, 0);
 }
 
-QString articleAxisValue(double v)
-{
-    if (std::abs(v) >= 1'000)
-        return oneDecimal(v / 1'000) + QLatin1Char('k');
-    return whole(v);
-}
+QString articleAxisValue(double v) { return tesmor::formatShortHr(v); }
 
 QString formatTooltipValue(double v, SalesViewMode mode)
 {
     if (mode == SalesViewMode::qty)
-        return whole(v) + QStringLiteral(" kom");
+        return tesmor::formatDecimalHr(v, 0) + QStringLiteral(" kom");
     return tesmor::formatMoneyHrEur(v);
 }
 

@@ -97,7 +97,9 @@ StockKpis StockKpis::fromJson(const Json &j)
         n = json::wholeNumber(v);
     }
     k.needTotalLines = asInt(j, "need_total_lines");
+    k.needTotalQty = asInt(j, "need_total_qty");
     k.needTotalValue = asDouble0(j, "need_total_value");
+    k.urgentLines = asInt(j, "urgent_lines");
     k.topSuppliers = json::strictObjectsOf<QList<KpiSupplier>, StockApiException>(j, "top_suppliers", &KpiSupplier::fromJson);
     return k;
 }

@@ -73,7 +73,12 @@ struct StockKpis
                                                   {QStringLiteral("C"), 0}, {QStringLiteral("D"), 0},
                                                   {QStringLiteral("E"), 0}};
     qint64 needTotalLines = 0;
+    // The suggested quantities of the articles to order (the lines counted
+    // in needTotalLines), whose cost needTotalValue estimates.
+    qint64 needTotalQty = 0;
     double needTotalValue = 0;
+    // The articles marked urgent ("HITNO"), over the whole stock.
+    qint64 urgentLines = 0;
     QList<KpiSupplier> topSuppliers;
 
     qint64 needOf(const QString &cls) const;

@@ -14,5 +14,15 @@ namespace stock_to_order {
 
 bool isToOrder(const StockRow &row);
 qint64 count(const StockKpis &kpis);
+// The suggested quantities of the articles `count` counts ("Predložene
+// količine" beside "Ukupno artikala za naručiti"), never of every article
+// with a suggestion.
+qint64 quantity(const StockKpis &kpis);
+
+// "Hitno" beside "Za naručiti": an article marked urgent (the "HITNO" badge
+// and pill, what the "Hitno" filter lists), counted by the server over the
+// whole stock like the articles to order.
+bool isUrgent(const StockRow &row);
+qint64 urgentCount(const StockKpis &kpis);
 
 } // namespace stock_to_order

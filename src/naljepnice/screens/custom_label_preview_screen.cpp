@@ -1,4 +1,5 @@
 #include "naljepnice/screens/custom_label_preview_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -435,13 +436,13 @@ void CustomLabelPreviewScreen::refresh()
         m_lineSpacing->setValue(s.lineSpacing());
     if (m_offset->shownValue() != s.verticalOffset())
         m_offset->setValue(s.verticalOffset());
-    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + QString::number(remaining));
+    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + tesmor::formatIntHr(remaining));
     // No choice shown while no entry equals the selected type.
     const QList<CustomLabelType> all = s.allLabelTypes();
     const qsizetype chosen = s.selectedLabelType() ? all.indexOf(*s.selectedLabelType()) : -1;
     m_type->setEntries(naljepnice::labelTypeEntries(all), chosen >= 0 ? QString::number(chosen) : QString(),
                        QStringLiteral("sell"));
-    m_previewTitle->setText(QStringLiteral("Preview (%1 str.)").arg(pages));
+    m_previewTitle->setText(QStringLiteral("Preview (%1 str.)").arg(tesmor::formatIntHr(pages)));
     const QString note = pages > 0 ? s.textFitNote() : QString();
     m_fitNote->setText(note);
     m_fitNote->setVisible(!note.isEmpty());

@@ -1,4 +1,5 @@
 #include "naljepnice/screens/custom_label_type_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/leave_guard.h"
@@ -226,8 +227,8 @@ void CustomLabelTypeScreen::refresh()
     clearLayout(m_pillHost);
     NeuInfoPill::Params pill;
     pill.icon = QStringLiteral("list");
-    pill.rows = {InfoRow{QStringLiteral("Default"), QString::number(CustomLabelTypesState::builtInLabelTypes().size()), true},
-                 InfoRow{QStringLiteral("Custom"), QString::number(m_state->customLabelTypes().size()), true}};
+    pill.rows = {InfoRow{QStringLiteral("Default"), tesmor::formatIntHr(CustomLabelTypesState::builtInLabelTypes().size()), true},
+                 InfoRow{QStringLiteral("Custom"), tesmor::formatIntHr(m_state->customLabelTypes().size()), true}};
     m_pillHost->addWidget(new NeuInfoPill(pill));
 
     m_save->setOnPressed(busy ? std::function<void()>() : std::function<void()>([this] { add(); }));

@@ -717,7 +717,7 @@ void LabelPreviewScreen::buildRightPanel()
 void LabelPreviewScreen::refresh()
 {
     const LabelPreviewScreenState &s = *m_state;
-    m_count->setText(QStringLiteral("Odabrano artikala: ") + QString::number(s.items().size()));
+    m_count->setText(QStringLiteral("Odabrano artikala: ") + tesmor::formatIntHr(s.items().size()));
     if (m_shownMode != s.inputMode()) {
         m_shownMode = s.inputMode();
         rebuildModeButtons();
@@ -726,8 +726,8 @@ void LabelPreviewScreen::refresh()
     m_searchCard->setVisible(!import);
     m_selectedSection->setVisible(!import);
     m_importSection->setVisible(import);
-    m_importLine->setText(QStringLiteral("Uvezeno redaka: ") + QString::number(s.importedItems().size()) +
-                          QString::fromUtf8("  •  Označeno za print: ") + QString::number(s.items().size()));
+    m_importLine->setText(QStringLiteral("Uvezeno redaka: ") + tesmor::formatIntHr(s.importedItems().size()) +
+                          QString::fromUtf8("  •  Označeno za print: ") + tesmor::formatIntHr(s.items().size()));
 
     // The rows of the chosen labels, made again only when what they show changed.
     QStringList itemsKey{QString::number(m_compact)};
@@ -756,14 +756,14 @@ void LabelPreviewScreen::refresh()
         m_lineSpacing->setValue(s.lineSpacing());
     if (m_offset->shownValue() != s.verticalOffset())
         m_offset->setValue(s.verticalOffset());
-    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + QString::number(s._calculateRemainingLabels()));
+    m_remaining->setText(QStringLiteral("Preostale naljepnice: ") + tesmor::formatIntHr(s._calculateRemainingLabels()));
     // The first type while none is chosen.
     const QList<CustomLabelType> all = s.allLabelTypes();
     const qsizetype chosen = s.selectedLabelType() ? all.indexOf(*s.selectedLabelType()) : 0;
     m_type->setEntries(naljepnice::labelTypeEntries(all), QString::number(std::max<qsizetype>(chosen, 0)),
                        QStringLiteral("sell"));
 
-    m_pageCount->setText(QStringLiteral("Broj stranica: ") + QString::number(s.pages().size()));
+    m_pageCount->setText(QStringLiteral("Broj stranica: ") + tesmor::formatIntHr(s.pages().size()));
     m_pages->sync(s.pageKeys(), [&s](int page) { return SheetPageArea::Painter(s._previewPageCard(page)); });
 }
 

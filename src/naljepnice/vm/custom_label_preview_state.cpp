@@ -1,4 +1,5 @@
 #include "naljepnice/vm/custom_label_preview_state.h"
+#include "utils/hr_format.h"
 
 #include "core/api/api_exception.h"
 #include "core/fonts/fonts.h"
@@ -417,8 +418,8 @@ QString CustomLabelPreviewScreenState::textFitNote() const
         return QString::fromUtf8("Deklaracija ne stane u naljepnicu ni smanjena: kraj teksta je izostavljen (…). "
                                  "Skratite tekst, smanjite font ili odaberite veću naljepnicu.");
     if (fit.shrunk())
-        return QString::fromUtf8("Deklaracija ne stane u naljepnicu pa je tekst smanjen na %1 % zadane veličine.")
-            .arg(std::max(1, int(std::floor(fit.scale * 100))));
+        return QString::fromUtf8("Deklaracija ne stane u naljepnicu pa je tekst smanjen na %1 zadane veličine.")
+            .arg(tesmor::formatPercentHr(std::max(1, int(std::floor(fit.scale * 100))), 0));
     return {};
 }
 

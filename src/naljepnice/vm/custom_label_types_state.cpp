@@ -1,4 +1,5 @@
 #include "naljepnice/vm/custom_label_types_state.h"
+#include "utils/hr_format.h"
 
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
@@ -9,7 +10,6 @@
 #include "utils/typed_amount.h"
 
 #include <QDebug>
-#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
@@ -20,17 +20,7 @@ namespace {
 
 // A size as the rows show it: decimal comma, "." between thousands, at most
 // three decimals, no trailing zeros.
-QString sizeText(double v)
-{
-    QString s = QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 3);
-    if (s.contains(u',')) {
-        while (s.endsWith(u'0'))
-            s.chop(1);
-        if (s.endsWith(u','))
-            s.chop(1);
-    }
-    return s;
-}
+QString sizeText(double v) { return tesmor::formatQtyHr(v); }
 
 // The shortest text that reads back, with at least one decimal (20 gives 20.0).
 QString realText(double v) { return tesmor::json::literalText(Json(v)); }
@@ -115,8 +105,7 @@ QString CustomLabelTypesState::_sizeProblem(const CustomLabelType &type)
                                  "ruba najviše 297 mm.");
     if (count > naljepnice::kMaxLabelsPerSheet)
         return QString::fromUtf8("Na list bi stalo %1 naljepnica, a najviše može %2. Mjere se upisuju u milimetrima.")
-            .arg(QLocale(QLocale::Croatian, QLocale::Croatia).toString(count, 'f', 0))
-            .arg(naljepnice::kMaxLabelsPerSheet);
+            .arg(tesmor::formatIntHr(qint64(count)), tesmor::formatIntHr(naljepnice::kMaxLabelsPerSheet));
     return {};
 }
 

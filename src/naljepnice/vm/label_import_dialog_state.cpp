@@ -1,4 +1,5 @@
 #include "naljepnice/vm/label_import_dialog_state.h"
+#include "utils/hr_format.h"
 
 #include "naljepnice/utils/label_items.h"
 #include "naljepnice/vm/sheet_maker_ui.h"
@@ -37,7 +38,7 @@ QList<int> LabelImportDialogState::visibleRows() const
 
 QString LabelImportDialogState::counterText() const
 {
-    return QString::fromUtf8("Uvezeno: %1  -  Označeno za preview: %2").arg(m_rows.size()).arg(m_choice.size());
+    return QString::fromUtf8("Uvezeno: %1  -  Označeno za preview: %2").arg(tesmor::formatIntHr(m_rows.size())).arg(tesmor::formatIntHr(m_choice.size()));
 }
 
 void LabelImportDialogState::setFilter(const QString &text)

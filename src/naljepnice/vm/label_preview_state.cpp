@@ -1109,7 +1109,7 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
         job.auditModule = QStringLiteral("Naljepnice");
         job.auditAction = QStringLiteral("Ispis naljepnica");
         job.auditDetails =
-            QStringLiteral("Broj stranica: %1, Ukupno naljepnica: %2").arg(pages.size()).arg(placed.labels);
+            QStringLiteral("Broj stranica: %1, Ukupno naljepnica: %2").arg(tesmor::formatIntHr(pages.size())).arg(tesmor::formatIntHr(placed.labels));
         job.auditDocumentType = QStringLiteral("naljepnice");
         job.onProgress = [self, ui](const std::optional<SheetPrintProgress> &progress) {
             if (self && !self->isDisposed() && ui)

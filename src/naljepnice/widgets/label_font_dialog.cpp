@@ -1,4 +1,5 @@
 #include "naljepnice/widgets/label_font_dialog.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/clear_layout.h"
@@ -60,7 +61,7 @@ QCoro::Task<void> showLabelFontDialog(const QWidget *context, LabelPreviewScreen
                                                      st->setFontSizeFor(column, value);
                                              });
     size->setObjectName(QStringLiteral("fontSizeSlider"));
-    size->setValueFormat([](double value) { return QString::number(value, 'f', 1) + QStringLiteral(" pt"); });
+    size->setValueFormat([](double value) { return tesmor::formatDecimalHr(value, 1) + QStringLiteral(" pt"); });
     size->setValueSteps(0.5, 1.0); // half a point per key, a point per click on the track
     v->addWidget(size);
     v->addWidget(new DsText(QStringLiteral("Debljina fonta"), 12.5, 600, onSurface(225, 215)));

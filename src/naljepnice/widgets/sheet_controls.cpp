@@ -1,4 +1,5 @@
 #include "naljepnice/widgets/sheet_controls.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_icon.h"
@@ -55,7 +56,7 @@ QWidget *sectionCard(QWidget *child, const QString &icon, const QString &title, 
 ValueSlider::ValueSlider(const QString &icon, const QString &caption, double min, double max, double value,
                          std::function<void(double)> onChanged, QWidget *parent)
     : QWidget(parent), m_min(min), m_max(max), m_value(value), m_onChanged(std::move(onChanged)),
-      m_format([](double v) { return QString::number(v, 'f', 2); })
+      m_format([](double v) { return tesmor::formatDecimalHr(v, 2); })
 {
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);

@@ -1,4 +1,5 @@
 #include "ponude/screens/artikli_cijene_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/list_load_failure.h"
@@ -235,9 +236,9 @@ void ArtikliCijeneScreen::rebuild()
     if (m_pill)
         m_pill->deleteLater();
     NeuInfoPill::Params pp;
-    pp.rows = {InfoRow{QStringLiteral("Ukupno"), QStringLiteral("%1 artikala").arg(nTemplates + m_vm->rollup().size()), true},
-               InfoRow{QString::fromUtf8("Predlošci"), QString::number(nTemplates), false},
-               InfoRow{QStringLiteral("Artikli"), QString::number(m_vm->total()), false},
+    pp.rows = {InfoRow{QStringLiteral("Ukupno"), QStringLiteral("%1 artikala").arg(tesmor::formatIntHr(nTemplates + m_vm->rollup().size())), true},
+               InfoRow{QString::fromUtf8("Predlošci"), tesmor::formatIntHr(nTemplates), false},
+               InfoRow{QStringLiteral("Artikli"), tesmor::formatIntHr(m_vm->total()), false},
                InfoRow{QStringLiteral("Tab"), m_vm->selectedTab() == 0 ? QString::fromUtf8("Predlošci") : QStringLiteral("Artikli"),
                        false}};
     m_pill = new NeuInfoPill(pp);

@@ -1,4 +1,5 @@
 #include "ponude/screens/dobavljaci_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -376,9 +377,9 @@ void DobavljaciScreen::rebuild()
     if (m_pill)
         m_pill->deleteLater();
     NeuInfoPill::Params pp;
-    pp.rows = {InfoRow{QStringLiteral("Ukupno"), QString::fromUtf8("%1 dobavljača").arg(m_vm->shownCount()), true}};
+    pp.rows = {InfoRow{QStringLiteral("Ukupno"), QString::fromUtf8("%1 dobavljača").arg(tesmor::formatIntHr(m_vm->shownCount())), true}};
     if (!draft)
-        pp.rows.push_back(InfoRow{QStringLiteral("S OIB-om"), QString::number(countWithOib(m_vm->primke())), false});
+        pp.rows.push_back(InfoRow{QStringLiteral("S OIB-om"), tesmor::formatIntHr(countWithOib(m_vm->primke())), false});
     m_pill = new NeuInfoPill(pp);
     m_pillHost->layout()->addWidget(m_pill);
 
@@ -417,9 +418,9 @@ QWidget *DobavljaciScreen::clearButton() const { return m_clear; }
 
 QStringList DobavljaciScreen::summaryTexts() const
 {
-    QStringList out{QString::fromUtf8("%1 dobavljača").arg(m_vm->shownCount())};
+    QStringList out{QString::fromUtf8("%1 dobavljača").arg(tesmor::formatIntHr(m_vm->shownCount()))};
     if (m_vm->source() == DobavljaciSource::primke)
-        out << QString::number(countWithOib(m_vm->primke()));
+        out << tesmor::formatIntHr(countWithOib(m_vm->primke()));
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "ponude/screens/doc_parse_preview_screen.h"
+#include "utils/hr_format.h"
 #include "core/files/desktop_opener.h"
 #include "app/widgets/file_chooser.h"
 
@@ -40,6 +41,7 @@
 using namespace docparse_ui;
 using ponude::docparse::confidenceBadge;
 using ponude::docparse::moneyText;
+using ponude::docparse::moneyCellText;
 using ponude::docparse::numberCellText;
 
 namespace {
@@ -306,7 +308,7 @@ QWidget *DocParsePreviewScreen::statusCard()
     // silently: the user finds those lines in the document and fixes the
     // items (or the profile).
     if (result && !result->unreadLines.isEmpty()) {
-        auto *head = heading(QString::fromUtf8("Nepročitani redci stavki (%1)").arg(result->unreadLines.size()), 14);
+        auto *head = heading(QString::fromUtf8("Nepročitani redci stavki (%1)").arg(tesmor::formatIntHr(result->unreadLines.size())), 14);
         head->setObjectName(QStringLiteral("unreadHeading"));
         col->addWidget(head);
         for (const QString &line : result->unreadLines) {
@@ -453,7 +455,9 @@ QWidget *DocParsePreviewScreen::itemsCard()
             {Field::lineTotal, it.lineTotal}};
         for (int n = 0; n < 4; ++n) {
             const Field f = numbers[n].first;
-            cell(3 + n, numberCellText(numbers[n].second), [self, r, f](const QString &t) {
+            const bool money = f == Field::unitPrice || f == Field::lineTotal;
+            cell(3 + n, money ? moneyCellText(numbers[n].second) : numberCellText(numbers[n].second),
+                 [self, r, f](const QString &t) {
                 if (self)
                     self->m_vm->setItemNumber(r, f, t);
             });

@@ -1,4 +1,5 @@
 #include "ponude/screens/kupci_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -194,7 +195,7 @@ void KupciScreen::rebuild()
         if (m_pill)
             m_pill->deleteLater();
         NeuInfoPill::Params pp;
-        pp.rows = {InfoRow{QStringLiteral("Ukupno"), QStringLiteral("%1 kupaca").arg(m_vm->kupci().size()), true}};
+        pp.rows = {InfoRow{QStringLiteral("Ukupno"), QStringLiteral("%1 kupaca").arg(tesmor::formatIntHr(m_vm->kupci().size())), true}};
         pp.icon = QStringLiteral("groups");
         m_pill = new NeuInfoPill(pp);
         l->addWidget(m_pill);
@@ -214,7 +215,7 @@ void KupciScreen::rebuild()
 
 QWidget *KupciScreen::clearButton() const { return m_clear; }
 
-QString KupciScreen::countText() const { return QStringLiteral("%1 kupaca").arg(m_vm->kupci().size()); }
+QString KupciScreen::countText() const { return QStringLiteral("%1 kupaca").arg(tesmor::formatIntHr(m_vm->kupci().size())); }
 
 bool KupciScreen::showsSpinner() const { return m_switcher->shown() == m_spinnerHost; }
 

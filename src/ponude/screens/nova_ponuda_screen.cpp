@@ -1,4 +1,5 @@
 #include "ponude/screens/nova_ponuda_screen.h"
+#include "utils/hr_format.h"
 #include "core/files/desktop_opener.h"
 #include "app/widgets/file_chooser.h"
 
@@ -936,7 +937,7 @@ void NovaPonudaScreen::sync()
     m_itemPill->setValue(5, priceFormat(c.ruc) + kEuro);
     m_itemPill->setValue(6, priceFormat(c.rucUkupno()) + kEuro);
     const auto result = st._marginCalcResult();
-    m_calcPill->setValue(0, result ? QString::number(result->multiplier, 'f', 4) : QStringLiteral("-"));
+    m_calcPill->setValue(0, result ? tesmor::formatDecimalHr(result->multiplier, 4) : QStringLiteral("-"));
     m_calcPill->setValue(1, result ? priceFormat(c.nabavna * result->multiplier) + kEuro : QStringLiteral("-"));
     m_applyCalc->setEnabled(st.canApplyCalculator());
 

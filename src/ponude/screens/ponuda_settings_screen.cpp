@@ -1,4 +1,5 @@
 #include "ponude/screens/ponuda_settings_screen.h"
+#include "utils/hr_format.h"
 #include "app/widgets/leave_guard.h"
 #include "app/widgets/file_chooser.h"
 
@@ -523,7 +524,7 @@ void PonudaSettingsScreen::rebuild()
         if (m_sliders[i]->value() / 10.0 != values[i] && sliderValue(m_sliders[i]->value() / 10.0) != values[i])
             m_sliders[i]->setValue(values[i] * 10);
         m_sliders[i]->setEnabled(edit && !saving);
-        static_cast<DsText *>(m_sliderValues[i])->setText(QString::number(values[i]));
+        static_cast<DsText *>(m_sliderValues[i])->setText(tesmor::formatIntHr(values[i]));
     }
     const int weights[] = {st.titleWeight, st.sloganWeight};
     for (int i = 0; i < m_weights.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "ponude/screens/pregled_stavki_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/widgets/leave_guard.h"
 #include "app/widgets/ds_color.h"
@@ -144,7 +145,7 @@ void PregledStavkiScreen::build()
     auto *customer = new DsText(m_offer.kupac, 22, 700, [](const QWidget *w) { return TesmorTokens::accent(w); });
     hv->addWidget(customer);
     QList<InfoRow> facts = {{QStringLiteral("Datum"), tesmor::formatDateHr(m_offer.datum), false},
-                            {QStringLiteral("Valjanost"), QStringLiteral("%1 dana").arg(m_offer.daniValjanja), false}};
+                            {QStringLiteral("Valjanost"), QStringLiteral("%1 dana").arg(tesmor::formatIntHr(m_offer.daniValjanja)), false}};
     m_hasAuthorPill = m_offer.createdByName && !tesmor::isBlank(*m_offer.createdByName);
     if (m_hasAuthorPill)
         facts << InfoRow{QStringLiteral("Izradio"), tesmor::trim(*m_offer.createdByName), false};
@@ -535,8 +536,10 @@ QCoro::Task<void> PregledStavkiScreen::_otvoriEditorStavke(int index)
     // The layer deletes the dialog once it ends: the edited copy is taken first.
     auto edited = std::make_shared<std::optional<PonudaStavka>>();
     dialog->onClose = [op, edited, dialog](bool saved) {
-        if (saved)
+        if (saved) {
             *edited = dialog->item();
+            (*edited)->showFiguresAsStored();
+        }
         // "Odustani" and the close button close as a press outside does: a
         // changed item is asked about first.
         if (op && saved)

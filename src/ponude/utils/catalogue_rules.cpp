@@ -262,7 +262,7 @@ int pageCount(qint64 total)
 
 QString pagerText(int page, qint64 total)
 {
-    return QStringLiteral("Stranica %1 / %2 • Ukupno %3").arg(page).arg(pageCount(total)).arg(total);
+    return QStringLiteral("Stranica %1 / %2 • Ukupno %3").arg(tesmor::formatIntHr(page)).arg(tesmor::formatIntHr(pageCount(total))).arg(tesmor::formatIntHr(total));
 }
 
 double typedNumber(const QString &text, double fallback)
@@ -311,8 +311,8 @@ TemplateCardTexts templateCard(const ArtiklPredlozak &row)
     const double rabat = row.rabat;
     TemplateCardTexts t;
     t.title = row.naziv;
-    t.line = QString::fromUtf8("Šifra: ") + row.sifra + QStringLiteral(" • Rabat: ") + formatNumber(rabat) +
-             QStringLiteral("%");
+    t.line = QString::fromUtf8("Šifra: ") + row.sifra + QStringLiteral(" • Rabat: ") +
+             tesmor::formatPercentHr(rabat, 2);
     t.neto = QStringLiteral("Neto: ") + formatNumber(nabavna * (1 - rabat / 100)) + QString::fromUtf8(" €");
     t.nabavna = QStringLiteral("Nabavna: ") + formatNumber(nabavna) + QString::fromUtf8(" €");
     return t;

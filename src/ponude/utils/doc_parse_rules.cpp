@@ -482,7 +482,7 @@ ConfidenceBadge confidenceBadge(std::optional<double> confidence)
         label = QStringLiteral("Niska sigurnost");
         b.colour = QColor(0xEF, 0x44, 0x44);
     }
-    b.text = QStringLiteral("%1 (%2)").arg(label, QString::number(c, 'f', 3));
+    b.text = QStringLiteral("%1 (%2)").arg(label, tesmor::formatDecimalHr(c, 3));
     return b;
 }
 
@@ -516,22 +516,12 @@ std::optional<double> tryParseHr(const QString &text)
 
 QString numberCellText(std::optional<double> value)
 {
-    if (!value || !std::isfinite(*value))
-        return {};
-    QString t = QString::number(std::fabs(*value), 'f', 3);
-    while (t.endsWith(u'0'))
-        t.chop(1);
-    if (t.endsWith(u'.'))
-        t.chop(1);
-    const qsizetype point = t.indexOf(u'.');
-    QString whole = point < 0 ? t : t.left(point);
-    const QString frac = point < 0 ? QString() : t.mid(point + 1);
-    for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
-        whole.insert(i, u'.');
-    QString out = (frac.isEmpty() ? whole : whole + u',' + frac);
-    if (*value < 0 && out != QLatin1String("0"))
-        out.prepend(u'-');
-    return out;
+    return value && std::isfinite(*value) ? tesmor::formatQtyHr(*value) : QString();
+}
+
+QString moneyCellText(std::optional<double> value)
+{
+    return value && std::isfinite(*value) ? tesmor::formatMoneyHr(*value) : QString();
 }
 
 QString moneyText(std::optional<double> value)

@@ -114,8 +114,11 @@ QString errorDetail(const std::optional<ParsedDocResponse> &result);
 // before exactly three digits groups, as the cells write it ("1.234");
 // nothing for blank or unreadable text.
 std::optional<double> tryParseHr(const QString &text);
-// A cell's text for a number: Croatian grouping, up to three decimals.
+// A cell's text for a quantity or a percent (tesmor::formatQtyHr: up to
+// three decimals) and for an amount, a price or a line total
+// (tesmor::formatMoneyHr: two decimals); empty for none.
 QString numberCellText(std::optional<double> value);
+QString moneyCellText(std::optional<double> value);
 // The totals: "1.234,50 €", "—" when absent.
 QString moneyText(std::optional<double> value);
 

@@ -1,4 +1,5 @@
 #include "ponude/utils/ponuda_item_tooltip.h"
+#include "utils/hr_format.h"
 
 #include "core/offers/ponuda_stavka.h"
 #include "core/offers/round2.h"
@@ -12,15 +13,16 @@ QString _buildTooltipMessage(const PonudaStavka &s)
     const QString rule = QString(24, QChar(0x2500));
     const QString doubleRule = QString(24, QChar(0x2550));
     const auto f = [](double v) { return priceFormat(v); };
+    const auto pct = [](double v) { return tesmor::formatPercentHr(ponude::round2(v), 2); };
     QStringList lines;
     lines << QString::fromUtf8("📦  ") + s.naziv << rule
           << QString::fromUtf8("🆔  Šifra: ") + (s.sifra.isEmpty() ? QStringLiteral("-") : s.sifra)
           << QString::fromUtf8("📦  Količina: ") + f(s.kolicina) + QStringLiteral(" kom")
           << QString::fromUtf8("💶  Nabavna: ") + f(s.nabavna) + QString::fromUtf8(" €")
-          << QString::fromUtf8("🏷️  Rabat: ") + f(s.rabat) + QStringLiteral(" %")
-          << QString::fromUtf8("💰  Marža: ") + f(s.marza) + QStringLiteral(" %")
-          << QString::fromUtf8("🎯  Kupčev rabat: ") + f(s.kupcevRabat) + QStringLiteral(" %")
-          << QString::fromUtf8("💡  PDV: ") + f(s.pdv) + QStringLiteral(" %") << rule
+          << QString::fromUtf8("🏷️  Rabat: ") + pct(s.rabat)
+          << QString::fromUtf8("💰  Marža: ") + pct(s.marza)
+          << QString::fromUtf8("🎯  Kupčev rabat: ") + pct(s.kupcevRabat)
+          << QString::fromUtf8("💡  PDV: ") + pct(s.pdv) << rule
           << QString::fromUtf8("📊  Neto: ") + f(s.nabavna * (1 - s.rabat / 100)) + QString::fromUtf8(" €")
           << QString::fromUtf8("📈  VPC: ") + f(round2(s.vpcRaw())) + QString::fromUtf8(" €")
           << QString::fromUtf8("🧾  MPC (po kom): ") + f(s.mpc()) + QString::fromUtf8(" €") << rule

@@ -1,4 +1,5 @@
 #include "ponude/utils/ponuda_pdf.h"
+#include "utils/hr_format.h"
 #include "core/api/api_exception.h"
 #include "core/files/atomic_write.h"
 #include "core/files/folder_resolver.h"
@@ -165,7 +166,7 @@ std::shared_ptr<PdfDocument> buildPonudaDocument(const PonudaPdfInput &in, const
         row->spread(PdfRow::Spread::SpaceBetween).valign(VAlign::Center);
         row->add(text(QStringLiteral("Datum izrade: ") + dateText, reg(9, kGrey61), HAlign::Left, Fit::Clip, 1));
         row->add(text(validity, reg(11), HAlign::Center, Fit::Clip, 1));
-        row->add(text(QStringLiteral("Stranica %1 od %2").arg(page).arg(count), reg(9, kGrey61), HAlign::Right,
+        row->add(text(QStringLiteral("Stranica %1 od %2").arg(tesmor::formatIntHr(page)).arg(tesmor::formatIntHr(count)), reg(9, kGrey61), HAlign::Right,
                       Fit::Clip, 1));
         return row;
     };

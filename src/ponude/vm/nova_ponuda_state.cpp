@@ -1,4 +1,5 @@
 #include "ponude/vm/nova_ponuda_state.h"
+#include "utils/hr_format.h"
 
 #include "core/api/api_exception.h"
 #include "core/preferences.h"
@@ -357,9 +358,9 @@ void NovaPonudaScreenState::_checkMarginOnEnter()
     const double v = tesmor::readTypedAmount(s.marzaController.text()).value_or(m_minimalnaMarza);
     if (v < m_minimalnaMarza) {
         _showError(QStringLiteral("Minimalna dopuštena marža je ") + minimumText(m_minimalnaMarza) +
-                   QStringLiteral("%."));
+                   QStringLiteral("."));
         s.marza = m_minimalnaMarza;
-        s.marzaController.setText(minimumText(m_minimalnaMarza).replace(QLatin1Char('.'), QLatin1Char(',')));
+        s.marzaController.setText(tesmor::formatDecimalHr(m_minimalnaMarza, 1));
         s.onMarzaChanged(m_minimalnaMarza);
     }
     safeNotify();
@@ -378,7 +379,7 @@ QString NovaPonudaScreenState::addButtonLabel() const
     if (editorNepotpun())
         return QStringLiteral("Popuni obavezna polja");
     if (editorIspodMinimuma())
-        return QStringLiteral("Marža ispod minimuma (") + minimumText(m_minimalnaMarza) + QStringLiteral("%)");
+        return QStringLiteral("Marža ispod minimuma (") + minimumText(m_minimalnaMarza) + QStringLiteral(")");
     return QStringLiteral("Dodaj u tablicu");
 }
 
@@ -391,7 +392,7 @@ void NovaPonudaScreenState::_dodajStavkuUTablicu()
     }
     if (c.marza + 0.0001 < m_minimalnaMarza) {
         _showError(QStringLiteral("Marža mora biti barem ") + minimumText(m_minimalnaMarza) +
-                   QStringLiteral("% za dodavanje stavke."));
+                   QStringLiteral(" za dodavanje stavke."));
         return;
     }
     if (c.marza < 0 || c.ruc < 0) {
@@ -601,7 +602,7 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
             co_return;
         }
     const QString belowMinimum = QStringLiteral("Neke stavke imaju maržu manju od minimalne (") +
-                                 minimumText(m_minimalnaMarza) + QStringLiteral("%). Ispravi prije spremanja.");
+                                 minimumText(m_minimalnaMarza) + QStringLiteral("). Ispravi prije spremanja.");
     for (const Item &s : m_stavke)
         if (s->marza + 0.0001 < m_minimalnaMarza) {
             safeNotify();
@@ -772,4 +773,4 @@ double NovaPonudaScreenState::_parsePctController(const QString &text)
 
 QString NovaPonudaScreenState::rememberKey(const PonudaStavka &s) { return s.sifra + QLatin1Char('_') + s.naziv; }
 
-QString NovaPonudaScreenState::minimumText(double m) { return QString::number(m, 'f', 1); }
+QString NovaPonudaScreenState::minimumText(double m) { return tesmor::formatPercentHr(m, 1); }

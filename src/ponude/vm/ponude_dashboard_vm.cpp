@@ -1,4 +1,5 @@
 #include "ponude/vm/ponude_dashboard_vm.h"
+#include "utils/hr_format.h"
 
 #include "core/api/api_exception.h"
 #include "core/offers/ponuda_api.h"
@@ -92,7 +93,7 @@ QString money(double v) { return priceFormat(v) + QStringLiteral(" €"); }
 
 QList<KpiText> PonudeDashboardVM::kpiAll() const
 {
-    return {{QStringLiteral("Ukupno ponuda"), QString::number(m_summary.ukupnoPonuda), QStringLiteral("description")},
+    return {{QStringLiteral("Ukupno ponuda"), tesmor::formatIntHr(m_summary.ukupnoPonuda), QStringLiteral("description")},
             {QStringLiteral("Ukupna vrijednost"), money(m_summary.ukupnaVrijednost), QStringLiteral("euro")},
             {QStringLiteral("Ukupni RUC"), money(m_summary.ukupniRuc), QStringLiteral("trending_up")},
             {QStringLiteral("Prosječna ponuda"), money(averageAll()), QStringLiteral("analytics")}};
@@ -100,7 +101,7 @@ QList<KpiText> PonudeDashboardVM::kpiAll() const
 
 QList<KpiText> PonudeDashboardVM::kpiAccepted() const
 {
-    return {{QStringLiteral("Broj prihvaćenih"), QString::number(m_summary.ukupnoPrihvacene),
+    return {{QStringLiteral("Broj prihvaćenih"), tesmor::formatIntHr(m_summary.ukupnoPrihvacene),
              QStringLiteral("check_circle")},
             {QStringLiteral("Vrijednost prihvaćenih"), money(m_summary.ukupnaVrijednostPrihvacene),
              QStringLiteral("euro")},

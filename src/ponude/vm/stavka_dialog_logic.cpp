@@ -1,4 +1,5 @@
 #include "ponude/vm/stavka_dialog_logic.h"
+#include "utils/hr_format.h"
 
 #include "ponude/utils/margin_calc_prefs.h"
 
@@ -72,7 +73,7 @@ std::optional<MarginCalculatorResult> marginCalcResult(const MarginCalcTexts &t)
 
 QString multiplierText(const std::optional<MarginCalculatorResult> &r)
 {
-    return r ? QString::number(r->multiplier, 'f', 4) : QStringLiteral("-");
+    return r ? tesmor::formatDecimalHr(r->multiplier, 4) : QStringLiteral("-");
 }
 
 QString proposedMpcText(const std::optional<MarginCalculatorResult> &r, double nabavna)

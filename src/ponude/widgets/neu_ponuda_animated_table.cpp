@@ -1,4 +1,5 @@
 #include "ponude/widgets/neu_ponuda_animated_table.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_icons.h"
 #include "app/theme/tesmor_material_theme.h"
@@ -58,7 +59,7 @@ QStringList figuresOf(const PonudaStavka &s, double udio)
             s.naziv,
             priceFormat(s.kolicina),
             priceFormat(s.mpc()),
-            QString::number(udio, 'f', 1) + QLatin1Char('%'),
+            tesmor::formatPercentHr(udio, 1),
             priceFormat(ponude::round2(s.vpcRaw())),
             priceFormat(s.iznos())};
 }
@@ -721,7 +722,7 @@ QList<QRectF> NeuPonudaAnimatedTable::headerCellRects() const
 
 QString NeuPonudaAnimatedTable::countText() const
 {
-    return QStringLiteral("Ukupno stavki: ") + QString::number(m_state.stavke().size());
+    return QStringLiteral("Ukupno stavki: ") + tesmor::formatIntHr(m_state.stavke().size());
 }
 
 QString NeuPonudaAnimatedTable::sumText() const { return m_sum->text(); }

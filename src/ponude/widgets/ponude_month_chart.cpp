@@ -1,4 +1,5 @@
 #include "ponude/widgets/ponude_month_chart.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
 #include "core/offers/round2.h"
@@ -107,7 +108,7 @@ QList<ChartTipLine> PonudeMonthChart::tooltipFor(int index) const
     const ponude::MonthPoint &m = m_months[index];
     return {{{m.label, textColor(180), 600, 12}},
             {{ponude::priceFormat(m.value) + QStringLiteral(" €"), TesmorTokens::accent(this), 700, 13.5}},
-            {{QStringLiteral("%1 ponuda").arg(m.count), textColor(160), 500, 11.5}}};
+            {{QStringLiteral("%1 ponuda").arg(tesmor::formatIntHr(m.count)), textColor(160), 500, 11.5}}};
 }
 
 void PonudeMonthChart::paintEvent(QPaintEvent *)

@@ -74,7 +74,7 @@ public:
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(6, 6, 6, 6);
         h->setSpacing(12);
-        auto *badgeText = new DsText(QString::number(position), 13, 700, plainText());
+        auto *badgeText = new DsText(tesmor::formatIntHr(position), 13, 700, plainText());
         badgeText->setAlignment(Qt::AlignCenter);
         auto *badge = dsInset(badgeText, QMargins(8, 4, 8, 4), 10);
         badge->setMinimumWidth(40);

@@ -61,7 +61,7 @@ std::shared_ptr<PdfDocument> buildPovratRobeDocument(const PovratPdfInput &in, c
         auto row = std::make_shared<PdfRow>();
         row->spread(PdfRow::Spread::SpaceBetween).valign(VAlign::Center);
         row->add(text(QStringLiteral("Datum izrade: ") + dateText, grey, HAlign::Left, Fit::Clip, 1));
-        row->add(text(QStringLiteral("Stranica %1 od %2").arg(page).arg(count), grey, HAlign::Right, Fit::Clip, 1));
+        row->add(text(QStringLiteral("Stranica %1 od %2").arg(tesmor::formatIntHr(page)).arg(tesmor::formatIntHr(count)), grey, HAlign::Right, Fit::Clip, 1));
         return row;
     };
 

@@ -172,12 +172,12 @@ private slots:
     {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1023") << qint64(1023) << "1023 B";
-        QTest::newRow("1024") << qint64(1024) << "1.0 KB";
-        QTest::newRow("1536") << qint64(1536) << "1.5 KB";
-        QTest::newRow("5 MiB") << qint64(5242880) << "5.0 MB";
-        QTest::newRow("1 GiB") << qint64(1073741824) << "1.0 GB";
-        QTest::newRow("2 TiB stays in GB") << qint64(2199023255552) << "2048.0 GB";
+        QTest::newRow("1023") << qint64(1023) << "1.023 B";
+        QTest::newRow("1024") << qint64(1024) << "1,0 KB";
+        QTest::newRow("1536") << qint64(1536) << "1,5 KB";
+        QTest::newRow("5 MiB") << qint64(5242880) << "5,0 MB";
+        QTest::newRow("1 GiB") << qint64(1073741824) << "1,0 GB";
+        QTest::newRow("2 TiB stays in GB") << qint64(2199023255552) << "2.048,0 GB";
     }
     void humanFileSize()
     {
@@ -213,7 +213,7 @@ private slots:
                                         << qint64(3145728) << tooBig.arg("3,0 MB", "1,5 MB");
         QTest::newRow("invalid platform, any case")
             << "api" << R"({"error":"INVALID Platform"})" << qint64(1024)
-            << "Upload nije uspio: INVALID Platform. Poslano: platform=apk, datoteka=1.0 KB. Najcesci uzrok je da "
+            << "Upload nije uspio: INVALID Platform. Poslano: platform=apk, datoteka=1,0 KB. Najcesci uzrok je da "
                "server ne primi multipart polja kad je datoteka prevelika (provjeri upload_max_filesize, "
                "post_max_size i web-server body limit).";
         QTest::newRow("other error") << "api" << R"({"error":" Nema prava "})" << qint64(1) << "Upload nije uspio: Nema prava";
@@ -356,9 +356,9 @@ private slots:
         QTest::addColumn<QList<int>>("flex");
         QTest::addColumn<QStringList>("tips");
         QTest::newRow("5 and 0") << Counts{{"a", 5}, {"b", 0}} << QList<int>{1000, 1}
-                                 << QStringList{"a: 5 (100.0%)", "b: 0 (0.0%)"};
+                                 << QStringList{"a: 5 (100,0\u00A0%)", "b: 0 (0,0\u00A0%)"};
         QTest::newRow("1 and 2 sorted") << Counts{{"a", 1}, {"b", 2}} << QList<int>{666, 333}
-                                        << QStringList{"b: 2 (66.7%)", "a: 1 (33.3%)"};
+                                        << QStringList{"b: 2 (66,7\u00A0%)", "a: 1 (33,3\u00A0%)"};
         QTest::newRow("all 0: empty track") << Counts{{"a", 0}, {"b", 0}} << QList<int>{}
                                             << QStringList{};
     }

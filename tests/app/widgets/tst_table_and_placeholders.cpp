@@ -195,10 +195,10 @@ private slots:
         QTest::addColumn<double>("progress");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("fill");
-        QTest::newRow("half") << 0.5 << "50%" << 0.5;
-        QTest::newRow("above one") << 1.3 << "100%" << 1.0;
-        QTest::newRow("below zero") << -0.2 << "0%" << 0.0;
-        QTest::newRow("half up") << 0.125 << "13%" << 0.125;
+        QTest::newRow("half") << 0.5 << "50\u00A0%" << 0.5;
+        QTest::newRow("above one") << 1.3 << "100\u00A0%" << 1.0;
+        QTest::newRow("below zero") << -0.2 << "0\u00A0%" << 0.0;
+        QTest::newRow("half up") << 0.125 << "13\u00A0%" << 0.125;
     }
     void uploadProgress()
     {

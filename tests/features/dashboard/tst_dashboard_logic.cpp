@@ -233,9 +233,9 @@ private slots:
         QCOMPARE(dc::salesDayBars({"a", 150, 80, 100}, plot, s, 0, 100, 1).stack.top(), plot.top());
         QVERIFY(!dc::salesDayBars(sale("a", -5), plot, s, 0, 100, 1).mp);
 
-        QCOMPARE(dc::salesTick(1'500'000), QStringLiteral("1.5M"));
-        QCOMPARE(dc::salesTick(6'172.8), QStringLiteral("6.2k"));
-        QCOMPARE(dc::salesTick(1'000), QStringLiteral("1.0k"));
+        QCOMPARE(dc::salesTick(1'500'000), QStringLiteral("1,5 mil."));
+        QCOMPARE(dc::salesTick(6'172.8), QStringLiteral("6,2 tis."));
+        QCOMPARE(dc::salesTick(1'000), QStringLiteral("1 tis."));
         QCOMPARE(dc::salesTick(425), QStringLiteral("425"));
         QCOMPARE(dc::salesTick(0.5), QStringLiteral("1"));
         const WeekSalesSeries zeros{sale("a", 0), sale("b", 0)};
@@ -272,9 +272,9 @@ private slots:
         QCOMPARE(dc::visitorsX(plot, 0, 1), 54.0);
         QCOMPARE(dc::visitorsTick(0), QStringLiteral("0"));
         QCOMPARE(dc::visitorsTick(620), QStringLiteral("620"));
-        QCOMPARE(dc::visitorsTick(1240), QStringLiteral("1.2k"));
-        QCOMPARE(dc::visitorsTick(1200), QStringLiteral("1.2k"));
-        QCOMPARE(dc::visitorsTick(2400), QStringLiteral("2.4k"));
+        QCOMPARE(dc::visitorsTick(1240), QStringLiteral("1,2 tis."));
+        QCOMPARE(dc::visitorsTick(1200), QStringLiteral("1,2 tis."));
+        QCOMPARE(dc::visitorsTick(2400), QStringLiteral("2,4 tis."));
         QCOMPARE(dc::visitorsMax({{"a", 3, 4, 9}}), 9.0);
         QCOMPARE(dc::visitorsMax({{"a", 0, 0, 0}}), 1.0);
 

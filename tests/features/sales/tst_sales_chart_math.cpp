@@ -96,21 +96,21 @@ private slots:
         QTest::addColumn<QString>("kind"); // "money", "qty", "article"
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("money 1234.5") << "money" << 1234.5 << "1.2k";
-        QTest::newRow("money 2,500,000") << "money" << 2500000.0 << "2.5M";
-        QTest::newRow("money -1500") << "money" << -1500.0 << "-1.5k";
-        QTest::newRow("money 1000") << "money" << 1000.0 << "1.0k";
-        QTest::newRow("money 1,000,000") << "money" << 1000000.0 << "1.0M";
+        QTest::newRow("money 1234.5") << "money" << 1234.5 << "1,2 tis.";
+        QTest::newRow("money 2,500,000") << "money" << 2500000.0 << "2,5 mil.";
+        QTest::newRow("money -1500") << "money" << -1500.0 << "-1,5 tis.";
+        QTest::newRow("money 1000") << "money" << 1000.0 << "1 tis.";
+        QTest::newRow("money 1,000,000") << "money" << 1000000.0 << "1 mil.";
         QTest::newRow("money 999") << "money" << 999.0 << "999";
         QTest::newRow("money 12.5 halves away") << "money" << 12.5 << "13";
         QTest::newRow("money -0.4 no minus zero") << "money" << -0.4 << "0";
-        QTest::newRow("money 1250 halves away") << "money" << 1250.0 << "1.3k";
-        QTest::newRow("qty 1234.5") << "qty" << 1234.5 << "1235";
-        QTest::newRow("qty 2,500,000") << "qty" << 2500000.0 << "2500000";
+        QTest::newRow("money 1250 halves away") << "money" << 1250.0 << "1,3 tis.";
+        QTest::newRow("qty 1234.5") << "qty" << 1234.5 << "1.235";
+        QTest::newRow("qty 2,500,000") << "qty" << 2500000.0 << "2.500.000";
         QTest::newRow("qty -3") << "qty" << -3.0 << "-3";
-        QTest::newRow("article 1500") << "article" << 1500.0 << "1.5k";
-        QTest::newRow("article 2,500,000") << "article" << 2500000.0 << "2500.0k";
-        QTest::newRow("article -2000") << "article" << -2000.0 << "-2.0k";
+        QTest::newRow("article 1500") << "article" << 1500.0 << "1,5 tis.";
+        QTest::newRow("article 2,500,000") << "article" << 2500000.0 << "2,5 mil.";
+        QTest::newRow("article -2000") << "article" << -2000.0 << "-2 tis.";
         QTest::newRow("article 999.4") << "article" << 999.4 << "999";
         QTest::newRow("article -1.16") << "article" << -1.16 << "-1";
     }

@@ -22,10 +22,10 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("pct rounds half up") << "pct" << 7.25 << "7.3%";
-        QTest::newRow("pct zero") << "pct" << 0.0 << "0.0%";
-        QTest::newRow("pct tiny negative") << "pct" << -0.04 << "0.0%";
-        QTest::newRow("pct hundred") << "pct" << 100.0 << "100.0%";
+        QTest::newRow("pct rounds half up") << "pct" << 7.25 << "7,3\u00A0%";
+        QTest::newRow("pct zero") << "pct" << 0.0 << "0,0\u00A0%";
+        QTest::newRow("pct tiny negative") << "pct" << -0.04 << "0,0\u00A0%";
+        QTest::newRow("pct hundred") << "pct" << 100.0 << "100,0\u00A0%";
         QTest::newRow("money") << "money" << 1234.5 << QString::fromUtf8("1.234,50\u00a0€");
         QTest::newRow("qty whole") << "qty" << 1234.0 << "1.234";
         QTest::newRow("qty three decimals") << "qty" << 2.5 << "2,5";

@@ -262,9 +262,9 @@ void TstStockModels::hrDate_data()
 {
     QTest::addColumn<QString>("in"); // "<none>" for none
     QTest::addColumn<QString>("out");
-    QTest::newRow("date") << "2025-03-07" << "07.03.2025";
-    QTest::newRow("date and time with a blank") << " 2025-03-07 13:45:00 " << "07.03.2025";
-    QTest::newRow("iso date-time") << "2025-12-31T23:59:59" << "31.12.2025";
+    QTest::newRow("date") << "2025-03-07" << "07.03.2025.";
+    QTest::newRow("date and time with a blank") << " 2025-03-07 13:45:00 " << "07.03.2025.";
+    QTest::newRow("iso date-time") << "2025-12-31T23:59:59" << "31.12.2025.";
     QTest::newRow("unreadable") << "  jučer " << "jučer";
     QTest::newRow("blank") << "   " << "-";
     QTest::newRow("none") << "<none>" << "-";

@@ -24,6 +24,13 @@ Json rowJson(const QString &sku, Json extra = Json::object())
     return r;
 }
 
+// The priorities the rows carry in turn, one left out.
+Json priorityOf(int i)
+{
+    const char *const priorities[] = {"CRITICAL", "HIGH", "MEDIUM", "LOW", "SOMEDAY"};
+    return i % 6 == 5 ? Json::object() : Json{{"priority", priorities[i % 6]}};
+}
+
 // A stand-in stock server: `total` rows named by their position, paged as
 // asked; rollup statuses taken from a queue (the last one repeats).
 struct StockServer
@@ -65,7 +72,7 @@ struct StockServer
             const int have = realRows < 0 ? total : realRows;
             Json items = Json::array();
             for (int i = (page - 1) * size; i < std::min(have, page * size); ++i)
-                items.push_back(rowJson(QStringLiteral("S%1-c%2").arg(i + 1).arg(call)));
+                items.push_back(rowJson(QStringLiteral("S%1-c%2").arg(i + 1).arg(call), priorityOf(i)));
             TestServer::json(res, Json{{"ok", true},
                                        {"data", {{"items", items}, {"page", page}, {"page_size", size}, {"total", total}}}});
         });
@@ -702,6 +709,14 @@ void TstStockOverviewVM::exportCollectsPages()
     QCOMPARE(sheet.at(1, 3)->text, QStringLiteral("KOM"));    // no unit
     QCOMPARE(sheet.at(1, 4)->kind, XlsxTestCell::Number);    // no stock: 0
     QCOMPARE(sheet.at(1, 4)->number, 0.0);
+    // Priorities are written under the names the screen shows them by; one
+    // the client does not know as the server wrote it, none as nothing.
+    const char *const priorityNames[] = {"Kritično", "Visoko", "Srednje", "Nisko", "SOMEDAY", ""};
+    QCOMPARE(sheet.at(0, 12)->text, QStringLiteral("Prioritet"));
+    for (int i = 0; i < 6; ++i) {
+        const XlsxTestCell *cell = sheet.at(i + 1, 12);
+        QCOMPARE(cell ? cell->text : QString(), QString::fromUtf8(priorityNames[i]));
+    }
     QFile::remove(opened);
 }
 

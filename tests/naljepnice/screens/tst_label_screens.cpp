@@ -346,7 +346,7 @@ private slots:
         SheetPageArea *page = s->pageAreas().first();
         s->lineSpacingSlider()->slider()->setValue(300);
         QVERIFY(qAbs(s->state()->lineSpacing() - 0.37) < 1e-9);
-        QCOMPARE(s->lineSpacingSlider()->valueText()->text(), QStringLiteral("0.37"));
+        QCOMPARE(s->lineSpacingSlider()->valueText()->text(), QStringLiteral("0,37"));
         Fixture::choose(s->gridDropdown(), QStringLiteral("Nema"));
         Fixture::choose(s->currencyDropdown(), QString::fromUtf8("€"));
         QCOMPARE(s->state()->pageKeys(), keys);
@@ -401,7 +401,7 @@ private slots:
         auto *size = overlay->findChild<naljepnice::ValueSlider *>(QStringLiteral("fontSizeSlider"));
         clickTrackRightOfHandle(size);
         QCOMPARE(s->state()->fontSizeOf(QStringLiteral("sku")), 9.0);
-        QCOMPARE(size->valueText()->text(), QStringLiteral("9.0 pt"));
+        QCOMPARE(size->valueText()->text(), QStringLiteral("9,0 pt"));
         QTest::keyClick(size->slider(), Qt::Key_Right);
         QCOMPARE(s->state()->fontSizeOf(QStringLiteral("sku")), 9.5);
         userClick(overlay, QPointF(5, 5));
@@ -543,7 +543,7 @@ private slots:
         QVERIFY(overlay);
         auto *size = overlay->findChild<naljepnice::ValueSlider *>(QStringLiteral("fontSizeSlider"));
         QVERIFY(size);
-        QCOMPARE(size->valueText()->text(), QStringLiteral("24.0 pt"));
+        QCOMPARE(size->valueText()->text(), QStringLiteral("24,0 pt"));
         QCOMPARE(size->slider()->value(), size->slider()->maximum());
         f.click(overlay->findChild<QWidget *>(QStringLiteral("weight600")));
         QCOMPARE(s->state()->fontWeightOf(QStringLiteral("sku")), 600);

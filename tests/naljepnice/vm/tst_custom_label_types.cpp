@@ -170,7 +170,7 @@ private slots:
         QTest::newRow("typed in metres") << fields("Metri", "0,038", "0,0212", "0,01", "0,01") << tooSmall;
         QTest::newRow("narrow but tall") << fields("Traka", "2", "40", "0", "0") << tooSmall;
         QTest::newRow("3 x 3 mm: 6.930 a sheet")
-            << fields("Mrvica", "3", "3", "0", "0") << QString::fromUtf8("Na list bi stalo 6.930 naljepnica, a najviše može 3000.");
+            << fields("Mrvica", "3", "3", "0", "0") << QString::fromUtf8("Na list bi stalo 6.930 naljepnica, a najviše može 3.000.");
         QTest::newRow("5 x 5 mm: 2.478 a sheet") << fields("Mala", "5", "5", "0", "0") << QString();
         const QString none = QString::fromUtf8("Na list A4 (210 × 297 mm) ne stane nijedna naljepnica ovih mjera");
         QTest::newRow("larger than the sheet") << fields("Ogromna", "5000", "5000", "0", "0") << none;

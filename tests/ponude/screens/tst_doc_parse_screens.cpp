@@ -125,7 +125,7 @@ private slots:
         QTRY_VERIFY(viewSettled(f.stack.get()));
         auto *price = qobject_cast<QLineEdit *>(f.screen->itemsTable()->cellWidget(0, 4));
         QVERIFY(price);
-        QCOMPARE(price->text(), QStringLiteral("2,5"));
+        QCOMPARE(price->text(), QStringLiteral("2,50")); // a price reads with its cents
         price->selectAll();
         QTest::keyClicks(price, QStringLiteral("3,75"));
         QCOMPARE(f.screen->vm()->result()->doc->items[0].unitPrice, std::optional<double>(3.75));

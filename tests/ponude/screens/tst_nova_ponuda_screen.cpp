@@ -193,7 +193,7 @@ private slots:
                                                      QStringLiteral("384,75") + eur, QStringLiteral("37,80") + eur}));
         QCOMPARE(f.screen->table()->rows().size(), 1);
         QCOMPARE(f.screen->table()->rows()[0]->cellTexts(),
-                 (QStringList{"1020", "Kabel PP-Y 3x1,5", "3,00", "128,25", "100.0%", "108,00", "307,80"}));
+                 (QStringList{"1020", "Kabel PP-Y 3x1,5", "3,00", "128,25", "100,0\u00A0%", "108,00", "307,80"}));
         // The entry card is empty again.
         QCOMPARE(f.screen->nazivField()->text(), QString());
         QCOMPARE(f.screen->itemField(PonudaItemField::kolicina)->text(), QStringLiteral("1,00"));
@@ -205,9 +205,9 @@ private slots:
         QTest::addColumn<QString>("marza");
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("dot");
-        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10.0%)" << false;
+        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10,0\u00A0%)" << false;
         QTest::newRow("equal") << "10" << "Dodaj u tablicu" << false;
-        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10.0%)" << true;
+        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10,0\u00A0%)" << true;
     }
     void minimumAndTheAddButton()
     {
@@ -233,7 +233,7 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("ruc");
-        QTest::newRow("below the minimum") << "3" << "Minimalna dopuštena marža je 5.0%." << "5,0" << "0,50";
+        QTest::newRow("below the minimum") << "3" << "Minimalna dopuštena marža je 5,0\u00A0%." << "5,0" << "0,50";
         QTest::newRow("not a number") << "abc" << "" << "abc" << "1,00";
     }
     void enterInMargin()
@@ -257,7 +257,7 @@ private slots:
         Fixture f;
         QVERIFY(!f.screen->applyCalculatorButton()->isEnabled());
         f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
-        QCOMPARE(f.screen->calcFigure(QStringLiteral("Multiplikator")), QStringLiteral("1.7460"));
+        QCOMPARE(f.screen->calcFigure(QStringLiteral("Multiplikator")), QStringLiteral("1,7460"));
         QCOMPARE(f.screen->calcFigure(QStringLiteral("Predloženi MPC")), QStringLiteral("17,46") + eur);
         f.click(f.screen->applyCalculatorButton());
         QCOMPARE(f.screen->itemField(PonudaItemField::mpc)->text(), QStringLiteral("17,46"));
@@ -284,8 +284,8 @@ private slots:
         f.type(total->lineEdit(), QStringLiteral("80"));
         QTest::keyClick(total->lineEdit(), Qt::Key_Return);
         QCOMPARE(f.mpcColumn(), (QStringList{"20,00", "60,00"}));
-        QCOMPARE(f.screen->table()->rows()[0]->cellTexts()[4], QStringLiteral("25.0%"));
-        QCOMPARE(f.screen->table()->rows()[1]->cellTexts()[4], QStringLiteral("75.0%"));
+        QCOMPARE(f.screen->table()->rows()[0]->cellTexts()[4], QStringLiteral("25,0\u00A0%"));
+        QCOMPARE(f.screen->table()->rows()[1]->cellTexts()[4], QStringLiteral("75,0\u00A0%"));
         QCOMPARE(f.screen->table()->sumText(), QStringLiteral("Zbroj MPC: 80,00") + eur);
 
         // Reset, then "%": 10 once even with Enter and leaving the field.

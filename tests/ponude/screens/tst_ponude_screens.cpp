@@ -476,6 +476,30 @@ private slots:
         QCOMPARE(f.env.prefs->getDouble(ponude::kCalcCustomerDiscountKey), std::optional<double>(100));
     }
 
+    // A figure typed into the item dialog reads in the form of the others
+    // once the dialog saved it: "8" is 8,00 in the row, "1.5" is 1,50.
+    void itemDialogSavesFiguresInTheirForm()
+    {
+        Fixture f(QStringLiteral("admin"));
+        auto *screen = f.details(offerWithItem(), std::nullopt);
+        f.show(screen, QSize(1400, 1200));
+        click(screen->lockButton());
+        QTRY_VERIFY(screen->unlocked());
+        click(screen->rows().first()->editButton());
+        QTRY_VERIFY(screen->itemDialog());
+        StavkaEditorDialog *d = screen->itemDialog();
+        typeInto(editorOf(d->numberField(QString::fromUtf8("Kupčev rabat (%)"))->field()), QStringLiteral("8"));
+        typeInto(editorOf(d->numberField(QString::fromUtf8("Rabat (%)"))->field()), QStringLiteral("1.5"));
+        auto *scroll = d->findChild<QScrollArea *>();
+        scroll->ensureWidgetVisible(d->saveButton());
+        QCoreApplication::processEvents();
+        click(d->saveButton());
+        QTRY_VERIFY(!screen->openDialog());
+        QCOMPARE(screen->offer().stavke[0].kupcevRabat, 8.0);
+        QTRY_COMPARE(screen->rows().first()->cell(PregledStavkiRow::kupcevRabat)->text(), QStringLiteral("8,00"));
+        QCOMPARE(screen->rows().first()->cell(PregledStavkiRow::rabat)->text(), QStringLiteral("1,50"));
+    }
+
     // Locked, "Generiraj PDF" writes and opens the offer; unlocked it saves
     // and closes instead, making no PDF.
     void pdfWhenLockedSaveWhenUnlocked()

@@ -189,7 +189,7 @@ private slots:
 
         const TemplateCardTexts c =
             templateCard(ArtiklPredlozak::fromJson(Json{{"naziv", "T"}, {"sifra", "S"}, {"nabavna", 20}, {"rabat", "10,0"}}));
-        QCOMPARE(c.line, QString::fromUtf8("Šifra: S • Rabat: 10,00%"));
+        QCOMPARE(c.line, QString::fromUtf8("Šifra: S • Rabat: 10,00\u00A0%"));
         QCOMPARE(c.neto, QString::fromUtf8("Neto: 18,00 €"));
         QCOMPARE(c.nabavna, QString::fromUtf8("Nabavna: 20,00 €"));
     }

@@ -554,11 +554,11 @@ private slots:
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("colour");
-        QTest::newRow("0.8512") << 0.8512 << "Visoka sigurnost (0.851)" << "#22c55e";
-        QTest::newRow("0.85") << 0.85 << "Visoka sigurnost (0.850)" << "#22c55e";
-        QTest::newRow("0.6") << 0.6 << "Provjeri stavke (0.600)" << "#f59e0b";
-        QTest::newRow("0.5999") << 0.5999 << "Niska sigurnost (0.600)" << "#ef4444";
-        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "Niska sigurnost (nan)" << "#ef4444";
+        QTest::newRow("0.8512") << 0.8512 << "Visoka sigurnost (0,851)" << "#22c55e";
+        QTest::newRow("0.85") << 0.85 << "Visoka sigurnost (0,850)" << "#22c55e";
+        QTest::newRow("0.6") << 0.6 << "Provjeri stavke (0,600)" << "#f59e0b";
+        QTest::newRow("0.5999") << 0.5999 << "Niska sigurnost (0,600)" << "#ef4444";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "Niska sigurnost (0,000)" << "#ef4444";
     }
     void badge()
     {
@@ -601,6 +601,13 @@ private slots:
         QCOMPARE(numberCellText(-1000000), QStringLiteral("-1.000.000"));
         QCOMPARE(numberCellText(std::nullopt), QString());
         QCOMPARE(ponude::docparse::tryParseHr(numberCellText(1234.56)), std::optional<double>(1234.56));
+        // Prices and line totals are money: two decimals.
+        using ponude::docparse::moneyCellText;
+        QCOMPARE(moneyCellText(256.1), QStringLiteral("256,10"));
+        QCOMPARE(moneyCellText(1102.3), QStringLiteral("1.102,30"));
+        QCOMPARE(moneyCellText(-3.5), QStringLiteral("-3,50"));
+        QCOMPARE(moneyCellText(std::nullopt), QString());
+        QCOMPARE(ponude::docparse::tryParseHr(moneyCellText(1102.3)), std::optional<double>(1102.3));
     }
 
     void errorDetail_data()

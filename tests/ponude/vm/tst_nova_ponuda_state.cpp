@@ -221,10 +221,10 @@ private slots:
                                                    "🆔  Šifra: A-1\n"
                                                    "📦  Količina: 3,00 kom\n"
                                                    "💶  Nabavna: 100,00 €\n"
-                                                   "🏷️  Rabat: 10,00 %\n"
-                                                   "💰  Marža: 20,00 %\n"
-                                                   "🎯  Kupčev rabat: 5,00 %\n"
-                                                   "💡  PDV: 25,00 %\n"
+                                                   "🏷️  Rabat: 10,00\u00A0%\n"
+                                                   "💰  Marža: 20,00\u00A0%\n"
+                                                   "🎯  Kupčev rabat: 5,00\u00A0%\n"
+                                                   "💡  PDV: 25,00\u00A0%\n"
                                                    "────────────────────────\n"
                                                    "📊  Neto: 90,00 €\n"
                                                    "📈  VPC: 108,00 €\n"
@@ -245,9 +245,9 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<bool>("warningDot");
         QTest::addColumn<bool>("added");
-        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10.0%)" << false << true;
+        QTest::newRow("a hair below") << "9,99995" << "Marža ispod minimuma (10,0\u00A0%)" << false << true;
         QTest::newRow("equal") << "10" << "Dodaj u tablicu" << false << true;
-        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10.0%)" << true << false;
+        QTest::newRow("below") << "9,9" << "Marža ispod minimuma (10,0\u00A0%)" << true << false;
         QTest::newRow("not a number keeps 10") << "1e999" << "Dodaj u tablicu" << false << true;
         QTest::newRow("negative") << "-1" << "Popuni obavezna polja" << true << false;
     }
@@ -266,7 +266,7 @@ private slots:
         f.state->_dodajStavkuUTablicu();
         QCOMPARE(f.state->stavke().size(), size_t(added ? 1 : 0));
         if (!added)
-            QCOMPARE(f.ui.errors().value(0), QStringLiteral("Marža mora biti barem 10.0% za dodavanje stavke."));
+            QCOMPARE(f.ui.errors().value(0), QStringLiteral("Marža mora biti barem 10,0\u00A0% za dodavanje stavke."));
     }
 
     void addChecksInOrder()
@@ -289,7 +289,7 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("ruc");
-        QTest::newRow("below") << "3" << "Minimalna dopuštena marža je 5.0%." << "5,0" << "0,50";
+        QTest::newRow("below") << "3" << "Minimalna dopuštena marža je 5,0\u00A0%." << "5,0" << "0,50";
         QTest::newRow("not a number") << "abc" << "" << "abc" << "1,00";
         QTest::newRow("inf") << "inf" << "" << "inf" << "1,00";
         QTest::newRow("enough") << "7" << "" << "7" << "0,70";
@@ -448,7 +448,7 @@ private slots:
         QTest::newRow("no link") << 3 << "Unesite vezu na dokument (npr. broj narudžbenice).";
         QTest::newRow("no items") << 4 << "Dodajte barem jednu stavku.";
         QTest::newRow("below the minimum")
-            << 5 << "Neke stavke imaju maržu manju od minimalne (10.0%). Ispravi prije spremanja.";
+            << 5 << "Neke stavke imaju maržu manju od minimalne (10,0\u00A0%). Ispravi prije spremanja.";
         QTest::newRow("negative before the minimum")
             << 6 << "Neke stavke imaju negativnu maržu ili RUC! Ispravi prije spremanja.";
     }
@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(f.ui.snacks.size(), 1);
         QCOMPARE(f.ui.snacks[0].kind, PonudaSnackKind::warning);
         QCOMPARE(f.ui.snacks[0].message,
-                 QString::fromUtf8("⚠️ Neke stavke imaju maržu manju od minimalne (10.0%). Ispravi prije spremanja."));
+                 QString::fromUtf8("⚠️ Neke stavke imaju maržu manju od minimalne (10,0\u00A0%). Ispravi prije spremanja."));
         QVERIFY(f.requestsTo("/ponuda_create.php").empty());
         QVERIFY(!f.state->saving());
         QCOMPARE(f.state->stavke().size(), size_t(1));

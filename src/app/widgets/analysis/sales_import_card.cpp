@@ -1,4 +1,5 @@
 #include "app/widgets/analysis/sales_import_card.h"
+#include "utils/hr_format.h"
 
 #include "app/widgets/ds_color.h"
 
@@ -155,9 +156,9 @@ QWidget *SalesImportCard::tile(const Tile &t)
     col->addStretch(1);
     auto *badges = new QHBoxLayout;
     badges->setSpacing(6);
-    badges->addWidget(badge(QStringLiteral("calendar_today"), QStringLiteral("%1 d").arg(t.workingDays),
+    badges->addWidget(badge(QStringLiteral("calendar_today"), QStringLiteral("%1 d").arg(tesmor::formatIntHr(t.workingDays)),
                             [](const QWidget *w) { return analysis_ui::secondary(w); }));
-    badges->addWidget(badge(QStringLiteral("list"), QStringLiteral("%1 lin").arg(t.lineCount),
+    badges->addWidget(badge(QStringLiteral("list"), QStringLiteral("%1 lin").arg(tesmor::formatIntHr(t.lineCount)),
                             [](const QWidget *w) { return TesmorTokens::shift1(w); }));
     badges->addWidget(badge(QStringLiteral("inventory_2"), QStringLiteral("%1 art").arg(t.uniqueArticles),
                             [](const QWidget *w) { return TesmorTokens::shift2(w); }));

@@ -117,7 +117,7 @@ QWidget *TopCard::header()
     auto *title = new DsText(this->title(), 16, 600, onSurface(235, 230));
     title->setMaxLines(1);
     row->addWidget(title, 1);
-    auto *count = new DsText(QString::number(m_p.items.size()), 12, 700, onSurface(200, 190));
+    auto *count = new DsText(tesmor::formatIntHr(m_p.items.size()), 12, 700, onSurface(200, 190));
     row->addWidget(TesmorNeuPlus::frame(count, this, QMargins(10, 4, 10, 4), NeuState::inset, 999));
     col->addLayout(row);
     m_chips.clear();
@@ -211,7 +211,7 @@ void TopCard::rebuild()
         auto *h = new QHBoxLayout(content);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(10);
-        auto *rank = new DsText(QString::number(i + 1), 13, 700, onSurface(220, 210));
+        auto *rank = new DsText(tesmor::formatIntHr(i + 1), 13, 700, onSurface(220, 210));
         rank->setAlignment(Qt::AlignCenter);
         auto *rankBox = TesmorNeuPlus::frame(rank, this, QMargins(0, 0, 0, 0), NeuState::inset, 12);
         rankBox->setFixedSize(34, 34);

@@ -40,6 +40,8 @@ struct StockSummary
     qint64 itemsTotal = 0;
     qint64 suppliersTotal = 0;
     qint64 needTotalLines = 0;
+    // The urgent articles of class A to order: the rows the quick order lists
+    // with its critical-A preset.
     qint64 criticalA = 0;
     static StockSummary fromJson(const Json &j);
     bool operator==(const StockSummary &) const = default;

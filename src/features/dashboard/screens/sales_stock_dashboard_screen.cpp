@@ -572,7 +572,9 @@ void SalesStockDashboardScreen::fillPage()
                                            sug.urgentFlag));
     }
 
-    m_bannerLine->setText(count(st.criticalA) + QStringLiteral(" artikala razreda A treba dopunu"));
+    // The urgent ones of the class A articles to order (what the banner opens),
+    // named so, since the stock overview's "Treba dopunu" counts them all.
+    m_bannerLine->setText(count(st.criticalA) + QStringLiteral(" hitnih artikala razreda A treba dopunu"));
     static_cast<SyncDotView *>(m_syncDot)->color = [dot = dashboard::syncDot(vm.overview())](const QWidget *w) {
         switch (dot) {
         case dashboard::SyncDot::teal:

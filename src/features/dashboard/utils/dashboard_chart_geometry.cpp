@@ -14,8 +14,6 @@ namespace {
 
 double limit(double v, double lo, double hi) { return std::min(std::max(v, lo), hi); }
 
-QString wholeText(double x) { return QString::number(tesmor::roundHalfAway(x).value_or(0)); }
-
 // The points of each contour of a path (curves taken by their control
 // points: the charts draw polylines only).
 QList<QList<QPointF>> contours(const QPainterPath &path)
@@ -74,14 +72,7 @@ Slots salesSlots(const QRectF &plot, int count)
     return s;
 }
 
-QString salesTick(double x)
-{
-    if (x >= 1'000'000)
-        return QString::number(x / 1'000'000, 'f', 1) + u'M';
-    if (x >= 1'000)
-        return QString::number(x / 1'000, 'f', 1) + u'k';
-    return wholeText(x);
-}
+QString salesTick(double x) { return tesmor::formatShortHr(x); }
 
 DayBars salesDayBars(const WeekSalesPoint &p, const QRectF &plot, const Slots &s, int index, double maxV,
                      double progress)
@@ -154,12 +145,7 @@ double visitorsX(const QRectF &plot, int index, int count)
     return plot.left() + double(index) / std::max(count - 1, 1) * plot.width();
 }
 
-QString visitorsTick(double x)
-{
-    if (x >= 1'000)
-        return QString::number(x / 1'000, 'f', 1) + u'k';
-    return wholeText(x);
-}
+QString visitorsTick(double x) { return tesmor::formatShortHr(x); }
 
 int visitorsNearest(const QPointF &pos, const QRectF &plot, int count)
 {

@@ -1,4 +1,5 @@
 #include "features/dashboard/widgets/visitors_dual_line_chart.h"
+#include "utils/hr_format.h"
 
 #include "app/widgets/tesmor_paint_util.h"
 #include "features/dashboard/utils/dashboard_chart_geometry.h"
@@ -58,10 +59,10 @@ std::optional<DashboardWeekChart::Tip> VisitorsDualLineChart::tipFor(int i, cons
     const VisitorsWeekPoint &pt = m_points[i];
     const QRectF plot = dc::visitorsPlotRect(size());
     return Tip{{.day = dc::dayMonthLabel(pt.date),
-                .first = {tesmor::withAlpha(morningColor(), 230), QStringLiteral("Jutro"), QString::number(pt.jutro)},
+                .first = {tesmor::withAlpha(morningColor(), 230), QStringLiteral("Jutro"), tesmor::formatIntHr(pt.jutro)},
                 .second = {tesmor::withAlpha(afternoonColor(), 230), QStringLiteral("Poslijepodne"),
-                           QString::number(pt.poslijepodne)},
-                .total = QString::number(pt.total)},
+                           tesmor::formatIntHr(pt.poslijepodne)},
+                .total = tesmor::formatIntHr(pt.total)},
                QPointF(dc::visitorsTooltipLeft(i, int(m_points.size()), size()),
                        dc::visitorsTooltipTop(plot, pointer.y(), size()))};
 }

@@ -1,4 +1,5 @@
 #include "features/primke/screens/primke_import_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -319,8 +320,8 @@ void PrimkeImportScreen::sync()
     m_kpis->setLoading(vm->loading());
 
     m_supplierCount->setText(QStringLiteral("Prikazano %1 od %2. Suzi pretragom.")
-                                 .arg(vm->filteredSuppliers().size())
-                                 .arg(vm->allSuppliers().size()));
+                                 .arg(tesmor::formatIntHr(vm->filteredSuppliers().size()),
+                                      tesmor::formatIntHr(vm->allSuppliers().size())));
     m_supplierProgress->setVisible(vm->loading());
     m_grid->setVisible(!vm->loading());
     rebuildGrid();

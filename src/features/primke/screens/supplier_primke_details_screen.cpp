@@ -266,7 +266,7 @@ void SupplierPrimkeDetailsScreen::sync()
     m_list->addStretch(1);
     m_pager->parentWidget()->parentWidget()->setVisible(m_vm->showPager());
     m_pager->setVisible(m_vm->showPager());
-    m_pageText->setText(QString::number(m_vm->page()));
+    m_pageText->setText(tesmor::formatIntHr(m_vm->page()));
     m_prev->setOnTap(m_vm->hasPrevious() ? std::function<void()>([self] { if (self) self->m_vm->previousPage(); })
                                          : std::function<void()>());
     m_next->setOnTap(m_vm->hasNext() ? std::function<void()>([self] { if (self) self->m_vm->nextPage(); })

@@ -178,7 +178,7 @@ QString docsPagerText(qint64 page, qint64 rowsOnPage, qint64 total, qint64 pageS
 {
     const qint64 from = (page - 1) * pageSize + 1;
     const qint64 to = std::clamp<qint64>((page - 1) * pageSize + rowsOnPage, 0, total);
-    return QStringLiteral("Prikazano %1 \u2013 %2 od %3").arg(from).arg(to).arg(total);
+    return QStringLiteral("Prikazano %1 \u2013 %2 od %3").arg(tesmor::formatIntHr(from), tesmor::formatIntHr(to), tesmor::formatIntHr(total));
 }
 
 std::vector<PrimkaLineDetails> filterLines(const std::vector<PrimkaLineDetails> &lines, const QString &query)
@@ -204,8 +204,8 @@ double totalValue(const std::vector<PrimkaLineDetails> &lines)
 
 QString shownText(qint64 visible, qint64 total)
 {
-    return visible == total ? QStringLiteral("Prikazano: %1").arg(visible)
-                            : QStringLiteral("Prikazano: %1 / %2").arg(visible).arg(total);
+    return visible == total ? QStringLiteral("Prikazano: %1").arg(tesmor::formatIntHr(visible))
+                            : QStringLiteral("Prikazano: %1 / %2").arg(tesmor::formatIntHr(visible), tesmor::formatIntHr(total));
 }
 
 } // namespace primke

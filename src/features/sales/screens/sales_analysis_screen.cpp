@@ -473,7 +473,7 @@ void SalesAnalysisScreen::rebuild()
 
     m_linesPill->setVisible(vm->paged().has_value());
     if (vm->paged())
-        m_linesPill->set(QStringLiteral("%1 linija").arg(vm->paged()->total), QStringLiteral("receipt_long"),
+        m_linesPill->set(QStringLiteral("%1 linija").arg(tesmor::formatIntHr(vm->paged()->total)), QStringLiteral("receipt_long"),
                          analysis_ui::secondaryFn());
     if (m_search->text() != vm->searchText())
         m_search->setText(vm->searchText());

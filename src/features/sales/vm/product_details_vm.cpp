@@ -83,14 +83,14 @@ QString ProductDetailsVM::pagerText() const
 {
     const qint64 page = m_lines ? m_lines->page : 1;
     const qint64 total = m_lines ? m_lines->total : 0;
-    return QStringLiteral("Stranica %1 • %2 linija").arg(page).arg(total);
+    return QStringLiteral("Stranica %1 • %2 linija").arg(tesmor::formatIntHr(page)).arg(tesmor::formatIntHr(total));
 }
 
 QString ProductDetailsVM::pillText() const
 {
     const qint64 page = m_lines ? m_lines->page : 1;
     const qint64 total = m_lines ? m_lines->total : 0;
-    return QStringLiteral("Str. %1 • %2").arg(page).arg(total);
+    return QStringLiteral("Str. %1 • %2").arg(tesmor::formatIntHr(page)).arg(tesmor::formatIntHr(total));
 }
 
 QString ProductDetailsVM::fmt(ProductChartMetric metric, double value) const

@@ -162,7 +162,7 @@ QWidget *SalesTable::buildPager(const PagedSales &page)
     auto *h = new QHBoxLayout(content);
     h->setContentsMargins(0, 4, 0, 4);
     h->setSpacing(3);
-    m_summary = new DsText(QStringLiteral("Prikazano %1 - %2 od %3").arg(first).arg(last).arg(page.total), 12.5, 600,
+    m_summary = new DsText(QStringLiteral("Prikazano %1 - %2 od %3").arg(tesmor::formatIntHr(first), tesmor::formatIntHr(last), tesmor::formatIntHr(page.total)), 12.5, 600,
                            onSurface(170, 160));
     h->addWidget(m_summary);
     h->addSpacing(12);
@@ -175,7 +175,7 @@ QWidget *SalesTable::buildPager(const PagedSales &page)
     h->addWidget(m_prev);
     m_pageNumbers = sales_table::pageButtons(int(p), count);
     for (int number : m_pageNumbers) {
-        auto *text = new DsText(QString::number(number), 12.5, 700,
+        auto *text = new DsText(tesmor::formatIntHr(number), 12.5, 700,
                                 number == p ? accentText() : onSurface(170, 160));
         text->setAlignment(Qt::AlignCenter);
         auto *pill = new NeuTapSurface;

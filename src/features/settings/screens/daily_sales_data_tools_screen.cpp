@@ -1,4 +1,5 @@
 #include "features/settings/screens/daily_sales_data_tools_screen.h"
+#include "utils/hr_format.h"
 #include "app/widgets/file_chooser.h"
 
 #include "app/theme/tesmor_material_theme.h"
@@ -85,7 +86,7 @@ DailyToolsUi withDefaults(DailyToolsUi ui, QWidget *page)
             col->setSpacing(4);
             col->addWidget(new DsText(QStringLiteral("Datum: ") + date.toString(QStringLiteral("yyyy-MM-dd")), 14, 700,
                                       onSurface(235, 225)));
-            col->addWidget(new DsText(QStringLiteral("Primatelji (%1):").arg(recipients.size()), 13, 500,
+            col->addWidget(new DsText(QStringLiteral("Primatelji (%1):").arg(tesmor::formatIntHr(recipients.size())), 13, 500,
                                       onSurface(220, 210)));
             for (const QString &r : recipients)
                 col->addWidget(new DsText(QStringLiteral("• ") + r, 12, 400, onSurface(180, 170)));

@@ -1,4 +1,5 @@
 #include "features/settings/screens/daily_sales_schedule_screen.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -362,7 +363,7 @@ void DailySalesScheduleScreen::rebuildForm()
     m_graceNow->setText(QStringLiteral("Trenutno: %1 min").arg(s.graceMinutes));
 
     m_formEnd->addWidget(heading(s.recipients.isEmpty() ? QStringLiteral("Primatelji · Nema primatelja")
-                                                      : QStringLiteral("Primatelji · %1 primatelja").arg(s.recipients.size())));
+                                                      : QStringLiteral("Primatelji · %1 primatelja").arg(tesmor::formatIntHr(s.recipients.size()))));
     auto *emailRow = new QHBoxLayout;
     m_email->setEnabled(enabled);
     emailRow->addWidget(m_email, 1);

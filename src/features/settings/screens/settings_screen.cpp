@@ -1,4 +1,5 @@
 #include "features/settings/screens/settings_screen.h"
+#include "utils/hr_format.h"
 #include "app/widgets/file_chooser.h"
 
 #include "app/theme/theme_controller.h"
@@ -497,7 +498,7 @@ void SettingsScreen::refresh()
         m_rows.value(QStringLiteral("schedule.Dani"))->setValue(vm.scheduleDays().isEmpty() ? dash : vm.scheduleDays());
         m_rows.value(QStringLiteral("schedule.Vrijeme"))
             ->setValue(vm.scheduleTimes().isEmpty() ? dash : vm.scheduleTimes());
-        m_rows.value(QStringLiteral("schedule.Primatelji"))->setValue(QString::number(vm.scheduleRecipientCount()));
+        m_rows.value(QStringLiteral("schedule.Primatelji"))->setValue(tesmor::formatIntHr(vm.scheduleRecipientCount()));
         m_rows.value(QStringLiteral("schedule.Sljedeće slanje"))->setValue(vm.nextRunLabelLocal());
         m_schedulePanel->setCurrentIndex(2);
     }
@@ -510,10 +511,10 @@ void SettingsScreen::refresh()
         m_recipientsError->setText(QStringLiteral("Ne mogu učitati: ") + *vm.recipientsError());
         m_recipientsLine->setCurrentIndex(1);
     } else {
-        m_rows.value(QStringLiteral("orders.Primatelji"))->setValue(QString::number(vm.recipientsCount()));
+        m_rows.value(QStringLiteral("orders.Primatelji"))->setValue(tesmor::formatIntHr(vm.recipientsCount()));
         m_recipientsLine->setCurrentIndex(2);
     }
-    m_rows.value(QStringLiteral("orders.Reply-To"))->setValue(QString::number(vm.replyToCount()));
+    m_rows.value(QStringLiteral("orders.Reply-To"))->setValue(tesmor::formatIntHr(vm.replyToCount()));
     m_rows.value(QStringLiteral("orders.Predmet"))->setValue(settings_texts::shortTpl(vm.subjectTemplate()));
     m_tiles.value(QStringLiteral("Postavke mailova (upiti)"))->setSubtitle(vm.mailNavSubLabel());
 

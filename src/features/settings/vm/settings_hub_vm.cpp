@@ -1,4 +1,5 @@
 #include "features/settings/vm/settings_hub_vm.h"
+#include "utils/hr_format.h"
 
 #include "core/imports/import_file_keys.h"
 #include "core/preferences.h"
@@ -158,7 +159,7 @@ QString SettingsHubVM::navSubLabel() const
     return (*m_scheduleActive ? QStringLiteral("Aktivno") : QStringLiteral("Pauzirano")) + QStringLiteral(" · ")
          + (m_scheduleDays.isEmpty() ? dash : m_scheduleDays) + QStringLiteral(" · ")
          + (m_scheduleTimes.isEmpty() ? dash : m_scheduleTimes) + QStringLiteral(" · ")
-         + QString::number(m_scheduleRecipients) + QStringLiteral(" prim.");
+         + tesmor::formatIntHr(m_scheduleRecipients) + QStringLiteral(" prim.");
 }
 
 QString SettingsHubVM::nextRunLabelLocal() const
@@ -168,7 +169,7 @@ QString SettingsHubVM::nextRunLabelLocal() const
 
 QString SettingsHubVM::mailNavSubLabel() const
 {
-    return QStringLiteral("Reply-To: ") + QString::number(m_replyToCount) + QStringLiteral(" • Predmet: ")
+    return QStringLiteral("Reply-To: ") + tesmor::formatIntHr(m_replyToCount) + QStringLiteral(" • Predmet: ")
          + settings_texts::shortTpl(m_subject);
 }
 

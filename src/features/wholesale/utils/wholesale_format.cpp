@@ -20,7 +20,7 @@ QString pct(double value)
     double tenths = std::round(value * 10.0);
     if (tenths == 0)
         tenths = 0;
-    return QString::number(tenths / 10.0, 'f', 1) + QLatin1Char('%');
+    return tesmor::formatPercentHr(tenths / 10.0, 1);
 }
 
 QString money(double amount) { return tesmor::formatMoneyHrEur(amount); }
@@ -52,7 +52,7 @@ QString customerTitle(const WholesaleCustomerStat &s)
 QString customerSubtitle(const WholesaleCustomerStat &s)
 {
     return QStringLiteral("Šifra: ") + (s.customerCode.isEmpty() ? QStringLiteral("-") : s.customerCode) +
-           QStringLiteral(" - Dokumenti: ") + QString::number(s.docsCount);
+           QStringLiteral(" - Dokumenti: ") + tesmor::formatIntHr(s.docsCount);
 }
 
 DocHeading docHeading(const WholesaleDoc &row, const std::optional<Json> &summary)
@@ -87,7 +87,7 @@ QString docHeadingFirstLine(const DocHeading &h)
 
 QString docHeadingSecondLine(const DocHeading &h)
 {
-    return QString::number(h.lineCount) + QStringLiteral(" stavki - ") + money(h.total);
+    return tesmor::formatIntHr(h.lineCount) + QStringLiteral(" stavki - ") + money(h.total);
 }
 
 QString lineQuantity(double quantity, const QString &jmj)

@@ -172,7 +172,7 @@ void WholesaleCustomersPanel::setState(const WholesaleAnalysisVM &vm)
     QList<QWidget *> byDocs, byValue, risky, all;
     const auto &d = vm.topCustomersByDocs();
     for (size_t i = 0; i < d.size() && i < 10; ++i)
-        byDocs << customerRow(d[i], QString::number(d[i].docsCount) + QStringLiteral(" dok."), QString());
+        byDocs << customerRow(d[i], tesmor::formatIntHr(d[i].docsCount) + QStringLiteral(" dok."), QString());
     const auto &v = vm.topCustomersByValue();
     for (size_t i = 0; i < v.size() && i < 10; ++i)
         byValue << customerRow(v[i], money(v[i].totalNet), pct(v[i].marginPct));
@@ -196,13 +196,13 @@ void WholesaleCustomersPanel::setState(const WholesaleAnalysisVM &vm)
         rows->setSpacing(6);
         for (size_t i = 0; i < c.size() && i < 80; ++i)
             rows->addWidget(customerRow(c[i], money(c[i].totalNet),
-                                        QString::number(c[i].docsCount) + QStringLiteral(" dok. - avg ") +
+                                        tesmor::formatIntHr(c[i].docsCount) + QStringLiteral(" dok. - avg ") +
                                             money(c[i].avgDocNet) + QStringLiteral(" - med ") +
                                             money(c[i].medianDocNet)));
         auto *scroll = scrolling(inner);
         scroll->setFixedHeight(240);
         m_more->addWidget(
-            listCard(QStringLiteral("Lista kupaca (") + QString::number(c.size()) + QLatin1Char(')'), {scroll}, 0));
+            listCard(QStringLiteral("Lista kupaca (") + tesmor::formatIntHr(c.size()) + QLatin1Char(')'), {scroll}, 0));
     }
 }
 
@@ -327,7 +327,7 @@ QCoro::Task<void> showCustomerDetails(const QWidget *context, WholesaleCustomerS
         lc->addWidget(emptyLabel());
     for (const auto &m : months)
         lc->addWidget(strip({text(wholesale::fmtMonth(m.month), 13, 700, standard()),
-                             right(QString::number(m.docsCount) + QStringLiteral(" dok."), 90),
+                             right(tesmor::formatIntHr(m.docsCount) + QStringLiteral(" dok."), 90),
                              right(money(m.totalNet), 130), right(money(m.totalProfit), 130, 600, green())}));
     lc->addSpacing(8);
     lc->addWidget(sectionTitle(QStringLiteral("Top artikli")));
@@ -343,7 +343,7 @@ QCoro::Task<void> showCustomerDetails(const QWidget *context, WholesaleCustomerS
     for (const auto &r : d.recentDocs)
         lc->addWidget(strip({text(sales_table::hrDate(r.date), 13, 600, standard()),
                              right(r.docNoLabel, 140, 700, secondary()),
-                             right(QString::number(r.lineCount) + QStringLiteral(" stavki"), 90),
+                             right(tesmor::formatIntHr(r.lineCount) + QStringLiteral(" stavki"), 90),
                              right(money(r.totalNet), 130)}));
     lc->addStretch(1);
     col->addWidget(scrolling(lower), 1);

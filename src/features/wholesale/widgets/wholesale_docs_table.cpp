@@ -1,4 +1,5 @@
 #include "features/wholesale/widgets/wholesale_docs_table.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -99,7 +100,7 @@ QString WholesaleDocsTable::summaryText(const PagedWholesaleDocs &page, int page
     const qint64 n = qint64(page.items.size());
     const qint64 first = page.total > 0 ? (page.page - 1) * pageSize + 1 : 0;
     const qint64 last = page.total > 0 ? (page.page - 1) * pageSize + n : 0;
-    return QStringLiteral("Prikazano %1 - %2 od %3 dokumenata").arg(first).arg(last).arg(page.total);
+    return QStringLiteral("Prikazano %1 - %2 od %3 dokumenata").arg(tesmor::formatIntHr(first), tesmor::formatIntHr(last), tesmor::formatIntHr(page.total));
 }
 
 QString WholesaleDocsTable::summary() const { return m_summary ? m_summary->text() : QString(); }
@@ -223,7 +224,7 @@ void WholesaleDocsTable::rebuild()
         cells->addWidget(cell(sales_table::hrDate(d.date), 120, false, muted()));
         cells->addWidget(cell(d.docNoLabel.isEmpty() ? QString::number(d.docNo) : d.docNoLabel, 140, false, docColour));
         cells->addWidget(cell(d.customerName.isEmpty() ? d.customerCode : d.customerName, 360, false, standard()));
-        cells->addWidget(cell(QString::number(d.lineCount), 110, true, standard()));
+        cells->addWidget(cell(tesmor::formatIntHr(d.lineCount), 110, true, standard()));
         cells->addWidget(cell(wholesale::money(d.totalNet), 150, true, standard()));
         cells->addStretch(1);
         // Taps on any cell reach the row.

@@ -1,4 +1,5 @@
 #include "features/wholesale/widgets/wholesale_exclusion_rules_dialog.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -107,7 +108,7 @@ void WholesaleExclusionRulesDialog::rebuild()
 {
     const bool idle = !loading() && !saving();
     const std::optional<QString> &failure = error();
-    static_cast<DsText *>(m_count)->setText(QString::number(rules().size()) + QStringLiteral(" pravila"));
+    static_cast<DsText *>(m_count)->setText(tesmor::formatIntHr(rules().size()) + QStringLiteral(" pravila"));
     QPointer<WholesaleExclusionRulesDialog> self(this);
     m_refresh->setOnTap(idle ? std::function<void()>([self] {
         if (self)
@@ -169,7 +170,7 @@ QWidget *WholesaleExclusionRulesDialog::ruleRow(const WholesaleExclusionRule &ru
     pills->addWidget(pill(wholesale::fieldLabel(rule.fieldName), QStringLiteral("rule"), fixedColor(QColor(0x00897B))));
     pills->addWidget(pill(wholesale::matchLabel(rule.matchType), QStringLiteral("filter_alt"),
                           fixedColor(QColor(0x1565C0))));
-    pills->addWidget(pill(QStringLiteral("Prioritet ") + QString::number(rule.priority), QStringLiteral("low_priority"),
+    pills->addWidget(pill(QStringLiteral("Prioritet ") + tesmor::formatIntHr(rule.priority), QStringLiteral("low_priority"),
                           fixedColor(QColor(0xEF6C00))));
     if (!rule.active)
         pills->addWidget(pill(QStringLiteral("Neaktivno"), QStringLiteral("pause"), errorColour()));

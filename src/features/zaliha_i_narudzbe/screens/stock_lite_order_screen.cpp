@@ -90,7 +90,7 @@ public:
         QStringList out{QStringLiteral("P:") + StockPalette::priorityHr(m_row.priority)};
         if (m_row.classAbc && !m_row.classAbc->isEmpty())
             out << QStringLiteral("ABC:") + m_row.classAbc->toUpper();
-        if (m_row.urgentFlag)
+        if (stock_to_order::isUrgent(m_row))
             out << QStringLiteral("HITNO");
         if (stock_to_order::isToOrder(m_row))
             out << QStringLiteral("ZA NARUČITI");
@@ -545,10 +545,9 @@ void StockLiteOrderScreen::refresh()
                        vm.sortBy(), QStringLiteral("sort"));
     m_syncing = false;
 
-    const std::optional<qint64> toOrder = vm.toOrderCount();
-    m_summaryLine->setText(QStringLiteral("Za naručiti: ") +
-                           (toOrder ? stock_format::qty(double(*toOrder)) : QStringLiteral("—")) +
-                           QStringLiteral("  •  Hitno: ") + stock_format::qty(vm.urgentCount()));
+    const auto counted = [](std::optional<qint64> n) { return n ? stock_format::qty(double(*n)) : QStringLiteral("—"); };
+    m_summaryLine->setText(QStringLiteral("Za naručiti: ") + counted(vm.toOrderCount()) + QStringLiteral("  •  Hitno: ") +
+                           counted(vm.urgentCount()));
     const ColorFn accent = [](const QWidget *w) { return TesmorTokens::accent(w); };
     m_linesPill->set(QStringLiteral("Skica linija: ") + stock_format::qty(vm.draftLinesCount()), QStringLiteral("list_alt"),
                      accent);

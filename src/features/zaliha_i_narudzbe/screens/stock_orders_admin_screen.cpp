@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "utils/hr_format.h"
 #include "app/widgets/leave_guard.h"
 #include "app/widgets/list_load_failure.h"
 #include "core/api/state/list_shows.h"
@@ -301,10 +302,10 @@ QWidget *StockOrdersAdminScreen::buildListHeader()
     col->addLayout(row);
     auto *pills = new DsWrap(8, 8);
     const auto &items = m_vm->list()->items;
-    pills->addWidget(new NeuPill(QStringLiteral("Ukupno: ") + QString::number(items.size()), QStringLiteral("receipt_long"),
+    pills->addWidget(new NeuPill(QStringLiteral("Ukupno: ") + tesmor::formatIntHr(items.size()), QStringLiteral("receipt_long"),
                                  toneFn(StatusTone::primary)));
     for (const auto &[status, count] : order_admin::statusCounts(items))
-        pills->addWidget(new NeuPill(status.caption + QString::number(count), QStringLiteral("circle"), toneFn(status.tone)));
+        pills->addWidget(new NeuPill(status.caption + tesmor::formatIntHr(count), QStringLiteral("circle"), toneFn(status.tone)));
     col->addWidget(pills);
     return new NeuCard(inner, NeuCard::Params{.padding = QMargins(14, 12, 14, 12)});
 }

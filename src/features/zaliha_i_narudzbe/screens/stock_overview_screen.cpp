@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/screens/stock_overview_screen.h"
+#include "utils/hr_format.h"
 #include "app/widgets/export_progress_layer.h"
 #include "app/widgets/neu_upload_overlay.h"
 #include "app/theme/tesmor_tokens.h"
@@ -257,7 +258,7 @@ void StockOverviewScreen::refresh()
                                         : [this] { tesmor::fireAndForget(m_vm->forceRollup(), "stock force rollup"); });
 
     const auto &k = vm.kpis();
-    m_needLine->setText(QString::number(vm.toOrderCount().value_or(0)) +
+    m_needLine->setText(tesmor::formatIntHr(vm.toOrderCount().value_or(0)) +
                         QStringLiteral(" artikala treba dopunu • Procjena: ") +
                         stock_format::money(k ? k->needTotalValue : 0.0));
     ColorFn pillColor;
@@ -294,7 +295,7 @@ void StockOverviewScreen::refresh()
     const QList<StockRow> rows = vm.rows();
     m_pager->setVisible(!rows.isEmpty());
     m_pagerTitle->setText(vm.pagerTitle());
-    m_pageNumber->setText(QString::number(vm.page()));
+    m_pageNumber->setText(tesmor::formatIntHr(vm.page()));
     m_pagerSubtitle->setText(vm.pagerSubtitle());
     m_prev->setOnTap(vm.canPrev() ? [this] { tesmor::fireAndForget(m_vm->prevPage(), "stock page"); }
                                   : std::function<void()>());

@@ -15,5 +15,5 @@ public:
                                       const stock_format::NumberFormat &moneyFormat = stock_format::money);
     // "-" for none or blank; the trimmed text when it does not read.
     static QString hrDateFromIso(const std::optional<QString> &text,
-                                 const QString &dateFormat = QStringLiteral("dd.MM.yyyy"));
+                                 const QString &dateFormat = QStringLiteral("dd.MM.yyyy."));
 };

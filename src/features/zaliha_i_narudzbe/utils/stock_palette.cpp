@@ -47,6 +47,12 @@ QColor StockPalette::priorityColor(const std::optional<QString> &priorityText)
     return p ? p->color : kGrey;
 }
 
+QString StockPalette::priorityInFile(const std::optional<QString> &priorityText)
+{
+    const Priority *p = knownPriority(priorityText);
+    return p ? p->label : priorityText.value_or(QString());
+}
+
 QString StockPalette::priorityHr(const std::optional<QString> &priorityText)
 {
     const Priority *p = knownPriority(priorityText);

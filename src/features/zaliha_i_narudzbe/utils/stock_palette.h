@@ -23,4 +23,7 @@ public:
     static QColor classColor(const QString &classText);
     static QColor priorityColor(const std::optional<QString> &priorityText);
     static QString priorityHr(const std::optional<QString> &priorityText);
+    // A priority as an exported file writes it: its Croatian name, a value
+    // the client does not know as the server wrote it, none as "".
+    static QString priorityInFile(const std::optional<QString> &priorityText);
 };

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/stock_lite_order_vm.h"
+#include "utils/hr_format.h"
 #include "core/api/api_exception.h"
 #include "core/stock/stock_api.h"
 #include "core/stock/stock_to_order.h"
@@ -99,17 +100,18 @@ QCoro::Task<void> StockLiteOrderVM::fetch()
     // It shows no busy state; a failure shows no count ("—"), the list's own
     // failure says why.
     const quint64 generation = ++m_toOrderGeneration;
-    auto counted = std::make_shared<std::optional<qint64>>();
+    auto counted = std::make_shared<std::optional<std::pair<qint64, qint64>>>();
     auto count = [this, counted]() -> QCoro::Task<void> {
         QCoro::Task<StockKpis> asking = m_api.fetchKpis();
         const StockKpis kpis = co_await std::move(asking);
-        *counted = stock_to_order::count(kpis);
+        *counted = std::pair{stock_to_order::count(kpis), stock_to_order::urgentCount(kpis)};
     };
     QCoro::Task<std::optional<QString>> counting = m_ops.attempt(QString(), count, {}, VmOperations::Busy::hidden);
     co_await counting;
     if (!self || !alive() || generation != m_toOrderGeneration)
         co_return;
-    m_toOrder = *counted;
+    m_toOrder = *counted ? std::optional<qint64>((*counted)->first) : std::nullopt;
+    m_urgent = *counted ? std::optional<qint64>((*counted)->second) : std::nullopt;
     safeNotify();
 }
 
@@ -286,14 +288,6 @@ int StockLiteOrderVM::selectedWithSuggestionCount() const
     return n;
 }
 
-int StockLiteOrderVM::urgentCount() const
-{
-    int n = 0;
-    for (const StockRow &r : rows())
-        n += r.urgentFlag;
-    return n;
-}
-
 // ---------------------------------------------------------------- draft
 
 std::pair<qint64, bool> StockLiteOrderVM::suggestedQuantity(const StockRow &row)
@@ -326,7 +320,7 @@ void StockLiteOrderVM::addSelectedSuggested()
     safeNotify();
     showDraftTab();
     if (without == 0)
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(picked.size()), StockSnackKind::success);
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(tesmor::formatIntHr(picked.size())), StockSnackKind::success);
     else
         snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki (bez prijedloga: %2 -> 1 kom).")
                   .arg(picked.size())

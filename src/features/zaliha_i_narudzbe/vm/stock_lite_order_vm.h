@@ -117,9 +117,9 @@ public:
     bool onlyReorder() const { return m_onlyReorder; }
     // The articles to order over the whole stock (stock_to_order::count, the
     // figure the dashboard and the stock overview show), once the server told
-    // it; and the urgent rows of the loaded page.
+    // it; and the urgent ones, counted alike (stock_to_order::urgentCount).
     std::optional<qint64> toOrderCount() const { return m_toOrder; }
-    int urgentCount() const;
+    std::optional<qint64> urgentCount() const { return m_urgent; }
 
     void dispose() override;
 
@@ -144,6 +144,7 @@ private:
     VmOperations m_ops{*this};
     std::optional<StockPage> m_stockPage;
     std::optional<qint64> m_toOrder;
+    std::optional<qint64> m_urgent;
     quint64 m_toOrderGeneration = 0;
     int m_page = 1;
     QString m_sortBy = QStringLiteral("priority");

@@ -5,6 +5,7 @@
 #include "core/stock/stock_api.h"
 #include "core/stock/stock_to_order.h"
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
+#include "features/zaliha_i_narudzbe/utils/stock_palette.h"
 #include "utils/coro_utils.h"
 #include "utils/json_utils.h"
 #include "utils/qt_one_shot_timer.h"
@@ -660,7 +661,7 @@ QVariantList StockOverviewVM::exportRow(const StockRow &r)
             export_cells::money(r.lastNabavna.value_or(0.0)),
             export_cells::money(r.lastMpc.value_or(0.0)),
             r.classAbc.value_or(QString()),
-            r.priority.value_or(QString()),
+            StockPalette::priorityInFile(r.priority),
             qlonglong(r.suggestedQty.value_or(0)),
             qlonglong(r.targetStock.value_or(0))};
 }

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/supplier_inquiry_vm.h"
+#include "utils/hr_format.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
 #include "utils/email_check.h"
@@ -164,5 +165,5 @@ QString SupplierInquiryVM::sentMessage() const
     QStringList list(m_chosen.begin(), m_chosen.end());
     std::sort(list.begin(), list.end(),
               [](const QString &a, const QString &b) { return a.toLower() < b.toLower(); });
-    return QStringLiteral("Upit je poslan na %1 primatelja:\n\n").arg(list.size()) + list.join(u'\n');
+    return QStringLiteral("Upit je poslan na %1 primatelja:\n\n").arg(tesmor::formatIntHr(list.size())) + list.join(u'\n');
 }

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/widgets/rollup_banner.h"
+#include "utils/hr_format.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
@@ -133,7 +134,7 @@ void RollupBanner::setState(const std::optional<RollupStatus> &status, bool hidd
                             QStringLiteral("   •   Zadnji batch: OK ") + stock_format::qty(double(status->lastBatchOk)) +
                             QStringLiteral(" / FAIL ") + stock_format::qty(double(status->lastBatchFail)));
         const auto p = progress(*status, initialRemaining);
-        m_percent->setText(p ? QString::number(std::lround(*p * 100)) + u'%' : QStringLiteral("…"));
+        m_percent->setText(p ? tesmor::formatPercentHr(std::lround(*p * 100), 0) : QStringLiteral("…"));
         const double target = std::clamp(p.value_or(0.0), 0.0, 1.0);
         if (target != m_target) {
             m_target = target;

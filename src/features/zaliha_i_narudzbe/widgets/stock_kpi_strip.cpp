@@ -40,7 +40,7 @@ QList<TesmorKpiItem> StockKpiStrip::items(const StockKpis &k)
             item("Niska zaliha", k.lowStockCount, "trending_down", QColor(0xFFB74D)),
             item("Nema zalihe", k.outOfStockCount, "remove_shopping_cart", QColor(0xFF5252)),
             item("Ukupno artikala za naručiti", stock_to_order::count(k), "lightbulb", QColor(0x1DE9B6)),
-            item("Predložene količine", k.suggestedTotalQty, "playlist_add", QColor(0x64B5F6))};
+            item("Predložene količine", stock_to_order::quantity(k), "playlist_add", QColor(0x64B5F6))};
 }
 
 void StockKpiStrip::setKpis(const StockKpis &k) { m_wrap->setItems(items(k)); }

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/widgets/stock_table_card.h"
+#include "utils/hr_format.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/list_load_failure.h"
 #include "core/api/state/list_shows.h"
@@ -95,7 +96,7 @@ std::optional<Trend> trend(double sold, double base, bool yearAgo)
     t.percent = int(std::lround(std::fabs(change)));
     t.tooltip = QStringLiteral("U odnosu na ") +
                 (yearAgo ? QStringLiteral("prošlu godinu") : QStringLiteral("prethodni mjesec")) + QStringLiteral(": ") +
-                (change > 0 ? QStringLiteral("+") : QString()) + QString::number(change, 'f', 1) + u'%';
+                (change > 0 ? QStringLiteral("+") : QString()) + tesmor::formatPercentHr(change, 1);
     return t;
 }
 
@@ -135,7 +136,7 @@ QColor reasonColor(const QString &reason)
     return QColor(0x9E9E9E);
 }
 
-QString coverText(double days) { return QString::number(days, 'f', 1) + QStringLiteral(" d"); }
+QString coverText(double days) { return tesmor::formatDecimalHr(days, 1) + QStringLiteral(" d"); }
 
 } // namespace stock_table
 
@@ -252,7 +253,7 @@ void StockTableModel::setRows(QList<StockRow> rows)
         look.trends[1] = stock_table::trend(row.soldQty30d, row.soldQty30dPrev, false);
         for (int k = 0; k < 2; ++k)
             if (look.trends[k])
-                look.trendText[k] = look.trends[k]->label + QString::number(look.trends[k]->percent) + u'%';
+                look.trendText[k] = look.trends[k]->label + tesmor::formatPercentHr(look.trends[k]->percent, 0);
         look.coverage = stock_table::coverageColor(row);
         look.reason = stock_table::reasonColor(look.text[17]);
         m_looks << look;
@@ -298,7 +299,7 @@ QString StockTableModel::cellText(int row, int column) const
         return c.isEmpty() ? QStringLiteral("-") : c;
     }
     case 2:
-        return r.urgentFlag ? QStringLiteral("HITNO") : QString();
+        return stock_to_order::isUrgent(r) ? QStringLiteral("HITNO") : QString();
     case 3:
         return stock_to_order::isToOrder(r) ? QStringLiteral("NARUČI") : QString();
     case 4:

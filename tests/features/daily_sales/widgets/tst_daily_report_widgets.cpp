@@ -151,10 +151,10 @@ private slots:
     {
         QTest::addColumn<double>("v");
         QTest::addColumn<QString>("text");
-        QTest::newRow("millions") << 1500000.0 << QStringLiteral("1.5M");
-        QTest::newRow("thousands round") << 2600.0 << QStringLiteral("3k");
+        QTest::newRow("millions") << 1500000.0 << QStringLiteral("1,5 mil.");
+        QTest::newRow("thousands with a decimal") << 2600.0 << QStringLiteral("2,6 tis.");
         QTest::newRow("below thousand") << 999.0 << QStringLiteral("999");
-        QTest::newRow("exactly thousand") << 1000.0 << QStringLiteral("1k");
+        QTest::newRow("exactly thousand") << 1000.0 << QStringLiteral("1 tis.");
     }
     void shortMoney()
     {
@@ -275,11 +275,11 @@ private slots:
         s.daily << day(QStringLiteral("2025-03-07"), 300, 100) << day(QStringLiteral("2025-03-08"), 0, 0);
         chart.setStats(s);
         const QString first = flatten(chart.tooltipFor(0));
-        QVERIFY2(first.contains(QStringLiteral("MP: 300,00\u00A0€ (75.0%)")), qPrintable(first));
-        QVERIFY2(first.contains(QStringLiteral("VP: 100,00\u00A0€ (25.0%)")), qPrintable(first));
+        QVERIFY2(first.contains(QStringLiteral("MP: 300,00\u00A0€ (75,0\u00A0%)")), qPrintable(first));
+        QVERIFY2(first.contains(QStringLiteral("VP: 100,00\u00A0€ (25,0\u00A0%)")), qPrintable(first));
         QVERIFY(first.startsWith(QStringLiteral("07.03.2025.\n400,00\u00A0€")));
         const QString empty = flatten(chart.tooltipFor(1));
-        QVERIFY2(empty.contains(QStringLiteral("(0.0%)")), qPrintable(empty));
+        QVERIFY2(empty.contains(QStringLiteral("(0,0\u00A0%)")), qPrintable(empty));
         QCOMPARE(chart.maxY(), 500.0); // 400 * 1.15 = 460 -> 500
     }
 
@@ -348,11 +348,11 @@ private slots:
         sales.setStats(s);
         visitors.setStats(s);
         QCOMPARE(sales.summaryTexts(), (QStringList{QStringLiteral("700,00\u00A0€"), QStringLiteral("800,00\u00A0€"),
-                                                    QStringLiteral("-12.5%")}));
+                                                    QStringLiteral("-12,5\u00A0%")}));
         // No base for the visitors: the difference is shown as a count.
         QCOMPARE(visitors.summaryTexts().last(), QStringLiteral("5"));
         const QString tip = flatten(sales.tooltipFor(0));
-        QVERIFY2(tip.contains(QStringLiteral("Razlika: -100,00\u00A0€ (-12.5%)")), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("Razlika: -100,00\u00A0€ (-12,5\u00A0%)")), qPrintable(tip));
         QVERIFY(tip.endsWith(QStringLiteral("01.01.2025 – 31.01.2025 vs 01.01.2024 – 31.01.2024")));
         QVERIFY2(!flatten(visitors.tooltipFor(0)).contains(QLatin1Char('%')), "no percentage without a base");
         QCOMPARE(sales.barWidth(), 13.0);
@@ -370,13 +370,13 @@ private slots:
         QTest::newRow("88 10 2") << 88.0 << 10.0 << 2.0
                                  << QStringList{QStringLiteral("Rosvika: 88,00\u00A0€"), QStringLiteral("Melvira: 10,00\u00A0€"),
                                                 QStringLiteral("Web: 2,00\u00A0€")}
-                                 << QStringList{QStringLiteral("88%"), QString(), QString()};
+                                 << QStringList{QStringLiteral("88\u00A0%"), QString(), QString()};
         QTest::newRow("only web") << 0.0 << 0.0 << 40.0 << QStringList{QStringLiteral("Web: 40,00\u00A0€")}
-                                  << QStringList{QStringLiteral("100%")};
+                                  << QStringList{QStringLiteral("100\u00A0%")};
         QTest::newRow("negative left out") << -20.0 << 50.0 << 50.0
                                            << QStringList{QStringLiteral("Melvira: 50,00\u00A0€"),
                                                           QStringLiteral("Web: 50,00\u00A0€")}
-                                           << QStringList{QStringLiteral("50%"), QStringLiteral("50%")};
+                                           << QStringList{QStringLiteral("50\u00A0%"), QStringLiteral("50\u00A0%")};
         QTest::newRow("nothing") << 0.0 << -1.0 << 0.0 << QStringList{} << QStringList{};
     }
     void shareSlices()
@@ -421,7 +421,7 @@ private slots:
         s.vp = 500;
         chart.setStats(s);
         QCOMPARE(chart.slices().size(), 2);
-        QCOMPARE(chart.sliceTitles(), (QStringList{QString(), QStringLiteral("100%")}));
+        QCOMPARE(chart.sliceTitles(), (QStringList{QString(), QStringLiteral("100\u00A0%")}));
         QCOMPARE(chart.slices()[0].legend, QStringLiteral("Maloprodaja: 0,00\u00A0€"));
     }
 
@@ -433,14 +433,14 @@ private slots:
         QTest::addColumn<QString>("chip");
         QTest::addColumn<QString>("tooltip");
         QTest::addColumn<bool>("up");
-        QTest::newRow("month up") << true << QStringLiteral("A vs B") << 12.34 << QStringLiteral("12%")
-                                  << QStringLiteral("Mjesec do danas (A vs B): +12.3%") << true;
-        QTest::newRow("year down") << false << QStringLiteral("C vs D") << -5.0 << QStringLiteral("5%")
-                                   << QStringLiteral("Godina do danas (C vs D): -5.0%") << false;
-        QTest::newRow("tiny rise") << true << QString() << 0.04 << QStringLiteral("0%")
-                                   << QStringLiteral("Mjesec do danas: +0.0%") << true;
-        QTest::newRow("tiny fall") << true << QString() << -0.04 << QStringLiteral("0%")
-                                   << QStringLiteral("Mjesec do danas: -0.0%") << false;
+        QTest::newRow("month up") << true << QStringLiteral("A vs B") << 12.34 << QStringLiteral("12\u00A0%")
+                                  << QStringLiteral("Mjesec do danas (A vs B): +12,3\u00A0%") << true;
+        QTest::newRow("year down") << false << QStringLiteral("C vs D") << -5.0 << QStringLiteral("5\u00A0%")
+                                   << QStringLiteral("Godina do danas (C vs D): -5,0\u00A0%") << false;
+        QTest::newRow("tiny rise") << true << QString() << 0.04 << QStringLiteral("0\u00A0%")
+                                   << QStringLiteral("Mjesec do danas: +0,0\u00A0%") << true;
+        QTest::newRow("tiny fall") << true << QString() << -0.04 << QStringLiteral("0\u00A0%")
+                                   << QStringLiteral("Mjesec do danas: -0,0\u00A0%") << false;
     }
     void trendChips()
     {

@@ -238,7 +238,7 @@ private slots:
 
         // The banner stands also for no critical articles.
         QVERIFY(screen->banner()->isVisible());
-        QCOMPARE(screen->bannerLine(), QStringLiteral("0 artikala razreda A treba dopunu"));
+        QCOMPARE(screen->bannerLine(), QStringLiteral("0 hitnih artikala razreda A treba dopunu"));
         QCOMPARE(screen->syncText(), QStringLiteral("Sinkronizirano: 05.03.2025. 10:15"));
         QCOMPARE(screen->syncDotColor(), QColor(0xFF, 0xB7, 0x4D)); // not ok, but synchronised once
         QCOMPARE(screen->topRows().size(), 2);

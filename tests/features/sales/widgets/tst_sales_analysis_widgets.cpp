@@ -237,6 +237,8 @@ private slots:
                                   << false;
         QTest::newRow("page beyond the count") << qint64(80) << qint64(11) << 0 << "Prikazano 101 - 100 od 80"
                                                << QList<int>{4, 5, 6, 7, 8} << true << false;
+        QTest::newRow("half a million lines, grouped") << qint64(515070) << qint64(1) << 10 << "Prikazano 1 - 10 od 515.070"
+                                                       << QList<int>{1, 2, 3, 4, 5} << false << true;
     }
     void tableShowsTheWindowOfPages()
     {

@@ -400,7 +400,7 @@ private slots:
         QVERIFY(screen.busyOverlay()->overlayVisible());
         QCOMPARE(screen.busyOverlay()->message(), QStringLiteral("Učitavam datoteku..."));
         state->importSetPrep(0.92, QStringLiteral("Čitam XLSX..."));
-        QCOMPARE(NeuUploadOverlay::percentText(screen.busyOverlay()->progress()), QStringLiteral("92%"));
+        QCOMPARE(NeuUploadOverlay::percentText(screen.busyOverlay()->progress()), QStringLiteral("92\u00A0%"));
         state->importSetUploadProgress(0.5);
         QCOMPARE(screen.busyOverlay()->message(), QStringLiteral("Upload na server..."));
         // No drag is taken while an import runs.

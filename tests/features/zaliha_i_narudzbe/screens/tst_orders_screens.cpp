@@ -43,7 +43,7 @@ struct Backend
     Backend()
     {
         server.get("/public/stock_kpis.php", [](const httplib::Request &, httplib::Response &res) {
-            TestServer::json(res, Json{{"ok", true}, {"data", {{"need_total_lines", 449}, {"suggested_lines", 1044}}}});
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"need_total_lines", 449}, {"suggested_lines", 1044}, {"urgent_lines", 433}}}});
         });
         server.get("/public/stock_list.php", [](const httplib::Request &, httplib::Response &res) {
             Json items = Json::array();
@@ -327,13 +327,14 @@ private slots:
     }
 
     // The quick order speaks the server's priorities under their Croatian
-    // names, and its "Za naručiti" is the stock's count, not the page's.
+    // names, and its "Za naručiti" and "Hitno" are the stock's counts, not the page's
+    // (one row of the page is urgent).
     void quickOrderSpeaksTheServersPriorities()
     {
         QuickOrder q;
         QVERIFY(q.shown());
         StockLiteOrderScreen &screen = q.screen;
-        QTRY_COMPARE(screen.summaryText(), QStringLiteral("Za naručiti: 449  •  Hitno: 1"));
+        QTRY_COMPARE(screen.summaryText(), QStringLiteral("Za naručiti: 449  •  Hitno: 433"));
         const QStringList cards{screen.rowCards()[0]->accessibleDescription(), screen.rowCards()[1]->accessibleDescription(),
                                 screen.rowCards()[3]->accessibleDescription()};
         QVERIFY2(cards[0].startsWith(QStringLiteral("P:Kritično, ABC:A, HITNO, ZA NARUČITI,")), qPrintable(cards[0]));

@@ -264,9 +264,9 @@ void TstStockWidgets::trendChips_data()
     QTest::addColumn<QString>("tooltip");
     QTest::newRow("no base") << 15.0 << 0.0 << false << "" << "";
     QTest::newRow("no change") << 10.0 << 10.0 << false << "" << "";
-    QTest::newRow("up 50") << 15.0 << 10.0 << false << "mj.↑50%" << "U odnosu na prethodni mjesec: +50.0%";
-    QTest::newRow("down 50") << 5.0 << 10.0 << false << "mj.↓50%" << "U odnosu na prethodni mjesec: -50.0%";
-    QTest::newRow("year 12.5") << 9.0 << 8.0 << true << "god.↑13%" << "U odnosu na prošlu godinu: +12.5%";
+    QTest::newRow("up 50") << 15.0 << 10.0 << false << "mj.↑50%" << "U odnosu na prethodni mjesec: +50,0\u00A0%";
+    QTest::newRow("down 50") << 5.0 << 10.0 << false << "mj.↓50%" << "U odnosu na prethodni mjesec: -50,0\u00A0%";
+    QTest::newRow("year 12.5") << 9.0 << 8.0 << true << "god.↑13%" << "U odnosu na prošlu godinu: +12,5\u00A0%";
 }
 
 void TstStockWidgets::trendChips()
@@ -313,7 +313,7 @@ void TstStockWidgets::cellTexts()
                StockRow::fromJson(Json{{"sku", "2"}, {"jmj", "  "}})});
     QCOMPARE(m.cellText(0, 1), QStringLiteral("B"));
     QCOMPARE(m.cellText(1, 1), QStringLiteral("-"));
-    QCOMPARE(m.cellText(0, 14), QStringLiteral("3.5 d"));
+    QCOMPARE(m.cellText(0, 14), QStringLiteral("3,5 d"));
     QCOMPARE(m.cellText(0, 13), QStringLiteral("-"));
     for (int c : {6, 7, 8, 11, 16})
         QCOMPARE(m.cellText(1, c), QStringLiteral("-"));
@@ -333,8 +333,8 @@ void TstStockWidgets::banner_data()
     QTest::newRow("blank error is no error") << Json{{"last_error", "  "}} << -1 << "" << "" << 0.0;
     QTest::newRow("failed") << Json{{"running", true}, {"last_error", " SQL "}} << 400
                             << "Ne mogu provjeriti status osvježavanja" << "" << 0.0;
-    QTest::newRow("three quarters") << Json{{"remaining_dirty", 100}} << 400 << running << "75%" << 0.75;
-    QTest::newRow("more than at the start") << Json{{"remaining_dirty", 500}} << 400 << running << "0%" << 0.0;
+    QTest::newRow("three quarters") << Json{{"remaining_dirty", 100}} << 400 << running << "75\u00A0%" << 0.75;
+    QTest::newRow("more than at the start") << Json{{"remaining_dirty", 500}} << 400 << running << "0\u00A0%" << 0.0;
     QTest::newRow("no start") << Json{{"running", true}, {"remaining_dirty", 5}} << -1 << running << "…" << 0.0;
 }
 

@@ -24,7 +24,7 @@ TrendChip::TrendChip(bool month, const QString &label, double pct, QWidget *pare
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QString TrendChip::chipValueText(double pct) { return QString::number(std::llround(std::abs(pct))) + QLatin1Char('%'); }
+QString TrendChip::chipValueText(double pct) { return tesmor::formatPercentHr(std::abs(pct), 0); }
 
 QString TrendChip::valueText() const { return chipValueText(m_pct); }
 
@@ -34,7 +34,7 @@ QString TrendChip::tooltipText(bool month, const QString &label, double pct)
     t += label.isEmpty() ? QStringLiteral(": ") : QStringLiteral(" (") + label + QStringLiteral("): ");
     if (pct > 0)
         t += QLatin1Char('+');
-    return t + daily_charts::fixed(pct, 1) + QLatin1Char('%');
+    return t + daily_charts::percent(pct, 1);
 }
 
 QColor TrendChip::color() const

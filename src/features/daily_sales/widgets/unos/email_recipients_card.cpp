@@ -1,4 +1,5 @@
 #include "features/daily_sales/widgets/unos/email_recipients_card.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_tokens.h"
@@ -126,7 +127,7 @@ void EmailRecipientsCard::sync()
     const QStringList recipients = m_vm ? m_vm->recipients() : QStringList{};
     const bool busy = m_vm && m_vm->busy();
 
-    m_pill->set(QString::number(recipients.size()) + QStringLiteral(" adresa"), QStringLiteral("alternate_email"),
+    m_pill->set(tesmor::formatIntHr(recipients.size()) + QStringLiteral(" adresa"), QStringLiteral("alternate_email"),
                 recipients.isEmpty() ? onSurface(170, 155) : ColorFn([](const QWidget *w) { return TesmorTokens::shift1(w); }));
 
     if (recipients != m_shown || busy != m_shownBusy) {

@@ -1,4 +1,5 @@
 #include "features/daily_sales/widgets/unos/visitors_card.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
@@ -148,9 +149,9 @@ void VisitorsCard::sync()
     if (!m_vm)
         return;
     const Visitors v = m_vm->visitors();
-    m_count[0]->setText(QString::number(v.jutro));
-    m_count[1]->setText(QString::number(v.poslijepodne));
-    m_total->setText(QString::number(v.jutro + v.poslijepodne)); // plain digits, no grouping
+    m_count[0]->setText(tesmor::formatIntHr(v.jutro));
+    m_count[1]->setText(tesmor::formatIntHr(v.poslijepodne));
+    m_total->setText(tesmor::formatIntHr(v.jutro + v.poslijepodne));
     if (m_vm->busy())
         m_pill->set(QStringLiteral("Zaključano"), QStringLiteral("lock"), onSurface(170, 155));
     else

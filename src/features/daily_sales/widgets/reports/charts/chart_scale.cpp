@@ -1,4 +1,5 @@
 #include "features/daily_sales/widgets/reports/charts/chart_scale.h"
+#include "utils/hr_format.h"
 
 #include <QDate>
 #include <QLocale>
@@ -30,14 +31,7 @@ std::optional<QDate> rollingDate(const QString &text)
 
 } // namespace
 
-QString shortMoney(double x)
-{
-    if (x >= 1000000.0)
-        return fixed(x / 1000000.0, 1) + QLatin1Char('M');
-    if (x >= 1000.0)
-        return fixed(x / 1000.0, 0) + QLatin1Char('k');
-    return fixed(x, 0);
-}
+QString shortMoney(double x) { return tesmor::formatShortHr(x); }
 
 int dayLabelStep(int count)
 {
@@ -85,14 +79,14 @@ QString sliceTitle(double value, double sum)
     const double pct = slicePercent(value, sum);
     if (pct < 12.0)
         return QString();
-    return QString::number(std::llround(pct)) + QLatin1Char('%');
+    return tesmor::formatPercentHr(pct, 0);
 }
 
 QString changeText(std::optional<double> pct, const QString &differenceText)
 {
     if (!pct)
         return differenceText;
-    return (*pct >= 0 ? QStringLiteral("+") : QString()) + fixed(*pct, 1) + QLatin1Char('%');
+    return (*pct >= 0 ? QStringLiteral("+") : QString()) + percent(*pct, 1);
 }
 
 std::optional<double> segmentPct(double current, double previous, bool visitors)
@@ -102,11 +96,12 @@ std::optional<double> segmentPct(double current, double previous, bool visitors)
     return (current - previous) / previous * 100.0;
 }
 
-QString fixed(double v, int decimals)
+QString percent(double pct, int decimals)
 {
-    // Plain fixed point: a value that rounds to zero keeps its sign (-0.0), so a
-    // small decline still reads as a decline.
-    return QString::number(v, 'f', decimals);
+    // A decline that rounds to zero keeps its sign (-0,0 %), so a small
+    // decline still reads as a decline.
+    const QString t = tesmor::formatPercentHr(pct, decimals);
+    return pct < 0 && !t.startsWith(QLatin1Char('-')) ? QLatin1Char('-') + t : t;
 }
 
 } // namespace daily_charts

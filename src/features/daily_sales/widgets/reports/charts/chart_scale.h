@@ -47,7 +47,8 @@ QString changeText(std::optional<double> pct, const QString &differenceText);
 // (sales: above 0; visitors: at least 1).
 std::optional<double> segmentPct(double current, double previous, bool visitors);
 
-// Fixed-point text with a decimal point and no grouping ("12.3").
-QString fixed(double v, int decimals);
+// A percentage in Croatian form (tesmor::formatPercentHr) whose decline that
+// rounds to zero keeps its minus: -0,0 %.
+QString percent(double pct, int decimals);
 
 } // namespace daily_charts

@@ -145,7 +145,7 @@ QList<ChartTipLine> PeriodComparisonChartBase::tooltipFor(int index) const
     QString diffText = QStringLiteral("Razlika: ") + valueText(diff);
     if (pct)
         diffText += QStringLiteral(" (") + (*pct >= 0 ? QStringLiteral("+") : QString()) +
-                    daily_charts::fixed(*pct, 1) + QStringLiteral("%)");
+                    daily_charts::percent(*pct, 1) + QStringLiteral(")");
     return {
         {{s.label, textColor(180), 700, 12}},
         {{QStringLiteral("Odabrani: ") + valueText(cur), currentColor(), 700, 12.5}},

@@ -82,9 +82,9 @@ QList<ChartTipLine> SalesBarChart::tooltipFor(int index) const
         {{daily_charts::hrFullDate(d.date), textColor(180), 600, 12}},
         {{tesmor::formatMoneyHrEur(sum), textColor(235), 700, 14}},
         {{QStringLiteral("MP: ") + tesmor::formatMoneyHrEur(d.mp), c1, 600, 12.5},
-         {QStringLiteral(" (") + daily_charts::fixed(mpShare, 1) + QStringLiteral("%)"), textColor(160), 500, 11.5}},
+         {QStringLiteral(" (") + daily_charts::percent(mpShare, 1) + QStringLiteral(")"), textColor(160), 500, 11.5}},
         {{QStringLiteral("VP: ") + tesmor::formatMoneyHrEur(d.vp), c2, 600, 12.5},
-         {QStringLiteral(" (") + daily_charts::fixed(vpShare, 1) + QStringLiteral("%)"), textColor(160), 500, 11.5}},
+         {QStringLiteral(" (") + daily_charts::percent(vpShare, 1) + QStringLiteral(")"), textColor(160), 500, 11.5}},
     };
 }
 
