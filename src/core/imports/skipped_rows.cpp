@@ -69,7 +69,7 @@ QString SkippedRows::namedSummary() const
 {
     if (named.isEmpty())
         return summary();
-    QStringList lines{QStringLiteral("Preskočeno redaka: %1.").arg(count)};
+    QStringList lines{QStringLiteral("Preskočeno redaka: %1.").arg(tesmor::formatIntHr(count))};
     for (const NamedRow &r : named) {
         QString line = r.row > 0 ? QStringLiteral("redak %1").arg(r.row) : QStringLiteral("redak");
         if (!r.name.isEmpty())

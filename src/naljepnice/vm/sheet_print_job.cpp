@@ -4,6 +4,7 @@
 #include "db/user_activity_logger.h"
 #include "naljepnice/utils/sheet_printing.h"
 #include "naljepnice/vm/sheet_maker_ui.h"
+#include "utils/hr_format.h"
 
 #include <QCoreApplication>
 #include <QPagedPaintDevice>
@@ -15,7 +16,7 @@ namespace naljepnice {
 
 SheetPrintProgress drawingProgress(int drawn, int pageCount)
 {
-    return {QStringLiteral("Crtam stranice za ispis: %1 od %2").arg(drawn).arg(pageCount),
+    return {QStringLiteral("Crtam stranice za ispis: %1 od %2").arg(tesmor::formatIntHr(drawn), tesmor::formatIntHr(pageCount)),
             pageCount > 0 ? double(drawn) / pageCount : 0.0};
 }
 
