@@ -34,6 +34,11 @@ struct FakeSalesServer
     std::vector<std::string> uploadedFiles; // in order of their start
     std::vector<std::string> uploadedHashes;
     std::atomic<bool> deleteRefused{false}; // the deletion of an import answers 403
+    // A refusal the start or the finalize answers: the path's last part
+    // ("sales_import_start.php"), the status and the text.
+    std::string refusingPath;
+    int refusalStatus = 403;
+    std::string refusalText;
 
     FakeSalesServer()
     {
@@ -101,6 +106,8 @@ struct FakeSalesServer
         server.post("/public/sales_import_start.php", [this](const httplib::Request &req, httplib::Response &res) {
             const Json body = TestServer::bodyJson(req);
             std::lock_guard l(m);
+            if (refusingPath == "sales_import_start.php")
+                return TestServer::json(res, Json{{"ok", false}, {"error", refusalText}}, refusalStatus);
             uploadedFiles.push_back(body.value("filename", ""));
             uploadedHashes.push_back(body.value("file_sha256", ""));
             TestServer::json(res, Json{{"ok", true}, {"data", {{"import_id", int(uploadedFiles.size())}}}});
@@ -111,6 +118,8 @@ struct FakeSalesServer
         });
         server.get("/public/sales_import_finalize.php", [this](const httplib::Request &, httplib::Response &res) {
             std::lock_guard l(m);
+            if (refusingPath == "sales_import_finalize.php")
+                return TestServer::json(res, Json{{"ok", false}, {"error", refusalText}}, refusalStatus);
             fingerprint += "+"; // every import changes the data stamp
             TestServer::json(res, Json{{"ok", true}, {"data", {{"stats", finalizeStats}}}});
         });
