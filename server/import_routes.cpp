@@ -749,9 +749,9 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
         nothing += std::string(nothing.empty() ? "" : " AND ") + "MAX(ABS(COALESCE(" + column + ", 0))) = 0";
     const auto zero = db.query("SELECT " + kind.docLabel + " AS label, date FROM " + kind.staged() +
                                    " WHERE import_id = ? AND (" + kind.docKey + ") IN (SELECT " + kind.docKey +
-                                   " FROM " + kind.lines() + ") GROUP BY " + kind.docKey + " HAVING " + nothing +
-                                   " ORDER BY date, label",
-                               {id});
+                                   " FROM " + kind.lines() + " WHERE " + held + ") GROUP BY " + kind.docKey +
+                                   " HAVING " + nothing + " ORDER BY date, label",
+                               {id, id});
     if (zero.empty())
         return std::nullopt;
     std::vector<std::string> named;

@@ -261,13 +261,6 @@ std::optional<qint64> documentNumber(QStringView text)
     return withinDocumentNumbers(parseInteger(std::string_view(digits.constData(), size_t(digits.size()))));
 }
 
-std::optional<qint64> fieldDocumentNumber(csv::ExportReader &file, int column)
-{
-    if (column < 0)
-        return 0;
-    return documentNumber(file.text(column));
-}
-
 std::optional<qint64> readDocumentNumber(const XlsxRow &row, int column)
 {
     const XlsxCell *c = row.cell(column);
@@ -428,14 +421,6 @@ std::optional<double> fieldNumber(csv::ExportReader &file, int column)
     if (t.isEmpty())
         return std::nullopt;
     return tryNumSmart(t);
-}
-
-qint64 fieldInt(csv::ExportReader &file, int column)
-{
-    const csv::RawField f = file.field(column);
-    if (f.data && f.isPlainAscii())
-        return parseIntSmart(f.bytes());
-    return parseIntSmart(file.text(column));
 }
 
 // A day the calendar's four-digit years hold: a day beyond them (a serial of

@@ -352,17 +352,14 @@ QStringView trimKey(QStringView text);
 // the reader skips and names rather than storing as document 0. The server
 // reads a line's number by the same rule.
 std::optional<qint64> documentNumber(QStringView text);
-std::optional<qint64> fieldDocumentNumber(csv::ExportReader &file, int column);
 // documentNumber() of a workbook cell: a whole number cell as it is, a real
 // only when whole; 0 for a missing or empty cell.
 std::optional<qint64> readDocumentNumber(const XlsxRow &row, int column);
 
-// tryNumSmart() and parseIntSmart() of a CSV field, read from its bytes when
-// it is plain ASCII. fieldNumber() gives nothing for a field that is empty
-// once trimmed.
+// tryNumSmart() of a CSV field, read from its bytes when it is plain ASCII.
+// fieldNumber() gives nothing for a field that is empty once trimmed.
 double fieldNum(csv::ExportReader &file, int column);
 std::optional<double> fieldNumber(csv::ExportReader &file, int column);
-qint64 fieldInt(csv::ExportReader &file, int column);
 
 // Day serial (1970-01-01 is 25569) to "yyyy-MM-dd" of the UTC day of the
 // instant; the time of day only moves the date once it rounds to the next

@@ -108,7 +108,7 @@ public:
                 skipped->add(row, kBadDate());
             return;
         }
-        const std::optional<qint64> docNo = tesmor::imports::fieldDocumentNumber(file, m_c.docNo);
+        const std::optional<qint64> docNo = m_docNoOf.get(file, m_c.docNo, tesmor::imports::documentNumber);
         if (!docNo) {
             if (skipped)
                 skipped->add(row, kBadDocNo());
@@ -152,8 +152,10 @@ private:
     CsvColumns m_c;
     tesmor::imports::LockedTextPool &m_skus, &m_names, &m_units, &m_dates;
     tesmor::imports::FieldMemo<const SharedText *> m_skuOf, m_nameOf, m_unitOf;
-    // Lines of one day follow each other: the last date is enough.
+    // Lines of one day follow each other: the last date is enough; so are
+    // the lines of one receipt.
     tesmor::imports::FieldMemo<SharedText> m_dateOf{1};
+    tesmor::imports::FieldMemo<std::optional<qint64>> m_docNoOf{1};
 };
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
