@@ -123,8 +123,42 @@ std::string sessionKeyOf(const httplib::Request &req) { return sha256Hex(ServerC
 const char *const kOtherSessionRefusal =
     "Nemate ovlasti: ovaj uvoz je pokrenut u drugoj prijavi i samo ga ona može nastaviti ili završiti.";
 
-const char *const kReplaceRefusal = "Nemate ovlasti: ova datoteka je već uvezena, a postojeći uvoz smiju "
-                                    "zamijeniti samo korisnici koji ga smiju obrisati (administrator i menadžer).";
+std::string hrDate(const std::string &isoDate)
+{
+    if (isoDate.size() < 10)
+        return isoDate;
+    return isoDate.substr(8, 2) + "." + isoDate.substr(5, 2) + "." + isoDate.substr(0, 4) + ".";
+}
+
+std::string alreadyImportedRefusal(const std::string &importedAt)
+{
+    return "Ova datoteka je već uvezena " + hrDate(importedAt) + " i nije ponovno spremljena.";
+}
+
+std::string heldDocumentsRefusal(long long documents, const std::vector<Db::Row> &imports)
+{
+    constexpr size_t kNamed = 3;
+    std::string named;
+    for (size_t i = 0; i < imports.size() && i < kNamed; ++i)
+        named += std::string(i ? ", " : "") + "uvoz „" + imports[i].at("name").get<std::string>() + "“ od " +
+                 hrDate(imports[i].at("at").get<std::string>());
+    if (imports.size() > kNamed)
+        named += " i još " + std::to_string(imports.size() - kNamed) + " uvoza";
+    return "Datoteka sadrži " + std::to_string(documents) + " već uvezenih dokumenata (" + named +
+           "). Zamijeniti ih može administrator ili menadžer.";
+}
+
+std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long long count)
+{
+    std::string list;
+    for (size_t i = 0; i < named.size(); ++i)
+        list += (i ? ", " : "") + named[i];
+    if (count > (long long)named.size())
+        list += " i još " + std::to_string(count - (long long)named.size());
+    return "Datoteka bi već uvezene dokumente zamijenila retcima bez količine i iznosa (dokument " + list +
+           "). Takav dokument ne zamjenjuje uvezeni; ispravite datoteku ili neka uvoz zamijeni administrator ili "
+           "menadžer.";
+}
 
 const char *const kOtherUploadRefusal = "Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz "
                                         "završi.";
@@ -198,6 +232,90 @@ void fillRecordDefaults(LineValues &line)
         line[kQuantity].setReal(0.0);
     if (line[kJmj].isNull())
         line[kJmj].setText("KOM");
+}
+
+std::string trimmedKey(std::string_view t)
+{
+    // Blanks and control characters, and the Unicode spaces "trimmed" means
+    // (no-break, the typographic ones, the byte order mark), by their UTF-8.
+    static constexpr std::string_view kWide[] = {"\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002",
+                                                 "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+                                                 "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f",
+                                                 "\u3000", "\ufeff"};
+    const auto narrow = [](char c) { return (unsigned char)c <= 0x20 || c == 0x7f; };
+    for (bool cut = true; cut && !t.empty();) {
+        cut = false;
+        if (narrow(t.front()) || narrow(t.back())) {
+            while (!t.empty() && narrow(t.front()))
+                t.remove_prefix(1);
+            while (!t.empty() && narrow(t.back()))
+                t.remove_suffix(1);
+            cut = true;
+        }
+        for (std::string_view w : kWide) {
+            if (t.starts_with(w))
+                t.remove_prefix(w.size()), cut = true;
+            if (t.ends_with(w))
+                t.remove_suffix(w.size()), cut = true;
+        }
+    }
+    return std::string(t);
+}
+
+std::optional<long long> documentNumber(const Json &v)
+{
+    constexpr long long kLimit = 1'000'000'000'000LL;
+    if (v.is_null())
+        return 0;
+    if (v.is_number())
+        return wholeIn(v, -kLimit, kLimit);
+    if (!v.is_string())
+        return std::nullopt;
+    const std::string t = trimmedKey(v.get_ref<const std::string &>());
+    if (t.empty())
+        return 0;
+    // With both a point and a comma the later one is the decimal mark and
+    // the other groups thousands ("1.234,0"); a fraction must be zeros
+    // ("7.0", "7,00"). The client's readers read a file's numbers so.
+    const auto dot = t.rfind('.'), comma = t.rfind(',');
+    const char grouping = dot != std::string::npos && comma != std::string::npos ? (dot < comma ? '.' : ',') : 0;
+    std::string digits;
+    bool fraction = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c == grouping && !fraction)
+            continue;
+        if ((c == '.' || c == ',') && !fraction && !digits.empty()) {
+            fraction = true;
+        } else if (c >= '0' && c <= '9' && (!fraction || c == '0')) {
+            if (!fraction)
+                digits += c;
+        } else if (i == 0 && c == '-') {
+            digits += c;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return wholeIn(digits, -kLimit, kLimit);
+}
+
+std::string documentLabel(std::string_view text)
+{
+    std::string s = trimmedKey(text);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = (unsigned char)s[i];
+        if (c >= 'a' && c <= 'z') {
+            s[i] = char(c - 32);
+        } else if (i + 1 < s.size() && (c == 0xc4 || c == 0xc5)) {
+            // č ć đ (U+010D, U+0107, U+0111) and š ž (U+0161, U+017E): the
+            // capital is the code point before.
+            const auto n = (unsigned char)s[i + 1];
+            if ((c == 0xc4 && (n == 0x8d || n == 0x87 || n == 0x91)) || (c == 0xc5 && (n == 0xa1 || n == 0xbe)))
+                s[i + 1] = char(n - 1);
+            ++i;
+        }
+    }
+    return s;
 }
 
 namespace {
@@ -282,6 +400,8 @@ public:
     bool number_unsigned(Json::number_unsigned_t v) { return wholeNumber(v); }
     bool number_float(Json::number_float_t v, const std::string &)
     {
+        if (m_field == kDocNo && docNumber(Json(v)))
+            return true;
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Real) {
             field->kind = LineValue::Null;
             if (inRange(v))
@@ -294,6 +414,8 @@ public:
     }
     bool string(std::string &v)
     {
+        if (m_field == kDocNo && docNumber(Json(v)))
+            return true;
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind == LineColumn::Text) {
             if (v.size() > kMaxLineText)
                 m_lineBad = true;
@@ -331,8 +453,23 @@ public:
     }
 
 private:
+    // The document number, read by its own rule: a line whose number is
+    // none is skipped.
+    bool docNumber(const Json &v)
+    {
+        LineValue *field = currentField();
+        if (!field)
+            return false;
+        if (const auto n = documentNumber(v))
+            field->setWhole(*n);
+        else
+            field->kind = LineValue::Null, m_lineBad = true;
+        return true;
+    }
     template <typename N> bool wholeNumber(N v)
     {
+        if (m_field == kDocNo && docNumber(Json(v)))
+            return true;
         if (LineValue *field = currentField(); field && kLineColumns[m_field].kind != LineColumn::Text) {
             if (kLineColumns[m_field].kind == LineColumn::Real && !inRange(double(v)))
                 m_lineBad = true;
@@ -363,6 +500,8 @@ private:
             m_out.hasRecords = false;
         else if (m_depth == 2 && m_inRecords)
             ++m_out.records, ++m_out.skipped; // not a line object
+        else if (m_field == kDocNo && docNumber(v))
+            return true;
         else if (LineValue *field = currentField())
             readValue(v, kLineColumns[m_field].kind, *field);
         return true;
@@ -407,6 +546,7 @@ private:
                 return true;
             }
             ++m_out.skipped;
+        } else if (m_field == kDocNo && docNumber(object ? Json::object() : Json::array())) {
         } else if (LineValue *field = currentField()) {
             // An object or a list where a member's value belongs.
             readValue(object ? Json::object() : Json::array(), kLineColumns[m_field].kind, *field);
@@ -624,7 +764,7 @@ long long replaceDocuments(Db &db, const LineImport &kind, long long id)
                 {period->at("f"), period->at("t")}))
         return 0;
     const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
-                               " WHERE import_id = ? AND " + kind.docKnown;
+                               " WHERE import_id = ?";
     const std::string held = "import_id <> ? AND import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" +
                              kDone + "') AND (" + kind.docKey + ") IN (" + staged + ")";
     const auto touched = db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE " + held, {id, id});
@@ -655,11 +795,63 @@ long long documentsHeldBy(Db &db, const LineImport &kind, long long id, const st
     for (const auto &e : earlier)
         n += db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
                         " WHERE import_id = ? AND (" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey +
-                        " FROM " + kind.lineRows() + " WHERE import_id = ? AND " + kind.docKnown + "))",
+                        " FROM " + kind.lineRows() + " WHERE import_id = ?))",
                     {e.at("id"), id})
                  ->at("n")
                  .get<long long>();
     return n;
+}
+
+// For a user who may not replace what other imports stored: why import
+// `id`'s staged lines may not be finalized, when they hold documents of
+// other imports (all but the user's own earlier imports of a file named
+// `name`), or replace a document with lines that are all zero; nullopt when
+// they may.
+std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, long long id, const Json &userId,
+                                              const Json &name)
+{
+    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.staged() + " WHERE import_id = ?",
+                               {id});
+    if (!period->at("f").is_string() ||
+        !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
+                {period->at("f"), period->at("t")}))
+        return std::nullopt;
+    const std::string held = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + kind.staged() +
+                             " WHERE import_id = ?)";
+    const std::string foreign = held + " AND import_id IN (SELECT id FROM " + kind.imports() +
+                                " WHERE NOT (user_id IS ? AND doc_name = ?))";
+    const auto imports = db.query("SELECT doc_name AS name, uploaded_at_utc AS at FROM " + kind.imports() +
+                                      " WHERE id IN (SELECT DISTINCT import_id FROM " + kind.lines() + " WHERE " +
+                                      foreign + ") ORDER BY id",
+                                  {id, userId, name});
+    if (!imports.empty()) {
+        const long long documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " +
+                                               kind.lines() + " WHERE " + foreign + ")",
+                                           {id, userId, name})
+                                        ->at("n")
+                                        .get<long long>();
+        return heldDocumentsRefusal(documents, imports);
+    }
+    // A line of no quantity and no amount replaces nothing by itself.
+    std::string nothing;
+    for (const char *column : {"quantity", "revenue", "base_amount", "vat_amount", "cost_total", "margin_amount",
+                               "profit_amount", "discount_amount"})
+        nothing += std::string(nothing.empty() ? "" : " AND ") + "MAX(ABS(COALESCE(" + column + ", 0))) = 0";
+    const auto zero = db.query("SELECT " + kind.docLabel + " AS label, date FROM " + kind.staged() +
+                                   " WHERE import_id = ? AND (" + kind.docKey + ") IN (SELECT " + kind.docKey +
+                                   " FROM " + kind.lines() + " WHERE " + held + ") GROUP BY " + kind.docKey +
+                                   " HAVING " + nothing + " ORDER BY date, label",
+                               {id, id});
+    if (zero.empty())
+        return std::nullopt;
+    std::vector<std::string> named;
+    for (size_t i = 0; i < zero.size() && i < 3; ++i) {
+        const Json &label = zero[i].at("label");
+        const std::string text = label.is_string() ? label.get<std::string>() : label.dump();
+        named.push_back((text == "0" ? std::string("bez broja") : text) + " od " +
+                        hrDate(zero[i].at("date").get<std::string>()));
+    }
+    return zeroDocumentsRefusal(named, (long long)zero.size());
 }
 
 // What a request about one unfinished import answers when that import is
@@ -772,9 +964,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             // Told at the start rather than after the upload; the finalize,
             // which takes the earlier import out, asks again.
-            if (!replacing && db.one("SELECT id FROM " + kind.imports() + " WHERE doc_sha256 = ? AND state = ? LIMIT 1",
-                                     {digest, kDone}))
-                return {403, kReplaceRefusal, {}};
+            if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
+                                             " WHERE doc_sha256 = ? AND state = ? ORDER BY id DESC LIMIT 1",
+                                         {digest, kDone});
+                done && !replacing)
+                return {403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
             dropUnfinished(db, kind, "uploaded_at_utc < datetime(?, ?)", abandoned);
             db.run("DELETE FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" + kReplaced +
@@ -856,6 +1050,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return sendError(res, 400, "Neispravan import_id");
         const std::string sessionKey = sessionKeyOf(req);
         const bool replacing = mayReplace(ctx, req, deleteRoute);
+        const auto session = ctx.session(req);
+        const Json userId = session ? Json(session->userId) : Json();
         // The finalize goes in steps, each a transaction of its own, so that
         // a large import does not hold every other write: the lines are
         // moved in unseen (the import is "moving"), then one short
@@ -864,7 +1060,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // the way leaves the earlier import whole and seen; the finalize
         // asked again goes on where it stopped.
         std::optional<Outcome> begun = inTransaction(db, [&]() -> std::optional<Outcome> {
-            const auto import = db.one("SELECT state, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
+            const auto import = db.one("SELECT state, doc_name, session_key FROM " + kind.imports() + " WHERE id = ?", {*id});
             if (import && import->at("session_key") != sessionKey)
                 return Outcome{403, kOtherSessionRefusal, {}};
             // Finalizing again answers what the first finalize did.
@@ -874,11 +1070,21 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return std::nullopt;
             if (const auto refusal = refusalFor(import))
                 return Outcome{refusal->status, refusal->error, {}};
-            if (!replacing && db.one("SELECT id FROM " + kind.imports() +
-                                         " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
-                                         " WHERE id = ?) AND state = ? AND id <> ? LIMIT 1",
-                                     {*id, kDone, *id}))
-                return Outcome{403, kReplaceRefusal, {}};
+            if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
+                                             " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
+                                             " WHERE id = ?) AND state = ? AND id <> ? ORDER BY id DESC LIMIT 1",
+                                         {*id, kDone, *id});
+                done && !replacing)
+                return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
+            // Refused before anything is stored, while the lines are still
+            // staged: they go with the import, and the stored documents stay
+            // as they were.
+            if (!replacing)
+                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"))) {
+                    dropUnfinished(db, kind, "id = ?", {*id});
+                    db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {*id});
+                    return Outcome{403, std::move(*refusal), {}};
+                }
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
             return std::nullopt;
         });
@@ -907,7 +1113,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         // import it holds (counted again at the switch only if those
         // imports changed meanwhile).
         const auto earlierOf = [&] {
-            return db.query("SELECT id FROM " + kind.imports() + " WHERE state = ? AND id <> ? AND doc_sha256 = "
+            return db.query("SELECT id, uploaded_at_utc FROM " + kind.imports() + " WHERE state = ? AND id <> ? AND doc_sha256 = "
                             "(SELECT doc_sha256 FROM " + kind.imports() + " WHERE id = ?) ORDER BY id",
                             {kDone, *id, *id});
         };
@@ -933,7 +1139,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // one's lines coming in: one transaction, so never both or neither.
             auto earlier = earlierOf();
             if (!earlier.empty() && !replacing)
-                return {403, kReplaceRefusal, {}};
+                return {403, alreadyImportedRefusal(earlier.back().at("uploaded_at_utc").get<std::string>()), {}};
             // Every document the file holds that a stored import holds too
             // is replaced: those of the same file's earlier import (taken
             // out whole, its lines removed after) and those of any other file.

@@ -90,12 +90,25 @@ void forgetChunks(Db &db, const std::string &kind, long long importId);
 std::string sessionKeyOf(const httplib::Request &req);
 // The refusal of a chunk or an end sent from another session.
 extern const char *const kOtherSessionRefusal;
-// Whether the request's user may replace an earlier import of the same file,
-// which takes that import out: only a user the route `deleteRoute`
-// ("METHOD /path") lets delete it.
+// Whether the request's user may replace what other imports stored (an
+// earlier import of the same file, or documents another file holds too),
+// which takes it out: only a user the route `deleteRoute` ("METHOD /path")
+// lets delete it. Anyone else may add documents, and replace only those of
+// their own earlier import of a file of the same name (an export taken again).
 bool mayReplace(ServerContext &ctx, const httplib::Request &req, const std::string &deleteRoute);
-// The refusal of a replacement by a user who may not delete.
-extern const char *const kReplaceRefusal;
+// The refusal of a file imported before (`importedAt`, the import's
+// "yyyy-MM-dd HH:mm:ss") to a user who may not replace it.
+std::string alreadyImportedRefusal(const std::string &importedAt);
+// The refusal of a file that holds `documents` documents of other imports
+// (each row: "name" and "at", the import's file name and time), to a user
+// who may not replace them.
+std::string heldDocumentsRefusal(long long documents, const std::vector<Db::Row> &imports);
+// The refusal of a replacement whose new lines of a document are all zero
+// (`named`: the first such documents as "label od dd.MM.yyyy.", `count` all
+// of them): such a file would empty a stored document.
+std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long long count);
+// "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
+std::string hrDate(const std::string &isoDate);
 // The refusal of a start of a file whose upload by another user is under way.
 extern const char *const kOtherUploadRefusal;
 
@@ -152,6 +165,18 @@ using LineValues = std::array<LineValue, kLineFieldCount>;
 // quantity 0, unit "KOM".
 void fillRecordDefaults(LineValues &line);
 
+// A document key's text: blanks and control characters trimmed at both
+// ends (" VP-12", "VP-12" and a NUL are one document).
+std::string trimmedKey(std::string_view text);
+// A document number as a line carries it: a whole number (a JSON number or
+// a text, "7.0" read as 7) within +-10^12, 0 when absent or blank; none for
+// anything else ("0x7", "3abc", 1e20), a line that is skipped rather than
+// stored as document 0.
+std::optional<long long> documentNumber(const Json &v);
+// A document label as it is stored and compared: trimmedKey, letters in
+// upper case ("vp-12" is "VP-12").
+std::string documentLabel(std::string_view text);
+
 // ---- the retail and the wholesale import
 
 // One kind of line import. Its tables are <name>_imports, <name>_lines (what
@@ -173,13 +198,15 @@ struct LineImport
     // The lines an import's summary counts (an SQL condition) and how it
     // counts documents.
     std::string keptLines = "1";
-    std::string docCount = "COUNT(DISTINCT doc_no)";
-    // What names a line's document ("date, doc_no"), and the condition of a
-    // line that names one (a line without a number belongs to none). A
-    // document is stored once: an import's finalize takes the lines of its
-    // documents out of the earlier imports.
+    std::string docCount = "COUNT(DISTINCT date || '|' || doc_no)";
+    // What names a line's document ("date, doc_no"); its second column is
+    // the document's label in a refusal. A document is stored once: an
+    // import's finalize takes the lines of its documents out of the earlier
+    // imports. The lines of a day without a document number are one
+    // document of that day, so an export of the day taken again replaces
+    // them too instead of counting them twice.
     std::string docKey = "date, doc_no";
-    std::string docKnown = "doc_no <> 0";
+    std::string docLabel = "doc_no";
     // Fills a line's defaults; false when the line cannot be analysed and is
     // skipped (counted in the chunk's answer and the import's summary).
     std::function<bool(LineValues &)> accept;

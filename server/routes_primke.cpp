@@ -153,7 +153,12 @@ StagedRows stagedRowsOf(const Json &rows)
     StagedRows out;
     out.rows.reserve(rows.size());
     for (const Json &row : rows) {
-        const auto docNo = wholeIn(member(row, "doc_no"), 0, 1'000'000'000'000LL);
+        // The receipt's number is part of its key: read by the one rule of
+        // document numbers (" 7" and "7.0" are 7), and required.
+        const Json &docNoValue = member(row, "doc_no");
+        const bool noNumber = docNoValue.is_null() ||
+                              (docNoValue.is_string() && imports::trimmedKey(docNoValue.get<std::string>()).empty());
+        const long long docNo = noNumber ? -1 : imports::documentNumber(docNoValue).value_or(-1);
         auto date = filledText(row, "doc_date", 10);
         auto sku = filledText(row, "sku", 100);
         // Amounts beyond any receipt's (1e308) would turn every total they
@@ -167,7 +172,7 @@ StagedRows stagedRowsOf(const Json &rows)
         const bool badOib = !oib && oibValue.is_string() && !trimmedBlanks(oibValue.get<std::string>()).empty();
         bool cut = false;
         auto supplier = describingText(row, "supplier", 200, cut);
-        if (!docNo || !date || !isShopDate(*date) || !supplier || !sku || !kolicina || !nabavna || !mpc || !lineValue ||
+        if (docNo < 0 || !date || !isShopDate(*date) || !supplier || !sku || !kolicina || !nabavna || !mpc || !lineValue ||
             badOib) {
             ++out.skipped;
             continue;
@@ -176,7 +181,7 @@ StagedRows stagedRowsOf(const Json &rows)
         auto naziv = describingText(row, "naziv", 500, cut);
         auto jmj = describingText(row, "jmj", 20, cut);
         out.shortened += cut;
-        out.rows.push_back(StagedRow{*docNo, std::move(*date), std::move(*supplier), std::move(*sku), oib,
+        out.rows.push_back(StagedRow{docNo, std::move(*date), std::move(*supplier), std::move(*sku), oib,
                                      std::move(place), std::move(naziv), std::move(jmj), *kolicina, *nabavna, *mpc,
                                      lv.is_number() ? lineValue : std::nullopt});
     }
@@ -203,6 +208,53 @@ void dropUpload(Db &db, long long fileId)
         db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
     else
         db.run("DELETE FROM primke_files WHERE id = ?", {fileId});
+}
+
+// For a user who may not replace what other files stored: why the staged
+// rows of upload `fileId` may not complete, when they hold live receipts
+// of other files (all but the user's own earlier imports of a file named
+// `filename`), or replace a receipt with rows that are all zero; nullopt
+// when they may. A row's supplier is found as supplierFor finds it, without
+// adding one: a supplier the catalogue does not know has no receipts yet.
+std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, const Json &user, const std::string &filename)
+{
+    const auto period =
+        db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines_staged WHERE file_id = ?", {fileId});
+    if (!period->at("f").is_string() ||
+        !db.one("SELECT 1 AS live FROM primke_lines WHERE doc_date BETWEEN ? AND ? AND deleted_at IS NULL LIMIT 1",
+                {period->at("f"), period->at("t")}))
+        return std::nullopt;
+    const std::string incoming =
+        "(SELECT doc_no, doc_date, COALESCE((SELECT id FROM suppliers WHERE oib = s.supplier_oib ORDER BY id LIMIT 1), "
+        "(SELECT id FROM suppliers WHERE folded(name) = folded(s.supplier) ORDER BY id LIMIT 1)) AS supplier_id, "
+        "MAX(ABS(kolicina)) AS q, MAX(ABS(COALESCE(line_value, 0))) AS v FROM primke_lines_staged s "
+        "WHERE s.file_id = ? GROUP BY 1, 2, 3)";
+    const std::string held = "SELECT l.file_id, l.doc_no, l.doc_date, l.supplier_id, n.q, n.v FROM primke_lines l JOIN " +
+                             incoming + " n ON n.doc_no = l.doc_no AND n.doc_date = l.doc_date AND "
+                             "n.supplier_id = l.supplier_id WHERE l.deleted_at IS NULL";
+    const std::string foreign =
+        held + " AND l.file_id IN (SELECT id FROM primke_files WHERE NOT (imported_by IS ? AND filename = ?))";
+    const std::vector<Json> args{fileId, user, filename};
+    const auto files = db.query("SELECT filename AS name, imported_at AS at FROM primke_files WHERE id IN "
+                                "(SELECT file_id FROM (" + foreign + ")) ORDER BY id",
+                                args);
+    if (!files.empty())
+        return imports::heldDocumentsRefusal(
+            db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT doc_no, doc_date, supplier_id FROM (" + foreign + "))",
+                   args)
+                ->at("n")
+                .get<long long>(),
+            files);
+    // A row of no quantity and no amount replaces nothing by itself.
+    const auto zero = db.query("SELECT DISTINCT doc_no, doc_date FROM (" + held + ") WHERE q = 0 AND v = 0 "
+                               "ORDER BY doc_date, doc_no",
+                               {fileId});
+    if (zero.empty())
+        return std::nullopt;
+    std::vector<std::string> named;
+    for (size_t i = 0; i < zero.size() && i < 3; ++i)
+        named.push_back(zero[i].at("doc_no").dump() + " od " + imports::hrDate(zero[i].at("doc_date").get<std::string>()));
+    return imports::zeroDocumentsRefusal(named, (long long)zero.size());
 }
 
 // The last chunk is in: the file's rows get their suppliers and replace the
@@ -561,6 +613,7 @@ TESMOR_ROUTES(primke)
             const std::string sessionKey = imports::sessionKeyOf(req);
             const auto session = ctx.session(req);
             const bool mayReplace = imports::mayReplace(ctx, req, "POST /primke_year_delete.php");
+            const Json user = session ? Json(session->username) : Json();
             const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
                 const std::vector<Json> upload{digest, *filename, sessionKey};
                 auto open = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND filename = ? "
@@ -576,16 +629,19 @@ TESMOR_ROUTES(primke)
                 // for a user who may delete them. Asked at the first chunk,
                 // and again at the last, which takes them out; before
                 // anything of the chunk is stored.
-                const auto refusedReplacement = [&] {
-                    return !mayReplace &&
-                           db.one("SELECT 1 AS live FROM primke_lines l JOIN primke_files f ON f.id = l.file_id "
-                                  "WHERE f.sha256 = ? AND f.complete = 1 AND l.deleted_at IS NULL LIMIT 1",
-                                  {digest})
-                               .has_value();
+                const auto refusedReplacement = [&]() -> std::optional<std::string> {
+                    if (mayReplace)
+                        return std::nullopt;
+                    const auto done = db.one("SELECT f.imported_at AS at FROM primke_lines l JOIN primke_files f ON "
+                                             "f.id = l.file_id WHERE f.sha256 = ? AND f.complete = 1 AND "
+                                             "l.deleted_at IS NULL ORDER BY f.id DESC LIMIT 1",
+                                             {digest});
+                    return done ? std::optional(imports::alreadyImportedRefusal(done->at("at").get<std::string>()))
+                                : std::nullopt;
                 };
                 if (first.get<bool>()) {
-                    if (refusedReplacement())
-                        return {403, imports::kReplaceRefusal, {}};
+                    if (auto refusal = refusedReplacement())
+                        return {403, std::move(*refusal), {}};
                     // One upload of a file at a time: another one still sending is
                     // left alone; one silent for longer than a client waits is dropped.
                     const auto busy = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND "
@@ -610,8 +666,8 @@ TESMOR_ROUTES(primke)
                                                    upload)))
                         return std::move(*answer);
                     return {409, "Uvoz nije započet (nedostaje prvi dio).", {}};
-                } else if (last.get<bool>() && refusedReplacement()) {
-                    return {403, imports::kReplaceRefusal, {}};
+                } else if (auto refusal = last.get<bool>() ? refusedReplacement() : std::nullopt) {
+                    return {403, std::move(*refusal), {}};
                 }
                 const long long fileId = open->at("id").get<long long>();
                 Db::Statement &insert = db.prepared(
@@ -643,6 +699,13 @@ TESMOR_ROUTES(primke)
                         maxDate = r.date;
                 }
                 db.run("UPDATE primke_files SET last_seen_at = ? WHERE id = ?", {arrived, fileId});
+                // Refused before anything is stored: the upload's rows go,
+                // and the stored receipts stay as they were.
+                if (last.get<bool>() && !mayReplace)
+                    if (auto refusal = receiptsReplacementRefusal(db, fileId, user, *filename)) {
+                        dropUpload(db, fileId);
+                        return {403, std::move(*refusal), {}};
+                    }
                 const long long replaced = last.get<bool>() ? completeUpload(db, fileId, digest) : 0;
                 const Json answer{{"file_id", fileId},
                                   {"processed", staged.size()},

@@ -229,7 +229,8 @@ TESMOR_ROUTES(sales)
             return;
         const auto s = db.one(
             "SELECT COALESCE(SUM(quantity), 0) AS totalQuantity, COUNT(DISTINCT sku) AS uniqueProducts, "
-            "COUNT(DISTINCT doc_no) AS transactionCount, COUNT(DISTINCT date) AS dayCount, MIN(date) AS dateFrom, "
+            "COUNT(DISTINCT date || '|' || doc_no) AS transactionCount, COUNT(DISTINCT date) AS dayCount, "
+            "MIN(date) AS dateFrom, "
             "MAX(date) AS dateTo, ROUND(COALESCE(SUM(revenue), 0), 2) AS totalRevenue, "
             "ROUND(COALESCE(SUM(base_amount), 0), 2) AS totalBase, ROUND(COALESCE(SUM(vat_amount), 0), 2) AS totalVat, "
             "ROUND(COALESCE(SUM(cost_total), 0), 2) AS totalCost, "

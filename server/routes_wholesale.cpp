@@ -118,14 +118,18 @@ const imports::LineImport &wholesaleImport()
                      "CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_line_rows(import_id);";
         k.keptLines = "excluded = 0";
         k.docCount = "COUNT(DISTINCT date || '|' || doc_no_label)";
-        // A delivery note is its date and label; a line with neither a label
-        // nor a number (labelled "0") names none.
+        // A delivery note is its date and label; the lines of a day with
+        // neither a label nor a number (labelled "0") are one.
         k.docKey = "date, doc_no_label";
-        k.docKnown = "NOT (doc_no = 0 AND doc_no_label = '0')";
+        k.docLabel = "doc_no_label";
         k.accept = [](LineValues &v) {
             const auto filled = [](const LineValue &x) { return x.isText() && !x.text.empty(); };
             if (!v[kDate].isText() || !isShopDate(v[kDate].text) || !filled(v[kSku]) || !filled(v[kCustomerCode]))
                 return false;
+            // The label is the note's key: written with a blank around it,
+            // or in another case, it is still the same note.
+            if (v[kDocNoLabel].isText())
+                v[kDocNoLabel].setText(documentLabel(v[kDocNoLabel].text));
             fillRecordDefaults(v);
             if (!filled(v[kDocNoLabel]))
                 v[kDocNoLabel].setText(std::to_string(v[kDocNo].whole));

@@ -11,6 +11,7 @@
 
 // QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
 // included: the type must be complete.
+#include <QDate>
 #include <QFileInfo>
 #include <QFloat16>
 #include <QRandomGenerator>
@@ -214,6 +215,93 @@ std::unique_ptr<httplib::Client> withCookie(DemoServer &server, const std::strin
     auto c = server.http();
     c->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
     return c;
+}
+
+// A month no other test uses ("2090-01", "2090-02", ...).
+std::string freshMonth()
+{
+    static int n = 0;
+    char month[40]; // room for any int the format could print
+    std::snprintf(month, sizeof month, "%04d-%02d", 2090 + n / 12, 1 + n % 12);
+    ++n;
+    return month;
+}
+
+// `docs` documents of `kind` in `month` from number `first` on, two lines
+// each of quantity `qty` (and amounts to match: none when 0).
+Json documentsOf(const std::string &kind, const std::string &month, int first, int docs, double qty = 1.0)
+{
+    Json lines = Json::array();
+    for (int d = first; d < first + docs; ++d) {
+        const std::string date = month + "-" + (d % 28 < 9 ? "0" : "") + std::to_string(1 + d % 28);
+        for (int l = 0; l < 2; ++l) {
+            if (kind == "primke")
+                lines.push_back(Json{{"doc_no", 500 + d}, {"doc_date", date}, {"supplier", "Dobavljač Z d.o.o."},
+                                     {"sku", "Z-" + std::to_string(l)}, {"naziv", "Artikl"}, {"kolicina", qty},
+                                     {"nabavna", 2.0}, {"mpc", 3.0}, {"line_value", qty * 2.0}});
+            else
+                lines.push_back(Json{{"date", date}, {"docNo", 500 + d}, {"docNoLabel", "R-" + std::to_string(500 + d)},
+                                     {"sku", "Z-" + std::to_string(l)}, {"productName", "Artikl"},
+                                     {"customerCode", "K1"}, {"customerName", "Kupac"}, {"quantity", qty},
+                                     {"revenue", qty * 2.0}, {"baseAmount", qty * 1.6}, {"vatAmount", qty * 0.4}});
+        }
+    }
+    return lines;
+}
+
+// One file, named `name`, imported by `c` in one chunk: the answer of its
+// last request (the finalize, or the receipts' only chunk).
+Answer importFile(httplib::Client &c, const std::string &kind, const std::string &digest, const std::string &name,
+                  const Json &lines)
+{
+    if (kind == "primke")
+        return post(c, "/primke_upload_chunk.php",
+                    Json{{"file", {{"filename", name}, {"sha256", digest}, {"source", "manual"}, {"note", nullptr}}},
+                         {"chunk", {{"is_first", true}, {"is_last", true}, {"offset", 0}}},
+                         {"rows", lines}}
+                        .dump());
+    const Answer start = post(c, "/" + kind + "_import_start.php", Json{{"filename", name}, {"file_sha256", digest}}.dump());
+    if (start.status != 200)
+        return start;
+    const long long id = start.body["data"]["import_id"].get<long long>();
+    if (const Answer chunk = post(c, "/" + kind + "_upsert_lines.php", chunkAt(id, 0, lines)); chunk.status != 200)
+        return chunk;
+    return get(c, "/" + kind + "_import_finalize.php?import_id=" + std::to_string(id));
+}
+
+// What a month shows of `kind`: its documents, quantity and revenue (the
+// receipts' value), as "documents|quantity|revenue".
+std::string figuresOf(DemoServer &server, httplib::Client &c, const std::string &kind, const std::string &month)
+{
+    if (kind == "primke") {
+        DemoDb db(server.dbPath().toStdString());
+        const std::string live = " FROM primke_lines WHERE deleted_at IS NULL AND doc_date LIKE '" + month + "-%'";
+        return std::to_string(db.number("SELECT COUNT(DISTINCT doc_no || '|' || doc_date)" + live)) + "|" +
+               std::to_string(db.number("SELECT CAST(COALESCE(SUM(kolicina), 0) AS INTEGER)" + live)) + "|" +
+               std::to_string(db.number("SELECT CAST(COALESCE(SUM(line_value), 0) AS INTEGER)" + live));
+    }
+    const Json s =
+        get(c, "/" + kind + "_stats.php?from=" + month + "-01&to=" + month + "-28").body["data"]["stats"];
+    return std::to_string(s["transactionCount"].get<long long>()) + "|" +
+           std::to_string((long long)s["totalQuantity"].get<double>()) + "|" +
+           std::to_string((long long)s["totalRevenue"].get<double>());
+}
+
+std::string errorOf(const Answer &a)
+{
+    return a.body.is_object() ? a.body.value("error", Json("")).get<std::string>() : std::string();
+}
+
+// The day the finished import of `digest` was made, as a refusal names it ("dd.MM.yyyy.").
+std::string importedOn(httplib::Client &c, const std::string &kind, const std::string &digest)
+{
+    const auto imports = kind == "primke" ? listedReceipts(c, digest) : listed(c, kind, digest);
+    if (imports.empty())
+        return "?";
+    const std::string at = imports.front()[kind == "primke" ? "imported_at" : "uploaded_at_utc"].get<std::string>();
+    return QDate::fromString(QString::fromStdString(at.substr(0, 10)), Qt::ISODate)
+        .toString(QStringLiteral("dd.MM.yyyy."))
+        .toStdString();
 }
 
 } // namespace
@@ -507,9 +595,13 @@ private slots:
             << 200 << kabel << 0.5555555555555556 << 7LL;
         QTest::newRow("largest document number") << QByteArray() << with(R"("Kabel")", "2.5", "1000000000000")
                                                  << QByteArray() << 200 << kabel << 2.5 << 1000000000000LL;
+        // A number that is no whole number the till could give skips its line
+        // (docNo -1), never stored as document 0.
         QTest::newRow("document number beyond 64 bits")
             << QByteArray() << with(R"("Kabel")", "2.5", "123456789012345678901234") << QByteArray() << 200 << kabel
-            << 2.5 << 0LL;
+            << 2.5 << -1LL;
+        QTest::newRow("document number as a padded text")
+            << QByteArray() << with(R"("Kabel")", "2.5", R"(" 7\u0000")") << QByteArray() << 200 << kabel << 2.5 << 7LL;
         const auto refused = [&](const char *row, const QByteArray &before, const QByteArray &members,
                                  const QByteArray &after) {
             QTest::newRow(row) << before << members << after << 400 << QString() << 0.0 << 0LL;
@@ -548,6 +640,12 @@ private slots:
         QCOMPARE(chunk.status, status);
         if (status != 200)
             return;
+        QFETCH(qlonglong, docNo);
+        if (docNo < 0) {
+            QCOMPARE(chunk.body["data"]["inserted"], Json(0));
+            QCOMPARE(chunk.body["data"]["skipped"], Json(1));
+            return;
+        }
         QCOMPARE(chunk.body["data"]["inserted"], Json(1));
         QCOMPARE(get(*c, "/sales_import_finalize.php?import_id=" + std::to_string(id)).status, 200);
         const std::string y = std::to_string(year);
@@ -555,7 +653,6 @@ private slots:
         QCOMPARE(items.size(), size_t(1));
         QFETCH(QString, name);
         QFETCH(double, revenue);
-        QFETCH(qlonglong, docNo);
         QCOMPARE(QString::fromStdString(items[0]["productName"].get<std::string>()), name);
         QCOMPARE(items[0]["revenue"].get<double>(), revenue);
         QCOMPARE(items[0]["docNo"].get<long long>(), docNo);
@@ -640,7 +737,7 @@ private slots:
             QCOMPARE(storedLinesOf(*manager, k, digest), 1LL);
         } else {
             QCOMPARE(again.status, 403);
-            QVERIFY2(contains(again, "Nemate ovlasti: ova datoteka je već uvezena"), again.body.dump().c_str());
+            QVERIFY2(contains(again, "Ova datoteka je već uvezena"), again.body.dump().c_str());
             QCOMPARE(storedLinesOf(*manager, k, digest), 40LL);
         }
     }
@@ -773,14 +870,18 @@ private slots:
                      30LL);
             return;
         }
-        // Lines without a document number stay, file after file.
+        // The lines of a day without a document number are one document of
+        // that day: the same day's export taken again replaces them, and
+        // another day's stays.
         Json unnumbered = documents(40, 1);
         for (Json &l : unnumbered) {
             l.erase("docNo");
             l.erase("docNoLabel");
         }
         QCOMPARE(import(freshDigest(), unnumbered), 0LL);
-        QCOMPARE(import(freshDigest(), unnumbered), 0LL);
+        QCOMPARE(import(freshDigest(), unnumbered), 1LL);
+        QCOMPARE(quantity(), 93.0);
+        QCOMPARE(import(freshDigest(), documents(41, 1)), 0LL);
         QCOMPARE(quantity(), 96.0);
     }
 
@@ -900,6 +1001,188 @@ private slots:
 
     // A chunk of 2,000 lines with long texts is larger than a JSON request
     // otherwise may be; it is taken whole.
+    void replacingOtherImportsDocumentsNeedsTheRightToDelete_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<double>("quantity"); // of the second file's lines
+        QTest::addColumn<bool>("replaces");
+        for (const char *kind : {"sales", "wholesale", "primke"}) {
+            QTest::addRow("%s, korisnik, zero quantities", kind) << kind << "korisnik" << 0.0 << false;
+            QTest::addRow("%s, korisnik, new figures", kind) << kind << "korisnik" << 3.0 << false;
+            QTest::addRow("%s, manager, zero quantities", kind) << kind << "manager" << 0.0 << true;
+            QTest::addRow("%s, admin, new figures", kind) << kind << "admin" << 3.0 << true;
+        }
+    }
+    // Documents of another import that a file holds too are that import's:
+    // replacing them deletes them, so only a user who may delete imports
+    // does it. Anyone else is told, before anything is stored, how many
+    // documents of which imports the file holds, and every figure stays.
+    void replacingOtherImportsDocumentsNeedsTheRightToDelete()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, user);
+        QFETCH(double, quantity);
+        QFETCH(bool, replaces);
+        const std::string k = kind.toStdString(), month = freshMonth(), first = freshDigest(), second = freshDigest();
+        auto manager = m_server.http("manager"), c = m_server.http(user.toLatin1().constData());
+        QVERIFY(manager && c);
+        QCOMPARE(importFile(*manager, k, first, "blagajna.csv", documentsOf(k, month, 0, 12)).status, 200);
+        const std::string before = figuresOf(m_server, *manager, k, month);
+        QCOMPARE(before, std::string("12|24|48"));
+        // Ten of them again, and two new ones.
+        const Answer again = importFile(*c, k, second, "blagajna_nula.csv", documentsOf(k, month, 2, 12, quantity));
+        if (replaces) {
+            QCOMPARE(again.status, 200);
+            const Json &stats = k == "primke" ? again.body : again.body["data"]["stats"];
+            QCOMPARE(stats["replaced_documents"], Json(10));
+            const long long q = 4 + 24 * (long long)quantity;
+            QCOMPARE(figuresOf(m_server, *manager, k, month),
+                     "14|" + std::to_string(q) + "|" + std::to_string(2 * q));
+            return;
+        }
+        QCOMPARE(again.status, 403);
+        QCOMPARE(errorOf(again), "Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“ od " +
+                                     importedOn(*manager, k, first) +
+                                     "). Zamijeniti ih može administrator ili menadžer.");
+        QCOMPARE(figuresOf(m_server, *manager, k, month), before);
+        QCOMPARE(storedLinesOf(*manager, k, second), 0LL);
+        QCOMPARE(storedLinesOf(*manager, k, first), 24LL);
+    }
+
+    void ownExportTakenAgainReplacesItsDocuments_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<double>("quantity"); // of the later export's lines
+        for (const char *kind : {"sales", "wholesale", "primke"}) {
+            QTest::addRow("%s, new figures", kind) << kind << 3.0;
+            QTest::addRow("%s, zero quantities", kind) << kind << 0.0;
+        }
+    }
+    // A user who may not delete imports takes the same export again later
+    // (a file of the same name, more days in it): the documents of their
+    // own earlier import are replaced. A document whose new lines are all
+    // zero replaces nothing: the file is refused and names it.
+    void ownExportTakenAgainReplacesItsDocuments()
+    {
+        QFETCH(QString, kind);
+        QFETCH(double, quantity);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        auto c = m_server.http("korisnik");
+        QVERIFY(c);
+        const std::string earlier = freshDigest(), later = freshDigest();
+        QCOMPARE(importFile(*c, k, earlier, "moj_izvoz.csv", documentsOf(k, month, 0, 4)).status, 200);
+        Json lines = documentsOf(k, month, 0, 6);
+        const Json changed = documentsOf(k, month, 1, 1, quantity);
+        // The second document's lines as the later export holds them.
+        lines[2] = changed[0];
+        lines[3] = changed[1];
+        const Answer again = importFile(*c, k, later, "moj_izvoz.csv", lines);
+        if (quantity == 0) {
+            QCOMPARE(again.status, 403);
+            QVERIFY2(errorOf(again).find("(dokument " + std::string(k == "wholesale" ? "R-501" : "501") + " od 02." +
+                                         month.substr(5, 2) + "." + month.substr(0, 4) + ".)") != std::string::npos,
+                     errorOf(again).c_str());
+            QCOMPARE(figuresOf(m_server, *c, k, month), std::string("4|8|16"));
+            return;
+        }
+        QCOMPARE(again.status, 200);
+        QCOMPARE(figuresOf(m_server, *c, k, month), std::string("6|16|32"));
+    }
+
+    void theSameFileAgainIsSaidOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"sales", "wholesale", "primke"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    // The same file again, by a user who may not replace it, is told as
+    // such, with the day it was imported, and nothing is stored.
+    void theSameFileAgainIsSaidOnce()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), month = freshMonth(), digest = freshDigest();
+        auto c = m_server.http("korisnik");
+        QVERIFY(c);
+        QCOMPARE(importFile(*c, k, digest, "dan.csv", documentsOf(k, month, 0, 3)).status, 200);
+        const Answer again = importFile(*c, k, digest, "dan.csv", documentsOf(k, month, 0, 3, 0.0));
+        QCOMPARE(again.status, 403);
+        QCOMPARE(errorOf(again),
+                 "Ova datoteka je već uvezena " + importedOn(*c, k, digest) + " i nije ponovno spremljena.");
+        QCOMPARE(figuresOf(m_server, *c, k, month), std::string("3|6|12"));
+    }
+
+    void documentKeysAreReadOneWay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("keys"); // a JSON list: one line per key, each of quantity 1
+        QTest::addColumn<int>("documents");
+        QTest::addColumn<int>("skipped");
+        const auto row = [](const char *name, const char *kind, const Json &keys, int documents, int skipped) {
+            QTest::newRow(name) << kind << QString::fromStdString(keys.dump()) << documents << skipped;
+        };
+        // Retail numbers: blanks around, a fraction of zeros, a real of a
+        // whole number are the same document; what reads as no whole
+        // number is a skipped line, never document 0.
+        row("retail, one number written five ways", "sales", Json{7, " 7", "7.0", 7.0, "\t7\u00a0"}, 1, 0);
+        row("retail, no whole numbers", "sales",
+            Json{7, "0x7", "3abc", 1e20, "7.5", 7.5, "123456789012345678901234", true}, 1, 7);
+        row("retail, a NUL after the number", "sales", Json{7, std::string("7\0", 2)}, 1, 0);
+        // Wholesale labels: blanks, control characters and letter case
+        // around one label are one note.
+        row("wholesale, one label written seven ways", "wholesale",
+            Json{"VP-12", "vp-12", " VP-12", "VP-12 ", std::string("VP-12\0", 6), "\u00a0VP-12", "Vp-12\r\n"}, 1, 0);
+        row("wholesale, two labels", "wholesale", Json{"VP-12", "VP-13", "vp-13"}, 2, 0);
+        row("receipts, one number written three ways", "primke", Json{7, " 7", "7.0"}, 1, 0);
+        row("receipts, no whole numbers", "primke", Json{7, "0x7", "3abc", 1e20, -7}, 1, 4);
+    }
+    void documentKeysAreReadOneWay()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, keys);
+        QFETCH(int, documents);
+        QFETCH(int, skipped);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        auto c = m_server.http("manager");
+        Json lines = Json::array();
+        for (const Json &key : Json::parse(keys.toStdString())) {
+            Json line = documentsOf(k, month, 0, 1)[0];
+            if (k == "primke")
+                line["doc_no"] = key;
+            else if (k == "wholesale")
+                line["docNoLabel"] = key;
+            else
+                line["docNo"] = key;
+            lines.push_back(line);
+        }
+        const Answer done = importFile(*c, k, freshDigest(), "kljucevi.csv", lines);
+        QCOMPARE(done.status, 200);
+        QCOMPARE(figuresOf(m_server, *c, k, month),
+                 std::to_string(documents) + "|" + std::to_string(lines.size() - skipped) + "|" +
+                     std::to_string(2 * (lines.size() - skipped)));
+        const Json &stats = k == "primke" ? done.body : done.body["data"]["stats"];
+        QCOMPARE(stats[k == "primke" ? "skipped" : "skipped_lines"], Json(skipped));
+        // Taken again in another file, the same documents replace these.
+        const Answer again = importFile(*c, k, freshDigest(), "kljucevi_2.csv", lines);
+        QCOMPARE(again.status, 200);
+        QCOMPARE((k == "primke" ? again.body : again.body["data"]["stats"])["replaced_documents"], Json(documents));
+    }
+
+    // Documents are counted by their day and number: tills number their
+    // receipts anew each year, so receipt 5 of two days is two receipts.
+    void documentsAreCountedByDayAndNumber()
+    {
+        auto c = m_server.http("manager");
+        const std::string month = freshMonth();
+        Json lines = documentsOf("sales", month, 0, 2);
+        for (Json &l : lines)
+            l["docNo"] = 5;
+        const Answer done = importFile(*c, "sales", freshDigest(), "dva_dana.csv", lines);
+        QCOMPARE(done.status, 200);
+        QCOMPARE(done.body["data"]["stats"]["doc_count"], Json(2));
+        QCOMPARE(figuresOf(m_server, *c, "sales", month), std::string("2|4|8"));
+    }
+
     void fullChunkOfLongLinesIsTaken()
     {
         auto c = m_server.http("manager");

@@ -20,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,11 +79,11 @@ class TstServerQuickImports : public QObject
         std::unique_ptr<WholesaleAnalysisVM> wholesaleVm;
         std::unique_ptr<PrimkeImportVM> receipts;
 
-        explicit Screens(const QString &base)
+        explicit Screens(const QString &base, const char *user = "korisnik")
         {
             client = env.client(base, QStringLiteral("srv-token"));
             await(client->postJson(QStringLiteral("/auth/login.php"),
-                                   Json{{"username", "korisnik"}, {"password", "demo-pass"}}));
+                                   Json{{"username", user}, {"password", "demo-pass"}}));
             sales = std::make_unique<SalesApi>(*client);
             wholesale = std::make_unique<WholesaleApi>(*client);
             primke = std::make_unique<PrimkeApi>(*client);
@@ -142,12 +143,14 @@ private slots:
             imports::ImportFlow *flow;
             std::string storedSql;
             QString stored;
+            const std::optional<QString> &error; // what the screen shows
         } rows[] = {
-            {"promet_qi.csv", &screens.retail->importFlow(), "SELECT line_count FROM sales_imports WHERE doc_name = ?", "6"},
+            {"promet_qi.csv", &screens.retail->importFlow(), "SELECT line_count FROM sales_imports WHERE doc_name = ?", "6",
+             screens.retail->error()},
             {"otpremnice_qi.csv", &screens.wholesaleVm->importFlow(),
-             "SELECT line_count FROM wholesale_imports WHERE doc_name = ?", "5"},
+             "SELECT line_count FROM wholesale_imports WHERE doc_name = ?", "5", screens.wholesaleVm->error()},
             {"primke_qi.csv", &screens.receipts->importFlow(),
-             "SELECT COUNT(*) FROM primke_files WHERE filename = ? AND complete = 1", "1"},
+             "SELECT COUNT(*) FROM primke_files WHERE filename = ? AND complete = 1", "1", screens.receipts->error()},
         };
         for (const auto &row : rows) {
             Said said;
@@ -163,15 +166,19 @@ private slots:
         }
 
         // The same files again would replace those imports, which only a
-        // user who may delete them may do: the user reads the server's
-        // reason, and the imports stay as they were.
+        // user who may delete them may do: the user reads once, where the
+        // import was started, that the file is already imported and when,
+        // and the imports stay as they were.
+        const QRegularExpression alreadyImported(
+            QString::fromUtf8("^Ova datoteka je već uvezena \\d\\d\\.\\d\\d\\.\\d{4}\\. i nije ponovno spremljena\\.$"));
         for (const auto &row : rows) {
             Said said;
             row.flow->setUi(answeringUi(said));
             await(row.flow->quickImportFromDefault());
-            QCOMPARE(said.snacks.size(), 1);
-            QVERIFY2(said.snacks[0].startsWith(QStringLiteral("error: Greška: Nemate ovlasti: ova datoteka je već uvezena")),
-                     qPrintable(said.snacks[0]));
+            QCOMPARE(said.snacks, QStringList());
+            QVERIFY2(said.notices.isEmpty(), qPrintable(said.notices.join('\n')));
+            QVERIFY(row.error);
+            QVERIFY2(alreadyImported.match(*row.error).hasMatch(), qPrintable(*row.error));
             QCOMPARE(stored(row.storedSql, row.file.toStdString()), row.stored);
         }
     }
@@ -180,11 +187,19 @@ private slots:
     // as Windows-1250, the same delivery notes written again, the same
     // receipts as CSV and as XLSX) are stored once, and each import screen's
     // result tells how many already imported documents the file replaced.
+    // Replacing them deletes them: a user who may not delete imports reads
+    // once why the file is refused, and nothing changes.
     void anotherFileOfTheSameDocumentsTellsWhatItReplaced()
     {
-        Screens screens(m_server.base());
+        Screens screens(m_server.base(), "manager"), plain(m_server.base());
         QVERIFY(screens.files.isValid() && screens.cache.isValid());
         screens.open();
+        plain.open();
+        imports::ImportFlow *plainFlows[] = {&plain.retail->importFlow(), &plain.wholesaleVm->importFlow(),
+                                             &plain.receipts->importFlow()};
+        const std::optional<QString> *plainErrors[] = {&plain.retail->error(), &plain.wholesaleVm->error(),
+                                                       &plain.receipts->error()};
+        size_t index = 0;
         const QString folder = screens.files.path();
         const QByteArray notes = fixtures::deliveryNotesCsv(7, QStringLiteral("ZD"));
         const struct
@@ -210,6 +225,20 @@ private slots:
             Said said;
             row.flow->setUi(answeringUi(said));
             await(row.flow->uploadOne(row.first, write(folder, row.first, row.firstBytes)));
+            const QString firstDocuments = stored(row.documentsSql, row.first.toStdString());
+            Said plainSaid;
+            plainFlows[index]->setUi(answeringUi(plainSaid));
+            await(plainFlows[index]->uploadOne(row.second, write(folder, row.second, row.secondBytes)));
+            QCOMPARE(plainSaid.snacks, QStringList());
+            const std::optional<QString> &refusal = *plainErrors[index++];
+            QVERIFY(refusal);
+            QVERIFY2(refusal->startsWith(QString::fromUtf8("Datoteka sadrži ") + firstDocuments +
+                                         QString::fromUtf8(" već uvezenih dokumenata (uvoz „") + row.first +
+                                         QString::fromUtf8("“ od ")) &&
+                         refusal->endsWith(QString::fromUtf8("). Zamijeniti ih može administrator ili menadžer.")),
+                     qPrintable(*refusal));
+            QCOMPARE(stored(row.documentsSql, row.first.toStdString()), firstDocuments);
+            QCOMPARE(stored(row.documentsSql, row.second.toStdString()), QStringLiteral("0"));
             await(row.flow->uploadOne(row.second, write(folder, row.second, row.secondBytes)));
             QCOMPARE(said.snacks.size(), 2);
             const QString documents = stored(row.documentsSql, row.second.toStdString());

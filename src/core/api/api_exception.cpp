@@ -147,6 +147,12 @@ std::optional<QString> uploadTooLargeText(const std::exception &e)
     return QString::fromUtf8("Datoteka je prevelika: poslužitelj prima najviše %1.").arg(limit);
 }
 
+bool isRefusal(const std::exception &e)
+{
+    const auto *a = dynamic_cast<const ApiException *>(&e);
+    return a && (a->statusCode() == 403 || a->statusCode() == 409);
+}
+
 // The text every screen shows of a caught exception: the reason of a refused
 // request (above), else toString() for ours and what() for the rest.
 QString exceptionText(const std::exception &e)

@@ -61,6 +61,11 @@ public:
 // ("Exception: ").
 QString exceptionText(const std::exception &e);
 
+// A request the server refused on purpose, for what it holds (403: not
+// allowed, 409: at odds with what is stored): sending it again gets the same
+// answer, and its text says why.
+bool isRefusal(const std::exception &e);
+
 // An upload the server refused for its size (its upload error code 1, as the
 // answer to a body over the limit carries it): "Datoteka je prevelika:
 // poslužitelj prima najviše 2 MB." with the limit it named, in Croatian

@@ -1,5 +1,6 @@
 #include "chunked_upload.h"
 
+#include "core/api/api_exception.h"
 #include "core/sales/sales_api_exception.h"
 
 #include <QCoro/QCoroTimer>
@@ -42,6 +43,13 @@ QCoro::Task<qint64> sendInChunks(qsizetype total, SendChunk send, Progress onPro
             try {
                 auto sending = send(begin, end);
                 inserted = co_await std::move(sending);
+            } catch (const std::exception &e) {
+                // A chunk the server refused is refused again: its answer
+                // says why, and a second try would only hide it (a refused
+                // last chunk drops its upload, whose next chunk is unknown).
+                if (isRefusal(e))
+                    throw;
+                failure = std::current_exception();
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -208,6 +208,77 @@ QStringView trimView(QStringView t)
     return t.mid(b, e - b);
 }
 
+QStringView trimKey(QStringView t)
+{
+    const auto cut = [](QChar c) { return isTrimSpace(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f); };
+    qsizetype b = 0, e = t.size();
+    while (b < e && cut(t[b]))
+        ++b;
+    while (e > b && cut(t[e - 1]))
+        --e;
+    return t.mid(b, e - b);
+}
+
+namespace {
+
+constexpr qint64 kDocumentNumberLimit = 1'000'000'000'000LL;
+
+std::optional<qint64> withinDocumentNumbers(std::optional<qint64> n)
+{
+    if (n && (*n < -kDocumentNumberLimit || *n > kDocumentNumberLimit))
+        return std::nullopt;
+    return n;
+}
+
+} // namespace
+
+std::optional<qint64> documentNumber(QStringView text)
+{
+    const QStringView t = trimKey(text);
+    if (t.isEmpty())
+        return 0;
+    // With both a point and a comma the later one is the decimal mark and
+    // the other groups thousands ("1.234,0"); a fraction must be zeros
+    // ("7.0", "7,00").
+    const qsizetype dot = t.lastIndexOf(u'.'), comma = t.lastIndexOf(u',');
+    const QChar grouping = dot >= 0 && comma >= 0 ? (dot < comma ? u'.' : u',') : QChar();
+    QVarLengthArray<char, 32> digits;
+    bool fraction = false;
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == grouping && !fraction)
+            continue;
+        if ((c == u'.' || c == u',') && !fraction && !digits.isEmpty()) {
+            fraction = true;
+        } else if (c >= u'0' && c <= u'9' && (!fraction || c == u'0')) {
+            if (!fraction)
+                digits.append(char(c.unicode()));
+        } else if (i == 0 && c == u'-') {
+            digits.append('-');
+        } else {
+            return std::nullopt;
+        }
+    }
+    return withinDocumentNumbers(parseInteger(std::string_view(digits.constData(), size_t(digits.size()))));
+}
+
+std::optional<qint64> readDocumentNumber(const XlsxRow &row, int column)
+{
+    const XlsxCell *c = row.cell(column);
+    if (!c || c->isEmpty())
+        return 0;
+    switch (c->kind) {
+    case XlsxCellKind::Integer: return withinDocumentNumbers(c->integer);
+    case XlsxCellKind::Real:
+        if (!std::isfinite(c->number) || c->number != std::trunc(c->number) ||
+            std::fabs(c->number) > double(kDocumentNumberLimit))
+            return std::nullopt;
+        return qint64(c->number);
+    case XlsxCellKind::Text: return documentNumber(c->text);
+    default: return documentNumber(c->toString());
+    }
+}
+
 namespace {
 
 // normalizeNumToken without a heap allocation (these run for every cell of
@@ -351,14 +422,6 @@ std::optional<double> fieldNumber(csv::ExportReader &file, int column)
     if (t.isEmpty())
         return std::nullopt;
     return tryNumSmart(t);
-}
-
-qint64 fieldInt(csv::ExportReader &file, int column)
-{
-    const csv::RawField f = file.field(column);
-    if (f.data && f.isPlainAscii())
-        return parseIntSmart(f.bytes());
-    return parseIntSmart(file.text(column));
 }
 
 // A day the calendar's four-digit years hold: a day beyond them (a serial of

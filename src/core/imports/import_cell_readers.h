@@ -341,12 +341,25 @@ double tryNumSmart(std::string_view ascii);
 qint64 parseIntSmart(QStringView text);
 qint64 parseIntSmart(std::string_view ascii);
 
-// tryNumSmart() and parseIntSmart() of a CSV field, read from its bytes when
-// it is plain ASCII. fieldNumber() gives nothing for a field that is empty
-// once trimmed.
+// A document key's text (a delivery note's label, a receipt's number):
+// trimView, and control characters trimmed too ("VP-12" followed by a NUL is
+// "VP-12").
+QStringView trimKey(QStringView text);
+// A document number as a file writes it: a whole number within +-10^12, a
+// fraction of zeros allowed ("7.0", "7,00" read as 7), blanks and control
+// characters around it ignored; 0 for a blank text (a line without a
+// number); nothing for any other text ("0x7", "3abc", "1e20", "7.5"), a line
+// the reader skips and names rather than storing as document 0. The server
+// reads a line's number by the same rule.
+std::optional<qint64> documentNumber(QStringView text);
+// documentNumber() of a workbook cell: a whole number cell as it is, a real
+// only when whole; 0 for a missing or empty cell.
+std::optional<qint64> readDocumentNumber(const XlsxRow &row, int column);
+
+// tryNumSmart() of a CSV field, read from its bytes when it is plain ASCII.
+// fieldNumber() gives nothing for a field that is empty once trimmed.
 double fieldNum(csv::ExportReader &file, int column);
 std::optional<double> fieldNumber(csv::ExportReader &file, int column);
-qint64 fieldInt(csv::ExportReader &file, int column);
 
 // Day serial (1970-01-01 is 25569) to "yyyy-MM-dd" of the UTC day of the
 // instant; the time of day only moves the date once it rounds to the next

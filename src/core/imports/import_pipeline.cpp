@@ -1,5 +1,6 @@
 #include "core/imports/import_pipeline.h"
 
+#include "core/api/api_exception.h"
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "core/imports/private_workbook.h"
@@ -377,11 +378,20 @@ QCoro::Task<void> ImportFlow::run(ImportEntry entry, Source source)
         const QString text = exceptionText(e);
         qWarning().noquote() << "UPLOAD ERROR:" << text;
         if (self) {
-            m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
-            if (m_ui.snack)
-                m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
+            // A file the server would not store (imported before, documents
+            // of other imports, another user's upload under way): its text
+            // says what and why, so it is shown once, as it is, where the
+            // import was started. A failure is said in the screen's error
+            // and a snack bar.
+            if (isRefusal(e)) {
+                m_host.importSetError(text);
+            } else {
+                m_host.importSetError(QString::fromUtf8("Greška pri učitavanju: ") + text);
+                if (m_ui.snack)
+                    m_ui.snack(QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
+            }
         } else if (away) {
-            away(awayPrefix + QString::fromUtf8("Greška: ") + text, true, texts.errorSnackMs);
+            away(awayPrefix + (isRefusal(e) ? text : QString::fromUtf8("Greška: ") + text), true, texts.errorSnackMs);
         }
     }
     if (self)

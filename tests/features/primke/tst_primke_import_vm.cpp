@@ -30,6 +30,7 @@ struct FakePrimke
     int chunkProcessed = -1; // -1: the chunk's row count
     Json chunkDates = Json{{"min_date", "2024-01-02"}, {"max_date", "2024-12-30"}};
     Json chunkRefusal;        // when set, every chunk is refused with it
+    int chunkRefusalStatus = 200; // the status of that refusal
     std::atomic<bool> holdChunks{false}; // chunks answer once `chunkGate` opens
     std::atomic<bool> yearDeleteRefused{false}; // the year's deletion answers 403
     Latch chunkGate = server.latch();
@@ -91,7 +92,7 @@ struct FakePrimke
             const Json body = TestServer::bodyJson(req);
             chunkBodies.push_back(Json{{"file", body["file"]}, {"chunk", body["chunk"]}, {"rows", body["rows"].size()}});
             if (!chunkRefusal.is_null())
-                return TestServer::json(res, chunkRefusal);
+                return TestServer::json(res, chunkRefusal, chunkRefusalStatus);
             Json answer{{"ok", true},
                         {"file_id", 9},
                         {"processed", chunkProcessed < 0 ? int(body["rows"].size()) : chunkProcessed}};
@@ -385,6 +386,24 @@ private slots:
         await(std::move(reloading));
         QCOMPARE(f.ui.snacks, QStringList{"ok|Uspješno učitano: 4 linija (02.01.2024. – 30.12.2024.)|3000"});
         QVERIFY(!f.vm->loading());
+        QVERIFY(!f.vm->uploading());
+    }
+
+    // A file the server will not store (documents of other imports, the
+    // same file again) is told once, in the server's words, and its chunk is
+    // not sent again: a second try would only hide why.
+    void refusalIsSaidOnceAndNotSentAgain()
+    {
+        Fixture f;
+        const QString refusal = QString::fromUtf8("Datoteka sadrži 165 već uvezenih dokumenata (uvoz „QMR_primka.xls“ "
+                                                  "od 02.01.2026.). Zamijeniti ih može administrator ili menadžer.");
+        f.fake.chunkRefusal = Json{{"ok", false}, {"error", refusal.toStdString()}};
+        f.fake.chunkRefusalStatus = 403;
+        await(f.vm->importFlow().uploadOne("p.csv", f.write("p.csv", fixtures::primkeCsv1250(3))));
+        QCOMPARE(f.vm->error(), std::optional<QString>(refusal));
+        QCOMPARE(f.ui.snacks, QStringList());
+        QCOMPARE(f.fake.count("primke_upload_chunk.php"), 1);
+        QCOMPARE(f.fake.count("primke_imports.php"), 0);
         QVERIFY(!f.vm->uploading());
     }
 

@@ -39,6 +39,11 @@ struct FakeSalesServer
     std::atomic<bool> holdFinalize{false};
     Latch finalizeGate = server.latch();
     std::string finalizeError;
+    // A refusal the start or the finalize answers: the path's last part
+    // ("sales_import_start.php"), the status and the text.
+    std::string refusingPath;
+    int refusalStatus = 403;
+    std::string refusalText;
 
     FakeSalesServer()
     {
@@ -106,6 +111,8 @@ struct FakeSalesServer
         server.post("/public/sales_import_start.php", [this](const httplib::Request &req, httplib::Response &res) {
             const Json body = TestServer::bodyJson(req);
             std::lock_guard l(m);
+            if (refusingPath == "sales_import_start.php")
+                return TestServer::json(res, Json{{"ok", false}, {"error", refusalText}}, refusalStatus);
             uploadedFiles.push_back(body.value("filename", ""));
             uploadedHashes.push_back(body.value("file_sha256", ""));
             TestServer::json(res, Json{{"ok", true}, {"data", {{"import_id", int(uploadedFiles.size())}}}});
@@ -120,6 +127,8 @@ struct FakeSalesServer
             std::lock_guard l(m);
             if (!finalizeError.empty())
                 return TestServer::json(res, Json{{"ok", false}, {"error", finalizeError}}, 500);
+            if (refusingPath == "sales_import_finalize.php")
+                return TestServer::json(res, Json{{"ok", false}, {"error", refusalText}}, refusalStatus);
             fingerprint += "+"; // every import changes the data stamp
             TestServer::json(res, Json{{"ok", true}, {"data", {{"stats", finalizeStats}}}});
         });

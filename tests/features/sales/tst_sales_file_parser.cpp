@@ -50,10 +50,11 @@ private slots:
         QTest::newRow("date rules")
             << head + "1;5.3.2024.;a;;;1;;\n2;2024-03-05 10:22:01;b;;;1;;\n3;2024/03/05;c;;;1;;\n4;31.02.2024;d;;;1;;\n"
             << QStringList{"2024-03-05|1|A|A|KOM|1|null|null", "2024-03-05|2|B|B|KOM|1|null|null"};
+        // "1.234" is no whole number (never receipt 1); with both marks the
+        // point groups thousands.
         QTest::newRow("receipt numbers")
             << head + "1.234;05.03.2024;a;;;1;;\n1.234,0;05.03.2024;b;;;1;;\n;05.03.2024;c;;;1;;\n"
-            << QStringList{"2024-03-05|1|A|A|KOM|1|null|null", "2024-03-05|1234|B|B|KOM|1|null|null",
-                           "2024-03-05|0|C|C|KOM|1|null|null"};
+            << QStringList{"2024-03-05|1234|B|B|KOM|1|null|null", "2024-03-05|0|C|C|KOM|1|null|null"};
         QTest::newRow("no receipt column gives 0")
             << QByteArray("DATUM;SIFRA;KOLICINA\n05.03.2024;a;1\n") << QStringList{"2024-03-05|0|A|A|KOM|1|null|null"};
         QTest::newRow("short and blank lines dropped")
@@ -84,6 +85,66 @@ private slots:
             << QByteArray("DATUM;SKU;QTY;MPC\n05.03.2024;x;1e999;1e999\n05.03.2024;y;1;1e999\n")
             << QStringList{"2024-03-05|0|Y|Y|KOM|1|0|null"};
     }
+    void documentNumbersAreWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("written"); // the number as the file writes it
+        QTest::addColumn<qlonglong>("docNo");  // -1: the line is skipped and named
+        QTest::newRow("plain") << "7" << 7LL;
+        QTest::newRow("blanks around") << " 7 " << 7LL;
+        QTest::newRow("no-break space and tab") << "\u00a07\t" << 7LL;
+        QTest::newRow("control character after") << QStringLiteral("7\u0001") << 7LL;
+        QTest::newRow("fraction of zeros") << "7.0" << 7LL;
+        QTest::newRow("decimal comma, zeros") << "7,00" << 7LL;
+        QTest::newRow("grouped thousands and a zero fraction") << "12.345,0" << 12345LL;
+        QTest::newRow("blank: a line without a number") << "  " << 0LL;
+        QTest::newRow("hexadecimal") << "0x7" << -1LL;
+        QTest::newRow("letters after") << "3abc" << -1LL;
+        QTest::newRow("exponent") << "1e20" << -1LL;
+        QTest::newRow("beyond any till") << "100000000000000000000" << -1LL;
+        QTest::newRow("a fraction") << "7.5" << -1LL;
+        QTest::newRow("a point alone") << "1.234" << -1LL;
+    }
+    // A document number is a whole number, or the line is left out, counted
+    // and named: it never becomes document 0 or a rounded other document.
+    // The same rule for a till export's CSV and its workbook (text cells).
+    void documentNumbersAreWholeNumbers()
+    {
+        QFETCH(QString, written);
+        QFETCH(qlonglong, docNo);
+        const QString row = written == u"  " ? QString() : written;
+        // CSV: a line before it, so that the skipped one is line 3.
+        QByteArray csv = "BROJ;DATUM;SIFRA;KOLICINA\n1;05.03.2024;a;1\n";
+        csv += written.toUtf8() + ";05.03.2024;b;2\n";
+        tesmor::imports::SkippedRows skipped;
+        const auto rows = SalesFileParser::parseFileSync(csv, QStringLiteral("promet.csv"), &skipped);
+        if (docNo < 0) {
+            QCOMPARE(rows.size(), size_t(1));
+            QCOMPARE(skipped.summary(), QStringLiteral("Preskočeno redaka: 1 (Broj dokumenta nije cijeli broj; redak 3)."));
+        } else {
+            QCOMPARE(rows.size(), size_t(2));
+            QCOMPARE(rows[1].docNo, qint64(docNo));
+            QVERIFY(!skipped.any());
+        }
+        // The workbook: a text cell (a blank one is an empty cell, a line
+        // the workbook path leaves out as it always did).
+        const QByteArray book = fixtures::writtenWorkbook({
+            {QStringLiteral("BROJ"), QStringLiteral("DATUM"), QStringLiteral("SIFRA"), QStringLiteral("KOLICINA")},
+            {1, QStringLiteral("05.03.2024"), QStringLiteral("a"), 1},
+            {row.isEmpty() ? QVariant() : QVariant(row), QStringLiteral("05.03.2024"), QStringLiteral("b"), 2},
+        });
+        tesmor::imports::SkippedRows bookSkipped;
+        const auto bookRows = SalesFileParser::parseFileSync(book, QStringLiteral("promet.xlsx"), &bookSkipped);
+        if (docNo < 0) {
+            QCOMPARE(bookRows.size(), size_t(1));
+            QCOMPARE(bookSkipped.summary(),
+                     QStringLiteral("Preskočeno redaka: 1 (Broj dokumenta nije cijeli broj; redak 3)."));
+        } else {
+            QCOMPARE(bookRows.size(), size_t(docNo > 0 ? 2 : 1));
+            QCOMPARE(bookRows.back().docNo, qint64(docNo > 0 ? docNo : 1));
+            QVERIFY(!bookSkipped.any());
+        }
+    }
+
     void csv()
     {
         QFETCH(QByteArray, bytes);

@@ -62,7 +62,15 @@ private slots:
             << QStringList{"2024-03-05|1|1|K|K|A|A|null|1|null|0|0", "2024-03-05|2|2|K|K|B|B|null|1|null|0|0"};
         QTest::newRow("document texts")
             << kHead + "k;;A-15;05.03.2024;a;;1;;\nk;;15,7;05.03.2024;b;;1;;\nk;; ;05.03.2024;c;;1;;\n"
-            << QStringList{"2024-03-05|0|A-15|K|K|A|A|null|1|null|0|0", "2024-03-05|16|15,7|K|K|B|B|null|1|null|0|0"};
+            << QStringList{"2024-03-05|0|A-15|K|K|A|A|null|1|null|0|0", "2024-03-05|0|15,7|K|K|B|B|null|1|null|0|0"};
+        // The label is the note's key: blanks, control characters and letter
+        // case around it are one note; its number only when it is a whole one.
+        QTest::newRow("one label written five ways")
+            << kHead + "k;;VP-12;05.03.2024;a;;1;;\nk;;vp-12;05.03.2024;b;;1;;\nk;; VP-12\t;05.03.2024;c;;1;;\n"
+                       "k;;VP-12\x01;05.03.2024;d;;1;;\nk;;\xC2\xA0Vp-12;05.03.2024;e;;1;;\nk;;7,0;05.03.2024;f;;1;;\n"
+            << QStringList{"2024-03-05|0|VP-12|K|K|A|A|null|1|null|0|0", "2024-03-05|0|VP-12|K|K|B|B|null|1|null|0|0",
+                           "2024-03-05|0|VP-12|K|K|C|C|null|1|null|0|0", "2024-03-05|0|VP-12|K|K|D|D|null|1|null|0|0",
+                           "2024-03-05|0|VP-12|K|K|E|E|null|1|null|0|0", "2024-03-05|7|7,0|K|K|F|F|null|1|null|0|0"};
         QTest::newRow("left of two KUPAC columns, description")
             << QByteArray("SIFRA;KUPAC;KUPAC;BROJ;DATUM;SKU;KOLICINA;OPIS\nk;Lijevi;Desni;1;05.03.2024;a;1;napomena\n")
             << QStringList{"2024-03-05|1|1|K|Lijevi|A|A|napomena|1|null|0|0"};

@@ -16,6 +16,9 @@ namespace {
 const QString &kom() { return SaleRecord::defaultUnit(); }
 
 QString kBadDate() { return QStringLiteral("Datum nije ispravan"); }
+// A document number that is no whole number: the line is left out and told,
+// never stored as a document without a number.
+QString kBadDocNo() { return QStringLiteral("Broj dokumenta nije cijeli broj"); }
 
 struct CsvColumns
 {
@@ -105,12 +108,18 @@ public:
                 skipped->add(row, kBadDate());
             return;
         }
+        const std::optional<qint64> docNo = m_docNoOf.get(file, m_c.docNo, tesmor::imports::documentNumber);
+        if (!docNo) {
+            if (skipped)
+                skipped->add(row, kBadDocNo());
+            return;
+        }
 
         SaleRecord &r = out.emplace_back(); // filled in place: a record is large
         r.date = date;
         r.quantity = qty;
         r.sku = *sku;
-        r.docNo = tesmor::imports::fieldInt(file, m_c.docNo);
+        r.docNo = *docNo;
         const SharedText *name = m_nameOf.get(file, m_c.name, [this](QStringView t) -> const SharedText * {
             t = trimView(t);
             return t.isEmpty() ? nullptr : &m_names.get(t);
@@ -143,8 +152,10 @@ private:
     CsvColumns m_c;
     tesmor::imports::LockedTextPool &m_skus, &m_names, &m_units, &m_dates;
     tesmor::imports::FieldMemo<const SharedText *> m_skuOf, m_nameOf, m_unitOf;
-    // Lines of one day follow each other: the last date is enough.
+    // Lines of one day follow each other: the last date is enough; so are
+    // the lines of one receipt.
     tesmor::imports::FieldMemo<SharedText> m_dateOf{1};
+    tesmor::imports::FieldMemo<std::optional<qint64>> m_docNoOf{1};
 };
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
@@ -274,7 +285,12 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, tes
         [&](const tesmor::XlsxRow &row) {
             if (row.isEmpty())
                 return;
-            const qint64 no = tesmor::imports::readInt(row, docNo).value_or(0);
+            const std::optional<qint64> number = tesmor::imports::readDocumentNumber(row, docNo);
+            if (!number) {
+                noDate.add(row.index + 1, kBadDocNo());
+                return;
+            }
+            const qint64 no = *number;
             if (no < 1)
                 return;
             const auto code = tesmor::imports::readText(row, sku);

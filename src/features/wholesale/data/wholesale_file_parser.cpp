@@ -66,7 +66,8 @@ bool emitLine(Line &l, std::vector<SaleRecord> &out)
         return false; // an absurd line must not reach the server as inf
     SaleRecord &r = out.emplace_back(); // filled in place: a record is large
     r.date = std::move(l.date);
-    r.docNo = l.docNo ? *l.docNo : tesmor::imports::parseIntSmart(l.docText.str());
+    // The label is the note's key; its number only when the label is one.
+    r.docNo = l.docNo ? *l.docNo : tesmor::imports::documentNumber(l.docText.str()).value_or(0);
     r.docNoLabel = l.docText;
     r.sku = std::move(l.sku);
     r.productName = l.productName.isEmpty() ? r.sku : std::move(l.productName);
@@ -156,8 +157,8 @@ std::vector<SaleRecord> readCsv(const Input &input, tesmor::imports::SkippedRows
             if (l.customerCode.isEmpty())
                 continue;
             const Doc doc = docs.get(part, c.docNo, [&](QStringView t) {
-                const SharedText &text = texts.docs.get(trimView(t));
-                return Doc{&text, tesmor::imports::parseIntSmart(text.str())};
+                const SharedText &text = texts.docs.get(tesmor::imports::trimKey(t), upper);
+                return Doc{&text, tesmor::imports::documentNumber(text.str()).value_or(0)};
             });
             l.docText = *doc.text;
             if (l.docText.isEmpty())
@@ -238,7 +239,10 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes,
             l.customerCode = code ? texts.codes.get(*code, upper) : SharedText();
             if (l.customerCode.isEmpty())
                 return;
-            l.docText = text(texts.docs, c.docNo);
+            // Blanks, control characters and letter case around a label do
+            // not make another note (as the CSV path reads it).
+            const auto label = tesmor::imports::readText(row, c.docNo);
+            l.docText = label ? texts.docs.get(tesmor::imports::trimKey(*label), upper) : SharedText();
             if (l.docText.isEmpty())
                 return;
             const auto sku = tesmor::imports::readText(row, c.sku);

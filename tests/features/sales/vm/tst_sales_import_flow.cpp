@@ -388,6 +388,42 @@ private slots:
         QVERIFY(!vm->prepText());
     }
 
+    void refusalsOfTheServerAreSaidOnce_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("the same file again")
+            << "sales_import_start.php" << 403
+            << QString::fromUtf8("Ova datoteka je već uvezena 12.12.2026. i nije ponovno spremljena.");
+        QTest::newRow("documents of other imports")
+            << "sales_import_finalize.php" << 403
+            << QString::fromUtf8("Datoteka sadrži 161 već uvezenih dokumenata (uvoz „blagajna.csv“ od "
+                                 "12.12.2026.). Zamijeniti ih može administrator ili menadžer.");
+        QTest::newRow("another user's upload under way")
+            << "sales_import_start.php" << 409
+            << QString::fromUtf8("Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz završi.");
+    }
+    // What the server refuses to store is told once, in its own words,
+    // where the import was started: not again in a message of its own.
+    void refusalsOfTheServerAreSaidOnce()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, refusal);
+        fake->with([&] {
+            fake->refusingPath = path.toStdString();
+            fake->refusalStatus = status;
+            fake->refusalText = refusal.toStdString();
+        });
+        const QString file = write(QDir(files->path()), QStringLiteral("promet.csv"), tillCsv(9));
+        await(vm->importFlow().uploadDroppedPaths({file}));
+        QCOMPARE(vm->error(), std::optional<QString>(refusal));
+        QCOMPARE(shown.snacks, QStringList());
+        QCOMPARE(shown.dialogs, QStringList());
+        QVERIFY(!vm->uploading());
+    }
+
     void quickImportAsksBeforeItReads_data()
     {
         QTest::addColumn<QString>("folder");
