@@ -425,6 +425,10 @@ TESMOR_ROUTES(orders)
         const auto id = wholeIn(body.is_object() ? body.value("order_id", Json()) : Json(), 1, kMaxId);
         if (!id || !ctx.db.one("SELECT id FROM purchase_orders WHERE id = ?", {*id}))
             return sendError(res, 404, "Narudžba ne postoji");
+        namespace typed = tesmor::limits::inquiry;
+        for (const Json &a : member(body, "recipients"))
+            if (a.is_string() && trimmedBlanks(a.get<std::string>()).size() > kMaxEmailBytes)
+                return sendError(res, 400, tesmor::limits::tooLongMessage(typed::recipient));
         const auto to = recipientsOf(body.value("recipients", Json()));
         if (!to)
             return sendError(res, 400, "Neispravan popis primatelja");
@@ -438,16 +442,23 @@ TESMOR_ROUTES(orders)
             for (const Json &a : rt) {
                 const std::string address = a.is_string() ? trimmedBlanks(a.get<std::string>()) : std::string();
                 if (address.size() > kMaxEmailBytes && isUtf8(address))
-                    return sendError(res, 400, tesmor::limits::tooLongMessage(tesmor::limits::inquiry::replyTo));
+                    return sendError(res, 400, tesmor::limits::tooLongMessage(typed::replyTo));
                 if (!isEmail(address))
                     return sendError(res, 400, "Neispravna Reply-To adresa.");
                 replyTo.push_back(address);
             }
-        const auto supplierName = textOf(body, "supplier_name", 300), subjectText = textOf(body, "subject", 300),
-                   message = textOf(body, "message", 5000), standard = textOf(body, "standard_request_text", 2000);
-        if (!supplierName || !subjectText || !message || !standard)
-            return sendBadField(res, !supplierName ? "supplier_name" : !subjectText ? "subject" : !message ? "message"
-                                                                                                 : "standard_request_text");
+        const auto supplierName = textOf(body, "supplier_name", 300);
+        if (!supplierName)
+            return sendBadField(res, "supplier_name");
+        const auto subjectText = limitedText(body, typed::subject, res);
+        if (!subjectText)
+            return;
+        const auto message = limitedText(body, typed::message, res);
+        if (!message)
+            return;
+        const auto standard = limitedText(body, typed::standardText, res);
+        if (!standard)
+            return;
         // The subject and the supplier's name head the mail.
         if (!isHeaderText(*subjectText) || !isHeaderText(*supplierName))
             return sendError(res, 400, headerTextRefusal(!isHeaderText(*subjectText) ? "Predmet" : "Naziv dobavljača"));

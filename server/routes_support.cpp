@@ -19,10 +19,12 @@ TESMOR_ROUTES(support)
         const auto message = limitedText(body, tesmor::limits::support::message, res);
         if (!message)
             return;
-        const auto username = textOf(body, "username", 200), version = textOf(body, "app_version", 50),
-                   platform = textOf(body, "platform", 50);
-        if (!username || !version || !platform)
-            return sendBadField(res, !username ? "username" : !version ? "app_version" : "platform");
+        const auto username = limitedText(body, tesmor::limits::support::username, res);
+        if (!username)
+            return;
+        const auto version = textOf(body, "app_version", 50), platform = textOf(body, "platform", 50);
+        if (!version || !platform)
+            return sendBadField(res, !version ? "app_version" : "platform");
         // The name, the version and the platform head the mail to support.
         if (!isHeaderText(*username) || !isHeaderText(*version) || !isHeaderText(*platform))
             return sendError(res, 400, headerTextRefusal(!isHeaderText(*username) ? "Korisničko ime"

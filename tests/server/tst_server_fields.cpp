@@ -330,7 +330,11 @@ std::vector<TypedRow> typedRows()
                           &l::servis::msisdn, &l::servis::proizvodjac, &l::servis::model, &l::servis::serijskiBroj,
                           &l::servis::opisKvara, &l::servis::napomena})
         rows.push_back({f, "POST /servis_forms/create.php", "korisnik", servis, "/" + std::string(f->member)});
+    rows.push_back({&l::support::username, "POST /support/send_support_mail.php", nullptr, support, "/username"});
     rows.push_back({&l::support::message, "POST /support/send_support_mail.php", nullptr, support, "/message"});
+    for (const auto *f : {&l::inquiry::subject, &l::inquiry::message, &l::inquiry::standardText})
+        rows.push_back({f, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/" + std::string(f->member)});
+    rows.push_back({&l::inquiry::recipient, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/recipients/0"});
     rows.push_back({&l::inquiry::replyTo, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/reply_to/0"});
     return rows;
 }

@@ -45,10 +45,16 @@ inline constexpr FieldLimit napomena{"napomena", "Napomena", "preduga", 20000};
 } // namespace servis
 
 namespace support {
+inline constexpr FieldLimit username{"username", "Korisničko ime", "predugo", 200};
 inline constexpr FieldLimit message{"message", "Opis problema", "predug", 20000};
 } // namespace support
 
 namespace inquiry {
+inline constexpr FieldLimit subject{"subject", "Predmet", "predug", 300};
+inline constexpr FieldLimit message{"message", "Poruka", "preduga", 5000};
+inline constexpr FieldLimit standardText{"standard_request_text", "Tekst zahtjeva", "predug", 2000};
+// An address typed beside the supplier's own.
+inline constexpr FieldLimit recipient{"recipients", "Adresa primatelja", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
 // An address the supplier's reply goes to, from the order mail settings.
 inline constexpr FieldLimit replyTo{"reply_to", "Reply-To adresa", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace inquiry
@@ -57,7 +63,8 @@ inline constexpr FieldLimit replyTo{"reply_to", "Reply-To adresa", "preduga", kE
 inline constexpr std::array kAll{
     &servis::prodajnoMjesto, &servis::ime,   &servis::prezime,      &servis::email,     &servis::msisdn,
     &servis::proizvodjac,    &servis::model, &servis::serijskiBroj, &servis::opisKvara, &servis::napomena,
-    &support::message,       &inquiry::replyTo,
+    &support::username,      &support::message,   &inquiry::subject,    &inquiry::message,  &inquiry::standardText,
+    &inquiry::recipient,     &inquiry::replyTo,
 };
 
 // Characters of a UTF-8 text (its bytes that do not continue a character).
