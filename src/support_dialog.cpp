@@ -134,7 +134,7 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     connect(m_user, &QLineEdit::returnPressed, m_subject, qOverload<>(&QWidget::setFocus));
     neuKeepsEnter(m_user);
     col->addWidget(m_user);
-    col->addWidget(new FieldLimitNote(m_user, tesmor::limits::support::username));
+    col->addWidget(new FieldLimitNote(m_user, tesmor::limits::support::username, this));
     col->addWidget(m_subject);
 
     // The description in a raised panel, 5 to 10 lines high.
@@ -159,7 +159,7 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     descPanel->setPadding(QMargins(12, 10, 12, 10));
     descPanel->setChild(m_description);
     col->addWidget(descPanel);
-    col->addWidget(new FieldLimitNote(m_description, tesmor::limits::support::message));
+    col->addWidget(new FieldLimitNote(m_description, tesmor::limits::support::message, this));
 
     // The small error pill.
     m_error = new QWidget;

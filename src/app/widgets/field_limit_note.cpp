@@ -59,7 +59,10 @@ void FieldLimitNote::update_()
     QPalette pal = palette();
     pal.setColor(QPalette::WindowText, m_over ? TesmorTokens::iconDanger(this) : tesmor::ui::onSurface(this, 150, 140));
     setPalette(pal);
-    setVisible(!note.isEmpty());
+    // Shown without a parent it would be a window of its own: a note made
+    // before its form places it shows with the form.
+    if (parentWidget() || note.isEmpty())
+        setVisible(!note.isEmpty());
 }
 
 void FieldLimitNote::changeEvent(QEvent *e)
