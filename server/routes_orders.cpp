@@ -318,10 +318,10 @@ TESMOR_ROUTES(orders)
                 return sendError(res, 400, "Privitak je prazan");
             if (file->content.size() > kMaxOrderAttachmentBytes)
                 return sendError(res, 413, "Privitak je prevelik");
-            std::string name = attachmentName->empty() ? file->filename : *attachmentName;
-            // Only the last part of a name: the mail never names a path.
-            if (const auto slash = name.find_last_of("/\\"); slash != std::string::npos)
-                name = name.substr(slash + 1);
+            // The name heads the attachment in the mail: a plain file name.
+            const std::string name = attachmentName->empty() ? file->filename : *attachmentName;
+            if (!isPlainFileName(name))
+                return sendError(res, 400, kFileNameRefusal);
             ctx.db.run("INSERT INTO order_outbox(kind, order_id, recipients_json, subject, body, attachment_name, "
                        "attachment, attachment_size, sent_by_user_id, created_at) VALUES('order', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {*id, Json(*to).dump(), "Narudžba #" + std::to_string(*id), orderMailText(ctx.db, *id), name,
@@ -425,6 +425,10 @@ TESMOR_ROUTES(orders)
         const auto id = wholeIn(body.is_object() ? body.value("order_id", Json()) : Json(), 1, kMaxId);
         if (!id || !ctx.db.one("SELECT id FROM purchase_orders WHERE id = ?", {*id}))
             return sendError(res, 404, "Narudžba ne postoji");
+        namespace typed = tesmor::limits::inquiry;
+        for (const Json &a : member(body, "recipients"))
+            if (a.is_string() && trimmedBlanks(a.get<std::string>()).size() > kMaxEmailBytes)
+                return sendError(res, 400, tesmor::limits::tooLongMessage(typed::recipient));
         const auto to = recipientsOf(body.value("recipients", Json()));
         if (!to)
             return sendError(res, 400, "Neispravan popis primatelja");
@@ -432,15 +436,32 @@ TESMOR_ROUTES(orders)
         const Json rt = body.value("reply_to", Json::array());
         if (rt.is_array() && rt.size() > kMaxRecipients)
             return sendError(res, 400, "Previše adresa za odgovor: najviše " + std::to_string(kMaxRecipients));
+        // Each address goes into the mail's head: one that is not an address
+        // is refused, never dropped unseen.
         if (rt.is_array())
-            for (const Json &a : rt)
-                if (a.is_string() && isEmail(trimmedBlanks(a.get<std::string>())))
-                    replyTo.push_back(trimmedBlanks(a.get<std::string>()));
-        const auto supplierName = textOf(body, "supplier_name", 300), subjectText = textOf(body, "subject", 300),
-                   message = textOf(body, "message", 5000), standard = textOf(body, "standard_request_text", 2000);
-        if (!supplierName || !subjectText || !message || !standard)
-            return sendBadField(res, !supplierName ? "supplier_name" : !subjectText ? "subject" : !message ? "message"
-                                                                                                 : "standard_request_text");
+            for (const Json &a : rt) {
+                const std::string address = a.is_string() ? trimmedBlanks(a.get<std::string>()) : std::string();
+                if (address.size() > kMaxEmailBytes && isUtf8(address))
+                    return sendError(res, 400, tesmor::limits::tooLongMessage(typed::replyTo));
+                if (!isEmail(address))
+                    return sendError(res, 400, "Neispravna Reply-To adresa.");
+                replyTo.push_back(address);
+            }
+        const auto supplierName = textOf(body, "supplier_name", 300);
+        if (!supplierName)
+            return sendBadField(res, "supplier_name");
+        const auto subjectText = limitedText(body, typed::subject, res);
+        if (!subjectText)
+            return;
+        const auto message = limitedText(body, typed::message, res);
+        if (!message)
+            return;
+        const auto standard = limitedText(body, typed::standardText, res);
+        if (!standard)
+            return;
+        // The subject and the supplier's name head the mail.
+        if (!isHeaderText(*subjectText) || !isHeaderText(*supplierName))
+            return sendError(res, 400, headerTextRefusal(!isHeaderText(*subjectText) ? "Predmet" : "Naziv dobavljača"));
         const auto supplierId = wholeIn(body.value("supplier_id", Json()), 1, kMaxId);
         std::vector<Db::Row> lines;
         if (supplierId)

@@ -19,11 +19,13 @@ struct TextLimit
     const char *key;
     size_t maxLen;
 };
-const TextLimit kCreateTexts[] = {{"prodajno_mjesto", 200}, {"datum_predaje", 10}, {"ime", 200},
-                                  {"prezime", 200},         {"email", 254},         {"msisdn", 50},
-                                  {"proizvodjac", 200},     {"model", 200},         {"serijski_broj", 200},
-                                  {"opis_kvara", 20000},    {"napomena", 20000}};
+const TextLimit kCreateTexts[] = {{"datum_predaje", 10}};
 const TextLimit kPdfTexts[] = {{"pdf_file_name", 500}, {"pdf_rel_path", 4000}, {"pdf_generated_at", 40}};
+// What the user types into the form, held to the limits its fields show.
+namespace typed = tesmor::limits::servis;
+const tesmor::limits::FieldLimit *const kTypedTexts[] = {
+    &typed::prodajnoMjesto, &typed::ime,   &typed::prezime,      &typed::email,     &typed::msisdn,
+    &typed::proizvodjac,    &typed::model, &typed::serijskiBroj, &typed::opisKvara, &typed::napomena};
 
 template <size_t N> bool textsFit(const Json &body, const TextLimit (&limits)[N], httplib::Response &res)
 {
@@ -35,8 +37,20 @@ template <size_t N> bool textsFit(const Json &body, const TextLimit (&limits)[N]
     return true;
 }
 
-// A member textsFit has let through.
-std::string text(const Json &body, const char *key) { return textOf(body, key, 20000).value_or(std::string()); }
+bool typedTextsFit(const Json &body, httplib::Response &res)
+{
+    for (const auto *f : kTypedTexts)
+        if (!limitedText(body, *f, res))
+            return false;
+    return true;
+}
+
+// A member textsFit or typedTextsFit has let through (a character takes at
+// most four bytes).
+std::string text(const Json &body, const char *key)
+{
+    return textOf(body, key, 4 * size_t(typed::opisKvara.maxChars)).value_or(std::string());
+}
 
 // 0 or 1 from a number, a boolean or "1"/"0".
 long long flagOf(const Json &body, const char *key)
@@ -200,7 +214,7 @@ TESMOR_ROUTES(servis)
             return;
         const Json &body = own->first;
         const std::optional<long long> user = own->second;
-        if (!textsFit(body, kCreateTexts, res))
+        if (!typedTextsFit(body, res) || !textsFit(body, kCreateTexts, res))
             return;
         const std::string predaja = text(body, "datum_predaje");
         const Json kupnja = body.value("datum_kupnje", Json());

@@ -2,18 +2,6 @@
 // stand-in has no mailbox to forward them to).
 #include "server.h"
 
-#include <algorithm>
-
-namespace {
-// The longest description, in characters (č is one, whatever its bytes).
-constexpr size_t kMaxMessageCharacters = 20000;
-
-size_t characterCount(const std::string &utf8)
-{
-    return size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-} // namespace
-
 TESMOR_ROUTES(support)
 {
     ctx.db.exec(R"sql(
@@ -28,12 +16,20 @@ TESMOR_ROUTES(support)
         const Json body = requestJson(req);
         // The dialog's texts are kept whole or refused: a request cut short
         // would reach support without a word of it to the user.
-        const auto username = textOf(body, "username", 200), message = textOf(body, "message", 4 * kMaxMessageCharacters),
-                   version = textOf(body, "app_version", 50), platform = textOf(body, "platform", 50);
-        if (!message || characterCount(*message) > kMaxMessageCharacters)
-            return sendError(res, 400, "Opis problema je predug: najviše 20.000 znakova");
-        if (!username || !version || !platform)
-            return sendBadField(res, !username ? "username" : !version ? "app_version" : "platform");
+        const auto message = limitedText(body, tesmor::limits::support::message, res);
+        if (!message)
+            return;
+        const auto username = limitedText(body, tesmor::limits::support::username, res);
+        if (!username)
+            return;
+        const auto version = textOf(body, "app_version", 50), platform = textOf(body, "platform", 50);
+        if (!version || !platform)
+            return sendBadField(res, !version ? "app_version" : "platform");
+        // The name, the version and the platform head the mail to support.
+        if (!isHeaderText(*username) || !isHeaderText(*version) || !isHeaderText(*platform))
+            return sendError(res, 400, headerTextRefusal(!isHeaderText(*username) ? "Korisničko ime"
+                                                         : !isHeaderText(*version) ? "Verzija aplikacije"
+                                                                                   : "Platforma"));
         if (message->empty()) {
             sendError(res, 400, "Opis problema je obavezan");
             return;

@@ -856,7 +856,7 @@ std::optional<long long> wholeIn(const Json &v, long long lo, long long hi)
 
 bool isEmail(std::string_view s)
 {
-    if (s.size() > kMaxEmailBytes || !isUtf8(s))
+    if (s.size() > kMaxEmailBytes || !isHeaderText(s))
         return false;
     const size_t at = s.find('@');
     if (at == 0 || at == std::string_view::npos)
@@ -867,6 +867,35 @@ bool isEmail(std::string_view s)
         return false;
     // A dot with something on both sides of it.
     return domain.size() >= 3 && domain.find('.', 1) < domain.size() - 1;
+}
+
+bool isHeaderText(std::string_view utf8)
+{
+    if (!isUtf8(utf8))
+        return false;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        const unsigned char next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0;
+        const unsigned char third = i + 2 < utf8.size() ? static_cast<unsigned char>(utf8[i + 2]) : 0;
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        if (c == 0xC2 && next >= 0x80 && next <= 0x9F) // U+0080–U+009F
+            return false;
+        if (c == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) // U+2028, U+2029
+            return false;
+    }
+    return true;
+}
+
+bool isPlainFileName(std::string_view utf8)
+{
+    return !utf8.empty() && utf8 != "." && utf8 != ".." && utf8.find_first_of("/\\") == std::string_view::npos &&
+           isHeaderText(utf8);
+}
+
+std::string headerTextRefusal(std::string_view label)
+{
+    return std::string(label) + " ne smije sadržavati prijelom retka ni kontrolne znakove.";
 }
 
 std::string foldedText(std::string_view text)
@@ -1655,6 +1684,26 @@ std::optional<double> realOf(const Json &object, const char *key, double fallbac
     if (!std::isfinite(d) || d < lo || d > hi)
         return std::nullopt;
     return d;
+}
+
+std::optional<std::string> limitedText(const Json &object, const tesmor::limits::FieldLimit &f, httplib::Response &res)
+{
+    const std::string key(f.member);
+    // A character takes at most four bytes: a longer text is refused unread.
+    auto t = textOf(object, key.c_str(), 4 * size_t(f.maxChars));
+    if (!t) {
+        const Json &v = member(object, key.c_str());
+        if (v.is_string() && isUtf8(v.get_ref<const std::string &>()))
+            sendError(res, 400, tesmor::limits::tooLongMessage(f));
+        else
+            sendBadField(res, key.c_str());
+        return std::nullopt;
+    }
+    if (tesmor::limits::lengthOf(f, *t) > size_t(f.maxChars)) {
+        sendError(res, 400, tesmor::limits::tooLongMessage(f));
+        return std::nullopt;
+    }
+    return t;
 }
 
 void sendBadField(httplib::Response &res, const char *key)

@@ -1,6 +1,8 @@
 #pragma once
 // The stand-in server: cpp-httplib + SQLite. Each feature adds a routes_*.cpp
 // file with TESMOR_ROUTES(name) { ... }; nothing else needs editing.
+#include "core/text/field_limits.h"
+
 #include <httplib.h>
 #include <atomic>
 #include <chrono>
@@ -510,11 +512,30 @@ std::optional<double> realOf(const Json &object, const char *key, double fallbac
                              double hi = kMaxMoney);
 // The Croatian refusal of a text or number that textOf / realOf refused.
 void sendBadField(httplib::Response &res, const char *key);
-// An e-mail address's shape: one "@" with something before it, no blanks, a
-// dot inside the domain, at most 254 bytes of UTF-8. Read in one pass: the
-// only check of an address on the server.
-constexpr size_t kMaxEmailBytes = 254;
+// A text member a user typed into a form, held to its field's limit in the
+// table the client's forms read (core/text/field_limits.h): "" when missing
+// or null. A text of another kind or not UTF-8 is answered by sendBadField,
+// a longer one by the field's label and limit ("Opis kvara je predug:
+// najviše 20.000 znakova."); both give nullopt once the answer is sent.
+std::optional<std::string> limitedText(const Json &object, const tesmor::limits::FieldLimit &f,
+                                       httplib::Response &res);
+// An e-mail address's shape: one "@" with something before it, no blanks or
+// other control characters (an address goes into a mail's head), a dot
+// inside the domain, at most 254 bytes of UTF-8. Read in one pass: the only
+// check of an address on the server.
+constexpr size_t kMaxEmailBytes = tesmor::limits::kEmailBytes;
 bool isEmail(std::string_view s);
+// Whether a text may stand in a mail's head (a name, a subject): no control
+// characters (C0, DEL, C1) and no line or paragraph separator, so that no
+// line break can start a header of its own.
+bool isHeaderText(std::string_view utf8);
+// A plain file name for a mail's attachment: a header text that names no
+// folder ("/" or "\\"), not empty, "." or "..".
+bool isPlainFileName(std::string_view utf8);
+// The refusals of the two, in Croatian.
+inline constexpr const char *kFileNameRefusal =
+    "Naziv privitka mora biti samo naziv datoteke: bez mapa, prijeloma retka i kontrolnih znakova.";
+std::string headerTextRefusal(std::string_view label);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the
 // writing request's transaction, so a change is never stored without its event.

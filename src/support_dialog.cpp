@@ -5,6 +5,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/field_limit_note.h"
 #include "app/widgets/leave_guard.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
@@ -15,6 +16,7 @@
 #include "app_version_check.h"
 #include "core/support/support_api.h"
 #include "core/support/support_mail_service.h"
+#include "core/text/field_limit_check.h"
 #include "core/update/version_text.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
@@ -132,6 +134,7 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     connect(m_user, &QLineEdit::returnPressed, m_subject, qOverload<>(&QWidget::setFocus));
     neuKeepsEnter(m_user);
     col->addWidget(m_user);
+    col->addWidget(new FieldLimitNote(m_user, tesmor::limits::support::username, this));
     col->addWidget(m_subject);
 
     // The description in a raised panel, 5 to 10 lines high.
@@ -156,6 +159,7 @@ SupportDialog::SupportDialog(QPointer<QWidget> context, QString defaultUserName,
     descPanel->setPadding(QMargins(12, 10, 12, 10));
     descPanel->setChild(m_description);
     col->addWidget(descPanel);
+    col->addWidget(new FieldLimitNote(m_description, tesmor::limits::support::message, this));
 
     // The small error pill.
     m_error = new QWidget;
@@ -330,6 +334,10 @@ QCoro::Task<void> SupportDialog::sendTask()
     const QString description = tesmor::trim(m_description->toPlainText());
     if (description.isEmpty()) {
         setMessage(QStringLiteral("Unesi opis problema"));
+        co_return;
+    }
+    if (const auto refusal = tesmor::limits::tooLong(tesmor::limits::support::message, description)) {
+        setMessage(*refusal);
         co_return;
     }
     setMessage(QString());

@@ -6,6 +6,7 @@
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
+#include "core/text/field_limits.h"
 
 // QCOMPARE of two Json values weighs every QTest::toString overload, qfloat16
 // included: the type must be complete.
@@ -14,6 +15,7 @@
 #include <QTest>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -25,6 +27,10 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 using Answer = DemoAnswer;
+
+// The server's refusal of an attachment name that is no plain file name.
+const std::string kFileNameRefusalText =
+    "Naziv privitka mora biti samo naziv datoteke: bez mapa, prijeloma retka i kontrolnih znakova.";
 
 // A row's base body names these users by their ids, filled in per server.
 constexpr const char *kOwnId = "@own";
@@ -302,6 +308,88 @@ std::string overLimit(size_t limit, FieldRow::Shape shape)
     return std::string(limit + 1, 'a');
 }
 
+// Where the server takes each field of the shared table of limits: the
+// route, a request that otherwise passes, and the field's place in it.
+struct TypedRow
+{
+    const tesmor::limits::FieldLimit *limit;
+    std::string route;
+    const char *user;
+    Json body;
+    std::string pointer;
+};
+
+std::vector<TypedRow> typedRows()
+{
+    namespace l = tesmor::limits;
+    const Json servis{{"created_by_user_id", kOwnId}, {"datum_predaje", "2025-05-05"}};
+    const Json support{{"username", "u"}, {"message", "m"}, {"app_version", "1"}, {"platform", "linux"}};
+    const Json inquiry{{"order_id", 1}, {"recipients", {"nabava@tesmor.local"}}};
+    std::vector<TypedRow> rows;
+    for (const auto *f : {&l::servis::prodajnoMjesto, &l::servis::ime, &l::servis::prezime, &l::servis::email,
+                          &l::servis::msisdn, &l::servis::proizvodjac, &l::servis::model, &l::servis::serijskiBroj,
+                          &l::servis::opisKvara, &l::servis::napomena})
+        rows.push_back({f, "POST /servis_forms/create.php", "korisnik", servis, "/" + std::string(f->member)});
+    rows.push_back({&l::support::username, "POST /support/send_support_mail.php", nullptr, support, "/username"});
+    rows.push_back({&l::support::message, "POST /support/send_support_mail.php", nullptr, support, "/message"});
+    for (const auto *f : {&l::inquiry::subject, &l::inquiry::message, &l::inquiry::standardText})
+        rows.push_back({f, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/" + std::string(f->member)});
+    rows.push_back({&l::inquiry::recipient, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/recipients/0"});
+    rows.push_back({&l::inquiry::replyTo, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/reply_to/0"});
+    return rows;
+}
+
+// A text of `n` as the limit counts: characters of two bytes each ("č"), so
+// that a count of bytes shows; an address of ASCII.
+std::string typedText(const tesmor::limits::FieldLimit &f, int n)
+{
+    if (f.unit == tesmor::limits::FieldLimit::Utf8Bytes)
+        return std::string(size_t(n) - std::string("@tesmor.hr").size(), 'a') + "@tesmor.hr";
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += "č";
+    return out;
+}
+
+// Texts that go into a mail's head, each with a line break or another
+// control character in it: refused with the Croatian text naming it.
+struct HeadRow
+{
+    std::string name;
+    std::string route;
+    const char *user;
+    Json body;
+    std::string pointer;
+    std::string value;
+};
+
+std::vector<HeadRow> headRows()
+{
+    const Json inquiry{{"order_id", 1}, {"recipients", {"nabava@tesmor.local"}}};
+    const Json support{{"username", "u"}, {"message", "m"}, {"app_version", "1"}, {"platform", "linux"}};
+    const Json schedule{{"name", "Dnevni"},    {"is_active", 1},     {"days_mask", 127}, {"grace_minutes", 3},
+                        {"send_for", "today"}, {"times", {"19:00"}}, {"recipients", {"a@b.hr"}}};
+    const std::string bcc = "\r\nBcc: evil@example.com";
+    return {
+        {"inquiry subject with CR LF", "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/subject", "Upit\r\nBcc: evil@example.com"},
+        {"inquiry subject with a line separator", "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/subject", "Upit\u2028Bcc: x"},
+        {"inquiry subject with NEL", "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/subject", "Upit\u0085Bcc: x"},
+        {"inquiry supplier with LF", "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/supplier_name", "Dobavljač\nBcc: x"},
+        {"inquiry Reply-To with CR LF", "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/reply_to/0", "a@b.hr" + bcc},
+        {"inquiry Reply-To with DEL", "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/reply_to/0", "a\u007f@b.hr"},
+        {"inquiry recipient with a tab", "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/recipients/0", "a@b.hr\tBcc: x"},
+        {"order mail recipient with SOH", "POST /order_send_email.php", "manager", Json{{"order_id", 1}}, "/recipients/0", "a@b\x01.hr"},
+        {"report recipient with CR", "POST /daily_sales_recipients.php", "manager", Json::object(), "/email", "a@b.hr\rBcc: x"},
+        {"report recipient with an escape", "POST /daily_sales_recipients.php", "manager", Json::object(), "/email", "a\u001b@b.hr"},
+        {"schedule recipient with LF", "POST /daily_sales_schedule_update.php", "manager", schedule, "/recipients/0", "a@b.hr\nBcc: x"},
+        {"order recipient with a C1 control", "POST /order_recipients.php", "manager", Json::object(), "/email", "a\u0090@b.hr"},
+        {"purchase e-mail with LF", "POST /primke_supplier_emails.php", "manager", Json{{"oib", "1"}}, "/email", "a@b.hr\nBcc: x"},
+        {"support name with CR LF", "POST /support/send_support_mail.php", nullptr, support, "/username", "u" + bcc},
+        {"support version with LF", "POST /support/send_support_mail.php", nullptr, support, "/app_version", "1\nX: y"},
+        {"support platform with a paragraph separator", "POST /support/send_support_mail.php", nullptr, support, "/platform", "linux\u2029X: y"},
+    };
+}
+
 } // namespace
 
 class TstServerFields : public QObject
@@ -405,6 +493,103 @@ private slots:
         QFETCH(int, row);
         const FieldRow r = textRows()[size_t(row)];
         expectAnswer(sendWith(r.route, r.user, r.body, r.pointer, overLimit(r.limit, r.shape)), r.over);
+    }
+
+    // The fields of the table of limits the client's forms read: each takes
+    // its limit counted as the user counts it (a character of two bytes is
+    // one) and refuses one more by its label and the limit, in Croatian,
+    // never by the member's name. Every field of the table has its row.
+    void typedTextsAreRefusedByTheirLabel_data()
+    {
+        QTest::addColumn<int>("row");
+        const auto rows = typedRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            QTest::newRow((rows[i].route + " " + std::string(rows[i].limit->member)).c_str()) << int(i);
+    }
+    void typedTextsAreRefusedByTheirLabel()
+    {
+        QFETCH(int, row);
+        const TypedRow r = typedRows()[size_t(row)];
+        const auto &f = *r.limit;
+        const Answer fits = sendWith(r.route, r.user, r.body, r.pointer, typedText(f, f.maxChars));
+        QVERIFY2(fits.status == 200, fits.body.dump().c_str());
+        const Answer over = sendWith(r.route, r.user, r.body, r.pointer, typedText(f, f.maxChars + 1));
+        QCOMPARE(over.status, 400);
+        QCOMPARE(over.body.value("error", Json()), Json(tesmor::limits::tooLongMessage(f)));
+    }
+    void everyTableFieldHasItsRoute()
+    {
+        std::set<const tesmor::limits::FieldLimit *> covered;
+        for (const TypedRow &r : typedRows())
+            covered.insert(r.limit);
+        for (const auto *f : tesmor::limits::kAll)
+            QVERIFY2(covered.count(f), std::string(f->label).c_str());
+        QCOMPARE(tesmor::limits::tooLongMessage(tesmor::limits::servis::opisKvara),
+                 std::string("Opis kvara je predug: najviše 20.000 znakova."));
+        QCOMPARE(tesmor::limits::tooLongMessage(tesmor::limits::inquiry::replyTo),
+                 std::string("Reply-To adresa je preduga: najviše 254 znaka."));
+    }
+
+    // A text that goes into a mail's head refuses line breaks and other
+    // control characters, and nothing is sent or stored.
+    void mailHeadsRefuseControlCharacters_data()
+    {
+        QTest::addColumn<int>("row");
+        const auto rows = headRows();
+        for (size_t i = 0; i < rows.size(); ++i)
+            QTest::newRow(rows[i].name.c_str()) << int(i);
+    }
+    void mailHeadsRefuseControlCharacters()
+    {
+        QFETCH(int, row);
+        const HeadRow r = headRows()[size_t(row)];
+        DemoDb db(m_server.dbPath().toStdString());
+        const long long mails = db.number("SELECT COUNT(*) FROM order_outbox");
+        const Answer a = sendWith(r.route, r.user, r.body, r.pointer, r.value);
+        QVERIFY2(a.status == 400 && a.body["error"].is_string(), a.body.dump().c_str());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM order_outbox"), mails);
+        // The same request with a plain text there passes.
+        const bool address = r.pointer.find("mail") != std::string::npos || r.pointer.find("recipients") != std::string::npos ||
+                             r.pointer.find("reply_to") != std::string::npos;
+        const std::string plain = address ? "nabava@tesmor.local" : "Upit";
+        const Answer passes = sendWith(r.route, r.user, r.body, r.pointer, plain);
+        QVERIFY2(passes.status == 200, (plain + " " + passes.body.dump()).c_str());
+    }
+
+    // An order mail's attachment is named by a plain file name: no folder,
+    // no "." or "..", no line break (the name heads the attachment in the mail).
+    void attachmentNamesArePlainFileNames()
+    {
+        const auto mail = [&](const std::string &attachmentName, const std::string &fileName) {
+            httplib::MultipartFormDataItems items{{"order_id", "1", "", ""},
+                                                  {"recipients_json", R"(["nabava@tesmor.local"])", "", ""},
+                                                  {"attachment", "a;b\n", fileName, "text/csv"}};
+            if (!attachmentName.empty())
+                items.push_back({"attachment_name", attachmentName, "", ""});
+            return answerOf(client("manager").Post("/public/order_send_email_upload.php", items));
+        };
+        DemoDb db(m_server.dbPath().toStdString());
+        const long long mails = db.number("SELECT COUNT(*) FROM order_outbox");
+        for (const auto &[attachmentName, fileName] :
+             {std::pair{std::string("a\r\nBcc: evil@example.com"), std::string("n.csv")},
+              std::pair{std::string(".."), std::string("n.csv")},
+              std::pair{std::string("."), std::string("n.csv")},
+              std::pair{std::string("../n.csv"), std::string("n.csv")},
+              std::pair{std::string("mapa\\n.csv"), std::string("n.csv")},
+              std::pair{std::string("n\t.csv"), std::string("n.csv")},
+              std::pair{std::string("n\xE2\x80\xA8.csv"), std::string("n.csv")},
+              std::pair{std::string(), std::string("..")},
+              std::pair{std::string(), std::string("n\r\nBcc: x.csv")}}) {
+            const Answer a = mail(attachmentName, fileName);
+            // (A file part named ".." or with a line break is not taken as a file
+            // by the form reader at all: "Nedostaje privitak".)
+            QVERIFY2(a.status == 400 && (attachmentName.empty() || a.body["error"] == Json(kFileNameRefusalText)),
+                     (attachmentName + "|" + fileName + " " + a.body.dump()).c_str());
+        }
+        QCOMPARE(db.number("SELECT COUNT(*) FROM order_outbox"), mails);
+        const Answer named = mail("narudžba 1.csv", "n.csv");
+        QVERIFY2(named.status == 200 && named.body["data"]["attachment_name"] == Json("narudžba 1.csv"),
+                 named.body.dump().c_str());
     }
 
     // A date no shop document carries, a moment that is none, an amount no

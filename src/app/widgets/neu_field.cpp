@@ -2,6 +2,7 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
+#include "app/widgets/field_limit_note.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -280,6 +281,7 @@ void NeuField::build()
             });
             connect(m_line, &QLineEdit::returnPressed, this, [this] { completeEditing(); });
         }
+        m_line->setMaxLength(32767); // the limit's note sets its own
         m_line->setFont(f);
         // Enter that moves on or submits is the field's own, not a dialog's.
         neuKeepsEnter(m_line, bool(m_p.onSubmitted) || bool(m_p.onEditingComplete) || bool(m_p.nextFocus));
@@ -303,6 +305,7 @@ void NeuField::build()
         row->addWidget(m_p.suffix, 0, Qt::AlignVCenter);
     }
     applyLook();
+    updateLimitNote();
     if (m_hasFocus && !m_p.enabled)
         setHasFocus(false);
     m_well->setNeuStyle(m_well->neuStyle(), false);
@@ -327,6 +330,21 @@ void NeuField::applyLook()
     ed->setAutoFillBackground(false);
     if (m_multi)
         m_multi->viewport()->setAutoFillBackground(false);
+}
+
+QString NeuField::limitText() const { return m_note && !m_note->isHidden() ? m_note->text() : QString(); }
+
+bool NeuField::overLimit() const { return m_note && m_note->overLimit(); }
+
+void NeuField::updateLimitNote()
+{
+    delete m_note;
+    m_note = nullptr;
+    if (!m_p.limit || !editor())
+        return;
+    m_note = new FieldLimitNote(editor(), *m_p.limit, this);
+    m_note->setContentsMargins(NeuPaint::shadowExtent(4), 2, 0, 0);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_note);
 }
 
 void NeuField::completeEditing()

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/text/field_limits.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -10,6 +12,7 @@ class NeuSurface;
 class QLineEdit;
 class QPlainTextEdit;
 class QLabel;
+class FieldLimitNote;
 class QVariantAnimation;
 
 // What the enter key does in a text input.
@@ -39,6 +42,11 @@ struct NeuFieldParams
     Qt::Alignment textAlign = Qt::AlignLeft;
     std::optional<double> fontSize;
     QString hint;
+    // The field's entry in the shared table of limits: a single line stops
+    // at it, several lines count towards it, and both say it below the well
+    // (the server refuses a longer text). Every field whose text the server
+    // stores names one.
+    const tesmor::limits::FieldLimit *limit = nullptr;
 };
 
 // The labelled soft-shadow text field of forms and search bars. The well
@@ -58,6 +66,11 @@ public:
     QLineEdit *lineEdit() const { return m_line; }
     QPlainTextEdit *textEdit() const { return m_multi; }
     const NeuFieldParams &params() const { return m_p; }
+    // What the field says below its well about its limit ("" without one or
+    // while a single line is short of it), and whether it says the text is
+    // too long (FieldLimitNote).
+    QString limitText() const;
+    bool overLimit() const;
 
     bool hasFocus_() const { return m_hasFocus; }
     double iconFade() const; // 0: unfocused form, 1: focused form
@@ -79,6 +92,7 @@ private:
     void applyLook();
     void completeEditing();
     void setHasFocus(bool f);
+    void updateLimitNote();
 
     NeuFieldParams m_p;
     QWidget *m_label = nullptr;
@@ -90,6 +104,7 @@ private:
     QLineEdit *m_line = nullptr;
     QPlainTextEdit *m_multi = nullptr;
     QPointer<QWidget> m_suffix;
+    FieldLimitNote *m_note = nullptr; // the limit, under the well
     bool m_hasFocus = false;
     QVariantAnimation *m_fade = nullptr; // icon cross-fade, 0 = unfocused form
 };

@@ -1,6 +1,7 @@
 #include "core/stock/stock_api.h"
 #include "core/stock/stock_api_exception.h"
 
+#include "core/text/field_limit_check.h"
 #include "utils/text_utils.h"
 
 #include <QFileInfo>
@@ -197,8 +198,9 @@ QCoro::Task<void> StockApi::sendOrderEmailWithAttachment(QString filePath, QStri
 {
     TextPairs fields{{str("order_id"), QString::number(orderId)},
                      {str("recipients_json"), json::dumpText(json::textArray(recipients))}};
-    if (!tesmor::isBlank(fileName))
-        fields.emplace_back(str("attachment_name"), tesmor::trim(fileName));
+    // The attachment's name heads it in the mail: one line, no folder.
+    if (const QString name = tesmor::limits::plainFileName(fileName); !name.isEmpty())
+        fields.emplace_back(str("attachment_name"), name);
     TextPairs files{{str("attachment"), filePath}};
     const Json answer = co_await m_api.postMultipart(str("/order_send_email_upload.php"), std::move(fields),
                                                      std::move(files));
@@ -278,12 +280,13 @@ Json StockApi::inquiryBody(const SupplierInquiry &in)
     body["recipients"] = json::textArray(in.recipients);
     if (in.supplierId && *in.supplierId > 0)
         body["supplier_id"] = *in.supplierId;
+    // The supplier's name and the subject head the mail: on one line.
     if (!tesmor::isBlank(in.supplierName))
-        body["supplier_name"] = json::s(tesmor::trim(in.supplierName));
+        body["supplier_name"] = json::s(tesmor::limits::headerLine(in.supplierName));
     if (!tesmor::isBlank(in.message))
         body["message"] = json::s(tesmor::trim(in.message));
     if (!tesmor::isBlank(in.subject))
-        body["subject"] = json::s(tesmor::trim(in.subject));
+        body["subject"] = json::s(tesmor::limits::headerLine(in.subject));
     QStringList replyTo;
     for (const QString &a : in.replyTo)
         if (!tesmor::isBlank(a))

@@ -2,6 +2,26 @@
 
 namespace servis {
 
+const QList<TypedText> &typedTexts()
+{
+    namespace l = tesmor::limits::servis;
+    static const QList<TypedText> list{
+        {keys::prodajnoMjesto, &l::prodajnoMjesto}, {keys::ime, &l::ime},
+        {keys::prezime, &l::prezime},               {keys::email, &l::email},
+        {keys::msisdn, &l::msisdn},                 {keys::proizvodjac, &l::proizvodjac},
+        {keys::model, &l::model},                   {keys::serijskiBroj, &l::serijskiBroj},
+        {keys::opisKvara, &l::opisKvara},           {keys::napomena, &l::napomena}};
+    return list;
+}
+
+const tesmor::limits::FieldLimit *limitOf(const QString &key)
+{
+    for (const TypedText &t : typedTexts())
+        if (t.key == key)
+            return t.limit;
+    return nullptr;
+}
+
 const QStringList &damageLabels()
 {
     static const QStringList labels{QStringLiteral("KABEL"),    QStringLiteral("KUĆIŠTE"), QStringLiteral("RUČKA"),

@@ -2,6 +2,7 @@
 // The intake form's values as the screen edits them and the PDF reads them:
 // one map from the keys below to their values (texts, a date-time, flags,
 // an optional purchase date, two sets of texts as QStringList).
+#include "core/text/field_limits.h"
 #include "servisni_obrazac/models/servis_form.h"
 
 #include <QDateTime>
@@ -28,6 +29,17 @@ inline const QString napomena = QStringLiteral("napomena");
 inline const QString oprema = QStringLiteral("oprema");
 inline const QString jamstveniList = QStringLiteral("jamstveniList");
 } // namespace keys
+
+// The typed texts the server stores, each with its limit in the shared
+// table (the form's fields show it; a save checks it first).
+struct TypedText
+{
+    QString key;
+    const tesmor::limits::FieldLimit *limit;
+};
+const QList<TypedText> &typedTexts();
+// The limit of the text under `key`; nullptr for a value that is no typed text.
+const tesmor::limits::FieldLimit *limitOf(const QString &key);
 
 // The damage and accessory labels, in the order the form and the PDF show them.
 const QStringList &damageLabels();

@@ -82,6 +82,7 @@ ServisFormScreen::ServisFormScreen(ServisApi &api, Preferences &prefs, UserActiv
         p.icon = icon;
         p.maxLines = lines;
         p.keyboard = keyboard;
+        p.limit = limitOf(key);
         p.onChanged = [self, key](const QString &t) {
             if (self)
                 self->m_state->setText(key, t);

@@ -2,6 +2,7 @@
 
 #include "core/files/file_shown.h"
 #include "core/preferences.h"
+#include "core/text/field_limit_check.h"
 #include "db/user_activity_logger.h"
 #include "servisni_obrazac/models/servis_values.h"
 
@@ -140,6 +141,12 @@ QCoro::Task<void> ServisFormState::save()
         snack(QStringLiteral("Nema user_id (nije prijavljen korisnik)."), ServisSnack::error);
         co_return;
     }
+    // A text past its field's limit is named before anything is sent.
+    for (const TypedText &t : typedTexts())
+        if (const auto refusal = tesmor::limits::tooLong(*t.limit, m_values.value(t.key).toString())) {
+            snack(*refusal, ServisSnack::error);
+            co_return;
+        }
     QPointer<ServisFormState> self(this);
     // Copies only: the save goes on when the form closes meanwhile.
     const ServisFormServices services = m_services;

@@ -292,6 +292,15 @@ void TstStockApi::inquiryOptionalKeys()
                             R"("message":"Poruka","subject":"Upit","include_company_signature":true,)"
                             R"("include_standard_request":true,"standard_request_text":"Molimo cijenu",)"
                             R"("include_auto_note":true})"));
+    // The subject and the supplier's name head the mail: a line break typed
+    // or pasted into them goes out as a blank.
+    in.subject = QStringLiteral("Upit\r\nBcc: x@y.hr");
+    in.supplierName = QStringLiteral("Alfa\nd.o.o.");
+    await(f.api.sendSupplierInquiryEmail(in));
+    const QString sent = QString::fromStdString(f.server.lastRequest().body);
+    QVERIFY2(sent.contains(QStringLiteral(R"("supplier_name":"Alfa d.o.o.")")) &&
+                 sent.contains(QStringLiteral(R"("subject":"Upit Bcc: x@y.hr")")),
+             qPrintable(sent));
 }
 
 void TstStockApi::orderLinesOptionalKeys()
@@ -342,6 +351,16 @@ void TstStockApi::attachmentUpload()
 
     await(f.api.sendOrderEmailWithAttachment(path, QStringLiteral("  "), 7, {}));
     QCOMPARE(f.server.lastRequest().files.count("attachment_name"), size_t(0));
+    // The name heads the attachment in the mail: a plain file name on one
+    // line, or none (the file's own name stands in).
+    for (const auto &[given, sent] : {std::pair{QStringLiteral("a\r\nBcc: x@y.hr.xlsx"), std::string("a Bcc: x@y.hr.xlsx")},
+                                      std::pair{QStringLiteral("../../n.xlsx"), std::string("n.xlsx")},
+                                      std::pair{QStringLiteral("C:\\izvoz\\n.xlsx"), std::string("n.xlsx")},
+                                      std::pair{QStringLiteral(".."), std::string()}}) {
+        await(f.api.sendOrderEmailWithAttachment(path, given, 7, {}));
+        const auto &files = f.server.lastRequest().files;
+        QCOMPARE(files.count("attachment_name") ? files.find("attachment_name")->second.content : std::string(), sent);
+    }
 }
 
 void TstStockApi::wrongTypeFailsThePage()

@@ -13,6 +13,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_switch.h"
+#include "core/text/field_limit_check.h"
 #include "features/settings/utils/inquiry_reply_default.h"
 #include "features/settings/vm/order_mail_settings_vm.h"
 #include "features/settings/widgets/settings_tiles.h"
@@ -51,6 +52,7 @@ OrderMailSettingsScreen::OrderMailSettingsScreen(Preferences &prefs, std::unique
     rp.icon = QStringLiteral("alternate_email");
     rp.keyboard = TesmorKeyboard::email;
     rp.suffix = new NeuSoftButton(add);
+    rp.limit = &tesmor::limits::inquiry::replyTo;
     m_replyInput = new NeuField(rp);
     v->addWidget(m_replyInput);
     m_list = new QVBoxLayout;
@@ -72,6 +74,7 @@ OrderMailSettingsScreen::OrderMailSettingsScreen(Preferences &prefs, std::unique
     NeuFieldParams sp;
     sp.label = QStringLiteral("Tekst zahtjeva");
     sp.maxLines = 2;
+    sp.limit = &tesmor::limits::inquiry::standardText;
     sp.onChanged = [this](const QString &t) { m_vm->setStdReqText(t); };
     m_stdReq = new NeuField(sp);
     m_autoNote = new NeuSwitch(true, [this](bool on) { m_vm->setIncludeAutoNote(on); });
@@ -81,11 +84,13 @@ OrderMailSettingsScreen::OrderMailSettingsScreen(Preferences &prefs, std::unique
     v->addWidget(settingsSwitchRow(QStringLiteral("Uključi oznaku “Automatski generiran upit”"), m_autoNote));
     NeuFieldParams subj;
     subj.label = QStringLiteral("Predmet (Subject)");
+    subj.limit = &tesmor::limits::inquiry::subject;
     subj.onChanged = [this](const QString &t) { m_vm->setSubject(t); };
     m_subject = new NeuField(subj);
     NeuFieldParams msg;
     msg.label = QStringLiteral("Poruka");
     msg.maxLines = 6;
+    msg.limit = &tesmor::limits::inquiry::message;
     msg.onChanged = [this](const QString &t) { m_vm->setMessage(t); };
     m_message = new NeuField(msg);
     v->addWidget(m_subject);
@@ -124,7 +129,10 @@ void OrderMailSettingsScreen::addReplyTo()
     if (m_vm->addReplyTo(m_replyInput->text()))
         m_replyInput->setText(QString());
     else
-        showNeuSnackBar(this, QStringLiteral("Unesite ispravan email."), NeuSnackType::warning);
+        showNeuSnackBar(this,
+                        tesmor::limits::tooLong(tesmor::limits::inquiry::replyTo, m_replyInput->text())
+                            .value_or(QStringLiteral("Unesite ispravan email.")),
+                        NeuSnackType::warning);
 }
 
 void OrderMailSettingsScreen::rebuildList()

@@ -1,6 +1,7 @@
 #include "features/settings/vm/order_mail_settings_vm.h"
 
 #include "core/preferences.h"
+#include "core/text/field_limit_check.h"
 #include "utils/email_check.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
@@ -84,8 +85,9 @@ bool OrderMailSettingsVM::addReplyTo(const QString &text)
 {
     // A Reply-To address goes out with every inquiry: the full address check
     // that every other address of the program passes ("neispravno@" is none).
+    // It goes into the inquiry mail's head: no longer than the server takes.
     const QString t = tesmor::trim(text).toLower();
-    if (!tesmor::email::isValid(t))
+    if (!tesmor::email::isValid(t) || tesmor::limits::tooLong(tesmor::limits::inquiry::replyTo, t))
         return false;
     QStringList list = m_values.replyTo;
     list << t;

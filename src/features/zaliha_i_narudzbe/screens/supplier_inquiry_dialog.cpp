@@ -55,14 +55,16 @@ public:
                                   onSurface(185, 165)));
         m_subject = new NeuField({.label = QStringLiteral("Predmet"),
                                   .onChanged = [vm](const QString &t) { vm->setSubject(t); },
-                                  .dense = true});
+                                  .dense = true,
+                                  .limit = &tesmor::limits::inquiry::subject});
         m_subject->setObjectName(QStringLiteral("SubjectField"));
         m_subject->setText(m_vm->subject());
         col->addWidget(m_subject);
         m_message = new NeuField({.label = QStringLiteral("Poruka (opcionalno)"),
                                   .onChanged = [vm](const QString &t) { vm->setMessage(t); },
                                   .maxLines = 3,
-                                  .dense = true});
+                                  .dense = true,
+                                  .limit = &tesmor::limits::inquiry::message});
         m_message->setObjectName(QStringLiteral("MessageField"));
         m_message->setText(m_vm->message());
         col->addWidget(m_message);
@@ -79,7 +81,8 @@ public:
         m_stdReqText = new NeuField({.label = QStringLiteral("Tekst zahtjeva"),
                                      .onChanged = [vm](const QString &t) { vm->setStandardRequestText(t); },
                                      .maxLines = 2,
-                                     .dense = true});
+                                     .dense = true,
+                                     .limit = &tesmor::limits::inquiry::standardText});
         m_stdReqText->setObjectName(QStringLiteral("StandardRequestField"));
         m_stdReqText->setText(m_vm->standardRequestText());
         col->addWidget(m_stdReqText);
@@ -99,7 +102,8 @@ public:
                                  .onSubmitted = [this](const QString &) { addManual(); },
                                  .showLabel = false,
                                  .dense = true,
-                                 .hint = QStringLiteral("Dodaj ručni e-mail")});
+                                 .hint = QStringLiteral("Dodaj ručni e-mail"),
+                                 .limit = &tesmor::limits::inquiry::recipient});
         m_manual->setObjectName(QStringLiteral("ManualField"));
         manualRow->addWidget(m_manual, 1);
         m_add = new TesmorPrimaryButton({.label = QStringLiteral("Dodaj"),

@@ -2,6 +2,7 @@
 #include "utils/hr_format.h"
 #include "core/preferences.h"
 #include "core/stock/stock_api.h"
+#include "core/text/field_limit_check.h"
 #include "utils/email_check.h"
 #include "utils/text_utils.h"
 
@@ -117,7 +118,9 @@ void SupplierInquiryVM::addManualRecipient()
     const QString t = tesmor::trim(m_manual);
     if (t.isEmpty())
         return;
-    if (tesmor::email::hasAt(t)) {
+    if (const auto refusal = tesmor::limits::tooLong(tesmor::limits::inquiry::recipient, t)) {
+        m_ops.setError(*refusal);
+    } else if (tesmor::email::hasAt(t)) {
         m_chosen.insert(t);
         m_manual.clear();
         m_ops.setError(std::nullopt);
@@ -136,6 +139,15 @@ QCoro::Task<bool> SupplierInquiryVM::send()
         safeNotify();
         co_return false;
     }
+    // A text past its field's limit is named before anything is sent.
+    namespace typed = tesmor::limits::inquiry;
+    for (const auto &[limit, text] : {std::pair{&typed::subject, m_subject}, std::pair{&typed::message, m_message},
+                                      std::pair{&typed::standardText, m_includeStdReq ? m_stdReqText : QString()}})
+        if (const auto refusal = tesmor::limits::tooLong(*limit, text)) {
+            m_ops.setError(*refusal);
+            safeNotify();
+            co_return false;
+        }
     StockApi::SupplierInquiry inquiry;
     inquiry.orderId = m_group.orderId;
     inquiry.recipients = recipients();

@@ -1,0 +1,30 @@
+#pragma once
+// The client's side of the shared field limits (core/text/field_limits.h):
+// how long a typed text is as the server counts it, and what the user is
+// told about it.
+#include "core/text/field_limits.h"
+
+#include <QString>
+#include <optional>
+
+namespace tesmor::limits {
+
+// The text's length as `f` counts it (characters, or an address's UTF-8 bytes).
+qsizetype lengthOf(const FieldLimit &f, const QString &text);
+// The refusal the server would give, before anything is sent: nullopt when
+// the text fits.
+std::optional<QString> tooLong(const FieldLimit &f, const QString &text);
+// A multi-line field's counter: "1.234 / 20.000 znakova".
+QString counterText(const FieldLimit &f, const QString &text);
+// "Najviše 200 znakova.": a single-line field's note once the user reached it.
+QString limitNote(const FieldLimit &f);
+
+// A text that goes into a mail's head (a subject, a name, a file name) on
+// one line: every line break and other control character becomes a blank,
+// and blanks that gather so are one.
+QString headerLine(const QString &text);
+// A file name as a mail's attachment carries it: the last part of a path
+// (after "/" or "\\"), on one line; "" for nothing, "." or "..".
+QString plainFileName(const QString &path);
+
+} // namespace tesmor::limits

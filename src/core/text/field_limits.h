@@ -1,0 +1,110 @@
+#pragma once
+// The longest text of each field a user types and the server stores, read
+// by both sides: the client's fields stop at these lengths (or count towards
+// them) and the server refuses a longer text, naming the field by the label
+// the user sees. One table, so that the two never disagree.
+//
+// Lengths count characters (Unicode code points), as the user counts them:
+// "č" is one whatever its bytes. E-mail addresses alone count the bytes of
+// their UTF-8, as mail systems carry them (for the usual ASCII address the
+// same figure). The client checks a text by the same count before it sends
+// it; the server counts after trimming the blanks at both ends.
+//
+// Plain C++ without Qt: the stand-in server includes it too.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tesmor::limits {
+
+struct FieldLimit
+{
+    std::string_view member;  // the request member that carries the text
+    std::string_view label;   // the field's label on its form
+    std::string_view tooLong; // "predug" / "preduga" / "predugo", agreeing with the label
+    int maxChars;
+    enum Unit { Characters, Utf8Bytes } unit = Characters;
+};
+
+// E-mail addresses, whatever form holds them: the bytes a mail system
+// carries at most.
+inline constexpr int kEmailBytes = 254;
+
+namespace servis {
+inline constexpr FieldLimit prodajnoMjesto{"prodajno_mjesto", "Prodajno mjesto", "predugo", 200};
+inline constexpr FieldLimit ime{"ime", "Ime", "predugo", 200};
+inline constexpr FieldLimit prezime{"prezime", "Prezime", "predugo", 200};
+inline constexpr FieldLimit email{"email", "E-mail", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit msisdn{"msisdn", "Telefon", "predug", 50};
+inline constexpr FieldLimit proizvodjac{"proizvodjac", "Proizvođač", "predug", 200};
+inline constexpr FieldLimit model{"model", "Model", "predug", 200};
+inline constexpr FieldLimit serijskiBroj{"serijski_broj", "Serijski broj", "predug", 200};
+inline constexpr FieldLimit opisKvara{"opis_kvara", "Opis kvara", "predug", 20000};
+inline constexpr FieldLimit napomena{"napomena", "Napomena", "preduga", 20000};
+} // namespace servis
+
+namespace support {
+inline constexpr FieldLimit username{"username", "Korisničko ime", "predugo", 200};
+inline constexpr FieldLimit message{"message", "Opis problema", "predug", 20000};
+} // namespace support
+
+namespace inquiry {
+inline constexpr FieldLimit subject{"subject", "Predmet", "predug", 300};
+inline constexpr FieldLimit message{"message", "Poruka", "preduga", 5000};
+inline constexpr FieldLimit standardText{"standard_request_text", "Tekst zahtjeva", "predug", 2000};
+// An address typed beside the supplier's own.
+inline constexpr FieldLimit recipient{"recipients", "Adresa primatelja", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
+// An address the supplier's reply goes to, from the order mail settings.
+inline constexpr FieldLimit replyTo{"reply_to", "Reply-To adresa", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
+} // namespace inquiry
+
+// Every field above: what the tests walk to find each field's editor.
+inline constexpr std::array kAll{
+    &servis::prodajnoMjesto, &servis::ime,   &servis::prezime,      &servis::email,     &servis::msisdn,
+    &servis::proizvodjac,    &servis::model, &servis::serijskiBroj, &servis::opisKvara, &servis::napomena,
+    &support::username,      &support::message,   &inquiry::subject,    &inquiry::message,  &inquiry::standardText,
+    &inquiry::recipient,     &inquiry::replyTo,
+};
+
+// Characters of a UTF-8 text (its bytes that do not continue a character).
+inline std::size_t utf8Characters(std::string_view utf8)
+{
+    std::size_t n = 0;
+    for (const char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The length of a UTF-8 text as `f` counts it.
+inline std::size_t lengthOf(const FieldLimit &f, std::string_view utf8)
+{
+    return f.unit == FieldLimit::Utf8Bytes ? utf8.size() : utf8Characters(utf8);
+}
+
+// "20.000": a count as the Croatian reader groups thousands.
+inline std::string groupedCount(int n)
+{
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += '.';
+        out += digits[i];
+    }
+    return out;
+}
+
+// "Opis kvara je predug: najviše 20.000 znakova." Croatian counts take
+// "znak" after 1, 21, 31…, "znaka" after 2–4, 22–24… and "znakova" otherwise
+// (11–14 included).
+inline std::string tooLongMessage(const FieldLimit &f)
+{
+    const int last = f.maxChars % 10, lastTwo = f.maxChars % 100;
+    const char *word = (last == 1 && lastTwo != 11)                                 ? "znak"
+                       : (last >= 2 && last <= 4 && (lastTwo < 12 || lastTwo > 14)) ? "znaka"
+                                                                                    : "znakova";
+    return std::string(f.label) + " je " + std::string(f.tooLong) + ": najviše " + groupedCount(f.maxChars) + " " +
+           word + ".";
+}
+
+} // namespace tesmor::limits

@@ -1,0 +1,95 @@
+// The client's reading of the shared field limits: lengths as the server
+// counts them, the Croatian refusal with its count, and texts made fit for
+// a mail's head.
+#include "core/text/field_limit_check.h"
+
+#include <QTest>
+
+namespace limits = tesmor::limits;
+
+class TstFieldLimitCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The refusal's number grouped by thousands and its noun in the form
+    // Croatian gives that number.
+    void refusalsCountInCroatian_data()
+    {
+        QTest::addColumn<int>("max");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("1") << 1 << QStringLiteral("najviše 1 znak.");
+        QTest::newRow("2") << 2 << QStringLiteral("najviše 2 znaka.");
+        QTest::newRow("5") << 5 << QStringLiteral("najviše 5 znakova.");
+        QTest::newRow("11") << 11 << QStringLiteral("najviše 11 znakova.");
+        QTest::newRow("12") << 12 << QStringLiteral("najviše 12 znakova.");
+        QTest::newRow("21") << 21 << QStringLiteral("najviše 21 znak.");
+        QTest::newRow("22") << 22 << QStringLiteral("najviše 22 znaka.");
+        QTest::newRow("200") << 200 << QStringLiteral("najviše 200 znakova.");
+        QTest::newRow("254") << 254 << QStringLiteral("najviše 254 znaka.");
+        QTest::newRow("1000") << 1000 << QStringLiteral("najviše 1.000 znakova.");
+        QTest::newRow("20000") << 20000 << QStringLiteral("najviše 20.000 znakova.");
+        QTest::newRow("1234567") << 1234567 << QStringLiteral("najviše 1.234.567 znakova.");
+    }
+    void refusalsCountInCroatian()
+    {
+        QFETCH(int, max);
+        QFETCH(QString, tail);
+        const limits::FieldLimit f{"x", "Opis kvara", "predug", max};
+        QCOMPARE(QString::fromStdString(limits::tooLongMessage(f)), QStringLiteral("Opis kvara je predug: ") + tail);
+        tail[0] = tail[0].toUpper();
+        QCOMPARE(limits::limitNote(f), tail);
+    }
+
+    // Characters as the user counts them (a pair of surrogates is one, "č"
+    // is one), an address by its bytes; the blanks around a text do not
+    // count, as the server trims them.
+    void lengthsCountAsTheServerDoes()
+    {
+        const limits::FieldLimit chars{"x", "Napomena", "preduga", 3};
+        const limits::FieldLimit bytes{"x", "Reply-To adresa", "preduga", 3, limits::FieldLimit::Utf8Bytes};
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x94\xA7"); // two UTF-16 units
+        QCOMPARE(limits::lengthOf(chars, emoji + emoji + emoji), 3);
+        QVERIFY(!limits::tooLong(chars, emoji + emoji + emoji));
+        QVERIFY(!limits::tooLong(chars, QStringLiteral("  čćž \n")));
+        QCOMPARE(*limits::tooLong(chars, QStringLiteral("čćžš")), QStringLiteral("Napomena je preduga: najviše 3 znaka."));
+        QCOMPARE(limits::lengthOf(bytes, QStringLiteral("čž")), 4);
+        QVERIFY(limits::tooLong(bytes, QStringLiteral("čž")));
+        QVERIFY(!limits::tooLong(bytes, QStringLiteral("abc")));
+        QCOMPARE(limits::counterText(limits::servis::opisKvara, QString(1234, u'a')),
+                 QStringLiteral("1.234 / 20.000 znakova"));
+        // The server counts the same text alike.
+        QCOMPARE(limits::utf8Characters(QStringLiteral("č%1").arg(emoji).toUtf8().toStdString()), size_t(2));
+    }
+
+    // Texts for a mail's head: every line break and control character a
+    // blank, a file name without its folders, nothing for "." and "..".
+    void mailHeadTextsAreOneLine_data()
+    {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("CR LF") << QStringLiteral("a\r\nBcc: evil@example.com") << QStringLiteral("a Bcc: evil@example.com")
+                               << QStringLiteral("a Bcc: evil@example.com");
+        QTest::newRow("line separator") << QStringLiteral("Upit\u2028X") << QStringLiteral("Upit X") << QStringLiteral("Upit X");
+        QTest::newRow("NEL and DEL") << QStringLiteral("a\u0085b\u007Fc") << QStringLiteral("a b c") << QStringLiteral("a b c");
+        QTest::newRow("tab and trailing LF") << QStringLiteral("\tnarudžba 1.xlsx\n") << QStringLiteral("narudžba 1.xlsx")
+                                             << QStringLiteral("narudžba 1.xlsx");
+        QTest::newRow("path") << QStringLiteral("/tmp/x/narudzba.xlsx") << QStringLiteral("/tmp/x/narudzba.xlsx")
+                              << QStringLiteral("narudzba.xlsx");
+        QTest::newRow("Windows path") << QStringLiteral("C:\\x\\n.xlsx") << QStringLiteral("C:\\x\\n.xlsx")
+                                      << QStringLiteral("n.xlsx");
+        QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("..") << QString();
+        QTest::newRow("folder's dot") << QStringLiteral("a/.") << QStringLiteral("a/.") << QString();
+    }
+    void mailHeadTextsAreOneLine()
+    {
+        QFETCH(QString, in);
+        QFETCH(QString, line);
+        QFETCH(QString, fileName);
+        QCOMPARE(limits::headerLine(in), line);
+        QCOMPARE(limits::plainFileName(in), fileName);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstFieldLimitCheck)
+#include "tst_field_limit_check.moc"

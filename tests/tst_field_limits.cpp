@@ -1,0 +1,321 @@
+// The limits of typed texts, as a user meets them: every field whose text
+// the server stores stops at its limit in the shared table, or counts
+// towards it, and says it before anything is saved. The walk finds every
+// editor of the screens and dialogs that hold the table's fields, so a new
+// field without a limit fails here.
+#include "app/widgets/field_limit_note.h"
+#include "app/widgets/neu_dialog.h"
+#include "app/widgets/neu_field.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_primary_button.h"
+#include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_soft_button.h"
+#include "core/preferences.h"
+#include "core/stock/order_inquiry_prefs.h"
+#include "core/stock/stock_api.h"
+#include "core/text/field_limit_check.h"
+#include "db/user_activity_logger.h"
+#include "features/settings/screens/order_mail_settings_screen.h"
+#include "features/zaliha_i_narudzbe/screens/supplier_inquiry_dialog.h"
+#include "servisni_obrazac/data/servis_api.h"
+#include "servisni_obrazac/models/servis_values.h"
+#include "servisni_obrazac/screens/servis_form_screen.h"
+#include "servisni_obrazac/utils/servis_pdf_names.h"
+#include "support/manual_one_shot_timer.h"
+#include "support/test_env.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+#include "support_dialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <atomic>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace limits = tesmor::limits;
+
+// How a walk names an editor: its field's label, or its hint.
+QString nameOf(const QWidget *editor)
+{
+    for (const QWidget *w = editor; w; w = w->parentWidget())
+        if (const auto *f = qobject_cast<const NeuField *>(w))
+            return f->params().label.isEmpty() ? f->params().hint : f->params().label;
+    if (const auto *l = qobject_cast<const QLineEdit *>(editor))
+        return l->placeholderText();
+    if (const auto *m = qobject_cast<const QPlainTextEdit *>(editor))
+        return m->placeholderText();
+    return editor->objectName();
+}
+
+// The editors under `root` a user can type into that have no limit, by name,
+// but for those `exempt` names.
+QStringList unlimitedEditors(const QWidget *root, const QSet<QString> &exempt)
+{
+    QStringList out;
+    for (const QLineEdit *l : root->findChildren<QLineEdit *>())
+        if (!l->isReadOnly() && !FieldLimitNote::of(l) && !exempt.contains(nameOf(l)))
+            out << nameOf(l);
+    for (const QPlainTextEdit *m : root->findChildren<QPlainTextEdit *>())
+        if (!m->isReadOnly() && !FieldLimitNote::of(m) && !exempt.contains(nameOf(m)))
+            out << nameOf(m);
+    return out;
+}
+
+// The limits the editors under `root` hold, each checked: a single line
+// stops at its limit, several lines show the count.
+std::set<const limits::FieldLimit *> limitsUnder(const QWidget *root)
+{
+    std::set<const limits::FieldLimit *> out;
+    for (const FieldLimitNote *note : root->findChildren<FieldLimitNote *>()) {
+        if (!note->editor())
+            continue;
+        out.insert(&note->limit());
+        if (const auto *l = qobject_cast<const QLineEdit *>(note->editor()))
+            if (l->maxLength() != note->limit().maxChars)
+                out.erase(&note->limit());
+    }
+    return out;
+}
+
+// Text pasted as a user pastes it.
+void paste(QWidget *editor, const QString &text)
+{
+    editor->setFocus();
+    QApplication::clipboard()->setText(text);
+    if (auto *l = qobject_cast<QLineEdit *>(editor)) {
+        l->selectAll();
+        l->paste();
+    } else if (auto *m = qobject_cast<QPlainTextEdit *>(editor)) {
+        m->selectAll();
+        m->paste();
+    }
+}
+
+// Closes the dialog that shows `content`.
+void closeDialogOf(QWidget *content)
+{
+    NeuModalOverlay *overlay = nullptr;
+    for (QWidget *w = content; w && !overlay; w = w->parentWidget())
+        overlay = qobject_cast<NeuModalOverlay *>(w);
+    QVERIFY(overlay);
+    overlay->finish(NeuModalOverlay::None);
+}
+
+QStringList snacksUnder(const QWidget *root)
+{
+    QStringList out;
+    for (const NeuSnackBar *s : root->window()->findChildren<NeuSnackBar *>())
+        out << s->message();
+    return out;
+}
+
+// A server that answers every request with an empty success and counts
+// the service forms it is asked to store.
+struct Server
+{
+    TestServer server;
+    std::atomic<int> creates{0};
+    Server()
+    {
+        server.post("/public/servis_forms/create.php", [this](const httplib::Request &, httplib::Response &res) {
+            ++creates;
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 41}}}});
+        });
+        server.post("/public/logs/create.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}});
+        });
+        server.get("/public/primke_supplier_emails.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
+        });
+    }
+};
+
+} // namespace
+
+class TstFieldLimits : public QObject
+{
+    Q_OBJECT
+private slots:
+    // The walk finds a field without a limit however it is made: a form
+    // field without one, one whose limit a later change took away, a plain
+    // line and a plain text box; a field with its limit passes.
+    void aFieldWithoutLimitIsFound()
+    {
+        QWidget root;
+        auto *limited = new NeuField({.label = QStringLiteral("Opis kvara"), .maxLines = 3,
+                                      .limit = &limits::servis::opisKvara},
+                                     &root);
+        QVERIFY(unlimitedEditors(&root, {}).isEmpty());
+        QCOMPARE(limitsUnder(&root), std::set<const limits::FieldLimit *>{&limits::servis::opisKvara});
+
+        auto *bare = new NeuField({.label = QStringLiteral("Bez granice")}, &root);
+        auto *changed = new NeuField({.label = QStringLiteral("Promijenjeno"), .limit = &limits::servis::ime}, &root);
+        NeuFieldParams p = changed->params();
+        p.limit = nullptr;
+        changed->setParams(p);
+        auto *line = new QLineEdit(&root);
+        line->setPlaceholderText(QStringLiteral("Obični redak"));
+        auto *box = new QPlainTextEdit(&root);
+        box->setPlaceholderText(QStringLiteral("Obični tekst"));
+        QStringList found = unlimitedEditors(&root, {});
+        found.sort();
+        QCOMPARE(found, (QStringList{QStringLiteral("Bez granice"), QStringLiteral("Obični redak"),
+                                     QStringLiteral("Obični tekst"), QStringLiteral("Promijenjeno")}));
+        QCOMPARE(changed->lineEdit()->maxLength(), 32767);
+        // A limit the line does not stop at is no limit.
+        auto *loose = new NeuField({.label = QStringLiteral("Labavo"), .limit = &limits::servis::model}, &root);
+        loose->lineEdit()->setMaxLength(32767);
+        QVERIFY(!limitsUnder(&root).count(&limits::servis::model));
+        Q_UNUSED(limited);
+        Q_UNUSED(bare);
+        Q_UNUSED(line);
+        Q_UNUSED(box);
+    }
+
+    // Every field of the table, on the form or dialog that holds it, and no
+    // field there without its limit (dates are read as dates; the support
+    // subject goes only into the user's own mail program).
+    void everyTableFieldHasItsLimit()
+    {
+        Server s;
+        TestEnv env;
+        auto client = env.client(s.server.baseUrl());
+        std::set<const limits::FieldLimit *> found;
+
+        ServisApi servisApi(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        ServisFormScreen servis(servisApi, *env.prefs, logger);
+        QCOMPARE(unlimitedEditors(&servis, {QStringLiteral("Datum predaje"), QStringLiteral("Datum kupnje")}),
+                 QStringList());
+        const auto servisLimits = limitsUnder(&servis);
+        found.insert(servisLimits.begin(), servisLimits.end());
+
+        OrderMailSettingsScreen mail(*env.prefs, std::make_unique<ManualOneShotTimer>());
+        QCOMPARE(unlimitedEditors(&mail, {}), QStringList());
+        const auto mailLimits = limitsUnder(&mail);
+        found.insert(mailLimits.begin(), mailLimits.end());
+
+        QWidget window;
+        window.resize(1200, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        StockApi stockApi(*client);
+        SupplierInquiryVM::Group group;
+        group.orderId = 1;
+        group.supplierId = 1;
+        group.name = QStringLiteral("Dobavljač 1");
+        tesmor::fireAndForget(showSupplierInquiryDialog(&window, stockApi, *env.prefs, group), "inquiry");
+        QWidget *inquiry = nullptr;
+        QTRY_VERIFY((inquiry = window.findChild<QWidget *>(QStringLiteral("SupplierInquiryBody"))));
+        QCOMPARE(unlimitedEditors(inquiry, {}), QStringList());
+        const auto inquiryLimits = limitsUnder(inquiry);
+        found.insert(inquiryLimits.begin(), inquiryLimits.end());
+        closeDialogOf(inquiry);
+        QTRY_VERIFY(!window.findChild<QWidget *>(QStringLiteral("SupplierInquiryBody")));
+
+        SupportDialogActions actions;
+        actions.send = [](std::optional<QString>, QString, QString, std::optional<QString>) -> QCoro::Task<void> {
+            co_return;
+        };
+        tesmor::fireAndForget(SupportDialog::open(&window, QStringLiteral("Ana"), actions, QStringLiteral("1.0.0")),
+                              "support");
+        QTRY_VERIFY(SupportDialog::current());
+        QCOMPARE(unlimitedEditors(SupportDialog::current(), {QStringLiteral("Tema (opcionalno)")}), QStringList());
+        const auto supportLimits = limitsUnder(SupportDialog::current());
+        found.insert(supportLimits.begin(), supportLimits.end());
+        closeDialogOf(SupportDialog::current());
+        QTRY_VERIFY(!SupportDialog::current());
+
+        for (const auto *f : limits::kAll)
+            QVERIFY2(found.count(f), std::string(f->label).c_str());
+        QCOMPARE(found.size(), limits::kAll.size());
+    }
+
+    // A thousand lines of fault description: the field counts towards
+    // 20.000 characters and, past them, names the limit in red; a save says
+    // the same and sends nothing. Cut back to the limit, it saves.
+    void aLongServiceDescriptionSaysItsLimitBeforeSaving()
+    {
+        Server s;
+        TestEnv env;
+        QTemporaryDir pdfDir;
+        env.prefs->setInt(QStringLiteral("user_id"), 7);
+        env.prefs->setString(servis::kFolderKey, pdfDir.path());
+        auto client = env.client(s.server.baseUrl());
+        ServisApi api(*client);
+        UserActivityLogger logger(*client, *env.prefs);
+        ServisFormScreen screen(api, *env.prefs, logger, {}, [](QString) -> QCoro::Task<bool> { co_return true; });
+        screen.resize(1366, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        NeuField *opis = screen.field(servis::keys::opisKvara);
+        QCOMPARE(opis->limitText(), QStringLiteral("0 / 20.000 znakova"));
+
+        QString lines;
+        for (int i = 1; i <= 1000; ++i)
+            lines += QStringLiteral("Redak %1: uređaj se gasi nakon nekoliko minuta rada, ventilator bruji.\n").arg(i);
+        paste(opis->editor(), lines);
+        const QString refusal = QStringLiteral("Opis kvara je predug: najviše 20.000 znakova.");
+        QTRY_COMPARE(opis->limitText(), refusal);
+        QVERIFY(opis->overLimit());
+        QCOMPARE(screen.state()->hasUnsavedWork(), true);
+        saveTestShot(&screen, QStringLiteral("servis_form_description_over_limit"));
+
+        userClickCentre(screen.saveButton(), QRectF(QPointF(0, 0), QSizeF(screen.saveButton()->size())));
+        QTRY_VERIFY(snacksUnder(&screen).contains(refusal));
+        QTRY_VERIFY(allAnswered(*client));
+        QCOMPARE(s.creates.load(), 0);
+        // The text is all still there to shorten.
+        QCOMPARE(opis->text(), lines);
+
+        // Exactly the limit, in characters of two bytes: counted as the user
+        // counts them, and stored.
+        paste(opis->editor(), QString(20000, QChar(u'č')));
+        QTRY_COMPARE(opis->limitText(), QStringLiteral("20.000 / 20.000 znakova"));
+        QVERIFY(!opis->overLimit());
+        // (The refusal's bar lies over the button until it goes.)
+        QTRY_VERIFY_WITH_TIMEOUT(snacksUnder(&screen).isEmpty(), 20000);
+        userClickCentre(screen.saveButton(), QRectF(QPointF(0, 0), QSizeF(screen.saveButton()->size())));
+        QTRY_VERIFY2(s.creates.load() == 1, qPrintable(snacksUnder(&screen).join(u'|')));
+    }
+
+    // A Reply-To address stops at 254 characters, says so, and one longer in
+    // bytes (an address of "č") is refused by its limit, not stored.
+    void replyToStopsAtItsLimit()
+    {
+        TestEnv env;
+        QWidget window;
+        window.resize(1000, 900);
+        auto *screen = new OrderMailSettingsScreen(*env.prefs, std::make_unique<ManualOneShotTimer>(), &window);
+        screen->resize(1000, 900);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        NeuField *field = nullptr;
+        for (NeuField *f : screen->findChildren<NeuField *>())
+            if (f->params().limit == &limits::inquiry::replyTo)
+                field = f;
+        QVERIFY(field);
+        const QString address = QString(299 - 10, QChar(u'a')) + QStringLiteral("@tesmor.hr");
+        paste(field->lineEdit(), address);
+        QCOMPARE(field->text().size(), 254);
+        QCOMPARE(field->limitText(), QStringLiteral("Najviše 254 znaka."));
+
+        paste(field->lineEdit(), QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"));
+        QCOMPARE(field->limitText(), QStringLiteral("Reply-To adresa je preduga: najviše 254 znaka."));
+        const auto *add = field->findChild<NeuSoftButton *>();
+        QVERIFY(add);
+        userClickCentre(const_cast<NeuSoftButton *>(add), QRectF(QPointF(0, 0), QSizeF(add->size())));
+        QTRY_VERIFY(snacksUnder(screen).contains(QStringLiteral("Reply-To adresa je preduga: najviše 254 znaka.")));
+        QCOMPARE(env.prefs->getStringList(order_inquiry::kReplyToKey).value_or(QStringList()),
+                 QStringList());
+    }
+};
+
+QTEST_MAIN(TstFieldLimits)
+#include "tst_field_limits.moc"
