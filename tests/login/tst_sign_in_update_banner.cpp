@@ -3,6 +3,8 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/theme_controller.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/tesmor_neu_text_field.h"
 #include "core/company/company_profile_store.h"
 #include "glavni.h"
@@ -69,6 +71,24 @@ private slots:
             QVERIFY2(seen == banner || banner->isAncestorOf(seen),
                      qPrintable(QStringLiteral("under the banner's middle: %1")
                                     .arg(seen ? QString::fromLatin1(seen->metaObject()->className()) : QString())));
+            // It leaves free what a user needs while it shows: the rail with
+            // the name and sign-out, and the shown screen's top bar.
+            const QRect card(banner->mapTo(&app, banner->cardRect().topLeft().toPoint()),
+                             banner->cardRect().size().toSize());
+            QList<QWidget *> keptFree{app.findChild<QWidget *>(QLatin1String(kNeuSnackKeepClear)),
+                                      app.findChild<QWidget *>(QStringLiteral("logoutButton"))};
+            for (TesmorNeuAppBar *bar : app.findChildren<TesmorNeuAppBar *>())
+                keptFree << bar;
+            for (TesmorTopBar *bar : app.findChildren<TesmorTopBar *>())
+                keptFree << bar;
+            QVERIFY(keptFree[0] && keptFree[1]);
+            for (QWidget *w : keptFree) {
+                if (!w->isVisible())
+                    continue;
+                const QRect r(w->mapTo(&app, QPoint(0, 0)), w->size());
+                QVERIFY2(!card.intersects(r), qPrintable(QStringLiteral("the banner covers %1").arg(
+                                                  QString::fromLatin1(w->metaObject()->className()))));
+            }
         }
         AppServices::setCurrent(nullptr);
     }

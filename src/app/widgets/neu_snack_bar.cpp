@@ -7,6 +7,8 @@
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/tesmor_neu_app_bar.h"
+#include "app/widgets/tesmor_screen_shell.h"
 #include "app/widgets/ds_text.h"
 
 #include <QGraphicsOpacityEffect>
@@ -303,7 +305,25 @@ void NeuTopBannerOverlay::place()
     if (!host)
         return;
     const int e = bannerExtent();
-    const int w = std::max(0, host->width() - 28 + 2 * e);
+    // The banner leaves free what a user needs while it shows: the rail's
+    // name and sign-out (the keep-clear column the snack bars leave free
+    // too) and the shown screen's top bar with its title and buttons.
+    int left = 0;
+    if (const auto *rail = host->findChild<QWidget *>(QLatin1String(kNeuSnackKeepClear)); rail && rail->isVisible())
+        left = std::clamp(rail->mapTo(host, QPoint(rail->width(), 0)).x(), 0, host->width() / 2);
+    int top = 0;
+    const auto keepBelow = [&](const QWidget *bar) {
+        if (!bar->isVisible() || bar->window() != host->window())
+            return;
+        const QRect r(bar->mapTo(host, QPoint(0, 0)), bar->size());
+        if (r.top() <= 24 && r.bottom() < host->height() / 3)
+            top = std::max(top, r.bottom() + 1);
+    };
+    for (const TesmorNeuAppBar *bar : host->findChildren<TesmorNeuAppBar *>())
+        keepBelow(bar);
+    for (const TesmorTopBar *bar : host->findChildren<TesmorTopBar *>())
+        keepBelow(bar);
+    const int w = std::max(0, host->width() - left - 28 + 2 * e);
     const int h = std::max(sizeHint().height(), heightForWidth(w));
     // Slide from 1.2 banner heights above (ease-out cubic) and fade (ease-out).
     const bool in = !m_dismissing;
@@ -311,8 +331,8 @@ void NeuTopBannerOverlay::place()
     const double slideT = QEasingCurve(QEasingCurve::OutCubic).valueForProgress(t);
     const double fadeT = QEasingCurve(QEasingCurve::OutQuad).valueForProgress(t);
     Q_UNUSED(in);
-    const int y = int(std::round(10 - e + (-1.2 * h) * (1.0 - slideT)));
-    setGeometry(14 - e, y, w, h);
+    const int y = int(std::round(top + 10 - e + (-1.2 * h - top) * (1.0 - slideT)));
+    setGeometry(left + 14 - e, y, w, h);
     m_fade->setOpacity(fadeT);
 }
 
