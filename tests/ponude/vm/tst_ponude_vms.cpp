@@ -492,9 +492,9 @@ private slots:
         QTest::addColumn<QString>("multiplier");
         QTest::addColumn<QString>("proposed");
         QTest::addColumn<bool>("canApply");
-        QTest::newRow("defaults") << "10,00" << "1.7460" << "17,46 €" << true;
+        QTest::newRow("defaults") << "10,00" << "1,7460" << "17,46 €" << true;
         QTest::newRow("discount 100") << "100" << "-" << "-" << false;
-        QTest::newRow("discount typed as inf") << "inf" << "1.5714" << "15,71 €" << true; // read as 0
+        QTest::newRow("discount typed as inf") << "inf" << "1,5714" << "15,71 €" << true; // read as 0
     }
     void calculator()
     {
