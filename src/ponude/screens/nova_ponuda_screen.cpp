@@ -973,6 +973,17 @@ void NovaPonudaScreen::retire(QWidget *old, QWidget *successor)
 {
     if (!old)
         return;
+    // A new widget joins the focus chain at the window's end, after every
+    // other control, so Tab would skip it here: it takes the old one's place.
+    // The chain is edited whatever either takes now (an inactive button
+    // takes no focus, and Qt orders only widgets that do).
+    const Qt::FocusPolicy oldPolicy = old->focusPolicy();
+    const Qt::FocusPolicy newPolicy = successor->focusPolicy();
+    old->setFocusPolicy(Qt::TabFocus);
+    successor->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(old, successor);
+    old->setFocusPolicy(oldPolicy);
+    successor->setFocusPolicy(newPolicy);
     // A hidden focus holder would hand the focus down the chain, into the
     // table's total editor, whose focus loss re-prices every item: the focus
     // stays here instead.

@@ -226,6 +226,30 @@ private slots:
         QCOMPARE(f.screen->state()->stavke().size(), size_t(label == QLatin1String("Dodaj u tablicu") ? 1 : 0));
     }
 
+    // An item written with the keyboard alone: Tab from the last field reaches
+    // "Dodaj u tablicu" once it turns on (it is made anew then), and Enter adds
+    // the item; the same holds for "Spremi ponudu" after it.
+    void tabAndEnterReachTheButtons()
+    {
+        Fixture f;
+        f.type(f.screen->nazivField()->field()->editor(), QStringLiteral("Kabel"));
+        f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
+        f.typeItem(PonudaItemField::marza, QStringLiteral("20"));
+        f.typeItem(PonudaItemField::kupcevRabat, QStringLiteral("5"));
+        QCOMPARE(f.screen->addButton()->params().label, QStringLiteral("Dodaj u tablicu"));
+        // Tab goes on from the last field in the screen's order: the add button
+        // comes before the save button below it.
+        auto tabTo = [&](QWidget *target, QWidget *notBefore) {
+            for (int i = 0; i < 40 && !target->hasFocus() && !notBefore->hasFocus(); ++i)
+                userKey(f.screen.get(), Qt::Key_Tab);
+            return target->hasFocus();
+        };
+        QVERIFY2(tabTo(f.screen->addButton(), f.screen->saveButton()), "Tab skips \"Dodaj u tablicu\"");
+        userKey(f.screen.get(), Qt::Key_Return);
+        QTRY_COMPARE(f.screen->state()->stavke().size(), size_t(1));
+        QVERIFY2(tabTo(f.screen->saveButton(), f.screen->addButton()), "Tab never reaches the save button");
+    }
+
     void enterInMargin_data()
     {
         QTest::addColumn<QString>("typed");
