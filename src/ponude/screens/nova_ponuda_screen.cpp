@@ -1,4 +1,5 @@
 #include "ponude/screens/nova_ponuda_screen.h"
+#include "app/widgets/tab_order.h"
 #include "core/files/desktop_opener.h"
 #include "app/widgets/file_chooser.h"
 
@@ -973,17 +974,8 @@ void NovaPonudaScreen::retire(QWidget *old, QWidget *successor)
 {
     if (!old)
         return;
-    // A new widget joins the focus chain at the window's end, after every
-    // other control, so Tab would skip it here: it takes the old one's place.
-    // The chain is edited whatever either takes now (an inactive button
-    // takes no focus, and Qt orders only widgets that do).
-    const Qt::FocusPolicy oldPolicy = old->focusPolicy();
-    const Qt::FocusPolicy newPolicy = successor->focusPolicy();
-    old->setFocusPolicy(Qt::TabFocus);
-    successor->setFocusPolicy(Qt::TabFocus);
-    QWidget::setTabOrder(old, successor);
-    old->setFocusPolicy(oldPolicy);
-    successor->setFocusPolicy(newPolicy);
+    // The successor stands where the old one did, also for Tab.
+    placeInTabOrderAfter(old, successor);
     // A hidden focus holder would hand the focus down the chain, into the
     // table's total editor, whose focus loss re-prices every item: the focus
     // stays here instead.
