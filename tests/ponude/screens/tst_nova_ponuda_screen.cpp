@@ -3,6 +3,7 @@
 // the calculator, re-pricing in the table, removing, picking a supplier from
 // the list and saving; pictures in light and dark, wide and narrow.
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_total_editor.h"
@@ -159,6 +160,8 @@ private slots:
         TesmorMaterialTheme::ensureFonts();
         TesmorMaterialTheme::install(false);
         tesmor::ensureFonts();
+        // As the application's window installs it.
+        followFocusInScrollAreas();
     }
 
     void itemFoundByCodeAndAdded()
@@ -248,6 +251,28 @@ private slots:
         userKey(f.screen.get(), Qt::Key_Return);
         QTRY_COMPARE(f.screen->state()->stavke().size(), size_t(1));
         QVERIFY2(tabTo(f.screen->saveButton(), f.screen->addButton()), "Tab never reaches the save button");
+    }
+
+    // In a low window the field an Enter moves to is scrolled into sight, so
+    // the user sees what he types: Enter on a code's hit goes to Količina.
+    void enterMovesToAFieldInView()
+    {
+        Fixture f(5, QSize(1100, 170));
+        QLineEdit *code = f.screen->sifraField()->field()->lineEdit();
+        f.type(code, QStringLiteral("102"));
+        QTRY_COMPARE(f.screen->sifraField()->shownTitles(), (QStringList{"1020", "1021"}));
+        // The code field at the top of the view, as after scrolling to it.
+        QScrollBar *bar = f.screen->scrollArea()->verticalScrollBar();
+        bar->setValue(code->mapTo(f.screen->scrollArea()->widget(), QPoint(0, 0)).y() - 8);
+        QTest::keyClick(code, Qt::Key_Return);
+        QWidget *target = f.editorOf(PonudaItemField::kolicina);
+        QTRY_VERIFY(target->hasFocus());
+        QWidget *viewport = f.screen->scrollArea()->viewport();
+        const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
+        QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("field at %1..%2, view 0..%3")
+                                                                  .arg(shown.top())
+                                                                  .arg(shown.bottom())
+                                                                  .arg(viewport->height())));
     }
 
     void enterInMargin_data()
