@@ -21,6 +21,9 @@ using tesmor::withAlpha;
 DsNeuButton::DsNeuButton(Look look, QWidget *parent)
     : TesmorPressable(parent), m_look(std::move(look)), m_anim(new QVariantAnimation(this)), m_spin(new QTimer(this))
 {
+    // Reached by Tab; a click leaves the keyboard where it was (in the field
+    // whose "Dodaj" or "+" was pressed), as it always did.
+    setTakesFocus(true, false);
     m_anim->setDuration(100);
     m_anim->setEasingCurve(QEasingCurve::Linear);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
