@@ -655,6 +655,11 @@ QWidget *MainScreen::_buildNavPanel()
     sp.hint = QStringLiteral("Pretraži");
     sp.showLabel = false;
     sp.corner = 16;
+    // Enter opens the one entry a search left, or goes to the first of its hits.
+    sp.onEditingComplete = [this] {
+        if (m_rail && !tesmor::isBlank(m_searchText))
+            m_rail->openSingleHit();
+    };
     m_search = new NeuField(sp);
     // Every change of the text filters the rail, typed or set (the clear button).
     connect(m_search->lineEdit(), &QLineEdit::textChanged, this, &MainScreen::_onSearchText);

@@ -5,9 +5,12 @@
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/tab_order.h"
 #include "app/widgets/tesmor_paint_util.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -81,6 +84,7 @@ NavItemButton::NavItemButton(const RailEntry &entry, bool selected, int badge, s
     setMouseTracking(true);
     const bool active = m_entry.enabled && m_onTap;
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(active ? Qt::StrongFocus : Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setToolTip(m_entry.label);
     m_depth = targetDepth();
@@ -116,13 +120,52 @@ void NavItemButton::enterEvent(QEnterEvent *) { setHovered(true); }
 
 void NavItemButton::leaveEvent(QEvent *) { setHovered(false); }
 
+void NavItemButton::tap()
+{
+    if (!m_entry.enabled || !m_onTap)
+        return;
+    auto tap = m_onTap; // the tap may rebuild the rail and delete this button
+    QTimer::singleShot(0, [tap] { tap(); });
+}
+
 void NavItemButton::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_entry.enabled && m_onTap) {
-        auto tap = m_onTap; // the tap may rebuild the rail and delete this button
-        QTimer::singleShot(0, [tap] { tap(); });
-    }
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        tap();
 }
+
+void NavItemButton::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        tap();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void NavItemButton::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void NavItemButton::focusOutEvent(QFocusEvent *e)
+{
+    QWidget::focusOutEvent(e);
+    update();
+}
+
+namespace {
+// The ring every soft control draws while it has the keyboard.
+void focusRing(QPainter &p, const QWidget *w, const QRectF &face, double corner)
+{
+    if (!w->hasFocus())
+        return;
+    p.setPen(QPen(tesmor::withAlpha(TesmorTokens::accent(w), 190), 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(NeuPaint::shapePath(face.adjusted(1.5, 1.5, -1.5, -1.5), NeuCorners::all(corner - 1.5)));
+}
+} // namespace
 
 void NavItemButton::paintEvent(QPaintEvent *)
 {
@@ -141,6 +184,7 @@ void NavItemButton::paintEvent(QPaintEvent *)
     st.border = NeuBorder{true, TesmorTokens::stroke(this), 1};
     st.setCorner(12);
     NeuPaint::surface(p, face, st, dark);
+    focusRing(p, this, face, 12);
     leftBar(p, face, m_bar, 12, aPair(this, accent, 230, 210));
 
     // Icon box (30, raised, corner 12) with an 18 px glyph.
@@ -196,6 +240,7 @@ RailGroupHeader::RailGroupHeader(const QString &title, bool expanded, bool activ
     : QWidget(parent), m_title(title), m_expanded(expanded), m_active(active), m_onTap(std::move(onTap))
 {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_was = was.value_or(look());
     animate160(this, m_was == look() ? 1.0 : 0.0, 1.0, [this](double v) { m_progress = v; });
@@ -238,12 +283,39 @@ double RailGroupHeader::barWidth() const { return lerp(barFor(m_was), barFor(loo
 
 QSize RailGroupHeader::sizeHint() const { return {220, 10 + 20 + 10 + 2 * kHeaderShadow}; }
 
+void RailGroupHeader::tap()
+{
+    if (!m_onTap)
+        return;
+    auto tap = m_onTap;
+    QTimer::singleShot(0, [tap] { tap(); });
+}
+
 void RailGroupHeader::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap) {
-        auto tap = m_onTap;
-        QTimer::singleShot(0, [tap] { tap(); });
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        tap();
+}
+
+void RailGroupHeader::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        tap();
+        return;
     }
+    QWidget::keyPressEvent(e);
+}
+
+void RailGroupHeader::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void RailGroupHeader::focusOutEvent(QFocusEvent *e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void RailGroupHeader::paintEvent(QPaintEvent *)
@@ -270,6 +342,7 @@ void RailGroupHeader::paintEvent(QPaintEvent *)
                           1};
     st.setCorner(14);
     NeuPaint::surface(p, face, st, dark);
+    focusRing(p, this, face, 14);
     // The bar keeps the colour of the look that has it while it shrinks away.
     const Look barLook = look() == Look::collapsed ? m_was : look();
     leftBar(p, face, barWidth(), 14,
@@ -328,6 +401,8 @@ GroupedRail::GroupedRail(QWidget *parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab stops at the headers and entries, not at the rail around them.
+    setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral(
         "QScrollArea{background:transparent;}"
@@ -381,9 +456,34 @@ QList<RailGroupHeader *> GroupedRail::headers() const
     return m_content ? m_content->findChildren<RailGroupHeader *>() : QList<RailGroupHeader *>{};
 }
 
+bool GroupedRail::openSingleHit()
+{
+    QList<NavItemButton *> hits;
+    for (NavItemButton *b : itemButtons())
+        if (b->focusPolicy() != Qt::NoFocus)
+            hits << b;
+    if (hits.isEmpty())
+        return false;
+    if (hits.size() == 1) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(hits.front(), &enter);
+    } else {
+        hits.front()->setFocus(Qt::TabFocusReason);
+    }
+    return true;
+}
+
 void GroupedRail::rebuild()
 {
     const int scroll = verticalScrollBar() ? verticalScrollBar()->value() : 0;
+    // The keyboard stays on the header or entry it was on.
+    QString focusedHeader, focusedEntry;
+    if (QWidget *fw = QApplication::focusWidget(); fw && m_content && m_content->isAncestorOf(fw)) {
+        if (auto *h = qobject_cast<RailGroupHeader *>(fw))
+            focusedHeader = h->title();
+        else if (auto *b = qobject_cast<NavItemButton *>(fw))
+            focusedEntry = b->entry().key;
+    }
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
     // Headers keep kHeaderShadow of room for their shadow on every side; the
@@ -458,10 +558,28 @@ void GroupedRail::rebuild()
     // soft surface (and its rounded corners) visible behind the groups.
     content->setAutoFillBackground(false);
     m_content = content;
+    // The new headers and entries follow the search field in the Tab order,
+    // where the rail stands, not at the window's end.
+    QWidget *prev = this;
+    for (QWidget *w : content->findChildren<QWidget *>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        placeInTabOrderAfter(prev, w);
+        prev = w;
+    }
+    QWidget *refocus = nullptr;
+    for (RailGroupHeader *h : content->findChildren<RailGroupHeader *>())
+        if (!focusedHeader.isEmpty() && h->title() == focusedHeader)
+            refocus = h;
+    for (NavItemButton *b : content->findChildren<NavItemButton *>())
+        if (!focusedEntry.isEmpty() && b->entry().key == focusedEntry)
+            refocus = b;
     if (old) {
         old->hide();
         old->deleteLater();
     }
+    if (refocus)
+        refocus->setFocus(Qt::OtherFocusReason);
     if (verticalScrollBar())
         verticalScrollBar()->setValue(scroll);
 }

@@ -32,8 +32,13 @@ protected:
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    // Enter, Return and Space open the entry, as a click does.
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    void tap();
     RailEntry m_entry;
     bool m_selected;
     int m_badge;
@@ -70,8 +75,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    // Enter, Return and Space open or close the group, as a click does.
+    void keyPressEvent(QKeyEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
+    void tap();
     QString m_title;
     bool m_expanded, m_active;
     std::function<void()> m_onTap;
@@ -102,6 +112,10 @@ public:
     QList<RailGroupHeader *> headers() const;
     bool showsNoResults() const { return m_noResults; }
     void tapHeader(const QString &groupKey);
+    // Opens the one enabled entry a search left, as a click on it does;
+    // with several, the keyboard goes to the first of them. False when
+    // nothing is shown.
+    bool openSingleHit();
 
 protected:
     void changeEvent(QEvent *e) override;

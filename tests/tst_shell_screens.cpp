@@ -299,6 +299,7 @@ private slots:
     void apkQrDialog_data();
     void apkQrDialog();
     void searchClearButton();
+    void railFromTheKeyboard();
     void longNameKeepsLogoutInView();
     void mainScreenshots();
     void loginFieldsTakeClicksAcrossTheirFace();
@@ -442,6 +443,64 @@ void TstShellScreens::searchKeepsTheShownScreen()
     QTest::keyClicks(m->searchField()->lineEdit(), QStringLiteral("zzz"));
     QVERIFY(m->rail()->showsNoResults());
     QCOMPARE(m->shownScreen(), before);
+}
+
+// The rail from the keyboard alone: Enter on a search's one hit opens it; Tab
+// from the search goes down the headers and entries (also after the rail was
+// rebuilt), Enter on a closed header opens its group, and Enter or Space on an
+// entry opens its screen.
+void TstShellScreens::railFromTheKeyboard()
+{
+    Shell shell(QStringLiteral("user"), QStringLiteral("daily"));
+    MainScreen *m = shell.main();
+    // The field's editor may be made anew when its clear button comes or goes.
+    auto intoSearch = [m] {
+        QLineEdit *search = m->searchField()->lineEdit();
+        userClickCentre(search, QRectF(search->rect()));
+        QTRY_VERIFY(search->hasFocus());
+    };
+    intoSearch();
+    userTypeFocused(m, QStringLiteral("Primke"));
+    QTRY_VERIFY(railButton(m, QStringLiteral("primke")));
+    userKey(m, Qt::Key_Return);
+    QTRY_COMPARE(m->selectedKey(), QStringLiteral("primke"));
+
+    auto tabTo = [&](auto found) {
+        for (int i = 0; i < 30; ++i) {
+            if (found(QApplication::focusWidget()))
+                return true;
+            userKey(m, Qt::Key_Tab);
+        }
+        return false;
+    };
+    auto header = [](const QString &title) {
+        return [title](QWidget *w) {
+            auto *h = qobject_cast<RailGroupHeader *>(w);
+            return h && h->title().toUpper() == title;
+        };
+    };
+    auto entry = [](const QString &key) {
+        return [key](QWidget *w) {
+            auto *b = qobject_cast<NavItemButton *>(w);
+            return b && b->entry().key == key;
+        };
+    };
+    m->searchField()->lineEdit()->clear();
+    intoSearch();
+    QVERIFY2(tabTo(header(QStringLiteral("SERVIS"))), "Tab never reaches the header \"Servis\"");
+    userKey(m, Qt::Key_Return);
+    QTRY_VERIFY(railButton(m, QStringLiteral("pregled_servisa")));
+    QVERIFY2(tabTo(entry(QStringLiteral("pregled_servisa"))), "Tab never reaches \"pregled_servisa\"");
+    userKey(m, Qt::Key_Return);
+    QTRY_COMPARE(m->selectedKey(), QStringLiteral("pregled_servisa"));
+
+    intoSearch();
+    QVERIFY2(tabTo(header(QStringLiteral("PRODAJA I SKLADIŠTE"))), "Tab never reaches the first header");
+    userKey(m, Qt::Key_Space);
+    QTRY_VERIFY(railButton(m, QStringLiteral("stock")));
+    QVERIFY2(tabTo(entry(QStringLiteral("stock"))), "Tab never reaches \"stock\"");
+    userKey(m, Qt::Key_Space);
+    QTRY_COMPARE(m->selectedKey(), QStringLiteral("stock"));
 }
 
 void TstShellScreens::searchOpensTheGroupsOfItsHits_data()

@@ -21,9 +21,9 @@ using tesmor::withAlpha;
 DsNeuButton::DsNeuButton(Look look, QWidget *parent)
     : TesmorPressable(parent), m_look(std::move(look)), m_anim(new QVariantAnimation(this)), m_spin(new QTimer(this))
 {
-    // Reached by the pointer only, as it always was: the cards that hold these
-    // buttons keep their own keyboard order.
-    setTakesFocus(false);
+    // Reached by Tab; a click leaves the keyboard where it was (in the field
+    // whose "Dodaj" or "+" was pressed), as it always did.
+    setTakesFocus(true, false);
     m_anim->setDuration(100);
     m_anim->setEasingCurve(QEasingCurve::Linear);
     connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
@@ -145,6 +145,13 @@ void DsNeuButton::paintEvent(QPaintEvent *)
     s.border = {true, border, 1.0};
     const QRectF face = QRectF(rect()).adjusted(3, 3, -3, -3);
     NeuPaint::surface(p, face, s, dark);
+    if (hasFocus()) {
+        // The keyboard's place, drawn as every soft control draws it.
+        p.setPen(QPen(withAlpha(TesmorTokens::accent(this), 190), 1.6));
+        p.setBrush(Qt::NoBrush);
+        const double r = std::max(0.0, m_look.corner - 1.5);
+        p.drawPath(NeuPaint::shapePath(face.adjusted(1.5, 1.5, -1.5, -1.5), NeuCorners::all(r)));
+    }
 
     const QFont f = TesmorMaterialTheme::font(m_look.labelSize, 600);
     const QFontMetricsF fm(f);

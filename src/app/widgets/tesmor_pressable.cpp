@@ -37,7 +37,7 @@ void TesmorPressable::refreshActive()
         return;
     }
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    setFocusPolicy(active && m_takesFocus ? Qt::StrongFocus : Qt::NoFocus);
+    setFocusPolicy(!active || !m_takesFocus ? Qt::NoFocus : m_clickFocus ? Qt::StrongFocus : Qt::TabFocus);
     if (!active) {
         m_press.settleInactive();
         if (hasFocus())
@@ -46,9 +46,10 @@ void TesmorPressable::refreshActive()
     update();
 }
 
-void TesmorPressable::setTakesFocus(bool on)
+void TesmorPressable::setTakesFocus(bool on, bool byClick)
 {
     m_takesFocus = on;
+    m_clickFocus = byClick;
     refreshActive();
 }
 

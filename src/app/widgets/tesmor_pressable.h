@@ -41,8 +41,9 @@ protected:
     virtual void onViewState() { update(); }
     // Applies cursor and focus policy after the active state changed.
     void refreshActive();
-    // Whether an active control takes the keyboard focus (by default it does).
-    void setTakesFocus(bool on);
+    // Whether an active control takes the keyboard focus (by default it does),
+    // and whether a click gives it too or only Tab does.
+    void setTakesFocus(bool on, bool byClick = true);
 
 
     void enterEvent(QEnterEvent *e) override;
@@ -59,4 +60,5 @@ protected:
 private:
     PressTracker m_press;
     bool m_takesFocus = true;
+    bool m_clickFocus = true;
 };

@@ -1,5 +1,6 @@
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "utils/hr_format.h"
+#include "app/widgets/tab_order.h"
 #include "core/files/desktop_opener.h"
 #include "app/widgets/file_chooser.h"
 
@@ -974,6 +975,8 @@ void NovaPonudaScreen::retire(QWidget *old, QWidget *successor)
 {
     if (!old)
         return;
+    // The successor stands where the old one did, also for Tab.
+    placeInTabOrderAfter(old, successor);
     // A hidden focus holder would hand the focus down the chain, into the
     // table's total editor, whose focus loss re-prices every item: the focus
     // stays here instead.

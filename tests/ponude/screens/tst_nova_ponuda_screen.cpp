@@ -4,6 +4,7 @@
 // the list and saving; pictures in light and dark, wide and narrow.
 #include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
+#include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_total_editor.h"
@@ -160,6 +161,8 @@ private slots:
         TesmorMaterialTheme::ensureFonts();
         TesmorMaterialTheme::install(false);
         tesmor::ensureFonts();
+        // As the application's window installs it.
+        followFocusInScrollAreas();
     }
 
     void itemFoundByCodeAndAdded()
@@ -225,6 +228,52 @@ private slots:
         QCOMPARE(f.screen->itemField(PonudaItemField::marza)->dotOpacity() > 0, dot);
         f.click(add);
         QCOMPARE(f.screen->state()->stavke().size(), size_t(label == QLatin1String("Dodaj u tablicu") ? 1 : 0));
+    }
+
+    // An item written with the keyboard alone: Tab from the last field reaches
+    // "Dodaj u tablicu" once it turns on (it is made anew then), and Enter adds
+    // the item; the same holds for "Spremi ponudu" after it.
+    void tabAndEnterReachTheButtons()
+    {
+        Fixture f;
+        f.type(f.screen->nazivField()->field()->editor(), QStringLiteral("Kabel"));
+        f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
+        f.typeItem(PonudaItemField::marza, QStringLiteral("20"));
+        f.typeItem(PonudaItemField::kupcevRabat, QStringLiteral("5"));
+        QCOMPARE(f.screen->addButton()->params().label, QStringLiteral("Dodaj u tablicu"));
+        // Tab goes on from the last field in the screen's order: the add button
+        // comes before the save button below it.
+        auto tabTo = [&](QWidget *target, QWidget *notBefore) {
+            for (int i = 0; i < 40 && !target->hasFocus() && !notBefore->hasFocus(); ++i)
+                userKey(f.screen.get(), Qt::Key_Tab);
+            return target->hasFocus();
+        };
+        QVERIFY2(tabTo(f.screen->addButton(), f.screen->saveButton()), "Tab skips \"Dodaj u tablicu\"");
+        userKey(f.screen.get(), Qt::Key_Return);
+        QTRY_COMPARE(f.screen->state()->stavke().size(), size_t(1));
+        QVERIFY2(tabTo(f.screen->saveButton(), f.screen->addButton()), "Tab never reaches the save button");
+    }
+
+    // In a low window the field an Enter moves to is scrolled into sight, so
+    // the user sees what he types: Enter on a code's hit goes to Količina.
+    void enterMovesToAFieldInView()
+    {
+        Fixture f(5, QSize(1100, 170));
+        QLineEdit *code = f.screen->sifraField()->field()->lineEdit();
+        f.type(code, QStringLiteral("102"));
+        QTRY_COMPARE(f.screen->sifraField()->shownTitles(), (QStringList{"1020", "1021"}));
+        // The code field at the top of the view, as after scrolling to it.
+        QScrollBar *bar = f.screen->scrollArea()->verticalScrollBar();
+        bar->setValue(code->mapTo(f.screen->scrollArea()->widget(), QPoint(0, 0)).y() - 8);
+        QTest::keyClick(code, Qt::Key_Return);
+        QWidget *target = f.editorOf(PonudaItemField::kolicina);
+        QTRY_VERIFY(target->hasFocus());
+        QWidget *viewport = f.screen->scrollArea()->viewport();
+        const QRect shown(target->mapTo(viewport, QPoint(0, 0)), target->size());
+        QVERIFY2(viewport->rect().contains(shown), qPrintable(QStringLiteral("field at %1..%2, view 0..%3")
+                                                                  .arg(shown.top())
+                                                                  .arg(shown.bottom())
+                                                                  .arg(viewport->height())));
     }
 
     void enterInMargin_data()

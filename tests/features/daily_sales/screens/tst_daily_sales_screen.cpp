@@ -551,6 +551,35 @@ private slots:
         save(screen.get(), QStringLiteral("daily_unos_light.png"));
     }
 
+    // The takings written with the keyboard alone: Tab from the last cell
+    // reaches "Spremi", Enter saves what was typed, and Tab goes on to
+    // "Pošalji", whose Enter sends.
+    void tabAndEnterSaveAndSend()
+    {
+        openScreen();
+        MoneyCell *cell = salesCard()->cell(Employee::web, SalesType::veleprodaja);
+        cell->lineEdit()->setFocus();
+        QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
+        typeText(cell->lineEdit(), QStringLiteral("12,5"));
+        auto tabTo = [&](QWidget *target) {
+            for (int i = 0; i < 40 && !target->hasFocus(); ++i)
+                userKey(screen.get(), Qt::Key_Tab);
+            return target->hasFocus();
+        };
+        QVERIFY2(tabTo(salesCard()->saveButton()), "Tab never reaches \"Spremi\"");
+        userKey(screen.get(), Qt::Key_Return);
+        QTRY_COMPARE(salesCard()->statusPill()->text(), QStringLiteral("Spremljeno"));
+        {
+            std::lock_guard l(backend->m);
+            QCOMPARE(backend->upserts.size(), size_t(1));
+            QCOMPARE(backend->upserts[0]["web"]["veleprodaja"].get<double>(), 12.5);
+        }
+        QTRY_VERIFY(salesCard()->sendButton()->isActive());
+        QVERIFY2(tabTo(salesCard()->sendButton()), "Tab never reaches \"Pošalji\"");
+        userKey(screen.get(), Qt::Key_Space);
+        QTRY_COMPARE(backend->sends.load(), 1);
+    }
+
     // "Pošalji" stays busy while the report goes out (a second press sends
     // nothing more) and says when the server has taken it.
     void sendShowsItsResult()

@@ -207,7 +207,7 @@ void UnosProdajeCard::pressSave()
     // End editing first: the focused cell commits its text on losing the
     // focus, so the save reads the committed amount.
     QPointer<UnosProdajeCard> self(this);
-    if (QWidget *fw = QApplication::focusWidget())
+    if (QWidget *fw = QApplication::focusWidget(); fw && fw != m_save)
         fw->clearFocus();
     if (self && m_p.onSave) {
         auto save = m_p.onSave;
