@@ -253,22 +253,21 @@ void SupportDialog::refresh()
     m_description->setReadOnly(m_sending);
     m_close->setEnabled(!m_sending);
 
-    // The buttons are rebuilt with the state they show.
-    auto *lay = static_cast<QHBoxLayout *>(m_buttonRow->layout());
-    while (QLayoutItem *it = lay->takeAt(0)) {
-        delete it->widget();
-        delete it;
+    // The buttons are made once: one made again under the pointer would drop
+    // a click landing on it, and "Pošalji" keeps the work of its press (the
+    // send), which holds it inert until the answer.
+    if (!m_send) {
+        auto *lay = static_cast<QHBoxLayout *>(m_buttonRow->layout());
+        m_copy = new NeuPrimaryButton({.label = QStringLiteral("Kopiraj"),
+                                       .onPressed = [this] { doCopy(); },
+                                       .icon = QStringLiteral("content_copy")});
+        m_send = new NeuPrimaryButton({.label = QStringLiteral("Pošalji"),
+                                       .onPressed = [this] { doSend(); },
+                                       .icon = QStringLiteral("send"),
+                                       .accent = TesmorTokens::accent(w)});
+        lay->addWidget(m_copy, 1);
+        lay->addWidget(m_send, 1);
     }
-    m_copy = new NeuPrimaryButton({.label = QStringLiteral("Kopiraj"),
-                                   .onPressed = m_sending ? std::function<void()>() : [this] { doCopy(); },
-                                   .icon = QStringLiteral("content_copy")});
-    m_send = new NeuPrimaryButton({.label = QStringLiteral("Pošalji"),
-                                   .onPressed = m_sending ? std::function<void()>() : [this] { doSend(); },
-                                   .loading = m_sending,
-                                   .icon = QStringLiteral("send"),
-                                   .accent = TesmorTokens::accent(w)});
-    lay->addWidget(m_copy, 1);
-    lay->addWidget(m_send, 1);
 
     const bool busy = m_sending || m_checking;
     m_versionRow->setEnabled(!busy);
@@ -327,8 +326,6 @@ void SupportDialog::doCheckVersion()
 
 QCoro::Task<void> SupportDialog::sendTask()
 {
-    if (m_sending)
-        co_return;
     const QString user = tesmor::trim(m_user->text());
     const QString subject = tesmor::trim(m_subject->text());
     const QString description = tesmor::trim(m_description->toPlainText());

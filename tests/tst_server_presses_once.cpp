@@ -15,6 +15,7 @@
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/page_stack.h"
+#include "app/widgets/press_tracker.h"
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
@@ -46,6 +47,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QSet>
 #include <QScrollArea>
 #include <QTest>
 #include <functional>
@@ -666,6 +669,44 @@ QList<Row> rows()
     };
 }
 
+// Rows whose screen still refuses a second press on its own while the
+// request is on the way (a view model's busy state blocking its button, or
+// the control going with the press): with the shared guard off they send once.
+// Each is to lose its own guard; a row that sends twice without the guard
+// fails as an unexpected pass until it leaves this list.
+const QSet<QString> &stillGuardedOnTheirOwn()
+{
+    static const QSet<QString> s{
+        "takings saved",
+        "report recipient added",
+        "daily report mailed",
+        "visitor counted",
+        "retail import deleted",
+        "wholesale import deleted",
+        "receipts year deleted",
+        "goods return deleted",
+        "service form deleted",
+        "customer added",
+        "customer deleted",
+        "supplier added",
+        "supplier deleted",
+        "company profile saved",
+        "header style saved",
+        "report schedule saved",
+        "a day's report mailed from the tools",
+        "user added",
+        "user deleted",
+        "version deleted",
+        "stock figures computed again",
+        "goods return saved",
+        "service form saved",
+        "offer saved",
+        "offer deleted",
+        "article added",
+    };
+    return s;
+}
+
 // Screens whose actions send, delete or save nothing on the server.
 const QMap<QString, const char *> &withoutSendingActions()
 {
@@ -750,7 +791,21 @@ private slots:
         for (int i = 0; i < all.size(); ++i)
             QTest::newRow(qPrintable(all[i].screen + QStringLiteral(": ") + QString::fromUtf8(all[i].name))) << i;
     }
-    void pressedTwiceSendsOnce()
+    void pressedTwiceSendsOnce() { runRow(1); }
+
+    // The shared press guard is what keeps each of these to one request: with
+    // it off, every row sends twice (no screen keeps a guard of its own that
+    // would hide a fault in the shared one).
+    void withoutTheGuardEveryRowSendsTwice_data() { pressedTwiceSendsOnce_data(); }
+    void withoutTheGuardEveryRowSendsTwice()
+    {
+        PressTracker::setGuardOnForTests(false);
+        const auto restore = qScopeGuard([] { PressTracker::setGuardOnForTests(true); });
+        runRow(2);
+    }
+
+private:
+    void runRow(size_t expected)
     {
         QFETCH(int, index);
         const Row row = rows().at(index);
@@ -777,7 +832,9 @@ private slots:
                 stack->popNow();
         if (stepsFailed)
             return;
-        QCOMPARE(proxy->count(row.method, row.path), size_t(1));
+        if (expected == 2 && stillGuardedOnTheirOwn().contains(QString::fromUtf8(row.name)))
+            QEXPECT_FAIL("", "the screen keeps a guard of its own", Continue);
+        QCOMPARE(proxy->count(row.method, row.path), expected);
     }
 };
 

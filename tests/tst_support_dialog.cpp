@@ -4,6 +4,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_primary_button.h"
+#include "app/widgets/press_tracker.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "core/support/support_api.h"
 #include "app/theme/tesmor_tokens.h"
@@ -13,10 +14,14 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
+#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -41,6 +46,14 @@ struct Fixture
     bool checkThrows = false;
     QCoro::Task<void> task;
     bool closed = false;
+    // The next send waits until released while `hold` is set.
+    bool hold = false;
+    QPointer<QTimer> held;
+    void release()
+    {
+        if (held)
+            held->start(0);
+    }
 
     Fixture() : task(start()) {}
     // The dialog's coroutine writes into this fixture when it ends: close the
@@ -60,6 +73,14 @@ struct Fixture
         SupportDialogActions a;
         a.send = [this](std::optional<QString> v, QString m, QString p, std::optional<QString> u) -> QCoro::Task<void> {
             sends.push_back({v, m, p, u});
+            if (hold) {
+                hold = false; // the first send only
+                QTimer gate;
+                gate.setSingleShot(true);
+                held = &gate;
+                co_await qCoro(&gate, &QTimer::timeout);
+                held = nullptr;
+            }
             if (sendFails)
                 throw ApiException(QStringLiteral("Network error"), 0);
             co_return;
@@ -166,6 +187,42 @@ private slots:
         QCOMPARE(f.fallbacks, fallbacks);
         if (sendFails) // the subject reaches only the mail text
             QCOMPARE(f.mailBodies, QStringList{QStringLiteral("|Ispis|Pisač ne radi.|1.0.0|linux")});
+    }
+
+    // A second press on "Pošalji" while the first send waits sends nothing
+    // more: the button pressed stays (a render made again leaves it in
+    // place), and the work of its press keeps it inert. With the shared press
+    // guard off the second press sends again: nothing else stands in its way.
+    void pressedAgainWhileSendingSendsOnce_data()
+    {
+        QTest::addColumn<bool>("guardOn");
+        QTest::addColumn<size_t>("sent");
+        QTest::newRow("guarded") << true << size_t(1);
+        QTest::newRow("guard off") << false << size_t(2);
+    }
+    void pressedAgainWhileSendingSendsOnce()
+    {
+        QFETCH(bool, guardOn);
+        QFETCH(size_t, sent);
+        PressTracker::setGuardOnForTests(guardOn);
+        const auto restore = qScopeGuard([] { PressTracker::setGuardOnForTests(true); });
+        Fixture f;
+        f.hold = true;
+        SupportDialog *d = f.dialog();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+        QTRY_VERIFY(viewSettled(&f.window));
+        d->descriptionField()->setPlainText(QStringLiteral("Pisač ne radi."));
+        QPointer<NeuPrimaryButton> send = d->sendButton();
+        userClickCentre(send, send->faceRect());
+        QTRY_VERIFY(f.held);
+        QVERIFY(d->isSending());
+        QVERIFY2(send, "the button pressed was made again under the pointer");
+        userClickCentre(send, send->faceRect());
+        QTest::qWait(0);
+        f.release();
+        QTRY_VERIFY(!f.held);
+        QTRY_VERIFY(f.closed);
+        QCOMPARE(f.sends.size(), sent);
     }
 
     void copyWorksWithoutDescription()

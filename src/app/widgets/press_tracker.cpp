@@ -23,7 +23,14 @@ PressTracker::~PressTracker()
     m_work->forget();
 }
 
-bool PressTracker::busy() const { return m_work->busy(); }
+namespace {
+bool g_guardOn = true;
+}
+
+void PressTracker::setGuardOnForTests(bool on) { g_guardOn = on; }
+bool PressTracker::guardOn() { return g_guardOn; }
+
+bool PressTracker::busy() const { return g_guardOn && m_work->busy(); }
 
 void PressTracker::setHoverable(bool on)
 {

@@ -45,6 +45,12 @@ public:
     bool active() const { return bool(m_action) && !(m_blocked && m_blocked()) && !busy(); }
     // While the work of the last press runs: inert, whatever else holds.
     bool busy() const;
+    // Tests only: with the guard off a control never waits for the work of
+    // its last press, so a test can show that nothing else stands between a
+    // second press and a second request (every screen relies on this one
+    // guard). On by default; never switched off by the application.
+    static void setGuardOnForTests(bool on);
+    static bool guardOn();
     // Told when busy() changes (after the tracker has settled on it).
     void setBusyChanged(std::function<void()> f) { m_busyChanged = std::move(f); }
     bool hovered() const { return m_hovered; }

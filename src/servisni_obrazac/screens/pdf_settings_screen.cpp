@@ -248,10 +248,6 @@ QCoro::Task<void> PdfSettingsScreen::_selectFolder()
 
 void PdfSettingsScreen::_saveSettings()
 {
-    if (m_saving)
-        return;
-    m_saving = true;
-    placeSaveButton();
     // All six keys in one write: a failure leaves the old ones, never a mix.
     const bool ok = m_settings.write(m_prefs);
     if (ok)
@@ -261,8 +257,6 @@ void PdfSettingsScreen::_saveSettings()
     else
         showNeuSnackBar(this, QStringLiteral("Greška pri spremanju: postavke se ne mogu zapisati."),
                         NeuSnackType::error);
-    m_saving = false;
-    placeSaveButton();
 }
 
 QString PdfSettingsScreen::_fileNamePreview() const { return fileNamePreview(m_settings, QDate::currentDate()); }
@@ -277,20 +271,19 @@ QString PdfSettingsScreen::previewText() const { return m_preview->text(); }
 
 void PdfSettingsScreen::placeSaveButton()
 {
+    // Made once: the write is done before the press returns, and a button
+    // made again under the pointer would drop the click that lands on it.
     QPointer<PdfSettingsScreen> self(this);
     NeuSoftButton::Params p;
-    p.label = m_saving ? QStringLiteral("Spremam…") : QStringLiteral("Spremi postavke");
+    p.label = QStringLiteral("Spremi postavke");
     p.icon = QStringLiteral("save");
     p.labelSize = 13;
     p.depth = 6;
     p.fg = TesmorTokens::accent(this);
-    if (!m_saving)
-        p.onPressed = [self] {
-            if (self)
-                self->_saveSettings();
-        };
-    if (m_save)
-        m_save->deleteLater();
+    p.onPressed = [self] {
+        if (self)
+            self->_saveSettings();
+    };
     m_save = new NeuSoftButton(p);
     m_save->setObjectName(QStringLiteral("saveSettings"));
     m_saveHost->layout()->addWidget(m_save);

@@ -34,7 +34,6 @@ public:
 
     // What the screen shows, for tests.
     bool loading() const { return m_loading; }
-    bool saving() const { return m_saving; }
     QString folderText() const;
     QString previewText() const;
     NeuField *prefixField() const { return m_prefix; }
@@ -55,7 +54,6 @@ private:
     servis::NameSettings m_savedSettings; // as read or last saved
     QString m_folder;
     bool m_loading = true;
-    bool m_saving = false;
     QStackedLayout *m_stack = nullptr;
     QLabel *m_folderText = nullptr;
     QLabel *m_preview = nullptr;

@@ -124,6 +124,10 @@ void StockOrdersTab::rebuild()
         e->hide();
         e->setParent(this);
     }
+    if (m_summary) {
+        m_summary->hide();
+        m_summary->setParent(this);
+    }
     auto *content = new QWidget;
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(16, 16, 16, 24);
@@ -145,6 +149,7 @@ void StockOrdersTab::rebuild()
         col->addStretch(2);
     } else {
         col->addWidget(summaryCard());
+        m_summary->show();
         const int groups = int(stock_orders::groupedBySupplier(m_draft).size());
         for (int i = 0; i < groups; ++i)
             col->addWidget(supplierCard(i));
@@ -156,20 +161,29 @@ void StockOrdersTab::rebuild()
 
 QWidget *StockOrdersTab::summaryCard()
 {
+    const auto look = stock_orders::statusLook(m_status);
+    const QString lines = QStringLiteral("Linija: ") + stock_format::qty(double(m_draft.size()));
+    const QString qty = QStringLiteral("Kom: ") + stock_format::qty(double(stock_orders::totalQty(m_draft)));
+    const QString value = QStringLiteral("Procjena: ") + stock_format::money(stock_orders::totalValue(m_draft));
+    if (m_summary) {
+        m_statusPill->set(look.label, QStringLiteral("receipt_long"), toneColor(look.tone));
+        m_linesPill->set(lines, QStringLiteral("list"), fixedColor(QColor(0x64B5F6)));
+        m_qtyPill->set(qty, QStringLiteral("inventory_2"), fixedColor(QColor(0x1DE9B6)));
+        m_valuePill->set(value, QStringLiteral("euro"), fixedColor(QColor(0xFFB74D)));
+        return m_summary;
+    }
     auto *inner = new QWidget;
     auto *row = new QBoxLayout(QBoxLayout::LeftToRight, inner);
     row->setContentsMargins(0, 0, 0, 0);
     auto *left = new QVBoxLayout;
     left->addWidget(new DsText(QStringLiteral("Skica narudžbe"), 17, 700, onSurface(240, 225)));
     auto *pills = new DsWrap(8, 8);
-    const auto look = stock_orders::statusLook(m_status);
-    pills->addWidget(new NeuPill(look.label, QStringLiteral("receipt_long"), toneColor(look.tone)));
-    pills->addWidget(new NeuPill(QStringLiteral("Linija: ") + stock_format::qty(double(m_draft.size())),
-                                 QStringLiteral("list"), fixedColor(QColor(0x64B5F6))));
-    pills->addWidget(new NeuPill(QStringLiteral("Kom: ") + stock_format::qty(double(stock_orders::totalQty(m_draft))),
-                                 QStringLiteral("inventory_2"), fixedColor(QColor(0x1DE9B6))));
-    pills->addWidget(new NeuPill(QStringLiteral("Procjena: ") + stock_format::money(stock_orders::totalValue(m_draft)),
-                                 QStringLiteral("euro"), fixedColor(QColor(0xFFB74D))));
+    m_statusPill = new NeuPill(look.label, QStringLiteral("receipt_long"), toneColor(look.tone));
+    m_linesPill = new NeuPill(lines, QStringLiteral("list"), fixedColor(QColor(0x64B5F6)));
+    m_qtyPill = new NeuPill(qty, QStringLiteral("inventory_2"), fixedColor(QColor(0x1DE9B6)));
+    m_valuePill = new NeuPill(value, QStringLiteral("euro"), fixedColor(QColor(0xFFB74D)));
+    for (NeuPill *pill : {m_statusPill, m_linesPill, m_qtyPill, m_valuePill})
+        pills->addWidget(pill);
     left->addWidget(pills);
     row->addLayout(left, 1);
     auto *buttons = new DsWrap(8, 8);
@@ -228,6 +242,7 @@ QWidget *StockOrdersTab::summaryCard()
     auto *r = new Resize(card);
     r->row = row;
     card->installEventFilter(r);
+    m_summary = card;
     return card;
 }
 

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <functional>
 
+class NeuPill;
 class Preferences;
 class QLineEdit;
 class QScrollArea;
@@ -66,5 +67,13 @@ private:
     QHash<QString, QLineEdit *> m_qty;
     QScrollArea *m_scroll;
     QPointer<QWidget> m_content;
+    // The summary with the draft's buttons, made once and moved into each
+    // rebuilt content: a press on "Pošalji / Spremi" keeps its work (and so
+    // the button stays inert) while the draft it sends changes on screen.
+    QWidget *m_summary = nullptr;
+    NeuPill *m_statusPill = nullptr;
+    NeuPill *m_linesPill = nullptr;
+    NeuPill *m_qtyPill = nullptr;
+    NeuPill *m_valuePill = nullptr;
     bool m_rebuildPending = false;
 };

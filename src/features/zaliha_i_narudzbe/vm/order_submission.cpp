@@ -68,7 +68,9 @@ QString OrderSubmission::attachmentName(qint64 orderId, qint64 epochMs, const QS
 QCoro::Task<void> OrderSubmission::submit(QPointer<SafeChangeNotifier> owner)
 {
     auto shown = [owner] { return owner && !owner->isDisposed(); };
-    if (m_submitting || !owner)
+    // A second press while an order is on its way is held off by the press
+    // guard of the button that started it: the draft's buttons are made once.
+    if (!owner)
         co_return;
     const SnackFn snack = m_snack;
     auto say = [shown, snack](const QString &message, StockSnackKind kind, int ms = kDefaultSnackMs) {

@@ -10,6 +10,7 @@
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
+#include "app/widgets/press_tracker.h"
 #include "app/widgets/tesmor_neu_app_bar.h"
 #include "app/widgets/tesmor_metric_chip.h"
 #include "app/widgets/tesmor_primary_button.h"
@@ -23,6 +24,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
 #include "support/private_home.h"
+#include "utils/coro_utils.h"
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
@@ -30,6 +32,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
@@ -284,6 +288,72 @@ private slots:
             QVERIFY2(best >= 4.5, qPrintable(button->params().label + QStringLiteral(": ") + QString::number(best)));
         }
         TesmorMaterialTheme::install(false);
+    }
+
+    // "Pošalji / Spremi" of the draft: a render of the draft between the
+    // press and its release (the answer of a load, a changed status) loses no
+    // click, and while the order is on its way the button pressed stays and
+    // takes no second press. With the shared press guard off the second press
+    // submits again: nothing else holds it.
+    void draftSubmitSurvivesRendersAndRunsOnce_data()
+    {
+        QTest::addColumn<bool>("guardOn");
+        QTest::addColumn<int>("submits");
+        QTest::newRow("guarded") << true << 1;
+        QTest::newRow("guard off") << false << 2;
+    }
+    void draftSubmitSurvivesRendersAndRunsOnce()
+    {
+        QFETCH(bool, guardOn);
+        QFETCH(int, submits);
+        PressTracker::setGuardOnForTests(guardOn);
+        const auto restore = qScopeGuard([] { PressTracker::setGuardOnForTests(true); });
+        TestEnv env;
+        QTimer answer; // the order's answer, let go by the test
+        answer.setSingleShot(true);
+        int started = 0;
+        int ended = 0;
+        auto waitForAnswer = [&]() -> QCoro::Task<void> {
+            co_await qCoro(&answer, &QTimer::timeout);
+            ++ended;
+        };
+        StockOrdersTab tab({.submit = [&] {
+                                ++started;
+                                tesmor::fireAndForget(waitForAnswer(), "order submit");
+                            }},
+                           *env.prefs);
+        tab.resize(1200, 800);
+        OrderDraftLine line;
+        line.sku = QStringLiteral("K-1");
+        line.naziv = QStringLiteral("Kabel");
+        line.supplierName = QStringLiteral("Dobavljač");
+        line.qty = 3;
+        tab.setDraft({line}, QStringLiteral("draft"));
+        tab.rebuildNow();
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        QPointer<TesmorPrimaryButton> send;
+        for (TesmorPrimaryButton *b : tab.findChildren<TesmorPrimaryButton *>())
+            if (b->params().label == QStringLiteral("Pošalji / Spremi"))
+                send = b;
+        QVERIFY(send);
+        QTRY_VERIFY(viewSettled(&tab));
+        const QPoint at = send->mapTo(&tab, send->rect().center());
+        QTest::mousePress(tab.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        line.qty = 4;
+        tab.setDraft({line}, QStringLiteral("draft"));
+        tab.rebuildNow();
+        QTest::mouseRelease(tab.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(started, 1);
+        // The order's draft changes on screen while it is on its way.
+        tab.setDraft({line}, QStringLiteral("submitted"));
+        tab.rebuildNow();
+        QVERIFY2(send, "the button pressed was made again");
+        QTest::qWait(0);
+        userClickCentre(send, send->rect());
+        answer.start(0);
+        QTRY_COMPARE(ended, started);
+        QCOMPARE(started, submits);
     }
 
     void quickOrderRowsPickedIntoTheDraft()
