@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kMaxOrderLines = 5000;
 constexpr size_t kMaxRecipients = 50;
 // An order's note as the administration's editor keeps it.
-constexpr size_t kMaxNoteBytes = 2000;
 constexpr size_t kMaxOrderAttachmentBytes = 10u * 1024 * 1024;
 
 const std::set<std::string> kStatuses{"draft", "submitted", "received", "in_progress", "accepted", "rejected"};
@@ -369,9 +368,9 @@ TESMOR_ROUTES(orders)
         const Json lines = body.value("lines", Json());
         if (!lines.is_null() && !lines.is_array())
             return sendError(res, 400, "Neispravne stavke");
-        const auto note = textOf(body, "note", kMaxNoteBytes);
+        const auto note = limitedText(body, tesmor::limits::orders::note, res);
         if (!note)
-            return sendBadField(res, "note");
+            return;
         Db::Transaction tx(ctx.db);
         const auto order = ctx.db.one("SELECT status, submitted_at FROM purchase_orders WHERE id = ?", {*id});
         if (!order)

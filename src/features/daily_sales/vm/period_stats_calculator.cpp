@@ -6,7 +6,16 @@
 #include <map>
 #include <set>
 
-using namespace daily_sales;
+// Named one by one: a whole namespace taken in would meet its namesakes in
+// the other sources a unity build compiles with this one.
+using daily_sales::admits;
+using daily_sales::currentMonthToDate;
+using daily_sales::currentYearToDate;
+using daily_sales::endOfMonth;
+using daily_sales::kEmployees;
+using daily_sales::previousComparablePeriod;
+using daily_sales::previousMonthComparable;
+using daily_sales::previousYearComparable;
 using tesmor::makeDate;
 using tesmor::parseYyyyMmDd;
 
