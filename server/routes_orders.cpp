@@ -186,7 +186,10 @@ TESMOR_ROUTES(orders)
         sendOk(res, data);
     });
     ctx.route("POST", "/order_recipients.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        const std::string email = textOf(requestJson(req), "email", kMaxEmailBytes).value_or("");
+        const auto typed = limitedText(requestJson(req), tesmor::limits::recipients::order, res);
+        if (!typed)
+            return;
+        const std::string &email = *typed;
         if (!isEmail(email))
             return sendError(res, 400, "Neispravna email adresa");
         ctx.db.run("INSERT OR IGNORE INTO order_recipients(email, created_at) VALUES(?, ?)", {email, localNow()});

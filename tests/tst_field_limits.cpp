@@ -19,6 +19,7 @@
 #include "db/user_activity_logger.h"
 #include "db/user_service.h"
 #include "features/settings/screens/order_mail_settings_screen.h"
+#include "features/settings/screens/order_recipients_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "ponude/screens/artikli_cijene_screen.h"
@@ -311,6 +312,12 @@ private slots:
         QCOMPARE(unlimitedEditors(orders.detailPanel(), {}).join(u'|'), QString());
         const auto orderLimits = limitsUnder(orders.detailPanel());
         found.insert(orderLimits.begin(), orderLimits.end());
+
+        // The orders' mail recipients.
+        OrderRecipientsScreen recipients(stockApi);
+        QCOMPARE(unlimitedEditors(&recipients, {}), QStringList());
+        const auto recipientLimits = limitsUnder(&recipients);
+        found.insert(recipientLimits.begin(), recipientLimits.end());
 
         // The users screen's form (a user's role is picked from a list).
         env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));

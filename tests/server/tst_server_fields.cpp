@@ -355,6 +355,7 @@ std::vector<TypedRow> typedRows()
     rows.push_back({&l::povrat::naziv, "POST /povrat_robe_insert.php", "korisnik", ret, "/stavke/0/naziv"});
     rows.push_back({&c::naziv, "POST /dobavljaci_ensure.php", "korisnik", Json::object(), "/naziv"});
     rows.push_back({&l::orders::note, "POST /order_update.php", "manager", Json{{"id", 1}}, "/note"});
+    rows.push_back({&l::recipients::order, "POST /order_recipients.php", "manager", Json::object(), "/email"});
     // A user, each row its own (names are unique); an update of another
     // user's full name, the one change that leaves every session as it is.
     for (const auto *f : {&l::users::username, &l::users::imePrezime, &l::users::password})

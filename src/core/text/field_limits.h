@@ -94,6 +94,11 @@ namespace orders {
 inline constexpr FieldLimit note{"note", "Napomena", "preduga", 2000};
 } // namespace orders
 
+// An address the orders' mail goes to, from the settings' recipient list.
+namespace recipients {
+inline constexpr FieldLimit order{"email", "Adresa primatelja", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
+} // namespace recipients
+
 // Every field above that a form types: what the tests walk to find each
 // field's editor.
 inline constexpr std::array kAll{
@@ -103,7 +108,7 @@ inline constexpr std::array kAll{
     &inquiry::recipient,     &inquiry::replyTo,   &catalogue::naziv,    &catalogue::adresa, &catalogue::oib,
     &catalogue::telefon,     &catalogue::email,   &catalogue::kontakt,  &catalogue::sifra,
     &users::username,        &users::imePrezime,  &users::password,     &povrat::napomena,  &povrat::sifra,
-    &povrat::naziv,          &orders::note,
+    &povrat::naziv,          &orders::note,       &recipients::order,
 };
 // The fields the server holds to the table that no form types.
 inline constexpr std::array kNoForm{&catalogue::mjesto};
