@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kMaxOrderLines = 5000;
 constexpr size_t kMaxRecipients = 50;
 // An order's note as the administration's editor keeps it.
-constexpr size_t kMaxNoteBytes = 2000;
 constexpr size_t kMaxOrderAttachmentBytes = 10u * 1024 * 1024;
 
 const std::set<std::string> kStatuses{"draft", "submitted", "received", "in_progress", "accepted", "rejected"};
@@ -187,7 +186,10 @@ TESMOR_ROUTES(orders)
         sendOk(res, data);
     });
     ctx.route("POST", "/order_recipients.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
-        const std::string email = textOf(requestJson(req), "email", kMaxEmailBytes).value_or("");
+        const auto typed = limitedText(requestJson(req), tesmor::limits::recipients::order, res);
+        if (!typed)
+            return;
+        const std::string &email = *typed;
         if (!isEmail(email))
             return sendError(res, 400, "Neispravna email adresa");
         ctx.db.run("INSERT OR IGNORE INTO order_recipients(email, created_at) VALUES(?, ?)", {email, localNow()});
@@ -369,9 +371,9 @@ TESMOR_ROUTES(orders)
         const Json lines = body.value("lines", Json());
         if (!lines.is_null() && !lines.is_array())
             return sendError(res, 400, "Neispravne stavke");
-        const auto note = textOf(body, "note", kMaxNoteBytes);
+        const auto note = limitedText(body, tesmor::limits::orders::note, res);
         if (!note)
-            return sendBadField(res, "note");
+            return;
         Db::Transaction tx(ctx.db);
         const auto order = ctx.db.one("SELECT status, submitted_at FROM purchase_orders WHERE id = ?", {*id});
         if (!order)

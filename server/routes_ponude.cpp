@@ -175,53 +175,45 @@ std::string yearParam(const httplib::Request &req)
 }
 
 // A name-keyed record of one of the offers' own lists (customers,
-// suppliers): its text members in column order, the first ("naziv")
-// required, blanks stored as null.
+// suppliers): its text members in column order, each held to its limit in
+// the shared table, the first ("naziv") required, blanks stored as null.
 struct ListTable
 {
     const char *table;
-    std::vector<const char *> columns;
+    std::vector<const tesmor::limits::FieldLimit *> columns;
     const char *topic;
     const char *notFound;
 
-    // An address is kept to what an address can be; the other texts to 500 bytes.
-    static size_t limitOf(const char *column) { return std::string_view(column) == "email" ? kMaxEmailBytes : 500; }
-
-    std::optional<std::vector<Json>> fields(const Json &body) const
+    // The members' values, nullopt once the refusal is sent.
+    std::optional<std::vector<Json>> fields(const Json &body, httplib::Response &res) const
     {
         std::vector<Json> out;
-        for (const char *k : columns) {
-            const auto t = textOf(body, k, limitOf(k));
+        for (const auto *f : columns) {
+            const auto t = limitedText(body, *f, res);
             if (!t)
                 return std::nullopt;
             out.push_back(out.empty() ? Json(*t) : nullIfEmpty(*t));
         }
-        if (out[0].get<std::string>().empty())
+        if (out[0].get<std::string>().empty()) {
+            sendError(res, 400, "Naziv je obavezan");
             return std::nullopt;
+        }
         return out;
-    }
-    // The refusal of a body that fields() refused: which member is wrong.
-    void refuseFields(const Json &body, httplib::Response &res) const
-    {
-        for (const char *k : columns)
-            if (!textOf(body, k, limitOf(k)))
-                return sendBadField(res, k);
-        sendError(res, 400, "Naziv je obavezan");
     }
     std::string columnList(const char *between) const
     {
         std::string s;
-        for (const char *c : columns)
-            s += (s.empty() ? "" : ", ") + std::string(c) + between;
+        for (const auto *c : columns)
+            s += (s.empty() ? "" : ", ") + std::string(c->member) + between;
         return s;
     }
 
     void create(Db &db, const httplib::Request &req, httplib::Response &res) const
     {
         const Json body = requestJson(req);
-        const auto f = fields(body);
+        const auto f = fields(body, res);
         if (!f)
-            return refuseFields(body, res);
+            return;
         std::string marks;
         for (size_t i = 0; i < columns.size(); ++i)
             marks += i ? ", ?" : "?";
@@ -244,14 +236,18 @@ struct ListTable
         // A member the request does not carry stays as it is; the name, when
         // carried, must not be blank.
         Json named = given;
-        if (!named.contains(columns[0]))
-            named[columns[0]] = "-";
-        auto f = fields(named);
+        const std::string first(columns[0]->member);
+        if (!named.contains(first))
+            named[first] = "-";
+        auto f = fields(named, res);
         if (!f)
-            return refuseFields(named, res);
+            return;
+        std::vector<std::string> members;
+        for (const auto *c : columns)
+            members.emplace_back(c->member);
         std::vector<std::pair<const char *, Json>> values;
         for (size_t i = 0; i < columns.size(); ++i)
-            values.emplace_back(columns[i], (*f)[i]);
+            values.emplace_back(members[i].c_str(), (*f)[i]);
         std::vector<Json> args;
         const std::string set = carriedSet(given, values, args);
         args.push_back(*id);
@@ -264,10 +260,13 @@ struct ListTable
     }
 };
 
-const ListTable kKupci{"ponude_kupci", {"naziv", "adresa", "oib", "mjesto", "telefon", "email"}, "kupci",
-                       "Kupac ne postoji"};
-const ListTable kDobavljaci{"ponude_dobavljaci", {"naziv", "kontakt", "email", "telefon", "adresa"}, "dobavljaci",
-                            "Dobavljač ne postoji"};
+namespace listed = tesmor::limits::catalogue;
+const ListTable kKupci{"ponude_kupci",
+                       {&listed::naziv, &listed::adresa, &listed::oib, &listed::mjesto, &listed::telefon, &listed::email},
+                       "kupci", "Kupac ne postoji"};
+const ListTable kDobavljaci{"ponude_dobavljaci",
+                            {&listed::naziv, &listed::kontakt, &listed::email, &listed::telefon, &listed::adresa},
+                            "dobavljaci", "Dobavljač ne postoji"};
 
 // A row of the offers' own supplier list as the clients read it.
 const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
@@ -771,9 +770,9 @@ TESMOR_ROUTES(ponude)
         sendOk(res);
     });
     ctx.route("POST", "/dobavljaci_ensure.php", [&db](const httplib::Request &req, httplib::Response &res) {
-        const auto naziv = textOf(requestJson(req), "naziv");
+        const auto naziv = limitedText(requestJson(req), listed::naziv, res);
         if (!naziv)
-            return sendBadField(res, "naziv");
+            return;
         if (naziv->empty())
             return sendError(res, 400, "Naziv je obavezan");
         Db::Transaction tx(db);
@@ -853,12 +852,12 @@ TESMOR_ROUTES(ponude)
 
     // An article's code and name; nullopt after answering the refusal.
     auto artiklFields = [](const Json &body, httplib::Response &res) -> std::optional<std::pair<std::string, std::string>> {
-        const auto sifra = textOf(body, "sifra", 100);
-        const auto naziv = textOf(body, "naziv");
-        if (!sifra || !naziv) {
-            sendBadField(res, !sifra ? "sifra" : "naziv");
+        const auto sifra = limitedText(body, listed::sifra, res);
+        if (!sifra)
             return std::nullopt;
-        }
+        const auto naziv = limitedText(body, listed::naziv, res);
+        if (!naziv)
+            return std::nullopt;
         if (naziv->empty()) {
             sendError(res, 400, "Naziv je obavezan");
             return std::nullopt;
@@ -1014,18 +1013,26 @@ TESMOR_ROUTES(ponude)
         const Json body = requestJson(req);
         const auto dob = wholeIn(body.value("dobavljac_id", Json()), 1, kMaxId);
         const std::string datum = textOf(body, "datum", 10).value_or("");
-        const auto napomena = textOf(body, "napomena", 5000);
         const Json &items = body.value("stavke", Json());
-        if (!dob || !isShopDate(datum) || !napomena || !items.is_array() || items.empty() ||
-            items.size() > kMaxOfferItems)
+        if (!dob || !isShopDate(datum) || !items.is_array() || items.empty() || items.size() > kMaxOfferItems)
             return sendError(res, 400, "Neispravan povrat robe");
+        namespace typed = tesmor::limits::povrat;
+        const auto napomena = limitedText(body, typed::napomena, res);
+        if (!napomena)
+            return;
         std::vector<std::vector<Json>> rows;
         for (const Json &it : items) {
-            const auto s = textOf(it, "sifra", 100);
-            const auto n = textOf(it, "naziv");
+            if (!it.is_object())
+                return sendError(res, 400, "Neispravna stavka povrata");
+            const auto s = limitedText(it, typed::sifra, res);
+            if (!s)
+                return;
+            const auto n = limitedText(it, typed::naziv, res);
+            if (!n)
+                return;
             const auto k = realOf(it, "kolicina", 0, 0, kMaxAmount);
-            const bool hasQuantity = it.is_object() && it.contains("kolicina") && !it["kolicina"].is_null();
-            if (!s || !n || !k || !hasQuantity || *k <= 0 || (s->empty() && n->empty()))
+            const bool hasQuantity = it.contains("kolicina") && !it["kolicina"].is_null();
+            if (!k || !hasQuantity || *k <= 0 || (s->empty() && n->empty()))
                 return sendError(res, 400, "Neispravna stavka povrata");
             rows.push_back({*s, *n, *k});
         }

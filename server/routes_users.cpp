@@ -16,24 +16,50 @@ struct UserFields
     std::string username, imePrezime, role, password, nameKey;
     bool carriesUsername = false, carriesName = false, carriesRole = false;
 };
-std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
+// A password as typed (never trimmed), held to its limit in the shared
+// table; nullopt once the refusal is sent. Absent or null: "".
+std::optional<std::string> passwordOf(const Json &body, httplib::Response &res)
 {
-    const auto username = textOf(body, "username", 100), name = textOf(body, "ime_prezime", 200),
-               role = textOf(body, "role", 20);
+    const auto &f = tesmor::limits::users::password;
     const Json password = body.is_object() ? body.value("password", Json()) : Json();
-    const bool passwordOk = password.is_null() || (password.is_string() && password.get<std::string>().size() <= 200);
-    if (!username || !name || !role || !passwordOk) {
-        sendBadField(res, !username ? "username" : !name ? "ime_prezime" : !role ? "role" : "password");
+    if (password.is_null())
+        return std::string();
+    if (!password.is_string() || !isUtf8(password.get_ref<const std::string &>())) {
+        sendBadField(res, "password");
         return std::nullopt;
     }
+    if (tesmor::limits::lengthOf(f, password.get_ref<const std::string &>()) > size_t(f.maxChars)) {
+        sendError(res, 400, tesmor::limits::tooLongMessage(f));
+        return std::nullopt;
+    }
+    return password.get<std::string>();
+}
+
+std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
+{
+    namespace typed = tesmor::limits::users;
+    const auto username = limitedText(body, typed::username, res);
+    if (!username)
+        return std::nullopt;
+    const auto name = limitedText(body, typed::imePrezime, res);
+    if (!name)
+        return std::nullopt;
+    const auto role = textOf(body, "role", 20);
+    if (!role) {
+        sendBadField(res, "role");
+        return std::nullopt;
+    }
+    const auto password = passwordOf(body, res);
+    if (!password)
+        return std::nullopt;
     const UserNameCheck checked = checkedUserName(*username);
     if (!checked.refusal.empty()) {
         sendError(res, 400, checked.refusal);
         return std::nullopt;
     }
     const auto carries = [&body](const char *key) { return body.is_object() && body.contains(key); };
-    return UserFields{checked.name,         *name, *role, password.is_string() ? password.get<std::string>() : std::string(),
-                      checked.key,          carries("username"), carries("ime_prezime"), carries("role")};
+    return UserFields{checked.name, *name, *role, *password, checked.key, carries("username"), carries("ime_prezime"),
+                      carries("role")};
 }
 
 // The user, deleted or not, whose name is `key` as names compare (the one
@@ -230,15 +256,19 @@ TESMOR_ROUTES(users)
     ctx.route("POST", "/users/restore.php", [&ctx](const httplib::Request &req, httplib::Response &res) {
         const Json body = requestJson(req);
         const auto id = userIdOf(body);
-        const auto name = textOf(body, "ime_prezime", 200), role = textOf(body, "role", 20);
-        const Json password = body.is_object() ? body.value("password", Json()) : Json();
-        const bool passwordOk = password.is_null() || (password.is_string() && password.get<std::string>().size() <= 200);
-        if (!id || !name || !role || !passwordOk || !isValidRole(*role)) {
-            sendBadField(res, !id ? "id" : !name ? "ime_prezime" : !role || !isValidRole(*role) ? "role" : "password");
+        if (!id)
+            return sendBadField(res, "id");
+        const auto name = limitedText(body, tesmor::limits::users::imePrezime, res);
+        if (!name)
             return;
-        }
+        const auto role = textOf(body, "role", 20);
+        if (!role || !isValidRole(*role))
+            return sendBadField(res, "role");
+        const auto password = passwordOf(body, res);
+        if (!password)
+            return;
         const auto session = ctx.session(req);
-        const std::string newPassword = password.is_string() ? password.get<std::string>() : std::string();
+        const std::string newPassword = *password;
         const std::string salt = newPassword.empty() ? std::string() : randomHex(16);
         const std::string hash = newPassword.empty() ? std::string() : hashPassword(newPassword, salt);
         Db::Transaction tx(ctx.db);

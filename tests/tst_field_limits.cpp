@@ -3,6 +3,7 @@
 // towards it, and says it before anything is saved. The walk finds every
 // editor of the screens and dialogs that hold the table's fields, so a new
 // field without a limit fails here.
+#include "admin/screens/users_tab.h"
 #include "app/widgets/field_limit_note.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
@@ -10,18 +11,29 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
+#include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "core/stock/order_inquiry_prefs.h"
 #include "core/stock/stock_api.h"
 #include "core/text/field_limit_check.h"
 #include "db/user_activity_logger.h"
+#include "db/user_service.h"
 #include "features/settings/screens/order_mail_settings_screen.h"
+#include "features/settings/screens/order_recipients_screen.h"
+#include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
+#include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "ponude/screens/artikli_cijene_screen.h"
+#include "ponude/screens/dobavljaci_screen.h"
+#include "ponude/screens/kupci_screen.h"
+#include "ponude/widgets/catalogue_dialogs.h"
 #include "features/zaliha_i_narudzbe/screens/supplier_inquiry_dialog.h"
+#include "povrat_robe/screens/povrat_robe_screen.h"
 #include "servisni_obrazac/data/servis_api.h"
 #include "servisni_obrazac/models/servis_values.h"
 #include "servisni_obrazac/screens/servis_form_screen.h"
 #include "servisni_obrazac/utils/servis_pdf_names.h"
 #include "support/manual_one_shot_timer.h"
+#include "support/povrat_fixture.h"
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
@@ -121,8 +133,29 @@ struct Server
 {
     TestServer server;
     std::atomic<int> creates{0};
+    std::atomic<int> catalogueSaves{0};
     Server()
     {
+        for (const char *path : {"/public/kupac_create.php", "/public/dobavljaci_create.php", "/public/artikl_create.php"})
+            server.post(path, [this](const httplib::Request &, httplib::Response &res) {
+                ++catalogueSaves;
+                TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 5}}}});
+            });
+        for (const char *path : {"/public/kupci_list.php", "/public/dobavljaci_search1.php",
+                                 "/public/primke_suppliers.php", "/public/artikli_list.php"})
+            server.get(path, [](const httplib::Request &, httplib::Response &res) {
+                TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
+            });
+        server.get("/public/order_list.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"items", Json::array({Json{{"id", 7}, {"status", "sent"}}})}}}});
+        });
+        server.get("/public/order_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"order", {{"id", 7}, {"status", "sent"}, {"note", "Hitno"}}},
+                                         {"lines", Json::array({Json{{"id", 70}, {"sku", "K1"}, {"naziv", "Kabel"},
+                                                                     {"qty", 4}, {"supplier_id", 2}}})}}}});
+        });
         server.post("/public/servis_forms/create.php", [this](const httplib::Request &, httplib::Response &res) {
             ++creates;
             TestServer::json(res, Json{{"ok", true}, {"data", {{"id", 41}}}});
@@ -232,6 +265,74 @@ private slots:
         closeDialogOf(SupportDialog::current());
         QTRY_VERIFY(!SupportDialog::current());
 
+        // The catalogue's forms: customers, suppliers, article templates
+        // (added, and edited); an article's figures are read as numbers.
+        PonudaApi ponudaApi(*client, *env.prefs);
+        const auto walkDialog = [&](const std::shared_ptr<CatalogueFormDialog> &dialog, const QSet<QString> &exempt) {
+            QVERIFY(dialog && dialog->isOpen());
+            QCOMPARE(unlimitedEditors(dialog->overlay, exempt), QStringList());
+            const auto dialogLimits = limitsUnder(dialog->overlay);
+            found.insert(dialogLimits.begin(), dialogLimits.end());
+            dialog->close();
+            QTRY_VERIFY(!dialog->isOpen());
+        };
+        auto *kupci = new KupciScreen(ponudaApi, logger, &window);
+        kupci->_showKupacDialog();
+        walkDialog(kupci->openDialog(), {});
+        auto *dobavljaci = new DobavljaciScreen(ponudaApi, logger, &window);
+        dobavljaci->_showDobavljacDialog();
+        walkDialog(dobavljaci->openDialog(), {});
+        auto *artikli = new ArtikliCijeneScreen(ponudaApi, stockApi, logger, &window);
+        artikli->_showAddArtiklDialog();
+        walkDialog(artikli->openDialog(),
+                   {QString::fromUtf8("Nabavna (€)"), QStringLiteral("Rabat (%)"), QString::fromUtf8("Marža (%)"),
+                    QString::fromUtf8("Kupčev rabat (%)"), QStringLiteral("PDV (%)"), QString::fromUtf8("VPC (€)"),
+                    QString::fromUtf8("MPC (€)")});
+        ArtiklPredlozak template_;
+        template_.id = 3;
+        template_.sifra = QStringLiteral("K-1");
+        template_.naziv = QStringLiteral("Kabel");
+        artikli->_showEditDialog(template_);
+        walkDialog(artikli->openDialog(), {});
+
+        // The goods return: its supplier (a new one is added by that name),
+        // note and items; the quantity is read as a number.
+        PovratFixture povratServices;
+        PovratRobeScreen povrat(povratServices.services());
+        QCOMPARE(unlimitedEditors(&povrat, {QString::fromUtf8("Količina")}), QStringList());
+        const auto povratLimits = limitsUnder(&povrat);
+        found.insert(povratLimits.begin(), povratLimits.end());
+
+        // An order's note in the orders' administration (its quantities,
+        // while edited, are read as numbers).
+        StockOrdersAdminScreen orders(stockApi, *env.prefs, true);
+        tesmor::fireAndForget(orders.vm().select(7), "order");
+        QTRY_VERIFY(orders.vm().detail().has_value());
+        QTRY_VERIFY(orders.noteField());
+        QCOMPARE(unlimitedEditors(orders.detailPanel(), {}).join(u'|'), QString());
+        const auto orderLimits = limitsUnder(orders.detailPanel());
+        found.insert(orderLimits.begin(), orderLimits.end());
+
+        // The orders' mail recipients.
+        OrderRecipientsScreen recipients(stockApi);
+        QCOMPARE(unlimitedEditors(&recipients, {}), QStringList());
+        const auto recipientLimits = limitsUnder(&recipients);
+        found.insert(recipientLimits.begin(), recipientLimits.end());
+
+        // The users screen's form (a user's role is picked from a list).
+        env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        UserService userService(*client);
+        auto *users = new UsersTab(userService, *env.prefs, logger, &window);
+        tesmor::fireAndForget(users->showUserDialog(std::nullopt), "user form");
+        NeuField *userName = nullptr;
+        QTRY_VERIFY((userName = window.findChild<NeuField *>(QStringLiteral("dialogUsername"))));
+        QWidget *userForm = userName->parentWidget();
+        QCOMPARE(unlimitedEditors(userForm, {}), QStringList());
+        const auto userLimits = limitsUnder(userForm);
+        found.insert(userLimits.begin(), userLimits.end());
+        closeDialogOf(userForm);
+        QTRY_VERIFY(!window.findChild<NeuField *>(QStringLiteral("dialogUsername")));
+
         for (const auto *f : limits::kAll)
             QVERIFY2(found.count(f), std::string(f->label).c_str());
         QCOMPARE(found.size(), limits::kAll.size());
@@ -283,6 +384,60 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(snacksUnder(&screen).isEmpty(), 20000);
         userClickCentre(screen.saveButton(), QRectF(QPointF(0, 0), QSizeF(screen.saveButton()->size())));
         QTRY_VERIFY2(s.creates.load() == 1, qPrintable(snacksUnder(&screen).join(u'|')));
+    }
+
+    // A catalogue form's text past its limit (a supplier's address on two
+    // lines, an e-mail of two-byte letters) is refused by its label and limit
+    // when the user saves, with nothing sent; a single line stops at its
+    // limit. Within the limits, it saves.
+    void catalogueFormsSayTheirLimitsBeforeSaving()
+    {
+        Server s;
+        TestEnv env;
+        env.prefs->setInt(QStringLiteral("user_id"), 1);
+        auto client = env.client(s.server.baseUrl());
+        PonudaApi api(*client, *env.prefs);
+        UserActivityLogger logger(*client, *env.prefs);
+        DobavljaciScreen screen(api, logger);
+        screen.resize(1200, 900);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        screen._showDobavljacDialog();
+        QTRY_VERIFY(screen.openDialog() && screen.openDialog()->isOpen());
+        const QList<NeuField *> fields = screen.dialogFields();
+        QCOMPARE(fields.size(), 5);
+        fields[0]->setText(QStringLiteral("Elektro d.o.o."));
+
+        paste(fields[1]->editor(), QString(600, QChar(u'k')));
+        QCOMPARE(fields[1]->text().size(), 500);
+        QCOMPARE(fields[1]->limitText(), QString::fromUtf8("Najviše 500 znakova."));
+
+        const struct
+        {
+            int field;
+            QString text;
+            QString refusal;
+        } cases[] = {
+            {4, QString(501, QChar(u'ž')), QString::fromUtf8("Adresa je preduga: najviše 500 znakova.")},
+            {2, QString(200, QChar(u'č')) + QStringLiteral("@tesmor.hr"),
+             QString::fromUtf8("E-mail je predug: najviše 254 znaka.")},
+        };
+        for (const auto &c : cases) {
+            paste(fields[c.field]->editor(), c.text);
+            QTRY_COMPARE(fields[c.field]->limitText(), c.refusal);
+            userClickCentre(screen.openDialog()->saveButton,
+                            QRectF(QPointF(0, 0), QSizeF(screen.openDialog()->saveButton->size())));
+            QTRY_VERIFY2(snacksUnder(&screen).contains(c.refusal), qPrintable(snacksUnder(&screen).join(u'|')));
+            QTRY_VERIFY(allAnswered(*client));
+            QCOMPARE(s.catalogueSaves.load(), 0);
+            QVERIFY(screen.openDialog()->isOpen());
+            paste(fields[c.field]->editor(), c.field == 2 ? QStringLiteral("nabava@tesmor.hr") : QStringLiteral("Ulica 1"));
+            QTRY_VERIFY(!fields[c.field]->overLimit());
+            QTRY_VERIFY_WITH_TIMEOUT(snacksUnder(&screen).isEmpty(), 20000);
+        }
+        userClickCentre(screen.openDialog()->saveButton,
+                        QRectF(QPointF(0, 0), QSizeF(screen.openDialog()->saveButton->size())));
+        QTRY_COMPARE(s.catalogueSaves.load(), 1);
     }
 
     // A Reply-To address stops at 254 characters, says so, and one longer in

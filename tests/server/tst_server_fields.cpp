@@ -336,6 +336,33 @@ std::vector<TypedRow> typedRows()
         rows.push_back({f, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/" + std::string(f->member)});
     rows.push_back({&l::inquiry::recipient, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/recipients/0"});
     rows.push_back({&l::inquiry::replyTo, "POST /order_send_supplier_inquiry.php", "manager", inquiry, "/reply_to/0"});
+    // The catalogue: each route that writes a member, created and updated
+    // (an update's other members left out stay as they are).
+    namespace c = l::catalogue;
+    const Json named{{"id", 1}, {"naziv", "N"}, {"sifra", "S"}};
+    for (const char *route : {"POST /kupac_create.php", "POST /primatelji_create.php", "POST /kupac_update.php"})
+        for (const auto *f : {&c::naziv, &c::adresa, &c::oib, &c::mjesto, &c::telefon, &c::email})
+            rows.push_back({f, route, "korisnik", named, "/" + std::string(f->member)});
+    for (const char *route : {"POST /dobavljaci_create.php", "POST /dobavljaci_update.php"})
+        for (const auto *f : {&c::naziv, &c::kontakt, &c::email, &c::telefon, &c::adresa})
+            rows.push_back({f, route, "korisnik", named, "/" + std::string(f->member)});
+    for (const char *route : {"POST /artikl_create.php", "POST /artikl_update.php"})
+        for (const auto *f : {&c::sifra, &c::naziv})
+            rows.push_back({f, route, "korisnik", named, "/" + std::string(f->member)});
+    const Json ret{{"dobavljac_id", 1}, {"datum", "2025-05-05"}, {"stavke", {{{"sifra", "S"}, {"naziv", "N"}, {"kolicina", 1}}}}};
+    rows.push_back({&l::povrat::napomena, "POST /povrat_robe_insert.php", "korisnik", ret, "/napomena"});
+    rows.push_back({&l::povrat::sifra, "POST /povrat_robe_insert.php", "korisnik", ret, "/stavke/0/sifra"});
+    rows.push_back({&l::povrat::naziv, "POST /povrat_robe_insert.php", "korisnik", ret, "/stavke/0/naziv"});
+    rows.push_back({&c::naziv, "POST /dobavljaci_ensure.php", "korisnik", Json::object(), "/naziv"});
+    rows.push_back({&l::orders::note, "POST /order_update.php", "manager", Json{{"id", 1}}, "/note"});
+    rows.push_back({&l::recipients::order, "POST /order_recipients.php", "manager", Json::object(), "/email"});
+    // A user, each row its own (names are unique); an update of another
+    // user's full name, the one change that leaves every session as it is.
+    for (const auto *f : {&l::users::username, &l::users::imePrezime, &l::users::password})
+        rows.push_back({f, "POST /users/create.php", "admin",
+                        Json{{"username", "granica-" + std::string(f->member)}, {"password", "p"}, {"role", "user"}},
+                        "/" + std::string(f->member)});
+    rows.push_back({&l::users::imePrezime, "POST /users/update.php", "admin", Json{{"id", 3}}, "/ime_prezime"});
     return rows;
 }
 
@@ -523,6 +550,8 @@ private slots:
         for (const TypedRow &r : typedRows())
             covered.insert(r.limit);
         for (const auto *f : tesmor::limits::kAll)
+            QVERIFY2(covered.count(f), std::string(f->label).c_str());
+        for (const auto *f : tesmor::limits::kNoForm)
             QVERIFY2(covered.count(f), std::string(f->label).c_str());
         QCOMPARE(tesmor::limits::tooLongMessage(tesmor::limits::servis::opisKvara),
                  std::string("Opis kvara je predug: najviše 20.000 znakova."));

@@ -848,10 +848,10 @@ private slots:
              [&] { return postJson(*token, "/auth/login.php", Json{{"username", "korisnik"}}); }, 400, "lozinka"},
             {"a customer's name too long",
              [&] { return postJson(*admin, "/kupac_create.php", Json{{"naziv", std::string(600, 'n')}}); }, 400,
-             "preduga vrijednost polja \"naziv\""},
+             "Naziv je predug: najviše 500 znakova."},
             {"an article's name too long",
              [&] { return postJson(*admin, "/artikl_create.php", Json{{"sifra", "A"}, {"naziv", std::string(600, 'n')}}); },
-             400, "preduga vrijednost polja \"naziv\""},
+             400, "Naziv je predug: najviše 500 znakova."},
         };
         for (const Case &c : cases) {
             const Answer a = c.send();

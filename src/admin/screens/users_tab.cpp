@@ -221,16 +221,20 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(12);
-    auto *username = new NeuField({.label = QStringLiteral("Korisničko ime"), .icon = QStringLiteral("person")});
+    namespace typed = tesmor::limits::users;
+    auto *username = new NeuField(
+        {.label = QStringLiteral("Korisničko ime"), .icon = QStringLiteral("person"), .limit = &typed::username});
     username->setObjectName(QStringLiteral("dialogUsername"));
-    auto *name = new NeuField({.label = QStringLiteral("Ime i prezime"), .icon = QStringLiteral("badge")});
+    auto *name = new NeuField(
+        {.label = QStringLiteral("Ime i prezime"), .icon = QStringLiteral("badge"), .limit = &typed::imePrezime});
     name->setObjectName(QStringLiteral("dialogName"));
     // A field of the same kind as the two above it: as wide, and labelled.
     // The eye shows the characters while the user checks what was typed.
     auto *eye = new NeuIconAction(QStringLiteral("visibility_off"), QStringLiteral("Prikaži lozinku"), {}, 30);
     auto *password = new NeuField({.label = user ? QStringLiteral("Nova lozinka (neobavezno)") : QStringLiteral("Lozinka"),
                                    .icon = QStringLiteral("lock"),
-                                   .suffix = eye});
+                                   .suffix = eye,
+                                   .limit = &typed::password});
     password->setObjectName(QStringLiteral("dialogPassword"));
     password->lineEdit()->setEchoMode(QLineEdit::Password);
     eye->setObjectName(QStringLiteral("dialogPasswordEye"));
@@ -266,6 +270,8 @@ QCoro::Task<void> UsersTab::showUserDialog(std::optional<User> user)
     auto store = [self, user, u, n, p, chosenRole]() -> QCoro::Task<std::optional<QString>> {
         if (!self || !u || !n || !p)
             co_return QString();
+        if (auto refusal = NeuField::refusalOf({u.data(), n.data(), p.data()}))
+            co_return refusal;
         admin::UserDraft draft;
         if (user)
             draft.id = user->id;

@@ -3,6 +3,7 @@
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 #include "app/widgets/field_limit_note.h"
+#include "core/text/field_limit_check.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -335,6 +336,15 @@ void NeuField::applyLook()
 QString NeuField::limitText() const { return m_note && !m_note->isHidden() ? m_note->text() : QString(); }
 
 bool NeuField::overLimit() const { return m_note && m_note->overLimit(); }
+
+std::optional<QString> NeuField::refusalOf(const QList<NeuField *> &fields)
+{
+    for (const NeuField *f : fields)
+        if (f && f->m_p.limit)
+            if (auto refusal = tesmor::limits::tooLong(*f->m_p.limit, f->text()))
+                return refusal;
+    return std::nullopt;
+}
 
 void NeuField::updateLimitNote()
 {

@@ -2,6 +2,7 @@
 #include "core/text/field_limits.h"
 
 #include <QColor>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -71,6 +72,9 @@ public:
     // too long (FieldLimitNote).
     QString limitText() const;
     bool overLimit() const;
+    // The refusal of the first of `fields` whose text is past its limit, as
+    // the server would give it: what a form says instead of saving.
+    static std::optional<QString> refusalOf(const QList<NeuField *> &fields);
 
     bool hasFocus_() const { return m_hasFocus; }
     double iconFade() const; // 0: unfocused form, 1: focused form

@@ -59,13 +59,59 @@ inline constexpr FieldLimit recipient{"recipients", "Adresa primatelja", "predug
 inline constexpr FieldLimit replyTo{"reply_to", "Reply-To adresa", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace inquiry
 
-// Every field above: what the tests walk to find each field's editor.
+// The offers' own lists: customers, suppliers and article templates share
+// their members' limits (those the server held them to before, so that no
+// stored record becomes too long to save again).
+namespace catalogue {
+inline constexpr FieldLimit naziv{"naziv", "Naziv", "predug", 500};
+inline constexpr FieldLimit adresa{"adresa", "Adresa", "preduga", 500};
+inline constexpr FieldLimit oib{"oib", "OIB", "predug", 500};
+inline constexpr FieldLimit telefon{"telefon", "Telefon", "predug", 500};
+inline constexpr FieldLimit email{"email", "E-mail", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit kontakt{"kontakt", "Kontakt osoba", "preduga", 500};
+inline constexpr FieldLimit sifra{"sifra", "Šifra", "preduga", 100};
+// A customer's place: no form types it today, the customer's record carries it.
+inline constexpr FieldLimit mjesto{"mjesto", "Mjesto", "predugo", 500};
+} // namespace catalogue
+
+// A user of the program, as the users screen adds and edits one. The
+// password is counted as typed, blanks included.
+namespace users {
+inline constexpr FieldLimit username{"username", "Korisničko ime", "predugo", 100};
+inline constexpr FieldLimit imePrezime{"ime_prezime", "Ime i prezime", "predugo", 200};
+inline constexpr FieldLimit password{"password", "Lozinka", "preduga", 200};
+} // namespace users
+
+// A goods return to a supplier: its note and each item's code and name.
+namespace povrat {
+inline constexpr FieldLimit napomena{"napomena", "Napomena", "preduga", 5000};
+inline constexpr FieldLimit sifra{"sifra", "Šifra", "preduga", 100};
+inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", "predug", 500};
+} // namespace povrat
+
+// A purchase order's note, as the orders' administration edits it.
+namespace orders {
+inline constexpr FieldLimit note{"note", "Napomena", "preduga", 2000};
+} // namespace orders
+
+// An address the orders' mail goes to, from the settings' recipient list.
+namespace recipients {
+inline constexpr FieldLimit order{"email", "Adresa primatelja", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
+} // namespace recipients
+
+// Every field above that a form types: what the tests walk to find each
+// field's editor.
 inline constexpr std::array kAll{
     &servis::prodajnoMjesto, &servis::ime,   &servis::prezime,      &servis::email,     &servis::msisdn,
     &servis::proizvodjac,    &servis::model, &servis::serijskiBroj, &servis::opisKvara, &servis::napomena,
     &support::username,      &support::message,   &inquiry::subject,    &inquiry::message,  &inquiry::standardText,
-    &inquiry::recipient,     &inquiry::replyTo,
+    &inquiry::recipient,     &inquiry::replyTo,   &catalogue::naziv,    &catalogue::adresa, &catalogue::oib,
+    &catalogue::telefon,     &catalogue::email,   &catalogue::kontakt,  &catalogue::sifra,
+    &users::username,        &users::imePrezime,  &users::password,     &povrat::napomena,  &povrat::sifra,
+    &povrat::naziv,          &orders::note,       &recipients::order,
 };
+// The fields the server holds to the table that no form types.
+inline constexpr std::array kNoForm{&catalogue::mjesto};
 
 // Characters of a UTF-8 text (its bytes that do not continue a character).
 inline std::size_t utf8Characters(std::string_view utf8)

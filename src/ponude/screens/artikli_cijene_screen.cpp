@@ -348,6 +348,9 @@ void ArtikliCijeneScreen::_showAddArtiklDialog()
         p.label = QString::fromUtf8(f.label);
         p.icon = QString::fromLatin1(f.icon);
         p.keyboard = f.decimal ? TesmorKeyboard::decimal : TesmorKeyboard::text;
+        // The code and the name are stored as typed; the figures are read as numbers.
+        if (m_dialogFields.size() < 2)
+            p.limit = m_dialogFields.isEmpty() ? &tesmor::limits::catalogue::sifra : &tesmor::limits::catalogue::naziv;
         auto *field = new NeuField(p);
         field->setText(QString::fromUtf8(f.start));
         col->addWidget(field);
@@ -375,6 +378,10 @@ QCoro::Task<void> ArtikliCijeneScreen::saveAdd()
         showSnack(QString::fromUtf8("Unesite šifru i naziv artikla!"), int(NeuSnackType::error));
         co_return;
     }
+    if (const auto refusal = NeuField::refusalOf(m_dialogFields)) {
+        showSnack(*refusal, int(NeuSnackType::error));
+        co_return;
+    }
     QCoro::Task<std::optional<QString>> adding = m_vm->addArtikl(t);
     const std::optional<QString> failure = co_await adding;
     if (!self)
@@ -400,11 +407,13 @@ void ArtikliCijeneScreen::_showEditDialog(ArtiklPredlozak row)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     m_dialogFields.clear();
-    for (const auto &[label, text, icon] :
-         {std::tuple{"Šifra", &row.sifra, "qr_code"}, std::tuple{"Naziv", &row.naziv, "label"}}) {
+    for (const auto &[label, text, icon, limit] :
+         {std::tuple{"Šifra", &row.sifra, "qr_code", &tesmor::limits::catalogue::sifra},
+          std::tuple{"Naziv", &row.naziv, "label", &tesmor::limits::catalogue::naziv}}) {
         NeuFieldParams p;
         p.label = QString::fromUtf8(label);
         p.icon = QString::fromLatin1(icon);
+        p.limit = limit;
         auto *f = new NeuField(p);
         f->setText(*text);
         col->addWidget(f);

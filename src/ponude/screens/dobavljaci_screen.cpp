@@ -472,10 +472,12 @@ void DobavljaciScreen::_showDobavljacDialog(std::optional<Dobavljac> dob)
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
     auto field = [col](const QString &label, const QString &icon, const std::optional<QString> &text,
-                       std::optional<TesmorKeyboard> keyboard = std::nullopt, int lines = 1) {
+                       const tesmor::limits::FieldLimit &limit, std::optional<TesmorKeyboard> keyboard = std::nullopt,
+                       int lines = 1) {
         NeuFieldParams p;
         p.label = label;
         p.icon = icon;
+        p.limit = &limit;
         p.keyboard = keyboard;
         p.maxLines = lines;
         auto *f = new NeuField(p);
@@ -483,12 +485,18 @@ void DobavljaciScreen::_showDobavljacDialog(std::optional<Dobavljac> dob)
         col->addWidget(f);
         return f;
     };
+    namespace listed = tesmor::limits::catalogue;
     m_dialogFields = {
-        field(QStringLiteral("Naziv"), QStringLiteral("business"), dob ? std::optional<QString>(dob->naziv) : std::nullopt),
-        field(QStringLiteral("Kontakt osoba"), QStringLiteral("person"), dob ? dob->kontakt : std::nullopt),
-        field(QStringLiteral("E-mail"), QStringLiteral("email"), dob ? dob->email : std::nullopt, TesmorKeyboard::email),
-        field(QStringLiteral("Telefon"), QStringLiteral("phone"), dob ? dob->telefon : std::nullopt, TesmorKeyboard::phone),
-        field(QStringLiteral("Adresa"), QStringLiteral("place"), dob ? dob->adresa : std::nullopt, std::nullopt, 2),
+        field(QStringLiteral("Naziv"), QStringLiteral("business"), dob ? std::optional<QString>(dob->naziv) : std::nullopt,
+              listed::naziv),
+        field(QStringLiteral("Kontakt osoba"), QStringLiteral("person"), dob ? dob->kontakt : std::nullopt,
+              listed::kontakt),
+        field(QStringLiteral("E-mail"), QStringLiteral("email"), dob ? dob->email : std::nullopt, listed::email,
+              TesmorKeyboard::email),
+        field(QStringLiteral("Telefon"), QStringLiteral("phone"), dob ? dob->telefon : std::nullopt, listed::telefon,
+              TesmorKeyboard::phone),
+        field(QStringLiteral("Adresa"), QStringLiteral("place"), dob ? dob->adresa : std::nullopt, listed::adresa,
+              std::nullopt, 2),
     };
     QPointer<DobavljaciScreen> self(this);
     m_dialog = openCatalogueFormDialog(
@@ -510,6 +518,10 @@ QCoro::Task<void> DobavljaciScreen::saveDialog(std::optional<Dobavljac> dob)
         t << tesmor::trim(f->text());
     if (t[0].isEmpty()) {
         showSnack(QStringLiteral("Naziv je obavezan."), true);
+        co_return;
+    }
+    if (const auto refusal = NeuField::refusalOf(m_dialogFields)) {
+        showSnack(*refusal, true);
         co_return;
     }
     UserActivityLogger &logger = m_logger;

@@ -250,19 +250,24 @@ void KupciScreen::_showKupacDialog(std::optional<Kupac> kupac)
     auto *col = new QVBoxLayout(body);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
-    auto field = [col](const QString &label, const QString &icon, const QString &text) {
+    auto field = [col](const QString &label, const QString &icon, const QString &text,
+                       const tesmor::limits::FieldLimit &limit) {
         NeuFieldParams p;
         p.label = label;
         p.icon = icon;
+        p.limit = &limit;
         auto *f = new NeuField(p);
         f->setText(text);
         col->addWidget(f);
         return f;
     };
     m_dialogFields = {
-        field(QStringLiteral("Naziv"), QStringLiteral("business"), kupac ? kupac->naziv : QString()),
-        field(QStringLiteral("Adresa"), QStringLiteral("place"), kupac ? kupac->adresa.value_or(QString()) : QString()),
-        field(QStringLiteral("OIB"), QStringLiteral("numbers"), kupac ? kupac->oib.value_or(QString()) : QString()),
+        field(QStringLiteral("Naziv"), QStringLiteral("business"), kupac ? kupac->naziv : QString(),
+              tesmor::limits::catalogue::naziv),
+        field(QStringLiteral("Adresa"), QStringLiteral("place"), kupac ? kupac->adresa.value_or(QString()) : QString(),
+              tesmor::limits::catalogue::adresa),
+        field(QStringLiteral("OIB"), QStringLiteral("numbers"), kupac ? kupac->oib.value_or(QString()) : QString(),
+              tesmor::limits::catalogue::oib),
     };
     QPointer<KupciScreen> self(this);
     m_dialog = openCatalogueFormDialog(this, kupac ? QStringLiteral("Uredi kupca") : QStringLiteral("Dodaj kupca"),
@@ -284,6 +289,10 @@ QCoro::Task<void> KupciScreen::saveDialog(std::optional<Kupac> kupac)
     const QString oib = tesmor::trim(m_dialogFields[2]->text());
     if (naziv.isEmpty()) {
         showSnack(QStringLiteral("Naziv je obavezan."), true);
+        co_return;
+    }
+    if (const auto refusal = NeuField::refusalOf(m_dialogFields)) {
+        showSnack(*refusal, true);
         co_return;
     }
     UserActivityLogger &logger = m_logger;

@@ -327,6 +327,8 @@ void PovratRobeScreen::buildWidgets()
     dp.field.label = QStringLiteral("Dobavljač");
     dp.field.icon = QStringLiteral("local_shipping");
     dp.field.suffix = clearSupplier;
+    // A supplier not in the list is added under the name typed here.
+    dp.field.limit = &tesmor::limits::catalogue::naziv;
     dp.field.textInputAction = TesmorInputAction::next;
     dp.field.onChanged = [self](const QString &t) {
         if (self)
@@ -378,6 +380,7 @@ void PovratRobeScreen::buildWidgets()
     np.label = QStringLiteral("Napomena");
     np.icon = QStringLiteral("sticky_note_2");
     np.maxLines = 4;
+    np.limit = &tesmor::limits::povrat::napomena;
     np.onChanged = [self](const QString &t) {
         if (self)
             self->m_state->setNapomena(t);
@@ -432,6 +435,7 @@ void PovratRobeScreen::buildWidgets()
         ap.field.label = byCode ? QStringLiteral("Šifra") : QStringLiteral("Naziv artikla");
         ap.field.icon = byCode ? QStringLiteral("qr_code") : QStringLiteral("shopping_bag");
         ap.field.suffix = clear;
+        ap.field.limit = byCode ? &tesmor::limits::povrat::sifra : &tesmor::limits::povrat::naziv;
         ap.field.textInputAction = TesmorInputAction::next;
         ap.field.onChanged = [self, byCode](const QString &t) {
             if (!self)

@@ -1,6 +1,7 @@
 #include "povrat_robe/vm/povrat_robe_state.h"
 
 #include "core/offers/ponuda_api.h"
+#include "core/text/field_limit_check.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "utils/newest_only.h"
@@ -247,6 +248,11 @@ QCoro::Task<void> PovratRobeState::spremi()
     if (m_stavke.isEmpty()) {
         if (m_ui)
             m_ui->showSnack(QStringLiteral("Dodajte barem jednu stavku povrata."), PovratSnack::error);
+        co_return;
+    }
+    if (const auto refusal = tesmor::limits::tooLong(tesmor::limits::povrat::napomena, m_napomena)) {
+        if (m_ui)
+            m_ui->showSnack(*refusal, PovratSnack::error);
         co_return;
     }
     QPointer<PovratRobeState> self(this);

@@ -67,6 +67,7 @@ OrderRecipientsScreen::OrderRecipientsScreen(StockApi &api, QWidget *parent)
     fp.icon = QStringLiteral("alternate_email");
     fp.keyboard = TesmorKeyboard::email;
     fp.hint = QStringLiteral("narudzbe@trgovina.hr");
+    fp.limit = &tesmor::limits::recipients::order;
     fp.onSubmitted = [this](const QString &) { add(); };
     m_input = new NeuField(fp);
     inputRow->addWidget(m_input, 1);

@@ -1,5 +1,6 @@
 #include "features/settings/vm/order_recipients_page_vm.h"
 
+#include "core/text/field_limit_check.h"
 #include "core/stock/stock_api.h"
 #include "utils/email_check.h"
 #include "utils/text_utils.h"
@@ -31,6 +32,8 @@ QCoro::Task<OrderRecipientsPageVM::Outcome> OrderRecipientsPageVM::add(QString t
     const QString t = tesmor::trim(text);
     if (!tesmor::email::hasAt(t))
         co_return Outcome{Outcome::Kind::invalid, QStringLiteral("Neispravan email.")};
+    if (auto refusal = tesmor::limits::tooLong(tesmor::limits::recipients::order, t))
+        co_return Outcome{Outcome::Kind::invalid, *refusal};
     co_return co_await change(true, t);
 }
 

@@ -485,7 +485,8 @@ QWidget *StockOrdersAdminScreen::buildDetailHeader()
                            .maxLines = 2,
                            .showLabel = false,
                            .dense = true,
-                           .hint = QStringLiteral("Napomena")});
+                           .hint = QStringLiteral("Napomena"),
+                           .limit = &tesmor::limits::orders::note});
     m_note->setObjectName(QStringLiteral("NoteField"));
     m_note->setText(m_vm->noteText());
     col->addWidget(m_note);

@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "core/text/field_limit_check.h"
 #include "utils/text_utils.h"
 #include "core/files/desktop_opener.h"
 #include "core/files/file_shown.h"
@@ -140,6 +141,11 @@ QCoro::Task<void> StockOrdersAdminVM::updateOrder(bool withLines, std::optional<
     const qint64 user = userId();
     if (user <= 0) {
         m_error = QStringLiteral("Nema user_id (nije prijavljen korisnik).");
+        safeNotify();
+        co_return;
+    }
+    if (const auto refusal = tesmor::limits::tooLong(tesmor::limits::orders::note, m_note)) {
+        m_error = *refusal;
         safeNotify();
         co_return;
     }
