@@ -272,6 +272,16 @@ const ListTable kDobavljaci{"ponude_dobavljaci",
 const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
 const char *kKupacColumns = "id, naziv, adresa, oib, mjesto, telefon, email";
 
+// Whether the signed-in user wrote offer `id` or manages offers (an offer
+// that does not exist passes: the route answers 404 for it).
+bool authorOrManager(ServerContext &ctx, const Session &s, long long id)
+{
+    if (isManagerRole(s.role))
+        return true;
+    const auto row = ctx.db.one("SELECT created_by_user_id FROM ponude WHERE id = ?", {id});
+    return !row || (*row)["created_by_user_id"] == Json(s.userId);
+}
+
 // Accepting or deleting an offer is for its author, an administrator or a
 // manager; false (and a 403 answer) for anyone else. An offer that does not
 // exist passes: the route answers 404 for it.
@@ -280,10 +290,7 @@ bool mayChangeOffer(ServerContext &ctx, const httplib::Request &req, httplib::Re
     const auto s = ctx.session(req);
     if (!s)
         return false;
-    if (isManagerRole(s->role))
-        return true;
-    const auto row = ctx.db.one("SELECT created_by_user_id FROM ponude WHERE id = ?", {id});
-    if (!row || (*row)["created_by_user_id"] == Json(s->userId))
+    if (authorOrManager(ctx, *s, id))
         return true;
     sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
     return false;
@@ -328,10 +335,7 @@ bool mayEditOfferItems(ServerContext &ctx, const httplib::Request &req, httplib:
     const auto s = ctx.session(req);
     if (!s)
         return false;
-    if (isManagerRole(s->role))
-        return true;
-    const auto row = ctx.db.one("SELECT created_by_user_id FROM ponude WHERE id = ?", {id});
-    if (!row || (*row)["created_by_user_id"] == Json(s->userId))
+    if (authorOrManager(ctx, *s, id))
         return true;
     if (ctx.cfg.ponudeEditCode.empty()) {
         sendError(res, 403, "Nemate ovlasti: tuđu ponudu na ovom poslužitelju mogu mijenjati samo administrator i "
