@@ -7,6 +7,8 @@
 //                      enabled 0/1, postprocess_json, created_by_user_id)
 #include "server.h"
 
+#include "core/text/doc_item_lines.h"
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -161,13 +163,9 @@ private:
     const DocumentBudget &m_budget;
 };
 
-std::string trimmedDocText(const std::string &s)
-{
-    const auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1);
-}
+namespace doclines = tesmor::docparse::lines;
+
+std::string trimmedDocText(const std::string &s) { return doclines::trimmed(s); }
 
 std::string replaced(std::string s, const std::string &from, const std::string &to)
 {
@@ -211,43 +209,6 @@ Json hrNumber(const std::string &text)
     if (end != t.c_str() + t.size() || !std::isfinite(d))
         return nullptr;
     return d;
-}
-
-// The figures of a line: its words that begin with a digit, or with a sign
-// and a digit ("12", "1,5", "3x2,5", "-4").
-int figuresIn(const std::string &line)
-{
-    int n = 0;
-    bool start = true;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == ' ' || c == '\t') {
-            start = true;
-            continue;
-        }
-        if (start) {
-            const char d = c == '-' && i + 1 < line.size() ? line[i + 1] : c;
-            n += d >= '0' && d <= '9';
-        }
-        start = false;
-    }
-    return n;
-}
-
-std::vector<std::string> linesOf(const std::string &text)
-{
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        const size_t nl = text.find('\n', start);
-        const std::string line = trimmedDocText(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-        if (!line.empty())
-            out.push_back(line);
-        if (nl == std::string::npos)
-            break;
-        start = nl + 1;
-    }
-    return out;
 }
 
 Json profileRow(const Json &row)
@@ -299,7 +260,7 @@ std::optional<std::string> profileProblem(const std::function<std::string(const 
 Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, const DocumentBudget &budget)
 {
     const auto text = [&](const char *k) { return trimmedDocText(profile.value(k, std::string())); };
-    const std::vector<std::string> lines = linesOf(raw);
+    const std::vector<std::string> lines = doclines::linesOf(raw);
     Json doc = Json::object();
     Json warnings = Json::array();
     double confidence = 0.4;
@@ -327,11 +288,14 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
         warnings.push_back("Nije pronađen datum dokumenta.");
 
     Pattern oib("OIB[:\\s]*(\\d{11})", PCRE2_CASELESS, "oib", budget);
+    // The customer's line: "Kupac: ...", "Naručitelj: ...", "Kupac / Customer: ...".
+    Pattern buyer("^(?:kupac|naručitelj|narucitelj|primatelj)(?:\\s*/\\s*[A-Za-z]+)?\\s*:\\s*(.*)$", PCRE2_CASELESS,
+                  "customer", budget);
     Json vendor{{"name", profile.value("vendor_name", std::string())}, {"oib", nullptr}};
     Json customer{{"name", nullptr}, {"oib", nullptr}};
     for (const std::string &line : lines) {
-        if (line.rfind("Kupac:", 0) == 0) {
-            const std::string rest = trimmedDocText(line.substr(6));
+        if (customer["name"].is_null() && buyer.find(line)) {
+            const std::string rest = trimmedDocText(buyer.group(1));
             customer["name"] = trimmedDocText(rest.substr(0, rest.find(',')));
             if (oib.find(line))
                 customer["oib"] = oib.group(1);
@@ -339,13 +303,15 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
             vendor["oib"] = oib.group(1);
         }
     }
+    if (customer["name"] == Json(""))
+        customer["name"] = nullptr;
     doc["vendor"] = vendor;
     doc["customer"] = customer;
 
-    // The labels of the document's totals; a line of them ends the items.
-    Pattern base("^(?:osnovica|ukupno\\s+bez\\s+pdv|iznos\\s+bez\\s+pdv|neto\\s+iznos)", PCRE2_CASELESS, "totals", budget);
-    Pattern vat("^(?:pdv|iznos\\s+pdv)", PCRE2_CASELESS, "totals", budget);
-    Pattern grand("^(?:sveukupno|ukupno|za\\s+platiti|za\\s+plaćanje)", PCRE2_CASELESS, "totals", budget);
+    Pattern base(doclines::kBaseTotal, PCRE2_CASELESS, "totals", budget);
+    Pattern vat(doclines::kVatTotal, PCRE2_CASELESS, "totals", budget);
+    Pattern grand(doclines::kGrandTotal, PCRE2_CASELESS, "totals", budget);
+    Pattern carry(doclines::kCarryOver, PCRE2_CASELESS, "totals", budget);
     Pattern amount("(-?\\d{1,3}(?:\\.\\d{3})*,\\d{2}|-?\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+,\\d{2}|-?\\d+,\\d{2})"
                    "(?!.*\\d,\\d{2})",
                    0, "totals", budget);
@@ -354,7 +320,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     const std::string rowText = itemRowPattern(text);
     Json items = Json::array();
     // The lines of the item region that no pattern read: a row of a unit
-    // the profile does not know, a name wrapped onto a line of its own.
+    // the profile does not know, left out.
     Json unread = Json::array();
     double sum = 0;
     if (!rowText.empty()) {
@@ -367,65 +333,40 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
         if (!text("ignore_recap_line_regex").empty())
             ignore = std::make_unique<Pattern>(text("ignore_recap_line_regex"), PCRE2_MULTILINE,
                                                "ignore_recap_line_regex", budget);
-        // A header that never matches (a layout that prints more on its line)
-        // leaves the rows to the row pattern alone; the region then starts
-        // at the first row read.
-        const bool headed = header && header->find(raw);
-        bool inItems = !headed;
-        bool anyRow = false;
-        bool closed = false; // the region ended at its end pattern or at the totals
-        Pattern pageMark("^(?:stranica|str\\.|page)\\s*\\d", PCRE2_CASELESS, "page", budget);
-        std::vector<std::string> pending; // unread lines not yet known to lie inside the region
-        bool lastWasItem = false;         // the line above was an item read (or the rest of its name)
-        for (const std::string &line : lines) {
-            if (!inItems) {
-                inItems = header->find(line);
-                continue;
+        Pattern pageMark(doclines::kPageMark, PCRE2_CASELESS, "page", budget);
+        const auto by = [](std::unique_ptr<Pattern> &p) -> std::function<bool(const std::string &)> {
+            if (!p)
+                return {};
+            return [&p](const std::string &line) { return p->find(line); };
+        };
+        doclines::LineTests tests{.row = [&](const std::string &line) { return row.find(line); },
+                                  .header = by(header),
+                                  .end = by(end),
+                                  .ignore = by(ignore),
+                                  .totals = totalsLine,
+                                  .carryOver = [&](const std::string &line) { return carry.find(line); },
+                                  .pageMark = [&](const std::string &line) { return pageMark.find(line); },
+                                  // A header that never matches (a layout that prints more on its
+                                  // line) leaves the rows to the row pattern alone.
+                                  .headed = header && header->find(raw)};
+        doclines::walkItems(lines, tests, [&](size_t i, doclines::LineRole role) {
+            const std::string &line = lines[i];
+            if (role == doclines::LineRole::unread) {
+                unread.push_back(line);
+            } else if (role == doclines::LineRole::nameRest && !items.empty()) {
+                Json &item = items.back();
+                item["name"] = trimmedDocText(item["name"].get<std::string>() + " " + line);
+            } else if (role == doclines::LineRole::row) {
+                row.find(line);
+                Json item{{"code", row.named("code")}, {"name", trimmedDocText(row.named("name"))}, {"uom", row.named("uom")}};
+                for (const char *k : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent",
+                                      "discount_amount", "line_total"})
+                    item[k] = hrNumber(row.named(k));
+                if (item["line_total"].is_number())
+                    sum += item["line_total"].get<double>();
+                items.push_back(item);
             }
-            // A totals line ends the items once they have begun (above the
-            // first row it may be the supplier's "PDV ID" line).
-            if ((end && end->find(line)) || ((headed || anyRow) && totalsLine(line))) {
-                closed = true;
-                break;
-            }
-            if (ignore && ignore->find(line))
-                continue;
-            if (!row.find(line)) {
-                // A heading repeated on the next page and a page's number
-                // are no item lines.
-                if ((headed && header->find(line)) || pageMark.find(line))
-                    continue;
-                // The rest of a name wrapped onto the next line: right
-                // under an item read, a line of words (fewer than three
-                // figures; a row that was not read has its amounts).
-                if (lastWasItem && !items.empty() && figuresIn(line) < 3) {
-                    Json &item = items.back();
-                    item["name"] = trimmedDocText(item["name"].get<std::string>() + " " + line);
-                    continue;
-                }
-                lastWasItem = false;
-                if (headed || anyRow)
-                    pending.push_back(line);
-                continue;
-            }
-            anyRow = true;
-            lastWasItem = true;
-            for (std::string &p : pending)
-                unread.push_back(std::move(p));
-            pending.clear();
-            Json item{{"code", row.named("code")}, {"name", trimmedDocText(row.named("name"))}, {"uom", row.named("uom")}};
-            for (const char *k : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent",
-                                  "discount_amount", "line_total"})
-                item[k] = hrNumber(row.named(k));
-            if (item["line_total"].is_number())
-                sum += item["line_total"].get<double>();
-            items.push_back(item);
-        }
-        // Closed by its end or the totals, what stands before that is still
-        // the region's; else the region ends at its last row read.
-        if (closed)
-            for (std::string &p : pending)
-                unread.push_back(std::move(p));
+        });
     }
     doc["items"] = items;
     if (!items.empty())
@@ -437,6 +378,8 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     // the last amount on the line (the last such line of the document).
     Json totals{{"vat_base", nullptr}, {"vat_amount", nullptr}, {"grand_total", nullptr}};
     for (const std::string &line : lines) {
+        if (carry.find(line))
+            continue;
         const char *key = base.find(line) ? "vat_base" : vat.find(line) ? "vat_amount" : grand.find(line) ? "grand_total" : nullptr;
         if (key && amount.find(line))
             totals[key] = hrNumber(amount.group(1));
@@ -493,13 +436,21 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     if (agree && !*agree)
         confidence = std::min(confidence, 0.5);
 
-    Json answer{{"ok", true},
+    // A reading without items read nothing: it is no success, whatever the
+    // header said; the document is still shown with what was found.
+    Json answer{{"ok", !items.empty()},
                 {"vendor_key", profile["vendor_key"]},
                 {"vendor_id", profile["id"]},
                 {"doc", doc},
                 {"confidence", std::round(std::min(confidence, 1.0) * 1000) / 1000},
                 {"warnings", warnings},
                 {"unread_lines", unread}};
+    if (items.empty()) {
+        answer["code"] = "NO_ITEMS";
+        answer["error"] = "Profil „" + profile.value("vendor_key", std::string()) +
+                          "“ u ovom dokumentu ne pronalazi nijednu stavku: provjeri uzorak stavke profila ili odaberi "
+                          "drugi profil.";
+    }
     if (includeRaw)
         answer["raw_text"] = raw;
     return answer;
@@ -557,6 +508,9 @@ TESMOR_ROUTES(doc_parse)
         };
         if (const auto problem = profileProblem(stored))
             return sendError(res, 400, *problem);
+        // Without a row pattern a profile reads no item of any document.
+        if (stored("item_row_regex").empty())
+            return sendError(res, 400, doclines::kNoRowPatternText);
         const Json &en = body.value("enabled", Json(true));
         const bool enabled = en.is_boolean() ? en.get<bool>()
                              : en.is_number() ? en.get<double>() == 1
@@ -609,6 +563,10 @@ TESMOR_ROUTES(doc_parse)
         const std::string &raw = body["raw_text"].get_ref<const std::string &>();
         if (raw.size() > kMaxDocumentTextBytes)
             return sendError(res, 413, "Tekst dokumenta je predug za čitanje: najviše 1 MB");
+        // A scan (pages that are pictures) has no text: nothing to read, and
+        // no profile to find or teach for it.
+        if (doclines::linesOf(raw).empty())
+            return answer(res, 422, Json{{"ok", false}, {"code", "NO_TEXT"}, {"error", doclines::kNoTextText}});
         const std::string key = trimmedDocText(body.value("vendor_key", Json("")).is_string()
                                             ? body.value("vendor_key", std::string())
                                             : param(req, "vendor_key"));

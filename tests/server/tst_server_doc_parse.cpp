@@ -208,9 +208,8 @@ private slots:
     // number; every quantity, price and line amount is read whole (also
     // beside a whole VAT rate, "25 150,00", and with non-breaking spaces),
     // the totals are read whole, a wrapped name joins its item, nothing is
-    // left unread, and the draft keeps the document's line amounts to the
-    // cent. The 70-item offer names no customer the reader knows, so its
-    // draft waits for one to be typed.
+    // left unread, the customer is read ("Kupac / Customer:") and the draft
+    // keeps the document's line amounts to the cent.
     void groupedOffersAreReadWhole_data()
     {
         QTest::addColumn<int>("which");
@@ -253,22 +252,18 @@ private slots:
         QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
         QVERIFY2(read.warnings.isEmpty() || which == 70, qPrintable(read.warnings.join(u'|')));
 
+        // "Kupac / Customer: TESMOR d.o.o., Zagreb" names the customer too.
+        QCOMPARE(read.doc->customerName, std::optional<QString>(QStringLiteral("TESMOR d.o.o.")));
         const QDateTime now(QDate(2026, 3, 20), QTime(9, 0));
         const auto draft = ponude::docparse::draftOfferFrom(*read.doc, std::nullopt, now);
-        if (which == 70) {
-            QVERIFY(!draft);
-            const auto known = ponude::docparse::draftDetailsOf(*read.doc, std::nullopt);
-            QCOMPARE(known.kupac, QString());
-            QCOMPARE(known.broj, offer.docNo);
-            return;
-        }
         QVERIFY(draft);
         double sum = 0;
         for (qsizetype i = 0; i < draft->stavke.size(); ++i) {
             QCOMPARE(draft->stavke[i].iznos(), offer.lineTotal[i]);
             sum += draft->stavke[i].iznos();
         }
-        QCOMPARE(offer.lineTotal[6], 1882.49);
+        if (which == 38)
+            QCOMPARE(offer.lineTotal[6], 1882.49);
         QCOMPARE(std::round(sum * 100) / 100, offer.base);
     }
 
@@ -279,7 +274,7 @@ private slots:
         DocParseApi api(*client);
         QVERIFY(failureOf(api.upsertVendorProfile(Json{{"vendor_key", "  "}}, 2)).contains(QLatin1String("vendor_key")));
         // A pattern that backtracks without end answers at once as a refusal.
-        Json runaway{{"vendor_key", "runaway"}, {"detect_regex", "(a|aa)+$"}};
+        Json runaway{{"vendor_key", "runaway"}, {"detect_regex", "(a|aa)+$"}, {"item_row_regex", "(?P<name>.+)"}};
         await(api.upsertVendorProfile(runaway, 2));
         const QString text = QString(10'000, u'a') + u'b';
         const Json request{{"raw_text", tj::s(text)}, {"include_raw", "1"}};
@@ -349,7 +344,9 @@ private slots:
         QCOMPARE(db.number("SELECT COUNT(*) FROM doc_parse_profiles WHERE vendor_key = 'tudji'"), 0LL);
 
         auto manager = m_server.http("manager");
-        const Json claimed{{"vendor_key", "autor"}, {"created_by_user_id", std::string(900 * 1024, '7')}};
+        const Json claimed{{"vendor_key", "autor"},
+                           {"item_row_regex", "(?P<name>.+)"},
+                           {"created_by_user_id", std::string(900 * 1024, '7')}};
         QCOMPARE(answerOf(manager->Post("/public/doc_parse/upsert.php", claimed.dump(), "application/json")).status, 200);
         QCOMPARE(db.text("SELECT typeof(created_by_user_id) || ':' || created_by_user_id FROM doc_parse_profiles "
                          "WHERE vendor_key = 'autor'"),

@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QImage>
 #include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 namespace fixtures {
 
@@ -189,6 +191,8 @@ struct GroupedLayout
     QStringList head;
     QString customerLine;
     QList<int> wrapped;
+    // The name's first part and the rest on the next line; none: the usual.
+    std::function<std::pair<QString, QString>(int)> wrap = {};
     // The price per piece as the supplier reckons it, before it is printed rounded.
     std::function<double(int)> price;
     std::function<int(int)> qty;
@@ -221,7 +225,9 @@ GroupedOffer groupedOffer(const GroupedLayout &l, GroupedOffer offer)
         base += total;
         QString name = QString::fromUtf8(names[i % 10]);
         const bool wrapped = l.wrapped.contains(i);
-        const QString rest = QString::fromUtf8("s priborom za montažu (komplet)");
+        QString rest = QString::fromUtf8("s priborom za montažu (komplet)");
+        if (wrapped && l.wrap)
+            std::tie(name, rest) = l.wrap(i);
         const bool nbsp = i % 3 == 0;
         const QString row = QStringLiteral("%1 %2 %3 KOM %4 25 %5 %6 %7 %8 %9")
                                 .arg(i)
@@ -288,6 +294,156 @@ GroupedOffer groupedOffer38()
                          .price = [](int i) { return i == 7 ? 627.4966 : 100 + i * 53.1234; },
                          .qty = [](int i) { return i == 7 ? 3 : i % 6 + 1; }},
                         o);
+}
+
+GroupedOffer wrappedOffer70()
+{
+    GroupedOffer o;
+    o.title = QStringLiteral("Ponuda / Offer Nr. 2026-PO-00907");
+    o.docNo = QStringLiteral("2026-PO-00907");
+    o.vendorLine = QString::fromUtf8("Voltmarket Istok d.o.o., Industrijska 12, 31000 Osijek, OIB: 11122233344");
+    o.vendorName = QStringLiteral("Voltmarket Istok d.o.o.");
+    return groupedOffer({.items = 70,
+                         .head = {o.vendorLine, o.title, QStringLiteral("Datum / Date: 21.03.2026")},
+                         .customerLine = QStringLiteral("Kupac / Customer: TESMOR d.o.o., Zagreb"),
+                         .wrapped = {4, 23, 41, 70},
+                         .wrap = [](int i) -> std::pair<QString, QString> {
+                             const QString first = QStringLiteral("Sklopnik modularni %1 - dugi").arg(i);
+                             if (i == 23 || i == 70)
+                                 return {first, QStringLiteral("4P 63 A, 30 mA, 10 kA, IP20 za DIN")};
+                             return {first, QString::fromUtf8("naziv retka zbog širine stupca opisa u tablici")};
+                         },
+                         .price = [](int i) { return 12.5 + (i * 811 % 9000) + (i % 5) * 0.41; },
+                         .qty = [](int i) { return i % 11 == 0 ? 1500 : i % 6 + 1; }},
+                        o);
+}
+
+QString handWrittenRowPattern()
+{
+    return QStringLiteral("^(?P<row_no>\\d{1,3})\\s+(?P<code>\\d{5})\\s+(?P<name>.+?)\\s+(?P<uom>KOM|M)\\s+"
+                          "(?P<qty>{NUM})\\s+(?P<vat_rate>\\d{1,2})\\s+(?P<unit_price>{NUM})\\s+"
+                          "(?P<line_subtotal>{NUM})\\s+(?P<discount_percent>\\d{1,2})\\s+(?P<discount_amount>{NUM})\\s+"
+                          "(?P<line_total>{NUM})$");
+}
+
+QByteArray scannedOfferPdf()
+{
+    tesmor::ensureFonts();
+    QImage picture(600, 300, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter p(&picture);
+        QFont font(QStringLiteral("Kanit"));
+        font.setPixelSize(14);
+        p.setFont(font);
+        int y = 30;
+        for (const QString &line : knownSupplierOfferLines().mid(0, 8)) {
+            p.drawText(10, y, line);
+            y += 20;
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter p(&writer);
+        p.drawImage(QRect(20, 20, 555, 278), picture);
+    }
+    return bytes;
+}
+
+CarryOverOffer carryOverOffer96()
+{
+    static const char *const names[] = {"Kabel NYM-J 3x1,5", "Kabel NYM-J 3x2,5", "Utičnica šuko bijela",
+                                        "Prekidač izmjenični", "Razvodna kutija Ø80", "Kanal za kabel 20x10",
+                                        "Vezica kabelska 200 mm", "Žarulja LED E27 10 W", "Cijev instalacijska 16",
+                                        "Stezaljka WAGO 3x"};
+    const auto money = [](double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); };
+    CarryOverOffer offer;
+    const QString heading = QString::fromUtf8("Rb Šifra Naziv JMJ Količina PDV Cijena Iznos Rabat% Rabat Ukupno");
+    QStringList page{QStringLiteral("Elektro Kvarner d.o.o., Riva 8, 51000 Rijeka"), QStringLiteral("OIB: 66677788899"),
+                     QStringLiteral("Ponuda broj: 96"), QStringLiteral("Datum ponude: 12.03.2026"),
+                     QStringLiteral("Kupac: TESMOR d.o.o., Ilica 1, 10000 Zagreb"), heading};
+    double base = 0;
+    for (int i = 1; i <= 96; ++i) {
+        if (i == 33 || i == 65) {
+            const int n = int(offer.pages.size()) + 1;
+            const QString running = QString::fromUtf8("Međuzbroj stranice %1 od 3: %2 €").arg(n).arg(money(base));
+            const QString carried = QStringLiteral("Prijenos sa stranice %1: %2 €").arg(n).arg(money(base));
+            const QString again = QString::fromUtf8("Rb. Šifra Naziv JMJ Količina PDV Cijena Iznos Rabat% Rabat Ukupno");
+            page << running << QStringLiteral("Stranica %1 od 3").arg(n);
+            offer.pages << page;
+            page = QStringList{carried, again};
+            offer.pageLines << running << carried << again;
+        }
+        const int qty = i % 7 + 1;
+        const double price = 1.5 * i + 0.35;
+        const double subtotal = std::round(qty * price * 100) / 100;
+        const double discount = i % 4 == 0 ? 5 : 0;
+        const double discountAmount = std::round(subtotal * discount) / 100;
+        const double total = std::round((subtotal - discountAmount) * 100) / 100;
+        base += total;
+        page << QStringLiteral("%1 %2 %3 KOM %4 25,00 %5 %6 %7 %8 %9")
+                    .arg(i)
+                    .arg(60000 + i)
+                    .arg(QString::fromUtf8(names[i % 10]))
+                    .arg(qty)
+                    .arg(money(price), money(subtotal), money(discount), money(discountAmount), money(total));
+    }
+    offer.items = 96;
+    offer.base = std::round(base * 100) / 100;
+    offer.vat = std::round(offer.base * 25) / 100;
+    offer.grandTotal = std::round((offer.base + offer.vat) * 100) / 100;
+    page << QStringLiteral("Osnovica: %1").arg(money(offer.base)) << QStringLiteral("PDV: %1").arg(money(offer.vat))
+         << QString::fromUtf8("Ukupno €: %1").arg(money(offer.grandTotal)) << QStringLiteral("Stranica 3 od 3");
+    offer.pages << page;
+    return offer;
+}
+
+ThreeNumberOffer threeNumberOffer()
+{
+    const auto money = [](double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); };
+    ThreeNumberOffer o;
+    o.docNo = QStringLiteral("2026-118");
+    o.date = QStringLiteral("16.12.2026");
+    o.customer = QStringLiteral("TESMOR d.o.o.");
+    o.lines = QStringList{QStringLiteral("Elektrocentar Sava d.o.o., Savska 41, 10000 Zagreb, OIB: 22233344455"),
+                          QStringLiteral("PONUDA %1").arg(o.docNo), QStringLiteral("Datum: %1").arg(o.date),
+                          QString::fromUtf8("Naručitelj: TESMOR d.o.o., Ilica 1, 10000 Zagreb"),
+                          QString::fromUtf8("Šifra Naziv JMJ Količina Cijena Iznos")};
+    static const char *const names[] = {"Kabelska uvodnica M20", "Sklopka instalacijska bijela", "Razdjelnik 12 modula",
+                                        "Stezaljka 5x2,5", "Kabel H07V-K 1x6 plavi"};
+    static const char *const units[] = {"KOM", "KOM", "KOM", "PAK", "M"};
+    double base = 0;
+    for (int i = 0; i < 24; ++i) {
+        const QString code = i % 2 == 0 ? QStringLiteral("KT-%1").arg(3100 + i) : QStringLiteral("ES%1").arg(20000 + i);
+        const int qty = i % 5 == 4 ? 100 : i % 9 + 1;
+        const double price = 0.85 + i * 3.17;
+        const double total = std::round(qty * price * 100) / 100;
+        base += total;
+        const QString name = QString::fromUtf8(names[i % 5]);
+        const QString row =
+            QStringLiteral("%1 %2 %3 %4 %5 %6").arg(code, name, QString::fromLatin1(units[i % 5])).arg(qty).arg(money(price), money(total));
+        o.lines << row;
+        if (i == 0)
+            o.sample = row;
+        o.codes << code;
+        o.names << name;
+    }
+    // The last name wraps onto a line of its own.
+    o.lines << QStringLiteral("s uzemljenjem, 3 m");
+    o.names.last() += QStringLiteral(" s uzemljenjem, 3 m");
+    o.items = 24;
+    o.base = std::round(base * 100) / 100;
+    o.vat = std::round(o.base * 25) / 100;
+    o.grandTotal = std::round((o.base + o.vat) * 100) / 100;
+    o.lines << QStringLiteral("Osnovica: %1").arg(money(o.base)) << QStringLiteral("PDV 25%: %1").arg(money(o.vat))
+            << QStringLiteral("SVEUKUPNO EUR: %1").arg(money(o.grandTotal))
+            << QStringLiteral("Plaćanje: virmanom u roku 15 dana.");
+    return o;
 }
 
 QByteArray longOfferPdf(int pages)

@@ -59,9 +59,48 @@ struct GroupedOffer
     double base = 0, vat = 0, grandTotal = 0;
 };
 GroupedOffer groupedOffer70();
+// The 70-item offer with four names wrapped onto a line of their own ("...
+// - dugi" / "naziv retka zbog širine stupca opisa u tablici"), two of whose
+// rests hold figures of their own ("4P 63 A, 30 mA, 10 kA, IP20"), and the
+// row pattern a user writes for it by hand.
+GroupedOffer wrappedOffer70();
+QString handWrittenRowPattern();
 GroupedOffer groupedOffer38();
 // A number as these offers print it: blanks between the thousands (U+00A0
 // when `nbsp`), a decimal comma and `decimals` decimals.
 QString blankGrouped(double v, int decimals = 2, bool nbsp = false);
+
+// A scanned offer: its one page is a picture of the text, with no text
+// layer a reader could take.
+QByteArray scannedOfferPdf();
+
+// An offer of 96 items over three pages, read with a profile taught as the
+// wizard does: each page ends with its running total ("Međuzbroj stranice 1
+// od 3: ...") and the next begins with it carried over ("Prijenos sa
+// stranice 1: ...") and the table's heading printed again, with a point
+// ("Rb." where the first page prints "Rb").
+struct CarryOverOffer
+{
+    QList<QStringList> pages;
+    QStringList pageLines; // the running totals and repeated headings
+    int items = 0;
+    double base = 0, vat = 0, grandTotal = 0;
+};
+CarryOverOffer carryOverOffer96();
+
+// Offers of a supplier whose rows have no row number, a code of letters,
+// digits and dashes ("KT-3100", "ES20000") and three numbers (quantity,
+// price, amount); the date on a line of its own ("Datum: 16.12.2026"), the
+// customer as "Naručitelj:", the totals "Osnovica:", "PDV 25%:" and
+// "SVEUKUPNO EUR:". Its last item's name wraps onto a line of its own.
+struct ThreeNumberOffer
+{
+    QStringList lines;
+    QString docNo, date, customer, sample;
+    QStringList codes, names;
+    int items = 0;
+    double base = 0, vat = 0, grandTotal = 0;
+};
+ThreeNumberOffer threeNumberOffer();
 
 } // namespace fixtures

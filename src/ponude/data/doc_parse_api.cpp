@@ -3,6 +3,7 @@
 #include "core/api/api_client.h"
 #include "core/api/api_exception.h"
 #include "core/imports/import_worker.h"
+#include "core/text/doc_item_lines.h"
 #include "utils/log_categories.h"
 #include "utils/reader_error.h"
 #include "utils/text_utils.h"
@@ -52,6 +53,13 @@ ParsedDocResponse responseOf(const Json &answer)
     }
 }
 
+// A document whose pages are pictures: said as what it is, before any
+// profile is looked for, with no code of the reader's.
+ParsedDocResponse noTextAnswer()
+{
+    return ParsedDocResponse::failure(QString::fromUtf8(tesmor::docparse::lines::kNoTextText));
+}
+
 ParsedDocResponse localAnswer(const std::optional<Json> &failingBody, const QString &rawText)
 {
     QString error = failingBody ? tj::text(tj::at(*failingBody, "error")) : QString();
@@ -89,7 +97,11 @@ QCoro::Task<ParsedDocResponse> DocParseApi::parsePdf(QString filePath, qint64 us
             const TextPairs files{{QStringLiteral("file"), filePath}};
             const Json answer = co_await m_api.postMultipart(kParsePath, fields, files, query);
             debug(QStringLiteral("response"), tj::dumpText(answer));
-            co_return responseOf(answer);
+            ParsedDocResponse read = responseOf(answer);
+            // A server that reads PDFs itself found no text in this one.
+            if (read.rawText && tesmor::isBlank(*read.rawText) && (!read.doc || read.doc->items.isEmpty()))
+                co_return noTextAnswer();
+            co_return read;
         } catch (const ApiException &e) {
             refused = e;
         }
@@ -102,6 +114,8 @@ QCoro::Task<ParsedDocResponse> DocParseApi::parsePdf(QString filePath, qint64 us
         if (noPdfToText) {
             debug(QStringLiteral("fallback"), QStringLiteral("local pdf to text -> POST /doc_parse/parse.php (json)"));
             const QString raw = co_await extractPdfTextLocally(filePath);
+            if (tesmor::isBlank(raw))
+                co_return noTextAnswer();
             Json request = Json::object();
             request["created_by_user_id"] = userId;
             request["raw_text"] = tj::s(raw);
@@ -120,8 +134,12 @@ QCoro::Task<ParsedDocResponse> DocParseApi::parsePdf(QString filePath, qint64 us
             }
             co_return localAnswer(secondBody, raw);
         }
+        if (code == QLatin1String("NO_TEXT"))
+            co_return noTextAnswer();
         if (code == QLatin1String("NO_PROFILE")) {
             const QString raw = co_await extractPdfTextLocally(filePath);
+            if (tesmor::isBlank(raw))
+                co_return noTextAnswer();
             co_return localAnswer(body, raw);
         }
         if (body)

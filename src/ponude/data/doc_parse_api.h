@@ -18,6 +18,8 @@ public:
     explicit DocParseApi(ApiClient &api) : m_api(api) {}
     ApiClient &api() const { return m_api; }
 
+    // A document without text (a scan) comes back as a failed result that
+    // says so, before any profile is looked for and with no code.
     // A "NO_PROFILE" refusal comes back as a result (not ok, the code and
     // the document's text), as does any refusal with a JSON object body;
     // other failures are raised.

@@ -179,13 +179,7 @@ void DocParseProfilesScreen::_openEditor(std::optional<VendorProfile> profile)
         if (!ed)
             return;
         const VendorProfile p = read();
-        ponude::docparse::ProfileTestInput in{.detectRegex = p.text(QStringLiteral("detect_regex")),
-                                              .docTypeRegex = p.text(QStringLiteral("doc_type_regex")),
-                                              .dateRegex = p.text(QStringLiteral("date_regex")),
-                                              .uomRegex = p.text(QStringLiteral("uom_regex")),
-                                              .numberRegex = p.text(QStringLiteral("number_regex")),
-                                              .itemRowRegex = p.text(QStringLiteral("item_row_regex")),
-                                              .text = testBox->text()};
+        ponude::docparse::ProfileTestInput in = ponude::docparse::profileTestInputOf(p, testBox->text());
         tesmor::fireAndForget(ed->runTest(std::move(in)), "vendor profile test");
     };
     auto *test = new NeuSoftButton(testParams);

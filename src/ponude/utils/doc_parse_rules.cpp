@@ -1,7 +1,9 @@
 #include "ponude/utils/doc_parse_rules.h"
 
 #include "core/text/bounded_regex.h"
+#include "core/text/doc_item_lines.h"
 #include "utils/hr_format.h"
+#include "utils/number_text.h"
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
@@ -15,16 +17,7 @@ using tesmor::trim;
 namespace ponude::docparse {
 
 namespace {
-const QString kLetters = QString::fromUtf8("A-Za-zČĆŽŠĐčćžšđ");
-
 QString key(const char *k) { return QString::fromLatin1(k); }
-
-// Every match of a fixed or typed pattern replaced by `with`.
-QString replaceEach(const QString &text, const QString &pattern, int options, RegexBudget &budget,
-                    const std::function<QString(const QString &, const BoundedRegex::Match &)> &with)
-{
-    return BoundedRegex(pattern, options).replaceAll(text, budget, with);
-}
 
 QString firstGroupOrWhole(const QString &pattern, const QString &text, RegexBudget &budget)
 {
@@ -178,6 +171,71 @@ QString titleNumberPattern(const QStringList &lines)
     return {};
 }
 
+// The date pattern of the document's own dated line: the first line with
+// a date that names it ("Datum: 16.12.2026", "Datum / Date: 14.03.2026"),
+// its words before the date (any case, any blanks); a date on no such line
+// gives the bare date; none, nothing.
+QString datedLinePattern(const QStringList &lines)
+{
+    static const QRegularExpression date(QStringLiteral("\\b[0-3]\\d\\.[01]\\d\\.\\d{4}"));
+    static const QRegularExpression named(QStringLiteral("\\bdatum"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const QString bare = QStringLiteral("([0-3]\\d\\.[01]\\d\\.\\d{4})");
+    bool any = false;
+    for (const QString &l : lines) {
+        const auto m = date.match(l);
+        if (!m.hasMatch())
+            continue;
+        any = true;
+        const QString before = trim(l.left(m.capturedStart()));
+        if (!before.contains(named))
+            continue;
+        QStringList words;
+        for (const QString &w : before.split(blanks, Qt::SkipEmptyParts))
+            words << escapeForPattern(w);
+        return QStringLiteral("(?i)") + words.join(QStringLiteral("\\s*")) + QStringLiteral("\\s*") + bare;
+    }
+    return any ? bare : QString();
+}
+
+// The labels of the totals among `lines` (a line that begins with a
+// total's label and ends in an amount, a page's running total aside), each
+// without its amount and currency, joined: "(?i)^\s*(?:Osnovica:|PDV\s+25%:)".
+QString totalsLabelsPattern(const QStringList &lines)
+{
+    namespace dl = tesmor::docparse::lines;
+    const QRegularExpression::PatternOptions caseless =
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+    static const QRegularExpression labels(QString::fromUtf8(dl::kBaseTotal) + u'|' + QString::fromUtf8(dl::kVatTotal) +
+                                               u'|' + QString::fromUtf8(dl::kGrandTotal),
+                                           caseless);
+    static const QRegularExpression carry(QString::fromUtf8(dl::kCarryOver), caseless);
+    static const QRegularExpression amount(
+        QString::fromUtf8("\\s*-?\\d{1,3}(?:[. \\x{00A0}\\x{202F}]?\\d{3})*,\\d{2}\\s*(?:€|EUR|kn)?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList found;
+    for (const QString &l : lines) {
+        if (!l.contains(labels) || l.contains(carry))
+            continue;
+        const auto m = amount.match(l);
+        if (!m.hasMatch())
+            continue;
+        const QString label = trim(l.left(m.capturedStart()));
+        if (label.isEmpty())
+            continue;
+        QStringList words;
+        for (const QString &w : label.split(blanks, Qt::SkipEmptyParts))
+            words << escapeForPattern(w);
+        const QString pattern = words.join(QStringLiteral("\\s+"));
+        if (!found.contains(pattern))
+            found << pattern;
+    }
+    if (found.isEmpty())
+        return {};
+    return QStringLiteral("(?i)^\\s*(?:") + found.join(u'|') + u')';
+}
+
 } // namespace
 
 bool isOwnOrCustomerLine(const QString &line, const QString &ownCompanyName)
@@ -260,13 +318,27 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
         if (!readsTitle)
             f[key("doc_type_regex")] = titled;
     }
+    // A date pattern that reads no line of the document ("Datum: 16.12.2026"
+    // beside "PONUDA 2026-118") gives way to one of the document's own dated
+    // line: its words before the date.
+    if (const QString dated = datedLinePattern(lines); !dated.isEmpty()) {
+        const QRegularExpression usual(f.value(key("date_regex")));
+        const bool reads = usual.isValid() && std::any_of(lines.cbegin(), lines.cend(), [&](const QString &l) {
+                               return usual.match(l).hasMatch();
+                           });
+        if (!reads)
+            f[key("date_regex")] = dated;
+    }
     const auto header = std::find_if(lines.cbegin(), lines.cend(), &looksLikeItemsHeader);
     if (header != lines.cend())
         f[key("items_header_regex")] = itemsHeaderPatternOf(*header);
     else
         f[key("items_header_regex")] = anyLine(QStringLiteral("R. br")) ? QStringLiteral("(?i)^R\\.\\s*br\\.?$")
                                                                          : QStringLiteral("(?i)^Stavke\\s*$");
-    f[key("items_end_regex")] = QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)");
+    // The end of the items: the labels of the totals the document prints
+    // below its table ("Osnovica:", "PDV 25%:", "SVEUKUPNO EUR:").
+    const QString totals = totalsLabelsPattern(header == lines.cend() ? lines : lines.mid(header - lines.cbegin() + 1));
+    f[key("items_end_regex")] = totals.isEmpty() ? QString::fromUtf8("^(PDV:|Ukupno\\s*€?:)") : totals;
     f[key("uom_regex")] = QStringLiteral("(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL|kom|kg|l|m)\\b");
     f[key("number_regex")] = QStringLiteral("-?") + defaultNumberPattern();
 
@@ -282,11 +354,16 @@ void prefillFromRaw(const QString &rawText, VendorProfile &profile, QString &sam
     static const QRegularExpression rowLike(
         QStringLiteral("^\\d{1,3}\\s+\\S.*\\b(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL)\\s+-?\\d"),
         QRegularExpression::CaseInsensitiveOption);
+    // A row without a row number: a unit and three numbers or more that end the line.
+    static const QRegularExpression unitAndNumbers(
+        QStringLiteral("^\\S+\\s+\\S.*\\b(?:KOM|KG|L|M|M2|M3|PAK|SET|SAT|USL)\\s+-?\\d[\\d.,]*(?:\\s+-?\\d[\\d.,]*){2,}\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression digit(QStringLiteral("\\d"));
     static const QRegularExpression unit(QStringLiteral("KOM|KG|L|M\\b"));
     for (const auto &fits : std::initializer_list<std::function<bool(const QString &)>>{
              [&](const QString &l) { return scanned.match(l).hasMatch(); },
              [&](const QString &l) { return l.contains(rowLike); },
+             [&](const QString &l) { return l.contains(unitAndNumbers); },
              [&](const QString &l) { return l.contains(digit) && l.contains(unit); }}) {
         const auto found = std::find_if(lines.cbegin(), lines.cend(),
                                         [&](const QString &l) { return usable(l) && fits(l); });
@@ -342,25 +419,131 @@ QString mergePostprocessJson(const QString &text, const Json &extra)
     return tj::dumpText(*decoded);
 }
 
-QString normalizeCompact(const QString &text, const QString &unitPattern, RegexBudget &budget)
+ProfileTestInput profileTestInputOf(const VendorProfile &profile, const QString &text)
 {
-    const auto space = [](const QString &, const BoundedRegex::Match &) { return QStringLiteral(" "); };
-    const auto spaced = [](const QString &s, const BoundedRegex::Match &m) {
-        return QLatin1Char(' ') + m.captured(s, 1) + QLatin1Char(' ');
-    };
-    QString t = replaceEach(text, QStringLiteral("(?<=\\d)(?=[%1])").arg(kLetters), BoundedRegex::none, budget, space);
-    t = replaceEach(t, QStringLiteral("(?<=[%1])(?=\\d)").arg(kLetters), BoundedRegex::none, budget, space);
-    if (!unitPattern.isEmpty()) {
-        const QString u = QString(unitPattern).remove(QStringLiteral("\\b"));
-        for (const QString &after : {QStringLiteral("(?=\\d)"), QStringLiteral("(?=[%1])").arg(kLetters),
-                                     QStringLiteral("(?!\\s)")})
-            t = replaceEach(t, QStringLiteral("(?<=[%1])(%2)%3").arg(kLetters, u, after), BoundedRegex::caseless,
-                            budget, spaced);
-    }
-    t = replaceEach(t, QStringLiteral("(-?\\d+(?:\\.\\d{3})*,\\d{2,3})(?=[0-9-])"), BoundedRegex::none, budget,
-                    [](const QString &s, const BoundedRegex::Match &m) { return m.captured(s, 1) + u' '; });
-    return replaceEach(t, QStringLiteral("\\s{2,}"), BoundedRegex::none, budget, space);
+    return ProfileTestInput{.detectRegex = profile.text(key("detect_regex")),
+                            .docTypeRegex = profile.text(key("doc_type_regex")),
+                            .dateRegex = profile.text(key("date_regex")),
+                            .uomRegex = profile.text(key("uom_regex")),
+                            .numberRegex = profile.text(key("number_regex")),
+                            .itemRowRegex = profile.text(key("item_row_regex")),
+                            .text = text,
+                            .itemsHeaderRegex = profile.text(key("items_header_regex")),
+                            .itemsEndRegex = profile.text(key("items_end_regex")),
+                            .ignoreRegex = profile.text(key("ignore_recap_line_regex"))};
 }
+
+namespace {
+
+// The item rows the server reads in `text` with these patterns: the same
+// lines, the same walk of the table.
+qsizetype serverRowCount(const ProfileTestInput &in, RegexBudget &budget)
+{
+    namespace dl = tesmor::docparse::lines;
+    const BoundedRegex row(rowPatternOf(in.itemRowRegex, in.uomRegex, in.numberRegex),
+                           BoundedRegex::multiLine | BoundedRegex::dotAll);
+    const auto typed = [](const QString &pattern) {
+        return trim(pattern).isEmpty() ? std::optional<BoundedRegex>()
+                                       : std::optional<BoundedRegex>(BoundedRegex(trim(pattern), BoundedRegex::multiLine));
+    };
+    const std::optional<BoundedRegex> header = typed(in.itemsHeaderRegex), end = typed(in.itemsEndRegex),
+                                      ignore = typed(in.ignoreRegex);
+    const auto fixed = [](const char *pattern) { return BoundedRegex(QString::fromUtf8(pattern), BoundedRegex::caseless); };
+    const BoundedRegex base = fixed(dl::kBaseTotal), vat = fixed(dl::kVatTotal), grand = fixed(dl::kGrandTotal),
+                       carry = fixed(dl::kCarryOver), page = fixed(dl::kPageMark);
+    const auto by = [&budget](const BoundedRegex &re) {
+        return [&re, &budget](const std::string &line) { return re.match(QString::fromStdString(line), budget).has_value(); };
+    };
+    const auto byTyped = [&](const std::optional<BoundedRegex> &re) -> std::function<bool(const std::string &)> {
+        if (!re)
+            return {};
+        return by(*re);
+    };
+    const dl::LineTests tests{.row = by(row),
+                              .header = byTyped(header),
+                              .end = byTyped(end),
+                              .ignore = byTyped(ignore),
+                              .totals = [&](const std::string &line) { return by(base)(line) || by(vat)(line) || by(grand)(line); },
+                              .carryOver = by(carry),
+                              .pageMark = by(page),
+                              .headed = header && header->match(in.text, budget).has_value()};
+    qsizetype rows = 0;
+    dl::walkItems(dl::linesOf(in.text.toStdString()), tests,
+                  [&rows](size_t, dl::LineRole role) { rows += role == dl::LineRole::row; });
+    return rows;
+}
+
+// The columns an item row may have after its unit, by their count: the
+// layouts a supplier prints, the likelier first.
+const QList<QStringList> &columnLayouts()
+{
+    static const QList<QStringList> layouts = [] {
+        const auto l = [](const char *t) { return QString::fromLatin1(t).split(u' '); };
+        return QList<QStringList>{
+            l("qty vat_rate unit_price line_subtotal discount_percent discount_amount line_total"),
+            l("qty vat_rate unit_price line_subtotal discount_percent line_total"),
+            l("qty unit_price line_subtotal discount_percent discount_amount line_total"),
+            l("qty vat_rate unit_price discount_percent discount_amount line_total"),
+            l("qty vat_rate unit_price discount_percent line_total"),
+            l("qty unit_price line_subtotal discount_percent line_total"),
+            l("qty unit_price discount_percent discount_amount line_total"),
+            l("qty unit_price vat_rate discount_percent line_total"),
+            l("qty unit_price discount_percent line_total"),
+            l("qty vat_rate unit_price line_total"),
+            l("qty unit_price vat_rate line_total"),
+            l("qty unit_price line_total"),
+        };
+    }();
+    return layouts;
+}
+
+bool isRate(const QString &column) { return column == QLatin1String("vat_rate") || column == QLatin1String("discount_percent"); }
+
+// The row pattern of a layout, in the server's dialect: the row number and
+// the code where the sample has them, the name, the unit and the columns;
+// the last number ends the line. A rate (VAT, discount) is never grouped,
+// so "25 150,00" is a rate and a price.
+QString rowPatternFor(const QStringList &columns, bool rowNo, bool code)
+{
+    QString p = QStringLiteral("^");
+    if (rowNo)
+        p += QStringLiteral("(?P<row_no>\\d{1,3})\\s+");
+    if (code)
+        p += QStringLiteral("(?P<code>(?=[A-Za-z0-9./-]*\\d)[A-Za-z0-9]+(?:[-/.][A-Za-z0-9]+)*)\\s+");
+    p += QStringLiteral("(?P<name>.+?)\\s+(?P<uom>{UOM})");
+    for (const QString &c : columns)
+        p += isRate(c) ? QStringLiteral("\\s+(?P<%1>-?\\d{1,3}(?:,\\d+)?)%?").arg(c) : QStringLiteral("\\s+(?P<%1>{NUM})").arg(c);
+    // The last number ends the row (its currency may follow).
+    return p + QStringLiteral("\\s*(?:€|EUR)?\\s*$");
+}
+
+// Whether the columns' values agree as a row's do: quantity × price is the
+// amount before the discount, the discount's amount its percentage of it,
+// the line's amount what is left (a price printed rounded moves a cent per
+// piece); a VAT rate is one of a shop's.
+bool sumsAgree(const QHash<QString, double> &v)
+{
+    const double qty = v.value(QStringLiteral("qty")), price = v.value(QStringLiteral("unit_price"));
+    const double total = v.value(QStringLiteral("line_total"));
+    const auto near = [&](double a, double b) { return std::fabs(a - b) <= 0.05 + std::fabs(qty) * 0.005 + std::fabs(b) * 0.001; };
+    if (v.contains(QStringLiteral("vat_rate"))) {
+        const double rate = v.value(QStringLiteral("vat_rate"));
+        if (rate < 0 || rate > 30)
+            return false;
+    }
+    const double subtotal = v.value(QStringLiteral("line_subtotal"), qty * price);
+    if (!near(qty * price, subtotal))
+        return false;
+    const double discount = v.value(QStringLiteral("discount_percent"), 0);
+    if (discount < 0 || discount >= 100)
+        return false;
+    const double cut = v.value(QStringLiteral("discount_amount"), subtotal * discount / 100);
+    if (!near(subtotal * discount / 100, cut))
+        return false;
+    return near(subtotal - cut, total);
+}
+
+} // namespace
 
 ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget)
 {
@@ -368,8 +551,6 @@ ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget
     if (isBlank(in.text))
         return r;
     try {
-        const QString uom = trim(in.uomRegex).isEmpty() ? defaultUnitPattern() : trim(in.uomRegex);
-        const QString compact = normalizeCompact(in.text, uom, budget);
         if (const QString detect = trim(in.detectRegex); !detect.isEmpty())
             r.detect = BoundedRegex(detect, BoundedRegex::multiLine).match(in.text, budget) ? QStringLiteral("MATCH")
                                                                                            : QStringLiteral("NO MATCH");
@@ -377,11 +558,8 @@ ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget
             r.docType = firstGroupOrWhole(p, in.text, budget);
         if (const QString p = trim(in.dateRegex); !p.isEmpty())
             r.date = firstGroupOrWhole(p, in.text, budget);
-        if (!trim(in.itemRowRegex).isEmpty()) {
-            const BoundedRegex re(rowPatternOf(in.itemRowRegex, in.uomRegex, in.numberRegex),
-                                  BoundedRegex::multiLine | BoundedRegex::dotAll);
-            r.rowCount = QString::number(re.count(compact, budget));
-        }
+        if (!trim(in.itemRowRegex).isEmpty())
+            r.rowCount = QString::number(serverRowCount(in, budget));
     } catch (const BoundedRegexError &e) {
         r.error = e.toString();
     }
@@ -391,7 +569,13 @@ ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget
 AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
 {
     AutoScanResult r;
-    const QString sample = trim(in.sample);
+    // The sample is one row: its first line that is not blank.
+    QString sample;
+    for (const QString &l : trim(in.sample).split(u'\n'))
+        if (!isBlank(l)) {
+            sample = trim(l);
+            break;
+        }
     if (sample.isEmpty()) {
         r.message = QStringLiteral("Zalijepi sample stavku.");
         return r;
@@ -399,41 +583,66 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
     try {
         const QString uom = trim(in.uomRegex).isEmpty() ? defaultUnitPattern() : trim(in.uomRegex);
         const QString num = trim(in.numberRegex).isEmpty() ? defaultNumberPattern() : trim(in.numberRegex);
-        const QString compact = normalizeCompact(sample, uom, budget);
-        const BoundedRegex line(QStringLiteral("^(?:\\s*(?<row_no>\\d{1,3})\\s+)?(?:(?<code>\\d{3,})\\s+)?(.+?)\\s+(")
+        const BoundedRegex line(QStringLiteral("^(?:(\\d{1,3})\\s+)?(?:((?=[A-Za-z0-9./-]*\\d)[A-Za-z0-9]+(?:[-/.][A-Za-z0-9]+)*)\\s+)?"
+                                               "(.+?)\\s+(")
                                     + uom + QStringLiteral(")\\b(.*)$"),
-                                BoundedRegex::caseless | BoundedRegex::dotAll);
-        const auto m = line.match(compact, budget);
+                                BoundedRegex::caseless);
+        const auto m = line.match(sample, budget);
         if (!m) {
             r.outcome = AutoScanResult::Outcome::noRow;
             r.message = QString::fromUtf8("Ne mogu prepoznati šifru/naziv/UOM iz samplea.");
             return r;
         }
-        // The columns as the pattern made reads them: counted one by one, a
-        // number grouped with blanks ("1 234,56") could be taken for two.
-        const BoundedRegex made(rowPatternOf(scannedRowPattern(), uom, num),
-                                BoundedRegex::multiLine | BoundedRegex::dotAll);
-        const auto row = made.match(compact, budget);
-        if (!row) {
-            const QString rest = m->captured(compact, 5);
-            if (BoundedRegex(num, BoundedRegex::none).count(rest, budget) < 7) {
-                r.outcome = AutoScanResult::Outcome::tooFewNumbers;
-                r.message = QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (min 7).");
-                return r;
+        const bool rowNo = m->hasGroup(1), code = m->hasGroup(2);
+        if (BoundedRegex(num, BoundedRegex::none).count(m->captured(sample, 5), budget) < 3) {
+            r.outcome = AutoScanResult::Outcome::tooFewNumbers;
+            r.message = QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (najmanje 3: količina, cijena i "
+                                          "iznos iza jedinice).");
+            return r;
+        }
+        // Each layout whose pattern reads the sample, the first whose sums
+        // agree; failing that the first that reads it.
+        std::optional<std::pair<QStringList, BoundedRegex::Match>> chosen, fallback;
+        QString chosenPattern, fallbackPattern;
+        for (const QStringList &columns : columnLayouts()) {
+            const QString pattern = rowPatternFor(columns, rowNo, code);
+            const BoundedRegex made(rowPatternOf(pattern, uom, num), BoundedRegex::multiLine | BoundedRegex::dotAll);
+            const auto row = made.match(sample, budget);
+            if (!row)
+                continue;
+            QHash<QString, double> values;
+            for (const QString &c : columns)
+                if (const auto v = tesmor::parseLooseNumber(row->captured(sample, made.groupNumber(c))))
+                    values.insert(c, *v);
+            if (!fallback) {
+                fallback.emplace(columns, *row);
+                fallbackPattern = pattern;
             }
+            if (values.size() == columns.size() && sumsAgree(values)) {
+                chosen.emplace(columns, *row);
+                chosenPattern = pattern;
+                break;
+            }
+        }
+        const bool sumsChecked = chosen.has_value();
+        if (!chosen) {
+            chosen = fallback;
+            chosenPattern = fallbackPattern;
+        }
+        if (!chosen) {
             // The pattern made must read the very line it was made from:
             // else saving it would read nothing while saying all is well.
             r.outcome = AutoScanResult::Outcome::noMatch;
             r.message = QString::fromUtf8("Auto-scan nije uspio: uzorak stavke koji bi nastao ne prepoznaje ni "
-                                          "sample stavku (treba početi rednim brojem, a jedinica i brojevi "
+                                          "sample stavku (iza jedinice treba biti 3 do 7 brojeva, a jedinica i brojevi "
                                           "moraju odgovarati uom_regex i number_regex). Ništa nije promijenjeno.");
             return r;
         }
+        const BoundedRegex made(rowPatternOf(chosenPattern, uom, num), BoundedRegex::multiLine | BoundedRegex::dotAll);
         Json seq = Json::array();
         QStringList shown;
-        for (const char *column : {"qty", "vat_rate", "unit_price", "line_subtotal", "discount_percent",
-                                   "discount_amount", "line_total"}) {
-            const QString n = row->captured(compact, made.groupNumber(QString::fromLatin1(column)));
+        for (const QString &column : chosen->first) {
+            const QString n = chosen->second.captured(sample, made.groupNumber(column));
             const qsizetype comma = n.lastIndexOf(u',');
             const int decimals = comma < 0 ? 0 : int(n.size() - comma - 1);
             r.decimals << decimals;
@@ -441,17 +650,31 @@ AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget)
             shown << QString::number(decimals);
         }
         r.outcome = AutoScanResult::Outcome::ok;
-        r.itemRowRegex = scannedRowPattern();
+        r.columns = chosen->first;
+        r.itemRowRegex = chosenPattern;
         const QString pp = trim(in.postprocessJson);
         r.postprocessJson = pp.contains(QStringLiteral("decimals_seq"))
                                 ? in.postprocessJson
                                 : mergePostprocessJson(pp, Json{{"decimals_seq", seq}});
-        r.message = QStringLiteral("Auto-scan OK. decimals_seq: [%1]").arg(shown.join(QStringLiteral(", ")));
+        r.message = QStringLiteral("Auto-scan OK. decimals_seq: [%1]. Stupci: %2.")
+                        .arg(shown.join(QStringLiteral(", ")), r.columns.join(QStringLiteral(", ")));
+        if (!sumsChecked)
+            r.message += QString::fromUtf8(" Zbrojevi stupaca se ne slažu (količina × cijena − rabat ≠ iznos): "
+                                           "provjeri stupce.");
     } catch (const BoundedRegexError &e) {
         r.outcome = AutoScanResult::Outcome::failed;
         r.message = e.toString();
     }
     return r;
+}
+
+std::optional<QString> profileSaveProblem(const VendorProfile &profile)
+{
+    if (trim(profile.text(key("vendor_key"))).isEmpty())
+        return QStringLiteral("Upiši vendor_key.");
+    if (trim(profile.text(key("item_row_regex"))).isEmpty())
+        return QString::fromUtf8(tesmor::docparse::lines::kNoRowPatternText);
+    return std::nullopt;
 }
 
 Json editorPayload(const VendorProfile &profile, const QString &testText)
@@ -484,6 +707,21 @@ ConfidenceBadge confidenceBadge(std::optional<double> confidence)
     }
     b.text = QStringLiteral("%1 (%2)").arg(label, tesmor::formatDecimalHr(c, 3));
     return b;
+}
+
+void refuseEmptyReading(ParsedDocResponse &result)
+{
+    if (!result.ok || !result.doc || !result.doc->items.isEmpty())
+        return;
+    result.ok = false;
+    if (!result.error || isBlank(*result.error))
+        result.error = QString::fromUtf8("U dokumentu nije pronađena nijedna stavka: provjeri uzorak stavke profila "
+                                         "ili odaberi drugi profil.");
+}
+
+QString noItemsDraftText()
+{
+    return QString::fromUtf8("Draft nije spremljen: u dokumentu nije pročitana nijedna stavka.");
 }
 
 QString errorDetail(const std::optional<ParsedDocResponse> &result)

@@ -57,23 +57,25 @@ QString itemsHeaderPatternOf(const QString &line);
 // an empty `extra`, comes back unchanged.
 QString mergePostprocessJson(const QString &text, const Json &extra);
 
-// The compact-text normaliser: spaces between glued digits, letters, units
-// and amounts; runs of blanks made one.
-QString normalizeCompact(const QString &text, const QString &unitPattern, RegexBudget &budget);
 
 // ---- Profile test.
 struct ProfileTestInput
 {
     QString detectRegex, docTypeRegex, dateRegex, uomRegex, numberRegex, itemRowRegex;
     QString text; // what the patterns run on
+    QString itemsHeaderRegex, itemsEndRegex, ignoreRegex;
 };
+// The test of `profile`'s patterns on `text`.
+ProfileTestInput profileTestInputOf(const VendorProfile &profile, const QString &text);
 struct ProfileTestResult
 {
     QString detect, docType, date, rowCount; // empty: not run
     std::optional<QString> error;             // shown instead of the rows
 };
 // Never throws: a pattern that does not compile or a run stopped by a limit
-// answers its text as the error.
+// answers its text as the error. The row count is the server's: the text
+// taken apart into lines and the item table walked by the one rule both
+// sides read (core/text/doc_item_lines.h), every row the profile reads.
 ProfileTestResult runProfileTest(const ProfileTestInput &in, RegexBudget &budget);
 
 // ---- Item-row scan.
@@ -88,10 +90,21 @@ struct AutoScanResult
     enum class Outcome { noSample, noRow, tooFewNumbers, noMatch, ok, failed } outcome = Outcome::noSample;
     QString message;
     QList<int> decimals;
-    // Only for ok: the new row pattern and the post-processing text.
+    // Only for ok: the columns read after the unit ("qty", "unit_price",
+    // ...), the new row pattern and the post-processing text.
+    QStringList columns;
     QString itemRowRegex, postprocessJson;
 };
+// The row pattern made from the sample row itself: its row number and its
+// code when it has them (a code of letters, digits and dashes with a digit:
+// "KT-3100", "ES20000", "70012"), its name, its unit and its own count of
+// numbers, three to seven, whose columns are told by their sums (quantity ×
+// price = amount).
 AutoScanResult autoScanItemRow(const AutoScanInput &in, RegexBudget &budget);
+
+// Why `profile` cannot be saved (Croatian), or nothing: it has no
+// vendor_key, or no item row pattern (it would read no item of any document).
+std::optional<QString> profileSaveProblem(const VendorProfile &profile);
 
 // ---- Payloads.
 // The editor's save: `id` when the profile has one, the trimmed texts,
@@ -108,6 +121,11 @@ struct ConfidenceBadge
     QColor colour;
 };
 ConfidenceBadge confidenceBadge(std::optional<double> confidence);
+// A reading that found no item is no success, whatever the answer said:
+// not ok, with the reason as its error (the document stays shown).
+void refuseEmptyReading(ParsedDocResponse &result);
+// Said when a draft is asked of a document without items; nothing is stored.
+QString noItemsDraftText();
 // The error block under the status card.
 QString errorDetail(const std::optional<ParsedDocResponse> &result);
 // A number typed into a cell ("1.234,50 €", "12,5" or "12.5"); a point

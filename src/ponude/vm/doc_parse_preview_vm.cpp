@@ -41,6 +41,7 @@ QCoro::Task<void> DocParsePreviewVM::parseFile(QString path, std::optional<QStri
         ParsedDocResponse answer = co_await m_api.parsePdf(path, m_userId, vendorKey);
         if (!self)
             co_return;
+        ponude::docparse::refuseEmptyReading(answer);
         m_result = answer;
         m_rawText = answer.rawText;
         m_draftSaved = false;
@@ -188,6 +189,11 @@ QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
 {
     if (!hasDocument() || m_draftSaved || m_ops.busy())
         co_return;
+    // An offer of no items is no draft of the document.
+    if (m_result->doc->items.isEmpty()) {
+        m_ui.snack(ponude::docparse::noItemsDraftText(), PonudaSnackKind::warning);
+        co_return;
+    }
     QPointer<DocParsePreviewVM> self(this);
     auto draft = ponude::docparse::draftOfferFrom(*m_result->doc, m_chosen, m_ui.now());
     if (!draft && m_ui.askDraftDetails) {

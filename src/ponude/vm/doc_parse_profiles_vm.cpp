@@ -4,7 +4,6 @@
 #include "core/preferences.h"
 #include "ponude/data/doc_parse_api.h"
 #include "utils/log_categories.h"
-#include "utils/text_utils.h"
 
 #include <QPointer>
 
@@ -30,8 +29,8 @@ QCoro::Task<std::optional<QString>> DocParseProfilesVM::load()
 
 QCoro::Task<std::optional<QString>> DocParseProfilesVM::save(VendorProfile profile, QString testText)
 {
-    if (tesmor::trim(profile.text(QStringLiteral("vendor_key"))).isEmpty())
-        co_return QStringLiteral("Upiši vendor_key.");
+    if (const std::optional<QString> problem = ponude::docparse::profileSaveProblem(profile))
+        co_return problem;
     QPointer<DocParseProfilesVM> self(this);
     DocParseApi &api = m_api;
     const qint64 user = m_userId;

@@ -52,13 +52,7 @@ QCoro::Task<void> DocParseTeachVM::runTest()
     QPointer<DocParseTeachVM> self(this);
     m_test = {};
     safeNotify();
-    ProfileTestInput in{.detectRegex = field(QStringLiteral("detect_regex")),
-                        .docTypeRegex = field(QStringLiteral("doc_type_regex")),
-                        .dateRegex = field(QStringLiteral("date_regex")),
-                        .uomRegex = field(QStringLiteral("uom_regex")),
-                        .numberRegex = field(QStringLiteral("number_regex")),
-                        .itemRowRegex = field(QStringLiteral("item_row_regex")),
-                        .text = isBlank(m_testText) ? m_raw : m_testText};
+    ProfileTestInput in = profileTestInputOf(m_profile, isBlank(m_testText) ? m_raw : m_testText);
     QCoro::Task<std::optional<ponude::docparse::ProfileTestResult>> run = m_runner.test(std::move(in));
     const auto r = co_await std::move(run);
     if (!self || !r || isDisposed())
@@ -93,8 +87,8 @@ QCoro::Task<std::optional<QString>> DocParseTeachVM::autoScanItemRow()
 QCoro::Task<DocParseTeachVM::SaveOutcome> DocParseTeachVM::save()
 {
     const QString key = trim(field(QStringLiteral("vendor_key")));
-    if (key.isEmpty())
-        co_return SaveOutcome{std::nullopt, QStringLiteral("Upiši vendor_key."), PonudaSnackKind::warning};
+    if (const std::optional<QString> problem = profileSaveProblem(m_profile))
+        co_return SaveOutcome{std::nullopt, *problem, PonudaSnackKind::warning};
     const Json payload = teachPayload(m_profile, m_testText);
     qCDebug(lcDocParse).noquote() << "[doc_parse] save profile (teach) payload:" << tesmor::json::dumpText(payload);
     DocParseApi &api = m_api;

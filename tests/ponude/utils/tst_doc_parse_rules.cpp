@@ -1,5 +1,6 @@
 #include "core/text/bounded_regex.h"
 #include "ponude/utils/doc_parse_rules.h"
+#include "utils/text_utils.h"
 
 #include <QFloat16>
 #include <QTest>
@@ -359,25 +360,6 @@ private slots:
         QTEST(mergePostprocessJson(text, *tj::parse(extra)), "merged");
     }
 
-    void normalizeCompact_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("units");
-        QTest::addColumn<QString>("compact");
-        QTest::newRow("glued amounts, three decimals first") << "10,0025,00" << "" << "10,002 5,00";
-        QTest::newRow("unit glued to a number") << "KOM10" << "" << "KOM 10";
-        QTest::newRow("one-letter units cut into words") << "KabelKOM" << kUnits << "Kabe l KO M ";
-        QTest::newRow("digits and Croatian letters") << QString::fromUtf8("5čaša") << "" << QString::fromUtf8("5 čaša");
-        QTest::newRow("blank runs and line breaks") << "a  \n\t b" << "" << "a b";
-    }
-    void normalizeCompact()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, units);
-        RegexBudget budget;
-        QTEST(ponude::docparse::normalizeCompact(text, units, budget), "compact");
-    }
-
     void enabledSwitch_data()
     {
         QTest::addColumn<QString>("json");
@@ -421,6 +403,11 @@ private slots:
         QTest::newRow("no match") << "Racun (\\d+)" << "" << text << "MATCH" << QString::fromUtf8("—") << "" << "";
         QTest::newRow("pattern that does not compile") << "Ponuda (" << "" << text << "MATCH" << "" << "" << "error";
         QTest::newRow("blank text runs nothing") << "Ponuda" << "x" << " \n" << "" << "" << "" << "";
+        // The count is the server's: the table ends at the document's totals.
+        QTest::newRow("rows below the totals are no items")
+            << "Ponuda\\s+(\\d+)" << "^(?P<n>\\d)\\s+KOM\\s+(?P<q>{NUM})\\s+{NUM}$"
+            << QStringLiteral("Firma d.o.o.\nPonuda 55\n1 KOM 10 2,50\n2 KOM 4 1,25\nOsnovica: 3,75\n3 KOM 1 1,00\n")
+            << "MATCH" << "55" << "2" << "";
         QTest::newRow("units in any case") << "Ponuda\\s+(\\d+)" << "^(?P<n>\\d)\\s+{UOM}\\s+(?P<q>{NUM})\\s+{NUM}$"
                                            << QStringLiteral("Firma d.o.o.\nPonuda 55\n1 KOM 10 2,50\n2 pak 4 1,25\n3 Kom 1 1,00\n")
                                            << "MATCH" << "55" << "3" << "";
@@ -459,37 +446,72 @@ private slots:
         QCOMPARE(r.error, std::optional<QString>(BoundedRegex::limitText()));
     }
 
+    // The scan makes its pattern of the sample row itself: its row number
+    // and code where it has them (codes of letters, digits and dashes), its
+    // own count of numbers after the unit, three to seven, their columns told
+    // by their sums; the pattern made reads the sample back.
     void autoScan_data()
     {
         QTest::addColumn<QString>("sample");
         QTest::addColumn<QString>("postprocess");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("newPostprocess"); // "-": no change of the fields
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
         const QString row = QString::fromUtf8("1 Utičnica SCHUKO KOM 10 25,00 3,50 35,00 0,00 0,00 35,00");
-        QTest::newRow("socket row") << row << "" << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]"
-                                    << "{\"decimals_seq\":[0,2,2,2,2,2,2]}";
-        QTest::newRow("decimals_seq already mentioned") << row << "{\"note\":\"decimals_seq later\"}"
-                                                        << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]"
-                                                        << "{\"note\":\"decimals_seq later\"}";
-        QTest::newRow("six numbers") << QString::fromUtf8("1 Utičnica SCHUKO KOM 10 25,00 3,50 35,00 0,00 0,00")
-                                     << "" << QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (min 7).") << "-";
+        const QString seven = QStringLiteral("Stupci: qty, vat_rate, unit_price, line_subtotal, discount_percent, "
+                                             "discount_amount, line_total.");
+        QTest::newRow("socket row") << row << "" << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]. " + seven
+                                    << "{\"decimals_seq\":[0,2,2,2,2,2,2]}" << "" << QString::fromUtf8("Utičnica SCHUKO");
+        QTest::newRow("decimals_seq already mentioned")
+            << row << "{\"note\":\"decimals_seq later\"}" << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]. " + seven
+            << "{\"note\":\"decimals_seq later\"}" << "" << QString::fromUtf8("Utičnica SCHUKO");
+        QTest::newRow("three numbers, a code of letters, a dash and digits")
+            << QStringLiteral("KT-3100 Kabelska uvodnica M20 KOM 10 1,25 12,50") << ""
+            << "Auto-scan OK. decimals_seq: [0, 2, 2]. Stupci: qty, unit_price, line_total."
+            << "{\"decimals_seq\":[0,2,2]}" << "KT-3100" << "Kabelska uvodnica M20";
+        QTest::newRow("three numbers, a code of letters and digits")
+            << QStringLiteral("ES20000 Sklopka instalacijska bijela KOM 2 18,40 36,80") << ""
+            << "Auto-scan OK. decimals_seq: [0, 2, 2]. Stupci: qty, unit_price, line_total."
+            << "{\"decimals_seq\":[0,2,2]}" << "ES20000" << "Sklopka instalacijska bijela";
+        QTest::newRow("four numbers, a rate beside a price")
+            << QStringLiteral("1 70001 Kabel NYM-J 5x16 KOM 2 25 150,00 300,00") << ""
+            << "Auto-scan OK. decimals_seq: [0, 0, 2, 2]. Stupci: qty, vat_rate, unit_price, line_total."
+            << "{\"decimals_seq\":[0,0,2,2]}" << "70001" << "Kabel NYM-J 5x16";
+        QTest::newRow("five numbers, a discount")
+            << QStringLiteral("5 Kabel PP-Y M 100 0,95 95,00 5,00 90,25") << ""
+            << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2]. Stupci: qty, unit_price, line_subtotal, discount_percent, "
+               "line_total."
+            << "{\"decimals_seq\":[0,2,2,2,2]}" << "" << "Kabel PP-Y";
+        QTest::newRow("six numbers whose sums do not agree: the columns named")
+            << QString::fromUtf8("1 Utičnica SCHUKO KOM 10 25,00 3,50 35,00 0,00 0,00") << ""
+            << QString::fromUtf8("Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2]. Stupci: qty, vat_rate, unit_price, "
+                                 "line_subtotal, discount_percent, line_total. Zbrojevi stupaca se ne slažu (količina × "
+                                 "cijena − rabat ≠ iznos): provjeri stupce.")
+            << "{\"decimals_seq\":[0,2,2,2,2,2]}" << "" << QString::fromUtf8("Utičnica SCHUKO");
+        QTest::newRow("two numbers") << QString::fromUtf8("1 Utičnica SCHUKO KOM 10 35,00") << ""
+                                     << QString::fromUtf8("Nije pronađeno dovoljno brojčanih polja (najmanje 3: "
+                                                          "količina, cijena i iznos iza jedinice).")
+                                     << "-" << "" << "";
         QTest::newRow("no unit") << "abc" << "" << QString::fromUtf8("Ne mogu prepoznati šifru/naziv/UOM iz samplea.")
-                                 << "-";
-        QTest::newRow("blank") << "  " << "" << "Zalijepi sample stavku." << "-";
-        // Amounts printed with their currency: seven numbers are found, but
-        // the row pattern it would write reads not even the sample.
+                                 << "-" << "" << "";
+        QTest::newRow("blank") << "  " << "" << "Zalijepi sample stavku." << "-" << "" << "";
+        // Amounts printed with their currency between them: the row pattern it
+        // would write reads not even the sample.
         QTest::newRow("the pattern made reads nothing")
             << QString::fromUtf8("1 Utičnica SCHUKO KOM 10 25,00 3,50 € 35,00 € 0,00 0,00 35,00 €") << ""
             << QString::fromUtf8("Auto-scan nije uspio: uzorak stavke koji bi nastao ne prepoznaje ni sample stavku "
-                                 "(treba početi rednim brojem, a jedinica i brojevi moraju odgovarati uom_regex i "
-                                 "number_regex). Ništa nije promijenjeno.")
-            << "-";
+                                 "(iza jedinice treba biti 3 do 7 brojeva, a jedinica i brojevi moraju odgovarati "
+                                 "uom_regex i number_regex). Ništa nije promijenjeno.")
+            << "-" << "" << "";
         QTest::newRow("numbers grouped with blanks")
             << QString::fromUtf8("2 70002 Kabel KOM 1 500,00 25 1 234,56 1 851 840,00 10 185 184,00 1 666 656,00")
-            << "" << "Auto-scan OK. decimals_seq: [2, 0, 2, 2, 0, 2, 2]" << "{\"decimals_seq\":[2,0,2,2,0,2,2]}";
+            << "" << "Auto-scan OK. decimals_seq: [2, 0, 2, 2, 0, 2, 2]. " + seven << "{\"decimals_seq\":[2,0,2,2,0,2,2]}"
+            << "70002" << "Kabel";
         QTest::newRow("a unit in small letters")
             << QString::fromUtf8("7 Vezica kabelska pak 10 25,00 3,50 35,00 0,00 0,00 35,00") << ""
-            << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]" << "{\"decimals_seq\":[0,2,2,2,2,2,2]}";
+            << "Auto-scan OK. decimals_seq: [0, 2, 2, 2, 2, 2, 2]. " + seven << "{\"decimals_seq\":[0,2,2,2,2,2,2]}"
+            << "" << "Vezica kabelska";
     }
     void autoScan()
     {
@@ -497,17 +519,23 @@ private slots:
         QFETCH(QString, postprocess);
         QFETCH(QString, newPostprocess);
         RegexBudget budget;
+        const QString numbers = QStringLiteral("-?") + defaultNumberPattern();
         const AutoScanResult r = autoScanItemRow({.sample = sample,
                                                   .uomRegex = kUnits,
-                                                  .numberRegex = QStringLiteral("-?") + defaultNumberPattern(),
+                                                  .numberRegex = numbers,
                                                   .postprocessJson = postprocess},
                                                  budget);
         QTEST(r.message, "message");
         QCOMPARE(r.outcome == AutoScanResult::Outcome::ok, newPostprocess != QLatin1String("-"));
-        if (r.outcome == AutoScanResult::Outcome::ok) {
-            QCOMPARE(r.postprocessJson, newPostprocess);
-            QCOMPARE(r.itemRowRegex, scannedRowPattern());
-        }
+        if (r.outcome != AutoScanResult::Outcome::ok)
+            return;
+        QCOMPARE(r.postprocessJson, newPostprocess);
+        const BoundedRegex made(rowPatternOf(r.itemRowRegex, kUnits, numbers), BoundedRegex::multiLine | BoundedRegex::dotAll);
+        const auto m = made.match(tesmor::trim(sample), budget);
+        QVERIFY2(m, qPrintable(r.itemRowRegex));
+        const int code = made.groupNumber(QStringLiteral("code"));
+        QTEST(code < 0 ? QString() : m->captured(tesmor::trim(sample), code), "code");
+        QTEST(m->captured(tesmor::trim(sample), made.groupNumber(QStringLiteral("name"))), "name");
     }
 
     void aUnitPatternThatDoesNotCompileIsTheScansMessage()

@@ -251,6 +251,49 @@ private slots:
         QCOMPARE(f.requestsTo("/ponuda_create.php"), 3);
     }
 
+    // A reading without items is no success, though the answer said so (a
+    // profile chosen by hand that reads none of the document's lines), and
+    // no draft is made of it.
+    void anEmptyReadingIsNoSuccess()
+    {
+        Fixture f;
+        f.parseAnswer = Json{{"ok", true},
+                             {"confidence", 0.4},
+                             {"warnings", Json::array({"Nije pronađena nijedna stavka."})},
+                             {"doc", {{"doc_no", "16"}, {"vendor", {{"name", "V"}}}, {"customer", {{"name", "K"}}},
+                                      {"items", Json::array()}}}};
+        f.vm->setSelectedVendorKey(QStringLiteral("k"));
+        await(f.vm->parseNewFile(f.pdf("a.pdf")));
+        QVERIFY(f.vm->hasDocument());
+        QVERIFY(!f.vm->result()->ok);
+        QVERIFY(f.vm->result()->error && f.vm->result()->error->contains(QLatin1String("nijedna stavka")));
+        await(f.vm->saveDraftOffer());
+        QCOMPARE(f.snacks.last(), QString::fromUtf8("Draft nije spremljen: u dokumentu nije pročitana nijedna stavka."));
+        QCOMPARE(f.requestsTo("/ponuda_create.php"), 0);
+        QVERIFY(!f.vm->draftSaved());
+    }
+
+    // A scan (pages that are pictures) says so first, with no code of the
+    // reader's; no wizard is opened and no text is sent to be read.
+    void aScanSaysItHasNoText()
+    {
+        Fixture f;
+        f.parseStatus = 422;
+        f.parseAnswer = Json{{"ok", false}, {"code", "NO_PDFTOTEXT"}, {"error", "Poslužitelj ne može pročitati PDF."}};
+        const QString scan = fixtures::writtenFile(f.env.dir.path(), QStringLiteral("scan.pdf"), fixtures::scannedOfferPdf());
+        await(f.vm->parseNewFile(scan));
+        QVERIFY(f.vm->result() && !f.vm->result()->ok);
+        QCOMPARE(f.vm->result()->error,
+                 std::optional<QString>(QString::fromUtf8("Dokument nema teksta (skenirana slika): ne može se pročitati.")));
+        QCOMPARE(f.vm->result()->code, std::nullopt);
+        QVERIFY(!f.vm->noProfile());
+        QCOMPARE(ponude::docparse::errorDetail(f.vm->result()),
+                 QString::fromUtf8("Dokument nema teksta (skenirana slika): ne može se pročitati."));
+        QCOMPARE(f.teachCalls, 0);
+        QCOMPARE(f.requestsTo("/doc_parse/parse.php"), 1);
+        QVERIFY(!f.vm->hasDocument());
+    }
+
     // A draft of a document read in part is stored as read, and its save
     // says what it lacks; the lines left unread are the result's.
     void draftSaysWhatIsMissing()
@@ -295,8 +338,9 @@ private slots:
         QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8("čćžšđ tekst"));
     }
 
-    // The editor: an empty key is refused before sending; a refused save
-    // says so and nothing claims it was saved.
+    // The editor: an empty key or no item row pattern (a profile that
+    // reads no item) is refused before sending; a refused save says so and
+    // nothing claims it was saved.
     void profileEditorSaves()
     {
         Fixture f;
@@ -311,6 +355,12 @@ private slots:
         QCOMPARE(await(vm.save(p, QString())), std::optional<QString>(QStringLiteral("Upiši vendor_key.")));
         QCOMPARE(f.requestsTo("/doc_parse/upsert.php"), 0);
         p.texts[QStringLiteral("vendor_key")] = QStringLiteral("k");
+        p.texts[QStringLiteral("item_row_regex")] = QStringLiteral(" \t");
+        QCOMPARE(await(vm.save(p, QString())),
+                 std::optional<QString>(QString::fromUtf8("Upiši uzorak stavke (item_row_regex): bez njega profil ne "
+                                                          "čita nijednu stavku dokumenta.")));
+        QCOMPARE(f.requestsTo("/doc_parse/upsert.php"), 0);
+        p.texts[QStringLiteral("item_row_regex")] = QStringLiteral("(?P<name>.+) (?P<qty>{NUM})");
         QCOMPARE(await(vm.save(p, QString())), std::optional<QString>(QString::fromUtf8("Greška pri spremanju: Ključ postoji.")));
         answer = Json{{"ok", true}};
         QCOMPARE(await(vm.save(p, QString())), std::nullopt);
@@ -354,8 +404,16 @@ private slots:
         const DocParseTeachVM::SaveOutcome refused = await(vm.save());
         QVERIFY(!refused.savedKey);
         QCOMPARE(refused.message, QString::fromUtf8("Greška pri spremanju: Ne."));
+        const int sent = f.requestsTo("/doc_parse/upsert.php");
         vm.setField(QStringLiteral("vendor_key"), QStringLiteral(" "));
         QCOMPARE(await(vm.save()).message, QStringLiteral("Upiši vendor_key."));
+        // A profile without its row pattern is not saved: it would read nothing.
+        vm.setField(QStringLiteral("vendor_key"), QStringLiteral("k"));
+        vm.setField(QStringLiteral("item_row_regex"), QString());
+        const DocParseTeachVM::SaveOutcome noRows = await(vm.save());
+        QVERIFY(!noRows.savedKey);
+        QVERIFY2(noRows.message.contains(QLatin1String("item_row_regex")), qPrintable(noRows.message));
+        QCOMPARE(f.requestsTo("/doc_parse/upsert.php"), sent);
         vm.dispose();
     }
 };

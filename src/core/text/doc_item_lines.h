@@ -1,0 +1,265 @@
+#pragma once
+// How the supplier-document reader takes a document's text apart into lines
+// and walks its item table: which line is an item row, the rest of a wrapped
+// name, a line of the page (a repeated heading, a page's running total, the
+// page's number) or a line nobody read. The stand-in server reads documents
+// by it and the profile wizard's test counts rows by it, so that the test
+// counts what the server then reads.
+//
+// Plain C++ without Qt (UTF-8 texts): the stand-in server includes it too.
+// The typed patterns run in each side's own bounded PCRE2; the walk takes
+// their answers as tests of a line.
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tesmor::docparse::lines {
+
+// A document without a text layer (its pages are pictures): nothing to read.
+inline constexpr const char *kNoTextText = "Dokument nema teksta (skenirana slika): ne može se pročitati.";
+// A profile without a row pattern reads no item of any document: it is not saved.
+inline constexpr const char *kNoRowPatternText =
+    "Upiši uzorak stavke (item_row_regex): bez njega profil ne čita nijednu stavku dokumenta.";
+
+// The labels of a document's totals (matched without regard to case at a
+// line's start): a line of them ends the items once they have begun.
+inline constexpr const char *kBaseTotal = "^(?:osnovica|ukupno\\s+bez\\s+pdv|iznos\\s+bez\\s+pdv|neto\\s+iznos)";
+inline constexpr const char *kVatTotal = "^(?:pdv|iznos\\s+pdv)";
+inline constexpr const char *kGrandTotal = "^(?:sveukupno|ukupno|za\\s+platiti|za\\s+plaćanje)";
+// A page's running total carried to the next page ("Međuzbroj stranice 1:
+// ...", "Prijenos: ...", "Ukupno za prijenos: ..."): neither an item nor a
+// total of the document.
+inline constexpr const char *kCarryOver = "^(?:(?:ukupno\\s+)?za\\s+prijenos|prijenos|preneseno|donos|"
+                                          "me(?:đ|dj|d)uzbroj)(?![A-Za-z])";
+// A page's number ("Stranica 2 od 3", "str. 2", "Page 2").
+inline constexpr const char *kPageMark = "^(?:stranica|str\\.|page)\\s*\\d";
+
+inline bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+inline std::string trimmed(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && isBlankByte(s[b]))
+        ++b;
+    while (e > b && isBlankByte(s[e - 1]))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// The document's lines as the reader takes them: split at line breaks, each
+// trimmed, blank ones left out. Nothing else is changed: a name keeps its
+// spelling, a number its grouping.
+inline std::vector<std::string> linesOf(std::string_view text)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t nl = text.find('\n', start);
+        std::string line = trimmed(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        if (!line.empty())
+            out.push_back(std::move(line));
+        if (nl == std::string_view::npos)
+            break;
+        start = nl + 1;
+    }
+    return out;
+}
+
+// The words of a line, split at blanks.
+inline std::vector<std::string_view> wordsOf(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && isBlankByte(line[i]))
+            ++i;
+        const size_t b = i;
+        while (i < line.size() && !isBlankByte(line[i]))
+            ++i;
+        if (i > b)
+            words.push_back(line.substr(b, i - b));
+    }
+    return words;
+}
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A word that begins with a digit, or with a sign and a digit ("12",
+// "1,5", "3x2,5", "-4").
+inline bool isFigure(std::string_view w)
+{
+    const size_t at = !w.empty() && w[0] == '-' ? 1 : 0;
+    return at < w.size() && isDigit(w[at]);
+}
+
+// A word that is a number and nothing else ("12", "1.234,56", "0,00",
+// "-4"); "25%" and "3x2,5" are not.
+inline bool isNumberWord(std::string_view w)
+{
+    if (!isFigure(w))
+        return false;
+    return std::all_of(w.begin(), w.end(), [](char c) { return isDigit(c) || c == ',' || c == '.' || c == '-'; });
+}
+
+inline int figuresIn(std::string_view line)
+{
+    int n = 0;
+    for (std::string_view w : wordsOf(line))
+        n += isFigure(w);
+    return n;
+}
+
+// The line ends in three numbers: the columns of an item row (one no pattern
+// read), not the rest of a wrapped name.
+inline bool endsInColumns(std::string_view line)
+{
+    const std::vector<std::string_view> words = wordsOf(line);
+    if (words.size() < 3)
+        return false;
+    return std::all_of(words.end() - 3, words.end(), isNumberWord);
+}
+
+// ASCII letters in small letters, and the capitals of č, ć, đ, š, ž (UTF-8).
+inline std::string smallLetters(std::string_view s)
+{
+    std::string out(s);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(out[i]);
+        if (c >= 'A' && c <= 'Z')
+            out[i] = char(c + 32);
+        else if (i + 1 < out.size()) {
+            const unsigned char d = static_cast<unsigned char>(out[i + 1]);
+            // Č U+010C, Ć U+0106, Đ U+0110 (C4 8C/86/90); Š U+0160, Ž U+017D (C5 A0/BD).
+            if (c == 0xC4 && (d == 0x8C || d == 0x86 || d == 0x90))
+                out[i + 1] = char(d + 1);
+            else if (c == 0xC5 && (d == 0xA0 || d == 0xBD))
+                out[i + 1] = char(d + 1);
+        }
+    }
+    return out;
+}
+
+// A line that repeats the item table's heading ("Rb Šifra Naziv JMJ
+// Količina Cijena Iznos", in any case and with any points): three column
+// headings or more and no number of its own ("PDV 25%" is a heading).
+inline bool isTableHeading(std::string_view line)
+{
+    static const std::set<std::string, std::less<>> headings{
+        "rb",       "r.br",   "br",    "šifra", "sifra",  "naziv",  "opis",  "jmj", "jm",
+        "količina", "kolicina", "kol", "cijena", "rabat", "rabat%", "iznos", "pdv", "ukupno",
+        "vrijednost"};
+    int found = 0;
+    for (std::string_view w : wordsOf(line)) {
+        if (isNumberWord(w))
+            return false;
+        while (!w.empty() && (w.back() == '.' || w.back() == ':'))
+            w.remove_suffix(1);
+        found += headings.count(smallLetters(w)) > 0;
+    }
+    return found >= 3;
+}
+
+// What a line of the document is to the item table.
+enum class LineRole
+{
+    outside,  // above the table, or below its last row with no end read
+    row,      // an item row the profile's row pattern reads
+    nameRest, // the rest of the name of the row above it
+    page,     // a line of the page: a repeated heading, a running total, the page's number, a repeated head line
+    ignored,  // read by the profile's pattern of lines to pass over
+    unread,   // a line of the table that nothing read (a row of a unit the profile does not know)
+    end,      // the end of the table: its end pattern or the document's totals
+};
+
+// The tests of a line the walk needs: the profile's patterns and the fixed
+// ones above, each run by the caller's engine (a blank pattern answers false).
+struct LineTests
+{
+    std::function<bool(const std::string &)> row, header, end, ignore, totals, carryOver, pageMark;
+    // The header pattern matched somewhere in the document: the table then
+    // starts below it; else it starts at its first row read.
+    bool headed = false;
+};
+
+// Walks the lines and tells `on(index, role)` each line's role, once per
+// line (a line whose role waits on the lines below it when that is known). A
+// line that is not an item row and stands under a row read belongs to that
+// row, as the rest of its name, never to the row after it; a line that ends
+// in columns of figures is a row nobody read. A line that repeats a line of
+// the document's head (a page's header) is the page's.
+template <typename On>
+void walkItems(const std::vector<std::string> &lines, const LineTests &t, On &&on)
+{
+    const auto test = [](const std::function<bool(const std::string &)> &f, const std::string &line) {
+        return f && f(line);
+    };
+    bool inItems = !t.headed;
+    bool anyRow = false;
+    bool underRow = false; // a row read above, with only its name's rest or lines of the page between
+    std::set<std::string, std::less<>> head; // the lines above the table
+    std::vector<size_t> pending;            // lines not yet known to lie inside the table
+    bool closed = false;
+    size_t i = 0;
+    for (; i < lines.size(); ++i) {
+        const std::string &line = lines[i];
+        if (!inItems) {
+            inItems = test(t.header, line);
+            head.insert(line);
+            on(i, LineRole::outside);
+            continue;
+        }
+        // Before the totals: "Ukupno za prijenos" is no total of the document.
+        if (test(t.carryOver, line)) {
+            on(i, LineRole::page);
+            continue;
+        }
+        if (test(t.end, line) || ((t.headed || anyRow) && test(t.totals, line))) {
+            closed = true;
+            break;
+        }
+        if (test(t.ignore, line)) {
+            on(i, LineRole::ignored);
+            continue;
+        }
+        if (test(t.row, line)) {
+            for (size_t p : pending)
+                on(p, LineRole::unread);
+            pending.clear();
+            anyRow = true;
+            underRow = true;
+            on(i, LineRole::row);
+            continue;
+        }
+        if ((t.headed && test(t.header, line)) || isTableHeading(line) || test(t.pageMark, line) ||
+            (anyRow && head.count(line))) {
+            on(i, LineRole::page);
+            continue;
+        }
+        if (underRow && !endsInColumns(line)) {
+            on(i, LineRole::nameRest);
+            continue;
+        }
+        underRow = false;
+        if (t.headed || anyRow)
+            pending.push_back(i);
+        else {
+            head.insert(line);
+            on(i, LineRole::outside);
+        }
+    }
+    // Closed by its end or the totals, what stands before that is still the
+    // table's; else the table ends at its last row read.
+    for (size_t p : pending)
+        on(p, closed ? LineRole::unread : LineRole::outside);
+    if (closed) {
+        on(i, LineRole::end);
+        for (++i; i < lines.size(); ++i)
+            on(i, LineRole::outside);
+    }
+}
+
+} // namespace tesmor::docparse::lines
