@@ -58,6 +58,14 @@ class TstServerDocParse : public QObject
         return p;
     }
 
+    // The row count of the wizard's test for `p` on `raw`.
+    static QString testCount(const VendorProfile &p, const QString &raw)
+    {
+        RegexBudget budget;
+        const auto r = ponude::docparse::runProfileTest(ponude::docparse::profileTestInputOf(p, raw), budget);
+        return r.error.value_or(r.rowCount);
+    }
+
 private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
@@ -247,6 +255,8 @@ private slots:
         }
         QCOMPARE(wrapped, offer.wrappedNames);
         QCOMPARE(read.unreadLines, QStringList());
+        // The wizard's test counts what the server read.
+        QCOMPARE(testCount(p, *first.rawText), QString::number(offer.qty.size()));
         QCOMPARE(read.doc->vatBase, std::optional<double>(offer.base));
         QCOMPARE(read.doc->vatAmount, std::optional<double>(offer.vat));
         QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
@@ -265,6 +275,185 @@ private slots:
         if (which == 38)
             QCOMPARE(offer.lineTotal[6], 1882.49);
         QCOMPARE(std::round(sum * 100) / 100, offer.base);
+    }
+
+    // A reading that finds no item is no success: a profile chosen by hand
+    // whose row pattern reads none of the document's lines answers not ok,
+    // saying why, with what it found; a profile without a row pattern is not
+    // stored.
+    void anEmptyReadingIsNoSuccess()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DocParseApi api(*client);
+        const QString refusal =
+            failureOf(api.upsertVendorProfile(Json{{"vendor_key", "bez_stavki"}, {"detect_regex", "Svjetlarnica"}}, 2));
+        QCOMPARE(refusal, QString::fromUtf8("Upiši uzorak stavke (item_row_regex): bez njega profil ne čita nijednu "
+                                            "stavku dokumenta."));
+        DemoDb db(m_server.dbPath().toStdString());
+        QCOMPARE(db.number("SELECT COUNT(*) FROM doc_parse_profiles WHERE vendor_key = 'bez_stavki'"), 0LL);
+
+        await(api.upsertVendorProfile(Json{{"vendor_key", "krivi_redak"},
+                                           {"doc_type_regex", "Ponuda\\s+(\\d+)"},
+                                           {"item_row_regex", "^(?P<name>Nema)\\s+(?P<qty>{NUM})$"}},
+                                      2));
+        const ParsedDocResponse r = await(
+            api.parsePdf(written(env, "unknown.pdf", fixtures::unknownSupplierOfferPdf()), 2, QStringLiteral("krivi_redak")));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, std::optional<QString>(QStringLiteral("NO_ITEMS")));
+        QVERIFY2(r.error && r.error->contains(QString::fromUtf8("ne pronalazi nijednu stavku")),
+                 qPrintable(r.error.value_or(QString())));
+        QVERIFY(r.doc && r.doc->items.isEmpty());
+        QCOMPARE(r.doc->docNo, std::optional<QString>(QStringLiteral("4471")));
+    }
+
+    // A scan (its page a picture, no text layer) says so first, in
+    // Croatian and with no code of the reader's, whether a profile is chosen
+    // or looked for; the server answers a text without a line the same.
+    void aScanSaysItHasNoText()
+    {
+        TestEnv env;
+        auto client = signedIn(env);
+        DocParseApi api(*client);
+        const QString scan = written(env, "scan.pdf", fixtures::scannedOfferPdf());
+        const QString noText = QString::fromUtf8("Dokument nema teksta (skenirana slika): ne može se pročitati.");
+        for (const std::optional<QString> &key : {std::optional<QString>(), std::optional<QString>(QStringLiteral("rasvjeta_plus"))}) {
+            const ParsedDocResponse r = await(api.parsePdf(scan, 1, key));
+            QVERIFY(!r.ok);
+            QCOMPARE(r.error, std::optional<QString>(noText));
+            QCOMPARE(r.code, std::nullopt);
+            QVERIFY(!r.doc);
+            QCOMPARE(ponude::docparse::errorDetail(r), noText);
+        }
+        const ApiException refused = apiFailureOf(client->postJson(
+            QStringLiteral("/doc_parse/parse.php"), Json{{"raw_text", " \n\t\n"}, {"vendor_key", "rasvjeta_plus"}}));
+        QCOMPARE(refused.statusCode(), std::optional<int>(422));
+        const Json answer = *tj::parse(refused.body().value_or(QString()));
+        QCOMPARE(answer.value("code", std::string()), std::string("NO_TEXT"));
+        QCOMPARE(QString::fromStdString(answer.value("error", std::string())), noText);
+    }
+
+    // An offer over three pages whose pages carry their running totals
+    // ("Međuzbroj stranice 1 od 3", "Prijenos sa stranice 1") and print the
+    // table's heading again ("Rb." for "Rb"): those lines are the pages',
+    // not items nobody read, and the reading says nothing is missing.
+    void pageLinesAreNoItemLines()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DocParseApi api(*client);
+        const fixtures::CarryOverOffer offer = fixtures::carryOverOffer96();
+        const QString pdf = written(env, "prijenos.pdf", fixtures::pdfOfPages(offer.pages));
+        const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
+        QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
+        const VendorProfile p = taught(api, *first.rawText, QStringLiteral("Tesmor d.o.o."));
+        const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
+        QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
+        QCOMPARE(read.doc->items.size(), offer.items);
+        QCOMPARE(read.unreadLines, QStringList());
+        QVERIFY2(read.warnings.isEmpty(), qPrintable(read.warnings.join(u'|')));
+        double sum = 0;
+        for (const ParsedItem &item : read.doc->items) {
+            sum += item.lineTotal.value_or(0);
+            for (const QString &pageLine : offer.pageLines)
+                QVERIFY2(!item.name.contains(pageLine.section(u' ', 0, 1)), qPrintable(item.name));
+        }
+        QVERIFY(std::fabs(sum - offer.base) < 0.005);
+        QCOMPARE(read.doc->vatBase, std::optional<double>(offer.base));
+        QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
+        QCOMPARE(ponude::docparse::missingFromDraft(read), QString());
+        QCOMPARE(testCount(p, *first.rawText), QString::number(offer.items));
+    }
+
+    // Names wrapped onto a line of their own, read with a row pattern a user
+    // wrote by hand: the line under a row belongs to that row, as the rest of
+    // its name (also when it holds figures: "4P 63 A, 30 mA, 10 kA"), never
+    // to the row after it; nothing is left unread.
+    void aWrappedNameBelongsToTheRowAbove()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DocParseApi api(*client);
+        const fixtures::GroupedOffer offer = fixtures::wrappedOffer70();
+        const QString pdf = written(env, "omotani.pdf", fixtures::pdfOfPages(offer.pages));
+        const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
+        QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
+        VendorProfile p;
+        QString sample;
+        ponude::docparse::prefillFromRaw(*first.rawText, p, sample, QStringLiteral("Tesmor d.o.o."));
+        p.texts[QStringLiteral("item_row_regex")] = fixtures::handWrittenRowPattern();
+        await(api.upsertVendorProfile(ponude::docparse::teachPayload(p, QString()), 2));
+        const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
+        QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
+        QCOMPARE(read.doc->items.size(), 70);
+        QCOMPARE(read.unreadLines, QStringList());
+        QStringList wrapped;
+        for (qsizetype i = 0; i < read.doc->items.size(); ++i) {
+            const ParsedItem &item = read.doc->items[i];
+            QVERIFY2(item.lineTotal == std::optional<double>(offer.lineTotal[i]), qPrintable(offer.rows[i]));
+            if (item.name.contains(QLatin1String("dugi")))
+                wrapped << item.name;
+            else
+                QVERIFY2(!item.name.contains(QLatin1String("retka")) && !item.name.contains(QLatin1String("IP20")),
+                         qPrintable(item.name));
+        }
+        QCOMPARE(wrapped, offer.wrappedNames);
+        QCOMPARE(read.doc->vatBase, std::optional<double>(offer.base));
+        QCOMPARE(testCount(p, *first.rawText), QStringLiteral("70"));
+    }
+
+    // A supplier whose rows have no row number, a code of letters, digits
+    // and dashes and three numbers is taught as the wizard does: the sample
+    // row scans, the proposals read its date ("Datum: 16.12.2026") and end
+    // its items at its own totals ("Osnovica:", "PDV 25%:", "SVEUKUPNO
+    // EUR:"), the customer is read from "Naručitelj:", and every row is read
+    // whole; the wizard's test counts what the server reads.
+    void threeNumbersAndLetterCodesAreTaught()
+    {
+        TestEnv env;
+        auto client = signedIn(env, "manager");
+        DocParseApi api(*client);
+        const fixtures::ThreeNumberOffer offer = fixtures::threeNumberOffer();
+        const QString pdf = written(env, "tri_broja.pdf", fixtures::pdfOfPages({offer.lines}));
+        const ParsedDocResponse first = await(api.parsePdf(pdf, 2));
+        QCOMPARE(first.code, std::optional<QString>(QStringLiteral("NO_PROFILE")));
+        const QString raw = *first.rawText;
+        VendorProfile proposed;
+        QString sample;
+        ponude::docparse::prefillFromRaw(raw, proposed, sample, QStringLiteral("Tesmor d.o.o."));
+        QCOMPARE(sample, offer.sample);
+        RegexBudget budget;
+        const auto test = ponude::docparse::runProfileTest(ponude::docparse::profileTestInputOf(proposed, raw), budget);
+        QCOMPARE(test.date, offer.date);
+        QCOMPARE(test.docType, offer.docNo);
+        const BoundedRegex end(proposed.text(QStringLiteral("items_end_regex")), BoundedRegex::multiLine);
+        for (const char *label : {"Osnovica: ", "PDV 25%: ", "SVEUKUPNO EUR: "}) {
+            const QString line = offer.lines.filter(QString::fromUtf8(label)).value(0);
+            QVERIFY2(end.match(line, budget), qPrintable(proposed.text(QStringLiteral("items_end_regex")) + u' ' + line));
+        }
+        for (const QString &row : offer.lines.mid(5, offer.items))
+            QVERIFY2(!end.match(row, budget), qPrintable(row));
+
+        const VendorProfile p = taught(api, raw, QStringLiteral("Tesmor d.o.o."));
+        const ParsedDocResponse read = await(api.parsePdf(pdf, 2, p.text(QStringLiteral("vendor_key"))));
+        QVERIFY2(read.ok, qPrintable(read.error.value_or(QString())));
+        QCOMPARE(read.doc->date, std::optional<QString>(QStringLiteral("2026-12-16")));
+        QCOMPARE(read.doc->docNo, std::optional<QString>(offer.docNo));
+        QCOMPARE(read.doc->customerName, std::optional<QString>(offer.customer));
+        QCOMPARE(read.doc->items.size(), offer.items);
+        QStringList codes, names;
+        for (const ParsedItem &item : read.doc->items) {
+            codes << item.code;
+            names << item.name;
+        }
+        QCOMPARE(codes, offer.codes);
+        QCOMPARE(names, offer.names);
+        QCOMPARE(read.unreadLines, QStringList());
+        QCOMPARE(read.doc->vatBase, std::optional<double>(offer.base));
+        QCOMPARE(read.doc->vatAmount, std::optional<double>(offer.vat));
+        QCOMPARE(read.doc->grandTotal, std::optional<double>(offer.grandTotal));
+        QVERIFY2(read.warnings.isEmpty(), qPrintable(read.warnings.join(u'|')));
+        QCOMPARE(testCount(p, raw), QString::number(offer.items));
     }
 
     void refusals()

@@ -100,6 +100,8 @@ std::vector<FieldRow> textRows()
     const Json version{{"version", "2.0.0"}};
     const Json versionUpdate{{"id", 1}, {"version", "2.0.0"}};
     const Json rule{{"field_name", "opis"}, {"match_type", "contains"}, {"pattern", "x"}, {"active", true}, {"priority", 1}};
+    // A vendor profile that is stored: it has its row pattern.
+    const Json profile{{"vendor_key", "k"}, {"item_row_regex", "(?P<name>.+)"}};
     std::vector<FieldRow> rows = {
         {"login name", "POST /auth/login.php", nullptr, Json{{"username", "a"}, {"password", "p"}}, "/username", 200},
         {"login password", "POST /auth/login.php", nullptr, Json{{"username", "a"}, {"password", "p"}}, "/password", 200},
@@ -143,9 +145,9 @@ std::vector<FieldRow> textRows()
         {"offer item note", "POST /ponuda_create.php", "korisnik", offer, "/stavke/0/napomena", 2000},
         {"offer change note", "POST /ponude_stavke_update.php", "korisnik", Json{{"ponuda_id", 1}}, "/napomena", 5000},
         {"offer change item note", "POST /ponude_stavke_update.php", "korisnik", Json{{"ponuda_id", 1}, {"stavke", {{{"stavka_id", 1}}}}}, "/stavke/0/napomena", 2000},
-        {"vendor profile key", "POST /doc_parse/upsert.php", "manager", Json{{"vendor_key", "k"}}, "/vendor_key", 4000},
-        {"vendor profile pattern", "POST /doc_parse/upsert.php", "manager", Json{{"vendor_key", "k"}}, "/date_regex", 4000},
-        {"vendor profile post-processing", "POST /doc_parse/upsert.php", "manager", Json{{"vendor_key", "k"}}, "/postprocess_json", 4000},
+        {"vendor profile key", "POST /doc_parse/upsert.php", "manager", profile, "/vendor_key", 4000},
+        {"vendor profile pattern", "POST /doc_parse/upsert.php", "manager", profile, "/date_regex", 4000},
+        {"vendor profile post-processing", "POST /doc_parse/upsert.php", "manager", profile, "/postprocess_json", 4000},
         {"ensured supplier", "POST /dobavljaci_ensure.php", "korisnik", Json::object(), "/naziv", 500},
         {"purchase e-mail OIB", "POST /primke_supplier_emails.php", "manager", Json{{"email", "a@b.hr"}}, "/oib", 20},
         {"purchase e-mail", "POST /primke_supplier_emails.php", "manager", Json{{"oib", "1"}}, "/email", 254, FieldRow::Email},

@@ -429,7 +429,9 @@ private slots:
              },
              idIn("SELECT created_by_user_id FROM purchase_orders WHERE id = ?", "order_id")},
             {"a vendor profile", "/doc_parse/upsert.php", "application/json",
-             [](long long, const std::string &name) { return Json{{"vendor_key", "v_" + name}}.dump(); },
+             [](long long, const std::string &name) {
+                 return Json{{"vendor_key", "v_" + name}, {"item_row_regex", "(?P<name>.+)"}}.dump();
+             },
              idIn("SELECT created_by_user_id FROM doc_parse_profiles WHERE id = ?")},
         };
         int n = 0;

@@ -301,8 +301,8 @@ GroupedOffer wrappedOffer70()
     GroupedOffer o;
     o.title = QStringLiteral("Ponuda / Offer Nr. 2026-PO-00907");
     o.docNo = QStringLiteral("2026-PO-00907");
-    o.vendorLine = QString::fromUtf8("Voltmarket Istok d.o.o., Industrijska 12, 31000 Osijek, OIB: 11122233344");
-    o.vendorName = QStringLiteral("Voltmarket Istok d.o.o.");
+    o.vendorLine = QString::fromUtf8("Voltmarket Zapad d.o.o., Zagrebačka 3, 47000 Karlovac, OIB: 11122233355");
+    o.vendorName = QStringLiteral("Voltmarket Zapad d.o.o.");
     return groupedOffer({.items = 70,
                          .head = {o.vendorLine, o.title, QStringLiteral("Datum / Date: 21.03.2026")},
                          .customerLine = QStringLiteral("Kupac / Customer: TESMOR d.o.o., Zagreb"),

@@ -410,6 +410,14 @@ QWidget *DocParsePreviewScreen::documentCard()
     col->addWidget(kvRow(QStringLiteral("Osnovica"), moneyText(doc.vatBase)));
     col->addWidget(kvRow(QStringLiteral("PDV"), moneyText(doc.vatAmount)));
     col->addWidget(kvRow(QStringLiteral("Ukupno"), moneyText(doc.grandTotal)));
+    // Where the draft's total will differ from the document's, it is said
+    // beside the document's totals, with why.
+    if (const QString note = ponude::docparse::draftTotalsNote(doc); !note.isEmpty()) {
+        auto *text = new DsText(note, 12.5, 500, fixedColor(kAmber));
+        text->setObjectName(QStringLiteral("draftTotalsNote"));
+        text->setMaxLines(0);
+        col->addWidget(text);
+    }
     return c;
 }
 

@@ -836,6 +836,39 @@ std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::option
     const QString date = trim(doc.date.value_or(QString()));
     const QDateTime read = date.isEmpty() ? QDateTime() : QDateTime::fromString(date, Qt::ISODate);
     d.datum = read.isValid() ? read.date() : now.date();
+    d.stavke = draftItemsOf(doc);
+    return d;
+}
+
+QString draftTotalsNote(const ParsedDoc &doc)
+{
+    std::optional<double> docGross = doc.grandTotal;
+    if (!docGross && doc.vatBase && doc.vatAmount)
+        docGross = *doc.vatBase + *doc.vatAmount;
+    if (!docGross || doc.items.isEmpty())
+        return {};
+    double net = 0, gross = 0;
+    for (const PonudaStavka &s : draftItemsOf(doc)) {
+        net += s.iznos();
+        gross += s.ukupno();
+    }
+    const auto cents = [](double v) { return std::llround(v * 100); };
+    std::optional<double> docNet = doc.vatBase;
+    if (!docNet && doc.vatAmount)
+        docNet = *docGross - *doc.vatAmount;
+    if (cents(gross) == cents(*docGross) || (docNet && cents(net) != cents(*docNet)))
+        return {};
+    const double diff = gross - *docGross;
+    return QString::fromUtf8("Ukupno ponude s PDV-om bit će %1, %2 %3 nego u dokumentu (%4): ponuda zaokružuje "
+                             "cijenu s PDV-om po komadu na cent pa je množi količinom. Osnovica je ista kao u "
+                             "dokumentu (%5).")
+        .arg(moneyText(gross), moneyText(std::fabs(diff)), diff > 0 ? QString::fromUtf8("više") : QString::fromUtf8("manje"),
+             moneyText(*docGross), moneyText(net));
+}
+
+QList<PonudaStavka> draftItemsOf(const ParsedDoc &doc)
+{
+    QList<PonudaStavka> stavke;
     for (const ParsedItem &it : doc.items) {
         // The document's own line amount, where it has one, is the item's
         // amount: its price per piece is that amount shared over the
@@ -846,7 +879,7 @@ std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::option
         double price = it.unitPrice.value_or(0);
         if (it.lineTotal && std::isfinite(*it.lineTotal) && qty > 0 && discount < 100)
             price = *it.lineTotal / qty / (1 - discount / 100);
-        d.stavke << PonudaStavka(it.name, it.code,
+        stavke << PonudaStavka(it.name, it.code,
                                  PonudaStavka::Values{.kolicina = qty,
                                                       .kupcevRabat = 0,
                                                       .marza = 0,
@@ -855,7 +888,7 @@ std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::option
                                                       .pdv = it.vatRate.value_or(25),
                                                       .rabat = discount});
     }
-    return d;
+    return stavke;
 }
 
 } // namespace ponude::docparse

@@ -160,6 +160,14 @@ struct DraftDetails
     bool complete() const { return !broj.isEmpty() && !kupac.isEmpty() && !dobavljac.isEmpty(); }
 };
 DraftDetails draftDetailsOf(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier);
+// The offer's items made of the document's: each at the price per piece
+// that gives the document's own line amount to the cent.
+QList<PonudaStavka> draftItemsOf(const ParsedDoc &doc);
+// The draft's total with VAT where it differs from the document's, and why
+// (the offer rounds each price with VAT per piece to the cent before it
+// multiplies it by the quantity; the base stays the document's); empty when
+// they agree, or when the base differs too (missingFromDraft says that).
+QString draftTotalsNote(const ParsedDoc &doc);
 // nullopt when the customer, the supplier or the number is missing.
 std::optional<DraftOffer> draftOfferFrom(const ParsedDoc &doc, const std::optional<QString> &chosenSupplier,
                                          const QDateTime &now);

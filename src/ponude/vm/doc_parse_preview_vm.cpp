@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/utils/doc_parse_rules.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
 #include <QDir>
@@ -234,16 +235,20 @@ QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
     }
     m_draftSaved = true;
     safeNotify();
-    // Stored as read, and said what it lacks: nothing is lost silently.
+    // Stored as read, and said what it lacks or where its total differs
+    // from the document's: nothing is lost or changed silently.
     const QString missing = ponude::docparse::missingFromDraft(*m_result);
+    const QString totals = ponude::docparse::draftTotalsNote(*m_result->doc);
     if (missing.isEmpty()) {
-        m_ui.snack(QStringLiteral("Draft ponuda je spremljena."), PonudaSnackKind::success);
+        m_ui.snack(totals.isEmpty() ? QStringLiteral("Draft ponuda je spremljena.")
+                                    : QStringLiteral("Draft ponuda je spremljena. ") + totals,
+                   totals.isEmpty() ? PonudaSnackKind::success : PonudaSnackKind::warning);
         co_return;
     }
     m_ui.snack(QString::fromUtf8("Draft ponuda je spremljena (stavki: %1), ali nije potpuna: %2. Provjeri "
                                  "stavke prema dokumentu.")
-                   .arg(d.stavke.size())
-                   .arg(missing),
+                       .arg(tesmor::formatIntHr(d.stavke.size()), missing) +
+                   (totals.isEmpty() ? QString() : u' ' + totals),
                PonudaSnackKind::warning);
 }
 

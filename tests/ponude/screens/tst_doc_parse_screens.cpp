@@ -325,6 +325,9 @@ private slots:
         auto *key = first->overlay->findChild<NeuField *>(QStringLiteral("vendor_key"));
         QVERIFY(key);
         key->setText(QStringLiteral("prvi"));
+        auto *rowPattern = first->overlay->findChild<NeuField *>(QStringLiteral("item_row_regex"));
+        QVERIFY(rowPattern);
+        rowPattern->setText(QStringLiteral("(?P<name>.+)"));
         auto *save = qobject_cast<NeuPrimaryButton *>(first->saveButton.data());
         userClickCentre(save, save->faceRect());
         QTRY_COMPARE(latch.held(), 1);

@@ -256,6 +256,44 @@ private slots:
         QTEST(missingFromDraft(r), "missing");
     }
 
+    // The draft's total with VAT beside the document's: an offer rounds each
+    // price with VAT per piece to the cent before it multiplies it by the
+    // quantity, so 1.500 pieces of a line of 1.234,57 come to 1.545,00 with
+    // VAT where the document says 1.543,21; that is said, with why. Where the
+    // two agree, or the base differs as well (said elsewhere), nothing is.
+    void draftTotals_data()
+    {
+        QTest::addColumn<double>("qty");
+        QTest::addColumn<double>("line");
+        QTest::addColumn<double>("base");
+        QTest::addColumn<double>("grand");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("1.500 pieces") << 1500.0 << 1234.57 << 1234.57 << 1543.21
+                                      << QString::fromUtf8("Ukupno ponude s PDV-om bit će 1.545,00\u00A0€, 1,79\u00A0€ "
+                                                           "više nego u dokumentu (1.543,21\u00A0€): ponuda zaokružuje "
+                                                           "cijenu s PDV-om po komadu na cent pa je množi količinom. "
+                                                           "Osnovica je ista kao u dokumentu (1.234,57\u00A0€).");
+        QTest::newRow("one piece: the same") << 1.0 << 100.0 << 100.0 << 125.0 << "";
+        QTest::newRow("the base differs too") << 1500.0 << 1234.57 << 1300.0 << 1625.0 << "";
+    }
+    void draftTotals()
+    {
+        QFETCH(double, qty);
+        QFETCH(double, line);
+        QFETCH(double, base);
+        QFETCH(double, grand);
+        ParsedDoc doc;
+        ParsedItem a;
+        a.qty = qty;
+        a.unitPrice = line / qty;
+        a.lineTotal = line;
+        a.vatRate = 25;
+        doc.items = {a};
+        doc.vatBase = base;
+        doc.grandTotal = grand;
+        QTEST(draftTotalsNote(doc), "note");
+    }
+
     // What the prefilled patterns find in documents printed in capitals or
     // with the supplier's own table heading, as the server's parse and the
     // wizard's test run them.
