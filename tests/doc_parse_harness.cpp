@@ -2,7 +2,9 @@
 // the preview against a running stand-in server (scripts/run), signed in as
 // a demo user, with the demo supplier offers written to a folder (one of
 // them two pages of 38 items as offers come, two with numbers grouped by
-// blanks: 70 items and 38 items).
+// blanks: 70 items and 38 items; 70 items with names wrapped onto a line of
+// their own; 96 items over three pages with their running totals; rows of
+// three numbers with letter codes; a scan without text).
 //
 //   doc_parse_harness --env build-run/.env --user korisnik --password PASS [--files DIR] [--theme dark]
 #include "app/bootstrap.h"
@@ -77,7 +79,11 @@ int main(int argc, char *argv[])
                                       std::pair{"ponuda_svjetlarnica_brod.pdf", fixtures::unknownSupplierOfferPdf()},
                                       std::pair{"ponuda_elektro_sjever.pdf", fixtures::bigSupplierOfferPdf()},
                                       std::pair{"ponuda_voltmarket_70.pdf", fixtures::pdfOfPages(fixtures::groupedOffer70().pages)},
-                                      std::pair{"ponuda_elektro_centar_38.pdf", fixtures::pdfOfPages(fixtures::groupedOffer38().pages)}}) {
+                                      std::pair{"ponuda_elektro_centar_38.pdf", fixtures::pdfOfPages(fixtures::groupedOffer38().pages)},
+                                      std::pair{"ponuda_voltmarket_zapad_70.pdf", fixtures::pdfOfPages(fixtures::wrappedOffer70().pages)},
+                                      std::pair{"ponuda_elektro_kvarner_96.pdf", fixtures::pdfOfPages(fixtures::carryOverOffer96().pages)},
+                                      std::pair{"ponuda_elektrocentar_sava.pdf", fixtures::pdfOfPages({fixtures::threeNumberOffer().lines})},
+                                      std::pair{"ponuda_skenirana.pdf", fixtures::scannedOfferPdf()}}) {
         QFile f(QDir(files).filePath(QString::fromLatin1(name)));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
             return 1;

@@ -858,12 +858,10 @@ QString draftTotalsNote(const ParsedDoc &doc)
         docNet = *docGross - *doc.vatAmount;
     if (cents(gross) == cents(*docGross) || (docNet && cents(net) != cents(*docNet)))
         return {};
-    const double diff = gross - *docGross;
-    return QString::fromUtf8("Ukupno ponude s PDV-om bit će %1, %2 %3 nego u dokumentu (%4): ponuda zaokružuje "
-                             "cijenu s PDV-om po komadu na cent pa je množi količinom. Osnovica je ista kao u "
-                             "dokumentu (%5).")
-        .arg(moneyText(gross), moneyText(std::fabs(diff)), diff > 0 ? QString::fromUtf8("više") : QString::fromUtf8("manje"),
-             moneyText(*docGross), moneyText(net));
+    return QString::fromUtf8("Ukupno ponude s PDV-om bit će %1, a u dokumentu je %2 (razlika %3): ponuda "
+                             "zaokružuje cijenu s PDV-om po komadu na cent pa je množi količinom. Osnovica je ista "
+                             "kao u dokumentu (%4).")
+        .arg(moneyText(gross), moneyText(*docGross), moneyText(std::fabs(gross - *docGross)), moneyText(net));
 }
 
 QList<PonudaStavka> draftItemsOf(const ParsedDoc &doc)

@@ -269,8 +269,8 @@ private slots:
         QTest::addColumn<double>("grand");
         QTest::addColumn<QString>("note");
         QTest::newRow("1.500 pieces") << 1500.0 << 1234.57 << 1234.57 << 1543.21
-                                      << QString::fromUtf8("Ukupno ponude s PDV-om bit će 1.545,00\u00A0€, 1,79\u00A0€ "
-                                                           "više nego u dokumentu (1.543,21\u00A0€): ponuda zaokružuje "
+                                      << QString::fromUtf8("Ukupno ponude s PDV-om bit će 1.545,00\u00A0€, a u dokumentu je "
+                                                           "1.543,21\u00A0€ (razlika 1,79\u00A0€): ponuda zaokružuje "
                                                            "cijenu s PDV-om po komadu na cent pa je množi količinom. "
                                                            "Osnovica je ista kao u dokumentu (1.234,57\u00A0€).");
         QTest::newRow("one piece: the same") << 1.0 << 100.0 << 100.0 << 125.0 << "";
