@@ -107,13 +107,41 @@ QByteArray unknownSupplierOfferPdf()
     return bytes;
 }
 
+namespace {
+
+const char *const kDemoNames[] = {"Kabel NYM-J 3x1,5", "Kabel NYM-J 3x2,5", "Utičnica šuko bijela",
+                                  "Prekidač izmjenični", "Razvodna kutija Ø80", "Kanal za kabel 20x10",
+                                  "Vezica kabelska 200 mm", "Žarulja LED E27 10 W", "Cijev instalacijska 16",
+                                  "Stezaljka WAGO 3x"};
+
+QString pointMoney(double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); }
+
+// Item `i` of the demo suppliers' offers printed with points and seven
+// numbers: its row ("5 50005 Kabel KOM 6 25,00 7,85 47,10 0,00 0,00 47,10")
+// and its line amount.
+std::pair<QString, double> demoRow(int i, int code, const QString &name, const QString &unit)
+{
+    const int qty = i % 7 + 1;
+    const double price = 1.5 * i + 0.35;
+    const double subtotal = std::round(qty * price * 100) / 100;
+    const double discount = i % 4 == 0 ? 5 : 0;
+    const double discountAmount = std::round(subtotal * discount) / 100;
+    const double total = std::round((subtotal - discountAmount) * 100) / 100;
+    return {QStringLiteral("%1 %2 %3 %4 %5 25,00 %6 %7 %8 %9 %10")
+                .arg(i)
+                .arg(code)
+                .arg(name, unit)
+                .arg(qty)
+                .arg(pointMoney(price), pointMoney(subtotal), pointMoney(discount), pointMoney(discountAmount),
+                     pointMoney(total)),
+            total};
+}
+
+} // namespace
+
 BigOffer bigSupplierOffer()
 {
-    static const char *const names[] = {"Kabel NYM-J 3x1,5", "Kabel NYM-J 3x2,5", "Utičnica šuko bijela",
-                                        "Prekidač izmjenični", "Razvodna kutija Ø80", "Kanal za kabel 20x10",
-                                        "Vezica kabelska 200 mm", "Žarulja LED E27 10 W", "Cijev instalacijska 16",
-                                        "Stezaljka WAGO 3x"};
-    const auto money = [](double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); };
+    const auto money = pointMoney;
     BigOffer offer;
     QStringList page{QStringLiteral("Kupac: TESMOR d.o.o., Ilica 1, 10000 Zagreb, OIB: 98765432109"),
                      QStringLiteral("Elektro Sjever d.o.o., Radnička 48, 10000 Zagreb"),
@@ -131,22 +159,11 @@ BigOffer bigSupplierOffer()
         }
         const bool pak = i % 8 == 7;          // 7, 15, 23, 31
         const bool wrapped = i == 5 || i == 19 || i == 33;
-        const int qty = i % 7 + 1;
-        const double price = 1.5 * i + 0.35;
-        const double subtotal = std::round(qty * price * 100) / 100;
-        const double discount = i % 4 == 0 ? 5 : 0;
-        const double discountAmount = std::round(subtotal * discount) / 100;
-        const double total = std::round((subtotal - discountAmount) * 100) / 100;
-        base += total;
-        QString name = QString::fromUtf8(names[i % 10]);
+        QString name = QString::fromUtf8(kDemoNames[i % 10]);
         if (wrapped)
             name += QString::fromUtf8(" za");
-        const QString row = QStringLiteral("%1 %2 %3 %4 %5 25,00 %6 %7 %8 %9 %10")
-                                .arg(i)
-                                .arg(50000 + i)
-                                .arg(name, pak ? QStringLiteral("pak") : QStringLiteral("KOM"))
-                                .arg(qty)
-                                .arg(money(price), money(subtotal), money(discount), money(discountAmount), money(total));
+        const auto [row, total] = demoRow(i, 50000 + i, name, pak ? QStringLiteral("pak") : QStringLiteral("KOM"));
+        base += total;
         page << row;
         if (pak)
             offer.pakRows << row;
@@ -357,11 +374,7 @@ QByteArray scannedOfferPdf()
 
 CarryOverOffer carryOverOffer96()
 {
-    static const char *const names[] = {"Kabel NYM-J 3x1,5", "Kabel NYM-J 3x2,5", "Utičnica šuko bijela",
-                                        "Prekidač izmjenični", "Razvodna kutija Ø80", "Kanal za kabel 20x10",
-                                        "Vezica kabelska 200 mm", "Žarulja LED E27 10 W", "Cijev instalacijska 16",
-                                        "Stezaljka WAGO 3x"};
-    const auto money = [](double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); };
+    const auto money = pointMoney;
     CarryOverOffer offer;
     const QString heading = QString::fromUtf8("Rb Šifra Naziv JMJ Količina PDV Cijena Iznos Rabat% Rabat Ukupno");
     QStringList page{QStringLiteral("Elektro Kvarner d.o.o., Riva 8, 51000 Rijeka"), QStringLiteral("OIB: 66677788899"),
@@ -379,19 +392,9 @@ CarryOverOffer carryOverOffer96()
             page = QStringList{carried, again};
             offer.pageLines << running << carried << again;
         }
-        const int qty = i % 7 + 1;
-        const double price = 1.5 * i + 0.35;
-        const double subtotal = std::round(qty * price * 100) / 100;
-        const double discount = i % 4 == 0 ? 5 : 0;
-        const double discountAmount = std::round(subtotal * discount) / 100;
-        const double total = std::round((subtotal - discountAmount) * 100) / 100;
+        const auto [row, total] = demoRow(i, 60000 + i, QString::fromUtf8(kDemoNames[i % 10]), QStringLiteral("KOM"));
         base += total;
-        page << QStringLiteral("%1 %2 %3 KOM %4 25,00 %5 %6 %7 %8 %9")
-                    .arg(i)
-                    .arg(60000 + i)
-                    .arg(QString::fromUtf8(names[i % 10]))
-                    .arg(qty)
-                    .arg(money(price), money(subtotal), money(discount), money(discountAmount), money(total));
+        page << row;
     }
     offer.items = 96;
     offer.base = std::round(base * 100) / 100;
@@ -405,7 +408,7 @@ CarryOverOffer carryOverOffer96()
 
 ThreeNumberOffer threeNumberOffer()
 {
-    const auto money = [](double v) { return QLocale(QLocale::Croatian, QLocale::Croatia).toString(v, 'f', 2); };
+    const auto money = pointMoney;
     ThreeNumberOffer o;
     o.docNo = QStringLiteral("2026-118");
     o.date = QStringLiteral("16.12.2026");
