@@ -230,14 +230,14 @@ void DocParsePreviewScreen::rebuild()
     m_scroll->setVisible(!busy);
     if (busy)
         return;
-    if (m_vm->noProfile())
+    if (m_vm->offersProfileChoice())
         tesmor::fireAndForget(m_vm->loadProfilesIfNeeded(), "doc parse: profiles for the manual choice");
     auto *page = new QWidget;
     auto *col = new QVBoxLayout(page);
     col->setContentsMargins(16, 8, 16, 16);
     col->setSpacing(14);
     col->addWidget(statusCard());
-    if (m_vm->noProfile())
+    if (m_vm->offersProfileChoice())
         col->addWidget(manualVendorCard());
     m_table = nullptr;
     if (m_vm->hasDocument()) {

@@ -714,6 +714,8 @@ void refuseEmptyReading(ParsedDocResponse &result)
     if (!result.ok || !result.doc || !result.doc->items.isEmpty())
         return;
     result.ok = false;
+    if (!result.code || isBlank(*result.code))
+        result.code = QStringLiteral("NO_ITEMS");
     if (!result.error || isBlank(*result.error))
         result.error = QString::fromUtf8("U dokumentu nije pronađena nijedna stavka: provjeri uzorak stavke profila "
                                          "ili odaberi drugi profil.");
@@ -740,7 +742,8 @@ QString errorDetail(const std::optional<ParsedDocResponse> &result)
             l += QStringLiteral(" (line %1)").arg(*result->line);
         lines << l;
     }
-    if (result->code && !isBlank(*result->code))
+    // A code the error says in words is not shown as well.
+    if (result->code && !isBlank(*result->code) && *result->code != QLatin1String("NO_ITEMS"))
         lines << QStringLiteral("code: ") + *result->code;
     return lines.join(u'\n');
 }

@@ -47,8 +47,8 @@ QCoro::Task<void> DocParsePreviewVM::parseFile(QString path, std::optional<QStri
         m_rawText = answer.rawText;
         m_draftSaved = false;
         m_flags = QList<bool>(answer.warnings.size(), false);
-        if (noProfile())
-            m_profilesAsked = false; // a new "NO_PROFILE" answer may ask once more
+        if (offersProfileChoice())
+            m_profilesAsked = false; // a new answer without a reading may ask once more
         safeNotify();
         if (noProfile() && !m_teachOffered) {
             m_teachOffered = true;

@@ -87,6 +87,12 @@ public:
     const std::optional<QString> &chosenSupplier() const { return m_chosen; }
     bool hasDocument() const { return m_result && m_result->doc; }
     bool noProfile() const { return m_result && m_result->code == QLatin1String("NO_PROFILE"); }
+    // No profile fits, or the one that did read no item: another may be
+    // chosen by hand or taught.
+    bool offersProfileChoice() const
+    {
+        return noProfile() || (m_result && m_result->code == QLatin1String("NO_ITEMS"));
+    }
 
 private:
     QCoro::Task<void> parseFile(QString path, std::optional<QString> vendorKey);

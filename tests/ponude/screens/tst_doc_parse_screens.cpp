@@ -220,6 +220,53 @@ private slots:
         QVERIFY(f.screen->saveButton()->params().onPressed);
     }
 
+    // A reading without items is no success: the status says "Ne" and why,
+    // another profile may be chosen, and "Spremi draft" stores nothing.
+    void anEmptyReadingStoresNoDraft()
+    {
+        Fixture f;
+        int creates = 0;
+        f.server.post("/public/ponuda_create.php", [&creates](const httplib::Request &, httplib::Response &res) {
+            ++creates;
+            TestServer::json(res, Json{{"ok", true}, {"data", {{"id", creates}, {"broj_ponude", "16-2026"}}}});
+        });
+        f.parseAnswer = Json{{"ok", true},
+                             {"confidence", 0.4},
+                             {"doc", {{"doc_no", "16"}, {"vendor", {{"name", "V"}}}, {"customer", {{"name", "K"}}},
+                                      {"items", Json::array()}}}};
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.screen->content() && f.screen->content()->findChild<QWidget *>(QStringLiteral("manualVendorCard")));
+        QStringList shown;
+        for (const DsText *t : f.screen->content()->findChildren<DsText *>())
+            shown << t->text();
+        QVERIFY2(shown.contains(QStringLiteral("Ne")) && !shown.contains(QStringLiteral("Da")), qPrintable(shown.join(u'|')));
+        QTRY_VERIFY(f.screen->saveButton()->isVisible() && f.screen->saveButton()->params().onPressed);
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        userClickCentre(f.screen->saveButton(), f.screen->saveButton()->faceRect());
+        QTRY_VERIFY(allAnswered(*f.client));
+        QCOMPARE(creates, 0);
+        QCOMPARE(f.screen->saveButton()->params().label, QStringLiteral("Spremi draft"));
+    }
+
+    // Where the draft's total with VAT will differ from the document's (a
+    // price with VAT per piece rounded before 1.500 pieces), it is said beside
+    // the document's totals.
+    void theDraftsTotalIsSaidBesideTheDocuments()
+    {
+        Fixture f;
+        f.parseAnswer = Json{{"ok", true},
+                             {"doc", {{"doc_no", "9"},
+                                      {"totals", {{"vat_base", 1234.57}, {"vat_amount", 308.64}, {"grand_total", 1543.21}}},
+                                      {"items", Json::array({Json{{"code", "A"}, {"name", "Kabel"}, {"qty", 1500},
+                                                                  {"unit_price", 0.82}, {"vat_rate", 25},
+                                                                  {"line_total", 1234.57}}})}}}};
+        f.pick("a.pdf");
+        QTRY_VERIFY(f.screen->content() && f.screen->content()->findChild<DsText *>(QStringLiteral("draftTotalsNote")));
+        const QString note = f.screen->content()->findChild<DsText *>(QStringLiteral("draftTotalsNote"))->text();
+        QVERIFY2(note.contains(QString::fromUtf8("1.545,00\u00A0€")) && note.contains(QString::fromUtf8("1.543,21\u00A0€")),
+                 qPrintable(note));
+    }
+
     // A document that names no number and no customer: "Spremi draft" asks
     // for them in a small form, refuses it empty, and stores the draft with
     // what was typed; the supplier the document names is not asked for.

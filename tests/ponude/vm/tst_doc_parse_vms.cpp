@@ -267,6 +267,9 @@ private slots:
         QVERIFY(f.vm->hasDocument());
         QVERIFY(!f.vm->result()->ok);
         QVERIFY(f.vm->result()->error && f.vm->result()->error->contains(QLatin1String("nijedna stavka")));
+        // Another profile may be chosen or taught; the reason is said in words, no code beside it.
+        QVERIFY(f.vm->offersProfileChoice() && !f.vm->noProfile());
+        QVERIFY(!ponude::docparse::errorDetail(f.vm->result()).contains(QLatin1String("code")));
         await(f.vm->saveDraftOffer());
         QCOMPARE(f.snacks.last(), QString::fromUtf8("Draft nije spremljen: u dokumentu nije pročitana nijedna stavka."));
         QCOMPARE(f.requestsTo("/ponuda_create.php"), 0);
