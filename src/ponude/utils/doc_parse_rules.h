@@ -13,9 +13,9 @@
 class RegexBudget;
 
 // The rules of the supplier-document reader that need no widget: the
-// profile wizard's prefill, the compact-text normaliser, the profile test
-// and the item-row scan (every typed pattern through BoundedRegex), the
-// payloads, the confidence badge and the draft offer.
+// profile wizard's prefill, the profile test and the item-row scan (every
+// typed pattern through BoundedRegex), the payloads, the confidence badge
+// and the draft offer.
 namespace ponude::docparse {
 
 // Used whenever the profile's own pattern is blank.
