@@ -246,6 +246,7 @@ private slots:
         QTRY_VERIFY(allAnswered(*f.client));
         QCOMPARE(creates, 0);
         QCOMPARE(f.screen->saveButton()->params().label, QStringLiteral("Spremi draft"));
+        saveTestShot(f.stack.get(), QStringLiteral("doc_parse_empty_reading"));
     }
 
     // Where the draft's total with VAT will differ from the document's (a
@@ -265,6 +266,8 @@ private slots:
         const QString note = f.screen->content()->findChild<DsText *>(QStringLiteral("draftTotalsNote"))->text();
         QVERIFY2(note.contains(QString::fromUtf8("1.545,00\u00A0€")) && note.contains(QString::fromUtf8("1.543,21\u00A0€")),
                  qPrintable(note));
+        QTRY_VERIFY(viewSettled(f.stack.get()));
+        saveTestShot(f.stack.get(), QStringLiteral("doc_parse_draft_totals"));
     }
 
     // A document that names no number and no customer: "Spremi draft" asks
