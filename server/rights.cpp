@@ -8,7 +8,8 @@
 // imports, orders administration, users, versions) belong to administrators
 // and managers, and published versions and installers to administrators alone.
 // Rights that depend on the record (an offer's author, an order's sender) are
-// checked by the route itself on top of the row here.
+// checked by the route itself on top of the row here, on the record as its
+// write transaction finds it (heldRecord).
 #include "server.h"
 
 #include <map>
@@ -224,4 +225,33 @@ const char *rightName(Right right)
     case Right::Admin: return "admin";
     }
     return "?";
+}
+
+std::optional<Session> actorIn(Db::Transaction &tx, const Session &actor, httplib::Response &res)
+{
+    const auto row = tx.db().one("SELECT role FROM users WHERE id = ? AND active = 1", {actor.userId});
+    if (!row) {
+        sendError(res, 403, "Nemate ovlasti: vaš korisnički račun više ne postoji");
+        return std::nullopt;
+    }
+    Session now = actor;
+    now.role = (*row)["role"].get<std::string>();
+    return now;
+}
+
+std::optional<HeldRecord> heldRecord(Db::Transaction &tx, const Session &actor, const RecordKind &kind, long long id,
+                                     httplib::Response &res)
+{
+    auto now = actorIn(tx, actor, res);
+    if (!now)
+        return std::nullopt;
+    auto row = tx.db().one(std::string("SELECT ") + kind.authorColumn + " AS author FROM " + kind.table +
+                               " WHERE id = ?",
+                           {id});
+    if (!row) {
+        sendError(res, 404, kind.missing);
+        return std::nullopt;
+    }
+    const bool byActor = (*row)["author"] == Json(now->userId);
+    return HeldRecord{std::move(*row), std::move(*now), byActor};
 }

@@ -272,28 +272,20 @@ const ListTable kDobavljaci{"ponude_dobavljaci",
 const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
 const char *kKupacColumns = "id, naziv, adresa, oib, mjesto, telefon, email";
 
-// Whether the signed-in user wrote offer `id` or manages offers (an offer
-// that does not exist passes: the route answers 404 for it).
-bool authorOrManager(ServerContext &ctx, const Session &s, long long id)
-{
-    if (isManagerRole(s.role))
-        return true;
-    const auto row = ctx.db.one("SELECT created_by_user_id FROM ponude WHERE id = ?", {id});
-    return !row || (*row)["created_by_user_id"] == Json(s.userId);
-}
+const RecordKind kOfferRecord{"ponude", "created_by_user_id", "Ponuda ne postoji"};
 
 // Accepting or deleting an offer is for its author, an administrator or a
-// manager; false (and a 403 answer) for anyone else. An offer that does not
-// exist passes: the route answers 404 for it.
-bool mayChangeOffer(ServerContext &ctx, const httplib::Request &req, httplib::Response &res, long long id)
+// manager: the offer as the write's transaction holds it, or nullopt (and a
+// 404 or 403 answer).
+std::optional<HeldRecord> offerToChange(Db::Transaction &tx, const Session &actor, long long id,
+                                        httplib::Response &res)
 {
-    const auto s = ctx.session(req);
-    if (!s)
-        return false;
-    if (authorOrManager(ctx, *s, id))
-        return true;
-    sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
-    return false;
+    auto offer = heldRecord(tx, actor, kOfferRecord, id, res);
+    if (offer && !offer->authorOrManager()) {
+        sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
+        return std::nullopt;
+    }
+    return offer;
 }
 
 // Wrong editing codes per user. Four digits are soon tried through, so past
@@ -326,16 +318,14 @@ private:
 // Changing an offer's items is for its author, an administrator or a
 // manager, and for anyone else who carries the editing code ("sifra_uredivanja")
 // that unlocked the details screen; false (and a 403 or 429 answer) otherwise.
-// A server without the code lets nobody else. An offer that does not exist
-// passes: the route answers 404 for it. The code is never logged.
-bool mayEditOfferItems(ServerContext &ctx, const httplib::Request &req, httplib::Response &res, long long id,
-                       const Json &body)
+// A server without the code lets nobody else. Decided on the offer as the
+// write's transaction holds it (an offer that does not exist was answered
+// 404 there). The code is never logged.
+bool mayEditOfferItems(ServerContext &ctx, const HeldRecord &offer, httplib::Response &res, const Json &body)
 {
     static EditCodeTries tries;
-    const auto s = ctx.session(req);
-    if (!s)
-        return false;
-    if (authorOrManager(ctx, *s, id))
+    const Session *s = &offer.actor;
+    if (offer.authorOrManager())
         return true;
     if (ctx.cfg.ponudeEditCode.empty()) {
         sendError(res, 403, "Nemate ovlasti: tuđu ponudu na ovom poslužitelju mogu mijenjati samo administrator i "
@@ -562,12 +552,11 @@ TESMOR_ROUTES(ponude)
             reals->push_back(it.contains("napomena") ? Json(*nap) : Json());
             changes.emplace_back(*sid, std::move(*reals));
         }
-        if (!mayEditOfferItems(ctx, req, res, *id, body))
-            return;
         const long long uid = ctx.user(req).userId;
         Db::Transaction tx(db);
-        if (!db.one("SELECT id FROM ponude WHERE id = ?", {*id}))
-            return sendError(res, 404, "Ponuda ne postoji");
+        const auto offer = heldRecord(tx, ctx.user(req), kOfferRecord, *id, res);
+        if (!offer || !mayEditOfferItems(ctx, *offer, res, body))
+            return;
         Db::Statement &updateItem =
             db.prepared("UPDATE ponude_stavke SET kolicina = IFNULL(?, kolicina), nabavna = IFNULL(?, nabavna), "
                         "rabat = IFNULL(?, rabat), marza = IFNULL(?, marza), kupcev_rabat = IFNULL(?, kupcev_rabat), "
@@ -600,9 +589,9 @@ TESMOR_ROUTES(ponude)
             return;
         if (!acc)
             return sendError(res, 400, "Neispravan status");
-        if (!mayChangeOffer(ctx, req, res, *id))
-            return;
         Db::Transaction tx(db);
+        if (!offerToChange(tx, ctx.user(req), *id, res))
+            return;
         if (db.run("UPDATE ponude SET prihvacena = ?, last_modified_by_user_id = ?, last_modified_at = ? WHERE id = ?",
                    {*acc, ctx.user(req).userId, utcNowText(), *id}) != 1)
             return sendError(res, 404, "Ponuda ne postoji");
@@ -613,9 +602,11 @@ TESMOR_ROUTES(ponude)
 
     ctx.route("DELETE", "/ponude_delete.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
-        if (badId(res, id) || !mayChangeOffer(ctx, req, res, *id))
+        if (badId(res, id))
             return;
         Db::Transaction tx(db);
+        if (!offerToChange(tx, ctx.user(req), *id, res))
+            return;
         db.run("DELETE FROM ponude_stavke WHERE ponuda_id = ?", {*id});
         if (db.run("DELETE FROM ponude WHERE id = ?", {*id}) != 1)
             return sendError(res, 404, "Ponuda ne postoji");

@@ -111,18 +111,15 @@ std::optional<std::string> roleOfUser(Db &db, long long id)
 // was read before it, and meanwhile another request may have changed their
 // role, deleted them or ended the session. Nullopt (with a 403 answer) when
 // they are gone.
-std::optional<Session> actorNow(Db &db, std::optional<Session> me, httplib::Response &res)
+std::optional<Session> actorNow(Db::Transaction &tx, const std::optional<Session> &session, httplib::Response &res)
 {
-    if (!me) {
+    if (!session) {
         sendError(res, 403, "Niste prijavljeni");
         return std::nullopt;
     }
-    const auto role = roleOfUser(db, me->userId);
-    if (!role) {
-        sendError(res, 403, "Nemate ovlasti: vaš korisnički račun više ne postoji");
+    auto me = actorIn(tx, *session, res);
+    if (!me)
         return std::nullopt;
-    }
-    me->role = *role;
     if (!isManagerRole(me->role)) {
         sendError(res, 403, "Nemate ovlasti: to smiju samo administrator i menadžer");
         return std::nullopt;
@@ -165,7 +162,7 @@ TESMOR_ROUTES(users)
         const std::string salt = randomHex(16);
         const std::string hash = hashPassword(password, salt); // slow: outside the transaction
         Db::Transaction tx(ctx.db);
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         if (!managerMayTouch(*me, "", role)) {
@@ -213,7 +210,7 @@ TESMOR_ROUTES(users)
         const std::string salt = randomHex(16);
         const std::string hash = password.empty() ? std::string() : hashPassword(password, salt);
         Db::Transaction tx(ctx.db);
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         const auto target = ctx.db.one("SELECT username, ime_prezime, role FROM users WHERE id = ? AND active = 1", {*id});
@@ -273,7 +270,7 @@ TESMOR_ROUTES(users)
         const std::string hash = newPassword.empty() ? std::string() : hashPassword(newPassword, salt);
         Db::Transaction tx(ctx.db);
         // The acting user's role as the transaction finds it, as for a creation.
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         if (!managerMayTouch(*me, "", *role)) {
@@ -308,7 +305,7 @@ TESMOR_ROUTES(users)
             return;
         }
         Db::Transaction tx(ctx.db);
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         const auto targetRole = roleOfUser(ctx.db, *id);

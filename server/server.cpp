@@ -459,8 +459,23 @@ long long Db::insert(const std::string &sql, const std::vector<Json> &params)
     return sqlite3_last_insert_rowid(m_db);
 }
 
-Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex)
+void Db::passWriteGate() const
 {
+    if (m_writeGate.empty())
+        return;
+    const int fd = ::open(m_writeGate.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char drained[64];
+    while (::read(fd, drained, sizeof drained) > 0) {
+    }
+    ::close(fd);
+}
+
+Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
+{
+    m_db.passWriteGate();
+    m_lock.lock();
     m_db.exec("BEGIN IMMEDIATE");
 }
 

@@ -118,6 +118,12 @@ public:
     // same lock, so another request's insert cannot come between).
     long long insert(const std::string &sql, const std::vector<Json> &params = {});
     WriterMutex &mutex() { return m_mutex; }
+    // For tests that put requests' writes in an order of their own: while a
+    // named pipe is at `path`, each transaction waits there, before it takes
+    // the write connection, until the test that opened the pipe closes it
+    // (the test knows a request has come that far when its open returns).
+    // Nothing is held where no pipe is.
+    void setWriteGate(std::string path) { m_writeGate = std::move(path); }
 
     // A statement kept prepared for the connection's life, for one that a
     // request runs once per row (the lines of an import chunk), where
@@ -156,6 +162,9 @@ public:
         explicit Transaction(Db &db);
         ~Transaction();
         void commit();
+        // The database this transaction holds: what reads through it sees
+        // the transaction's own rows and nobody else's change meanwhile.
+        Db &db() const { return m_db; }
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
 
@@ -169,7 +178,8 @@ private:
     sqlite3 *takeReader();
     void giveBack(sqlite3 *reader);
     void checkpointLoop();
-    std::string m_path;
+    void passWriteGate() const;
+    std::string m_path, m_writeGate;
     int m_busyWaitMs;
     sqlite3 *m_db = nullptr;
     // Copies committed pages from the write-ahead log into the database on
@@ -479,6 +489,35 @@ std::string foldedContains(const std::vector<std::string> &columns, const std::s
 bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
 bool requireAdmin(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
 bool isManagerRole(const std::string &role);
+
+// A right that depends on the record (its author, its sender) is decided on
+// the record as the transaction that changes it finds it: read before the
+// transaction, another request could create, delete or hand over the record
+// between the check and the change (a plain user's change aimed at the next
+// id would pass while it did not exist yet, then change another user's new
+// record). So a record's right is read only through an open transaction.
+struct RecordKind
+{
+    const char *table;        // a constant of the route, never the request's
+    const char *authorColumn; // the id of the user who made the record
+    const char *missing;      // the 404 refusal, in Croatian
+};
+struct HeldRecord
+{
+    Db::Row row;          // the record's author column
+    Session actor;        // the acting user, their role as the transaction finds it
+    bool byActor = false; // the acting user made the record
+    // The author, an administrator or a manager.
+    bool authorOrManager() const { return byActor || isManagerRole(actor.role); }
+};
+// The acting user as `tx` finds them: nullopt (and a 403 answer) when their
+// account was deleted meanwhile; their role as it stands now.
+std::optional<Session> actorIn(Db::Transaction &tx, const Session &actor, httplib::Response &res);
+// The record `id` of `kind` as `tx` finds it, with the acting user: nullopt
+// (and a 404 answer, `kind.missing`) when it does not exist, or a 403 one when
+// the actor is gone. A record that does not exist is never "allowed".
+std::optional<HeldRecord> heldRecord(Db::Transaction &tx, const Session &actor, const RecordKind &kind, long long id,
+                                     httplib::Response &res);
 
 // A field of a request that no route takes (a text that is not UTF-8, one
 // too long); thrown by the readers, answered 400 by sendBadField.
