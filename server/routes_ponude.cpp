@@ -529,7 +529,7 @@ TESMOR_ROUTES(ponude)
             return;
         // A member the request does not carry stays as it is: the offer's
         // validity and note, and each item's numbers and note.
-        const bool carriesDani = body.contains("dani_valjanja"), carriesNapomena = body.contains("napomena");
+        const bool carriesDani = carries(body, "dani_valjanja"), carriesNapomena = carries(body, "napomena");
         const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
         const auto napomena = textOf(body, "napomena", 5000);
         const Json &items = body.value("stavke", Json::array());
@@ -547,9 +547,9 @@ TESMOR_ROUTES(ponude)
             if (!sid || !nap || !reals)
                 return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
             for (size_t k = 0; k < std::size(kItemReals); ++k)
-                if (!it.contains(kItemReals[k].key))
+                if (!carries(it, kItemReals[k].key))
                     (*reals)[k] = Json();
-            reals->push_back(it.contains("napomena") ? Json(*nap) : Json());
+            reals->push_back(carries(it, "napomena") ? Json(*nap) : Json());
             changes.emplace_back(*sid, std::move(*reals));
         }
         const long long uid = ctx.user(req).userId;
@@ -877,7 +877,7 @@ TESMOR_ROUTES(ponude)
             return;
         // A member the request does not carry stays as it is.
         Json named = body;
-        if (!named.contains("naziv"))
+        if (!carries(named, "naziv"))
             named["naziv"] = "-";
         const auto f = artiklFields(named, res);
         if (!f)

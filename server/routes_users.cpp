@@ -57,9 +57,8 @@ std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
         sendError(res, 400, checked.refusal);
         return std::nullopt;
     }
-    const auto carries = [&body](const char *key) { return body.is_object() && body.contains(key); };
-    return UserFields{checked.name, *name, *role, *password, checked.key, carries("username"), carries("ime_prezime"),
-                      carries("role")};
+    return UserFields{checked.name,           *name, *role, *password, checked.key, carries(body, "username"),
+                      carries(body, "ime_prezime"), carries(body, "role")};
 }
 
 // The user, deleted or not, whose name is `key` as names compare (the one
@@ -286,7 +285,10 @@ TESMOR_ROUTES(users)
             sendError(res, 403, "Samo administrator smije vratiti administratora");
             return;
         }
-        ctx.db.run("UPDATE users SET active = 1, ime_prezime = ?, role = ? WHERE id = ?", {*name, *role, *id});
+        // A full name the request does not carry stays as the user had it.
+        ctx.db.run("UPDATE users SET active = 1, ime_prezime = CASE WHEN ? THEN ? ELSE ime_prezime END, role = ? "
+                   "WHERE id = ?",
+                   {carries(body, "ime_prezime") ? 1 : 0, *name, *role, *id});
         if (!hash.empty())
             ctx.db.run("UPDATE users SET salt = ?, password_hash = ? WHERE id = ?", {salt, hash, *id});
         tx.commit();

@@ -959,12 +959,17 @@ std::string foldedText(std::string_view text)
     return out;
 }
 
+bool carries(const Json &body, const char *key)
+{
+    return body.is_object() && body.contains(key) && !body[key].is_null();
+}
+
 std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
                        std::vector<Json> &args)
 {
     std::string set;
     for (const auto &[column, value] : values)
-        if (body.is_object() && body.contains(column)) {
+        if (body.is_object() && body.contains(column) && (carries(body, column) || value.is_null())) {
             set += (set.empty() ? "" : ", ") + std::string(column) + " = ?";
             args.push_back(value);
         }
@@ -1298,7 +1303,7 @@ Right ServerContext::rightFor(const std::string &method, const std::string &path
     const auto right = rightOf(method, path);
     if (!right)
         throw std::logic_error("no right for the route " + method + " " + path + " (server/rights.cpp)");
-    m_routes.push_back({method, path, *right});
+    m_routes.push_back({method, path, *right, writesOf(method, path).value_or(Writes::Nothing)});
     return *right;
 }
 

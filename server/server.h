@@ -238,10 +238,19 @@ enum class Right {
     Manager, // administrators and managers
     Admin,   // administrators only
 };
+// What a route does to stored records; every route has one, beside its right.
+enum class Writes {
+    Nothing, // reads only (or sends what it reads)
+    Adds,    // adds records (a session, a log entry, an import, a mail) and changes none stored
+    Changes, // changes a stored record in place: what its request does not carry stays
+    Removes, // deletes records
+};
 // The right of "METHOD path" (path below the prefix); nullopt for a route the
 // table does not name.
 std::optional<Right> rightOf(const std::string &method, const std::string &path);
 const char *rightName(Right right);
+std::optional<Writes> writesOf(const std::string &method, const std::string &path);
+const char *writesName(Writes writes);
 
 struct Session
 {
@@ -307,6 +316,7 @@ public:
     {
         std::string method, path;
         Right right;
+        Writes writes;
     };
     const std::vector<RouteEntry> &routes() const { return m_routes; }
     // Checks, on the head alone and before any body is read, the token, the
@@ -459,10 +469,15 @@ const Json &member(const Json &object, const char *key);
 // folded(x), a function of every connection (SQLite's lower() and LIKE fold
 // ASCII only, so "VOLTIŠ" would miss "Voltiš").
 std::string foldedText(std::string_view text);
+// Whether an update's `body` carries the member `key`: present and not null.
+// A member sent as null is kept as an absent one is, never read as 0 or "".
+bool carries(const Json &body, const char *key);
 // The SET list of an update that keeps what the request does not carry:
 // "column = ?" for each of `values` whose column `body` holds as a member
 // (its value appended to `args`), joined by ", "; empty when it carries
-// none. Columns come from the route's own list, never from the request.
+// none. A member sent as null is written only where the route's reader gave
+// null for it (a text that may be cleared); where the reader made it 0 or ""
+// it is kept. Columns come from the route's own list, never from the request.
 std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
                        std::vector<Json> &args);
 // A user name as names are compared (sign-in, its throttle, a free name):
