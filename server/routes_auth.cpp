@@ -120,8 +120,13 @@ TESMOR_ROUTES(auth)
             return;
         }
         const std::string username = body["username"].get<std::string>();
-        // No account has a longer name or password (the users' own limits).
-        if (!textOf(body, "username", 200) || body["password"].get<std::string>().size() > 200) {
+        // No account has a longer name or password: the limits a user's
+        // creation stores by, counted the same way (characters, not bytes).
+        namespace typed = tesmor::limits::users;
+        const auto name = textOf(body, "username", 4 * size_t(typed::username.maxChars));
+        const std::string &password = body["password"].get_ref<const std::string &>();
+        if (!name || !isUtf8(password) || tesmor::limits::lengthOf(typed::username, *name) > size_t(typed::username.maxChars) ||
+            tesmor::limits::lengthOf(typed::password, password) > size_t(typed::password.maxChars)) {
             sendError(res, 400, "Neispravan zahtjev: predugo korisničko ime ili lozinka");
             return;
         }

@@ -112,6 +112,37 @@ private slots:
         QCOMPARE(login("127.0.1.3", "Željka", "demo-pass"), 429);
     }
 
+    // What a user's creation stores, the sign-in takes: the name and the
+    // password are held to the users' one limit, counted in characters by
+    // both (a password of 200 "č" is 400 bytes), and a longer one is refused
+    // by both.
+    void whatIsStoredSignsIn()
+    {
+        auto admin = m_server.http("admin");
+        QVERIFY(admin);
+        std::string longest, tooLong, name;
+        for (int i = 0; i < 200; ++i)
+            longest += "č";
+        tooLong = longest + "č";
+        for (int i = 0; i < 99; ++i)
+            name += "€"; // three bytes each
+        name = "B" + name;
+        const auto post = [](httplib::Client &c, const char *path, const Json &body) {
+            const auto res = c.Post(path, body.dump(), "application/json");
+            return res ? res->status : 0;
+        };
+        QCOMPARE(post(*admin, "/public/users/create.php",
+                      Json{{"username", name}, {"ime_prezime", "Dugi"}, {"password", longest}, {"role", "user"}}),
+                 200);
+        QCOMPARE(post(*admin, "/public/users/create.php",
+                      Json{{"username", "preduga"}, {"ime_prezime", "Dugi"}, {"password", tooLong}, {"role", "user"}}),
+                 400);
+        auto anyone = m_server.http();
+        QCOMPARE(post(*anyone, "/public/auth/login.php", Json{{"username", name}, {"password", longest}}), 200);
+        QCOMPARE(post(*anyone, "/public/auth/login.php", Json{{"username", name}, {"password", tooLong}}), 400);
+        QCOMPARE(post(*anyone, "/public/auth/login.php", Json{{"username", name + "€"}, {"password", longest}}), 400);
+    }
+
     void badBodyGetsAnErrorEnvelope()
     {
         TestEnv env;
