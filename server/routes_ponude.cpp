@@ -161,7 +161,7 @@ const char *kOfferColumns =
 std::string offerSort(const std::string &key)
 {
     static const std::map<std::string, std::string> keys{{"datum", "p.datum"},     {"ukupno", "p.ukupno"},
-                                                         {"kupac", "p.kupac"},     {"broj_ponude", "p.id"},
+                                                         {"kupac", "folded(p.kupac)"},     {"broj_ponude", "p.id"},
                                                          {"id", "p.id"},           {"ukupni_ruc", "p.ukupni_ruc"},
                                                          {"prihvacena", "p.prihvacena"}};
     auto it = keys.find(key);
@@ -703,7 +703,7 @@ TESMOR_ROUTES(ponude)
         std::vector<Json> args;
         std::string sql = std::string("SELECT ") + kKupacColumns + " FROM ponude_kupci WHERE 1 = 1";
         sql += matchWords(param(req, "q"), {"naziv", "adresa", "oib", "mjesto"}, args);
-        sql += " ORDER BY naziv COLLATE NOCASE, id LIMIT ?";
+        sql += " ORDER BY folded(naziv), id LIMIT ?";
         args.push_back(limitParam(req, maxLimit, maxLimit));
         sendOk(res, db.query(sql, args));
     };
@@ -736,7 +736,7 @@ TESMOR_ROUTES(ponude)
         std::vector<Json> args;
         std::string sql = std::string("SELECT ") + kDobavljacColumns + " FROM ponude_dobavljaci WHERE 1 = 1";
         sql += matchWords(param(req, "q"), {"naziv", "kontakt", "email"}, args);
-        sql += " ORDER BY naziv COLLATE NOCASE, id LIMIT ?";
+        sql += " ORDER BY folded(naziv), id LIMIT ?";
         args.push_back(limitParam(req, fallback, maxLimit));
         sendOk(res, db.query(sql, args));
     };
@@ -840,7 +840,7 @@ TESMOR_ROUTES(ponude)
             "c.created_at AS cijena_od FROM ponude_artikli a LEFT JOIN ponude_artikli_cijene c ON c.id = "
             "(SELECT MAX(id) FROM ponude_artikli_cijene WHERE artikl_id = a.id) WHERE 1 = 1";
         sql += matchWords(param(req, "q"), {"a.sifra", "a.naziv"}, args);
-        sql += " ORDER BY a.naziv COLLATE NOCASE, a.id LIMIT ?";
+        sql += " ORDER BY folded(a.naziv), a.id LIMIT ?";
         args.push_back(limitParam(req, 500, 500));
         sendOk(res, db.query(sql, args));
     });
@@ -964,7 +964,7 @@ TESMOR_ROUTES(ponude)
                  "SELECT a.id, a.sifra, a.naziv, c.nabavna, c.nabavna AS cijena, c.rabat, c.marza, c.kupcev_rabat, c.pdv, c.vpc, c.mpc "
                  "FROM ponude_artikli a LEFT JOIN ponude_artikli_cijene c ON c.id = "
                  "(SELECT MAX(id) FROM ponude_artikli_cijene WHERE artikl_id = a.id)",
-                 "a.sifra", "a.naziv", "a.naziv COLLATE NOCASE, a.id");
+                 "a.sifra", "a.naziv", "folded(a.naziv), a.id");
     });
     // The stock roll-up: one row per catalogue article.
     ctx.route("GET", "/sku_rollup_search.php", [searchIn](const httplib::Request &req, httplib::Response &res) {
@@ -972,7 +972,7 @@ TESMOR_ROUTES(ponude)
                  "SELECT sku, sku AS sifra, name AS naziv, unit AS jmj, purchase_price AS nabavna, "
                  "purchase_price AS last_nabavna, purchase_price AS cijena, retail_price AS mpc, retail_price AS last_mpc, vat AS pdv "
                  "FROM articles",
-                 "sku", "name", "name COLLATE NOCASE, sku");
+                 "sku", "name", "folded(name), sku");
     });
 
     // ---- goods returns

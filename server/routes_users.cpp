@@ -57,7 +57,7 @@ std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
         sendError(res, 400, checked.refusal);
         return std::nullopt;
     }
-    return UserFields{checked.name,           *name, *role, *password, checked.key, carries(body, "username"),
+    return UserFields{checked.name,           tidyName(*name), *role, *password, checked.key, carries(body, "username"),
                       carries(body, "ime_prezime"), carries(body, "role")};
 }
 
@@ -288,7 +288,7 @@ TESMOR_ROUTES(users)
         // A full name the request does not carry stays as the user had it.
         ctx.db.run("UPDATE users SET active = 1, ime_prezime = CASE WHEN ? THEN ? ELSE ime_prezime END, role = ? "
                    "WHERE id = ?",
-                   {carries(body, "ime_prezime") ? 1 : 0, *name, *role, *id});
+                   {carries(body, "ime_prezime") ? 1 : 0, tidyName(*name), *role, *id});
         if (!hash.empty())
             ctx.db.run("UPDATE users SET salt = ?, password_hash = ? WHERE id = ?", {salt, hash, *id});
         tx.commit();

@@ -609,6 +609,8 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
         std::rethrow_exception(ep);
     } catch (const BadField &e) {
         return sendBadField(res, e.key.c_str());
+    } catch (const BadText &e) {
+        return sendError(res, 400, e.what());
     } catch (const DbError &e) {
         if (e.isConstraint())
             return sendError(res, 409, "Zapis već postoji");
@@ -706,14 +708,70 @@ Json jsonOf(std::string_view text)
     }
 }
 
-Json requestJson(const httplib::Request &req) { return jsonOf(req.body); }
+bool holdsControl(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+            return true;
+        // C1: U+0080..U+009F, written C2 80..C2 9F.
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+const char *const kNotUtf8 = "Zahtjev nije ispravan UTF-8 tekst.";
+
+// The first member (or the member holding the array) whose name or text
+// holds a control character; nullopt when none does.
+std::optional<std::string> controlIn(const Json &v, const std::string &at)
+{
+    if (v.is_string())
+        return holdsControl(v.get_ref<const std::string &>()) ? std::optional<std::string>(at) : std::nullopt;
+    if (v.is_object()) {
+        for (const auto &[key, value] : v.items()) {
+            if (holdsControl(key))
+                return std::optional<std::string>(at);
+            if (auto found = controlIn(value, key))
+                return found;
+        }
+    } else if (v.is_array()) {
+        for (const Json &e : v)
+            if (auto found = controlIn(e, at))
+                return found;
+    }
+    return std::nullopt;
+}
+
+Json checkedJson(std::string_view text)
+{
+    if (!isUtf8(text))
+        throw BadText(kNotUtf8);
+    Json v = jsonOf(text);
+    if (const auto at = controlIn(v, {}))
+        throw BadText(at->empty() ? std::string("Zahtjev sadrži kontrolni znak koji se ne može spremiti.")
+                                  : "Polje \"" + *at + "\" sadrži kontrolni znak koji se ne može spremiti.");
+    return v;
+}
+} // namespace
+
+Json requestJson(const httplib::Request &req) { return checkedJson(req.body); }
+
+Json importJson(const httplib::Request &req)
+{
+    if (!isUtf8(req.body))
+        throw BadText(kNotUtf8);
+    return jsonOf(req.body);
+}
 
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback)
 {
     if (!req.has_param(name))
         return fallback;
     std::string value = req.get_param_value(name);
-    if (!isUtf8(value))
+    if (!isUtf8(value) || holdsControl(value))
         throw BadField(name);
     return value;
 }
@@ -1628,7 +1686,7 @@ std::optional<std::string> formText(const httplib::Request &req, const char *nam
     if (!req.has_file(name))
         return std::string();
     std::string t = trimmedBlanks(req.get_file_value(name).content);
-    if (t.size() > maxLen || !isUtf8(t))
+    if (t.size() > maxLen || !isUtf8(t) || holdsControl(t))
         return std::nullopt;
     return t;
 }

@@ -408,16 +408,33 @@ extern const char *const kTooSlowError;
 // The error envelope for an exception a handler let out; nothing internal is
 // shown to the client.
 void sendException(httplib::Response &res, std::exception_ptr ep);
+// A request whose texts no route takes: a body that is not UTF-8, or a text
+// holding a control character (NUL, or any other but a tab and a line
+// break). Thrown by the shared readers of request texts, answered 400 with
+// its Croatian text.
+struct BadText : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+// Whether `utf8` holds a control character a stored text may not: C0 but
+// tab, line feed and carriage return, DEL and C1.
+bool holdsControl(std::string_view utf8);
 // The request's body as JSON: null when it is no JSON or is nested deeper
-// than kJsonDepthLimit.
+// than kJsonDepthLimit. A body that is not UTF-8, or a text in it (a member's
+// name or value) holding a control character, throws BadText.
 Json requestJson(const httplib::Request &req);
 // The same for a JSON text of a request (a form field).
 Json jsonOf(std::string_view text);
+// The same for an import's rows, whose texts come from a file and keep what
+// it holds (its own rules trim or skip them): only a body that is not UTF-8
+// throws.
+Json importJson(const httplib::Request &req);
 // Answers the regular file at `path`, read from the disk piece by piece as the
 // client takes it; false (nothing answered) when it cannot be opened.
 bool sendFile(httplib::Response &res, const std::string &path, const std::string &contentType);
 // A query or form field's text; `fallback` when the request has none. A
-// text that is not UTF-8 throws BadField (the route answers 400 naming it).
+// text that is not UTF-8 or holds a control character (holdsControl) throws
+// BadField (the route answers 400 naming it).
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
 // Whether two secrets (a token, a code, a password's hash) are equal, in a
@@ -481,11 +498,17 @@ bool carries(const Json &body, const char *key);
 std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
                        std::vector<Json> &args);
 // A user name as names are compared (sign-in, its throttle, a free name):
-// trimmed (the client's blanks, U+FEFF too), composed (NFC), every space the
-// plain one and its capitals folded by Unicode's full rules ("ADMIN", "Admin"
-// and "admin" are one name, and so are "Željko" composed and decomposed). In
-// SQL as name_key(x). A text that is not UTF-8 is compared as it is.
+// trimmed (the client's blanks, U+FEFF too), compatibility forms folded
+// (NFKC: a full-width "ａ" is "a"), every run of spaces one plain space, its
+// capitals folded by Unicode's full rules, then Unicode's confusables
+// skeleton ("ADMIN", "Admin", "admın" and "ａdmin" are one name, and so are
+// "Željko" composed and decomposed). In SQL as name_key(x). A text that is
+// not UTF-8 is compared as it is.
 std::string userNameKey(std::string_view name);
+// A name as a record keeps it (a user's name, the names an activity entry
+// claims): trimmed as the client trims, composed (NFC), every run of spaces
+// inside one plain space. A text that is not UTF-8 is kept as it is.
+std::string tidyName(std::string_view text);
 // A user name a creation or rename stores: `name` trimmed and composed, and
 // its `key`; or, in `refusal`, why it is refused in Croatian (not UTF-8, an
 // invisible or control character, Latin mixed with a look-alike alphabet).

@@ -1162,6 +1162,58 @@ private slots:
             QVERIFY2(a.status == 404, (std::string(c.name) + ": " + a.body.dump()).c_str());
         }
     }
+
+    // Every route that takes a JSON body reads its texts through one reader:
+    // a body that is not UTF-8 is refused as such, and a text holding NUL or
+    // another control character (a customer named "c\0d") is refused, with
+    // nothing stored, whatever the route. Routes that take no JSON body read
+    // forms, whose fields the same rule holds (param, formText).
+    void everyRouteRefusesControlCharactersAndBrokenText()
+    {
+        DemoServer server;
+        QVERIFY(server.start());
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        QProcess list;
+        list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-writes")});
+        QVERIFY(list.waitForFinished(20000) && list.exitCode() == 0);
+        // Read no JSON: forms and uploads (their fields by param and formText),
+        // an import's chunk (its rows keep what the file holds), a sign-out.
+        const std::set<std::string> noJson{
+            "POST /logs/create.php", "POST /company/logo_upload.php", "POST /daily_sales_send_report_upload.php",
+            "POST /order_send_email_upload.php", "POST /versions/upload_installer.php", "POST /auth/logout.php",
+            "POST /sales_upsert_lines.php", "POST /wholesale_upsert_lines.php", "POST /primke_upload_chunk.php",
+            "POST /doc_parse/parse.php"};
+        DemoDb db(server.dbPath().toStdString());
+        const long long kupci = db.number("SELECT COUNT(*) FROM ponude_kupci");
+        int checked = 0;
+        for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 3 || parts[0] == "GET")
+                continue;
+            const std::string route = (parts[0] + ' ' + parts[1]).toStdString();
+            if (noJson.count(route))
+                continue;
+            const std::string path = "/public" + parts[1].toStdString();
+            auto send = [&](const std::string &body) {
+                return answerOf(parts[0] == "DELETE" ? admin->Delete(path.c_str(), body, "application/json")
+                                                     : admin->Post(path.c_str(), body, "application/json"));
+            };
+            const Answer control = send(R"({"id": 1, "naziv": "c\u0000d", "kupac": "c\u0007d", "username": "a\u0085b"})");
+            QVERIFY2(control.status == 400 && control.body.dump().find("kontrolni znak") != std::string::npos,
+                     (route + ": " + control.body.dump()).c_str());
+            const Answer broken = send("{\"naziv\": \"Kabel \xff\"}");
+            QVERIFY2(broken.status == 400 && broken.body.dump().find("nije ispravan UTF-8") != std::string::npos,
+                     (route + ": " + broken.body.dump()).c_str());
+            ++checked;
+        }
+        QVERIFY(checked > 50);
+        QCOMPARE(db.number("SELECT COUNT(*) FROM ponude_kupci"), kupci);
+        // A form's field is held to the same rule.
+        const auto logged = admin->Post("/public/logs/create.php", "module=test&action_type=x&details=a%00b",
+                                        "application/x-www-form-urlencoded");
+        QVERIFY(logged && logged->status == 400);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstServerRights)
