@@ -962,7 +962,7 @@ bool isHeaderText(std::string_view utf8)
 
 bool isPlainFileName(std::string_view utf8)
 {
-    return !utf8.empty() && utf8 != "." && utf8 != ".." && utf8.find_first_of("/\\") == std::string_view::npos &&
+    return !utf8.empty() && utf8 != "." && utf8 != ".." && utf8.find_first_of("/\\\";") == std::string_view::npos &&
            isHeaderText(utf8);
 }
 

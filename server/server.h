@@ -607,11 +607,13 @@ bool isEmail(std::string_view s);
 // line break can start a header of its own.
 bool isHeaderText(std::string_view utf8);
 // A plain file name for a mail's attachment: a header text that names no
-// folder ("/" or "\\"), not empty, "." or "..".
+// folder ("/" or "\\"), not empty, "." or "..", and holds neither a quote nor
+// a semicolon, which would end the name or its parameter in the mail's
+// Content-Disposition ("filename=").
 bool isPlainFileName(std::string_view utf8);
 // The refusals of the two, in Croatian.
-inline constexpr const char *kFileNameRefusal =
-    "Naziv privitka mora biti samo naziv datoteke: bez mapa, prijeloma retka i kontrolnih znakova.";
+inline constexpr const char *kFileNameRefusal = "Naziv privitka mora biti samo naziv datoteke: bez mapa, navodnika, "
+                                                "točke sa zarezom, prijeloma retka i kontrolnih znakova.";
 std::string headerTextRefusal(std::string_view label);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the
