@@ -443,7 +443,7 @@ TESMOR_ROUTES(orders)
         std::vector<std::string> replyTo;
         const Json rt = body.value("reply_to", Json::array());
         if (rt.is_array() && rt.size() > kMaxRecipients)
-            return sendError(res, 400, "Previše adresa za odgovor: najviše " + std::to_string(kMaxRecipients));
+            return sendError(res, 400, "Previše adresa za odgovor: najviše " + countText((long long)kMaxRecipients));
         // Each address goes into the mail's head: one that is not an address
         // is refused, never dropped unseen.
         if (rt.is_array())

@@ -803,12 +803,19 @@ std::string moneyText(double amount)
     if (!std::isfinite(amount))
         amount = 0;
     const long long cents = std::llround(std::fabs(amount) * 100.0);
-    std::string whole = std::to_string(cents / 100);
-    for (auto i = static_cast<long long>(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(static_cast<size_t>(i), 1, '.');
     const long long rest = cents % 100;
-    const std::string text = whole + ',' + char('0' + rest / 10) + char('0' + rest % 10);
+    const std::string text = countText(cents / 100) + ',' + char('0' + rest / 10) + char('0' + rest % 10);
     return amount < 0 && cents > 0 ? '-' + text : text;
+}
+
+std::string countText(long long count)
+{
+    const unsigned long long magnitude = count < 0 ? 0ULL - static_cast<unsigned long long>(count)
+                                                   : static_cast<unsigned long long>(count);
+    std::string digits = std::to_string(magnitude);
+    for (auto i = static_cast<long long>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), 1, '.');
+    return count < 0 ? '-' + digits : digits;
 }
 
 const Json &member(const Json &object, const char *key)
@@ -1503,7 +1510,7 @@ bool readBody(httplib::Request &req, httplib::Response &res, const httplib::Cont
             httplib::detail::parse_query_text(req.body, req.params);
         else if (ok && looksLikeJson(req.body) && nestedDeeperThan(req.body, kJsonDepthLimit)) {
             sendError(res, 400,
-                      "Neispravan zahtjev: JSON je ugniježđen dublje od " + std::to_string(kJsonDepthLimit) +
+                      "Neispravan zahtjev: JSON je ugniježđen dublje od " + countText(kJsonDepthLimit) +
                           " razina");
             return false;
         }

@@ -477,6 +477,10 @@ double money(double amount);
 // An amount as a Croatian user reads it in an answer's text: grouped with
 // points, a decimal comma and two decimals ("15.571.949,65", "-3,50").
 std::string moneyText(double amount);
+// A count as a Croatian user reads it in an answer's text: grouped with
+// points ("4.947", "-12.500"). Every figure a server text shows goes through
+// it or moneyText (a number that names something, an id or a code, does not).
+std::string countText(long long count);
 // The member `key` of a JSON object; null when it is missing or `object` is
 // no object.
 const Json &member(const Json &object, const char *key);
