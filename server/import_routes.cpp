@@ -143,8 +143,8 @@ std::string heldDocumentsRefusal(long long documents, const std::vector<Db::Row>
         named += std::string(i ? ", " : "") + "uvoz „" + imports[i].at("name").get<std::string>() + "“ od " +
                  hrDate(imports[i].at("at").get<std::string>());
     if (imports.size() > kNamed)
-        named += " i još " + std::to_string(imports.size() - kNamed) + " uvoza";
-    return "Datoteka sadrži " + std::to_string(documents) + " već uvezenih dokumenata (" + named +
+        named += " i još " + countText((long long)(imports.size() - kNamed)) + " uvoza";
+    return "Datoteka sadrži " + countText(documents) + " već uvezenih dokumenata (" + named +
            "). Zamijeniti ih može administrator ili menadžer.";
 }
 
@@ -154,7 +154,7 @@ std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long lon
     for (size_t i = 0; i < named.size(); ++i)
         list += (i ? ", " : "") + named[i];
     if (count > (long long)named.size())
-        list += " i još " + std::to_string(count - (long long)named.size());
+        list += " i još " + countText(count - (long long)named.size());
     return "Datoteka bi već uvezene dokumente zamijenila retcima bez količine i iznosa (dokument " + list +
            "). Takav dokument ne zamjenjuje uvezeni; ispravite datoteku ili neka uvoz zamijeni administrator ili "
            "menadžer.";

@@ -35,13 +35,15 @@ void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
-                 "              [--list-routes]\n"
+                 "              [--write-gate FIFO] [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
                  "  change the items of an offer they did not write (unset: only its author,\n"
                  "  administrators and managers may). URLs handed out (logos, installers)\n"
                  "  start with --public-url, by default http://HOST:PORT. --list-routes prints every\n"
-                 "  route with who may call it, and exits.\n";
+                 "  route with who may call it, and exits; --list-writes with what it does to stored\n"
+                 "  records (nothing, adds, changes, removes). --write-gate is for tests: while a named\n"
+                 "  pipe is there, every write transaction waits on it until its writer closes it.\n";
 }
 
 // Set while a connection is refused because no thread could be started for
@@ -850,7 +852,8 @@ int main(int argc, char **argv)
     // few arenas serve this server's short requests as well.
     mallopt(M_ARENA_MAX, 8);
     ServerConfig cfg;
-    bool listRoutes = false;
+    bool listRoutes = false, listWrites = false;
+    std::string writeGate;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto next = [&]() -> std::string {
@@ -866,8 +869,10 @@ int main(int argc, char **argv)
         else if (a == "--prefix") cfg.prefix = next();
         else if (a == "--public-url") cfg.publicUrl = next();
         else if (a == "--list-routes") listRoutes = true;
+        else if (a == "--list-writes") listRoutes = listWrites = true;
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
         else if (a == "--busy-wait-ms") cfg.busyWaitMs = std::max(1, std::stoi(next()));
+        else if (a == "--write-gate") writeGate = next();
         else if (a == "--import-step-lines") cfg.importStepLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
@@ -895,6 +900,7 @@ int main(int argc, char **argv)
 
     const bool fresh = !listRoutes && !std::filesystem::exists(cfg.dbPath);
     Db db(cfg.dbPath, cfg.busyWaitMs);
+    db.setWriteGate(writeGate);
     db.exec(R"sql(
         CREATE TABLE IF NOT EXISTS users(
             id INTEGER PRIMARY KEY AUTOINCREMENT, username TEXT UNIQUE NOT NULL,
@@ -936,7 +942,8 @@ int main(int argc, char **argv)
     }
     if (listRoutes) {
         for (const auto &r : ctx.routes())
-            std::cout << r.method << " " << r.path << " " << rightName(r.right) << "\n";
+            std::cout << r.method << " " << r.path << " " << (listWrites ? writesName(r.writes) : rightName(r.right))
+                      << "\n";
         return 0;
     }
     if (fresh) {

@@ -53,7 +53,7 @@ std::optional<std::string> compileProblem(const std::string &pattern, uint32_t f
         return std::nullopt;
     }
     return std::string("Uzorak polja \"") + name + "\" nije ispravan izraz (greška kod " +
-           std::to_string(offset + 1) + ". znaka).";
+           countText((long long)offset + 1) + ". znaka).";
 }
 
 // The processor time one document may take over all its patterns and lines.
@@ -427,9 +427,7 @@ Json parseWith(const Json &profile, const std::string &raw, bool includeRaw, con
     if (!items.empty() && !agree)
         confidence = std::min(confidence, 0.8);
     if (!unread.empty()) {
-        char msg[200];
-        std::snprintf(msg, sizeof msg, "Nepročitanih redaka među stavkama: %zu.", unread.size());
-        warnings.push_back(msg);
+        warnings.push_back("Nepročitanih redaka među stavkama: " + countText((long long)unread.size()) + ".");
         const double read = double(items.size());
         confidence = std::min(confidence * read / (read + double(unread.size())), 0.84);
     }

@@ -51,6 +51,8 @@ TESMOR_ROUTES(logs)
             return kept;
         };
         auto optional = [&](const char *name) { return req.has_param(name) ? Json(p(name)) : Json(); };
+        // A name the entry claims is kept as names are: trimmed, its blanks single.
+        auto claimedName = [&](const char *name) { return req.has_param(name) ? Json(tidyName(p(name))) : Json(); };
         if (p("module").empty() || p("action_type").empty()) {
             sendError(res, 400, "module i action_type su obavezni");
             return;
@@ -65,7 +67,7 @@ TESMOR_ROUTES(logs)
             "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
             {s.userId, s.username, me ? (*me)["ime_prezime"] : Json(""), p("platform"), p("module"),
              p("action_type"), p("action"), optional("document_type"), optional("document_id"), optional("details"),
-             s.userId, claimedId, optional("username"), optional("ime_prezime")});
+             s.userId, claimedId, claimedName("username"), claimedName("ime_prezime")});
         Json answer{{"id", id}};
         if (!cut.empty())
             answer["cut"] = std::move(cut);

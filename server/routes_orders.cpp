@@ -258,17 +258,19 @@ TESMOR_ROUTES(orders)
     // sent the order (or an administrator or manager), to addresses of the
     // shared order recipients. Anything else is refused, so the outbox never
     // carries a message to an address nobody chose for orders. An order that
-    // does not exist answers 404.
-    auto mayMailOrder = [&ctx](const httplib::Request &req, httplib::Response &res, const std::optional<long long> &id,
-                               const std::optional<std::vector<std::string>> &to) {
-        const auto order = id ? ctx.db.one("SELECT created_by_user_id FROM purchase_orders WHERE id = ?", {*id})
-                              : std::nullopt;
-        if (!order) {
-            sendError(res, 404, "Narudžba ne postoji");
+    // does not exist answers 404. Decided on the order and the recipients as
+    // the transaction that writes the mail finds them.
+    auto mayMailOrder = [&ctx](Db::Transaction &tx, const httplib::Request &req, httplib::Response &res,
+                               const std::optional<long long> &id, const std::optional<std::vector<std::string>> &to) {
+        static const RecordKind kOrderRecord{"purchase_orders", "created_by_user_id", "Narudžba ne postoji"};
+        if (!id) {
+            sendError(res, 404, kOrderRecord.missing);
             return false;
         }
-        const auto s = ctx.session(req);
-        if (!s || (!isManagerRole(s->role) && (*order)["created_by_user_id"] != Json(s->userId))) {
+        const auto order = heldRecord(tx, ctx.user(req), kOrderRecord, *id, res);
+        if (!order)
+            return false;
+        if (!order->authorOrManager()) {
             sendError(res, 403, "Nemate ovlasti: narudžbu e-poštom šalje korisnik koji ju je poslao");
             return false;
         }
@@ -277,7 +279,7 @@ TESMOR_ROUTES(orders)
             return false;
         }
         for (const std::string &r : *to)
-            if (!ctx.db.one("SELECT email FROM order_recipients WHERE email = ?", {r})) {
+            if (!tx.db().one("SELECT email FROM order_recipients WHERE email = ?", {r})) {
                 sendError(res, 403, "Adresa nije među primateljima narudžbi: " + r);
                 return false;
             }
@@ -289,12 +291,14 @@ TESMOR_ROUTES(orders)
         const Json body = requestJson(req);
         const auto id = wholeIn(body.is_object() ? body.value("order_id", Json()) : Json(), 1, kMaxId);
         const auto to = recipientsOf(body.is_object() ? body.value("recipients", Json()) : Json());
-        if (!mayMailOrder(req, res, id, to))
+        Db::Transaction tx(ctx.db);
+        if (!mayMailOrder(tx, req, res, id, to))
             return;
         ctx.db.run("INSERT INTO order_outbox(kind, order_id, recipients_json, subject, body, sent_by_user_id, "
                    "created_at) VALUES('order', ?, ?, ?, ?, ?, ?)",
                    {*id, Json(*to).dump(), "Narudžba #" + std::to_string(*id), orderMailText(ctx.db, *id),
                     s ? Json(s->userId) : Json(nullptr), localNow()});
+        tx.commit();
         sendOk(res, Json{{"sent", (long long)to->size()}});
     });
 
@@ -311,8 +315,6 @@ TESMOR_ROUTES(orders)
                 return sendBadField(res, !orderId ? "order_id" : !listText ? "recipients_json" : "attachment_name");
             const auto id = wholeIn(*orderId, 1, kMaxId);
             const auto to = recipientsOf(jsonOf(*listText));
-            if (!mayMailOrder(req, res, id, to))
-                return;
             const auto file = formFile(req, "attachment");
             if (!file)
                 return sendError(res, 400, "Nedostaje privitak");
@@ -324,11 +326,15 @@ TESMOR_ROUTES(orders)
             const std::string name = attachmentName->empty() ? file->filename : *attachmentName;
             if (!isPlainFileName(name))
                 return sendError(res, 400, kFileNameRefusal);
+            Db::Transaction tx(ctx.db);
+            if (!mayMailOrder(tx, req, res, id, to))
+                return;
             ctx.db.run("INSERT INTO order_outbox(kind, order_id, recipients_json, subject, body, attachment_name, "
                        "attachment, attachment_size, sent_by_user_id, created_at) VALUES('order', ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        {*id, Json(*to).dump(), "Narudžba #" + std::to_string(*id), orderMailText(ctx.db, *id), name,
                         Json::binary(std::vector<std::uint8_t>(file->content.begin(), file->content.end())),
                         (long long)file->content.size(), ctx.user(req).userId, localNow()});
+            tx.commit();
             sendOk(res, Json{{"sent", (long long)to->size()}, {"attachment_name", name}});
         }, kMaxOrderAttachmentBytes + kMultipartOverhead);
 
@@ -437,7 +443,7 @@ TESMOR_ROUTES(orders)
         std::vector<std::string> replyTo;
         const Json rt = body.value("reply_to", Json::array());
         if (rt.is_array() && rt.size() > kMaxRecipients)
-            return sendError(res, 400, "Previše adresa za odgovor: najviše " + std::to_string(kMaxRecipients));
+            return sendError(res, 400, "Previše adresa za odgovor: najviše " + countText((long long)kMaxRecipients));
         // Each address goes into the mail's head: one that is not an address
         // is refused, never dropped unseen.
         if (rt.is_array())

@@ -161,7 +161,7 @@ const char *kOfferColumns =
 std::string offerSort(const std::string &key)
 {
     static const std::map<std::string, std::string> keys{{"datum", "p.datum"},     {"ukupno", "p.ukupno"},
-                                                         {"kupac", "p.kupac"},     {"broj_ponude", "p.id"},
+                                                         {"kupac", "folded(p.kupac)"},     {"broj_ponude", "p.id"},
                                                          {"id", "p.id"},           {"ukupni_ruc", "p.ukupni_ruc"},
                                                          {"prihvacena", "p.prihvacena"}};
     auto it = keys.find(key);
@@ -272,28 +272,20 @@ const ListTable kDobavljaci{"ponude_dobavljaci",
 const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
 const char *kKupacColumns = "id, naziv, adresa, oib, mjesto, telefon, email";
 
-// Whether the signed-in user wrote offer `id` or manages offers (an offer
-// that does not exist passes: the route answers 404 for it).
-bool authorOrManager(ServerContext &ctx, const Session &s, long long id)
-{
-    if (isManagerRole(s.role))
-        return true;
-    const auto row = ctx.db.one("SELECT created_by_user_id FROM ponude WHERE id = ?", {id});
-    return !row || (*row)["created_by_user_id"] == Json(s.userId);
-}
+const RecordKind kOfferRecord{"ponude", "created_by_user_id", "Ponuda ne postoji"};
 
 // Accepting or deleting an offer is for its author, an administrator or a
-// manager; false (and a 403 answer) for anyone else. An offer that does not
-// exist passes: the route answers 404 for it.
-bool mayChangeOffer(ServerContext &ctx, const httplib::Request &req, httplib::Response &res, long long id)
+// manager: the offer as the write's transaction holds it, or nullopt (and a
+// 404 or 403 answer).
+std::optional<HeldRecord> offerToChange(Db::Transaction &tx, const Session &actor, long long id,
+                                        httplib::Response &res)
 {
-    const auto s = ctx.session(req);
-    if (!s)
-        return false;
-    if (authorOrManager(ctx, *s, id))
-        return true;
-    sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
-    return false;
+    auto offer = heldRecord(tx, actor, kOfferRecord, id, res);
+    if (offer && !offer->authorOrManager()) {
+        sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
+        return std::nullopt;
+    }
+    return offer;
 }
 
 // Wrong editing codes per user. Four digits are soon tried through, so past
@@ -326,16 +318,14 @@ private:
 // Changing an offer's items is for its author, an administrator or a
 // manager, and for anyone else who carries the editing code ("sifra_uredivanja")
 // that unlocked the details screen; false (and a 403 or 429 answer) otherwise.
-// A server without the code lets nobody else. An offer that does not exist
-// passes: the route answers 404 for it. The code is never logged.
-bool mayEditOfferItems(ServerContext &ctx, const httplib::Request &req, httplib::Response &res, long long id,
-                       const Json &body)
+// A server without the code lets nobody else. Decided on the offer as the
+// write's transaction holds it (an offer that does not exist was answered
+// 404 there). The code is never logged.
+bool mayEditOfferItems(ServerContext &ctx, const HeldRecord &offer, httplib::Response &res, const Json &body)
 {
     static EditCodeTries tries;
-    const auto s = ctx.session(req);
-    if (!s)
-        return false;
-    if (authorOrManager(ctx, *s, id))
+    const Session *s = &offer.actor;
+    if (offer.authorOrManager())
         return true;
     if (ctx.cfg.ponudeEditCode.empty()) {
         sendError(res, 403, "Nemate ovlasti: tuđu ponudu na ovom poslužitelju mogu mijenjati samo administrator i "
@@ -539,7 +529,7 @@ TESMOR_ROUTES(ponude)
             return;
         // A member the request does not carry stays as it is: the offer's
         // validity and note, and each item's numbers and note.
-        const bool carriesDani = body.contains("dani_valjanja"), carriesNapomena = body.contains("napomena");
+        const bool carriesDani = carries(body, "dani_valjanja"), carriesNapomena = carries(body, "napomena");
         const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
         const auto napomena = textOf(body, "napomena", 5000);
         const Json &items = body.value("stavke", Json::array());
@@ -557,17 +547,16 @@ TESMOR_ROUTES(ponude)
             if (!sid || !nap || !reals)
                 return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
             for (size_t k = 0; k < std::size(kItemReals); ++k)
-                if (!it.contains(kItemReals[k].key))
+                if (!carries(it, kItemReals[k].key))
                     (*reals)[k] = Json();
-            reals->push_back(it.contains("napomena") ? Json(*nap) : Json());
+            reals->push_back(carries(it, "napomena") ? Json(*nap) : Json());
             changes.emplace_back(*sid, std::move(*reals));
         }
-        if (!mayEditOfferItems(ctx, req, res, *id, body))
-            return;
         const long long uid = ctx.user(req).userId;
         Db::Transaction tx(db);
-        if (!db.one("SELECT id FROM ponude WHERE id = ?", {*id}))
-            return sendError(res, 404, "Ponuda ne postoji");
+        const auto offer = heldRecord(tx, ctx.user(req), kOfferRecord, *id, res);
+        if (!offer || !mayEditOfferItems(ctx, *offer, res, body))
+            return;
         Db::Statement &updateItem =
             db.prepared("UPDATE ponude_stavke SET kolicina = IFNULL(?, kolicina), nabavna = IFNULL(?, nabavna), "
                         "rabat = IFNULL(?, rabat), marza = IFNULL(?, marza), kupcev_rabat = IFNULL(?, kupcev_rabat), "
@@ -600,9 +589,9 @@ TESMOR_ROUTES(ponude)
             return;
         if (!acc)
             return sendError(res, 400, "Neispravan status");
-        if (!mayChangeOffer(ctx, req, res, *id))
-            return;
         Db::Transaction tx(db);
+        if (!offerToChange(tx, ctx.user(req), *id, res))
+            return;
         if (db.run("UPDATE ponude SET prihvacena = ?, last_modified_by_user_id = ?, last_modified_at = ? WHERE id = ?",
                    {*acc, ctx.user(req).userId, utcNowText(), *id}) != 1)
             return sendError(res, 404, "Ponuda ne postoji");
@@ -613,9 +602,11 @@ TESMOR_ROUTES(ponude)
 
     ctx.route("DELETE", "/ponude_delete.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(requestJson(req).value("id", Json()), 1, kMaxId);
-        if (badId(res, id) || !mayChangeOffer(ctx, req, res, *id))
+        if (badId(res, id))
             return;
         Db::Transaction tx(db);
+        if (!offerToChange(tx, ctx.user(req), *id, res))
+            return;
         db.run("DELETE FROM ponude_stavke WHERE ponuda_id = ?", {*id});
         if (db.run("DELETE FROM ponude WHERE id = ?", {*id}) != 1)
             return sendError(res, 404, "Ponuda ne postoji");
@@ -712,7 +703,7 @@ TESMOR_ROUTES(ponude)
         std::vector<Json> args;
         std::string sql = std::string("SELECT ") + kKupacColumns + " FROM ponude_kupci WHERE 1 = 1";
         sql += matchWords(param(req, "q"), {"naziv", "adresa", "oib", "mjesto"}, args);
-        sql += " ORDER BY naziv COLLATE NOCASE, id LIMIT ?";
+        sql += " ORDER BY folded(naziv), id LIMIT ?";
         args.push_back(limitParam(req, maxLimit, maxLimit));
         sendOk(res, db.query(sql, args));
     };
@@ -745,7 +736,7 @@ TESMOR_ROUTES(ponude)
         std::vector<Json> args;
         std::string sql = std::string("SELECT ") + kDobavljacColumns + " FROM ponude_dobavljaci WHERE 1 = 1";
         sql += matchWords(param(req, "q"), {"naziv", "kontakt", "email"}, args);
-        sql += " ORDER BY naziv COLLATE NOCASE, id LIMIT ?";
+        sql += " ORDER BY folded(naziv), id LIMIT ?";
         args.push_back(limitParam(req, fallback, maxLimit));
         sendOk(res, db.query(sql, args));
     };
@@ -849,7 +840,7 @@ TESMOR_ROUTES(ponude)
             "c.created_at AS cijena_od FROM ponude_artikli a LEFT JOIN ponude_artikli_cijene c ON c.id = "
             "(SELECT MAX(id) FROM ponude_artikli_cijene WHERE artikl_id = a.id) WHERE 1 = 1";
         sql += matchWords(param(req, "q"), {"a.sifra", "a.naziv"}, args);
-        sql += " ORDER BY a.naziv COLLATE NOCASE, a.id LIMIT ?";
+        sql += " ORDER BY folded(a.naziv), a.id LIMIT ?";
         args.push_back(limitParam(req, 500, 500));
         sendOk(res, db.query(sql, args));
     });
@@ -886,7 +877,7 @@ TESMOR_ROUTES(ponude)
             return;
         // A member the request does not carry stays as it is.
         Json named = body;
-        if (!named.contains("naziv"))
+        if (!carries(named, "naziv"))
             named["naziv"] = "-";
         const auto f = artiklFields(named, res);
         if (!f)
@@ -973,7 +964,7 @@ TESMOR_ROUTES(ponude)
                  "SELECT a.id, a.sifra, a.naziv, c.nabavna, c.nabavna AS cijena, c.rabat, c.marza, c.kupcev_rabat, c.pdv, c.vpc, c.mpc "
                  "FROM ponude_artikli a LEFT JOIN ponude_artikli_cijene c ON c.id = "
                  "(SELECT MAX(id) FROM ponude_artikli_cijene WHERE artikl_id = a.id)",
-                 "a.sifra", "a.naziv", "a.naziv COLLATE NOCASE, a.id");
+                 "a.sifra", "a.naziv", "folded(a.naziv), a.id");
     });
     // The stock roll-up: one row per catalogue article.
     ctx.route("GET", "/sku_rollup_search.php", [searchIn](const httplib::Request &req, httplib::Response &res) {
@@ -981,7 +972,7 @@ TESMOR_ROUTES(ponude)
                  "SELECT sku, sku AS sifra, name AS naziv, unit AS jmj, purchase_price AS nabavna, "
                  "purchase_price AS last_nabavna, purchase_price AS cijena, retail_price AS mpc, retail_price AS last_mpc, vat AS pdv "
                  "FROM articles",
-                 "sku", "name", "name COLLATE NOCASE, sku");
+                 "sku", "name", "folded(name), sku");
     });
 
     // ---- goods returns

@@ -588,7 +588,7 @@ TESMOR_ROUTES(primke)
         "POST", "/primke_upload_chunk.php",
         [&ctx, &db, started = utcNowMillis()](const httplib::Request &req, httplib::Response &res) {
             const std::string arrived = utcNowMillis();
-            const Json body = requestJson(req);
+            const Json body = importJson(req);
             const Json &file = member(body, "file");
             const Json &chunk = member(body, "chunk");
             const Json &rows = member(body, "rows");

@@ -57,9 +57,8 @@ std::optional<UserFields> userFieldsOf(const Json &body, httplib::Response &res)
         sendError(res, 400, checked.refusal);
         return std::nullopt;
     }
-    const auto carries = [&body](const char *key) { return body.is_object() && body.contains(key); };
-    return UserFields{checked.name, *name, *role, *password, checked.key, carries("username"), carries("ime_prezime"),
-                      carries("role")};
+    return UserFields{checked.name,           tidyName(*name), *role, *password, checked.key, carries(body, "username"),
+                      carries(body, "ime_prezime"), carries(body, "role")};
 }
 
 // The user, deleted or not, whose name is `key` as names compare (the one
@@ -111,18 +110,15 @@ std::optional<std::string> roleOfUser(Db &db, long long id)
 // was read before it, and meanwhile another request may have changed their
 // role, deleted them or ended the session. Nullopt (with a 403 answer) when
 // they are gone.
-std::optional<Session> actorNow(Db &db, std::optional<Session> me, httplib::Response &res)
+std::optional<Session> actorNow(Db::Transaction &tx, const std::optional<Session> &session, httplib::Response &res)
 {
-    if (!me) {
+    if (!session) {
         sendError(res, 403, "Niste prijavljeni");
         return std::nullopt;
     }
-    const auto role = roleOfUser(db, me->userId);
-    if (!role) {
-        sendError(res, 403, "Nemate ovlasti: vaš korisnički račun više ne postoji");
+    auto me = actorIn(tx, *session, res);
+    if (!me)
         return std::nullopt;
-    }
-    me->role = *role;
     if (!isManagerRole(me->role)) {
         sendError(res, 403, "Nemate ovlasti: to smiju samo administrator i menadžer");
         return std::nullopt;
@@ -165,7 +161,7 @@ TESMOR_ROUTES(users)
         const std::string salt = randomHex(16);
         const std::string hash = hashPassword(password, salt); // slow: outside the transaction
         Db::Transaction tx(ctx.db);
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         if (!managerMayTouch(*me, "", role)) {
@@ -213,7 +209,7 @@ TESMOR_ROUTES(users)
         const std::string salt = randomHex(16);
         const std::string hash = password.empty() ? std::string() : hashPassword(password, salt);
         Db::Transaction tx(ctx.db);
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         const auto target = ctx.db.one("SELECT username, ime_prezime, role FROM users WHERE id = ? AND active = 1", {*id});
@@ -273,7 +269,7 @@ TESMOR_ROUTES(users)
         const std::string hash = newPassword.empty() ? std::string() : hashPassword(newPassword, salt);
         Db::Transaction tx(ctx.db);
         // The acting user's role as the transaction finds it, as for a creation.
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         if (!managerMayTouch(*me, "", *role)) {
@@ -289,7 +285,10 @@ TESMOR_ROUTES(users)
             sendError(res, 403, "Samo administrator smije vratiti administratora");
             return;
         }
-        ctx.db.run("UPDATE users SET active = 1, ime_prezime = ?, role = ? WHERE id = ?", {*name, *role, *id});
+        // A full name the request does not carry stays as the user had it.
+        ctx.db.run("UPDATE users SET active = 1, ime_prezime = CASE WHEN ? THEN ? ELSE ime_prezime END, role = ? "
+                   "WHERE id = ?",
+                   {carries(body, "ime_prezime") ? 1 : 0, tidyName(*name), *role, *id});
         if (!hash.empty())
             ctx.db.run("UPDATE users SET salt = ?, password_hash = ? WHERE id = ?", {salt, hash, *id});
         tx.commit();
@@ -308,7 +307,7 @@ TESMOR_ROUTES(users)
             return;
         }
         Db::Transaction tx(ctx.db);
-        const auto me = actorNow(ctx.db, session, res);
+        const auto me = actorNow(tx, session, res);
         if (!me)
             return;
         const auto targetRole = roleOfUser(ctx.db, *id);

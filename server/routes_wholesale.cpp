@@ -536,45 +536,56 @@ TESMOR_ROUTES(wholesale)
     ctx.route("POST", "/wholesale_exclusion_rules.php", [&db, ruleJson, ruleColumnsSql](const httplib::Request &req,
                                                                                        httplib::Response &res) {
         const Json b = requestJson(req);
+        const bool hasId = b.is_object() && b.contains("id");
+        const auto id = hasId ? wholeIn(b["id"], 1, 1LL << 53) : std::nullopt;
+        if (hasId && !id)
+            return sendError(res, 400, "Neispravno pravilo: neispravna vrijednost polja \"id\"");
+        // A new rule takes every member; a change keeps what its request does
+        // not carry and checks the rest (null is no field, match, pattern,
+        // state or priority: refused; a null reason keeps the stored one).
+        const auto checked = [&](const char *key) { return !hasId || b.contains(key); };
         const Json &field = member(b, "field_name");
         const Json &match = member(b, "match_type");
         const Json &pattern = member(b, "pattern");
         const auto reason = textOf(b, "reason", kMaxRuleReasonBytes);
         const Json &active = member(b, "active");
         const auto priority = wholeIn(member(b, "priority"), -1'000'000, 1'000'000);
-        const bool hasId = b.is_object() && b.contains("id");
-        const auto id = hasId ? wholeIn(b["id"], 1, 1LL << 53) : std::nullopt;
-        if (!field.is_string() || !ruleColumns().contains(field.get<std::string>()))
+        if (checked("field_name") && (!field.is_string() || !ruleColumns().contains(field.get<std::string>())))
             return sendError(res, 400, "Neispravno pravilo: nepoznato polje");
-        if (!match.is_string() || !ruleConditionOf(match.get<std::string>(), "x"))
+        if (checked("match_type") && (!match.is_string() || !ruleConditionOf(match.get<std::string>(), "x")))
             return sendError(res, 400, "Neispravno pravilo: nepoznata vrsta usporedbe");
-        if (!pattern.is_string() || pattern.get<std::string>().empty() || pattern.get<std::string>().size() > 200)
+        if (checked("pattern") &&
+            (!pattern.is_string() || pattern.get<std::string>().empty() || pattern.get<std::string>().size() > 200))
             return sendError(res, 400, "Neispravno pravilo: uzorak je obavezan i ima najviše 200 znakova");
         if (!reason)
             return sendBadField(res, "reason");
-        if (!active.is_boolean() || !priority || (hasId && !id))
+        const bool badActive = checked("active") && !active.is_boolean(), badPriority = checked("priority") && !priority;
+        if (badActive || badPriority)
             return sendError(res, 400, std::string("Neispravno pravilo: neispravna vrijednost polja \"") +
-                                           (!active.is_boolean() ? "active" : !priority ? "priority" : "id") + "\"");
+                                           (badActive ? "active" : "priority") + "\"");
         const std::string now = utcNowText();
-        const std::vector<Json> values{active.get<bool>() ? 1 : 0, field, match, pattern, *reason, *priority};
         const auto saved = inTransaction(db, [&]() -> std::optional<Db::Row> {
             long long ruleId = 0;
             if (id) {
-                std::vector<Json> args = values;
+                std::vector<Json> args;
+                std::string set = carriedSet(b,
+                                             {{"active", active.is_boolean() && active.get<bool>() ? 1 : 0},
+                                              {"field_name", field},
+                                              {"match_type", match},
+                                              {"pattern", pattern},
+                                              {"reason", *reason},
+                                              {"priority", priority ? Json(*priority) : Json()}},
+                                             args);
+                set += std::string(set.empty() ? "" : ", ") + "updated_at = ?";
                 args.push_back(now);
                 args.push_back(*id);
-                if (db.run("UPDATE wholesale_exclusion_rules SET active = ?, field_name = ?, match_type = ?, "
-                           "pattern = ?, reason = ?, priority = ?, updated_at = ? WHERE id = ?",
-                           args) == 0)
+                if (db.run("UPDATE wholesale_exclusion_rules SET " + set + " WHERE id = ?", args) == 0)
                     return std::nullopt;
                 ruleId = *id;
             } else {
-                std::vector<Json> args = values;
-                args.push_back(now);
-                args.push_back(now);
                 ruleId = db.insert("INSERT INTO wholesale_exclusion_rules(active, field_name, match_type, pattern, "
                                    "reason, priority, created_at, updated_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?)",
-                                   args);
+                                   {active.get<bool>() ? 1 : 0, field, match, pattern, *reason, *priority, now, now});
             }
             return db.one(std::string(ruleColumnsSql) + " WHERE id = ?", {ruleId});
         });

@@ -459,8 +459,23 @@ long long Db::insert(const std::string &sql, const std::vector<Json> &params)
     return sqlite3_last_insert_rowid(m_db);
 }
 
-Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex)
+void Db::passWriteGate() const
 {
+    if (m_writeGate.empty())
+        return;
+    const int fd = ::open(m_writeGate.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char drained[64];
+    while (::read(fd, drained, sizeof drained) > 0) {
+    }
+    ::close(fd);
+}
+
+Db::Transaction::Transaction(Db &db) : m_db(db), m_lock(db.m_mutex, std::defer_lock)
+{
+    m_db.passWriteGate();
+    m_lock.lock();
     m_db.exec("BEGIN IMMEDIATE");
 }
 
@@ -594,6 +609,8 @@ void sendException(httplib::Response &res, std::exception_ptr ep)
         std::rethrow_exception(ep);
     } catch (const BadField &e) {
         return sendBadField(res, e.key.c_str());
+    } catch (const BadText &e) {
+        return sendError(res, 400, e.what());
     } catch (const DbError &e) {
         if (e.isConstraint())
             return sendError(res, 409, "Zapis već postoji");
@@ -691,14 +708,70 @@ Json jsonOf(std::string_view text)
     }
 }
 
-Json requestJson(const httplib::Request &req) { return jsonOf(req.body); }
+bool holdsControl(std::string_view utf8)
+{
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)
+            return true;
+        // C1: U+0080..U+009F, written C2 80..C2 9F.
+        if (c == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+const char *const kNotUtf8 = "Zahtjev nije ispravan UTF-8 tekst.";
+
+// The first member (or the member holding the array) whose name or text
+// holds a control character; nullopt when none does.
+std::optional<std::string> controlIn(const Json &v, const std::string &at)
+{
+    if (v.is_string())
+        return holdsControl(v.get_ref<const std::string &>()) ? std::optional<std::string>(at) : std::nullopt;
+    if (v.is_object()) {
+        for (const auto &[key, value] : v.items()) {
+            if (holdsControl(key))
+                return std::optional<std::string>(at);
+            if (auto found = controlIn(value, key))
+                return found;
+        }
+    } else if (v.is_array()) {
+        for (const Json &e : v)
+            if (auto found = controlIn(e, at))
+                return found;
+    }
+    return std::nullopt;
+}
+
+Json checkedJson(std::string_view text)
+{
+    if (!isUtf8(text))
+        throw BadText(kNotUtf8);
+    Json v = jsonOf(text);
+    if (const auto at = controlIn(v, {}))
+        throw BadText(at->empty() ? std::string("Zahtjev sadrži kontrolni znak koji se ne može spremiti.")
+                                  : "Polje \"" + *at + "\" sadrži kontrolni znak koji se ne može spremiti.");
+    return v;
+}
+} // namespace
+
+Json requestJson(const httplib::Request &req) { return checkedJson(req.body); }
+
+Json importJson(const httplib::Request &req)
+{
+    if (!isUtf8(req.body))
+        throw BadText(kNotUtf8);
+    return jsonOf(req.body);
+}
 
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback)
 {
     if (!req.has_param(name))
         return fallback;
     std::string value = req.get_param_value(name);
-    if (!isUtf8(value))
+    if (!isUtf8(value) || holdsControl(value))
         throw BadField(name);
     return value;
 }
@@ -730,12 +803,19 @@ std::string moneyText(double amount)
     if (!std::isfinite(amount))
         amount = 0;
     const long long cents = std::llround(std::fabs(amount) * 100.0);
-    std::string whole = std::to_string(cents / 100);
-    for (auto i = static_cast<long long>(whole.size()) - 3; i > 0; i -= 3)
-        whole.insert(static_cast<size_t>(i), 1, '.');
     const long long rest = cents % 100;
-    const std::string text = whole + ',' + char('0' + rest / 10) + char('0' + rest % 10);
+    const std::string text = countText(cents / 100) + ',' + char('0' + rest / 10) + char('0' + rest % 10);
     return amount < 0 && cents > 0 ? '-' + text : text;
+}
+
+std::string countText(long long count)
+{
+    const unsigned long long magnitude = count < 0 ? 0ULL - static_cast<unsigned long long>(count)
+                                                   : static_cast<unsigned long long>(count);
+    std::string digits = std::to_string(magnitude);
+    for (auto i = static_cast<long long>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), 1, '.');
+    return count < 0 ? '-' + digits : digits;
 }
 
 const Json &member(const Json &object, const char *key)
@@ -889,7 +969,7 @@ bool isHeaderText(std::string_view utf8)
 
 bool isPlainFileName(std::string_view utf8)
 {
-    return !utf8.empty() && utf8 != "." && utf8 != ".." && utf8.find_first_of("/\\") == std::string_view::npos &&
+    return !utf8.empty() && utf8 != "." && utf8 != ".." && utf8.find_first_of("/\\\";") == std::string_view::npos &&
            isHeaderText(utf8);
 }
 
@@ -944,12 +1024,17 @@ std::string foldedText(std::string_view text)
     return out;
 }
 
+bool carries(const Json &body, const char *key)
+{
+    return body.is_object() && body.contains(key) && !body[key].is_null();
+}
+
 std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
                        std::vector<Json> &args)
 {
     std::string set;
     for (const auto &[column, value] : values)
-        if (body.is_object() && body.contains(column)) {
+        if (body.is_object() && body.contains(column) && (carries(body, column) || value.is_null())) {
             set += (set.empty() ? "" : ", ") + std::string(column) + " = ?";
             args.push_back(value);
         }
@@ -1283,7 +1368,7 @@ Right ServerContext::rightFor(const std::string &method, const std::string &path
     const auto right = rightOf(method, path);
     if (!right)
         throw std::logic_error("no right for the route " + method + " " + path + " (server/rights.cpp)");
-    m_routes.push_back({method, path, *right});
+    m_routes.push_back({method, path, *right, writesOf(method, path).value_or(Writes::Nothing)});
     return *right;
 }
 
@@ -1425,7 +1510,7 @@ bool readBody(httplib::Request &req, httplib::Response &res, const httplib::Cont
             httplib::detail::parse_query_text(req.body, req.params);
         else if (ok && looksLikeJson(req.body) && nestedDeeperThan(req.body, kJsonDepthLimit)) {
             sendError(res, 400,
-                      "Neispravan zahtjev: JSON je ugniježđen dublje od " + std::to_string(kJsonDepthLimit) +
+                      "Neispravan zahtjev: JSON je ugniježđen dublje od " + countText(kJsonDepthLimit) +
                           " razina");
             return false;
         }
@@ -1608,7 +1693,7 @@ std::optional<std::string> formText(const httplib::Request &req, const char *nam
     if (!req.has_file(name))
         return std::string();
     std::string t = trimmedBlanks(req.get_file_value(name).content);
-    if (t.size() > maxLen || !isUtf8(t))
+    if (t.size() > maxLen || !isUtf8(t) || holdsControl(t))
         return std::nullopt;
     return t;
 }

@@ -118,6 +118,12 @@ public:
     // same lock, so another request's insert cannot come between).
     long long insert(const std::string &sql, const std::vector<Json> &params = {});
     WriterMutex &mutex() { return m_mutex; }
+    // For tests that put requests' writes in an order of their own: while a
+    // named pipe is at `path`, each transaction waits there, before it takes
+    // the write connection, until the test that opened the pipe closes it
+    // (the test knows a request has come that far when its open returns).
+    // Nothing is held where no pipe is.
+    void setWriteGate(std::string path) { m_writeGate = std::move(path); }
 
     // A statement kept prepared for the connection's life, for one that a
     // request runs once per row (the lines of an import chunk), where
@@ -156,6 +162,9 @@ public:
         explicit Transaction(Db &db);
         ~Transaction();
         void commit();
+        // The database this transaction holds: what reads through it sees
+        // the transaction's own rows and nobody else's change meanwhile.
+        Db &db() const { return m_db; }
         Transaction(const Transaction &) = delete;
         Transaction &operator=(const Transaction &) = delete;
 
@@ -169,7 +178,8 @@ private:
     sqlite3 *takeReader();
     void giveBack(sqlite3 *reader);
     void checkpointLoop();
-    std::string m_path;
+    void passWriteGate() const;
+    std::string m_path, m_writeGate;
     int m_busyWaitMs;
     sqlite3 *m_db = nullptr;
     // Copies committed pages from the write-ahead log into the database on
@@ -228,10 +238,19 @@ enum class Right {
     Manager, // administrators and managers
     Admin,   // administrators only
 };
+// What a route does to stored records; every route has one, beside its right.
+enum class Writes {
+    Nothing, // reads only (or sends what it reads)
+    Adds,    // adds records (a session, a log entry, an import, a mail) and changes none stored
+    Changes, // changes a stored record in place: what its request does not carry stays
+    Removes, // deletes records
+};
 // The right of "METHOD path" (path below the prefix); nullopt for a route the
 // table does not name.
 std::optional<Right> rightOf(const std::string &method, const std::string &path);
 const char *rightName(Right right);
+std::optional<Writes> writesOf(const std::string &method, const std::string &path);
+const char *writesName(Writes writes);
 
 struct Session
 {
@@ -297,6 +316,7 @@ public:
     {
         std::string method, path;
         Right right;
+        Writes writes;
     };
     const std::vector<RouteEntry> &routes() const { return m_routes; }
     // Checks, on the head alone and before any body is read, the token, the
@@ -388,16 +408,33 @@ extern const char *const kTooSlowError;
 // The error envelope for an exception a handler let out; nothing internal is
 // shown to the client.
 void sendException(httplib::Response &res, std::exception_ptr ep);
+// A request whose texts no route takes: a body that is not UTF-8, or a text
+// holding a control character (NUL, or any other but a tab and a line
+// break). Thrown by the shared readers of request texts, answered 400 with
+// its Croatian text.
+struct BadText : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+// Whether `utf8` holds a control character a stored text may not: C0 but
+// tab, line feed and carriage return, DEL and C1.
+bool holdsControl(std::string_view utf8);
 // The request's body as JSON: null when it is no JSON or is nested deeper
-// than kJsonDepthLimit.
+// than kJsonDepthLimit. A body that is not UTF-8, or a text in it (a member's
+// name or value) holding a control character, throws BadText.
 Json requestJson(const httplib::Request &req);
 // The same for a JSON text of a request (a form field).
 Json jsonOf(std::string_view text);
+// The same for an import's rows, whose texts come from a file and keep what
+// it holds (its own rules trim or skip them): only a body that is not UTF-8
+// throws.
+Json importJson(const httplib::Request &req);
 // Answers the regular file at `path`, read from the disk piece by piece as the
 // client takes it; false (nothing answered) when it cannot be opened.
 bool sendFile(httplib::Response &res, const std::string &path, const std::string &contentType);
 // A query or form field's text; `fallback` when the request has none. A
-// text that is not UTF-8 throws BadField (the route answers 400 naming it).
+// text that is not UTF-8 or holds a control character (holdsControl) throws
+// BadField (the route answers 400 naming it).
 std::string param(const httplib::Request &req, const std::string &name, const std::string &fallback = {});
 std::string hashPassword(const std::string &password, const std::string &salt);
 // Whether two secrets (a token, a code, a password's hash) are equal, in a
@@ -440,6 +477,10 @@ double money(double amount);
 // An amount as a Croatian user reads it in an answer's text: grouped with
 // points, a decimal comma and two decimals ("15.571.949,65", "-3,50").
 std::string moneyText(double amount);
+// A count as a Croatian user reads it in an answer's text: grouped with
+// points ("4.947", "-12.500"). Every figure a server text shows goes through
+// it or moneyText (a number that names something, an id or a code, does not).
+std::string countText(long long count);
 // The member `key` of a JSON object; null when it is missing or `object` is
 // no object.
 const Json &member(const Json &object, const char *key);
@@ -449,18 +490,29 @@ const Json &member(const Json &object, const char *key);
 // folded(x), a function of every connection (SQLite's lower() and LIKE fold
 // ASCII only, so "VOLTIŠ" would miss "Voltiš").
 std::string foldedText(std::string_view text);
+// Whether an update's `body` carries the member `key`: present and not null.
+// A member sent as null is kept as an absent one is, never read as 0 or "".
+bool carries(const Json &body, const char *key);
 // The SET list of an update that keeps what the request does not carry:
 // "column = ?" for each of `values` whose column `body` holds as a member
 // (its value appended to `args`), joined by ", "; empty when it carries
-// none. Columns come from the route's own list, never from the request.
+// none. A member sent as null is written only where the route's reader gave
+// null for it (a text that may be cleared); where the reader made it 0 or ""
+// it is kept. Columns come from the route's own list, never from the request.
 std::string carriedSet(const Json &body, const std::vector<std::pair<const char *, Json>> &values,
                        std::vector<Json> &args);
 // A user name as names are compared (sign-in, its throttle, a free name):
-// trimmed (the client's blanks, U+FEFF too), composed (NFC), every space the
-// plain one and its capitals folded by Unicode's full rules ("ADMIN", "Admin"
-// and "admin" are one name, and so are "Željko" composed and decomposed). In
-// SQL as name_key(x). A text that is not UTF-8 is compared as it is.
+// trimmed (the client's blanks, U+FEFF too), compatibility forms folded
+// (NFKC: a full-width "ａ" is "a"), every run of spaces one plain space, its
+// capitals folded by Unicode's full rules, then Unicode's confusables
+// skeleton ("ADMIN", "Admin", "admın" and "ａdmin" are one name, and so are
+// "Željko" composed and decomposed). In SQL as name_key(x). A text that is
+// not UTF-8 is compared as it is.
 std::string userNameKey(std::string_view name);
+// A name as a record keeps it (a user's name, the names an activity entry
+// claims): trimmed as the client trims, composed (NFC), every run of spaces
+// inside one plain space. A text that is not UTF-8 is kept as it is.
+std::string tidyName(std::string_view text);
 // A user name a creation or rename stores: `name` trimmed and composed, and
 // its `key`; or, in `refusal`, why it is refused in Croatian (not UTF-8, an
 // invisible or control character, Latin mixed with a look-alike alphabet).
@@ -479,6 +531,35 @@ std::string foldedContains(const std::vector<std::string> &columns, const std::s
 bool requireManager(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
 bool requireAdmin(ServerContext &ctx, const httplib::Request &req, httplib::Response &res);
 bool isManagerRole(const std::string &role);
+
+// A right that depends on the record (its author, its sender) is decided on
+// the record as the transaction that changes it finds it: read before the
+// transaction, another request could create, delete or hand over the record
+// between the check and the change (a plain user's change aimed at the next
+// id would pass while it did not exist yet, then change another user's new
+// record). So a record's right is read only through an open transaction.
+struct RecordKind
+{
+    const char *table;        // a constant of the route, never the request's
+    const char *authorColumn; // the id of the user who made the record
+    const char *missing;      // the 404 refusal, in Croatian
+};
+struct HeldRecord
+{
+    Db::Row row;          // the record's author column
+    Session actor;        // the acting user, their role as the transaction finds it
+    bool byActor = false; // the acting user made the record
+    // The author, an administrator or a manager.
+    bool authorOrManager() const { return byActor || isManagerRole(actor.role); }
+};
+// The acting user as `tx` finds them: nullopt (and a 403 answer) when their
+// account was deleted meanwhile; their role as it stands now.
+std::optional<Session> actorIn(Db::Transaction &tx, const Session &actor, httplib::Response &res);
+// The record `id` of `kind` as `tx` finds it, with the acting user: nullopt
+// (and a 404 answer, `kind.missing`) when it does not exist, or a 403 one when
+// the actor is gone. A record that does not exist is never "allowed".
+std::optional<HeldRecord> heldRecord(Db::Transaction &tx, const Session &actor, const RecordKind &kind, long long id,
+                                     httplib::Response &res);
 
 // A field of a request that no route takes (a text that is not UTF-8, one
 // too long); thrown by the readers, answered 400 by sendBadField.
@@ -530,11 +611,13 @@ bool isEmail(std::string_view s);
 // line break can start a header of its own.
 bool isHeaderText(std::string_view utf8);
 // A plain file name for a mail's attachment: a header text that names no
-// folder ("/" or "\\"), not empty, "." or "..".
+// folder ("/" or "\\"), not empty, "." or "..", and holds neither a quote nor
+// a semicolon, which would end the name or its parameter in the mail's
+// Content-Disposition ("filename=").
 bool isPlainFileName(std::string_view utf8);
 // The refusals of the two, in Croatian.
-inline constexpr const char *kFileNameRefusal =
-    "Naziv privitka mora biti samo naziv datoteke: bez mapa, prijeloma retka i kontrolnih znakova.";
+inline constexpr const char *kFileNameRefusal = "Naziv privitka mora biti samo naziv datoteke: bez mapa, navodnika, "
+                                                "točke sa zarezom, prijeloma retka i kontrolnih znakova.";
 std::string headerTextRefusal(std::string_view label);
 
 // Records a change for the realtime feed ("/realtime_changes.php"); inside the

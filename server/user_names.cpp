@@ -1,9 +1,11 @@
 // User names: how one is stored and how two are compared. Names that look
 // the same to a person are one name: capitals, composed and decomposed
-// letters ("Ž" and "Z" with a combining caron) and blanks around it make no
-// other name, and characters a person cannot see or that mix alphabets into
-// a look-alike ("admin" with a zero-width space, a Latin name with one
-// Cyrillic letter) are refused.
+// letters ("Ž" and "Z" with a combining caron), compatibility forms (a
+// full-width "ａ"), letters a reader takes for one another (a dotless "ı"
+// for "i": Unicode's confusables skeleton), blanks around it and runs of
+// blanks inside it make no other name, and characters a person cannot see
+// or that mix alphabets into a look-alike ("admin" with a zero-width space,
+// a Latin name with one Cyrillic letter) are refused.
 #include "server.h"
 
 #include <unicode/normalizer2.h>
@@ -24,23 +26,58 @@ bool isTrimmedBlank(UChar32 c)
            c == 0x3000 || c == 0xFEFF;
 }
 
-icu::UnicodeString trimmedNfc(std::string_view text)
+// `text` trimmed of the client's blanks at both ends, every run of spaces
+// inside it one plain space, and normalised: composed (NFC) for what is
+// stored, or with compatibility forms folded too (NFKC) for comparing.
+icu::UnicodeString tidied(std::string_view text, bool compatibility = false)
 {
     icu::UnicodeString s = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), int32_t(text.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2 *form =
+        compatibility ? icu::Normalizer2::getNFKCInstance(status) : icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status))
+        throw std::runtime_error("no Unicode normalisation data");
+    s = form->normalize(s, status);
+    if (U_FAILURE(status))
+        throw std::runtime_error("Unicode normalisation failed");
     int32_t start = 0, end = s.length();
     while (start < end && isTrimmedBlank(s.char32At(start)))
         start = s.moveIndex32(start, 1);
     while (end > start && isTrimmedBlank(s.char32At(s.moveIndex32(end, -1))))
         end = s.moveIndex32(end, -1);
-    s.retainBetween(start, end);
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2 *nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status))
-        throw std::runtime_error("no Unicode normalisation data");
-    icu::UnicodeString out = nfc->normalize(s, status);
-    if (U_FAILURE(status))
-        throw std::runtime_error("Unicode normalisation failed");
+    // Inside, a run of spaces of any kind is one plain space (a tab or a
+    // line break stays, to be refused as a control character).
+    icu::UnicodeString out;
+    for (int32_t i = start; i < end; i = s.moveIndex32(i, 1)) {
+        const UChar32 c = s.char32At(i);
+        if (u_charType(c) != U_SPACE_SEPARATOR)
+            out.append(c);
+        else if (!out.endsWith(icu::UnicodeString(UChar(0x20))))
+            out.append(UChar(0x20));
+    }
     return out;
+}
+
+// The confusables checker: set up once and then only read, which its
+// library allows from any thread.
+const USpoofChecker *spoofChecker()
+{
+    struct Checker
+    {
+        USpoofChecker *checker = nullptr;
+        Checker()
+        {
+            UErrorCode status = U_ZERO_ERROR;
+            checker = uspoof_open(&status);
+            uspoof_setChecks(checker, USPOOF_RESTRICTION_LEVEL, &status);
+            uspoof_setRestrictionLevel(checker, USPOOF_MODERATELY_RESTRICTIVE);
+            if (U_FAILURE(status))
+                throw std::runtime_error("no Unicode look-alike data");
+        }
+        ~Checker() { uspoof_close(checker); }
+    };
+    static const Checker checker;
+    return checker.checker;
 }
 
 std::string utf8Of(const icu::UnicodeString &s)
@@ -72,27 +109,11 @@ bool isInvisible(UChar32 c)
 
 // Whether the name mixes alphabets a reader takes for one another (Latin
 // with Cyrillic, Greek or Cherokee); a name in one alphabet, or Latin with
-// Chinese, Japanese or Korean, passes. The checker is set up once and then
-// only read, which its library allows from any thread.
+// Chinese, Japanese or Korean, passes.
 bool mixesLookAlikeScripts(const icu::UnicodeString &name)
 {
-    struct Checker
-    {
-        USpoofChecker *checker = nullptr;
-        Checker()
-        {
-            UErrorCode status = U_ZERO_ERROR;
-            checker = uspoof_open(&status);
-            uspoof_setChecks(checker, USPOOF_RESTRICTION_LEVEL, &status);
-            uspoof_setRestrictionLevel(checker, USPOOF_MODERATELY_RESTRICTIVE);
-            if (U_FAILURE(status))
-                throw std::runtime_error("no Unicode look-alike data");
-        }
-        ~Checker() { uspoof_close(checker); }
-    };
-    static const Checker checker;
     UErrorCode status = U_ZERO_ERROR;
-    const int32_t found = uspoof_check2UnicodeString(checker.checker, name, nullptr, &status);
+    const int32_t found = uspoof_check2UnicodeString(spoofChecker(), name, nullptr, &status);
     return U_FAILURE(status) || found != 0;
 }
 
@@ -102,18 +123,22 @@ std::string userNameKey(std::string_view name)
 {
     if (!isUtf8(name))
         return std::string(name);
-    icu::UnicodeString s = trimmedNfc(name);
-    // Every kind of space inside a name is the plain one.
-    for (int32_t i = 0; i < s.length(); i = s.moveIndex32(i, 1))
-        if (u_charType(s.char32At(i)) == U_SPACE_SEPARATOR)
-            s.replace(i, U16_LENGTH(s.char32At(i)), UChar(0x20));
+    icu::UnicodeString s = tidied(name, true);
     s.foldCase(U_FOLD_CASE_DEFAULT);
-    // Folding may leave a letter and its mark apart ("ǰ"): composed again.
+    // Letters a reader takes for one another are one: "ı" is "i", "ɑ" is "a".
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString out = icu::Normalizer2::getNFCInstance(status)->normalize(s, status);
+    icu::UnicodeString skeleton;
+    uspoof_getSkeletonUnicodeString(spoofChecker(), 0, s, skeleton, &status);
     if (U_FAILURE(status))
-        throw std::runtime_error("Unicode normalisation failed");
-    return utf8Of(out);
+        throw std::runtime_error("Unicode look-alike data failed");
+    // The skeleton may hold capitals again (for "ſ", say): folded once more.
+    skeleton.foldCase(U_FOLD_CASE_DEFAULT);
+    return utf8Of(skeleton);
+}
+
+std::string tidyName(std::string_view text)
+{
+    return isUtf8(text) ? utf8Of(tidied(text)) : std::string(text);
 }
 
 UserNameCheck checkedUserName(std::string_view typed)
@@ -123,7 +148,7 @@ UserNameCheck checkedUserName(std::string_view typed)
         out.refusal = "Korisničko ime nije ispravan tekst";
         return out;
     }
-    const icu::UnicodeString name = trimmedNfc(typed);
+    const icu::UnicodeString name = tidied(typed);
     for (int32_t i = 0; i < name.length(); i = name.moveIndex32(i, 1))
         if (isInvisible(name.char32At(i))) {
             out.refusal = "Korisničko ime ne smije sadržavati nevidljive ni kontrolne znakove";

@@ -499,6 +499,11 @@ private slots:
                          error.find("nije ispravan") != std::string::npos,
                      error.c_str());
         }
+        // The place of the fault is a figure as the user reads it.
+        const Json far{{"vendor_key", "slomljen"}, {"detect_regex", std::string(1500, 'a') + "("}};
+        const DemoAnswer farOff = answerOf(manager->Post("/public/doc_parse/upsert.php", far.dump(), "application/json"));
+        QVERIFY2(farOff.body.value("error", std::string()).find("greška kod 1.502. znaka") != std::string::npos,
+                 farOff.body.dump().c_str());
         DemoDb db(m_server.dbPath().toStdString());
         QCOMPARE(db.number("SELECT COUNT(*) FROM doc_parse_profiles WHERE vendor_key = 'slomljen'"), 0LL);
 

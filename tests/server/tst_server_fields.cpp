@@ -29,8 +29,8 @@ namespace {
 using Answer = DemoAnswer;
 
 // The server's refusal of an attachment name that is no plain file name.
-const std::string kFileNameRefusalText =
-    "Naziv privitka mora biti samo naziv datoteke: bez mapa, prijeloma retka i kontrolnih znakova.";
+const std::string kFileNameRefusalText = "Naziv privitka mora biti samo naziv datoteke: bez mapa, navodnika, "
+                                         "točke sa zarezom, prijeloma retka i kontrolnih znakova.";
 
 // A row's base body names these users by their ids, filled in per server.
 constexpr const char *kOwnId = "@own";
@@ -609,6 +609,8 @@ private slots:
               std::pair{std::string("mapa\\n.csv"), std::string("n.csv")},
               std::pair{std::string("n\t.csv"), std::string("n.csv")},
               std::pair{std::string("n\xE2\x80\xA8.csv"), std::string("n.csv")},
+              std::pair{std::string("n\".csv"), std::string("n.csv")},
+              std::pair{std::string("n.csv; filename=x.exe"), std::string("n.csv")},
               std::pair{std::string(), std::string("..")},
               std::pair{std::string(), std::string("n\r\nBcc: x.csv")}}) {
             const Answer a = mail(attachmentName, fileName);

@@ -509,6 +509,32 @@ private slots:
         await(PonudaApi(*korisnik, *korisnikEnv.prefs).updateStavke(offer, right));
     }
 
+    // Lists sort by names as searches fold them: a Croatian capital sorts with
+    // its small letter ("Čep" after "čelik"), on every list sorted by name.
+    void listsSortByFoldedNames()
+    {
+        auto admin = m_server.http("admin");
+        QVERIFY(admin);
+        const std::string tag = "Sortiranje";
+        for (const char *name : {"Čep", "čelik", "ČAVAO"}) {
+            const std::string naziv = tag + " " + name;
+            QCOMPARE(answerOf(admin->Post("/public/kupac_create.php", Json{{"naziv", naziv}}.dump(), "application/json")).status, 200);
+            QCOMPARE(answerOf(admin->Post("/public/dobavljaci_create.php", Json{{"naziv", naziv}}.dump(), "application/json")).status, 200);
+            QCOMPARE(answerOf(admin->Post("/public/artikl_create.php", Json{{"sifra", "S"}, {"naziv", naziv}}.dump(), "application/json")).status, 200);
+        }
+        const std::vector<std::string> expected{tag + " ČAVAO", tag + " čelik", tag + " Čep"};
+        for (const char *list : {"/public/kupci_list.php?q=Sortiranje", "/public/dobavljaci_search.php?q=Sortiranje",
+                                 "/public/artikli_list.php?q=Sortiranje"}) {
+            const DemoAnswer a = answerOf(admin->Get(list));
+            QVERIFY2(a.status == 200, list);
+            std::vector<std::string> names;
+            const Json &rows = a.body["data"].is_array() ? a.body["data"] : a.body["data"]["items"];
+            for (const Json &r : rows)
+                names.push_back(r["naziv"].get<std::string>());
+            QVERIFY2(names == expected, (std::string(list) + ": " + Json(names).dump()).c_str());
+        }
+    }
+
     // A sort key or search text never changes the SQL: odd input is a
     // plain value, and unknown sort keys fall back to the date.
     void oddInput()

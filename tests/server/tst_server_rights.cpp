@@ -14,6 +14,10 @@
 #include <QProcess>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -1059,6 +1063,156 @@ private slots:
                                  await(DailySalesApi(*noToken).sendDailySalesEmailWithAttachment(
                                      file.fileName(), QString(), QStringLiteral("2026-12-01"),
                                      {QStringLiteral("voditelj@tesmor.local")})));
+    }
+
+    // A right that depends on the record is decided by the transaction that
+    // changes it. A plain user aims a change at the next id while it does
+    // not exist yet; the server holds that request's write (--write-gate)
+    // while an administrator creates the record under that id; let go, the
+    // plain user's request finds another user's record and changes nothing.
+    void aRecordsRightIsReadWhereItChanges()
+    {
+        DemoServer server;
+        const std::string gate = server.filePath(QStringLiteral("write-gate")).toStdString();
+        QVERIFY(server.start({QStringLiteral("--write-gate"), QString::fromStdString(gate)}));
+        auto korisnik = server.http("korisnik"), admin = server.http("admin");
+        QVERIFY(korisnik && admin);
+        DemoDb db(server.dbPath().toStdString());
+        auto nextId = [&db](const char *table) {
+            return 1 + db.number(std::string("SELECT MAX(COALESCE((SELECT seq FROM sqlite_sequence WHERE name = '") +
+                                 table + "'), 0), (SELECT COALESCE(MAX(id), 0) FROM " + table + "))");
+        };
+        const Json item{{"sifra", "K-1"}, {"naziv", "Kabel"}, {"kolicina", 2.0}, {"nabavna", 100.0}};
+        auto createOffer = [&] {
+            const Answer a = postJson(*admin, "/ponuda_create.php",
+                                      Json{{"kupac", "Kupac d.o.o."}, {"datum", "2031-05-05"}, {"stavke", Json::array({item})}});
+            return a.status == 200 ? a.body["data"]["id"].get<long long>() : -1;
+        };
+        auto createOrder = [&] {
+            const Answer a = postJson(*admin, "/order_send.php", Json{{"lines", Json::array({Json{{"sku", "X1"}, {"qty", 1}}})}});
+            return a.status == 200 ? a.body["data"]["order_id"].get<long long>() : -1;
+        };
+        const std::string offerAsMade = "0|100.0|1";
+        auto offerNow = [&db](long long id) {
+            return db.text("SELECT p.prihvacena || '|' || s.nabavna || '|' || COUNT(*) FROM ponude p "
+                           "JOIN ponude_stavke s ON s.ponuda_id = p.id WHERE p.id = ?",
+                           {std::to_string(id)});
+        };
+        auto mailsOf = [&db](long long id) {
+            return db.text("SELECT COUNT(*) FROM order_outbox WHERE order_id = ?", {std::to_string(id)});
+        };
+        struct Case
+        {
+            const char *name;
+            const char *table;
+            std::function<httplib::Result(long long id)> plainUsers;
+            std::function<long long()> create;
+            std::function<std::string(long long id)> state;
+            std::string asMade;
+        };
+        const std::vector<Case> cases{
+            {"accept", "ponude",
+             [&](long long id) {
+                 return korisnik->Post("/public/ponude_status.php", Json{{"id", id}, {"prihvacena", 1}}.dump(),
+                                       "application/json");
+             },
+             createOffer, offerNow, offerAsMade},
+            {"change the items", "ponude",
+             [&](long long id) {
+                 const long long itemId = nextId("ponude_stavke");
+                 return korisnik->Post("/public/ponude_stavke_update.php",
+                                       Json{{"ponuda_id", id}, {"stavke", Json::array({Json{{"stavka_id", itemId}, {"nabavna", 666.0}}})}}.dump(),
+                                       "application/json");
+             },
+             createOffer, offerNow, offerAsMade},
+            {"delete", "ponude",
+             [&](long long id) {
+                 return korisnik->Delete("/public/ponude_delete.php", Json{{"id", id}}.dump(), "application/json");
+             },
+             createOffer, offerNow, offerAsMade},
+            {"mail another user's order", "purchase_orders",
+             [&](long long id) {
+                 return korisnik->Post("/public/order_send_email.php",
+                                       Json{{"order_id", id}, {"recipients", Json::array({"nabava@tesmor.local"})}}.dump(),
+                                       "application/json");
+             },
+             createOrder, mailsOf, "0"},
+        };
+        for (const Case &c : cases) {
+            const long long id = nextId(c.table);
+            QCOMPARE(::mkfifo(gate.c_str(), 0600), 0);
+            Answer plain;
+            std::thread request([&] { plain = answerOf(c.plainUsers(id)); });
+            // The pipe opens once the plain user's write waits at it.
+            // (QTRY_VERIFY evaluates its condition once more after it holds.)
+            int held = -1;
+            auto opened = [&] { return held >= 0 || (held = ::open(gate.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) >= 0; };
+            QTRY_VERIFY_WITH_TIMEOUT(opened(), 30000);
+            ::unlink(gate.c_str());
+            const long long made = c.create();
+            ::close(held);
+            request.join();
+            QVERIFY2(made == id, (std::string(c.name) + " made " + std::to_string(made) + " id " + std::to_string(id)).c_str());
+            QVERIFY2(plain.status == 403 && isPlainError(plain), (std::string(c.name) + ": " + plain.body.dump()).c_str());
+            QVERIFY2(c.state(id) == c.asMade, (std::string(c.name) + ": " + c.state(id)).c_str());
+        }
+        // A record that does not exist is not found, never allowed.
+        for (const Case &c : cases) {
+            const Answer a = answerOf(c.plainUsers(nextId(c.table) + 5));
+            QVERIFY2(a.status == 404, (std::string(c.name) + ": " + a.body.dump()).c_str());
+        }
+    }
+
+    // Every route that takes a JSON body reads its texts through one reader:
+    // a body that is not UTF-8 is refused as such, and a text holding NUL or
+    // another control character (a customer named "c\0d") is refused, with
+    // nothing stored, whatever the route. Routes that take no JSON body read
+    // forms, whose fields the same rule holds (param, formText).
+    void everyRouteRefusesControlCharactersAndBrokenText()
+    {
+        DemoServer server;
+        QVERIFY(server.start());
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        QProcess list;
+        list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-writes")});
+        QVERIFY(list.waitForFinished(20000) && list.exitCode() == 0);
+        // Read no JSON: forms and uploads (their fields by param and formText),
+        // an import's chunk (its rows keep what the file holds), a sign-out.
+        const std::set<std::string> noJson{
+            "POST /logs/create.php", "POST /company/logo_upload.php", "POST /daily_sales_send_report_upload.php",
+            "POST /order_send_email_upload.php", "POST /versions/upload_installer.php", "POST /auth/logout.php",
+            "POST /sales_upsert_lines.php", "POST /wholesale_upsert_lines.php", "POST /primke_upload_chunk.php",
+            "POST /doc_parse/parse.php"};
+        DemoDb db(server.dbPath().toStdString());
+        const long long kupci = db.number("SELECT COUNT(*) FROM ponude_kupci");
+        int checked = 0;
+        for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() != 3 || parts[0] == "GET")
+                continue;
+            const std::string route = (parts[0] + ' ' + parts[1]).toStdString();
+            if (noJson.count(route))
+                continue;
+            const std::string path = "/public" + parts[1].toStdString();
+            auto send = [&](const std::string &body) {
+                return answerOf(parts[0] == "DELETE" ? admin->Delete(path.c_str(), body, "application/json")
+                                                     : admin->Post(path.c_str(), body, "application/json"));
+            };
+            const Answer control = send(R"({"id": 1, "naziv": "c\u0000d", "kupac": "c\u0007d", "username": "a\u0085b"})");
+            QVERIFY2(control.status == 400 && control.body.dump().find("kontrolni znak") != std::string::npos,
+                     (route + ": " + control.body.dump()).c_str());
+            const Answer broken = send("{\"naziv\": \"Kabel \xff\"}");
+            QVERIFY2(broken.status == 400 && broken.body.dump().find("nije ispravan UTF-8") != std::string::npos,
+                     (route + ": " + broken.body.dump()).c_str());
+            ++checked;
+        }
+        QVERIFY(checked > 50);
+        QCOMPARE(db.number("SELECT COUNT(*) FROM ponude_kupci"), kupci);
+        // A form's field is held to the same rule.
+        const auto logged = admin->Post("/public/logs/create.php", "module=test&action_type=x&details=a%00b",
+                                        "application/x-www-form-urlencoded");
+        QVERIFY(logged && logged->status == 400);
     }
 };
 

@@ -1,7 +1,9 @@
 // Every update route of the stand-in server keeps what a request does not
 // carry: a record stored with every member filled, then changed in one
 // member, reads back with only that member changed. A client whose form
-// shows only some members cannot blank the others.
+// shows only some members cannot blank the others, and a member sent as null
+// is refused or kept (or, where the member may be cleared, stored as null),
+// never read as 0 or an empty text.
 #include "support/demo_answer.h"
 #include "support/demo_db.h"
 #include "support/demo_server.h"
@@ -47,6 +49,7 @@ private slots:
         QVERIFY(admin && korisnik);
         DemoDb db(m_server.dbPath().toStdString());
         const long long korisnikId = db.number("SELECT id FROM users WHERE username = 'korisnik'");
+        int made = 0; // each record its own name where names are unique
         const auto newId = [](const DemoAnswer &a) -> long long {
             return a.status == 200 && a.body["data"].is_object() && a.body["data"]["id"].is_number_integer()
                        ? a.body["data"]["id"].get<long long>()
@@ -67,6 +70,8 @@ private slots:
             // The member the change writes, as the read names it, and its new value.
             const char *member;
             Json value;
+            // Where the request's members are: the body, or its first item ("stavke").
+            const char *membersIn = nullptr;
         };
         const std::vector<Route> routes{
             {"customer (also the offers' recipient)", korisnik.get(),
@@ -97,7 +102,7 @@ private slots:
             {"user", admin.get(),
              [&] {
                  return newId(post(*admin, "/users/create.php",
-                                   Json{{"username", "Promjena"}, {"ime_prezime", "Pero Promjena"},
+                                   Json{{"username", "Promjena" + std::to_string(++made)}, {"ime_prezime", "Pero Promjena"},
                                         {"password", "lozinka-1"}, {"role", "user"}}));
              },
              "/users/update.php", [](long long id) { return Json{{"id", id}, {"role", "manager"}}; },
@@ -107,13 +112,17 @@ private slots:
             {"published version", admin.get(),
              [&] {
                  return newId(post(*admin, "/versions/create.php",
-                                   Json{{"version", "9.1.0"}, {"release_notes", "Novo"}, {"instructions", "Pokreni"},
+                                   Json{{"version", "9.1." + std::to_string(++made)}, {"release_notes", "Novo"}, {"instructions", "Pokreni"},
                                         {"link", "http://127.0.0.1/v.exe"}, {"apk_link", "http://127.0.0.1/v.apk"},
                                         {"win_sha256", std::string(64, 'a')}, {"apk_sha256", std::string(64, 'b')}}));
              },
              // The version's label is always carried: the route names what it changes by it.
              "/versions/update.php",
-             [](long long id) { return Json{{"id", id}, {"version", "9.1.0"}, {"release_notes", "Ispravci"}}; },
+             [&](long long id) {
+                 return Json{{"id", id},
+                             {"version", db.text("SELECT version FROM app_versions WHERE id = ?", {std::to_string(id)})},
+                             {"release_notes", "Ispravci"}};
+             },
              "SELECT json_object('version', version, 'release_notes', release_notes, 'instructions', instructions, "
              "'link', link, 'apk_link', apk_link, 'win_sha256', win_sha256, 'apk_sha256', apk_sha256) "
              "FROM app_versions WHERE id = ?",
@@ -142,7 +151,7 @@ private slots:
              "'naziv', naziv, 'dani_valjanja', (SELECT dani_valjanja FROM ponude p WHERE p.id = s.ponuda_id), "
              "'offer_napomena', (SELECT napomena FROM ponude p WHERE p.id = s.ponuda_id)) "
              "FROM ponude_stavke s WHERE id = ?",
-             "kolicina", 7.0},
+             "kolicina", 7.0, "stavke"},
             {"service form's document", korisnik.get(),
              [&] {
                  const long long id = newId(post(
@@ -176,6 +185,30 @@ private slots:
              "SELECT json_object('status', status, 'note', note, 'lines', (SELECT group_concat(qty) FROM "
              "purchase_order_lines l WHERE l.order_id = o.id)) FROM purchase_orders o WHERE id = ?",
              "status", "received"},
+            {"wholesale exclusion rule", admin.get(),
+             [&] {
+                 const DemoAnswer a = post(*admin, "/wholesale_exclusion_rules.php",
+                                           Json{{"active", true}, {"field_name", "product_name"}, {"match_type", "contains"},
+                                                {"pattern", "usluga"}, {"reason", "Usluge"}, {"priority", 5}});
+                 return a.status == 200 ? a.body["data"]["item"]["id"].get<long long>() : -1;
+             },
+             "/wholesale_exclusion_rules.php", [](long long id) { return Json{{"id", id}, {"priority", 7}}; },
+             "SELECT json_object('active', active, 'field_name', field_name, 'match_type', match_type, 'pattern', "
+             "pattern, 'reason', reason, 'priority', priority) FROM wholesale_exclusion_rules WHERE id = ?",
+             "priority", 7},
+            {"deleted user brought back", admin.get(),
+             [&] {
+                 const long long id = newId(post(*admin, "/users/create.php",
+                                                 Json{{"username", "Povratak" + std::to_string(++made)},
+                                                      {"ime_prezime", "Vera Povratak"}, {"password", "lozinka-1"},
+                                                      {"role", "user"}}));
+                 return post(*admin, "/users/delete.php", Json{{"id", id}}).status == 200 ? id : -1;
+             },
+             // The role is always carried: the restore names the role it gives.
+             "/users/restore.php", [](long long id) { return Json{{"id", id}, {"role", "manager"}}; },
+             "SELECT json_object('username', username, 'ime_prezime', ime_prezime, 'email', email, 'role', role, "
+             "'password_hash', password_hash) FROM users WHERE id = ?",
+             "role", "manager"},
             {"company profile", admin.get(),
              [&] {
                  const DemoAnswer saved = post(*admin, "/company/profile_save.php",
@@ -200,32 +233,61 @@ private slots:
             QVERIFY2(after == expected, (std::string(r.name) + ": " + after.dump() + " instead of " + expected.dump()).c_str());
         }
 
+        // The same change with every other member sent as null, on a record
+        // of its own: refused with nothing changed, or stored with each of
+        // those members as it was (or null, a text the form clears), never 0
+        // or "" in place of what was stored.
+        for (const Route &r : routes) {
+            const long long id = r.create();
+            QVERIFY2(id > 0, r.name);
+            const Json before = Json::parse(db.text(r.read, {std::to_string(id)}));
+            Json body = r.change(id);
+            Json &members = r.membersIn ? body[r.membersIn][0] : body;
+            for (const auto &[key, value] : before.items())
+                if (!members.contains(key))
+                    members[key] = nullptr;
+            const DemoAnswer a = post(*r.as, r.path, body);
+            const Json after = Json::parse(db.text(r.read, {std::to_string(id)}));
+            const std::string what = std::string(r.name) + ": " + a.body.dump() + " " + after.dump() + " from " + before.dump();
+            if (a.status == 400) {
+                QVERIFY2(after == before, what.c_str());
+                continue;
+            }
+            QVERIFY2(a.status == 200, what.c_str());
+            for (const auto &[key, value] : before.items())
+                if (key != r.member)
+                    QVERIFY2(after[key] == value || after[key].is_null(), (key + " of " + what).c_str());
+        }
+
         // Every route that changes a stored record is in the table above, or
         // here with why it takes no partial change.
         const std::map<std::string, const char *> whole{
-            {"/ponude_settings_save.php", "each setting is a record of its own; only those named are written"},
-            {"/daily_sales_schedule_update.php", "the schedule is saved whole; a request without a member is refused"},
-            {"/daily_sales_upsert.php", "a day's takings are saved whole from the form that shows every amount; "
-                                        "a record without visitor counts keeps the stored ones"},
-            {"/doc_parse/upsert.php", "a vendor profile is saved whole from its editor"},
+            {"POST /ponude_settings_save.php", "each setting is a record of its own; only those named are written"},
+            {"POST /daily_sales_schedule_update.php", "the schedule is saved whole; a request without a member is refused"},
+            {"POST /daily_sales_upsert.php", "a day's takings are saved whole from the form that shows every amount; "
+                                             "a record without visitor counts keeps the stored ones"},
+            {"POST /daily_sales_visitors.php", "a day's two visitor counts, both required: a request without one is refused"},
+            {"POST /doc_parse/upsert.php", "a vendor profile is saved whole from its editor"},
+            {"POST /ponude_status.php", "it carries the one member it changes, which it requires"},
+            {"POST /company/logo_upload.php", "a new logo file replaces the stored one whole"},
+            {"GET /rollup_force.php", "it figures the stock anew from what is stored; it carries no member of a record"},
         };
+        // The server's own table says which routes change a stored record,
+        // whatever their names.
         QProcess list;
-        list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-routes")});
+        list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-writes")});
         QVERIFY(list.waitForFinished(20000) && list.exitCode() == 0);
         int updates = 0;
         for (const QByteArray &line : list.readAllStandardOutput().split('\n')) {
             const QList<QByteArray> parts = line.split(' ');
-            if (parts.size() < 2 || parts[0] != "POST")
+            if (parts.size() != 3 || parts[2] != "changes")
                 continue;
-            const std::string path = parts[1].toStdString();
-            const bool changesARecord = path.find("update") != std::string::npos ||
-                                        path.find("_save.php") != std::string::npos ||
-                                        (path.find("upsert") != std::string::npos && path.find("_lines") == std::string::npos);
-            if (!changesARecord)
-                continue;
+            const std::string route = (parts[0] + ' ' + parts[1]).toStdString();
             ++updates;
-            const bool inTable = std::any_of(routes.begin(), routes.end(), [&](const Route &r) { return path == r.path; });
-            QVERIFY2(inTable != whole.count(path), (path + ": in neither list, or in both").c_str());
+            const bool inTable = parts[0] == "POST" && std::any_of(routes.begin(), routes.end(), [&](const Route &r) {
+                                     return parts[1].toStdString() == r.path;
+                                 });
+            QVERIFY2(inTable != bool(whole.count(route)), (route + ": in neither list, or in both").c_str());
         }
         QCOMPARE(updates, int(routes.size() + whole.size()));
     }

@@ -187,12 +187,17 @@ private slots:
             {"a soft hyphen inside", "ad\u00ADmin", 400, "nevidljive"},
             {"a direction mark", "\u2066admin", 400, "nevidljive"},
             {"a variation selector", "admin\uFE0F", 400, "nevidljive"},
-            {"a control character", "ad\x07" "min", 400, "nevidljive"},
+            {"a control character", "ad\x07" "min", 400, "kontrolni znak"},
             {"a line separator inside", "ad\u2028min", 400, "nevidljive"},
             {"two words", "Ana Horvat", 200, ""},
             {"a no-break space between them", "ana\u00A0horvat", 409, "„Ana Horvat“"},
             {"a sharp s", "Straße", 200, ""},
             {"its capitals", "STRASSE", 409, "„Straße“"},
+            {"a full-width letter", "\uFF41dmin", 409, "„admin“"},
+            {"a dotless i", "adm\u0131n", 409, "„admin“"},
+            {"a run of blanks inside", "  ana   horvat ", 409, "„Ana Horvat“"},
+            {"two words with two blanks between", "Iva  Marić", 200, ""},
+            {"the same with one", "iva marić", 409, "„Iva Marić“"},
         };
         for (const Case &c : cases) {
             const DemoAnswer a = create(c.name);
@@ -201,8 +206,16 @@ private slots:
                 QVERIFY2(a.body["error"].get<std::string>().find(c.says) != std::string::npos,
                          (std::string(c.what) + ": " + a.body.dump()).c_str());
         }
-        // A new name is stored composed, as typed otherwise.
+        // A new name is stored composed, its blanks single, as typed otherwise.
         QCOMPARE(db.number("SELECT COUNT(*) FROM users WHERE username = 'Željko'"), 1LL);
+        QCOMPARE(db.number("SELECT COUNT(*) FROM users WHERE username = 'Iva Marić'"), 1LL);
+        // The activity log keeps a name it is told as names are kept.
+        QVERIFY(admin->Post("/public/logs/create.php",
+                            "module=test&action_type=ime&username=%20%20Iva%20%20%20Mari%C4%87%20&ime_prezime=%C2%A0Iva",
+                            "application/x-www-form-urlencoded"));
+        QCOMPARE(db.text("SELECT claimed_username || '|' || claimed_ime_prezime FROM activity_logs "
+                         "WHERE action_type = 'ime' ORDER BY id DESC LIMIT 1"),
+                 std::string("Iva Marić|Iva"));
         QCOMPARE(db.number("SELECT COUNT(*) FROM users WHERE lower(username) IN ('admin', 'ana horvat', 'straße')"), 3LL);
 
         // A rename is held to the same rule; a change of capitals keeps its own name.

@@ -59,7 +59,9 @@ QString headerLine(const QString &text)
 QString plainFileName(const QString &path)
 {
     const qsizetype cut = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
-    const QString name = headerLine(path.mid(cut + 1));
+    QString name = headerLine(path.mid(cut + 1));
+    // A quote or a semicolon would end the name in the mail's "filename=".
+    name.replace(u'"', u'\'').replace(u';', u',');
     return name == QLatin1String(".") || name == QLatin1String("..") ? QString() : name;
 }
 

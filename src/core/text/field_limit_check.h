@@ -24,7 +24,9 @@ QString limitNote(const FieldLimit &f);
 // and blanks that gather so are one.
 QString headerLine(const QString &text);
 // A file name as a mail's attachment carries it: the last part of a path
-// (after "/" or "\\"), on one line; "" for nothing, "." or "..".
+// (after "/" or "\\"), on one line, a quote written as an apostrophe and a
+// semicolon as a comma (either would end the mail's "filename="); "" for
+// nothing, "." or "..".
 QString plainFileName(const QString &path);
 
 } // namespace tesmor::limits

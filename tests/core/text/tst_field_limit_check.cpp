@@ -78,6 +78,8 @@ private slots:
                               << QStringLiteral("narudzba.xlsx");
         QTest::newRow("Windows path") << QStringLiteral("C:\\x\\n.xlsx") << QStringLiteral("C:\\x\\n.xlsx")
                                       << QStringLiteral("n.xlsx");
+        QTest::newRow("quote and semicolon") << QStringLiteral("a\";b.csv") << QStringLiteral("a\";b.csv")
+                                             << QStringLiteral("a',b.csv");
         QTest::newRow("dot dot") << QStringLiteral("..") << QStringLiteral("..") << QString();
         QTest::newRow("folder's dot") << QStringLiteral("a/.") << QStringLiteral("a/.") << QString();
     }
