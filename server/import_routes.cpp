@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iostream>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -122,6 +124,33 @@ std::string sessionKeyOf(const httplib::Request &req) { return sha256Hex(ServerC
 
 const char *const kOtherSessionRefusal =
     "Nemate ovlasti: ovaj uvoz je pokrenut u drugoj prijavi i samo ga ona može nastaviti ili završiti.";
+
+std::string allShownAsZero(const std::vector<std::string> &quantities, const std::vector<std::string> &amounts)
+{
+    std::string sql;
+    const auto add = [&sql](const std::string &column, const char *below) {
+        sql += std::string(sql.empty() ? "" : " AND ") + "MAX(ABS(COALESCE(" + column + ", 0))) < " + below;
+    };
+    for (const auto &q : quantities)
+        add(q, "0.0005");
+    for (const auto &a : amounts)
+        add(a, "0.005");
+    return sql;
+}
+
+void pauseForTest(const ServerConfig &cfg, const std::string &name)
+{
+    if (cfg.testPauses.empty())
+        return;
+    const std::string hold = cfg.testPauses + "/" + name + ".hold", reached = cfg.testPauses + "/" + name + ".reached";
+    if (!std::filesystem::exists(hold))
+        return;
+    if (std::FILE *f = std::fopen(reached.c_str(), "w"))
+        std::fclose(f);
+    // A test that never lets go ends before this does.
+    for (int i = 0; i < 30000 && std::filesystem::exists(hold); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 std::string hrDate(const std::string &isoDate)
 {
@@ -803,20 +832,20 @@ long long documentsHeldBy(Db &db, const LineImport &kind, long long id, const st
 }
 
 // For a user who may not replace what other imports stored: why import
-// `id`'s staged lines may not be finalized, when they hold documents of
-// other imports (all but the user's own earlier imports of a file named
-// `name`), or replace a document with lines that are all zero; nullopt when
-// they may.
+// `id`'s lines in `source` (staged, or moved in and not yet seen) may not be
+// finalized, when they hold documents of other imports (all but the user's
+// own earlier imports of a file named `name`), or replace a document with
+// lines that are all zero; nullopt when they may.
 std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, long long id, const Json &userId,
-                                              const Json &name)
+                                              const Json &name, const std::string &source)
 {
-    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.staged() + " WHERE import_id = ?",
+    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + source + " WHERE import_id = ?",
                                {id});
     if (!period->at("f").is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return std::nullopt;
-    const std::string held = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + kind.staged() +
+    const std::string held = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + source +
                              " WHERE import_id = ?)";
     const std::string foreign = held + " AND import_id IN (SELECT id FROM " + kind.imports() +
                                 " WHERE NOT (user_id IS ? AND doc_name = ?))";
@@ -833,11 +862,9 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
         return heldDocumentsRefusal(documents, imports);
     }
     // A line of no quantity and no amount replaces nothing by itself.
-    std::string nothing;
-    for (const char *column : {"quantity", "revenue", "base_amount", "vat_amount", "cost_total", "margin_amount",
-                               "profit_amount", "discount_amount"})
-        nothing += std::string(nothing.empty() ? "" : " AND ") + "MAX(ABS(COALESCE(" + column + ", 0))) = 0";
-    const auto zero = db.query("SELECT " + kind.docLabel + " AS label, date FROM " + kind.staged() +
+    const std::string nothing = allShownAsZero({"quantity"}, {"revenue", "base_amount", "vat_amount", "cost_total",
+                                                              "margin_amount", "profit_amount", "discount_amount"});
+    const auto zero = db.query("SELECT " + kind.docLabel + " AS label, date FROM " + source +
                                    " WHERE import_id = ? AND (" + kind.docKey + ") IN (SELECT " + kind.docKey +
                                    " FROM " + kind.lines() + " WHERE " + held + ") GROUP BY " + kind.docKey +
                                    " HAVING " + nothing + " ORDER BY date, label",
@@ -852,6 +879,13 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
                         hrDate(zero[i].at("date").get<std::string>()));
     }
     return zeroDocumentsRefusal(named, (long long)zero.size());
+}
+
+// The file name of import `id`.
+Json nameOf(Db &db, const LineImport &kind, long long id)
+{
+    const auto row = db.one("SELECT doc_name FROM " + kind.imports() + " WHERE id = ?", {id});
+    return row ? row->at("doc_name") : Json();
 }
 
 // What a request about one unfinished import answers when that import is
@@ -1080,7 +1114,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // staged: they go with the import, and the stored documents stay
             // as they were.
             if (!replacing)
-                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"))) {
+                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"), kind.staged())) {
                     dropUnfinished(db, kind, "id = ?", {*id});
                     db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {*id});
                     return Outcome{403, std::move(*refusal), {}};
@@ -1120,6 +1154,15 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const auto summary = summaryOf(db, kind, *id);
         const std::vector<Db::Row> counted = earlierOf();
         long long sameFile = documentsHeldBy(db, kind, *id, counted);
+        // Whether a user who may not replace others' documents may still
+        // finalize: asked here, outside the write connection, and asked
+        // again at the switch if the stored imports changed meanwhile (an
+        // import finished between the steps, or while a stopped server's
+        // finalize waited to be asked again).
+        const long long checkedAt = revisionOf(db, kind.state());
+        std::optional<std::string> refused;
+        if (!replacing)
+            refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
         if (!inTransaction(db, [&] {
                 if (!stillMoving())
                     return false;
@@ -1128,6 +1171,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             }))
             return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
         letOthersWrite(db);
+        pauseForTest(ctx.cfg, kind.name + "_finalize_" + std::to_string(*id));
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             const auto import =
                 db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
@@ -1135,6 +1179,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
             if (!import || import->at("state") != kMoving)
                 return {409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
+            if (!replacing && revisionOf(db, kind.state()) != checkedAt)
+                refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
+            if (refused) {
+                // Its lines, moved in unseen, go in steps after.
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, *id});
+                forgetChunks(db, kind.name, *id);
+                return {403, *refused, {}};
+            }
             // The earlier import of the same file goes now, with the new
             // one's lines coming in: one transaction, so never both or neither.
             auto earlier = earlierOf();

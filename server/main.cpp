@@ -35,13 +35,14 @@ void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
-                 "              [--list-routes]\n"
+                 "              [--test-pauses DIR] [--list-routes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
                  "  change the items of an offer they did not write (unset: only its author,\n"
                  "  administrators and managers may). URLs handed out (logos, installers)\n"
                  "  start with --public-url, by default http://HOST:PORT. --list-routes prints every\n"
-                 "  route with who may call it, and exits.\n";
+                 "  route with who may call it, and exits. --test-pauses lets a test hold long work\n"
+                 "  (an import's finalize) at its named points.\n";
 }
 
 // Set while a connection is refused because no thread could be started for
@@ -869,6 +870,7 @@ int main(int argc, char **argv)
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
         else if (a == "--busy-wait-ms") cfg.busyWaitMs = std::max(1, std::stoi(next()));
         else if (a == "--import-step-lines") cfg.importStepLines = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--test-pauses") cfg.testPauses = next();
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);

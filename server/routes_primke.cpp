@@ -227,9 +227,9 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
     const std::string incoming =
         "(SELECT doc_no, doc_date, COALESCE((SELECT id FROM suppliers WHERE oib = s.supplier_oib ORDER BY id LIMIT 1), "
         "(SELECT id FROM suppliers WHERE folded(name) = folded(s.supplier) ORDER BY id LIMIT 1)) AS supplier_id, "
-        "MAX(ABS(kolicina)) AS q, MAX(ABS(COALESCE(line_value, 0))) AS v FROM primke_lines_staged s "
+        "(" + imports::allShownAsZero({"kolicina"}, {"line_value"}) + ") AS zero FROM primke_lines_staged s "
         "WHERE s.file_id = ? GROUP BY 1, 2, 3)";
-    const std::string held = "SELECT l.file_id, l.doc_no, l.doc_date, l.supplier_id, n.q, n.v FROM primke_lines l JOIN " +
+    const std::string held = "SELECT l.file_id, l.doc_no, l.doc_date, l.supplier_id, n.zero FROM primke_lines l JOIN " +
                              incoming + " n ON n.doc_no = l.doc_no AND n.doc_date = l.doc_date AND "
                              "n.supplier_id = l.supplier_id WHERE l.deleted_at IS NULL";
     const std::string foreign =
@@ -246,7 +246,7 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
                 .get<long long>(),
             files);
     // A row of no quantity and no amount replaces nothing by itself.
-    const auto zero = db.query("SELECT DISTINCT doc_no, doc_date FROM (" + held + ") WHERE q = 0 AND v = 0 "
+    const auto zero = db.query("SELECT DISTINCT doc_no, doc_date FROM (" + held + ") WHERE zero "
                                "ORDER BY doc_date, doc_no",
                                {fileId});
     if (zero.empty())

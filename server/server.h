@@ -209,6 +209,11 @@ struct ServerConfig
     // How many lines an import's finalize moves in (or a replaced import's
     // removal takes out) per transaction: others' writes come between.
     size_t importStepLines = 20000;
+    // A folder where long work waits at its named points for a test
+    // (`--test-pauses`, imports::pauseForTest): at a point for which the test
+    // put "<point>.hold" there, it writes "<point>.reached" and waits until
+    // the hold is gone. Empty: it never waits.
+    std::string testPauses;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.

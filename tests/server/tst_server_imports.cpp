@@ -14,7 +14,9 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QFloat16>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -1057,6 +1059,7 @@ private slots:
         for (const char *kind : {"sales", "wholesale", "primke"}) {
             QTest::addRow("%s, new figures", kind) << kind << 3.0;
             QTest::addRow("%s, zero quantities", kind) << kind << 0.0;
+            QTest::addRow("%s, quantities of 1e-300", kind) << kind << 1e-300;
         }
     }
     // A user who may not delete imports takes the same export again later
@@ -1078,7 +1081,7 @@ private slots:
         lines[2] = changed[0];
         lines[3] = changed[1];
         const Answer again = importFile(*c, k, later, "moj_izvoz.csv", lines);
-        if (quantity == 0) {
+        if (quantity < 0.001) {
             QCOMPARE(again.status, 403);
             QVERIFY2(errorOf(again).find("(dokument " + std::string(k == "wholesale" ? "R-501" : "501") + " od 02." +
                                          month.substr(5, 2) + "." + month.substr(0, 4) + ".)") != std::string::npos,
@@ -1088,6 +1091,77 @@ private slots:
         }
         QCOMPARE(again.status, 200);
         QCOMPARE(figuresOf(m_server, *c, k, month), std::string("6|16|32"));
+    }
+
+    void finalizeAsksAgainWhenItSwitches_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("restart"); // the server stopped while the finalize waited
+        for (const char *kind : {"sales", "wholesale"}) {
+            QTest::addRow("%s, another import between the steps", kind) << kind << false;
+            QTest::addRow("%s, asked again after a restart", kind) << kind << true;
+        }
+    }
+    // A plain user's file of near-zero lines for documents of a day with no
+    // data passes the check at the finalize's start. Before its lines are
+    // shown (between its steps, or while a stopped server's finalize waits
+    // to be asked again) an administrator imports that day's documents: the
+    // switch asks again, refuses, and the administrator's import stays.
+    void finalizeAsksAgainWhenItSwitches()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, restart);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        const std::string userCookie = cookieOf(server, "korisnik");
+        auto user = withCookie(server, userCookie);
+        const Answer start = post(*user, "/" + k + "_import_start.php",
+                                  Json{{"filename", "gotovo_nula.csv"}, {"file_sha256", freshDigest()}}.dump());
+        QCOMPARE(start.status, 200);
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        QCOMPARE(post(*user, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 10, 1e-300))).status,
+                 200);
+        const QString point = pauses.filePath(QString::fromStdString(k + "_finalize_" + std::to_string(id)));
+        QFile hold(point + QStringLiteral(".hold"));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
+        std::optional<Answer> finalized;
+        std::jthread finalize([&] {
+            finalized = get(*user, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+        });
+        // A check that fails lets the finalize go before the thread is joined.
+        const struct Release
+        {
+            QFile &hold;
+            ~Release() { hold.remove(); }
+        } release{hold};
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(point + QStringLiteral(".reached")), 60000);
+        if (restart) {
+            server.stop();
+            finalize.join();
+            QVERIFY(hold.remove());
+            QVERIFY(server.start());
+        }
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        const std::string adminDigest = freshDigest();
+        QCOMPARE(importFile(*admin, k, adminDigest, "blagajna.csv", documentsOf(k, month, 0, 10)).status, 200);
+        if (restart) {
+            finalized = get(*withCookie(server, userCookie),
+                            "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+        } else {
+            QVERIFY(hold.remove());
+            finalize.join();
+        }
+        QVERIFY(finalized);
+        QCOMPARE(finalized->status, 403);
+        QVERIFY2(errorOf(*finalized).find("Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“") == 0,
+                 errorOf(*finalized).c_str());
+        QCOMPARE(figuresOf(server, *admin, k, month), std::string("10|20|40"));
+        QCOMPARE(listed(*admin, k, adminDigest).size(), size_t(1));
     }
 
     void theSameFileAgainIsSaidOnce_data()
