@@ -145,8 +145,11 @@ void pauseForTest(const ServerConfig &cfg, const std::string &name)
     const std::string hold = cfg.testPauses + "/" + name + ".hold", reached = cfg.testPauses + "/" + name + ".reached";
     if (!std::filesystem::exists(hold))
         return;
-    if (std::FILE *f = std::fopen(reached.c_str(), "w"))
+    // One line for each arrival: a test counts the requests held.
+    if (std::FILE *f = std::fopen(reached.c_str(), "a")) {
+        std::fputs("reached\n", f);
         std::fclose(f);
+    }
     // A test that never lets go ends before this does.
     for (int i = 0; i < 30000 && std::filesystem::exists(hold); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -1246,11 +1249,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         purgeReplacedAfter(db, kind, step);
     });
 
-    ctx.route("GET", prefix + "_meta.php", [&db, kind](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(db.mutex());
+    ctx.route("GET", prefix + "_meta.php", [&ctx, &db, kind](const httplib::Request &, httplib::Response &res) {
+        // Its figures of one state of the data, read beside the writes.
+        Db::ReadSnapshot snapshot(db);
         const auto i = db.one("SELECT COALESCE(MAX(id), 0) AS max_id, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " +
                                   kind.imports() + " WHERE state = ?",
                               {kDone});
+        pauseForTest(ctx.cfg, kind.name + "_meta");
         const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " + kind.lines());
         const std::string fingerprint = kind.fingerprintLetter + std::to_string(revisionOf(db, kind.state())) + "-i" +
                                         std::to_string(i->at("max_id").get<long long>()) + "-n" +

@@ -113,8 +113,8 @@ std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long lon
 // `quantities` and `amounts` are the columns.
 std::string allShownAsZero(const std::vector<std::string> &quantities, const std::vector<std::string> &amounts);
 // Where a test asked for it (ServerConfig::testPauses), long work waits at
-// the point `name`: while the folder holds "<name>.hold", having written
-// "<name>.reached" there. Nothing otherwise.
+// the point `name`: while the folder holds "<name>.hold", having added a
+// line to "<name>.reached" there. Nothing otherwise.
 void pauseForTest(const ServerConfig &cfg, const std::string &name);
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);

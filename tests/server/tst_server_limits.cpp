@@ -12,6 +12,8 @@
 #include "support/raw_connection.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 
@@ -396,6 +398,59 @@ private slots:
             QVERIFY(sendPiece());
         const std::string answer = upload.readAnswer(20000);
         QVERIFY2(RawConnection::statusOf(answer) == 200, answer.substr(0, 300).c_str());
+    }
+
+    // Reads hold neither the write connection nor the quick reads: as many
+    // long reads as the server has connections for them (8) are held in the
+    // middle of their read transaction, and another user's small write is
+    // answered meanwhile; the reads then answer too.
+    void heldReadsDoNotHoldWrites()
+    {
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        constexpr int kReads = 8;
+        std::vector<std::unique_ptr<httplib::Client>> readers;
+        for (int i = 0; i < kReads; ++i) {
+            readers.push_back(server.http("korisnik"));
+            QVERIFY(readers.back());
+        }
+        auto writer = server.http("manager");
+        QVERIFY(writer);
+        QFile hold(pauses.filePath(QStringLiteral("sales_meta.hold")));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
+        std::vector<int> statuses(kReads, 0);
+        {
+            std::vector<std::jthread> reads;
+            // A check that fails lets the reads go before they are joined.
+            const struct Release
+            {
+                QFile &hold;
+                ~Release() { hold.remove(); }
+            } release{hold};
+            for (int i = 0; i < kReads; ++i)
+                reads.emplace_back([&, i] {
+                    auto res = readers[size_t(i)]->Get("/public/sales_meta.php");
+                    statuses[size_t(i)] = res ? res->status : 0;
+                });
+            const auto heldReads = [&] {
+                QFile reached(pauses.filePath(QStringLiteral("sales_meta.reached")));
+                return reached.open(QIODevice::ReadOnly) ? reached.readAll().count('\n') : 0;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(heldReads(), kReads, 60000);
+            const Json body{{"date", "2071-03-04"},
+                            {"shift", "prva"},
+                            {"rosvika", {{"maloprodaja", 10.0}, {"veleprodaja", 1.0}}},
+                            {"melvira", {{"maloprodaja", 2.0}, {"veleprodaja", 3.0}}},
+                            {"web", {{"maloprodaja", 4.0}, {"veleprodaja", 5.0}}},
+                            {"visitors", {{"jutro", 3}, {"poslijepodne", 7}}}};
+            auto saved = writer->Post("/public/daily_sales_upsert.php", body.dump(), "application/json");
+            QVERIFY(saved);
+            QCOMPARE(saved->status, 200);
+        }
+        QCOMPARE(statuses, std::vector<int>(kReads, 200));
     }
 
     // Document readings run a few at once: two per user, four in all; the
