@@ -186,50 +186,60 @@ private slots:
     }
 
     // One address holds only so many connections, and another client is
-    // served while they are held. The heads are held far longer than a loaded
-    // machine may take to open 300 connections, so the cap, never the time
-    // limit, is what refuses 44 of them; a client starved behind them would
-    // wait for that long limit and fail its read.
+    // served while they are held. Past the cap a connection is served only
+    // for a request that carries a session: a signed-in user is served from
+    // the crowded address, a request with the token alone is told why it is
+    // refused. The heads are held far longer than a loaded machine may take
+    // to open 300 connections, so the cap, never the time limit, is what
+    // refuses 44 of them once their heads are in; a client starved behind
+    // them would wait for that long limit and fail its read.
     void addressesAreCappedWhileAnotherIsServed()
     {
         DemoServer patient;
         QVERIFY(patient.start({QStringLiteral("--head-limit-s"), QStringLiteral("600")}));
+        const std::string cookie = patient.sessionCookie("korisnik");
+        QVERIFY(!cookie.empty());
         constexpr size_t kOpened = 300, kCap = 256;
         std::vector<std::unique_ptr<RawConnection>> held;
         for (size_t i = 0; i < kOpened; ++i) {
             held.push_back(std::make_unique<RawConnection>(patient.port(), "127.0.0.2"));
             QVERIFY(held.back()->isOpen());
-            QVERIFY(held.back()->send("GET /public/daily_sales_day.php HTTP/1.1\r\nHo"));
+            QVERIFY(held.back()->send("GET /public/company/profile_get.php HTTP/1.1\r\nHo"));
         }
-        // Those past the cap are told at once why they are refused. Which ones
-        // they are is the order the server's threads took them in, not the
-        // order they were opened in: on a busy machine a late one may be
-        // seated before an early one.
-        std::vector<bool> told(kOpened, false);
-        size_t refused = 0;
-        QElapsedTimer waited;
-        waited.start();
-        while (refused < kOpened - kCap && waited.elapsed() < 60000) {
-            for (size_t i = 0; i < kOpened; ++i) {
-                const std::string &got = held[i]->readWaiting();
-                if (told[i] || got.find('}') == std::string::npos)
-                    continue;
-                QVERIFY2(got.rfind("HTTP/1.1 503", 0) == 0 && got.find("\"ok\":false") != std::string::npos,
-                         got.c_str());
-                told[i] = true;
-                ++refused;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        QCOMPARE(refused, kOpened - kCap);
         auto client = patient.http("korisnik");
         QVERIFY(client);
         auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
         QVERIFY(res && res->status == 200);
-        // The ones within the cap are still held, neither answered nor cut.
+        const std::string request = "GET /public/daily_sales_day.php?date=2026-12-01 HTTP/1.1\r\nHost: x\r\n"
+                                    "Authorization: Bearer srv-token\r\n";
+        RawConnection signedIn(patient.port(), "127.0.0.2");
+        QVERIFY(signedIn.send(request + "Cookie: " + cookie + "\r\n\r\n"));
+        const std::string served = signedIn.readAnswer(20000);
+        QVERIFY2(RawConnection::statusOf(served) == 200, served.substr(0, 300).c_str());
+        RawConnection tokenOnly(patient.port(), "127.0.0.2");
+        QVERIFY(tokenOnly.send("GET /public/company/profile_get.php HTTP/1.1\r\nHost: x\r\n"
+                               "Authorization: Bearer srv-token\r\n\r\n"));
+        const std::string refused = tokenOnly.readAnswer(20000);
+        QVERIFY2(RawConnection::statusOf(refused) == 503 &&
+                     refused.find("Previše otvorenih veza s ove adrese") != std::string::npos,
+                 refused.substr(0, 300).c_str());
+        // The held ones are neither answered nor cut.
         for (size_t i = 0; i < kOpened; ++i)
-            if (!told[i])
-                QVERIFY(held[i]->readWaiting().empty() && !held[i]->closedByPeer());
+            QVERIFY(held[i]->readWaiting().empty() && !held[i]->closedByPeer());
+        // Their heads come in, with the token alone: those within the cap
+        // are served, the others told that the address holds too many
+        // connections.
+        size_t refusedPastCap = 0, servedWithinCap = 0;
+        for (size_t i = 0; i < kOpened; ++i)
+            QVERIFY(held[i]->send("st: x\r\nAuthorization: Bearer srv-token\r\n\r\n"));
+        for (size_t i = 0; i < kOpened; ++i) {
+            const std::string answer = held[i]->readAnswer(60000);
+            const int status = RawConnection::statusOf(answer);
+            QVERIFY2(status == 503 || status == 200, answer.substr(0, 300).c_str());
+            (status == 503 ? refusedPastCap : servedWithinCap)++;
+        }
+        QCOMPARE(refusedPastCap, kOpened - kCap);
+        QCOMPARE(servedWithinCap, kCap);
     }
 
     // A head or a body that trickles in holds its connection for a few seconds
