@@ -708,6 +708,13 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step)
 {
     for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state = ?", {kReplaced})) {
         const Json id = r.at("id");
+        // An unfinished import deleted by its user still holds staged lines.
+        while (inTransaction(db, [&] {
+            return db.run("DELETE FROM " + kind.staged() + " WHERE rowid IN (SELECT rowid FROM " + kind.staged() +
+                              " WHERE import_id = ? LIMIT ?)",
+                          {id, step});
+        }) > 0)
+            letOthersWrite(db);
         while (inTransaction(db, [&] {
             return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (SELECT rowid FROM " + kind.lineRows() +
                               " WHERE import_id = ? LIMIT ?)",
@@ -884,6 +891,43 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
     return zeroDocumentsRefusal(named, (long long)zero.size());
 }
 
+// A count as a Croatian user reads it in an answer's text ("3.000.000").
+std::string importCountText(long long n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    for (auto i = static_cast<long long>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<size_t>(i), 1, '.');
+    return n < 0 ? "-" + digits : digits;
+}
+
+// Why `adding` more staged lines may not be taken for the user `userId`,
+// whose unfinished imports of this kind hold staged lines already: a user
+// holds at most `cap` lines staged, so that imports started and never
+// finished cannot fill the disk for everyone. nullopt when they may.
+std::optional<std::string> stagingRefusal(Db &db, const LineImport &kind, const Json &userId, long long adding,
+                                          long long cap)
+{
+    const long long held = db.one("SELECT COALESCE(SUM(staged_lines), 0) AS n FROM " + kind.imports() +
+                                      " WHERE user_id IS ? AND state = ?",
+                                  {userId, kOpen})
+                               ->at("n")
+                               .get<long long>();
+    if (held + adding <= cap)
+        return std::nullopt;
+    return "Nedovršeni uvozi ovog korisnika već čekaju s " + importCountText(held) + " redaka, a smije ih biti najviše " +
+           importCountText(cap) + ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
+}
+
+// The refusal of a finalize of import `id`, which stored no line.
+std::string noStoredLinesRefusal(Db &db, const LineImport &kind, long long id)
+{
+    const auto skipped = db.one("SELECT skipped_lines FROM " + kind.imports() + " WHERE id = ?", {id});
+    const long long n = skipped ? skipped->at("skipped_lines").get<long long>() : 0;
+    return "Ništa nije uvezeno: datoteka nema nijednog retka koji se može spremiti" +
+           (n > 0 ? " (preskočeno redaka: " + importCountText(n) + ")." : std::string(".")) +
+           " Provjerite datoteku pa pokušajte ponovno.";
+}
+
 // The file name of import `id`.
 Json nameOf(Db &db, const LineImport &kind, long long id)
 {
@@ -974,6 +1018,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "user_id", "INTEGER");
     // The documents of earlier imports that an import's finalize replaced.
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
+    // The lines an unfinished import holds staged (a user's are capped).
+    addColumnIfMissing(db, kind.imports(), "staged_lines", "INTEGER NOT NULL DEFAULT 0");
     createStateTable(db, kind.state());
     createChunkTable(db);
     // The analyses see the lines of finished imports only. (Its columns are
@@ -1035,8 +1081,9 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     });
 
     const std::string insertSql = stagedInsertSql(kind);
-    ctx.route("POST", prefix + "_upsert_lines.php", [&db, kind, insertSql](const httplib::Request &req,
-                                                                          httplib::Response &res) {
+    const auto stagedCap = (long long)ctx.cfg.stagedLinesPerUser;
+    ctx.route("POST", prefix + "_upsert_lines.php", [&db, kind, insertSql, stagedCap](const httplib::Request &req,
+                                                                                     httplib::Response &res) {
         constexpr size_t kMaxRecords = 5000;
         // Read and checked before the connection is taken.
         const Chunk chunk = readChunk(req.body, kind, kMaxRecords);
@@ -1049,13 +1096,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const std::string sessionKey = sessionKeyOf(req);
         const std::string now = utcNowText();
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
-            const auto import = db.one("SELECT state, session_key FROM " + kind.imports() + " WHERE id = ?", {id});
+            const auto import =
+                db.one("SELECT state, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
             if (import && import->at("session_key") != sessionKey)
                 return {403, kOtherSessionRefusal, {}};
             if (const auto refusal = refusalFor(import))
                 return {refusal->status, refusal->error, {}};
             if (auto again = repeatedChunk(db, kind.name, id, key))
                 return std::move(*again);
+            if (auto refusal = stagingRefusal(db, kind, import->at("user_id"), (long long)chunk.lines.size(), stagedCap))
+                return {409, std::move(*refusal), {}};
             Db::Statement &insert = db.prepared(insertSql);
             long long firstId = 0;
             for (const LineValues &line : chunk.lines) {
@@ -1070,6 +1120,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             long long kept = (long long)chunk.lines.size();
             if (firstId && kind.afterChunk)
                 kept -= kind.afterChunk(db, kind.staged(), id, firstId);
+            db.run("UPDATE " + kind.imports() + " SET staged_lines = staged_lines + ? WHERE id = ?", {kept, id});
             if (chunk.skipped)
                 db.run("UPDATE " + kind.imports() + " SET skipped_lines = skipped_lines + ? WHERE id = ?",
                        {chunk.skipped, id});
@@ -1182,6 +1233,12 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
             if (!import || import->at("state") != kMoving)
                 return {409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
+            // An import of no stored line is no import: nothing is shown.
+            if (!db.one("SELECT 1 AS stored FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {*id})) {
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, *id});
+                forgetChunks(db, kind.name, *id);
+                return {422, noStoredLinesRefusal(db, kind, *id), {}};
+            }
             if (!replacing && revisionOf(db, kind.state()) != checkedAt)
                 refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
             if (refused) {
@@ -1227,7 +1284,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
         sendOk(res, Json{{"items", db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
                                             "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
-                                            "note FROM " + kind.imports() + " WHERE state = ? ORDER BY id DESC LIMIT ?",
+                                            "note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
+                                            " WHERE import_id = i.id) ORDER BY id DESC LIMIT ?",
                                             {kDone, limit})}});
     });
 
@@ -1247,6 +1305,30 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return sendError(res, 404, "Import ne postoji");
         sendOk(res, Json{{"deleted", *id}});
         purgeReplacedAfter(db, kind, step);
+    });
+
+    // An unfinished import taken back: by the user who started it, or an
+    // administrator. Its lines go in steps after.
+    ctx.route("DELETE", prefix + "_import_discard.php", [&ctx, &db, kind, step](const httplib::Request &req,
+                                                                           httplib::Response &res) {
+        const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
+        if (!id)
+            return sendError(res, 400, "Neispravan import_id");
+        const Session user = ctx.user(req);
+        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+            const auto import = db.one("SELECT state, user_id FROM " + kind.imports() + " WHERE id = ?", {*id});
+            if (!import || import->at("state") == kDone || import->at("state") == kReplaced)
+                return {404, "Nedovršeni uvoz ne postoji", {}};
+            if (import->at("user_id") != Json(user.userId) && user.role != "admin")
+                return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
+                             "administrator.", {}};
+            db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kReplaced, *id});
+            forgetChunks(db, kind.name, *id);
+            return {200, {}, Json{{"deleted", *id}}};
+        });
+        outcome.send(res);
+        if (outcome.status == 200)
+            purgeReplacedAfter(db, kind, step);
     });
 
     ctx.route("GET", prefix + "_meta.php", [&ctx, &db, kind](const httplib::Request &, httplib::Response &res) {

@@ -35,7 +35,7 @@ void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
-                 "              [--test-pauses DIR] [--list-routes]\n"
+                 "              [--test-pauses DIR] [--staged-lines-per-user N] [--list-routes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
                  "  change the items of an offer they did not write (unset: only its author,\n"
@@ -924,6 +924,7 @@ int main(int argc, char **argv)
         else if (a == "--busy-wait-ms") cfg.busyWaitMs = std::max(1, std::stoi(next()));
         else if (a == "--import-step-lines") cfg.importStepLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--test-pauses") cfg.testPauses = next();
+        else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);

@@ -165,6 +165,7 @@ const std::map<std::string, Right> &rights()
         {"GET /sales_import_finalize.php", Right::Session},
         {"GET /sales_import_list.php", Right::Session},
         {"DELETE /sales_import_delete.php", Right::Manager},
+        {"DELETE /sales_import_discard.php", Right::Session},
         {"GET /sales_meta.php", Right::Session},
         {"GET /wholesale_stats.php", Right::Session},
         {"GET /wholesale_top.php", Right::Session},
@@ -181,6 +182,7 @@ const std::map<std::string, Right> &rights()
         {"GET /wholesale_import_finalize.php", Right::Session},
         {"GET /wholesale_import_list.php", Right::Session},
         {"DELETE /wholesale_import_delete.php", Right::Manager},
+        {"DELETE /wholesale_import_discard.php", Right::Session},
         {"GET /wholesale_meta.php", Right::Session},
 
         // Stock. Every user's stock screen queues the changed articles again;

@@ -236,6 +236,10 @@ struct ServerConfig
     // put "<point>.hold" there, it writes "<point>.reached" and waits until
     // the hold is gone. Empty: it never waits.
     std::string testPauses;
+    // The most lines one user's unfinished imports of a kind may hold staged
+    // (`--staged-lines-per-user`): more than the largest file a shop exports,
+    // so that unfinished imports cannot fill the disk for everyone.
+    size_t stagedLinesPerUser = 3'000'000;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.

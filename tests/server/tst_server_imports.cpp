@@ -1164,6 +1164,68 @@ private slots:
         QCOMPARE(listed(*admin, k, adminDigest).size(), size_t(1));
     }
 
+    void unfinishedImportsAreCappedAndTakenBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"sales", "wholesale"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    // Imports started and never finished hold their lines staged: a user's
+    // are capped (100 lines here), the user who started one or an
+    // administrator takes it back (its lines then go), nobody else; and an
+    // import that stored no line is refused at its finalize, never listed.
+    void unfinishedImportsAreCappedAndTakenBack()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString();
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--staged-lines-per-user"), QStringLiteral("100")}));
+        auto owner = server.http("korisnik"), admin = server.http("admin");
+        QVERIFY(owner && admin);
+        auto stranger = withCookie(server, server.newUserCookie("tudji_uvoz"));
+        const auto startOf = [&](httplib::Client &c, const std::string &digest) {
+            const Answer a =
+                post(c, "/" + k + "_import_start.php", Json{{"filename", "veliki.csv"}, {"file_sha256", digest}}.dump());
+            return a.status == 200 ? a.body["data"]["import_id"].get<long long>() : 0LL;
+        };
+        const auto discard = [&](httplib::Client &c, long long id) {
+            return answerOf(c.Delete("/public/" + k + "_import_discard.php", Json{{"import_id", id}}.dump(),
+                                     "application/json"));
+        };
+        const long long first = startOf(*owner, freshDigest()), second = startOf(*owner, freshDigest());
+        QVERIFY(first && second);
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(first, 0, linesOf(2047, 0, 60))).status, 200);
+        const Answer refused = post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 0, linesOf(2047, 60, 60)));
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(errorOf(refused), std::string("Nedovršeni uvozi ovog korisnika već čekaju s 60 redaka, a smije ih biti "
+                                               "najviše 100. Dovršite ili obrišite nedovršene uvoze, pa pokušajte "
+                                               "ponovno."));
+        // Another user may not take it back; its owner may.
+        QCOMPARE(discard(*stranger, first).status, 403);
+        QCOMPARE(discard(*owner, first).status, 200);
+        QCOMPARE(discard(*owner, first).status, 404);
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 0, linesOf(2047, 60, 60))).status, 200);
+        // An administrator takes back another user's; its next chunk finds no import.
+        QCOMPARE(discard(*admin, second).status, 200);
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 60, linesOf(2047, 120, 10))).status, 404);
+        DemoDb db(server.dbPath().toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_lines_staged WHERE import_id IN (" +
+                                            std::to_string(first) + ", " + std::to_string(second) + ")"),
+                                  0LL, 30000);
+        // Every line skipped: nothing stored, nothing listed as imported.
+        const std::string digest = freshDigest();
+        const long long empty = startOf(*owner, digest);
+        Json lines = linesOf(2047, 0, 3);
+        for (Json &l : lines)
+            l["date"] = nullptr;
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(empty, 0, lines)).status, 200);
+        const Answer done = get(*owner, "/" + k + "_import_finalize.php?import_id=" + std::to_string(empty));
+        QCOMPARE(done.status, 422);
+        QCOMPARE(errorOf(done), std::string("Ništa nije uvezeno: datoteka nema nijednog retka koji se može spremiti "
+                                            "(preskočeno redaka: 3). Provjerite datoteku pa pokušajte ponovno."));
+        QVERIFY(listed(*owner, k, digest).empty());
+    }
+
     void theSameFileAgainIsSaidOnce_data()
     {
         QTest::addColumn<QString>("kind");
