@@ -19,12 +19,19 @@ namespace {
 // "done" once finalized (only these are seen), "superseded" when a later
 // start of the same file took its place, and "replaced" once a later import
 // of the same file, or a deletion, took it out (unseen at once; its lines are
-// removed in steps after).
+// removed in steps after). A stored line of another import whose document a
+// finalize replaces is marked with that import's id ("replaced_by") in
+// steps while it moves its lines in, and is unseen once that import is done
+// (or replaced in turn); it is removed in steps after.
 constexpr const char *kOpen = "open";
 constexpr const char *kMoving = "moving";
 constexpr const char *kDone = "done";
 constexpr const char *kSuperseded = "superseded";
 constexpr const char *kReplaced = "replaced";
+// An unfinished import taken back, or refused at its switch: unseen, its
+// lines removed in steps like a replaced import's. Unlike a replaced one,
+// the lines it had marked as replaced (below) stay seen.
+constexpr const char *kDropped = "dropped";
 
 // An import left open or superseded this long ago is dropped with its staged
 // lines when the next import starts.
@@ -706,7 +713,16 @@ void hideImport(Db &db, const LineImport &kind, long long id)
 // what a stopped server left.
 void purgeReplaced(Db &db, const LineImport &kind, long long step)
 {
-    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state = ?", {kReplaced})) {
+    // The lines other imports replaced first: an import is removed only
+    // once no line it replaced is left, or that line would be seen again.
+    const std::string replacedLines = "SELECT rowid FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " +
+                                      kind.imports() + " WHERE state IN ('" + kDone + "', '" + kReplaced +
+                                      "')) LIMIT ?";
+    while (inTransaction(db, [&] {
+        return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {step});
+    }) > 0)
+        letOthersWrite(db);
+    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?)", {kReplaced, kDropped})) {
         const Json id = r.at("id");
         // An unfinished import deleted by its user still holds staged lines.
         while (inTransaction(db, [&] {
@@ -721,7 +737,7 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step)
                           {id, step});
         }) > 0)
             letOthersWrite(db);
-        db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state = ?", {id, kReplaced});
+        db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state IN (?, ?)", {id, kReplaced, kDropped});
     }
 }
 
@@ -785,45 +801,114 @@ void writeSummary(Db &db, const LineImport &kind, long long id, const std::optio
 void updateSummary(Db &db, const LineImport &kind, long long id) { writeSummary(db, kind, id, summaryOf(db, kind, id)); }
 
 
-// The documents of import `id`'s lines (moved in, not yet seen) that
-// finished imports hold too leave those imports: a till export read again,
-// or the same days as another file, are counted once. An import left without
-// lines goes; the others' figures follow. Answers how many documents were
-// replaced. (Their dates are the new import's, whose finalize rewrites what
-// follows the dates.)
-long long replaceDocuments(Db &db, const LineImport &kind, long long id)
+// The lines of finished imports whose documents import `id`'s lines (moved
+// in, not yet seen) hold too, on the days [from, to], are marked as replaced
+// by it: unseen once it is done. Lines of the same file's earlier imports
+// are left (they go whole with their import), and so are lines another
+// finished import has replaced already. Answers how many it marked.
+long long markReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to)
 {
-    // Most files follow on from the stored days: when no stored line falls
-    // within the file's days, no document can be one of its (a look at the
-    // date index instead of every document of the file).
+    const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
+                                 kReplaced + "')";
+    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND import_id <> ? "
+                  "AND import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
+                      "' AND doc_sha256 IS NOT (SELECT doc_sha256 FROM " + kind.imports() +
+                      " WHERE id = ?)) AND (replaced_by IS NULL OR replaced_by NOT IN (" + finished + ")) AND (" +
+                      kind.docKey + ") IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() +
+                      " WHERE import_id = ? AND date BETWEEN ? AND ?)",
+                  {id, from, to, id, id, id, from, to});
+}
+
+// The days of import `id`'s lines in runs of about `step` lines each, for
+// markReplaced in steps; none when no finished import holds a line on its
+// days (most files follow on from the stored days).
+std::vector<std::pair<Json, Json>> markingRuns(Db &db, const LineImport &kind, long long id, long long step)
+{
     const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?",
                                {id});
     if (!period->at("f").is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
-        return 0;
-    const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
-                               " WHERE import_id = ?";
-    const std::string held = "import_id <> ? AND import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" +
-                             kDone + "') AND (" + kind.docKey + ") IN (" + staged + ")";
-    const auto touched = db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE " + held, {id, id});
-    if (touched.empty())
-        return 0;
-    const long long replaced =
-        db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() + " WHERE " +
-                   held + ")",
-               {id, id})
-            ->at("n")
-            .get<long long>();
-    db.run("DELETE FROM " + kind.lineRows() + " WHERE " + held, {id, id});
-    for (const auto &t : touched) {
-        const long long other = t.at("import_id").get<long long>();
-        if (db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {other}))
-            updateSummary(db, kind, other);
-        else
-            db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {other});
+        return {};
+    std::vector<std::pair<Json, Json>> runs;
+    long long inRun = 0;
+    for (const auto &day : db.query("SELECT date, COUNT(*) AS n FROM " + kind.lineRows() +
+                                        " WHERE import_id = ? GROUP BY date ORDER BY date",
+                                    {id})) {
+        if (runs.empty() || inRun >= step) {
+            runs.emplace_back(day.at("date"), day.at("date"));
+            inRun = 0;
+        }
+        runs.back().second = day.at("date");
+        inRun += day.at("n").get<long long>();
     }
-    return replaced;
+    return runs;
+}
+
+// What a finalize's switch writes of the imports whose lines it replaced:
+// their figures without those lines, read before the switch.
+struct Replacement
+{
+    long long documents = 0; // the documents of other files replaced
+    std::vector<std::pair<Json, std::optional<Db::Row>>> touched; // import id, its figures after (none: no line left)
+};
+
+// The figures of the other imports that import `id` replaces lines of, as
+// they are once it is done.
+Replacement replacementOf(Db &db, const LineImport &kind, long long id)
+{
+    Replacement r;
+    r.documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
+                             " WHERE replaced_by = ?)",
+                         {id})
+                      ->at("n")
+                      .get<long long>();
+    const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
+                                 kReplaced + "')";
+    for (const auto &t : db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE replaced_by = ?", {id})) {
+        const Json other = t.at("import_id");
+        // Its lines that stay seen: neither replaced now nor before.
+        const std::string staying = "import_id = ? AND (replaced_by IS NULL OR (replaced_by <> ? AND replaced_by "
+                                    "NOT IN (" + finished + ")))";
+        if (!db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE " + staying + " LIMIT 1", {other, id})) {
+            r.touched.emplace_back(other, std::nullopt);
+            continue;
+        }
+        r.touched.emplace_back(
+            other, db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
+                          "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
+                          "COALESCE(SUM(quantity), 0) AS total_qty, " +
+                              kind.docCount + " AS doc_count FROM " + kind.lineRows() + " WHERE " + staying + " AND " +
+                              kind.keptLines,
+                          {other, id}));
+    }
+    return r;
+}
+
+// Whether the lines import `id` marked on the days [from, to] may have
+// changed since they were marked: another finalize under way marked lines
+// of those days too.
+bool marksOverlapped(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to)
+{
+    return db
+        .one("SELECT 1 AS other FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " + kind.imports() +
+                 " WHERE state = ? AND id <> ?) AND date BETWEEN ? AND ? LIMIT 1",
+             {kMoving, id, from, to})
+        .has_value();
+}
+
+// At the switch, in its transaction: the imports import `id` replaced lines
+// of take their figures without them (or go, with none left). Answers how
+// many documents of other files it replaced.
+long long applyReplacement(Db &db, const LineImport &kind, const Replacement &r)
+{
+    for (const auto &[other, figures] : r.touched) {
+        if (figures)
+            writeSummary(db, kind, other.get<long long>(), figures);
+        else
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, other});
+    }
+    return r.documents;
 }
 
 // How many documents of import `id`'s lines the finished imports `earlier`
@@ -953,7 +1038,7 @@ std::optional<Refusal> refusalFor(const std::optional<Db::Row> &import)
         return Refusal{409, "Uvoz je već završen."};
     if (state == kMoving)
         return Refusal{409, "Uvoz se upravo završava."};
-    if (state == kReplaced)
+    if (state == kReplaced || state == kDropped)
         return Refusal{404, "Import ne postoji"};
     return std::nullopt;
 }
@@ -1024,9 +1109,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     createChunkTable(db);
     // The analyses see the lines of finished imports only. (Its columns are
     // the table's as they are when it is read, added ones included.)
-    db.exec("CREATE VIEW IF NOT EXISTS " + kind.lines() + " AS SELECT * FROM " + kind.lineRows() +
-            " WHERE import_id NOT IN (SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kMoving + "', '" +
-            kReplaced + "'))");
+    // A line a finished import replaced is unseen too ("replaced_by").
+    addColumnIfMissing(db, kind.lineRows(), "replaced_by", "INTEGER");
+    db.exec("CREATE INDEX IF NOT EXISTS " + kind.lineRows() + "_replaced ON " + kind.lineRows() +
+            "(replaced_by) WHERE replaced_by IS NOT NULL; DROP VIEW IF EXISTS " + kind.lines() + "; CREATE VIEW " +
+            kind.lines() + " AS SELECT * FROM " + kind.lineRows() + " WHERE import_id NOT IN (SELECT id FROM " +
+            kind.imports() + " WHERE state IN ('" + kMoving + "', '" + kReplaced + "', '" + kDropped +
+            "')) AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
+            " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
     const long long step = (long long)ctx.cfg.importStepLines;
     purgeReplaced(db, kind, step);
     const std::string prefix = "/" + kind.name;
@@ -1217,6 +1307,22 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         std::optional<std::string> refused;
         if (!replacing)
             refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
+        // The lines of other files' documents it replaces are marked in
+        // steps (unseen once it is done), and what that leaves of their
+        // imports is read, before the switch.
+        if (!refused)
+            for (const auto &[from, to] : markingRuns(db, kind, *id, step)) {
+                if (!inTransaction(db, [&] {
+                        if (!stillMoving())
+                            return false;
+                        markReplaced(db, kind, *id, from, to);
+                        return true;
+                    }))
+                    return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
+                letOthersWrite(db);
+                pauseForTest(ctx.cfg, kind.name + "_marking_" + std::to_string(*id));
+            }
+        Replacement replacement = refused ? Replacement() : replacementOf(db, kind, *id);
         if (!inTransaction(db, [&] {
                 if (!stillMoving())
                     return false;
@@ -1235,17 +1341,26 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
             // An import of no stored line is no import: nothing is shown.
             if (!db.one("SELECT 1 AS stored FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {*id})) {
-                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, *id});
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
                 forgetChunks(db, kind.name, *id);
                 return {422, noStoredLinesRefusal(db, kind, *id), {}};
             }
-            if (!replacing && revisionOf(db, kind.state()) != checkedAt)
+            const bool changed = revisionOf(db, kind.state()) != checkedAt;
+            if (!replacing && changed)
                 refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
             if (refused) {
                 // Its lines, moved in unseen, go in steps after.
-                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, *id});
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
                 forgetChunks(db, kind.name, *id);
                 return {403, *refused, {}};
+            }
+            // Stored imports changed since the lines were marked (another
+            // finalize, a deletion), or another finalize under way marked
+            // lines too: marked again here, whole (seldom).
+            const Json &from = summary->at("period_from"), &to = summary->at("period_to");
+            if (changed || marksOverlapped(db, kind, *id, from, to)) {
+                markReplaced(db, kind, *id, from, to);
+                replacement = replacementOf(db, kind, *id);
             }
             // The earlier import of the same file goes now, with the new
             // one's lines coming in: one transaction, so never both or neither.
@@ -1259,7 +1374,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 sameFile = documentsHeldBy(db, kind, *id, earlier);
             for (const auto &old : earlier)
                 db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, old.at("id")});
-            const long long replaced = sameFile + replaceDocuments(db, kind, *id);
+            const long long replaced = sameFile + applyReplacement(db, kind, replacement);
             db.run("UPDATE " + kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
                    {replaced, kDone, *id});
             forgetChunks(db, kind.name, *id);
@@ -1317,12 +1432,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const Session user = ctx.user(req);
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             const auto import = db.one("SELECT state, user_id FROM " + kind.imports() + " WHERE id = ?", {*id});
-            if (!import || import->at("state") == kDone || import->at("state") == kReplaced)
+            if (!import || import->at("state") == kDone || import->at("state") == kReplaced ||
+                import->at("state") == kDropped)
                 return {404, "Nedovršeni uvoz ne postoji", {}};
             if (import->at("user_id") != Json(user.userId) && user.role != "admin")
                 return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
                              "administrator.", {}};
-            db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kReplaced, *id});
+            db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kDropped, *id});
             forgetChunks(db, kind.name, *id);
             return {200, {}, Json{{"deleted", *id}}};
         });

@@ -1164,6 +1164,67 @@ private slots:
         QCOMPARE(listed(*admin, k, adminDigest).size(), size_t(1));
     }
 
+    void replacedDocumentsGoInSteps_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"sales", "wholesale"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    // A file that replaces another file's documents takes them out in steps
+    // that others' writes come between: held between two of them, the
+    // earlier figures are still what everyone sees and another user's save
+    // is answered; once done, the new figures are seen, the earlier import,
+    // left without documents, is gone, and its lines are removed.
+    void replacedDocumentsGoInSteps()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path(), QStringLiteral("--import-step-lines"),
+                              QStringLiteral("4")}));
+        auto manager = server.http("manager"), admin = server.http("admin"), other = server.http("korisnik");
+        QVERIFY(manager && admin && other);
+        const std::string first = freshDigest();
+        QCOMPARE(importFile(*manager, k, first, "blagajna.csv", documentsOf(k, month, 0, 12)).status, 200);
+        QCOMPARE(figuresOf(server, *manager, k, month), std::string("12|24|48"));
+        const Answer start = post(*admin, "/" + k + "_import_start.php",
+                                  Json{{"filename", "blagajna_ispravak.csv"}, {"file_sha256", freshDigest()}}.dump());
+        QCOMPARE(start.status, 200);
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        QCOMPARE(post(*admin, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 12, 3.0))).status,
+                 200);
+        const QString point = pauses.filePath(QString::fromStdString(k + "_marking_" + std::to_string(id)));
+        QFile hold(point + QStringLiteral(".hold"));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
+        std::optional<Answer> finalized;
+        {
+            std::jthread finalize([&] {
+                finalized = get(*admin, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+            });
+            const struct Release
+            {
+                QFile &hold;
+                ~Release() { hold.remove(); }
+            } release{hold};
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(point + QStringLiteral(".reached")), 60000);
+            QCOMPARE(figuresOf(server, *other, k, month), std::string("12|24|48"));
+            const Json visitors{{"date", "2071-05-06"}, {"jutro", 4}, {"poslijepodne", 3}};
+            QCOMPARE(post(*other, "/daily_sales_visitors.php", visitors.dump()).status, 200);
+        }
+        QVERIFY(finalized);
+        QCOMPARE(finalized->status, 200);
+        QCOMPARE(finalized->body["data"]["stats"]["replaced_documents"], Json(12));
+        QCOMPARE(figuresOf(server, *other, k, month), std::string("12|72|144"));
+        QVERIFY(listed(*manager, k, first).empty());
+        DemoDb db(server.dbPath().toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_line_rows WHERE date LIKE '" + month +
+                                            "-%'"),
+                                  24LL, 30000);
+    }
+
     void unfinishedImportsAreCappedAndTakenBack_data()
     {
         QTest::addColumn<QString>("kind");
