@@ -646,9 +646,12 @@ Chunk readChunk(const std::string &body, const LineImport &kind, size_t maxRecor
     return c;
 }
 
-std::string stagedInsertSql(const LineImport &kind)
+// A chunk's lines go straight into the lines' table, unseen until their
+// import is done: the finalize then moves nothing (a staged table written
+// and read again cost the import half its time).
+std::string chunkInsertSql(const LineImport &kind)
 {
-    std::string sql = "INSERT INTO " + kind.staged() + "(import_id, uploaded_at_utc, " + lineColumnList() +
+    std::string sql = "INSERT INTO " + kind.lineRows() + "(import_id, uploaded_at_utc, " + lineColumnList() +
                       ") VALUES(?, ?";
     for (size_t i = 0; i < kLineFieldCount; ++i)
         sql += ", ?";
@@ -722,9 +725,10 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step)
         return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {step});
     }) > 0)
         letOthersWrite(db);
-    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?)", {kReplaced, kDropped})) {
+    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?, ?)",
+                                  {kReplaced, kDropped, kSuperseded})) {
         const Json id = r.at("id");
-        // An unfinished import deleted by its user still holds staged lines.
+        // Lines staged by an older server, which kept chunks apart.
         while (inTransaction(db, [&] {
             return db.run("DELETE FROM " + kind.staged() + " WHERE rowid IN (SELECT rowid FROM " + kind.staged() +
                               " WHERE import_id = ? LIMIT ?)",
@@ -737,6 +741,7 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step)
                           {id, step});
         }) > 0)
             letOthersWrite(db);
+        forgetChunks(db, kind.name, id.get<long long>());
         db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state IN (?, ?)", {id, kReplaced, kDropped});
     }
 }
@@ -753,22 +758,6 @@ void purgeReplacedAfter(Db &db, const LineImport &kind, long long step)
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
         }
     }).detach();
-}
-
-// Drops what unfinished imports left: those superseded or abandoned, with
-// their staged lines and chunk digests.
-void dropUnfinished(Db &db, const LineImport &kind, const std::string &condition, const std::vector<Json> &args)
-{
-    const auto rows = db.query("SELECT id FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" +
-                                   kReplaced + "') AND " + condition,
-                               args);
-    for (const auto &r : rows) {
-        const long long id = r.at("id").get<long long>();
-        db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {id});
-        // Lines an interrupted finalize had moved in already.
-        db.run("DELETE FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
-        forgetChunks(db, kind.name, id);
-    }
 }
 
 // The stats object of a finished import, as its finalize answers it.
@@ -1113,17 +1102,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.lineRows(), "replaced_by", "INTEGER");
     db.exec("CREATE INDEX IF NOT EXISTS " + kind.lineRows() + "_replaced ON " + kind.lineRows() +
             "(replaced_by) WHERE replaced_by IS NOT NULL; DROP VIEW IF EXISTS " + kind.lines() + "; CREATE VIEW " +
-            kind.lines() + " AS SELECT * FROM " + kind.lineRows() + " WHERE import_id NOT IN (SELECT id FROM " +
-            kind.imports() + " WHERE state IN ('" + kMoving + "', '" + kReplaced + "', '" + kDropped +
-            "')) AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
+            kind.lines() + " AS SELECT * FROM " + kind.lineRows() + " WHERE import_id IN (SELECT id FROM " +
+            kind.imports() + " WHERE state = '" + kDone + "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
             " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
     const long long step = (long long)ctx.cfg.importStepLines;
     purgeReplaced(db, kind, step);
     const std::string prefix = "/" + kind.name;
 
     const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
-    ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute](const httplib::Request &req,
-                                                                                   httplib::Response &res) {
+    ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute, step](const httplib::Request &req,
+                                                                                         httplib::Response &res) {
         const Json body = requestJson(req);
         const Json &name = member(body, "filename");
         const Json &digest = member(body, "file_sha256");
@@ -1142,10 +1130,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                          {digest, kDone});
                 done && !replacing)
                 return {403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
+            // Imports left unfinished go, their lines in steps after.
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
-            dropUnfinished(db, kind, "uploaded_at_utc < datetime(?, ?)", abandoned);
-            db.run("DELETE FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" + kReplaced +
-                       "') AND uploaded_at_utc < datetime(?, ?)",
+            db.run("UPDATE " + kind.imports() + " SET state = '" + kDropped + "' WHERE state NOT IN ('" + kDone +
+                       "', '" + kReplaced + "', '" + kDropped + "') AND uploaded_at_utc < datetime(?, ?)",
                    abandoned);
             // A start of a file whose import still runs takes its place (the
             // earlier upload's next chunk or finalize is refused) when it is
@@ -1160,7 +1148,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // superseded too (its next step sees it and stops).
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
                    {kSuperseded, kOpen, kMoving, digest});
-            dropUnfinished(db, kind, "doc_sha256 = ?", {digest});
             const long long id = db.insert("INSERT INTO " + kind.imports() +
                                                "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id) "
                                                "VALUES(?, ?, ?, ?, ?, ?)",
@@ -1168,9 +1155,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return {200, {}, Json{{"import_id", id}}};
         });
         outcome.send(res);
+        purgeReplacedAfter(db, kind, step);
     });
 
-    const std::string insertSql = stagedInsertSql(kind);
+    const std::string insertSql = chunkInsertSql(kind);
     const auto stagedCap = (long long)ctx.cfg.stagedLinesPerUser;
     ctx.route("POST", prefix + "_upsert_lines.php", [&db, kind, insertSql, stagedCap](const httplib::Request &req,
                                                                                      httplib::Response &res) {
@@ -1209,7 +1197,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             }
             long long kept = (long long)chunk.lines.size();
             if (firstId && kind.afterChunk)
-                kept -= kind.afterChunk(db, kind.staged(), id, firstId);
+                kept -= kind.afterChunk(db, kind.lineRows(), id, firstId);
             db.run("UPDATE " + kind.imports() + " SET staged_lines = staged_lines + ? WHERE id = ?", {kept, id});
             if (chunk.skipped)
                 db.run("UPDATE " + kind.imports() + " SET skipped_lines = skipped_lines + ? WHERE id = ?",
@@ -1254,20 +1242,23 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                          {*id, kDone, *id});
                 done && !replacing)
                 return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
-            // Refused before anything is stored, while the lines are still
-            // staged: they go with the import, and the stored documents stay
-            // as they were.
+            // Refused before anything is seen: the lines go with the import
+            // (in steps after), and the stored documents stay as they were.
             if (!replacing)
-                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"), kind.staged())) {
-                    dropUnfinished(db, kind, "id = ?", {*id});
-                    db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {*id});
+                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"), kind.lineRows())) {
+                    db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kDropped, *id});
+                    forgetChunks(db, kind.name, *id);
                     return Outcome{403, std::move(*refusal), {}};
                 }
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
             return std::nullopt;
         });
-        if (begun)
-            return begun->send(res);
+        if (begun) {
+            begun->send(res);
+            if (begun->status == 403)
+                purgeReplacedAfter(db, kind, step);
+            return;
+        }
         // Each step moves its lines only while the import is still this
         // finalize's (a new start of the file supersedes it).
         const auto stillMoving = [&] {

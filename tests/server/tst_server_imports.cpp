@@ -1270,7 +1270,7 @@ private slots:
         QCOMPARE(discard(*admin, second).status, 200);
         QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 60, linesOf(2047, 120, 10))).status, 404);
         DemoDb db(server.dbPath().toStdString());
-        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_lines_staged WHERE import_id IN (" +
+        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_line_rows WHERE import_id IN (" +
                                             std::to_string(first) + ", " + std::to_string(second) + ")"),
                                   0LL, 30000);
         // Every line skipped: nothing stored, nothing listed as imported.
