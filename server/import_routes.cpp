@@ -646,17 +646,42 @@ Chunk readChunk(const std::string &body, const LineImport &kind, size_t maxRecor
     return c;
 }
 
-// A chunk's lines go straight into the lines' table, unseen until their
-// import is done: the finalize then moves nothing (a staged table written
-// and read again cost the import half its time).
+// A chunk's lines wait in the staging table, which has no index: written
+// there in chunks and moved into the lines' table in large steps, they cost
+// less than half of what chunks written straight into its indexes did.
 std::string chunkInsertSql(const LineImport &kind)
 {
-    std::string sql = "INSERT INTO " + kind.lineRows() + "(import_id, uploaded_at_utc, " + lineColumnList() +
+    std::string sql = "INSERT INTO " + kind.staged() + "(import_id, uploaded_at_utc, " + lineColumnList() +
                       ") VALUES(?, ?";
     for (size_t i = 0; i < kLineFieldCount; ++i)
         sql += ", ?";
     return sql + ")";
 }
+
+// How many lines a step of moving an import's lines in takes: from the
+// configured step, doubled while a step holds the write connection for
+// less than half of kStepAim and halved past it, within [least, most]. On a
+// quiet machine the lines go in fewer, larger steps (each line's indexes
+// are then written once more rarely); a slow one keeps each step, and so
+// another user's wait for it, short.
+class StepSize
+{
+public:
+    static constexpr std::chrono::milliseconds kStepAim{250};
+    StepSize(long long least, long long most) : m_least(least), m_most(std::max(least, most)), m_lines(least) {}
+    long long lines() const { return m_lines; }
+    void took(std::chrono::steady_clock::duration held)
+    {
+        if (held > kStepAim)
+            m_lines = std::max(m_least, m_lines / 2);
+        else if (held < kStepAim / 2)
+            m_lines = std::min(m_most, m_lines * 2);
+    }
+
+private:
+    const long long m_least, m_most;
+    long long m_lines;
+};
 
 // Between two steps of long work: a thread that waits for the write
 // connection gets it first.
@@ -728,13 +753,19 @@ void purgeReplaced(Db &db, const LineImport &kind, long long step)
     for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?, ?)",
                                   {kReplaced, kDropped, kSuperseded})) {
         const Json id = r.at("id");
-        // Lines staged by an older server, which kept chunks apart.
-        while (inTransaction(db, [&] {
-            return db.run("DELETE FROM " + kind.staged() + " WHERE rowid IN (SELECT rowid FROM " + kind.staged() +
-                              " WHERE import_id = ? LIMIT ?)",
-                          {id, step});
-        }) > 0)
-            letOthersWrite(db);
+        // Its staged lines, by windows of their ids (the staging table has
+        // no index: found once, outside the write connection).
+        const auto span = db.one("SELECT MIN(id) AS lo, MAX(id) AS hi FROM " + kind.staged() + " WHERE import_id = ?",
+                                 {id});
+        if (span && span->at("lo").is_number())
+            for (long long lo = span->at("lo").get<long long>(), hi = span->at("hi").get<long long>(); lo <= hi;
+                 lo += step) {
+                inTransaction(db, [&] {
+                    return db.run("DELETE FROM " + kind.staged() + " WHERE id >= ? AND id < ? AND import_id = ?",
+                                  {lo, lo + step, id});
+                });
+                letOthersWrite(db);
+            }
         while (inTransaction(db, [&] {
             return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (SELECT rowid FROM " + kind.lineRows() +
                               " WHERE import_id = ? LIMIT ?)",
@@ -799,12 +830,15 @@ long long markReplaced(Db &db, const LineImport &kind, long long id, const Json 
 {
     const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
                                  kReplaced + "')";
-    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND import_id <> ? "
-                  "AND import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
+    // Both sides are found by their days ("+import_id" keeps the planner
+    // on the date index: by the import it would read every line of it in
+    // each step).
+    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND +import_id <> ? "
+                  "AND +import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
                       "' AND doc_sha256 IS NOT (SELECT doc_sha256 FROM " + kind.imports() +
                       " WHERE id = ?)) AND (replaced_by IS NULL OR replaced_by NOT IN (" + finished + ")) AND (" +
                       kind.docKey + ") IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() +
-                      " WHERE import_id = ? AND date BETWEEN ? AND ?)",
+                      " WHERE +import_id = ? AND date BETWEEN ? AND ?)",
                   {id, from, to, id, id, id, from, to});
 }
 
@@ -1106,6 +1140,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             kind.imports() + " WHERE state = '" + kDone + "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
             " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
     const long long step = (long long)ctx.cfg.importStepLines;
+    const long long maxStep = (long long)ctx.cfg.importStepMaxLines;
     purgeReplaced(db, kind, step);
     const std::string prefix = "/" + kind.name;
 
@@ -1197,7 +1232,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             }
             long long kept = (long long)chunk.lines.size();
             if (firstId && kind.afterChunk)
-                kept -= kind.afterChunk(db, kind.lineRows(), id, firstId);
+                kept -= kind.afterChunk(db, kind.staged(), id, firstId);
             db.run("UPDATE " + kind.imports() + " SET staged_lines = staged_lines + ? WHERE id = ?", {kept, id});
             if (chunk.skipped)
                 db.run("UPDATE " + kind.imports() + " SET skipped_lines = skipped_lines + ? WHERE id = ?",
@@ -1209,8 +1244,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         outcome.send(res);
     }, 16u * 1024 * 1024);
 
-    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step](const httplib::Request &req,
-                                                                                            httplib::Response &res) {
+    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step, maxStep](
+                                                          const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(param(req, "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
@@ -1242,10 +1277,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                          {*id, kDone, *id});
                 done && !replacing)
                 return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
-            // Refused before anything is seen: the lines go with the import
-            // (in steps after), and the stored documents stay as they were.
+            // Refused before anything is seen: the staged lines go with the
+            // import (in steps after), and the stored documents stay as they
+            // were.
             if (!replacing)
-                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"), kind.lineRows())) {
+                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"), kind.staged())) {
                     db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kDropped, *id});
                     forgetChunks(db, kind.name, *id);
                     return Outcome{403, std::move(*refusal), {}};
@@ -1265,16 +1301,18 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {*id});
             return s && s->at("state") == kMoving;
         };
-        for (;;) {
+        for (StepSize moving(step, maxStep);;) {
+            const auto began = std::chrono::steady_clock::now();
             const std::optional<long long> moved = inTransaction(db, [&]() -> std::optional<long long> {
                 if (!stillMoving())
                     return std::nullopt;
-                return moveStagedStep(db, kind, *id, step);
+                return moveStagedStep(db, kind, *id, moving.lines());
             });
             if (!moved)
                 return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
             if (*moved == 0)
                 break;
+            moving.took(std::chrono::steady_clock::now() - began);
             letOthersWrite(db);
         }
         // What reads every line of the import is done before the switch:

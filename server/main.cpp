@@ -922,7 +922,8 @@ int main(int argc, char **argv)
         else if (a == "--list-routes") listRoutes = true;
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
         else if (a == "--busy-wait-ms") cfg.busyWaitMs = std::max(1, std::stoi(next()));
-        else if (a == "--import-step-lines") cfg.importStepLines = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--import-step-lines")
+            cfg.importStepLines = cfg.importStepMaxLines = size_t(std::max(1, std::stoi(next())));
         else if (a == "--test-pauses") cfg.testPauses = next();
         else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--head-limit-s") {

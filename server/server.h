@@ -231,6 +231,9 @@ struct ServerConfig
     // How many lines an import's finalize moves in (or a replaced import's
     // removal takes out) per transaction: others' writes come between.
     size_t importStepLines = 20000;
+    // The most lines a step of moving an import's lines in grows to while
+    // its steps are quick (`--import-step-lines` sets both).
+    size_t importStepMaxLines = 320000;
     // A folder where long work waits at its named points for a test
     // (`--test-pauses`, imports::pauseForTest): at a point for which the test
     // put "<point>.hold" there, it writes "<point>.reached" and waits until
