@@ -306,6 +306,42 @@ std::string importedOn(httplib::Client &c, const std::string &kind, const std::s
         .toStdString();
 }
 
+// A finalize that the server holds at its point `name` (--test-pauses in
+// `pauses`): its request is sent from a thread of its own at once; the point
+// is let go, and the request's answer awaited, by release() or when this
+// goes (so a check that fails never leaves the thread waiting).
+class HeldFinalize
+{
+public:
+    HeldFinalize(const QTemporaryDir &pauses, const std::string &name, httplib::Client &c, const std::string &path)
+        : m_point(pauses.filePath(QString::fromStdString(name)))
+    {
+        QFile hold(m_point + QStringLiteral(".hold"));
+        m_held = hold.open(QIODevice::WriteOnly);
+        m_thread = std::jthread([this, &c, path] { m_answer = get(c, path); });
+    }
+    ~HeldFinalize() { release(); }
+    HeldFinalize(const HeldFinalize &) = delete;
+    HeldFinalize &operator=(const HeldFinalize &) = delete;
+    bool held() const { return m_held; }
+    // Whether the finalize waits at its point.
+    bool reached() const { return QFile::exists(m_point + QStringLiteral(".reached")); }
+    // Lets it go on; its answer (status 0 when the server went meanwhile).
+    Answer release()
+    {
+        QFile::remove(m_point + QStringLiteral(".hold"));
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_answer;
+    }
+
+private:
+    const QString m_point;
+    bool m_held = false;
+    Answer m_answer;
+    std::jthread m_thread;
+};
+
 } // namespace
 
 class TstServerImports : public QObject
@@ -1124,38 +1160,21 @@ private slots:
         const long long id = start.body["data"]["import_id"].get<long long>();
         QCOMPARE(post(*user, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 10, 1e-300))).status,
                  200);
-        const QString point = pauses.filePath(QString::fromStdString(k + "_finalize_" + std::to_string(id)));
-        QFile hold(point + QStringLiteral(".hold"));
-        QVERIFY(hold.open(QIODevice::WriteOnly));
-        hold.close();
-        std::optional<Answer> finalized;
-        std::jthread finalize([&] {
-            finalized = get(*user, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
-        });
-        // A check that fails lets the finalize go before the thread is joined.
-        const struct Release
-        {
-            QFile &hold;
-            ~Release() { hold.remove(); }
-        } release{hold};
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(point + QStringLiteral(".reached")), 60000);
+        const std::string finalizePath = "/" + k + "_import_finalize.php?import_id=" + std::to_string(id);
+        HeldFinalize finalize(pauses, k + "_finalize_" + std::to_string(id), *user, finalizePath);
+        QVERIFY(finalize.held());
+        QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
         if (restart) {
             server.stop();
-            finalize.join();
-            QVERIFY(hold.remove());
+            finalize.release();
             QVERIFY(server.start());
         }
         auto admin = server.http("admin");
         QVERIFY(admin);
         const std::string adminDigest = freshDigest();
         QCOMPARE(importFile(*admin, k, adminDigest, "blagajna.csv", documentsOf(k, month, 0, 10)).status, 200);
-        if (restart) {
-            finalized = get(*withCookie(server, userCookie),
-                            "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
-        } else {
-            QVERIFY(hold.remove());
-            finalize.join();
-        }
+        const std::optional<Answer> finalized =
+            restart ? get(*withCookie(server, userCookie), finalizePath) : finalize.release();
         QVERIFY(finalized);
         QCOMPARE(finalized->status, 403);
         QVERIFY2(errorOf(*finalized).find("Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“") == 0,
@@ -1195,25 +1214,14 @@ private slots:
         const long long id = start.body["data"]["import_id"].get<long long>();
         QCOMPARE(post(*admin, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 12, 3.0))).status,
                  200);
-        const QString point = pauses.filePath(QString::fromStdString(k + "_marking_" + std::to_string(id)));
-        QFile hold(point + QStringLiteral(".hold"));
-        QVERIFY(hold.open(QIODevice::WriteOnly));
-        hold.close();
-        std::optional<Answer> finalized;
-        {
-            std::jthread finalize([&] {
-                finalized = get(*admin, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
-            });
-            const struct Release
-            {
-                QFile &hold;
-                ~Release() { hold.remove(); }
-            } release{hold};
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(point + QStringLiteral(".reached")), 60000);
-            QCOMPARE(figuresOf(server, *other, k, month), std::string("12|24|48"));
-            const Json visitors{{"date", "2071-05-06"}, {"jutro", 4}, {"poslijepodne", 3}};
-            QCOMPARE(post(*other, "/daily_sales_visitors.php", visitors.dump()).status, 200);
-        }
+        HeldFinalize finalize(pauses, k + "_marking_" + std::to_string(id), *admin,
+                              "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+        QVERIFY(finalize.held());
+        QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
+        QCOMPARE(figuresOf(server, *other, k, month), std::string("12|24|48"));
+        const Json visitors{{"date", "2071-05-06"}, {"jutro", 4}, {"poslijepodne", 3}};
+        QCOMPARE(post(*other, "/daily_sales_visitors.php", visitors.dump()).status, 200);
+        const std::optional<Answer> finalized = finalize.release();
         QVERIFY(finalized);
         QCOMPARE(finalized->status, 200);
         QCOMPARE(finalized->body["data"]["stats"]["replaced_documents"], Json(12));
