@@ -145,6 +145,12 @@ std::string allShownAsZero(const std::vector<std::string> &quantities, const std
     return sql;
 }
 
+void letOthersWrite(Db &db)
+{
+    for (int i = 0; i < 1000 && db.mutex().othersWaiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 void pauseForTest(const ServerConfig &cfg, const std::string &name)
 {
     if (cfg.testPauses.empty())
@@ -683,13 +689,6 @@ private:
     long long m_lines;
 };
 
-// Between two steps of long work: a thread that waits for the write
-// connection gets it first.
-void letOthersWrite(Db &db)
-{
-    for (int i = 0; i < 1000 && db.mutex().othersWaiting(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
 
 std::string movedColumns(const LineImport &kind)
 {

@@ -112,6 +112,9 @@ std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long lon
 // amounts below half a cent, as the screens round them (1e-300 is zero).
 // `quantities` and `amounts` are the columns.
 std::string allShownAsZero(const std::vector<std::string> &quantities, const std::vector<std::string> &amounts);
+// Between two steps of long work (each a transaction of its own): a thread
+// that waits for the write connection gets it first.
+void letOthersWrite(Db &db);
 // Where a test asked for it (ServerConfig::testPauses), long work waits at
 // the point `name`: while the folder holds "<name>.hold", having added a
 // line to "<name>.reached" there. Nothing otherwise.

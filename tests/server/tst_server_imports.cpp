@@ -277,7 +277,11 @@ std::string figuresOf(DemoServer &server, httplib::Client &c, const std::string 
 {
     if (kind == "primke") {
         DemoDb db(server.dbPath().toStdString());
-        const std::string live = " FROM primke_lines WHERE deleted_at IS NULL AND doc_date LIKE '" + month + "-%'";
+        // Seen as the server sees it: neither deleted nor of a file still
+        // moving in, nor replaced by a complete file.
+        const std::string live = " FROM primke_lines WHERE deleted_at IS NULL AND doc_date LIKE '" + month +
+                                 "-%' AND file_id IN (SELECT id FROM primke_files WHERE complete = 1) AND (replaced_by "
+                                 "IS NULL OR replaced_by NOT IN (SELECT id FROM primke_files WHERE complete = 1))";
         return std::to_string(db.number("SELECT COUNT(DISTINCT doc_no || '|' || doc_date)" + live)) + "|" +
                std::to_string(db.number("SELECT CAST(COALESCE(SUM(kolicina), 0) AS INTEGER)" + live)) + "|" +
                std::to_string(db.number("SELECT CAST(COALESCE(SUM(line_value), 0) AS INTEGER)" + live));
@@ -314,11 +318,16 @@ class HeldFinalize
 {
 public:
     HeldFinalize(const QTemporaryDir &pauses, const std::string &name, httplib::Client &c, const std::string &path)
+        : HeldFinalize(pauses, name, [&c, path] { return get(c, path); })
+    {
+    }
+    // The same for any request that finalizes (the receipts' last chunk).
+    HeldFinalize(const QTemporaryDir &pauses, const std::string &name, std::function<Answer()> request)
         : m_point(pauses.filePath(QString::fromStdString(name)))
     {
         QFile hold(m_point + QStringLiteral(".hold"));
         m_held = hold.open(QIODevice::WriteOnly);
-        m_thread = std::jthread([this, &c, path] { m_answer = get(c, path); });
+        m_thread = std::jthread([this, request] { m_answer = request(); });
     }
     ~HeldFinalize() { release(); }
     HeldFinalize(const HeldFinalize &) = delete;
@@ -1186,7 +1195,7 @@ private slots:
     void replacedDocumentsGoInSteps_data()
     {
         QTest::addColumn<QString>("kind");
-        for (const char *kind : {"sales", "wholesale"})
+        for (const char *kind : {"sales", "wholesale", "primke"})
             QTest::newRow(kind) << QString(kind);
     }
     // A file that replaces another file's documents takes them out in steps
@@ -1205,17 +1214,37 @@ private slots:
                               QStringLiteral("4")}));
         auto manager = server.http("manager"), admin = server.http("admin"), other = server.http("korisnik");
         QVERIFY(manager && admin && other);
-        const std::string first = freshDigest();
+        const std::string first = freshDigest(), second = freshDigest();
         QCOMPARE(importFile(*manager, k, first, "blagajna.csv", documentsOf(k, month, 0, 12)).status, 200);
         QCOMPARE(figuresOf(server, *manager, k, month), std::string("12|24|48"));
-        const Answer start = post(*admin, "/" + k + "_import_start.php",
-                                  Json{{"filename", "blagajna_ispravak.csv"}, {"file_sha256", freshDigest()}}.dump());
-        QCOMPARE(start.status, 200);
-        const long long id = start.body["data"]["import_id"].get<long long>();
-        QCOMPARE(post(*admin, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 12, 3.0))).status,
-                 200);
-        HeldFinalize finalize(pauses, k + "_marking_" + std::to_string(id), *admin,
-                              "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+        long long id = 0;
+        std::function<Answer()> finalizing;
+        if (k == "primke") {
+            // The receipts' last chunk finalizes their file.
+            const auto chunk = [&](bool isFirst, bool isLast, const Json &rows) {
+                return post(*admin, "/primke_upload_chunk.php",
+                            Json{{"file", {{"filename", "primka_ispravak.xls"}, {"sha256", second}, {"source", "manual"}}},
+                                 {"chunk", {{"is_first", isFirst}, {"is_last", isLast}, {"offset", isFirst ? 0 : 24}}},
+                                 {"rows", rows}}
+                                .dump());
+            };
+            const Answer sent = chunk(true, false, documentsOf(k, month, 0, 12, 3.0));
+            QCOMPARE(sent.status, 200);
+            id = sent.body["file_id"].get<long long>();
+            finalizing = [chunk] { return chunk(false, true, Json::array()); };
+        } else {
+            const Answer start = post(*admin, "/" + k + "_import_start.php",
+                                      Json{{"filename", "blagajna_ispravak.csv"}, {"file_sha256", second}}.dump());
+            QCOMPARE(start.status, 200);
+            id = start.body["data"]["import_id"].get<long long>();
+            QCOMPARE(
+                post(*admin, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 12, 3.0))).status,
+                200);
+            finalizing = [&admin, k, id] {
+                return get(*admin, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+            };
+        }
+        HeldFinalize finalize(pauses, k + "_marking_" + std::to_string(id), finalizing);
         QVERIFY(finalize.held());
         QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
         QCOMPARE(figuresOf(server, *other, k, month), std::string("12|24|48"));
@@ -1224,13 +1253,15 @@ private slots:
         const std::optional<Answer> finalized = finalize.release();
         QVERIFY(finalized);
         QCOMPARE(finalized->status, 200);
-        QCOMPARE(finalized->body["data"]["stats"]["replaced_documents"], Json(12));
+        QCOMPARE((k == "primke" ? finalized->body : finalized->body["data"]["stats"])["replaced_documents"], Json(12));
         QCOMPARE(figuresOf(server, *other, k, month), std::string("12|72|144"));
-        QVERIFY(listed(*manager, k, first).empty());
+        QVERIFY(k == "primke" ? listedReceipts(*manager, first).empty() : listed(*manager, k, first).empty());
         DemoDb db(server.dbPath().toStdString());
-        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_line_rows WHERE date LIKE '" + month +
-                                            "-%'"),
-                                  24LL, 30000);
+        const std::string stored = k == "primke" ? "SELECT COUNT(*) FROM primke_lines WHERE deleted_at IS NULL AND "
+                                                   "doc_date LIKE '" + month + "-%'"
+                                                 : "SELECT COUNT(*) FROM " + k + "_line_rows WHERE date LIKE '" +
+                                                       month + "-%'";
+        QTRY_COMPARE_WITH_TIMEOUT(db.number(stored), 24LL, 30000);
     }
 
     void unfinishedImportsAreCappedAndTakenBack_data()
