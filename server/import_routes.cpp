@@ -145,6 +145,21 @@ std::string allShownAsZero(const std::vector<std::string> &quantities, const std
     return sql;
 }
 
+std::vector<std::pair<Json, Json>> dayRuns(const std::vector<Db::Row> &days, long long step)
+{
+    std::vector<std::pair<Json, Json>> runs;
+    long long inRun = 0;
+    for (const auto &day : days) {
+        if (runs.empty() || inRun >= step) {
+            runs.emplace_back(day.at("day"), day.at("day"));
+            inRun = 0;
+        }
+        runs.back().second = day.at("day");
+        inRun += day.at("n").get<long long>();
+    }
+    return runs;
+}
+
 void letOthersWrite(Db &db)
 {
     for (int i = 0; i < 1000 && db.mutex().othersWaiting(); ++i)
@@ -852,19 +867,10 @@ std::vector<std::pair<Json, Json>> markingRuns(Db &db, const LineImport &kind, l
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return {};
-    std::vector<std::pair<Json, Json>> runs;
-    long long inRun = 0;
-    for (const auto &day : db.query("SELECT date, COUNT(*) AS n FROM " + kind.lineRows() +
-                                        " WHERE import_id = ? GROUP BY date ORDER BY date",
-                                    {id})) {
-        if (runs.empty() || inRun >= step) {
-            runs.emplace_back(day.at("date"), day.at("date"));
-            inRun = 0;
-        }
-        runs.back().second = day.at("date");
-        inRun += day.at("n").get<long long>();
-    }
-    return runs;
+    return dayRuns(db.query("SELECT date AS day, COUNT(*) AS n FROM " + kind.lineRows() +
+                                " WHERE import_id = ? GROUP BY date ORDER BY date",
+                            {id}),
+                   step);
 }
 
 // What a finalize's switch writes of the imports whose lines it replaced:

@@ -112,6 +112,9 @@ std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long lon
 // amounts below half a cent, as the screens round them (1e-300 is zero).
 // `quantities` and `amounts` are the columns.
 std::string allShownAsZero(const std::vector<std::string> &quantities, const std::vector<std::string> &amounts);
+// Days in runs of about `step` lines each, for work done in steps by days:
+// `days` are rows of "day" and its count of lines "n", in order.
+std::vector<std::pair<Json, Json>> dayRuns(const std::vector<Db::Row> &days, long long step);
 // Between two steps of long work (each a transaction of its own): a thread
 // that waits for the write connection gets it first.
 void letOthersWrite(Db &db);

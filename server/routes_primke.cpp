@@ -375,18 +375,10 @@ imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId,
     const auto period = db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines WHERE file_id = ?",
                                {fileId});
     // By runs of days of about `step` of its rows.
-    std::vector<std::pair<Json, Json>> runs;
-    long long inRun = 0;
-    for (const auto &day : db.query("SELECT doc_date, COUNT(*) AS n FROM primke_lines WHERE file_id = ? "
-                                    "GROUP BY doc_date ORDER BY doc_date",
-                                    {fileId})) {
-        if (runs.empty() || inRun >= step) {
-            runs.emplace_back(day.at("doc_date"), day.at("doc_date"));
-            inRun = 0;
-        }
-        runs.back().second = day.at("doc_date");
-        inRun += day.at("n").get<long long>();
-    }
+    const auto runs = imports::dayRuns(db.query("SELECT doc_date AS day, COUNT(*) AS n FROM primke_lines WHERE "
+                                                "file_id = ? GROUP BY doc_date ORDER BY doc_date",
+                                                {fileId}),
+                                       step);
     for (const auto &[from, to] : runs) {
         if (!imports::inTransaction(db, [&] {
                 if (!stillMoving())
