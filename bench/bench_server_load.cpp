@@ -192,13 +192,13 @@ void BM_SmallWriteUnderOfferSaves(benchmark::State &state)
 }
 BENCHMARK(BM_SmallWriteUnderOfferSaves)->Arg(1000)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// `count` retail lines of one year far from the seeded data, from `first` on.
-Json importLines(int first, int count)
+// `count` retail lines of `year`, far from the seeded data, from `first` on.
+Json importLines(int first, int count, int year)
 {
     Json lines = Json::array();
     for (int i = first; i < first + count; ++i) {
-        char date[16];
-        std::snprintf(date, sizeof date, "2071-%02d-%02d", 1 + (i / 1000) % 12, 1 + (i / 12000) % 28);
+        char date[40];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", year, 1 + (i / 1000) % 12, 1 + (i / 12000) % 28);
         lines.push_back(Json{{"date", date},
                              {"docNo", 1 + i / 3},
                              {"docNoLabel", "R-" + std::to_string(1 + i / 3)},
@@ -211,45 +211,73 @@ Json importLines(int first, int count)
     return lines;
 }
 
+// Stages `lines` lines of a file by `importer` (start and chunks); answers
+// its import id, 0 when a request failed.
+long long stageImport(httplib::Client &importer, const std::string &digest, const std::string &name, int lines,
+                      int year)
+{
+    constexpr int kChunk = 5000;
+    auto start = importer.Post("/public/sales_import_start.php",
+                               Json{{"filename", name}, {"file_sha256", digest}}.dump(), "application/json");
+    if (!start || start->status != 200)
+        return 0;
+    const long long id = Json::parse(start->body)["data"]["import_id"].get<long long>();
+    for (int at = 0; at < lines; at += kChunk) {
+        auto res = importer.Post(
+            "/public/sales_upsert_lines.php",
+            Json{{"import_id", id}, {"offset", at}, {"records", importLines(at, std::min(kChunk, lines - at), year)}}.dump(),
+            "application/json");
+        if (!res || res->status != 200)
+            return 0;
+    }
+    return id;
+}
+
 // Another user's small write while one user finalizes an import of
 // `state.range(0)` lines (its chunks sent before): the small write, every
 // 50 ms from the finalize's start to its end, must stay under a second. The
 // largest write-ahead log seen meanwhile is printed beside it (kept under
-// 64 MB under load).
+// 64 MB under load). With `state.range(1)` the file replaces every document
+// of another file imported just before (the lines of both are stored until
+// the replaced ones are removed): the write stays under a second and the log
+// under 256 MB.
 void BM_SmallWriteBesideLargeImport(benchmark::State &state)
 {
     const int lines = int(state.range(0));
-    constexpr int kChunk = 5000;
+    const bool replacing = state.range(1) != 0;
+    static int round = 0;
     for (auto _ : state) {
         auto importer = g_server->http("manager");
         auto small = g_server->http("manager");
-        const std::string digest = std::string(63, 'a') + char('0' + lines % 10);
-        auto start = importer->Post("/public/sales_import_start.php",
-                                    Json{{"filename", "godina.csv"}, {"file_sha256", digest}}.dump(), "application/json");
-        if (!start || start->status != 200) {
-            state.SkipWithError("no start");
-            return;
-        }
-        const long long id = Json::parse(start->body)["data"]["import_id"].get<long long>();
-        for (int at = 0; at < lines; at += kChunk) {
-            auto res = importer->Post(
-                "/public/sales_upsert_lines.php",
-                Json{{"import_id", id}, {"offset", at}, {"records", importLines(at, std::min(kChunk, lines - at))}}
-                    .dump(),
-                "application/json");
-            if (!res || res->status != 200) {
-                state.SkipWithError("chunk refused");
+        importer->set_read_timeout(900, 0);
+        ++round;
+        char digest[65];
+        if (replacing) {
+            std::snprintf(digest, sizeof digest, "%063x%d", 0xb00 + round, 0);
+            const long long first = stageImport(*importer, digest, "godina_prva.csv", lines, 2070 + round);
+            auto res = importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(first)).c_str());
+            if (!first || !res || res->status != 200) {
+                state.SkipWithError("the import to replace failed");
                 return;
             }
+        }
+        std::snprintf(digest, sizeof digest, "%063x%d", 0xa00 + round, 1);
+        const long long id = stageImport(*importer, digest, "godina.csv", lines, 2070 + round);
+        if (!id) {
+            state.SkipWithError("staging failed");
+            return;
         }
         std::atomic<bool> done{false};
         double finalizeMs = 0;
         int finalizeStatus = 0;
+        long long replacedDocuments = 0;
         std::thread finalize([&] {
             const auto t0 = Clock::now();
             auto res = importer->Get(("/public/sales_import_finalize.php?import_id=" + std::to_string(id)).c_str());
             finalizeMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
             finalizeStatus = res ? res->status : 0;
+            if (res && res->status == 200)
+                replacedDocuments = Json::parse(res->body)["data"]["stats"]["replaced_documents"].get<long long>();
             done = true;
         });
         std::vector<double> smallMs;
@@ -271,14 +299,23 @@ void BM_SmallWriteBesideLargeImport(benchmark::State &state)
         state.SetIterationTime(*std::max_element(smallMs.begin(), smallMs.end()) / 1000.0);
         state.counters["finalize_ms"] = finalizeMs;
         state.counters["finalize_status"] = finalizeStatus;
+        state.counters["replaced_docs"] = double(replacedDocuments);
         state.counters["small_write_max_ms"] = *std::max_element(smallMs.begin(), smallMs.end());
         state.counters["small_write_p99_ms"] = percentile(smallMs, 0.99);
+        state.counters["small_write_p50_ms"] = percentile(smallMs, 0.5);
         state.counters["small_writes"] = double(smallMs.size());
         state.counters["small_errors"] = smallErrors;
         state.counters["wal_max_mb"] = walMb;
     }
 }
-BENCHMARK(BM_SmallWriteBesideLargeImport)->Arg(120000)->Arg(600000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallWriteBesideLargeImport)
+    ->Args({120000, 0})
+    ->Args({600000, 0})
+    ->Args({600000, 1})
+    ->Args({2400000, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <iostream>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -17,12 +19,19 @@ namespace {
 // "done" once finalized (only these are seen), "superseded" when a later
 // start of the same file took its place, and "replaced" once a later import
 // of the same file, or a deletion, took it out (unseen at once; its lines are
-// removed in steps after).
+// removed in steps after). A stored line of another import whose document a
+// finalize replaces is marked with that import's id ("replaced_by") in
+// steps while it moves its lines in, and is unseen once that import is done
+// (or replaced in turn); it is removed in steps after.
 constexpr const char *kOpen = "open";
 constexpr const char *kMoving = "moving";
 constexpr const char *kDone = "done";
 constexpr const char *kSuperseded = "superseded";
 constexpr const char *kReplaced = "replaced";
+// An unfinished import taken back, or refused at its switch: unseen, its
+// lines removed in steps like a replaced import's. Unlike a replaced one,
+// the lines it had marked as replaced (below) stay seen.
+constexpr const char *kDropped = "dropped";
 
 // An import left open or superseded this long ago is dropped with its staged
 // lines when the next import starts.
@@ -122,6 +131,57 @@ std::string sessionKeyOf(const httplib::Request &req) { return sha256Hex(ServerC
 
 const char *const kOtherSessionRefusal =
     "Nemate ovlasti: ovaj uvoz je pokrenut u drugoj prijavi i samo ga ona može nastaviti ili završiti.";
+
+std::string allShownAsZero(const std::vector<std::string> &quantities, const std::vector<std::string> &amounts)
+{
+    std::string sql;
+    const auto add = [&sql](const std::string &column, const char *below) {
+        sql += std::string(sql.empty() ? "" : " AND ") + "MAX(ABS(COALESCE(" + column + ", 0))) < " + below;
+    };
+    for (const auto &q : quantities)
+        add(q, "0.0005");
+    for (const auto &a : amounts)
+        add(a, "0.005");
+    return sql;
+}
+
+std::vector<std::pair<Json, Json>> dayRuns(const std::vector<Db::Row> &days, long long step)
+{
+    std::vector<std::pair<Json, Json>> runs;
+    long long inRun = 0;
+    for (const auto &day : days) {
+        if (runs.empty() || inRun >= step) {
+            runs.emplace_back(day.at("day"), day.at("day"));
+            inRun = 0;
+        }
+        runs.back().second = day.at("day");
+        inRun += day.at("n").get<long long>();
+    }
+    return runs;
+}
+
+void letOthersWrite(Db &db)
+{
+    for (int i = 0; i < 1000 && db.mutex().othersWaiting(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void pauseForTest(const ServerConfig &cfg, const std::string &name)
+{
+    if (cfg.testPauses.empty())
+        return;
+    const std::string hold = cfg.testPauses + "/" + name + ".hold", reached = cfg.testPauses + "/" + name + ".reached";
+    if (!std::filesystem::exists(hold))
+        return;
+    // One line for each arrival: a test counts the requests held.
+    if (std::FILE *f = std::fopen(reached.c_str(), "a")) {
+        std::fputs("reached\n", f);
+        std::fclose(f);
+    }
+    // A test that never lets go ends before this does.
+    for (int i = 0; i < 30000 && std::filesystem::exists(hold); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 std::string hrDate(const std::string &isoDate)
 {
@@ -607,7 +667,10 @@ Chunk readChunk(const std::string &body, const LineImport &kind, size_t maxRecor
     return c;
 }
 
-std::string stagedInsertSql(const LineImport &kind)
+// A chunk's lines wait in the staging table, which has no index: written
+// there in chunks and moved into the lines' table in large steps, they cost
+// less than half of what chunks written straight into its indexes did.
+std::string chunkInsertSql(const LineImport &kind)
 {
     std::string sql = "INSERT INTO " + kind.staged() + "(import_id, uploaded_at_utc, " + lineColumnList() +
                       ") VALUES(?, ?";
@@ -616,13 +679,31 @@ std::string stagedInsertSql(const LineImport &kind)
     return sql + ")";
 }
 
-// Between two steps of long work: a thread that waits for the write
-// connection gets it first.
-void letOthersWrite(Db &db)
+// How many lines a step of moving an import's lines in takes: from the
+// configured step, doubled while a step holds the write connection for
+// less than half of kStepAim and halved past it, within [least, most]. On a
+// quiet machine the lines go in fewer, larger steps (each line's indexes
+// are then written once more rarely); a slow one keeps each step, and so
+// another user's wait for it, short.
+class StepSize
 {
-    for (int i = 0; i < 1000 && db.mutex().othersWaiting(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
+public:
+    static constexpr std::chrono::milliseconds kStepAim{250};
+    StepSize(long long least, long long most) : m_least(least), m_most(std::max(least, most)), m_lines(least) {}
+    long long lines() const { return m_lines; }
+    void took(std::chrono::steady_clock::duration held)
+    {
+        if (held > kStepAim)
+            m_lines = std::max(m_least, m_lines / 2);
+        else if (held < kStepAim / 2)
+            m_lines = std::min(m_most, m_lines * 2);
+    }
+
+private:
+    const long long m_least, m_most;
+    long long m_lines;
+};
+
 
 std::string movedColumns(const LineImport &kind)
 {
@@ -674,15 +755,39 @@ void hideImport(Db &db, const LineImport &kind, long long id)
 // what a stopped server left.
 void purgeReplaced(Db &db, const LineImport &kind, long long step)
 {
-    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state = ?", {kReplaced})) {
+    // The lines other imports replaced first: an import is removed only
+    // once no line it replaced is left, or that line would be seen again.
+    const std::string replacedLines = "SELECT rowid FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " +
+                                      kind.imports() + " WHERE state IN ('" + kDone + "', '" + kReplaced +
+                                      "')) LIMIT ?";
+    while (inTransaction(db, [&] {
+        return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (" + replacedLines + ")", {step});
+    }) > 0)
+        letOthersWrite(db);
+    for (const auto &r : db.query("SELECT id FROM " + kind.imports() + " WHERE state IN (?, ?, ?)",
+                                  {kReplaced, kDropped, kSuperseded})) {
         const Json id = r.at("id");
+        // Its staged lines, by windows of their ids (the staging table has
+        // no index: found once, outside the write connection).
+        const auto span = db.one("SELECT MIN(id) AS lo, MAX(id) AS hi FROM " + kind.staged() + " WHERE import_id = ?",
+                                 {id});
+        if (span && span->at("lo").is_number())
+            for (long long lo = span->at("lo").get<long long>(), hi = span->at("hi").get<long long>(); lo <= hi;
+                 lo += step) {
+                inTransaction(db, [&] {
+                    return db.run("DELETE FROM " + kind.staged() + " WHERE id >= ? AND id < ? AND import_id = ?",
+                                  {lo, lo + step, id});
+                });
+                letOthersWrite(db);
+            }
         while (inTransaction(db, [&] {
             return db.run("DELETE FROM " + kind.lineRows() + " WHERE rowid IN (SELECT rowid FROM " + kind.lineRows() +
                               " WHERE import_id = ? LIMIT ?)",
                           {id, step});
         }) > 0)
             letOthersWrite(db);
-        db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state = ?", {id, kReplaced});
+        forgetChunks(db, kind.name, id.get<long long>());
+        db.run("DELETE FROM " + kind.imports() + " WHERE id = ? AND state IN (?, ?)", {id, kReplaced, kDropped});
     }
 }
 
@@ -698,22 +803,6 @@ void purgeReplacedAfter(Db &db, const LineImport &kind, long long step)
             std::cerr << "removing replaced lines: " << e.what() << std::endl;
         }
     }).detach();
-}
-
-// Drops what unfinished imports left: those superseded or abandoned, with
-// their staged lines and chunk digests.
-void dropUnfinished(Db &db, const LineImport &kind, const std::string &condition, const std::vector<Json> &args)
-{
-    const auto rows = db.query("SELECT id FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" +
-                                   kReplaced + "') AND " + condition,
-                               args);
-    for (const auto &r : rows) {
-        const long long id = r.at("id").get<long long>();
-        db.run("DELETE FROM " + kind.staged() + " WHERE import_id = ?", {id});
-        // Lines an interrupted finalize had moved in already.
-        db.run("DELETE FROM " + kind.lineRows() + " WHERE import_id = ?", {id});
-        forgetChunks(db, kind.name, id);
-    }
 }
 
 // The stats object of a finished import, as its finalize answers it.
@@ -746,45 +835,108 @@ void writeSummary(Db &db, const LineImport &kind, long long id, const std::optio
 void updateSummary(Db &db, const LineImport &kind, long long id) { writeSummary(db, kind, id, summaryOf(db, kind, id)); }
 
 
-// The documents of import `id`'s lines (moved in, not yet seen) that
-// finished imports hold too leave those imports: a till export read again,
-// or the same days as another file, are counted once. An import left without
-// lines goes; the others' figures follow. Answers how many documents were
-// replaced. (Their dates are the new import's, whose finalize rewrites what
-// follows the dates.)
-long long replaceDocuments(Db &db, const LineImport &kind, long long id)
+// The lines of finished imports whose documents import `id`'s lines (moved
+// in, not yet seen) hold too, on the days [from, to], are marked as replaced
+// by it: unseen once it is done. Lines of the same file's earlier imports
+// are left (they go whole with their import), and so are lines another
+// finished import has replaced already. Answers how many it marked.
+long long markReplaced(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to)
 {
-    // Most files follow on from the stored days: when no stored line falls
-    // within the file's days, no document can be one of its (a look at the
-    // date index instead of every document of the file).
+    const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
+                                 kReplaced + "')";
+    // Both sides are found by their days ("+import_id" keeps the planner
+    // on the date index: by the import it would read every line of it in
+    // each step).
+    return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND +import_id <> ? "
+                  "AND +import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
+                      "' AND doc_sha256 IS NOT (SELECT doc_sha256 FROM " + kind.imports() +
+                      " WHERE id = ?)) AND (replaced_by IS NULL OR replaced_by NOT IN (" + finished + ")) AND (" +
+                      kind.docKey + ") IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() +
+                      " WHERE +import_id = ? AND date BETWEEN ? AND ?)",
+                  {id, from, to, id, id, id, from, to});
+}
+
+// The days of import `id`'s lines in runs of about `step` lines each, for
+// markReplaced in steps; none when no finished import holds a line on its
+// days (most files follow on from the stored days).
+std::vector<std::pair<Json, Json>> markingRuns(Db &db, const LineImport &kind, long long id, long long step)
+{
     const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.lineRows() + " WHERE import_id = ?",
                                {id});
     if (!period->at("f").is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
-        return 0;
-    const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
-                               " WHERE import_id = ?";
-    const std::string held = "import_id <> ? AND import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" +
-                             kDone + "') AND (" + kind.docKey + ") IN (" + staged + ")";
-    const auto touched = db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE " + held, {id, id});
-    if (touched.empty())
-        return 0;
-    const long long replaced =
-        db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() + " WHERE " +
-                   held + ")",
-               {id, id})
-            ->at("n")
-            .get<long long>();
-    db.run("DELETE FROM " + kind.lineRows() + " WHERE " + held, {id, id});
-    for (const auto &t : touched) {
-        const long long other = t.at("import_id").get<long long>();
-        if (db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {other}))
-            updateSummary(db, kind, other);
-        else
-            db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {other});
+        return {};
+    return dayRuns(db.query("SELECT date AS day, COUNT(*) AS n FROM " + kind.lineRows() +
+                                " WHERE import_id = ? GROUP BY date ORDER BY date",
+                            {id}),
+                   step);
+}
+
+// What a finalize's switch writes of the imports whose lines it replaced:
+// their figures without those lines, read before the switch.
+struct Replacement
+{
+    long long documents = 0; // the documents of other files replaced
+    std::vector<std::pair<Json, std::optional<Db::Row>>> touched; // import id, its figures after (none: no line left)
+};
+
+// The figures of the other imports that import `id` replaces lines of, as
+// they are once it is done.
+Replacement replacementOf(Db &db, const LineImport &kind, long long id)
+{
+    Replacement r;
+    r.documents = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
+                             " WHERE replaced_by = ?)",
+                         {id})
+                      ->at("n")
+                      .get<long long>();
+    const std::string finished = "SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kDone + "', '" +
+                                 kReplaced + "')";
+    for (const auto &t : db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE replaced_by = ?", {id})) {
+        const Json other = t.at("import_id");
+        // Its lines that stay seen: neither replaced now nor before.
+        const std::string staying = "import_id = ? AND (replaced_by IS NULL OR (replaced_by <> ? AND replaced_by "
+                                    "NOT IN (" + finished + ")))";
+        if (!db.one("SELECT 1 AS left FROM " + kind.lineRows() + " WHERE " + staying + " LIMIT 1", {other, id})) {
+            r.touched.emplace_back(other, std::nullopt);
+            continue;
+        }
+        r.touched.emplace_back(
+            other, db.one("SELECT MIN(date) AS period_from, MAX(date) AS period_to, COUNT(*) AS line_count, "
+                          "COUNT(DISTINCT date) AS working_days, COUNT(DISTINCT sku) AS unique_skus, "
+                          "COALESCE(SUM(quantity), 0) AS total_qty, " +
+                              kind.docCount + " AS doc_count FROM " + kind.lineRows() + " WHERE " + staying + " AND " +
+                              kind.keptLines,
+                          {other, id}));
     }
-    return replaced;
+    return r;
+}
+
+// Whether the lines import `id` marked on the days [from, to] may have
+// changed since they were marked: another finalize under way marked lines
+// of those days too.
+bool marksOverlapped(Db &db, const LineImport &kind, long long id, const Json &from, const Json &to)
+{
+    return db
+        .one("SELECT 1 AS other FROM " + kind.lineRows() + " WHERE replaced_by IN (SELECT id FROM " + kind.imports() +
+                 " WHERE state = ? AND id <> ?) AND date BETWEEN ? AND ? LIMIT 1",
+             {kMoving, id, from, to})
+        .has_value();
+}
+
+// At the switch, in its transaction: the imports import `id` replaced lines
+// of take their figures without them (or go, with none left). Answers how
+// many documents of other files it replaced.
+long long applyReplacement(Db &db, const LineImport &kind, const Replacement &r)
+{
+    for (const auto &[other, figures] : r.touched) {
+        if (figures)
+            writeSummary(db, kind, other.get<long long>(), figures);
+        else
+            db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, other});
+    }
+    return r.documents;
 }
 
 // How many documents of import `id`'s lines the finished imports `earlier`
@@ -803,20 +955,20 @@ long long documentsHeldBy(Db &db, const LineImport &kind, long long id, const st
 }
 
 // For a user who may not replace what other imports stored: why import
-// `id`'s staged lines may not be finalized, when they hold documents of
-// other imports (all but the user's own earlier imports of a file named
-// `name`), or replace a document with lines that are all zero; nullopt when
-// they may.
+// `id`'s lines in `source` (staged, or moved in and not yet seen) may not be
+// finalized, when they hold documents of other imports (all but the user's
+// own earlier imports of a file named `name`), or replace a document with
+// lines that are all zero; nullopt when they may.
 std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, long long id, const Json &userId,
-                                              const Json &name)
+                                              const Json &name, const std::string &source)
 {
-    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + kind.staged() + " WHERE import_id = ?",
+    const auto period = db.one("SELECT MIN(date) AS f, MAX(date) AS t FROM " + source + " WHERE import_id = ?",
                                {id});
     if (!period->at("f").is_string() ||
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return std::nullopt;
-    const std::string held = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + kind.staged() +
+    const std::string held = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + source +
                              " WHERE import_id = ?)";
     const std::string foreign = held + " AND import_id IN (SELECT id FROM " + kind.imports() +
                                 " WHERE NOT (user_id IS ? AND doc_name = ?))";
@@ -833,11 +985,9 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
         return heldDocumentsRefusal(documents, imports);
     }
     // A line of no quantity and no amount replaces nothing by itself.
-    std::string nothing;
-    for (const char *column : {"quantity", "revenue", "base_amount", "vat_amount", "cost_total", "margin_amount",
-                               "profit_amount", "discount_amount"})
-        nothing += std::string(nothing.empty() ? "" : " AND ") + "MAX(ABS(COALESCE(" + column + ", 0))) = 0";
-    const auto zero = db.query("SELECT " + kind.docLabel + " AS label, date FROM " + kind.staged() +
+    const std::string nothing = allShownAsZero({"quantity"}, {"revenue", "base_amount", "vat_amount", "cost_total",
+                                                              "margin_amount", "profit_amount", "discount_amount"});
+    const auto zero = db.query("SELECT " + kind.docLabel + " AS label, date FROM " + source +
                                    " WHERE import_id = ? AND (" + kind.docKey + ") IN (SELECT " + kind.docKey +
                                    " FROM " + kind.lines() + " WHERE " + held + ") GROUP BY " + kind.docKey +
                                    " HAVING " + nothing + " ORDER BY date, label",
@@ -852,6 +1002,41 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
                         hrDate(zero[i].at("date").get<std::string>()));
     }
     return zeroDocumentsRefusal(named, (long long)zero.size());
+}
+
+// Why `adding` more staged lines may not be taken for the user `userId`,
+// whose unfinished imports of this kind hold staged lines already: a user
+// holds at most `cap` lines staged, so that imports started and never
+// finished cannot fill the disk for everyone. nullopt when they may.
+std::optional<std::string> stagingRefusal(Db &db, const LineImport &kind, const Json &userId, long long adding,
+                                          long long cap)
+{
+    const long long held = db.one("SELECT COALESCE(SUM(staged_lines), 0) AS n FROM " + kind.imports() +
+                                      " WHERE user_id IS ? AND state = ?",
+                                  {userId, kOpen})
+                               ->at("n")
+                               .get<long long>();
+    if (held + adding <= cap)
+        return std::nullopt;
+    return "Nedovršeni uvozi ovog korisnika već čekaju s " + countText(held) + " redaka, a smije ih biti najviše " +
+           countText(cap) + ". Dovršite ili obrišite nedovršene uvoze, pa pokušajte ponovno.";
+}
+
+// The refusal of a finalize of import `id`, which stored no line.
+std::string noStoredLinesRefusal(Db &db, const LineImport &kind, long long id)
+{
+    const auto skipped = db.one("SELECT skipped_lines FROM " + kind.imports() + " WHERE id = ?", {id});
+    const long long n = skipped ? skipped->at("skipped_lines").get<long long>() : 0;
+    return "Ništa nije uvezeno: datoteka nema nijednog retka koji se može spremiti" +
+           (n > 0 ? " (preskočeno redaka: " + countText(n) + ")." : std::string(".")) +
+           " Provjerite datoteku pa pokušajte ponovno.";
+}
+
+// The file name of import `id`.
+Json nameOf(Db &db, const LineImport &kind, long long id)
+{
+    const auto row = db.one("SELECT doc_name FROM " + kind.imports() + " WHERE id = ?", {id});
+    return row ? row->at("doc_name") : Json();
 }
 
 // What a request about one unfinished import answers when that import is
@@ -872,7 +1057,7 @@ std::optional<Refusal> refusalFor(const std::optional<Db::Row> &import)
         return Refusal{409, "Uvoz je već završen."};
     if (state == kMoving)
         return Refusal{409, "Uvoz se upravo završava."};
-    if (state == kReplaced)
+    if (state == kReplaced || state == kDropped)
         return Refusal{404, "Import ne postoji"};
     return std::nullopt;
 }
@@ -937,20 +1122,27 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "user_id", "INTEGER");
     // The documents of earlier imports that an import's finalize replaced.
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
+    // The lines an unfinished import holds staged (a user's are capped).
+    addColumnIfMissing(db, kind.imports(), "staged_lines", "INTEGER NOT NULL DEFAULT 0");
     createStateTable(db, kind.state());
     createChunkTable(db);
     // The analyses see the lines of finished imports only. (Its columns are
     // the table's as they are when it is read, added ones included.)
-    db.exec("CREATE VIEW IF NOT EXISTS " + kind.lines() + " AS SELECT * FROM " + kind.lineRows() +
-            " WHERE import_id NOT IN (SELECT id FROM " + kind.imports() + " WHERE state IN ('" + kMoving + "', '" +
-            kReplaced + "'))");
+    // A line a finished import replaced is unseen too ("replaced_by").
+    addColumnIfMissing(db, kind.lineRows(), "replaced_by", "INTEGER");
+    db.exec("CREATE INDEX IF NOT EXISTS " + kind.lineRows() + "_replaced ON " + kind.lineRows() +
+            "(replaced_by) WHERE replaced_by IS NOT NULL; DROP VIEW IF EXISTS " + kind.lines() + "; CREATE VIEW " +
+            kind.lines() + " AS SELECT * FROM " + kind.lineRows() + " WHERE import_id IN (SELECT id FROM " +
+            kind.imports() + " WHERE state = '" + kDone + "') AND (replaced_by IS NULL OR replaced_by NOT IN (SELECT id FROM " + kind.imports() +
+            " WHERE state IN ('" + kDone + "', '" + kReplaced + "')))");
     const long long step = (long long)ctx.cfg.importStepLines;
+    const long long maxStep = (long long)ctx.cfg.importStepMaxLines;
     purgeReplaced(db, kind, step);
     const std::string prefix = "/" + kind.name;
 
     const std::string deleteRoute = "DELETE " + prefix + "_import_delete.php";
-    ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute](const httplib::Request &req,
-                                                                                   httplib::Response &res) {
+    ctx.route("POST", prefix + "_import_start.php", [&ctx, &db, kind, deleteRoute, step](const httplib::Request &req,
+                                                                                         httplib::Response &res) {
         const Json body = requestJson(req);
         const Json &name = member(body, "filename");
         const Json &digest = member(body, "file_sha256");
@@ -969,10 +1161,10 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                          {digest, kDone});
                 done && !replacing)
                 return {403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
+            // Imports left unfinished go, their lines in steps after.
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
-            dropUnfinished(db, kind, "uploaded_at_utc < datetime(?, ?)", abandoned);
-            db.run("DELETE FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" + kReplaced +
-                       "') AND uploaded_at_utc < datetime(?, ?)",
+            db.run("UPDATE " + kind.imports() + " SET state = '" + kDropped + "' WHERE state NOT IN ('" + kDone +
+                       "', '" + kReplaced + "', '" + kDropped + "') AND uploaded_at_utc < datetime(?, ?)",
                    abandoned);
             // A start of a file whose import still runs takes its place (the
             // earlier upload's next chunk or finalize is refused) when it is
@@ -987,7 +1179,6 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // superseded too (its next step sees it and stops).
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE state IN (?, ?) AND doc_sha256 = ?",
                    {kSuperseded, kOpen, kMoving, digest});
-            dropUnfinished(db, kind, "doc_sha256 = ?", {digest});
             const long long id = db.insert("INSERT INTO " + kind.imports() +
                                                "(doc_name, doc_sha256, uploaded_at_utc, state, session_key, user_id) "
                                                "VALUES(?, ?, ?, ?, ?, ?)",
@@ -995,11 +1186,13 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             return {200, {}, Json{{"import_id", id}}};
         });
         outcome.send(res);
+        purgeReplacedAfter(db, kind, step);
     });
 
-    const std::string insertSql = stagedInsertSql(kind);
-    ctx.route("POST", prefix + "_upsert_lines.php", [&db, kind, insertSql](const httplib::Request &req,
-                                                                          httplib::Response &res) {
+    const std::string insertSql = chunkInsertSql(kind);
+    const auto stagedCap = (long long)ctx.cfg.stagedLinesPerUser;
+    ctx.route("POST", prefix + "_upsert_lines.php", [&db, kind, insertSql, stagedCap](const httplib::Request &req,
+                                                                                     httplib::Response &res) {
         constexpr size_t kMaxRecords = 5000;
         // Read and checked before the connection is taken.
         const Chunk chunk = readChunk(req.body, kind, kMaxRecords);
@@ -1012,13 +1205,16 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const std::string sessionKey = sessionKeyOf(req);
         const std::string now = utcNowText();
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
-            const auto import = db.one("SELECT state, session_key FROM " + kind.imports() + " WHERE id = ?", {id});
+            const auto import =
+                db.one("SELECT state, session_key, user_id FROM " + kind.imports() + " WHERE id = ?", {id});
             if (import && import->at("session_key") != sessionKey)
                 return {403, kOtherSessionRefusal, {}};
             if (const auto refusal = refusalFor(import))
                 return {refusal->status, refusal->error, {}};
             if (auto again = repeatedChunk(db, kind.name, id, key))
                 return std::move(*again);
+            if (auto refusal = stagingRefusal(db, kind, import->at("user_id"), (long long)chunk.lines.size(), stagedCap))
+                return {409, std::move(*refusal), {}};
             Db::Statement &insert = db.prepared(insertSql);
             long long firstId = 0;
             for (const LineValues &line : chunk.lines) {
@@ -1033,6 +1229,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             long long kept = (long long)chunk.lines.size();
             if (firstId && kind.afterChunk)
                 kept -= kind.afterChunk(db, kind.staged(), id, firstId);
+            db.run("UPDATE " + kind.imports() + " SET staged_lines = staged_lines + ? WHERE id = ?", {kept, id});
             if (chunk.skipped)
                 db.run("UPDATE " + kind.imports() + " SET skipped_lines = skipped_lines + ? WHERE id = ?",
                        {chunk.skipped, id});
@@ -1043,8 +1240,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         outcome.send(res);
     }, 16u * 1024 * 1024);
 
-    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step](const httplib::Request &req,
-                                                                                            httplib::Response &res) {
+    ctx.route("GET", prefix + "_import_finalize.php", [&ctx, &db, kind, deleteRoute, step, maxStep](
+                                                          const httplib::Request &req, httplib::Response &res) {
         const auto id = wholeIn(param(req, "import_id"), 1, kMaxId);
         if (!id)
             return sendError(res, 400, "Neispravan import_id");
@@ -1076,36 +1273,42 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                                          {*id, kDone, *id});
                 done && !replacing)
                 return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
-            // Refused before anything is stored, while the lines are still
-            // staged: they go with the import, and the stored documents stay
-            // as they were.
+            // Refused before anything is seen: the staged lines go with the
+            // import (in steps after), and the stored documents stay as they
+            // were.
             if (!replacing)
-                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"))) {
-                    dropUnfinished(db, kind, "id = ?", {*id});
-                    db.run("DELETE FROM " + kind.imports() + " WHERE id = ?", {*id});
+                if (auto refusal = replacementRefusal(db, kind, *id, userId, import->at("doc_name"), kind.staged())) {
+                    db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kDropped, *id});
+                    forgetChunks(db, kind.name, *id);
                     return Outcome{403, std::move(*refusal), {}};
                 }
             db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kMoving, *id});
             return std::nullopt;
         });
-        if (begun)
-            return begun->send(res);
+        if (begun) {
+            begun->send(res);
+            if (begun->status == 403)
+                purgeReplacedAfter(db, kind, step);
+            return;
+        }
         // Each step moves its lines only while the import is still this
         // finalize's (a new start of the file supersedes it).
         const auto stillMoving = [&] {
             const auto s = db.one("SELECT state FROM " + kind.imports() + " WHERE id = ?", {*id});
             return s && s->at("state") == kMoving;
         };
-        for (;;) {
+        for (StepSize moving(step, maxStep);;) {
+            const auto began = std::chrono::steady_clock::now();
             const std::optional<long long> moved = inTransaction(db, [&]() -> std::optional<long long> {
                 if (!stillMoving())
                     return std::nullopt;
-                return moveStagedStep(db, kind, *id, step);
+                return moveStagedStep(db, kind, *id, moving.lines());
             });
             if (!moved)
                 return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
             if (*moved == 0)
                 break;
+            moving.took(std::chrono::steady_clock::now() - began);
             letOthersWrite(db);
         }
         // What reads every line of the import is done before the switch:
@@ -1120,6 +1323,31 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const auto summary = summaryOf(db, kind, *id);
         const std::vector<Db::Row> counted = earlierOf();
         long long sameFile = documentsHeldBy(db, kind, *id, counted);
+        // Whether a user who may not replace others' documents may still
+        // finalize: asked here, outside the write connection, and asked
+        // again at the switch if the stored imports changed meanwhile (an
+        // import finished between the steps, or while a stopped server's
+        // finalize waited to be asked again).
+        const long long checkedAt = revisionOf(db, kind.state());
+        std::optional<std::string> refused;
+        if (!replacing)
+            refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
+        // The lines of other files' documents it replaces are marked in
+        // steps (unseen once it is done), and what that leaves of their
+        // imports is read, before the switch.
+        if (!refused)
+            for (const auto &[from, to] : markingRuns(db, kind, *id, step)) {
+                if (!inTransaction(db, [&] {
+                        if (!stillMoving())
+                            return false;
+                        markReplaced(db, kind, *id, from, to);
+                        return true;
+                    }))
+                    return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
+                letOthersWrite(db);
+                pauseForTest(ctx.cfg, kind.name + "_marking_" + std::to_string(*id));
+            }
+        Replacement replacement = refused ? Replacement() : replacementOf(db, kind, *id);
         if (!inTransaction(db, [&] {
                 if (!stillMoving())
                     return false;
@@ -1128,6 +1356,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             }))
             return sendError(res, 409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.");
         letOthersWrite(db);
+        pauseForTest(ctx.cfg, kind.name + "_finalize_" + std::to_string(*id));
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             const auto import =
                 db.one("SELECT state, doc_sha256 FROM " + kind.imports() + " WHERE id = ?", {*id});
@@ -1135,6 +1364,29 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 return {200, {}, Json{{"stats", storedStats(db, kind, *id)}}};
             if (!import || import->at("state") != kMoving)
                 return {409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
+            // An import of no stored line is no import: nothing is shown.
+            if (!db.one("SELECT 1 AS stored FROM " + kind.lineRows() + " WHERE import_id = ? LIMIT 1", {*id})) {
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
+                forgetChunks(db, kind.name, *id);
+                return {422, noStoredLinesRefusal(db, kind, *id), {}};
+            }
+            const bool changed = revisionOf(db, kind.state()) != checkedAt;
+            if (!replacing && changed)
+                refused = replacementRefusal(db, kind, *id, userId, nameOf(db, kind, *id), kind.lineRows());
+            if (refused) {
+                // Its lines, moved in unseen, go in steps after.
+                db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kDropped, *id});
+                forgetChunks(db, kind.name, *id);
+                return {403, *refused, {}};
+            }
+            // Stored imports changed since the lines were marked (another
+            // finalize, a deletion), or another finalize under way marked
+            // lines too: marked again here, whole (seldom).
+            const Json &from = summary->at("period_from"), &to = summary->at("period_to");
+            if (changed || marksOverlapped(db, kind, *id, from, to)) {
+                markReplaced(db, kind, *id, from, to);
+                replacement = replacementOf(db, kind, *id);
+            }
             // The earlier import of the same file goes now, with the new
             // one's lines coming in: one transaction, so never both or neither.
             auto earlier = earlierOf();
@@ -1147,7 +1399,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
                 sameFile = documentsHeldBy(db, kind, *id, earlier);
             for (const auto &old : earlier)
                 db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, old.at("id")});
-            const long long replaced = sameFile + replaceDocuments(db, kind, *id);
+            const long long replaced = sameFile + applyReplacement(db, kind, replacement);
             db.run("UPDATE " + kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
                    {replaced, kDone, *id});
             forgetChunks(db, kind.name, *id);
@@ -1172,7 +1424,8 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const long long limit = wholeIn(param(req, "limit"), 1, 500).value_or(50);
         sendOk(res, Json{{"items", db.query("SELECT id, doc_name, doc_sha256, uploaded_at_utc, period_from, "
                                             "period_to, working_days, line_count, unique_skus, total_qty, doc_count, "
-                                            "note FROM " + kind.imports() + " WHERE state = ? ORDER BY id DESC LIMIT ?",
+                                            "note FROM " + kind.imports() + " i WHERE state = ? AND EXISTS (SELECT 1 FROM " + kind.lineRows() +
+                                            " WHERE import_id = i.id) ORDER BY id DESC LIMIT ?",
                                             {kDone, limit})}});
     });
 
@@ -1194,11 +1447,38 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         purgeReplacedAfter(db, kind, step);
     });
 
-    ctx.route("GET", prefix + "_meta.php", [&db, kind](const httplib::Request &, httplib::Response &res) {
-        std::lock_guard lock(db.mutex());
+    // An unfinished import taken back: by the user who started it, or an
+    // administrator. Its lines go in steps after.
+    ctx.route("DELETE", prefix + "_import_discard.php", [&ctx, &db, kind, step](const httplib::Request &req,
+                                                                           httplib::Response &res) {
+        const auto id = wholeIn(member(requestJson(req), "import_id"), 1, kMaxId);
+        if (!id)
+            return sendError(res, 400, "Neispravan import_id");
+        const Session user = ctx.user(req);
+        const Outcome outcome = inTransaction(db, [&]() -> Outcome {
+            const auto import = db.one("SELECT state, user_id FROM " + kind.imports() + " WHERE id = ?", {*id});
+            if (!import || import->at("state") == kDone || import->at("state") == kReplaced ||
+                import->at("state") == kDropped)
+                return {404, "Nedovršeni uvoz ne postoji", {}};
+            if (import->at("user_id") != Json(user.userId) && user.role != "admin")
+                return {403, "Nemate ovlasti: nedovršeni uvoz može obrisati korisnik koji ga je pokrenuo ili "
+                             "administrator.", {}};
+            db.run("UPDATE " + kind.imports() + " SET state = ?, staged_lines = 0 WHERE id = ?", {kDropped, *id});
+            forgetChunks(db, kind.name, *id);
+            return {200, {}, Json{{"deleted", *id}}};
+        });
+        outcome.send(res);
+        if (outcome.status == 200)
+            purgeReplacedAfter(db, kind, step);
+    });
+
+    ctx.route("GET", prefix + "_meta.php", [&ctx, &db, kind](const httplib::Request &, httplib::Response &res) {
+        // Its figures of one state of the data, read beside the writes.
+        Db::ReadSnapshot snapshot(db);
         const auto i = db.one("SELECT COALESCE(MAX(id), 0) AS max_id, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " +
                                   kind.imports() + " WHERE state = ?",
                               {kDone});
+        pauseForTest(ctx.cfg, kind.name + "_meta");
         const auto l = db.one("SELECT COUNT(*) AS n, COALESCE(MAX(uploaded_at_utc), '') AS at FROM " + kind.lines());
         const std::string fingerprint = kind.fingerprintLetter + std::to_string(revisionOf(db, kind.state())) + "-i" +
                                         std::to_string(i->at("max_id").get<long long>()) + "-n" +

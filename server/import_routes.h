@@ -107,6 +107,21 @@ std::string heldDocumentsRefusal(long long documents, const std::vector<Db::Row>
 // (`named`: the first such documents as "label od dd.MM.yyyy.", `count` all
 // of them): such a file would empty a stored document.
 std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long long count);
+// The SQL condition of a group of lines (a document's) whose every
+// quantity and amount shows as zero: quantities below half a thousandth,
+// amounts below half a cent, as the screens round them (1e-300 is zero).
+// `quantities` and `amounts` are the columns.
+std::string allShownAsZero(const std::vector<std::string> &quantities, const std::vector<std::string> &amounts);
+// Days in runs of about `step` lines each, for work done in steps by days:
+// `days` are rows of "day" and its count of lines "n", in order.
+std::vector<std::pair<Json, Json>> dayRuns(const std::vector<Db::Row> &days, long long step);
+// Between two steps of long work (each a transaction of its own): a thread
+// that waits for the write connection gets it first.
+void letOthersWrite(Db &db);
+// Where a test asked for it (ServerConfig::testPauses), long work waits at
+// the point `name`: while the folder holds "<name>.hold", having added a
+// line to "<name>.reached" there. Nothing otherwise.
+void pauseForTest(const ServerConfig &cfg, const std::string &name);
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);
 // The refusal of a start of a file whose upload by another user is under way.

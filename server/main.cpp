@@ -35,7 +35,8 @@ void usage()
 {
     std::cout << "tesmor-server [--host H] [--port N] [--db FILE] [--prefix /public] [--public-url URL]\n"
                  "              [--max-upload-mb N] [--head-limit-s N] [--busy-wait-ms N] [--import-step-lines N]\n"
-                 "              [--write-gate FIFO] [--list-routes] [--list-writes]\n"
+                 "              [--write-gate FIFO] [--test-pauses DIR] [--staged-lines-per-user N]\n"
+                 "              [--list-routes] [--list-writes]\n"
                  "  The bearer token comes from TESMOR_SERVER_TOKEN, the demo users' password\n"
                  "  from TESMOR_DEMO_PASSWORD (both required). TESMOR_PONUDE_EDIT_CODE lets users\n"
                  "  change the items of an offer they did not write (unset: only its author,\n"
@@ -43,7 +44,8 @@ void usage()
                  "  start with --public-url, by default http://HOST:PORT. --list-routes prints every\n"
                  "  route with who may call it, and exits; --list-writes with what it does to stored\n"
                  "  records (nothing, adds, changes, removes). --write-gate is for tests: while a named\n"
-                 "  pipe is there, every write transaction waits on it until its writer closes it.\n";
+                 "  pipe is there, every write transaction waits on it until its writer closes it.\n"
+                 "  --test-pauses lets a test hold long work (an import's finalize) at its named points.\n";
 }
 
 // Set while a connection is refused because no thread could be started for
@@ -705,6 +707,57 @@ private:
     std::map<std::string, size_t> m_open;
 };
 
+// Connections past their address's cap (AddressSlots) are served only for
+// requests that carry a session: a signed-in user always finds a place, also
+// from an address crowded by connections with the token alone (the shop's
+// one address). Each user holds at most kPerUser such connections.
+class CrowdedAddressSeats
+{
+public:
+    static constexpr size_t kPerUser = 16;
+    bool take(long long userId)
+    {
+        std::lock_guard lock(m_mutex);
+        size_t &n = m_held[userId];
+        if (n >= kPerUser)
+            return false;
+        ++n;
+        return true;
+    }
+    void give(long long userId)
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto it = m_held.find(userId); it != m_held.end() && --it->second == 0)
+            m_held.erase(it);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<long long, size_t> m_held;
+};
+CrowdedAddressSeats g_crowdedSeats;
+// Set while this thread serves a connection past its address's cap; the user
+// whose seat it holds (0 before its first request with a session).
+thread_local bool t_pastAddressCap = false;
+thread_local long long t_crowdedSeatUser = 0;
+const char *const kCrowdedAddress = "Previše otvorenih veza s ove adrese";
+
+// Whether a request on a connection past its address's cap may be served:
+// it carries a session, and its user holds a seat (the one the connection
+// took at its first such request, or a new one).
+bool mayServePastAddressCap(ServerContext &ctx, const httplib::Request &req)
+{
+    const auto session = ctx.session(req);
+    if (!session)
+        return false;
+    if (t_crowdedSeatUser)
+        return t_crowdedSeatUser == session->userId;
+    if (!g_crowdedSeats.take(session->userId))
+        return false;
+    t_crowdedSeatUser = session->userId;
+    return true;
+}
+
 // A client that asks for an event stream keeps its side open while it listens.
 bool endsWhenClientGoes(const httplib::Request &req)
 {
@@ -763,31 +816,33 @@ private:
         std::string address;
         int port = 0;
         stream.get_remote_ip_and_port(address, port);
-        bool ok = false;
-        if (m_slots.take(address)) {
-            const int yes = 1;
-            ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-            // Given back however the connection ends, a failure included.
-            struct Held
+        // Past the address's cap the connection is served only for requests
+        // that carry a session (mayServePastAddressCap); the others are told
+        // why once their head is in, and the connection closed.
+        const bool seated = m_slots.take(address);
+        const int yes = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+        // Given back however the connection ends, a failure included.
+        struct Held
+        {
+            HttpServer &server;
+            const std::string &address;
+            bool seated;
+            ~Held()
             {
-                HttpServer &server;
-                const std::string &address;
-                ~Held()
-                {
-                    t_stream = nullptr;
-                    ServerContext::requestDone();
+                t_stream = nullptr;
+                ServerContext::requestDone();
+                if (seated)
                     server.m_slots.give(address);
-                }
-            } held{*this, address};
-            t_stream = &stream;
-            ok = serve(stream);
-        } else {
-            // Told why, without waiting for the client to read it.
-            static const std::string busy =
-                plainAnswer("503 Service Unavailable", "Previše otvorenih veza s ove adrese");
-            ::send(sock, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-        }
-        return ok;
+                if (t_crowdedSeatUser)
+                    g_crowdedSeats.give(t_crowdedSeatUser);
+                t_crowdedSeatUser = 0;
+                t_pastAddressCap = false;
+            }
+        } held{*this, address, seated};
+        t_pastAddressCap = !seated;
+        t_stream = &stream;
+        return serve(stream);
     }
 
     // A whole answer that closes its connection: the error envelope of `error`.
@@ -873,7 +928,10 @@ int main(int argc, char **argv)
         else if (a == "--max-upload-mb") cfg.maxUploadBytes = size_t(std::stoul(next())) * 1024 * 1024;
         else if (a == "--busy-wait-ms") cfg.busyWaitMs = std::max(1, std::stoi(next()));
         else if (a == "--write-gate") writeGate = next();
-        else if (a == "--import-step-lines") cfg.importStepLines = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--import-step-lines")
+            cfg.importStepLines = cfg.importStepMaxLines = size_t(std::max(1, std::stoi(next())));
+        else if (a == "--test-pauses") cfg.testPauses = next();
+        else if (a == "--staged-lines-per-user") cfg.stagedLinesPerUser = size_t(std::max(1, std::stoi(next())));
         else if (a == "--head-limit-s") {
             kHeadLimit = std::chrono::seconds(std::max(1, std::stoi(next())));
             kReadPause = std::max(kReadPause, kHeadLimit);
@@ -965,7 +1023,14 @@ int main(int argc, char **argv)
         std::from_chars(declared.data(), declared.data() + declared.size(), length);
         if (t_stream)
             t_stream->headRead(length);
-        const bool admitted = ctx.admit(req, res);
+        bool admitted = ctx.admit(req, res);
+        if (admitted && t_pastAddressCap && !mayServePastAddressCap(ctx, req)) {
+            if (length > 0)
+                refuseUnreadBody(res, 503, kCrowdedAddress, length);
+            else
+                sendErrorAndClose(res, 503, kCrowdedAddress);
+            admitted = false;
+        }
         if (admitted && t_stream && endsWhenClientGoes(req))
             t_stream->endWhenPeerCloses();
         if (admitted && t_stream && length > 0)

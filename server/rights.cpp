@@ -175,6 +175,7 @@ const std::map<std::string, RouteRule> &rights()
         {"GET /sales_import_finalize.php", {Right::Session, Writes::Adds}},
         {"GET /sales_import_list.php", {Right::Session, Writes::Nothing}},
         {"DELETE /sales_import_delete.php", {Right::Manager, Writes::Removes}},
+        {"DELETE /sales_import_discard.php", {Right::Session, Writes::Removes}},
         {"GET /sales_meta.php", {Right::Session, Writes::Nothing}},
         {"GET /wholesale_stats.php", {Right::Session, Writes::Nothing}},
         {"GET /wholesale_top.php", {Right::Session, Writes::Nothing}},
@@ -191,6 +192,7 @@ const std::map<std::string, RouteRule> &rights()
         {"GET /wholesale_import_finalize.php", {Right::Session, Writes::Adds}},
         {"GET /wholesale_import_list.php", {Right::Session, Writes::Nothing}},
         {"DELETE /wholesale_import_delete.php", {Right::Manager, Writes::Removes}},
+        {"DELETE /wholesale_import_discard.php", {Right::Session, Writes::Removes}},
         {"GET /wholesale_meta.php", {Right::Session, Writes::Nothing}},
 
         // Stock. Every user's stock screen queues the changed articles again;

@@ -32,13 +32,18 @@ std::optional<std::string> filledText(const Json &o, const char *key, size_t max
 }
 
 constexpr const char *kValue = "COALESCE(l.line_value, l.kolicina * l.nabavna)";
-constexpr const char *kLive = "l.deleted_at IS NULL";
+// A stored receipt line is seen when it is not deleted, its file is
+// complete (a file's lines are moved in, unseen, in steps before it is) and
+// no complete file replaced it (marked in steps before that file completed).
+constexpr const char *kLive = "(l.deleted_at IS NULL AND l.file_id NOT IN (SELECT id FROM primke_files WHERE "
+                              "complete = 0) AND (l.replaced_by IS NULL OR l.replaced_by NOT IN (SELECT id FROM "
+                              "primke_files WHERE complete = 1)))";
 
 constexpr const char *kState = "primke_state";
 
 std::string fingerprint(Db &db)
 {
-    const auto lines = db.one("SELECT COUNT(*) AS n FROM primke_lines l WHERE l.deleted_at IS NULL");
+    const auto lines = db.one(std::string("SELECT COUNT(*) AS n FROM primke_lines l WHERE ") + kLive);
     return "p" + std::to_string(imports::revisionOf(db, kState)) + "-" +
            std::to_string(lines ? lines->at("n").get<long long>() : 0);
 }
@@ -204,6 +209,15 @@ void dropUpload(Db &db, long long fileId)
 {
     db.run("DELETE FROM primke_lines_staged WHERE file_id = ?", {fileId});
     imports::forgetChunks(db, kChunkKind, fileId);
+    // One whose last chunk was moving its rows in (a stopped server): what
+    // it moved and marked is taken back, and it stays, complete and empty.
+    if (db.one("SELECT 1 AS moving FROM primke_files WHERE id = ? AND moving = 1", {fileId})) {
+        db.run("UPDATE primke_lines SET replaced_by = NULL WHERE replaced_by = ?", {fileId});
+        db.run("UPDATE primke_lines SET deleted_at = ? WHERE file_id = ? AND deleted_at IS NULL",
+               {utcNowText("%Y-%m-%d %H:%M:%S"), fileId});
+        db.run("UPDATE primke_files SET complete = 1, moving = 0 WHERE id = ?", {fileId});
+        return;
+    }
     if (db.one("SELECT 1 AS stored FROM primke_lines WHERE file_id = ? LIMIT 1", {fileId}))
         db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
     else
@@ -221,17 +235,18 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
     const auto period =
         db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines_staged WHERE file_id = ?", {fileId});
     if (!period->at("f").is_string() ||
-        !db.one("SELECT 1 AS live FROM primke_lines WHERE doc_date BETWEEN ? AND ? AND deleted_at IS NULL LIMIT 1",
+        !db.one(std::string("SELECT 1 AS live FROM primke_lines l WHERE l.doc_date BETWEEN ? AND ? AND ") + kLive +
+                    " LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return std::nullopt;
     const std::string incoming =
         "(SELECT doc_no, doc_date, COALESCE((SELECT id FROM suppliers WHERE oib = s.supplier_oib ORDER BY id LIMIT 1), "
         "(SELECT id FROM suppliers WHERE folded(name) = folded(s.supplier) ORDER BY id LIMIT 1)) AS supplier_id, "
-        "MAX(ABS(kolicina)) AS q, MAX(ABS(COALESCE(line_value, 0))) AS v FROM primke_lines_staged s "
+        "(" + imports::allShownAsZero({"kolicina"}, {"line_value"}) + ") AS zero FROM primke_lines_staged s "
         "WHERE s.file_id = ? GROUP BY 1, 2, 3)";
-    const std::string held = "SELECT l.file_id, l.doc_no, l.doc_date, l.supplier_id, n.q, n.v FROM primke_lines l JOIN " +
+    const std::string held = "SELECT l.file_id, l.doc_no, l.doc_date, l.supplier_id, n.zero FROM primke_lines l JOIN " +
                              incoming + " n ON n.doc_no = l.doc_no AND n.doc_date = l.doc_date AND "
-                             "n.supplier_id = l.supplier_id WHERE l.deleted_at IS NULL";
+                             "n.supplier_id = l.supplier_id WHERE " + kLive;
     const std::string foreign =
         held + " AND l.file_id IN (SELECT id FROM primke_files WHERE NOT (imported_by IS ? AND filename = ?))";
     const std::vector<Json> args{fileId, user, filename};
@@ -246,7 +261,7 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
                 .get<long long>(),
             files);
     // A row of no quantity and no amount replaces nothing by itself.
-    const auto zero = db.query("SELECT DISTINCT doc_no, doc_date FROM (" + held + ") WHERE q = 0 AND v = 0 "
+    const auto zero = db.query("SELECT DISTINCT doc_no, doc_date FROM (" + held + ") WHERE zero "
                                "ORDER BY doc_date, doc_no",
                                {fileId});
     if (zero.empty())
@@ -257,11 +272,10 @@ std::optional<std::string> receiptsReplacementRefusal(Db &db, long long fileId, 
     return imports::zeroDocumentsRefusal(named, (long long)zero.size());
 }
 
-// The last chunk is in: the file's rows get their suppliers and replace the
-// receipts of the file's earlier imports and every receipt of another file
-// that it holds too, all in the caller's transaction. Answers how many stored
-// receipts it replaced.
-long long completeUpload(Db &db, long long fileId, const Json &digest)
+// The last chunk is in: the file's rows get their suppliers, in the
+// caller's transaction, and the file is "moving": finishUpload moves them
+// in and replaces what they replace, in steps.
+void prepareUpload(Db &db, long long fileId)
 {
     std::map<std::string, long long> known;
     // In the order the suppliers first appear, as the rows came.
@@ -277,44 +291,150 @@ long long completeUpload(Db &db, long long fileId, const Json &digest)
                "supplier_oib IS ?",
                {id, fileId, s.at("supplier"), s.at("supplier_oib")});
     }
-    const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
-    // A receipt (supplier, number, date) is stored once: an export taken
-    // again, or the same rows in another format, replace the lines of the
-    // receipts they hold instead of counting them twice.
-    // Only when live receipts fall within the file's days (most files follow
-    // on from the stored ones) are its receipts looked for among them.
-    const auto period =
-        db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines_staged WHERE file_id = ?", {fileId});
-    long long replaced = 0;
-    if (period->at("f").is_string() &&
-        db.one("SELECT 1 AS live FROM primke_lines WHERE doc_date BETWEEN ? AND ? AND deleted_at IS NULL LIMIT 1",
-               {period->at("f"), period->at("t")})) {
-        replaced = db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT doc_no, doc_date, supplier_id FROM "
-                          "primke_lines_staged s WHERE s.file_id = ? AND EXISTS (SELECT 1 FROM primke_lines l WHERE "
-                          "l.deleted_at IS NULL AND l.doc_no = s.doc_no AND l.doc_date = s.doc_date AND "
-                          "l.supplier_id = s.supplier_id))",
-                          {fileId})
-                       ->at("n")
-                       .get<long long>();
-        if (replaced > 0)
-            db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND "
-                   "(doc_no, doc_date, supplier_id) IN "
-                   "(SELECT doc_no, doc_date, supplier_id FROM primke_lines_staged WHERE file_id = ?)",
-                   {now, fileId});
+    db.run("UPDATE primke_files SET moving = 1 WHERE id = ?", {fileId});
+}
+
+// The condition of a seen line that file `fileId` has not marked yet.
+std::string unmarkedBy(long long fileId)
+{
+    return "deleted_at IS NULL AND file_id IN (SELECT id FROM primke_files WHERE complete = 1) AND (replaced_by IS "
+           "NULL OR (replaced_by <> " + std::to_string(fileId) +
+           " AND replaced_by NOT IN (SELECT id FROM primke_files WHERE complete = 1)))";
+}
+
+// Marks, in the caller's transaction, the seen lines of other files'
+// receipts (supplier, number and date) that file `fileId` (moving, unseen)
+// holds too, on the days [from, to]: unseen once it completes.
+void markReplacedReceipts(Db &db, long long fileId, const Json &from, const Json &to)
+{
+    // By their days ("+file_id" keeps the planner on the date index).
+    db.run("UPDATE primke_lines SET replaced_by = ? WHERE doc_date BETWEEN ? AND ? AND +file_id <> ? AND " +
+               unmarkedBy(fileId) +
+               " AND (doc_no, doc_date, supplier_id) IN (SELECT doc_no, doc_date, supplier_id FROM primke_lines "
+               "WHERE +file_id = ? AND doc_date BETWEEN ? AND ?)",
+           {fileId, from, to, fileId, fileId, from, to});
+}
+
+// Marks up to `limit` seen lines of the same file's earlier imports
+// (`digest`), which go whole; answers how many.
+long long markSameFile(Db &db, long long fileId, const Json &digest, long long limit)
+{
+    return db.run("UPDATE primke_lines SET replaced_by = ? WHERE rowid IN (SELECT rowid FROM primke_lines WHERE "
+                  "file_id IN (SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?) AND " +
+                      unmarkedBy(fileId) + " LIMIT ?)",
+                  {fileId, digest, fileId, limit});
+}
+
+// How many stored receipts file `fileId` replaces (of the lines it marked).
+long long replacedReceipts(Db &db, long long fileId)
+{
+    return db.one("SELECT COUNT(*) AS n FROM (SELECT DISTINCT doc_no, doc_date, supplier_id FROM primke_lines WHERE "
+                  "replaced_by = ? AND (doc_no, doc_date, supplier_id) IN (SELECT doc_no, doc_date, supplier_id FROM "
+                  "primke_lines WHERE file_id = ?))",
+                  {fileId, fileId})
+        ->at("n")
+        .get<long long>();
+}
+
+// The rest of a file's last chunk, in steps of `step` rows, each a
+// transaction of its own that others' writes come between: its rows are
+// moved in (unseen), the lines it replaces are marked (still seen), then one
+// short transaction completes it (both at once) and remembers `answer` for
+// the chunk sent again; the replaced lines are then deleted in steps. A
+// stopped server leaves the earlier receipts whole and seen; the last chunk
+// sent again goes on where it stopped.
+imports::Outcome finishUpload(Db &db, const ServerConfig &cfg, long long fileId, const Json &digest, Json answer,
+                              const imports::ChunkKey &chunkKey, long long step)
+{
+    const auto stillMoving = [&] {
+        return db.one("SELECT 1 AS moving FROM primke_files WHERE id = ? AND complete = 0 AND moving = 1", {fileId})
+            .has_value();
+    };
+    const imports::Outcome stopped{409, "Uvoz je prekinut jer je ista datoteka ponovno pokrenuta.", {}};
+    for (;;) {
+        const auto first = db.one("SELECT MIN(id) AS lo FROM primke_lines_staged WHERE file_id = ?", {fileId});
+        if (!first || first->at("lo").is_null())
+            break;
+        const long long lo = first->at("lo").get<long long>();
+        if (!imports::inTransaction(db, [&] {
+                if (!stillMoving())
+                    return false;
+                db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, "
+                       "nabavna, mpc, line_value) SELECT file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, "
+                       "kolicina, nabavna, mpc, line_value FROM primke_lines_staged WHERE file_id = ? AND id >= ? AND "
+                       "id < ? ORDER BY id",
+                       {fileId, lo, lo + step});
+                db.run("DELETE FROM primke_lines_staged WHERE file_id = ? AND id >= ? AND id < ?",
+                       {fileId, lo, lo + step});
+                return true;
+            }))
+            return stopped;
+        imports::letOthersWrite(db);
     }
-    db.run("UPDATE primke_lines SET deleted_at = ? WHERE deleted_at IS NULL AND file_id IN "
-           "(SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?)",
-           {now, digest, fileId});
-    db.run("INSERT INTO primke_lines(file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, "
-           "mpc, line_value) SELECT file_id, doc_no, doc_date, supplier_id, sku, naziv, jmj, kolicina, nabavna, mpc, "
-           "line_value FROM primke_lines_staged WHERE file_id = ? ORDER BY id",
-           {fileId});
-    db.run("DELETE FROM primke_lines_staged WHERE file_id = ?", {fileId});
-    db.run("UPDATE primke_files SET complete = 1 WHERE id = ?", {fileId});
-    for (const auto &older : db.query("SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?", {digest, fileId}))
-        imports::forgetChunks(db, kChunkKind, older.at("id").get<long long>());
-    imports::bumpRevision(db, kState);
-    return replaced;
+    const long long checkedAt = imports::revisionOf(db, kState);
+    const auto period = db.one("SELECT MIN(doc_date) AS f, MAX(doc_date) AS t FROM primke_lines WHERE file_id = ?",
+                               {fileId});
+    // By runs of days of about `step` of its rows.
+    const auto runs = imports::dayRuns(db.query("SELECT doc_date AS day, COUNT(*) AS n FROM primke_lines WHERE "
+                                                "file_id = ? GROUP BY doc_date ORDER BY doc_date",
+                                                {fileId}),
+                                       step);
+    for (const auto &[from, to] : runs) {
+        if (!imports::inTransaction(db, [&] {
+                if (!stillMoving())
+                    return false;
+                markReplacedReceipts(db, fileId, from, to);
+                return true;
+            }))
+            return stopped;
+        imports::letOthersWrite(db);
+        imports::pauseForTest(cfg, "primke_marking_" + std::to_string(fileId));
+    }
+    // The same file's earlier imports go whole.
+    for (;;) {
+        const std::optional<long long> marked = imports::inTransaction(db, [&]() -> std::optional<long long> {
+            if (!stillMoving())
+                return std::nullopt;
+            return markSameFile(db, fileId, digest, step);
+        });
+        if (!marked)
+            return stopped;
+        if (*marked == 0)
+            break;
+        imports::letOthersWrite(db);
+    }
+    long long replaced = replacedReceipts(db, fileId);
+    const std::string now = utcNowText("%Y-%m-%d %H:%M:%S");
+    const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
+        if (!stillMoving())
+            return stopped;
+        // Receipts stored meanwhile (another file, a deleted year): marked
+        // again here, whole (seldom).
+        if (imports::revisionOf(db, kState) != checkedAt) {
+            if (period->at("f").is_string())
+                markReplacedReceipts(db, fileId, period->at("f"), period->at("t"));
+            while (markSameFile(db, fileId, digest, step) > 0) {
+            }
+            replaced = replacedReceipts(db, fileId);
+        }
+        db.run("UPDATE primke_files SET complete = 1, moving = 0 WHERE id = ?", {fileId});
+        for (const auto &older : db.query("SELECT id FROM primke_files WHERE sha256 = ? AND id <> ?", {digest, fileId}))
+            imports::forgetChunks(db, kChunkKind, older.at("id").get<long long>());
+        imports::bumpRevision(db, kState);
+        answer["replaced_documents"] = replaced;
+        imports::rememberChunk(db, kChunkKind, fileId, chunkKey, answer);
+        return {200, {}, answer};
+    });
+    if (outcome.status != 200)
+        return outcome;
+    // The replaced lines, unseen already, are deleted in steps.
+    while (imports::inTransaction(db, [&] {
+        return db.run("UPDATE primke_lines SET deleted_at = ? WHERE rowid IN (SELECT rowid FROM primke_lines WHERE "
+                      "replaced_by = ? AND deleted_at IS NULL LIMIT ?)",
+                      {now, fileId, step});
+    }) > 0)
+        imports::letOthersWrite(db);
+    return outcome;
 }
 
 } // namespace
@@ -359,6 +479,12 @@ TESMOR_ROUTES(primke)
     // Which session sends an unfinished upload, and when it last sent a chunk.
     addColumnIfMissing(ctx.db, "primke_files", "session_key", "TEXT");
     addColumnIfMissing(ctx.db, "primke_files", "last_seen_at", "TEXT");
+    // A file whose last chunk moves its rows in (in steps, unseen), and the
+    // file that replaced a line (unseen once that file is complete).
+    addColumnIfMissing(ctx.db, "primke_files", "moving", "INTEGER NOT NULL DEFAULT 0");
+    addColumnIfMissing(ctx.db, "primke_lines", "replaced_by", "INTEGER");
+    ctx.db.exec("CREATE INDEX IF NOT EXISTS primke_lines_replaced ON primke_lines(replaced_by) WHERE replaced_by IS "
+                "NOT NULL");
     imports::createStateTable(ctx.db, kState);
     imports::createChunkTable(ctx.db);
     Db &db = ctx.db;
@@ -614,10 +740,28 @@ TESMOR_ROUTES(primke)
             const auto session = ctx.session(req);
             const bool mayReplace = imports::mayReplace(ctx, req, "POST /primke_year_delete.php");
             const Json user = session ? Json(session->username) : Json();
+            std::string minDate, maxDate;
+            for (const StagedRow &r : staged) {
+                if (minDate.empty() || r.date < minDate)
+                    minDate = r.date;
+                if (maxDate.empty() || r.date > maxDate)
+                    maxDate = r.date;
+            }
+            const auto answerOf = [&](long long fileId) {
+                return Json{{"file_id", fileId},
+                            {"processed", staged.size()},
+                            {"skipped", taken.skipped},
+                            {"shortened", taken.shortened},
+                            {"replaced_documents", 0},
+                            {"min_date", minDate.empty() ? Json() : Json(minDate)},
+                            {"max_date", maxDate.empty() ? Json() : Json(maxDate)}};
+            };
+            // The file whose last chunk this is: its rows go in by steps after.
+            long long finishing = 0;
             const imports::Outcome outcome = imports::inTransaction(db, [&]() -> imports::Outcome {
                 const std::vector<Json> upload{digest, *filename, sessionKey};
-                auto open = db.one("SELECT id FROM primke_files WHERE complete = 0 AND sha256 = ? AND filename = ? "
-                                   "AND session_key = ? ORDER BY id DESC LIMIT 1",
+                auto open = db.one("SELECT id, moving FROM primke_files WHERE complete = 0 AND sha256 = ? AND "
+                                   "filename = ? AND session_key = ? ORDER BY id DESC LIMIT 1",
                                    upload);
                 const auto again = [&](const std::optional<Db::Row> &f) -> std::optional<imports::Outcome> {
                     return f ? imports::repeatedChunk(db, kChunkKind, f->at("id").get<long long>(), chunkKey)
@@ -625,6 +769,14 @@ TESMOR_ROUTES(primke)
                 };
                 if (auto answer = again(open))
                     return std::move(*answer);
+                // The last chunk sent again while (or after a stopped server
+                // while) its rows were moving in: it goes on from there.
+                if (open && open->at("moving") == 1) {
+                    if (!last.get<bool>())
+                        return {409, "Uvoz se upravo završava.", {}};
+                    finishing = open->at("id").get<long long>();
+                    return {200, {}, answerOf(finishing)};
+                }
                 // Importing a file again takes out its earlier receipts: only
                 // for a user who may delete them. Asked at the first chunk,
                 // and again at the last, which takes them out; before
@@ -633,8 +785,8 @@ TESMOR_ROUTES(primke)
                     if (mayReplace)
                         return std::nullopt;
                     const auto done = db.one("SELECT f.imported_at AS at FROM primke_lines l JOIN primke_files f ON "
-                                             "f.id = l.file_id WHERE f.sha256 = ? AND f.complete = 1 AND "
-                                             "l.deleted_at IS NULL ORDER BY f.id DESC LIMIT 1",
+                                             "f.id = l.file_id WHERE f.sha256 = ? AND f.complete = 1 AND " +
+                                                 std::string(kLive) + " ORDER BY f.id DESC LIMIT 1",
                                              {digest});
                     return done ? std::optional(imports::alreadyImportedRefusal(done->at("at").get<std::string>()))
                                 : std::nullopt;
@@ -674,7 +826,6 @@ TESMOR_ROUTES(primke)
                     "INSERT INTO primke_lines_staged(file_id, doc_no, doc_date, supplier, supplier_oib, "
                     "supplier_mjesto, sku, naziv, jmj, kolicina, nabavna, mpc, line_value) "
                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-                std::string minDate, maxDate;
                 for (const StagedRow &r : staged) {
                     insert.bind(1, fileId);
                     insert.bind(2, r.docNo);
@@ -693,10 +844,6 @@ TESMOR_ROUTES(primke)
                     else
                         insert.bindNull(13);
                     insert.run();
-                    if (minDate.empty() || r.date < minDate)
-                        minDate = r.date;
-                    if (maxDate.empty() || r.date > maxDate)
-                        maxDate = r.date;
                 }
                 db.run("UPDATE primke_files SET last_seen_at = ? WHERE id = ?", {arrived, fileId});
                 // Refused before anything is stored: the upload's rows go,
@@ -706,20 +853,23 @@ TESMOR_ROUTES(primke)
                         dropUpload(db, fileId);
                         return {403, std::move(*refusal), {}};
                     }
-                const long long replaced = last.get<bool>() ? completeUpload(db, fileId, digest) : 0;
-                const Json answer{{"file_id", fileId},
-                                  {"processed", staged.size()},
-                                  {"skipped", taken.skipped},
-                                  {"shortened", taken.shortened},
-                                  {"replaced_documents", replaced},
-                                  {"min_date", minDate.empty() ? Json() : Json(minDate)},
-                                  {"max_date", maxDate.empty() ? Json() : Json(maxDate)}};
-                imports::rememberChunk(db, kChunkKind, fileId, chunkKey, answer);
+                const Json answer = answerOf(fileId);
+                if (last.get<bool>()) {
+                    prepareUpload(db, fileId);
+                    finishing = fileId;
+                } else {
+                    imports::rememberChunk(db, kChunkKind, fileId, chunkKey, answer);
+                }
                 return {200, {}, answer};
             });
-            if (outcome.status != 200)
-                return sendError(res, outcome.status, outcome.error);
-            sendTop(res, outcome.data);
+            const imports::Outcome done =
+                outcome.status == 200 && finishing
+                    ? finishUpload(db, ctx.cfg, finishing, digest, outcome.data, chunkKey,
+                                   (long long)ctx.cfg.importStepLines)
+                    : outcome;
+            if (done.status != 200)
+                return sendError(res, done.status, done.error);
+            sendTop(res, done.data);
         },
         16u * 1024 * 1024);
 }

@@ -240,9 +240,18 @@ Db::~Db()
     sqlite3_close(m_db);
 }
 
-void Db::openReaders(size_t count)
+namespace {
+// Whether this thread's reads are long ones (Db::readLong), and the read
+// connection its snapshot holds (Db::ReadSnapshot).
+thread_local bool t_readsLong = false;
+thread_local sqlite3 *t_snapshotReader = nullptr;
+} // namespace
+
+void Db::readLong(bool on) { t_readsLong = on; }
+
+void Db::openReaders(size_t count, size_t quick)
 {
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = 0; i < count + quick; ++i) {
         sqlite3 *r = nullptr;
         if (sqlite3_open_v2(m_path.c_str(), &r, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
             sqlite3_close(r);
@@ -254,16 +263,25 @@ void Db::openReaders(size_t count)
         // shared memory map.
         sqlite3_exec(r, "PRAGMA cache_size=-16384; PRAGMA mmap_size=268435456;", nullptr, nullptr, nullptr);
         m_readers.push_back(r);
-        m_freeReaders.push_back(r);
+        if (i < count) {
+            m_freeReaders.push_back(r);
+        } else {
+            m_quickReaders.insert(r);
+            m_freeQuickReaders.push_back(r);
+        }
     }
 }
 
 sqlite3 *Db::takeReader()
 {
     std::unique_lock lock(m_readerMutex);
-    m_readerFree.wait(lock, [this] { return !m_freeReaders.empty(); });
-    sqlite3 *r = m_freeReaders.back();
-    m_freeReaders.pop_back();
+    // A long read waits for a long read's connection; a quick one takes its
+    // own kind first, else a free one of the long reads.
+    const bool quick = !t_readsLong;
+    m_readerFree.wait(lock, [&] { return !m_freeReaders.empty() || (quick && !m_freeQuickReaders.empty()); });
+    auto &from = quick && !m_freeQuickReaders.empty() ? m_freeQuickReaders : m_freeReaders;
+    sqlite3 *r = from.back();
+    from.pop_back();
     return r;
 }
 
@@ -271,9 +289,33 @@ void Db::giveBack(sqlite3 *reader)
 {
     {
         std::lock_guard lock(m_readerMutex);
-        m_freeReaders.push_back(reader);
+        (m_quickReaders.count(reader) ? m_freeQuickReaders : m_freeReaders).push_back(reader);
     }
-    m_readerFree.notify_one();
+    m_readerFree.notify_all();
+}
+
+Db::ReadSnapshot::ReadSnapshot(Db &db) : m_db(db)
+{
+    if (db.m_readers.empty() || db.m_mutex.heldHere() || t_snapshotReader)
+        return;
+    m_reader = db.takeReader();
+    // Deferred: the read transaction starts at its first read and keeps
+    // what that read saw until it ends.
+    if (sqlite3_exec(m_reader, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        db.giveBack(m_reader);
+        m_reader = nullptr;
+        return;
+    }
+    t_snapshotReader = m_reader;
+}
+
+Db::ReadSnapshot::~ReadSnapshot()
+{
+    if (!m_reader)
+        return;
+    t_snapshotReader = nullptr;
+    sqlite3_exec(m_reader, "COMMIT", nullptr, nullptr, nullptr);
+    m_db.giveBack(m_reader);
 }
 
 Db::Statement::Statement(sqlite3 *db, const std::string &sql) : m_db(db)
@@ -412,13 +454,18 @@ std::vector<Db::Row> rowsOf(sqlite3 *db, sqlite3_stmt *s)
 std::vector<Db::Row> Db::query(const std::string &sql, const std::vector<Json> &params)
 {
     if (!m_readers.empty() && !m_mutex.heldHere()) {
-        sqlite3 *reader = takeReader();
+        // The snapshot's connection, or one for this statement alone.
+        sqlite3 *reader = t_snapshotReader ? t_snapshotReader : takeReader();
         struct Lease
         {
             Db *db;
             sqlite3 *reader;
-            ~Lease() { db->giveBack(reader); }
-        } lease{this, reader};
+            ~Lease()
+            {
+                if (reader)
+                    db->giveBack(reader);
+            }
+        } lease{this, t_snapshotReader ? nullptr : reader};
         Stmt st;
         // A statement that writes (or that the read connection cannot
         // prepare, such as one on a table made a moment ago) goes to the
@@ -1191,7 +1238,11 @@ Session ServerContext::user(const httplib::Request &req)
     throw std::logic_error("a route without a session asked for its user: " + req.path);
 }
 
-void ServerContext::requestDone() { t_scope = RequestScope{}; }
+void ServerContext::requestDone()
+{
+    t_scope = RequestScope{};
+    Db::readLong(false);
+}
 
 namespace {
 // A request answered by its route gives back its places under AtOnce limits
@@ -1277,6 +1328,7 @@ private:
 bool ServerContext::admit(const httplib::Request &req, httplib::Response &res)
 {
     t_scope = RequestScope{};
+    Db::readLong(false); // the session is a quick read
     const std::string length = req.get_header_value("Content-Length");
     const bool hasBody = req.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
     const auto limit = m_bodyLimits.find(req.path);
@@ -1346,6 +1398,10 @@ bool ServerContext::admitCaller(const httplib::Request &req, httplib::Response &
             return refuse(429, r.atOnceRefusal);
         t_scope.places.push_back(std::move(place));
     }
+    // What a request that only reads reads may take long (an analysis over
+    // every line): its reads wait for their own connections, never in the
+    // way of another request's quick ones.
+    Db::readLong(req.method == "GET" || req.method == "HEAD");
     return true;
 }
 

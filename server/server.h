@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -104,9 +105,29 @@ public:
     // How often the checkpoint thread looks at the log without being called.
     static constexpr std::chrono::seconds kCheckpointPeriod{5};
     explicit Db(const std::string &path, int busyWaitMs = kBusyWaitMs);
-    // Opens `count` read connections; before it every statement runs on the
-    // write connection.
-    void openReaders(size_t count);
+    // Opens `count` read connections for long reads and `quick` more for the
+    // rest; before it every statement runs on the write connection.
+    void openReaders(size_t count, size_t quick = 4);
+    // The reads of this thread are long ones (an analysis, a list) until
+    // set back: they take the long reads' connections only, so that a quick
+    // read (a session, the reads of a write request) never waits behind them.
+    static void readLong(bool on);
+    // The reads this thread makes while it lives see one state of the
+    // database (a read transaction on one read connection), without holding
+    // the write connection. Within a write, or before openReaders, it does
+    // nothing: the reads go to the write connection.
+    class ReadSnapshot
+    {
+    public:
+        explicit ReadSnapshot(Db &db);
+        ~ReadSnapshot();
+        ReadSnapshot(const ReadSnapshot &) = delete;
+        ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+    private:
+        Db &m_db;
+        sqlite3 *m_reader = nullptr;
+    };
     ~Db();
     using Row = Json; // column name -> value (integer, real, text or null)
     void exec(const std::string &sql);
@@ -191,7 +212,8 @@ private:
     bool m_walFull = false, m_closing = false;
     WriterMutex m_mutex;
     std::map<std::string, std::unique_ptr<Statement>> m_prepared;
-    std::vector<sqlite3 *> m_readers, m_freeReaders;
+    std::vector<sqlite3 *> m_readers, m_freeReaders, m_freeQuickReaders;
+    std::set<sqlite3 *> m_quickReaders;
     std::mutex m_readerMutex;
     std::condition_variable m_readerFree;
 };
@@ -219,6 +241,18 @@ struct ServerConfig
     // How many lines an import's finalize moves in (or a replaced import's
     // removal takes out) per transaction: others' writes come between.
     size_t importStepLines = 20000;
+    // The most lines a step of moving an import's lines in grows to while
+    // its steps are quick (`--import-step-lines` sets both).
+    size_t importStepMaxLines = 320000;
+    // A folder where long work waits at its named points for a test
+    // (`--test-pauses`, imports::pauseForTest): at a point for which the test
+    // put "<point>.hold" there, it writes "<point>.reached" and waits until
+    // the hold is gone. Empty: it never waits.
+    std::string testPauses;
+    // The most lines one user's unfinished imports of a kind may hold staged
+    // (`--staged-lines-per-user`): more than the largest file a shop exports,
+    // so that unfinished imports cannot fill the disk for everyone.
+    size_t stagedLinesPerUser = 3'000'000;
 };
 
 // Largest bodies a route accepts; a bigger one is refused before it is read.

@@ -14,7 +14,9 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QFloat16>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <nlohmann/json.hpp>
 
@@ -275,7 +277,11 @@ std::string figuresOf(DemoServer &server, httplib::Client &c, const std::string 
 {
     if (kind == "primke") {
         DemoDb db(server.dbPath().toStdString());
-        const std::string live = " FROM primke_lines WHERE deleted_at IS NULL AND doc_date LIKE '" + month + "-%'";
+        // Seen as the server sees it: neither deleted nor of a file still
+        // moving in, nor replaced by a complete file.
+        const std::string live = " FROM primke_lines WHERE deleted_at IS NULL AND doc_date LIKE '" + month +
+                                 "-%' AND file_id IN (SELECT id FROM primke_files WHERE complete = 1) AND (replaced_by "
+                                 "IS NULL OR replaced_by NOT IN (SELECT id FROM primke_files WHERE complete = 1))";
         return std::to_string(db.number("SELECT COUNT(DISTINCT doc_no || '|' || doc_date)" + live)) + "|" +
                std::to_string(db.number("SELECT CAST(COALESCE(SUM(kolicina), 0) AS INTEGER)" + live)) + "|" +
                std::to_string(db.number("SELECT CAST(COALESCE(SUM(line_value), 0) AS INTEGER)" + live));
@@ -303,6 +309,47 @@ std::string importedOn(httplib::Client &c, const std::string &kind, const std::s
         .toString(QStringLiteral("dd.MM.yyyy."))
         .toStdString();
 }
+
+// A finalize that the server holds at its point `name` (--test-pauses in
+// `pauses`): its request is sent from a thread of its own at once; the point
+// is let go, and the request's answer awaited, by release() or when this
+// goes (so a check that fails never leaves the thread waiting).
+class HeldFinalize
+{
+public:
+    HeldFinalize(const QTemporaryDir &pauses, const std::string &name, httplib::Client &c, const std::string &path)
+        : HeldFinalize(pauses, name, [&c, path] { return get(c, path); })
+    {
+    }
+    // The same for any request that finalizes (the receipts' last chunk).
+    HeldFinalize(const QTemporaryDir &pauses, const std::string &name, std::function<Answer()> request)
+        : m_point(pauses.filePath(QString::fromStdString(name)))
+    {
+        QFile hold(m_point + QStringLiteral(".hold"));
+        m_held = hold.open(QIODevice::WriteOnly);
+        m_thread = std::jthread([this, request] { m_answer = request(); });
+    }
+    ~HeldFinalize() { release(); }
+    HeldFinalize(const HeldFinalize &) = delete;
+    HeldFinalize &operator=(const HeldFinalize &) = delete;
+    bool held() const { return m_held; }
+    // Whether the finalize waits at its point.
+    bool reached() const { return QFile::exists(m_point + QStringLiteral(".reached")); }
+    // Lets it go on; its answer (status 0 when the server went meanwhile).
+    Answer release()
+    {
+        QFile::remove(m_point + QStringLiteral(".hold"));
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_answer;
+    }
+
+private:
+    const QString m_point;
+    bool m_held = false;
+    Answer m_answer;
+    std::jthread m_thread;
+};
 
 } // namespace
 
@@ -1057,6 +1104,7 @@ private slots:
         for (const char *kind : {"sales", "wholesale", "primke"}) {
             QTest::addRow("%s, new figures", kind) << kind << 3.0;
             QTest::addRow("%s, zero quantities", kind) << kind << 0.0;
+            QTest::addRow("%s, quantities of 1e-300", kind) << kind << 1e-300;
         }
     }
     // A user who may not delete imports takes the same export again later
@@ -1078,7 +1126,7 @@ private slots:
         lines[2] = changed[0];
         lines[3] = changed[1];
         const Answer again = importFile(*c, k, later, "moj_izvoz.csv", lines);
-        if (quantity == 0) {
+        if (quantity < 0.001) {
             QCOMPARE(again.status, 403);
             QVERIFY2(errorOf(again).find("(dokument " + std::string(k == "wholesale" ? "R-501" : "501") + " od 02." +
                                          month.substr(5, 2) + "." + month.substr(0, 4) + ".)") != std::string::npos,
@@ -1088,6 +1136,194 @@ private slots:
         }
         QCOMPARE(again.status, 200);
         QCOMPARE(figuresOf(m_server, *c, k, month), std::string("6|16|32"));
+    }
+
+    void finalizeAsksAgainWhenItSwitches_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("restart"); // the server stopped while the finalize waited
+        for (const char *kind : {"sales", "wholesale"}) {
+            QTest::addRow("%s, another import between the steps", kind) << kind << false;
+            QTest::addRow("%s, asked again after a restart", kind) << kind << true;
+        }
+    }
+    // A plain user's file of near-zero lines for documents of a day with no
+    // data passes the check at the finalize's start. Before its lines are
+    // shown (between its steps, or while a stopped server's finalize waits
+    // to be asked again) an administrator imports that day's documents: the
+    // switch asks again, refuses, and the administrator's import stays.
+    void finalizeAsksAgainWhenItSwitches()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, restart);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        const std::string userCookie = cookieOf(server, "korisnik");
+        auto user = withCookie(server, userCookie);
+        const Answer start = post(*user, "/" + k + "_import_start.php",
+                                  Json{{"filename", "gotovo_nula.csv"}, {"file_sha256", freshDigest()}}.dump());
+        QCOMPARE(start.status, 200);
+        const long long id = start.body["data"]["import_id"].get<long long>();
+        QCOMPARE(post(*user, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 10, 1e-300))).status,
+                 200);
+        const std::string finalizePath = "/" + k + "_import_finalize.php?import_id=" + std::to_string(id);
+        HeldFinalize finalize(pauses, k + "_finalize_" + std::to_string(id), *user, finalizePath);
+        QVERIFY(finalize.held());
+        QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
+        if (restart) {
+            server.stop();
+            finalize.release();
+            QVERIFY(server.start());
+        }
+        auto admin = server.http("admin");
+        QVERIFY(admin);
+        const std::string adminDigest = freshDigest();
+        QCOMPARE(importFile(*admin, k, adminDigest, "blagajna.csv", documentsOf(k, month, 0, 10)).status, 200);
+        const std::optional<Answer> finalized =
+            restart ? get(*withCookie(server, userCookie), finalizePath) : finalize.release();
+        QVERIFY(finalized);
+        QCOMPARE(finalized->status, 403);
+        QVERIFY2(errorOf(*finalized).find("Datoteka sadrži 10 već uvezenih dokumenata (uvoz „blagajna.csv“") == 0,
+                 errorOf(*finalized).c_str());
+        QCOMPARE(figuresOf(server, *admin, k, month), std::string("10|20|40"));
+        QCOMPARE(listed(*admin, k, adminDigest).size(), size_t(1));
+    }
+
+    void replacedDocumentsGoInSteps_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"sales", "wholesale", "primke"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    // A file that replaces another file's documents takes them out in steps
+    // that others' writes come between: held between two of them, the
+    // earlier figures are still what everyone sees and another user's save
+    // is answered; once done, the new figures are seen, the earlier import,
+    // left without documents, is gone, and its lines are removed.
+    void replacedDocumentsGoInSteps()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path(), QStringLiteral("--import-step-lines"),
+                              QStringLiteral("4")}));
+        auto manager = server.http("manager"), admin = server.http("admin"), other = server.http("korisnik");
+        QVERIFY(manager && admin && other);
+        const std::string first = freshDigest(), second = freshDigest();
+        QCOMPARE(importFile(*manager, k, first, "blagajna.csv", documentsOf(k, month, 0, 12)).status, 200);
+        QCOMPARE(figuresOf(server, *manager, k, month), std::string("12|24|48"));
+        long long id = 0;
+        std::function<Answer()> finalizing;
+        if (k == "primke") {
+            // The receipts' last chunk finalizes their file.
+            const auto chunk = [&](bool isFirst, bool isLast, const Json &rows) {
+                return post(*admin, "/primke_upload_chunk.php",
+                            Json{{"file", {{"filename", "primka_ispravak.xls"}, {"sha256", second}, {"source", "manual"}}},
+                                 {"chunk", {{"is_first", isFirst}, {"is_last", isLast}, {"offset", isFirst ? 0 : 24}}},
+                                 {"rows", rows}}
+                                .dump());
+            };
+            const Answer sent = chunk(true, false, documentsOf(k, month, 0, 12, 3.0));
+            QCOMPARE(sent.status, 200);
+            id = sent.body["file_id"].get<long long>();
+            finalizing = [chunk] { return chunk(false, true, Json::array()); };
+        } else {
+            const Answer start = post(*admin, "/" + k + "_import_start.php",
+                                      Json{{"filename", "blagajna_ispravak.csv"}, {"file_sha256", second}}.dump());
+            QCOMPARE(start.status, 200);
+            id = start.body["data"]["import_id"].get<long long>();
+            QCOMPARE(
+                post(*admin, "/" + k + "_upsert_lines.php", chunkAt(id, 0, documentsOf(k, month, 0, 12, 3.0))).status,
+                200);
+            finalizing = [&admin, k, id] {
+                return get(*admin, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
+            };
+        }
+        HeldFinalize finalize(pauses, k + "_marking_" + std::to_string(id), finalizing);
+        QVERIFY(finalize.held());
+        QTRY_VERIFY_WITH_TIMEOUT(finalize.reached(), 60000);
+        QCOMPARE(figuresOf(server, *other, k, month), std::string("12|24|48"));
+        const Json visitors{{"date", "2071-05-06"}, {"jutro", 4}, {"poslijepodne", 3}};
+        QCOMPARE(post(*other, "/daily_sales_visitors.php", visitors.dump()).status, 200);
+        const std::optional<Answer> finalized = finalize.release();
+        QVERIFY(finalized);
+        QCOMPARE(finalized->status, 200);
+        QCOMPARE((k == "primke" ? finalized->body : finalized->body["data"]["stats"])["replaced_documents"], Json(12));
+        QCOMPARE(figuresOf(server, *other, k, month), std::string("12|72|144"));
+        QVERIFY(k == "primke" ? listedReceipts(*manager, first).empty() : listed(*manager, k, first).empty());
+        DemoDb db(server.dbPath().toStdString());
+        const std::string stored = k == "primke" ? "SELECT COUNT(*) FROM primke_lines WHERE deleted_at IS NULL AND "
+                                                   "doc_date LIKE '" + month + "-%'"
+                                                 : "SELECT COUNT(*) FROM " + k + "_line_rows WHERE date LIKE '" +
+                                                       month + "-%'";
+        QTRY_COMPARE_WITH_TIMEOUT(db.number(stored), 24LL, 30000);
+    }
+
+    void unfinishedImportsAreCappedAndTakenBack_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"sales", "wholesale"})
+            QTest::newRow(kind) << QString(kind);
+    }
+    // Imports started and never finished hold their lines staged: a user's
+    // are capped (100 lines here), the user who started one or an
+    // administrator takes it back (its lines then go), nobody else; and an
+    // import that stored no line is refused at its finalize, never listed.
+    void unfinishedImportsAreCappedAndTakenBack()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString();
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--staged-lines-per-user"), QStringLiteral("100")}));
+        auto owner = server.http("korisnik"), admin = server.http("admin");
+        QVERIFY(owner && admin);
+        auto stranger = withCookie(server, server.newUserCookie("tudji_uvoz"));
+        const auto startOf = [&](httplib::Client &c, const std::string &digest) {
+            const Answer a =
+                post(c, "/" + k + "_import_start.php", Json{{"filename", "veliki.csv"}, {"file_sha256", digest}}.dump());
+            return a.status == 200 ? a.body["data"]["import_id"].get<long long>() : 0LL;
+        };
+        const auto discard = [&](httplib::Client &c, long long id) {
+            return answerOf(c.Delete("/public/" + k + "_import_discard.php", Json{{"import_id", id}}.dump(),
+                                     "application/json"));
+        };
+        const long long first = startOf(*owner, freshDigest()), second = startOf(*owner, freshDigest());
+        QVERIFY(first && second);
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(first, 0, linesOf(2047, 0, 60))).status, 200);
+        const Answer refused = post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 0, linesOf(2047, 60, 60)));
+        QCOMPARE(refused.status, 409);
+        QCOMPARE(errorOf(refused), std::string("Nedovršeni uvozi ovog korisnika već čekaju s 60 redaka, a smije ih biti "
+                                               "najviše 100. Dovršite ili obrišite nedovršene uvoze, pa pokušajte "
+                                               "ponovno."));
+        // Another user may not take it back; its owner may.
+        QCOMPARE(discard(*stranger, first).status, 403);
+        QCOMPARE(discard(*owner, first).status, 200);
+        QCOMPARE(discard(*owner, first).status, 404);
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 0, linesOf(2047, 60, 60))).status, 200);
+        // An administrator takes back another user's; its next chunk finds no import.
+        QCOMPARE(discard(*admin, second).status, 200);
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(second, 60, linesOf(2047, 120, 10))).status, 404);
+        DemoDb db(server.dbPath().toStdString());
+        QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM " + k + "_line_rows WHERE import_id IN (" +
+                                            std::to_string(first) + ", " + std::to_string(second) + ")"),
+                                  0LL, 30000);
+        // Every line skipped: nothing stored, nothing listed as imported.
+        const std::string digest = freshDigest();
+        const long long empty = startOf(*owner, digest);
+        Json lines = linesOf(2047, 0, 3);
+        for (Json &l : lines)
+            l["date"] = nullptr;
+        QCOMPARE(post(*owner, "/" + k + "_upsert_lines.php", chunkAt(empty, 0, lines)).status, 200);
+        const Answer done = get(*owner, "/" + k + "_import_finalize.php?import_id=" + std::to_string(empty));
+        QCOMPARE(done.status, 422);
+        QCOMPARE(errorOf(done), std::string("Ništa nije uvezeno: datoteka nema nijednog retka koji se može spremiti "
+                                            "(preskočeno redaka: 3). Provjerite datoteku pa pokušajte ponovno."));
+        QVERIFY(listed(*owner, k, digest).empty());
     }
 
     void theSameFileAgainIsSaidOnce_data()

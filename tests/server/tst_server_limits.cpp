@@ -12,6 +12,8 @@
 #include "support/raw_connection.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 
@@ -184,50 +186,60 @@ private slots:
     }
 
     // One address holds only so many connections, and another client is
-    // served while they are held. The heads are held far longer than a loaded
-    // machine may take to open 300 connections, so the cap, never the time
-    // limit, is what refuses 44 of them; a client starved behind them would
-    // wait for that long limit and fail its read.
+    // served while they are held. Past the cap a connection is served only
+    // for a request that carries a session: a signed-in user is served from
+    // the crowded address, a request with the token alone is told why it is
+    // refused. The heads are held far longer than a loaded machine may take
+    // to open 300 connections, so the cap, never the time limit, is what
+    // refuses 44 of them once their heads are in; a client starved behind
+    // them would wait for that long limit and fail its read.
     void addressesAreCappedWhileAnotherIsServed()
     {
         DemoServer patient;
         QVERIFY(patient.start({QStringLiteral("--head-limit-s"), QStringLiteral("600")}));
+        const std::string cookie = patient.sessionCookie("korisnik");
+        QVERIFY(!cookie.empty());
         constexpr size_t kOpened = 300, kCap = 256;
         std::vector<std::unique_ptr<RawConnection>> held;
         for (size_t i = 0; i < kOpened; ++i) {
             held.push_back(std::make_unique<RawConnection>(patient.port(), "127.0.0.2"));
             QVERIFY(held.back()->isOpen());
-            QVERIFY(held.back()->send("GET /public/daily_sales_day.php HTTP/1.1\r\nHo"));
+            QVERIFY(held.back()->send("GET /public/company/profile_get.php HTTP/1.1\r\nHo"));
         }
-        // Those past the cap are told at once why they are refused. Which ones
-        // they are is the order the server's threads took them in, not the
-        // order they were opened in: on a busy machine a late one may be
-        // seated before an early one.
-        std::vector<bool> told(kOpened, false);
-        size_t refused = 0;
-        QElapsedTimer waited;
-        waited.start();
-        while (refused < kOpened - kCap && waited.elapsed() < 60000) {
-            for (size_t i = 0; i < kOpened; ++i) {
-                const std::string &got = held[i]->readWaiting();
-                if (told[i] || got.find('}') == std::string::npos)
-                    continue;
-                QVERIFY2(got.rfind("HTTP/1.1 503", 0) == 0 && got.find("\"ok\":false") != std::string::npos,
-                         got.c_str());
-                told[i] = true;
-                ++refused;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        QCOMPARE(refused, kOpened - kCap);
         auto client = patient.http("korisnik");
         QVERIFY(client);
         auto res = client->Get("/public/daily_sales_day.php?date=2026-12-01");
         QVERIFY(res && res->status == 200);
-        // The ones within the cap are still held, neither answered nor cut.
+        const std::string request = "GET /public/daily_sales_day.php?date=2026-12-01 HTTP/1.1\r\nHost: x\r\n"
+                                    "Authorization: Bearer srv-token\r\n";
+        RawConnection signedIn(patient.port(), "127.0.0.2");
+        QVERIFY(signedIn.send(request + "Cookie: " + cookie + "\r\n\r\n"));
+        const std::string served = signedIn.readAnswer(20000);
+        QVERIFY2(RawConnection::statusOf(served) == 200, served.substr(0, 300).c_str());
+        RawConnection tokenOnly(patient.port(), "127.0.0.2");
+        QVERIFY(tokenOnly.send("GET /public/company/profile_get.php HTTP/1.1\r\nHost: x\r\n"
+                               "Authorization: Bearer srv-token\r\n\r\n"));
+        const std::string refused = tokenOnly.readAnswer(20000);
+        QVERIFY2(RawConnection::statusOf(refused) == 503 &&
+                     refused.find("Previše otvorenih veza s ove adrese") != std::string::npos,
+                 refused.substr(0, 300).c_str());
+        // The held ones are neither answered nor cut.
         for (size_t i = 0; i < kOpened; ++i)
-            if (!told[i])
-                QVERIFY(held[i]->readWaiting().empty() && !held[i]->closedByPeer());
+            QVERIFY(held[i]->readWaiting().empty() && !held[i]->closedByPeer());
+        // Their heads come in, with the token alone: those within the cap
+        // are served, the others told that the address holds too many
+        // connections.
+        size_t refusedPastCap = 0, servedWithinCap = 0;
+        for (size_t i = 0; i < kOpened; ++i)
+            QVERIFY(held[i]->send("st: x\r\nAuthorization: Bearer srv-token\r\n\r\n"));
+        for (size_t i = 0; i < kOpened; ++i) {
+            const std::string answer = held[i]->readAnswer(60000);
+            const int status = RawConnection::statusOf(answer);
+            QVERIFY2(status == 503 || status == 200, answer.substr(0, 300).c_str());
+            (status == 503 ? refusedPastCap : servedWithinCap)++;
+        }
+        QCOMPARE(refusedPastCap, kOpened - kCap);
+        QCOMPARE(servedWithinCap, kCap);
     }
 
     // A head or a body that trickles in holds its connection for a few seconds
@@ -396,6 +408,59 @@ private slots:
             QVERIFY(sendPiece());
         const std::string answer = upload.readAnswer(20000);
         QVERIFY2(RawConnection::statusOf(answer) == 200, answer.substr(0, 300).c_str());
+    }
+
+    // Reads hold neither the write connection nor the quick reads: as many
+    // long reads as the server has connections for them (8) are held in the
+    // middle of their read transaction, and another user's small write is
+    // answered meanwhile; the reads then answer too.
+    void heldReadsDoNotHoldWrites()
+    {
+        QTemporaryDir pauses;
+        QVERIFY(pauses.isValid());
+        DemoServer server;
+        QVERIFY(server.start({QStringLiteral("--test-pauses"), pauses.path()}));
+        constexpr int kReads = 8;
+        std::vector<std::unique_ptr<httplib::Client>> readers;
+        for (int i = 0; i < kReads; ++i) {
+            readers.push_back(server.http("korisnik"));
+            QVERIFY(readers.back());
+        }
+        auto writer = server.http("manager");
+        QVERIFY(writer);
+        QFile hold(pauses.filePath(QStringLiteral("sales_meta.hold")));
+        QVERIFY(hold.open(QIODevice::WriteOnly));
+        hold.close();
+        std::vector<int> statuses(kReads, 0);
+        {
+            std::vector<std::jthread> reads;
+            // A check that fails lets the reads go before they are joined.
+            const struct Release
+            {
+                QFile &hold;
+                ~Release() { hold.remove(); }
+            } release{hold};
+            for (int i = 0; i < kReads; ++i)
+                reads.emplace_back([&, i] {
+                    auto res = readers[size_t(i)]->Get("/public/sales_meta.php");
+                    statuses[size_t(i)] = res ? res->status : 0;
+                });
+            const auto heldReads = [&] {
+                QFile reached(pauses.filePath(QStringLiteral("sales_meta.reached")));
+                return reached.open(QIODevice::ReadOnly) ? reached.readAll().count('\n') : 0;
+            };
+            QTRY_COMPARE_WITH_TIMEOUT(heldReads(), kReads, 60000);
+            const Json body{{"date", "2071-03-04"},
+                            {"shift", "prva"},
+                            {"rosvika", {{"maloprodaja", 10.0}, {"veleprodaja", 1.0}}},
+                            {"melvira", {{"maloprodaja", 2.0}, {"veleprodaja", 3.0}}},
+                            {"web", {{"maloprodaja", 4.0}, {"veleprodaja", 5.0}}},
+                            {"visitors", {{"jutro", 3}, {"poslijepodne", 7}}}};
+            auto saved = writer->Post("/public/daily_sales_upsert.php", body.dump(), "application/json");
+            QVERIFY(saved);
+            QCOMPARE(saved->status, 200);
+        }
+        QCOMPARE(statuses, std::vector<int>(kReads, 200));
     }
 
     // Document readings run a few at once: two per user, four in all; the
