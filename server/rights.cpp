@@ -88,6 +88,7 @@ const std::map<std::string, Right> &rights()
         {"GET /ponude_list.php", Right::Session},
         {"GET /ponude_items.php", Right::Session},
         {"POST /ponuda_create.php", Right::Session},
+        {"POST /ponuda_replace.php", Right::Session},
         {"POST /ponude_stavke_update.php", Right::Session},
         {"POST /ponude_status.php", Right::Session},
         {"DELETE /ponude_delete.php", Right::Session},

@@ -73,6 +73,10 @@ TESMOR_ROUTES(company)
             sendError(res, 400, "Neispravan profil");
             return;
         }
+        // The profile screen's typed texts by their label and limit.
+        for (const auto *f : tesmor::limits::company::kProfile)
+            if (member(body, std::string(f->member).c_str()).is_string() && !limitedText(body, *f, res))
+                return;
         // Texts the profile screen can show and numbers of its sliders' size;
         // a list, an object or a huge value is refused, not stored.
         for (const char *key : kKeys) {

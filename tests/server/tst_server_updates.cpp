@@ -208,6 +208,7 @@ private slots:
             {"/daily_sales_upsert.php", "a day's takings are saved whole from the form that shows every amount; "
                                         "a record without visitor counts keeps the stored ones"},
             {"/doc_parse/upsert.php", "a vendor profile is saved whole from its editor"},
+            {"/ponuda_replace.php", "the offer editor sends the whole offer it holds, every item included"},
         };
         QProcess list;
         list.start(QStringLiteral(TESMOR_BINARY_DIR "/tesmor-server"), {QStringLiteral("--list-routes")});
@@ -220,6 +221,7 @@ private slots:
             const std::string path = parts[1].toStdString();
             const bool changesARecord = path.find("update") != std::string::npos ||
                                         path.find("_save.php") != std::string::npos ||
+                                        path.find("replace") != std::string::npos ||
                                         (path.find("upsert") != std::string::npos && path.find("_lines") == std::string::npos);
             if (!changesARecord)
                 continue;
