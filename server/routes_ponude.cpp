@@ -289,13 +289,14 @@ std::optional<OfferBody> readOfferBody(const Json &body, httplib::Response &res)
     for (const auto *f : {&typed::kupac, &typed::dobavljac, &typed::veza, &typed::napomena})
         if (member(body, std::string(f->member).c_str()).is_string() && !limitedText(body, *f, res))
             return std::nullopt;
-    const auto kupac = textOf(body, "kupac");
-    const auto dobavljac = textOf(body, "dobavljac");
-    const auto veza = textOf(body, "veza_dokument");
+    // (Counted in characters above: up to four bytes each here.)
+    const auto kupac = textOf(body, "kupac", 4 * size_t(typed::kupac.maxChars));
+    const auto dobavljac = textOf(body, "dobavljac", 4 * size_t(typed::dobavljac.maxChars));
+    const auto veza = textOf(body, "veza_dokument", 4 * size_t(typed::veza.maxChars));
     const auto oib = textOf(body, "dobavljac_oib", 20);
     const auto mjesto = textOf(body, "dobavljac_mjesto");
     const auto source = textOf(body, "dobavljac_source", 20);
-    const auto napomena = textOf(body, "napomena", 5000);
+    const auto napomena = textOf(body, "napomena", 4 * size_t(typed::napomena.maxChars));
     const std::string datum = textOf(body, "datum", 10).value_or("");
     const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
     if (!kupac || !dobavljac || !veza || !oib || !mjesto || !source || !napomena || !dani) {
@@ -339,9 +340,9 @@ std::optional<OfferBody> readOfferBody(const Json &body, httplib::Response &res)
         for (const auto *f : {&typed::sifra, &typed::naziv, &typed::opis})
             if (it.is_object() && member(it, std::string(f->member).c_str()).is_string() && !limitedText(it, *f, res))
                 return std::nullopt;
-        const auto s = textOf(it, "sifra", 100);
-        const auto n = textOf(it, "naziv");
-        const auto nap = textOf(it, "napomena", 2000);
+        const auto s = textOf(it, "sifra", 4 * size_t(typed::sifra.maxChars));
+        const auto n = textOf(it, "naziv", 4 * size_t(typed::naziv.maxChars));
+        const auto nap = textOf(it, "napomena", 4 * size_t(typed::opis.maxChars));
         const char *refused = "";
         auto reals = itemReals(it, &refused);
         if (!it.is_object() || !s || !n || !nap || !reals) {
@@ -740,8 +741,9 @@ TESMOR_ROUTES(ponude)
         for (const auto *f : {&typed::primatelj, &typed::iban, &typed::model, &typed::poziv, &typed::opisPlacanja})
             if (member(settings, std::string(f->member).c_str()).is_string() && !limitedText(settings, *f, res))
                 return;
+        // (Those were counted in characters, up to four bytes each.)
         for (auto it = settings.begin(); it != settings.end(); ++it)
-            if (!textOf(settings, it.key().c_str(), 500))
+            if (!textOf(settings, it.key().c_str(), 4 * 500))
                 return sendBadField(res, it.key().c_str());
         Db::Transaction tx(db);
         for (auto it = settings.begin(); it != settings.end(); ++it)

@@ -344,7 +344,7 @@ TESMOR_ROUTES(sales)
                                          size_t(typed::recipient.maxChars))
                     return sendError(res, 400, tesmor::limits::tooLongMessage(typed::recipient));
         const Json &nameValue = member(b, "name");
-        const auto name = textOf(b, "name", 100);
+        const auto name = textOf(b, "name", 4 * size_t(typed::name.maxChars)); // counted in characters above
         const Json &sendFor = member(b, "send_for");
         if (!recipients)
             return sendError(res, 400, "Neispravan raspored: neispravna email adresa primatelja");

@@ -170,6 +170,14 @@ struct Server
         server.post("/public/logs/create.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
         });
+        server.get("/public/daily_sales_schedule_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"schedule",
+                                          {{"id", 1}, {"name", "Dnevni"}, {"is_active", 1}, {"days_mask", 127},
+                                           {"grace_minutes", 3}, {"send_for", "today"}, {"times", {"19:00"}},
+                                           {"recipients", {"a@b.hr"}}}}}}});
+        });
         server.get("/public/primke_supplier_emails.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
         });
@@ -353,6 +361,8 @@ private slots:
         // The daily report's schedule: its name and the address being added.
         SalesApi salesApi(*client);
         DailySalesScheduleScreen schedule(salesApi);
+        // The address field is part of the form once the schedule is loaded.
+        QTRY_VERIFY(schedule.findChildren<NeuField *>().size() >= 2);
         QCOMPARE(unlimitedEditors(&schedule, {}), QStringList());
         const auto scheduleLimits = limitsUnder(&schedule);
         found.insert(scheduleLimits.begin(), scheduleLimits.end());
@@ -361,6 +371,11 @@ private slots:
         env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
         AppInfoService appInfo(*client);
         VersionAdminScreen versions(appInfo, *env.prefs, logger, {}, {});
+        // Its form card is placed by the width it is shown at.
+        versions.resize(1200, 900);
+        versions.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&versions));
+        QTRY_VERIFY(versions.findChild<NeuField *>(QStringLiteral("versionField0")));
         QCOMPARE(unlimitedEditors(&versions, {}), QStringList());
         const auto versionLimits = limitsUnder(&versions);
         found.insert(versionLimits.begin(), versionLimits.end());
