@@ -98,6 +98,7 @@ const std::map<std::string, RouteRule> &rights()
         {"GET /ponude_list.php", {Right::Session, Writes::Nothing}},
         {"GET /ponude_items.php", {Right::Session, Writes::Nothing}},
         {"POST /ponuda_create.php", {Right::Session, Writes::Adds}},
+        {"POST /ponuda_replace.php", {Right::Session, Writes::Changes}},
         {"POST /ponude_stavke_update.php", {Right::Session, Writes::Changes}},
         {"POST /ponude_status.php", {Right::Session, Writes::Changes}},
         {"DELETE /ponude_delete.php", {Right::Session, Writes::Removes}},

@@ -4,6 +4,7 @@
 #include "demo_logo.h"
 #include "server.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -73,11 +74,20 @@ TESMOR_ROUTES(company)
             sendError(res, 400, "Neispravan profil");
             return;
         }
+        // The profile screen's typed texts by their label and limit.
+        for (const auto *f : tesmor::limits::company::kProfile)
+            if (member(body, std::string(f->member).c_str()).is_string() && !limitedText(body, *f, res))
+                return;
         // Texts the profile screen can show and numbers of its sliders' size;
         // a list, an object or a huge value is refused, not stored.
         for (const char *key : kKeys) {
             const Json v = body.value(key, Json());
-            const size_t limit = std::string_view(key) == "email" ? kMaxEmailBytes : 500;
+            // The typed texts were held to their limits above (counted in
+            // characters, up to four bytes each); the rest to 500 bytes.
+            const auto typed = std::find_if(tesmor::limits::company::kProfile.begin(),
+                                            tesmor::limits::company::kProfile.end(),
+                                            [key](const auto *f) { return f->member == key; });
+            const size_t limit = typed != tesmor::limits::company::kProfile.end() ? 4 * size_t((*typed)->maxChars) : 500;
             const bool text = v.is_string() && textOf(body, key, limit).has_value();
             const bool number = v.is_number() && realOf(body, key, 0, -1e6, 1e6).has_value();
             if (!(v.is_null() || v.is_boolean() || text || number))

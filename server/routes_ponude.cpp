@@ -16,7 +16,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -268,6 +271,108 @@ const ListTable kDobavljaci{"ponude_dobavljaci",
                             {&listed::naziv, &listed::kontakt, &listed::email, &listed::telefon, &listed::adresa},
                             "dobavljaci", "Dobavljač ne postoji"};
 
+// An offer's content as the editor sends it whole (a new offer, or one
+// replaced): read and checked before the database is taken.
+struct OfferBody
+{
+    std::string kupac, dobavljac, veza, oib, mjesto, source, napomena, datum;
+    long long dani = 30;
+    Json dobavljacId, primkeId; // null when the offer names none
+    std::vector<std::vector<Json>> rows;
+};
+
+// Nothing (and a 400 answer naming what is wrong) for a body that is not one.
+std::optional<OfferBody> readOfferBody(const Json &body, httplib::Response &res)
+{
+    // What the editor types, by its label and limit.
+    namespace typed = tesmor::limits::offer;
+    for (const auto *f : {&typed::kupac, &typed::dobavljac, &typed::veza, &typed::napomena})
+        if (member(body, std::string(f->member).c_str()).is_string() && !limitedText(body, *f, res))
+            return std::nullopt;
+    // (Counted in characters above: up to four bytes each here.)
+    const auto kupac = textOf(body, "kupac", 4 * size_t(typed::kupac.maxChars));
+    const auto dobavljac = textOf(body, "dobavljac", 4 * size_t(typed::dobavljac.maxChars));
+    const auto veza = textOf(body, "veza_dokument", 4 * size_t(typed::veza.maxChars));
+    const auto oib = textOf(body, "dobavljac_oib", 20);
+    const auto mjesto = textOf(body, "dobavljac_mjesto");
+    const auto source = textOf(body, "dobavljac_source", 20);
+    const auto napomena = textOf(body, "napomena", 4 * size_t(typed::napomena.maxChars));
+    const std::string datum = textOf(body, "datum", 10).value_or("");
+    const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
+    if (!kupac || !dobavljac || !veza || !oib || !mjesto || !source || !napomena || !dani) {
+        sendError(res, 400, "Neispravni podaci ponude");
+        return std::nullopt;
+    }
+    if (kupac->empty()) {
+        sendError(res, 400, "Kupac je obavezan");
+        return std::nullopt;
+    }
+    if (!isShopDate(datum)) {
+        sendError(res, 400, "Neispravan datum");
+        return std::nullopt;
+    }
+    const Json &items = body.value("stavke", Json::array());
+    if (!items.is_array()) {
+        sendError(res, 400, "Neispravne stavke");
+        return std::nullopt;
+    }
+    if (items.size() > kMaxOfferItems) {
+        sendError(res, 400, kTooManyItems);
+        return std::nullopt;
+    }
+    OfferBody out{*kupac, *dobavljac, *veza, *oib, *mjesto, *source, *napomena, datum, *dani, Json(), Json(), {}};
+    std::optional<long long> dobavljacId, primkeId;
+    if (body.contains("dobavljac_id") && !body["dobavljac_id"].is_null() &&
+        !(dobavljacId = wholeIn(body["dobavljac_id"], 1, kMaxId))) {
+        sendError(res, 400, "Neispravan dobavljac_id");
+        return std::nullopt;
+    }
+    if (body.contains("primke_supplier_id") && !body["primke_supplier_id"].is_null() &&
+        !(primkeId = wholeIn(body["primke_supplier_id"], 1, kMaxId))) {
+        sendError(res, 400, "Neispravan primke_supplier_id");
+        return std::nullopt;
+    }
+    if (dobavljacId)
+        out.dobavljacId = *dobavljacId;
+    if (primkeId)
+        out.primkeId = *primkeId;
+    for (const Json &it : items) {
+        for (const auto *f : {&typed::sifra, &typed::naziv, &typed::opis})
+            if (it.is_object() && member(it, std::string(f->member).c_str()).is_string() && !limitedText(it, *f, res))
+                return std::nullopt;
+        const auto s = textOf(it, "sifra", 4 * size_t(typed::sifra.maxChars));
+        const auto n = textOf(it, "naziv", 4 * size_t(typed::naziv.maxChars));
+        const auto nap = textOf(it, "napomena", 4 * size_t(typed::opis.maxChars));
+        const char *refused = "";
+        auto reals = itemReals(it, &refused);
+        if (!it.is_object() || !s || !n || !nap || !reals) {
+            sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
+            return std::nullopt;
+        }
+        std::vector<Json> r{*s, *n};
+        r.insert(r.end(), reals->begin(), reals->end());
+        r.push_back(*nap);
+        out.rows.push_back(std::move(r));
+    }
+    return out;
+}
+
+// Stores an offer's items in the order given, inside the caller's transaction.
+void insertOfferItems(Db &db, long long offerId, const std::vector<std::vector<Json>> &rows)
+{
+    Db::Statement &insertItem =
+        db.prepared("INSERT INTO ponude_stavke(ponuda_id, rb, sifra, naziv, kolicina, nabavna, rabat, marza, "
+                    "kupcev_rabat, pdv, ruc, neto, vpc, mpc, iznos, ukupno, ruc_ukupno, napomena) "
+                    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    long long rb = 0;
+    for (const auto &r : rows) {
+        insertItem.bind(1, offerId);
+        insertItem.bind(2, ++rb);
+        bindItem(insertItem, 3, r);
+        insertItem.run();
+    }
+}
+
 // A row of the offers' own supplier list as the clients read it.
 const char *kDobavljacColumns = "id, naziv, kontakt, email, telefon, adresa";
 const char *kKupacColumns = "id, naziv, adresa, oib, mjesto, telefon, email";
@@ -451,75 +556,60 @@ TESMOR_ROUTES(ponude)
     });
 
     ctx.route("POST", "/ponuda_create.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
-        const Json body = requestJson(req);
-        const auto kupac = textOf(body, "kupac");
-        const auto dobavljac = textOf(body, "dobavljac");
-        const auto veza = textOf(body, "veza_dokument");
-        const auto oib = textOf(body, "dobavljac_oib", 20);
-        const auto mjesto = textOf(body, "dobavljac_mjesto");
-        const auto source = textOf(body, "dobavljac_source", 20);
-        const auto napomena = textOf(body, "napomena", 5000);
-        const std::string datum = textOf(body, "datum", 10).value_or("");
-        const auto dani = wholeIn(body.value("dani_valjanja", Json(30)), 0, 3650);
-        if (!kupac || !dobavljac || !veza || !oib || !mjesto || !source || !napomena || !dani)
-            return sendError(res, 400, "Neispravni podaci ponude");
-        if (kupac->empty())
-            return sendError(res, 400, "Kupac je obavezan");
-        if (!isShopDate(datum))
-            return sendError(res, 400, "Neispravan datum");
-        const Json &items = body.value("stavke", Json::array());
-        if (!items.is_array())
-            return sendError(res, 400, "Neispravne stavke");
-        if (items.size() > kMaxOfferItems)
-            return sendError(res, 400, kTooManyItems);
-        std::optional<long long> dobavljacId, primkeId;
-        if (body.contains("dobavljac_id") && !body["dobavljac_id"].is_null() &&
-            !(dobavljacId = wholeIn(body["dobavljac_id"], 1, kMaxId)))
-            return sendError(res, 400, "Neispravan dobavljac_id");
-        if (body.contains("primke_supplier_id") && !body["primke_supplier_id"].is_null() &&
-            !(primkeId = wholeIn(body["primke_supplier_id"], 1, kMaxId)))
-            return sendError(res, 400, "Neispravan primke_supplier_id");
-        std::vector<std::vector<Json>> rows;
-        for (const Json &it : items) {
-            const auto s = textOf(it, "sifra", 100);
-            const auto n = textOf(it, "naziv");
-            const auto nap = textOf(it, "napomena", 2000);
-            const char *refused = "";
-            auto reals = itemReals(it, &refused);
-            if (!it.is_object() || !s || !n || !nap || !reals)
-                return sendError(res, 400, std::string("Neispravna stavka ponude") + (reals ? "" : ": ") + refused);
-            std::vector<Json> r{*s, *n};
-            r.insert(r.end(), reals->begin(), reals->end());
-            r.push_back(*nap);
-            rows.push_back(std::move(r));
-        }
+        const auto offer = readOfferBody(requestJson(req), res);
+        if (!offer)
+            return;
         const long long uid = ctx.user(req).userId;
         Db::Transaction tx(db);
         const std::string broj = nextBroj(db, "ponude",
                                           "SELECT broj_ponude AS broj FROM ponude WHERE substr(datum, 1, 4) = ?", "",
-                                          datum.substr(0, 4));
+                                          offer->datum.substr(0, 4));
         const long long id = db.insert(
             "INSERT INTO ponude(broj_ponude, kupac, dobavljac_naziv, dobavljac_id, primke_supplier_id, dobavljac_oib, "
             "dobavljac_mjesto, dobavljac_source, veza_dokument, datum, dani_valjanja, napomena, created_by_user_id, "
             "last_modified_by_user_id, created_at, last_modified_at) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            {broj, *kupac, nullIfEmpty(*dobavljac), dobavljacId ? Json(*dobavljacId) : Json(),
-             primkeId ? Json(*primkeId) : Json(), nullIfEmpty(*oib), nullIfEmpty(*mjesto), nullIfEmpty(*source),
-             nullIfEmpty(*veza), datum, *dani, nullIfEmpty(*napomena), uid, uid, utcNowText(), utcNowText()});
-        Db::Statement &insertItem =
-            db.prepared("INSERT INTO ponude_stavke(ponuda_id, rb, sifra, naziv, kolicina, nabavna, rabat, marza, "
-                        "kupcev_rabat, pdv, ruc, neto, vpc, mpc, iznos, ukupno, ruc_ukupno, napomena) "
-                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        long long rb = 0;
-        for (const auto &r : rows) {
-            insertItem.bind(1, id);
-            insertItem.bind(2, ++rb);
-            bindItem(insertItem, 3, r);
-            insertItem.run();
-        }
+            {broj, offer->kupac, nullIfEmpty(offer->dobavljac), offer->dobavljacId, offer->primkeId,
+             nullIfEmpty(offer->oib), nullIfEmpty(offer->mjesto), nullIfEmpty(offer->source), nullIfEmpty(offer->veza),
+             offer->datum, offer->dani, nullIfEmpty(offer->napomena), uid, uid, utcNowText(), utcNowText()});
+        insertOfferItems(db, id, offer->rows);
         recomputeTotals(db, id);
         publishChange(db, "ponude", std::to_string(id));
         tx.commit();
         sendOk(res, Json{{"id", id}, {"broj_ponude", broj}});
+    });
+
+    // An offer stored whose document then failed, sent again after an edit:
+    // its content is replaced whole, its number, date and author stay, so
+    // the editor never stores a second offer of one form.
+    ctx.route("POST", "/ponuda_replace.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const Json body = requestJson(req);
+        const auto id = wholeIn(member(body, "id"), 1, kMaxId);
+        if (badId(res, id))
+            return;
+        const auto offer = readOfferBody(body, res);
+        if (!offer)
+            return;
+        const Session s = ctx.user(req);
+        Db::Transaction tx(db);
+        // Read in the transaction that changes it: an offer that does not
+        // exist (yet) is not found, never allowed.
+        const auto row = db.one("SELECT created_by_user_id, broj_ponude FROM ponude WHERE id = ?", {*id});
+        if (!row)
+            return sendError(res, 404, "Ponuda ne postoji");
+        if (!isManagerRole(s.role) && (*row)["created_by_user_id"] != Json(s.userId))
+            return sendError(res, 403, "Nemate ovlasti: ponudu mogu mijenjati samo njezin autor, administrator i menadžer");
+        db.run("UPDATE ponude SET kupac = ?, dobavljac_naziv = ?, dobavljac_id = ?, primke_supplier_id = ?, "
+               "dobavljac_oib = ?, dobavljac_mjesto = ?, dobavljac_source = ?, veza_dokument = ?, dani_valjanja = ?, "
+               "napomena = ?, last_modified_by_user_id = ?, last_modified_at = ? WHERE id = ?",
+               {offer->kupac, nullIfEmpty(offer->dobavljac), offer->dobavljacId, offer->primkeId,
+                nullIfEmpty(offer->oib), nullIfEmpty(offer->mjesto), nullIfEmpty(offer->source),
+                nullIfEmpty(offer->veza), offer->dani, nullIfEmpty(offer->napomena), s.userId, utcNowText(), *id});
+        db.run("DELETE FROM ponude_stavke WHERE ponuda_id = ?", {*id});
+        insertOfferItems(db, *id, offer->rows);
+        recomputeTotals(db, *id);
+        publishChange(db, "ponude", std::to_string(*id));
+        tx.commit();
+        sendOk(res, Json{{"id", *id}, {"broj_ponude", (*row)["broj_ponude"]}});
     });
 
     ctx.route("POST", "/ponude_stavke_update.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
@@ -637,7 +727,14 @@ TESMOR_ROUTES(ponude)
         for (auto it = settings.begin(); it != settings.end(); ++it)
             if (it.key().empty() || it.key().size() > 64 || !(it.value().is_string() || it.value().is_null()))
                 return sendError(res, 400, "Neispravne postavke");
-            else if (!textOf(settings, it.key().c_str(), 500))
+        // The settings the profile screen types, by their label and limit.
+        namespace typed = tesmor::limits::offerSettings;
+        for (const auto *f : {&typed::primatelj, &typed::iban, &typed::model, &typed::poziv, &typed::opisPlacanja})
+            if (member(settings, std::string(f->member).c_str()).is_string() && !limitedText(settings, *f, res))
+                return;
+        // (Those were counted in characters, up to four bytes each.)
+        for (auto it = settings.begin(); it != settings.end(); ++it)
+            if (!textOf(settings, it.key().c_str(), 4 * 500))
                 return sendBadField(res, it.key().c_str());
         Db::Transaction tx(db);
         for (auto it = settings.begin(); it != settings.end(); ++it)

@@ -334,8 +334,17 @@ TESMOR_ROUTES(sales)
         const auto times = textArray(member(b, "times"), isClockTime, 24);
         const auto recipients =
             textArray(member(b, "recipients"), [](const std::string &e) { return isEmail(e); }, 50);
+        // The typed texts by their label and limit: the name, each address.
+        namespace typed = tesmor::limits::schedule;
+        if (member(b, "name").is_string() && !limitedText(b, typed::name, res))
+            return;
+        if (member(b, "recipients").is_array())
+            for (const Json &r : member(b, "recipients"))
+                if (r.is_string() && tesmor::limits::lengthOf(typed::recipient, r.get_ref<const std::string &>()) >
+                                         size_t(typed::recipient.maxChars))
+                    return sendError(res, 400, tesmor::limits::tooLongMessage(typed::recipient));
         const Json &nameValue = member(b, "name");
-        const auto name = textOf(b, "name", 100);
+        const auto name = textOf(b, "name", 4 * size_t(typed::name.maxChars)); // counted in characters above
         const Json &sendFor = member(b, "send_for");
         if (!recipients)
             return sendError(res, 400, "Neispravan raspored: neispravna email adresa primatelja");

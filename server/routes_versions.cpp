@@ -33,18 +33,14 @@ Json optionalText(const Json &body, const char *key)
     return v.is_string() && !v.get<std::string>().empty() ? v : Json();
 }
 
-// A version's texts within the lengths the versions screen shows; the first
-// one that is of another kind or too long, nullptr when all read.
-const char *refusedVersionText(const Json &body)
+// A version's texts within the versions form's limits: false (and the
+// refusal, by the field's label and limit) for the first that is not.
+bool versionTextsRead(const Json &body, httplib::Response &res)
 {
-    static const std::pair<const char *, size_t> limits[] = {{"version", 40},    {"release_notes", 5000},
-                                                             {"instructions", 5000}, {"link", 2000},
-                                                             {"apk_link", 2000}, {"win_sha256", 64},
-                                                             {"apk_sha256", 64}};
-    for (const auto &[key, max] : limits)
-        if (!textOf(body, key, max))
-            return key;
-    return nullptr;
+    for (const auto *f : tesmor::limits::versions::kForm)
+        if (!member(body, std::string(f->member).c_str()).is_null() && !limitedText(body, *f, res))
+            return false;
+    return true;
 }
 
 std::vector<Json> versionArgs(const Json &body)
@@ -107,8 +103,8 @@ TESMOR_ROUTES(versions)
             sendError(res, 400, "Verzija je obavezna");
             return;
         }
-        if (const char *refused = refusedVersionText(body))
-            return sendBadField(res, refused);
+        if (!versionTextsRead(body, res))
+            return;
         const long long id = ctx.db.insert("INSERT INTO app_versions(version, release_notes, instructions, link, "
                                            "apk_link, win_sha256, apk_sha256) VALUES(?,?,?,?,?,?,?)",
                                            versionArgs(body));
@@ -122,8 +118,8 @@ TESMOR_ROUTES(versions)
             sendError(res, 400, "Neispravan zahtjev: nedostaje broj ili oznaka verzije");
             return;
         }
-        if (const char *refused = refusedVersionText(body))
-            return sendBadField(res, refused);
+        if (!versionTextsRead(body, res))
+            return;
         // A member the request does not carry stays as it is.
         const auto given = versionArgs(body);
         const char *const columns[] = {"version", "release_notes", "instructions", "link",

@@ -4,6 +4,7 @@
 // editor of the screens and dialogs that hold the table's fields, so a new
 // field without a limit fails here.
 #include "admin/screens/users_tab.h"
+#include "admin/screens/version_admin_screen.h"
 #include "app/widgets/field_limit_note.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
@@ -11,13 +12,18 @@
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_soft_button.h"
+#include "core/company/company_profile_api.h"
+#include "core/company/company_profile_store.h"
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
+#include "core/sales/sales_api.h"
 #include "core/stock/order_inquiry_prefs.h"
 #include "core/stock/stock_api.h"
 #include "core/text/field_limit_check.h"
+#include "db/app_info_service.h"
 #include "db/user_activity_logger.h"
 #include "db/user_service.h"
+#include "features/settings/screens/daily_sales_schedule_screen.h"
 #include "features/settings/screens/order_mail_settings_screen.h"
 #include "features/settings/screens/order_recipients_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
@@ -25,6 +31,7 @@
 #include "ponude/screens/artikli_cijene_screen.h"
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
+#include "ponude/screens/ponuda_settings_screen.h"
 #include "ponude/widgets/catalogue_dialogs.h"
 #include "features/zaliha_i_narudzbe/screens/supplier_inquiry_dialog.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
@@ -162,6 +169,14 @@ struct Server
         });
         server.post("/public/logs/create.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}});
+        });
+        server.get("/public/daily_sales_schedule_get.php", [](const httplib::Request &, httplib::Response &res) {
+            TestServer::json(res, Json{{"ok", true},
+                                       {"data",
+                                        {{"schedule",
+                                          {{"id", 1}, {"name", "Dnevni"}, {"is_active", 1}, {"days_mask", 127},
+                                           {"grace_minutes", 3}, {"send_for", "today"}, {"times", {"19:00"}},
+                                           {"recipients", {"a@b.hr"}}}}}}});
         });
         server.get("/public/primke_supplier_emails.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}, {"data", Json::array()}});
@@ -332,6 +347,38 @@ private slots:
         found.insert(userLimits.begin(), userLimits.end());
         closeDialogOf(userForm);
         QTRY_VERIFY(!window.findChild<NeuField *>(QStringLiteral("dialogUsername")));
+
+        // The company profile and the offers' payment settings (the minimal
+        // margin is read as a number).
+        env.prefs->setString(QStringLiteral("role"), QStringLiteral("manager"));
+        CompanyProfileApi profileApi(*client);
+        CompanyProfileStore profileStore(profileApi, *env.prefs);
+        PonudaSettingsScreen profile(profileApi, profileStore, ponudaApi, *env.prefs);
+        QCOMPARE(unlimitedEditors(&profile, {QStringLiteral("Minimalna marža (%)")}), QStringList());
+        const auto profileLimits = limitsUnder(&profile);
+        found.insert(profileLimits.begin(), profileLimits.end());
+
+        // The daily report's schedule: its name and the address being added.
+        SalesApi salesApi(*client);
+        DailySalesScheduleScreen schedule(salesApi);
+        // The address field is part of the form once the schedule is loaded.
+        QTRY_VERIFY(schedule.findChildren<NeuField *>().size() >= 2);
+        QCOMPARE(unlimitedEditors(&schedule, {}), QStringList());
+        const auto scheduleLimits = limitsUnder(&schedule);
+        found.insert(scheduleLimits.begin(), scheduleLimits.end());
+
+        // A program version's form (an administrator's).
+        env.prefs->setString(QStringLiteral("role"), QStringLiteral("admin"));
+        AppInfoService appInfo(*client);
+        VersionAdminScreen versions(appInfo, *env.prefs, logger, {}, {});
+        // Its form card is placed by the width it is shown at.
+        versions.resize(1200, 900);
+        versions.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&versions));
+        QTRY_VERIFY(versions.findChild<NeuField *>(QStringLiteral("versionField0")));
+        QCOMPARE(unlimitedEditors(&versions, {}), QStringList());
+        const auto versionLimits = limitsUnder(&versions);
+        found.insert(versionLimits.begin(), versionLimits.end());
 
         for (const auto *f : limits::kAll)
             QVERIFY2(found.count(f), std::string(f->label).c_str());

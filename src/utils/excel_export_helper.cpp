@@ -1,12 +1,13 @@
 #include "utils/excel_export_helper.h"
 #include "core/api/api_exception.h"
+#include "core/files/atomic_write.h"
+#include "core/files/writable_path.h"
 #include "utils/export_cells.h"
 #include "utils/xlsx_workbook_handle.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtConcurrent>
@@ -220,12 +221,10 @@ QString ExcelExportHelper::saveTo(const QString &folder, const QString &fileName
 {
     if (!QDir().mkpath(folder))
         throw TesmorException(QStringLiteral("Ne mogu stvoriti mapu: ") + folder);
-    const QString path = QDir(folder).filePath(fileName);
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw TesmorException(QStringLiteral("Ne mogu spremiti datoteku %1: %2").arg(path, out.errorString()));
-    if (out.write(bytes) != bytes.size() || !out.commit())
-        throw TesmorException(QStringLiteral("Ne mogu spremiti datoteku %1: %2").arg(path, out.errorString()));
+    // Never over an earlier export: a second one in the same minute (or one
+    // still open in a spreadsheet program) gets "-2", "-3", ….
+    const QString path = firstFreeFilePath(QDir(folder).filePath(fileName));
+    writeFileAtomically(path, bytes);
     return path;
 }
 

@@ -46,7 +46,8 @@ public:
     // Throws TesmorException when the writer fails.
     static QByteArray encodeSheet(const QString &sheetName, const Rows &rows);
 
-    // Writes `bytes` as `fileName` inside `folder` atomically; answers the path.
+    // Writes `bytes` as `fileName` inside `folder` atomically, never over a
+    // file already there (firstFreeFilePath); answers the path.
     static QString saveTo(const QString &folder, const QString &fileName, const QByteArray &bytes);
 
     // The user's documents folder; throws TesmorException when there is none.

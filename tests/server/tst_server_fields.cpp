@@ -90,6 +90,7 @@ std::vector<FieldRow> textRows()
     const Json schedule{{"name", "Dnevni"},    {"is_active", 1},     {"days_mask", 127}, {"grace_minutes", 3},
                         {"send_for", "today"}, {"times", {"19:00"}}, {"recipients", {"a@b.hr"}}};
     const Json offer{{"kupac", "Kupac"}, {"datum", "2025-05-05"}, {"stavke", {kOfferItem}}};
+    const Json replaced{{"id", 1}, {"kupac", "Kupac"}, {"datum", "2025-05-05"}, {"stavke", {kOfferItem}}};
     const Json inquiry{{"order_id", 1}, {"recipients", {"nabava@tesmor.local"}}};
     const Json ret{{"dobavljac_id", 1}, {"datum", "2025-05-05"}, {"stavke", {kOfferItem}}};
     const Json servis{{"created_by_user_id", kOwnId}, {"datum_predaje", "2025-05-05"}};
@@ -143,6 +144,11 @@ std::vector<FieldRow> textRows()
         {"offer item code", "POST /ponuda_create.php", "korisnik", offer, "/stavke/0/sifra", 100},
         {"offer item name", "POST /ponuda_create.php", "korisnik", offer, "/stavke/0/naziv", 500},
         {"offer item note", "POST /ponuda_create.php", "korisnik", offer, "/stavke/0/napomena", 2000},
+        {"replaced offer customer", "POST /ponuda_replace.php", "manager", replaced, "/kupac", 500},
+        {"replaced offer link", "POST /ponuda_replace.php", "manager", replaced, "/veza_dokument", 500},
+        {"replaced offer note", "POST /ponuda_replace.php", "manager", replaced, "/napomena", 5000},
+        {"replaced offer item name", "POST /ponuda_replace.php", "manager", replaced, "/stavke/0/naziv", 500},
+        {"replaced offer item note", "POST /ponuda_replace.php", "manager", replaced, "/stavke/0/napomena", 2000},
         {"offer change note", "POST /ponude_stavke_update.php", "korisnik", Json{{"ponuda_id", 1}}, "/napomena", 5000},
         {"offer change item note", "POST /ponude_stavke_update.php", "korisnik", Json{{"ponuda_id", 1}, {"stavke", {{{"stavka_id", 1}}}}}, "/stavke/0/napomena", 2000},
         {"vendor profile key", "POST /doc_parse/upsert.php", "manager", profile, "/vendor_key", 4000},
@@ -248,6 +254,8 @@ std::vector<ValueRow> valueRows()
         {"service PDF made at no time", "POST /servis_forms/update_pdf_meta.php", "korisnik", pdfMeta, "/pdf_generated_at", "not a time"},
         {"offer of the year 1", "POST /ponuda_create.php", "korisnik", offer, "/datum", "0001-01-01"},
         {"offer item of two billion pieces", "POST /ponuda_create.php", "korisnik", offer, "/stavke/0/kolicina", 2e9},
+        {"replaced offer of two billion pieces", "POST /ponuda_replace.php", "manager",
+         Json{{"id", 1}, {"kupac", "Kupac"}, {"datum", "2025-05-05"}, {"stavke", {kOfferItem}}}, "/stavke/0/kolicina", 2e9},
         {"offer change to a trillion", "POST /ponude_stavke_update.php", "korisnik", Json{{"ponuda_id", 1}, {"stavke", {{{"stavka_id", 1}}}}}, "/stavke/0/iznos", 1e12},
         {"article price of a trillion", "POST /artikl_price_add.php", "korisnik", Json{{"artikl_id", 1}}, "/nabavna", 1e12},
         {"return of the year 9999", "POST /povrat_robe_insert.php", "korisnik", ret, "/datum", "9999-12-31"},
@@ -366,6 +374,30 @@ std::vector<TypedRow> typedRows()
                         Json{{"username", "granica-" + std::string(f->member)}, {"password", "p"}, {"role", "user"}},
                         "/" + std::string(f->member)});
     rows.push_back({&l::users::imePrezime, "POST /users/update.php", "admin", Json{{"id", 3}}, "/ime_prezime"});
+    // The company profile and the offers' payment settings beside it.
+    for (const auto *f : l::company::kProfile)
+        rows.push_back({f, "POST /company/profile_save.php", "manager", Json::object(), "/" + std::string(f->member)});
+    namespace o = l::offerSettings;
+    for (const auto *f : {&o::primatelj, &o::iban, &o::model, &o::poziv, &o::opisPlacanja})
+        rows.push_back({f, "POST /ponude_settings_save.php", "manager", Json{{"settings", Json::object()}},
+                        "/settings/" + std::string(f->member)});
+    // An offer as the editor writes it, stored and replaced.
+    for (const char *route : {"POST /ponuda_create.php", "POST /ponuda_replace.php"}) {
+        const Json offer{{"id", 1}, {"kupac", "Kupac"}, {"datum", "2025-05-05"}, {"stavke", {kOfferItem}}};
+        for (const auto *f : {&l::offer::kupac, &l::offer::dobavljac, &l::offer::veza, &l::offer::napomena})
+            rows.push_back({f, route, "manager", offer, "/" + std::string(f->member)});
+        for (const auto *f : {&l::offer::sifra, &l::offer::naziv, &l::offer::opis})
+            rows.push_back({f, route, "manager", offer, "/stavke/0/" + std::string(f->member)});
+    }
+    // The daily report's schedule.
+    const Json schedule{{"name", "Dnevni"},    {"is_active", 1},     {"days_mask", 127}, {"grace_minutes", 3},
+                        {"send_for", "today"}, {"times", {"19:00"}}, {"recipients", {"a@b.hr"}}};
+    rows.push_back({&l::schedule::name, "POST /daily_sales_schedule_update.php", "manager", schedule, "/name"});
+    rows.push_back({&l::schedule::recipient, "POST /daily_sales_schedule_update.php", "manager", schedule, "/recipients/0"});
+    // A program version, added and changed.
+    for (const char *route : {"POST /versions/create.php", "POST /versions/update.php"})
+        for (const auto *f : l::versions::kForm)
+            rows.push_back({f, route, "admin", Json{{"id", 1}, {"version", "2.0.0"}}, "/" + std::string(f->member)});
     return rows;
 }
 

@@ -381,6 +381,46 @@ private slots:
         QCOMPARE(make(*c).number, numbered(5));
     }
 
+    // An offer stored whose PDF then failed, saved again after an edit: its
+    // content is replaced whole (customer, note, items and totals), its
+    // number, date and author stay, and no second offer is stored.
+    void aReplacedOfferKeepsItsNumber()
+    {
+        auto c = m_server.http("korisnik");
+        QVERIFY(c);
+        const auto item = [](const char *sifra, double kolicina, double ukupno) {
+            return Json{{"sifra", sifra}, {"naziv", "Kabel"}, {"kolicina", kolicina}, {"mpc", 2.5}, {"ukupno", ukupno}};
+        };
+        const Json first{{"kupac", "Prvi d.o.o."}, {"datum", "2033-04-04"}, {"napomena", "Stara"},
+                         {"stavke", Json::array({item("S1", 1, 2.5), item("S2", 2, 5.0)})}};
+        const DemoAnswer made = answerOf(c->Post("/public/ponuda_create.php", first.dump(), "application/json"));
+        QCOMPARE(made.status, 200);
+        const long long id = made.body["data"]["id"].get<long long>();
+        const std::string broj = made.body["data"]["broj_ponude"].get<std::string>();
+        DemoDb db(m_server.dbPath().toStdString());
+        const long long offers = db.number("SELECT COUNT(*) FROM ponude");
+
+        Json again{{"id", id}, {"kupac", "Drugi d.o.o."}, {"datum", "2033-09-09"}, {"napomena", "Nova"},
+                   {"stavke", Json::array({item("S3", 4, 10.0)})}};
+        const DemoAnswer replaced = answerOf(c->Post("/public/ponuda_replace.php", again.dump(), "application/json"));
+        QCOMPARE(replaced.status, 200);
+        QCOMPARE(replaced.body["data"]["broj_ponude"], Json(broj));
+        QCOMPARE(db.number("SELECT COUNT(*) FROM ponude"), offers);
+        const std::string sid = std::to_string(id);
+        QCOMPARE(db.text("SELECT kupac || '|' || napomena || '|' || broj_ponude || '|' || substr(datum, 1, 10) FROM ponude "
+                         "WHERE id = ?", {sid}),
+                 "Drugi d.o.o.|Nova|" + broj + "|2033-04-04");
+        QCOMPARE(db.text("SELECT group_concat(sifra) FROM ponude_stavke WHERE ponuda_id = ?", {sid}), std::string("S3"));
+        QCOMPARE(db.number("SELECT CAST(ukupno * 100 AS INTEGER) FROM ponude WHERE id = ?", {sid}), 1000LL);
+
+        // A body that is no offer changes nothing.
+        again["kupac"] = "";
+        const DemoAnswer refused = answerOf(c->Post("/public/ponuda_replace.php", again.dump(), "application/json"));
+        QCOMPARE(refused.status, 400);
+        QCOMPARE(refused.body["error"], Json("Kupac je obavezan"));
+        QCOMPARE(db.text("SELECT kupac FROM ponude WHERE id = ?", {sid}), std::string("Drugi d.o.o."));
+    }
+
     // An offer holds at most 1,000 items, as many as any shop writes: more
     // are refused in Croatian before anything is stored, on saving and on
     // changing the items.

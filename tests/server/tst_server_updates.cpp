@@ -271,6 +271,7 @@ private slots:
             {"POST /ponude_status.php", "it carries the one member it changes, which it requires"},
             {"POST /company/logo_upload.php", "a new logo file replaces the stored one whole"},
             {"GET /rollup_force.php", "it figures the stock anew from what is stored; it carries no member of a record"},
+            {"POST /ponuda_replace.php", "the offer editor sends the whole offer it holds, every item included"},
         };
         // The server's own table says which routes change a stored record,
         // whatever their names.

@@ -231,20 +231,28 @@ private slots:
         QCOMPARE(export_cells::csvText(cell), text);
     }
 
-    void saveReplacesTheFile()
+    // A second export of the same name (the same minute, or one still open
+    // in a spreadsheet program) never replaces the first: it is numbered,
+    // and both keep their own rows.
+    void aSecondSaveNeverReplacesTheFirst()
     {
         QTemporaryDir dir;
         const QString p1 = ExcelExportHelper::saveTo(dir.path(), QStringLiteral("izvoz.xlsx"),
                                                      ExcelExportHelper::encode({"prvi"}, {{1}}));
         const QString p2 = ExcelExportHelper::saveTo(dir.path(), QStringLiteral("izvoz.xlsx"),
                                                      ExcelExportHelper::encode({"drugi"}, {{2}, {3}}));
-        QCOMPARE(p1, p2);
-        QFile f(p2);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const Sheet s(f.readAll());
-        QCOMPARE(s.cells["A1"].value, QStringLiteral("drugi"));
-        QCOMPARE(s.cells["A3"].value, QStringLiteral("3"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("izvoz.xlsx")});
+        QCOMPARE(p1, dir.filePath(QStringLiteral("izvoz.xlsx")));
+        QCOMPARE(p2, dir.filePath(QStringLiteral("izvoz-2.xlsx")));
+        const auto sheetOf = [](const QString &path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? Sheet(f.readAll()) : Sheet(QByteArray());
+        };
+        QCOMPARE(sheetOf(p1).cells["A1"].value, QStringLiteral("prvi"));
+        const Sheet second = sheetOf(p2);
+        QCOMPARE(second.cells["A1"].value, QStringLiteral("drugi"));
+        QCOMPARE(second.cells["A3"].value, QStringLiteral("3"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+                 (QStringList{QStringLiteral("izvoz-2.xlsx"), QStringLiteral("izvoz.xlsx")}));
     }
 
     void saveIntoUnwritableFolderFails()

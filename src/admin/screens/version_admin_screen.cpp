@@ -14,6 +14,7 @@
 #include "app/widgets/help_action_button.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
+#include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_progress_indeterminate.h"
@@ -189,6 +190,7 @@ VersionAdminScreen::VersionAdminScreen(AppInfoService &service, Preferences &pre
         p.label = QString::fromUtf8(defs[i].label);
         p.icon = QString::fromLatin1(defs[i].icon);
         p.maxLines = defs[i].lines;
+        p.limit = tesmor::limits::versions::kForm[size_t(i)];
         p.onChanged = [self, i](const QString &t) {
             if (!self)
                 return;
@@ -320,8 +322,14 @@ void VersionAdminScreen::rebuild()
     const bool busy = m_vm->busy();
     QPointer<VersionAdminScreen> self(this);
     auto save = [self] {
-        if (self)
-            tesmor::fireAndForget(self->m_vm->save(), "versions save");
+        if (!self)
+            return;
+        // A text past its limit is named before anything is sent.
+        if (const std::optional<QString> refusal = NeuField::refusalOf(self->m_fields)) {
+            showNeuSnackBar(self, *refusal, NeuSnackType::error);
+            return;
+        }
+        tesmor::fireAndForget(self->m_vm->save(), "versions save");
     };
     const std::function<void()> saveAction = admin && !busy ? std::function<void()>(save) : std::function<void()>();
     // An upload shows how far its file has gone in the header's busy caption.
@@ -514,6 +522,7 @@ QCoro::Task<void> VersionAdminScreen::showEditDialog(AppVersion version)
         NeuFieldParams p;
         p.label = QString::fromUtf8(labels[i]);
         p.maxLines = lines[i];
+        p.limit = tesmor::limits::versions::kForm[size_t(i)];
         p.onChanged = [form, i, slotOf](const QString &t) { slotOf(*form, i) = t; };
         auto *field = new NeuField(p);
         field->setObjectName(QStringLiteral("editField%1").arg(i));
@@ -542,9 +551,15 @@ QCoro::Task<void> VersionAdminScreen::showEditDialog(AppVersion version)
     }
     // The dialog stays open with what was typed until the version is stored.
     const qint64 id = version.id.value_or(0);
-    auto store = [self, id, form]() -> QCoro::Task<std::optional<QString>> {
+    auto store = [self, id, form, fields]() -> QCoro::Task<std::optional<QString>> {
         if (!self)
             co_return QString();
+        QList<NeuField *> typed;
+        for (const QPointer<NeuField> &f : *fields)
+            if (f)
+                typed << f.data();
+        if (const std::optional<QString> refusal = NeuField::refusalOf(typed))
+            co_return refusal;
         QCoro::Task<bool> saving = self->m_vm->saveEdit(id, form);
         const bool saved = co_await saving;
         if (saved)

@@ -45,7 +45,13 @@ QString fileWriteFailureText(const QString &path, int osError)
         default:
             why = QStringLiteral("zapisivanje nije uspjelo");
         }
-    return QStringLiteral("Nije moguće zapisati datoteku %1: %2.").arg(QDir::toNativeSeparators(path), why);
+    // A name of hundreds of characters would push the reason out of every
+    // message that shows the text: a long one is shown by its ends.
+    QString where = QDir::toNativeSeparators(path);
+    constexpr qsizetype kWhereChars = 120;
+    if (where.size() > kWhereChars)
+        where = where.left(kWhereChars / 2) + QStringLiteral("…") + where.right(kWhereChars / 2 - 1);
+    return QStringLiteral("Nije moguće zapisati datoteku %1: %2.").arg(where, why);
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const AfterWriteBlock &afterBlock)

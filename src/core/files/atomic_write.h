@@ -14,7 +14,8 @@ using AfterWriteBlock = std::function<void(qint64 written)>;
 void writeFileAtomically(const QString &path, const QByteArray &bytes, const AfterWriteBlock &afterBlock = {});
 
 // The Croatian text of a file that could not be written: "Nije moguće
-// zapisati datoteku <path>: nema dozvole." The reason comes from what stands
+// zapisati datoteku <path>: nema dozvole." (a path past 120 characters shown
+// by its ends, so the reason is never pushed out). The reason comes from what stands
 // at the path (a missing folder, a folder of the same name), else from the
 // system's error code `osError` (errno); an unknown code gives a general one.
 QString fileWriteFailureText(const QString &path, int osError);

@@ -39,11 +39,18 @@ QCoro::Task<bool> DesktopOpener::open(QString path) const
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         co_return true;
     }
-    // Failed to start, crashed or exited with an error: no viewer shows it.
-    const bool shown = process->error() == QProcess::UnknownError && process->exitStatus() == QProcess::NormalExit &&
-                       process->exitCode() == 0;
+    // Only what ends the opener before it can have started any program is
+    // known to have shown nothing: it never started, or it refused its
+    // arguments (xdg-open's 1) or found no file (2). Any other error is no
+    // proof: the desktop's opener starts a viewer and goes on to other ways
+    // when that viewer exits with an error (a spreadsheet program that
+    // handed the file to its running window, say), ending with "no method"
+    // (3) although the file is open.
+    const bool known = process->error() == QProcess::FailedToStart ||
+                       (process->exitStatus() == QProcess::NormalExit &&
+                        (process->exitCode() == kUsageError || process->exitCode() == kNoSuchFile));
     process->deleteLater();
-    co_return shown;
+    co_return !known;
 }
 
 FileOpener DesktopOpener::asOpen() const

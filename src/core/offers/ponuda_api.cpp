@@ -161,14 +161,13 @@ QCoro::Task<QList<PonudaStavka>> PonudaApi::fetchStavkeZaPonudu(qint64 ponudaId)
     co_return dataRows<PonudaStavka>(answer, &stavkaFromJson);
 }
 
-QCoro::Task<SpremljenaPonuda> PonudaApi::createPonuda(int daniValjanja, QDate datum, QString dobavljac, QString kupac,
-                                          std::optional<QString> napomena, QList<PonudaStavka> stavke,
-                                          QString vezaDokument, PonudaSupplierRef supplier)
+namespace {
+
+// An offer's whole content as the create and replace routes take it.
+Json offerBody(qint64 uid, int daniValjanja, QDate datum, const QString &dobavljac, const QString &kupac,
+               const std::optional<QString> &napomena, const QList<PonudaStavka> &stavke, const QString &vezaDokument,
+               const PonudaSupplierRef &supplier)
 {
-    const qint64 uid = userId();
-    if (uid < 1)
-        throw PonudaApiException(
-            QString::fromUtf8("U postavkama nije spremljen \"user_id\": nijedan korisnik nije prijavljen."));
     Json body = Json::object();
     body["kupac"] = str(trim(kupac));
     body["dobavljac"] = str(trim(dobavljac));
@@ -180,7 +179,7 @@ QCoro::Task<SpremljenaPonuda> PonudaApi::createPonuda(int daniValjanja, QDate da
     body["last_modified_by_user_id"] = uid;
     Json items = Json::array();
     for (const PonudaStavka &s : stavke)
-        items.push_back(stavkaJson(s, false));
+        items.push_back(PonudaApi::stavkaJson(s, false));
     body["stavke"] = std::move(items);
     if (supplier.dobavljacId)
         body["dobavljac_id"] = *supplier.dobavljacId;
@@ -192,6 +191,20 @@ QCoro::Task<SpremljenaPonuda> PonudaApi::createPonuda(int daniValjanja, QDate da
     for (const auto &[key, value] : optionalTexts)
         if (!tesmor::isBlank(value))
             body[key] = str(trim(value));
+    return body;
+}
+
+} // namespace
+
+QCoro::Task<SpremljenaPonuda> PonudaApi::createPonuda(int daniValjanja, QDate datum, QString dobavljac, QString kupac,
+                                          std::optional<QString> napomena, QList<PonudaStavka> stavke,
+                                          QString vezaDokument, PonudaSupplierRef supplier)
+{
+    const qint64 uid = userId();
+    if (uid < 1)
+        throw PonudaApiException(
+            QString::fromUtf8("U postavkama nije spremljen \"user_id\": nijedan korisnik nije prijavljen."));
+    const Json body = offerBody(uid, daniValjanja, datum, dobavljac, kupac, napomena, stavke, vezaDokument, supplier);
     const Json answer = co_await m_api.postJson(QString::fromUtf8("/ponuda_create.php"), body);
     throwIfRefused(answer, "createPonuda");
     const Json &data = tj::at(answer, "data");
@@ -213,6 +226,21 @@ QCoro::Task<qint64> PonudaApi::insertPonuda(Ponuda &ponuda, PonudaSupplierRef su
     ponuda.id = saved.id;
     ponuda.brojPonude = saved.brojPonude;
     co_return qint64(saved.id);
+}
+
+QCoro::Task<void> PonudaApi::replacePonuda(Ponuda &ponuda, PonudaSupplierRef supplier)
+{
+    const qint64 uid = userId();
+    if (!ponuda.id || *ponuda.id < 1)
+        throw PonudaApiException(QString::fromUtf8("Ponuda nema ispravan ID za izmjenu."));
+    Json body = offerBody(uid, ponuda.daniValjanja, ponuda.datum.date(), ponuda.dobavljacNaziv.value_or(QString()),
+                          ponuda.kupac, ponuda.napomena, ponuda.stavke, ponuda.vezaDokument.value_or(QString()), supplier);
+    body["id"] = *ponuda.id;
+    const Json answer = co_await m_api.postJson(QString::fromUtf8("/ponuda_replace.php"), body);
+    throwIfRefused(answer, "replacePonuda");
+    const Json &data = tj::at(answer, "data");
+    if (data.is_object() && !tj::text(tj::at(data, "broj_ponude")).isEmpty())
+        ponuda.brojPonude = tj::text(tj::at(data, "broj_ponude"));
 }
 
 QCoro::Task<void> PonudaApi::updateStavke(Ponuda ponuda, std::optional<QString> editCode)

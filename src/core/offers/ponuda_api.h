@@ -108,6 +108,9 @@ public:
                                    PonudaSupplierRef supplier = {});
     // Stores the new id and number into `ponuda`; answers the id.
     QCoro::Task<qint64> insertPonuda(Ponuda &ponuda, PonudaSupplierRef supplier = {});
+    // Replaces the whole content of the stored offer `ponuda.id` (its number,
+    // date and author stay); keeps the number the server answers in `ponuda`.
+    QCoro::Task<void> replacePonuda(Ponuda &ponuda, PonudaSupplierRef supplier = {});
     // `editCode`: the code typed to unlock the offer's details, which the
     // server asks of a user who neither wrote the offer nor manages offers.
     QCoro::Task<void> updateStavke(Ponuda ponuda, std::optional<QString> editCode = std::nullopt);

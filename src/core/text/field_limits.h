@@ -99,6 +99,71 @@ namespace recipients {
 inline constexpr FieldLimit order{"email", "Adresa primatelja", "preduga", kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace recipients
 
+// An offer as the editor writes it: its header and note, and each item's
+// code, name and description (the limits the server held them to before).
+namespace offer {
+inline constexpr FieldLimit kupac{"kupac", "Kupac", "predug", 500};
+inline constexpr FieldLimit dobavljac{"dobavljac", "Dobavljač", "predug", 500};
+inline constexpr FieldLimit veza{"veza_dokument", "Veza na dokument", "preduga", 500};
+inline constexpr FieldLimit napomena{"napomena", "Napomena dokumenta", "preduga", 5000};
+inline constexpr FieldLimit sifra{"sifra", "Šifra artikla", "preduga", 100};
+inline constexpr FieldLimit naziv{"naziv", "Naziv artikla", "predug", 500};
+inline constexpr FieldLimit opis{"napomena", "Opis / specifikacija artikla", "predug", 2000};
+} // namespace offer
+
+// The company profile printed on documents: the profile screen's fields
+// (the limits the server held them to before, so no stored profile becomes
+// too long to save again).
+namespace company {
+inline constexpr FieldLimit name{"name", "Naziv tvrtke", "predug", 500};
+inline constexpr FieldLimit oib{"oib", "OIB", "predug", 500};
+inline constexpr FieldLimit address{"address", "Adresa", "preduga", 500};
+inline constexpr FieldLimit subtitle{"subtitle", "Extra linija", "preduga", 500};
+inline constexpr FieldLimit phone{"phone", "Telefon", "predug", 500};
+inline constexpr FieldLimit email{"email", "Email", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
+inline constexpr FieldLimit web1{"web1", "Web 1", "predug", 500};
+inline constexpr FieldLimit web2{"web2", "Web 2", "predug", 500};
+inline constexpr FieldLimit workHours{"work_hours", "Radno vrijeme", "predugo", 500};
+inline constexpr FieldLimit slogan{"slogan", "Slogan", "predug", 500};
+inline constexpr FieldLimit bank1Name{"bank1_name", "Banka 1 — naziv", "predug", 500};
+inline constexpr FieldLimit bank1Iban{"bank1_iban", "Banka 1 — IBAN", "predug", 500};
+inline constexpr FieldLimit bank2Name{"bank2_name", "Banka 2 — naziv", "predug", 500};
+inline constexpr FieldLimit bank2Iban{"bank2_iban", "Banka 2 — IBAN", "predug", 500};
+// In the profile screen's order.
+inline constexpr std::array kProfile{&name,  &oib,       &address, &subtitle,  &phone,     &email,     &web1,
+                                     &web2,  &workHours, &slogan,  &bank1Name, &bank1Iban, &bank2Name, &bank2Iban};
+} // namespace company
+
+// The offers' payment settings beside the profile (the minimal margin is a
+// number); stored under these keys.
+namespace offerSettings {
+inline constexpr FieldLimit primatelj{"primatelj", "Primatelj", "predug", 500};
+inline constexpr FieldLimit iban{"iban", "IBAN", "predug", 500};
+inline constexpr FieldLimit model{"model", "Model", "predug", 500};
+inline constexpr FieldLimit poziv{"poziv", "Poziv na broj", "predug", 500};
+inline constexpr FieldLimit opisPlacanja{"opis_placanja", "Opis plaćanja", "predug", 500};
+} // namespace offerSettings
+
+// A program version as the versions screen adds and edits it (the
+// checksums are filled in by an upload, and may be typed).
+namespace versions {
+inline constexpr FieldLimit version{"version", "Verzija", "preduga", 40};
+inline constexpr FieldLimit releaseNotes{"release_notes", "Release notes", "predugi", 5000};
+inline constexpr FieldLimit instructions{"instructions", "Upute za korisnike", "preduge", 5000};
+inline constexpr FieldLimit link{"link", "Link", "predug", 2000};
+inline constexpr FieldLimit apkLink{"apk_link", "APK link", "predug", 2000};
+inline constexpr FieldLimit winSha256{"win_sha256", "SHA256 (Windows installer)", "predug", 64};
+inline constexpr FieldLimit apkSha256{"apk_sha256", "SHA256 (APK)", "predug", 64};
+// In the versions form's order.
+inline constexpr std::array kForm{&version, &releaseNotes, &instructions, &link, &apkLink, &winSha256, &apkSha256};
+} // namespace versions
+
+// The daily report's sending schedule: its name and each address it goes to.
+namespace schedule {
+inline constexpr FieldLimit name{"name", "Naziv", "predug", 100};
+inline constexpr FieldLimit recipient{"recipients", "Email primatelja", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
+} // namespace schedule
+
 // Every field above that a form types: what the tests walk to find each
 // field's editor.
 inline constexpr std::array kAll{
@@ -108,10 +173,18 @@ inline constexpr std::array kAll{
     &inquiry::recipient,     &inquiry::replyTo,   &catalogue::naziv,    &catalogue::adresa, &catalogue::oib,
     &catalogue::telefon,     &catalogue::email,   &catalogue::kontakt,  &catalogue::sifra,
     &users::username,        &users::imePrezime,  &users::password,     &povrat::napomena,  &povrat::sifra,
-    &povrat::naziv,          &orders::note,       &recipients::order,
+    &povrat::naziv,          &orders::note,       &recipients::order,  &company::name,     &company::oib,
+    &company::address,       &company::subtitle,  &company::phone,     &company::email,    &company::web1,
+    &company::web2,          &company::workHours, &company::slogan,    &company::bank1Name, &company::bank1Iban,
+    &company::bank2Name,     &company::bank2Iban, &offerSettings::primatelj, &offerSettings::iban,
+    &offerSettings::model,   &offerSettings::poziv, &offerSettings::opisPlacanja, &versions::version,
+    &versions::releaseNotes, &versions::instructions, &versions::link, &versions::apkLink,
+    &versions::winSha256,    &versions::apkSha256, &schedule::name, &schedule::recipient,
 };
-// The fields the server holds to the table that no form types.
-inline constexpr std::array kNoForm{&catalogue::mjesto};
+// The fields the server holds to the table that no form types, and the
+// offer editor's (its screen is walked by its own test).
+inline constexpr std::array kNoForm{&catalogue::mjesto, &offer::kupac, &offer::dobavljac, &offer::veza,
+                                    &offer::napomena,   &offer::sifra, &offer::naziv,     &offer::opis};
 
 // Characters of a UTF-8 text (its bytes that do not continue a character).
 inline std::size_t utf8Characters(std::string_view utf8)

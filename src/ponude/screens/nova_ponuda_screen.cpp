@@ -390,6 +390,7 @@ QWidget *NovaPonudaScreen::podaciOPonudiSection()
     }, 26);
     TypeAheadFieldParams kp;
     kp.field.label = QStringLiteral("Kupac");
+    kp.field.limit = &tesmor::limits::offer::kupac;
     kp.field.icon = QStringLiteral("business");
     kp.field.suffix = clear;
     kp.field.textInputAction = TesmorInputAction::next;
@@ -493,6 +494,7 @@ QWidget *NovaPonudaScreen::dobavljacIDokumentSection()
     QPointer<NovaPonudaScreen> self(this);
     TypeAheadFieldParams dp;
     dp.field.label = QString::fromUtf8("Dobavljač");
+    dp.field.limit = &tesmor::limits::offer::dobavljac;
     dp.field.icon = QStringLiteral("local_shipping");
     dp.field.textInputAction = TesmorInputAction::next;
     dp.field.onChanged = [self](const QString &t) {
@@ -541,6 +543,7 @@ QWidget *NovaPonudaScreen::dobavljacIDokumentSection()
 
     NeuFieldParams vp;
     vp.label = QStringLiteral("Veza na dokument");
+    vp.limit = &tesmor::limits::offer::veza;
     vp.icon = QStringLiteral("link");
     vp.textInputAction = TesmorInputAction::next;
     vp.onChanged = [self](const QString &t) {
@@ -593,6 +596,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
 
     TypeAheadFieldParams sp;
     sp.field.label = QString::fromUtf8("Šifra artikla");
+    sp.field.limit = &tesmor::limits::offer::sifra;
     sp.field.icon = QStringLiteral("qr_code");
     sp.field.textInputAction = TesmorInputAction::next;
     sp.field.onChanged = [self](const QString &t) {
@@ -621,6 +625,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
 
     TypeAheadFieldParams np;
     np.field.label = QStringLiteral("Naziv artikla");
+    np.field.limit = &tesmor::limits::offer::naziv;
     np.field.icon = QStringLiteral("inventory_2");
     np.field.textInputAction = TesmorInputAction::done;
     np.field.onChanged = [self](const QString &t) {
@@ -674,6 +679,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
 
     NeuFieldParams op;
     op.label = QStringLiteral("Opis / specifikacija artikla (opcionalno)");
+    op.limit = &tesmor::limits::offer::opis;
     op.maxLines = 4;
     op.textInputAction = TesmorInputAction::newline;
     op.onChanged = [self](const QString &t) {
@@ -683,6 +689,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
     m_opis = new NeuField(op);
     NeuFieldParams nn;
     nn.label = QStringLiteral("Napomena dokumenta (opcionalno)");
+    nn.limit = &tesmor::limits::offer::napomena;
     nn.maxLines = 3;
     nn.textInputAction = TesmorInputAction::newline;
     nn.onChanged = [self](const QString &t) {

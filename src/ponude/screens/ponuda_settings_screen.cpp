@@ -40,6 +40,7 @@
 #include <QSlider>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <iterator>
 
 using namespace ponude::catalogue;
 
@@ -170,6 +171,15 @@ PonudaSettingsScreen::PonudaSettingsScreen(CompanyProfileApi &profileApi, Compan
                }});
 }
 
+bool PonudaSettingsScreen::refusedPastLimits(const QList<NeuField *> &fields)
+{
+    // Said as the server would say it, before anything is sent.
+    const std::optional<QString> refusal = NeuField::refusalOf(fields);
+    if (refusal)
+        showNeuSnackBar(this, *refusal, NeuSnackType::error);
+    return refusal.has_value();
+}
+
 PonudaSettingsScreen::~PonudaSettingsScreen() { m_vm->dispose(); }
 
 void PonudaSettingsScreen::build()
@@ -297,10 +307,12 @@ void PonudaSettingsScreen::buildContent()
                              {"Banka 2 — naziv", "account_balance"},
                              {"Banka 2 — IBAN", "credit_card"}};
     m_companyFields.clear();
+    static_assert(std::size(defs) == tesmor::limits::company::kProfile.size());
     for (const F &d : defs) {
         NeuFieldParams p;
         p.label = QString::fromUtf8(d.label);
         p.icon = QString::fromLatin1(d.icon);
+        p.limit = tesmor::limits::company::kProfile[size_t(&d - defs)];
         // Every keystroke redraws the preview.
         p.onChanged = [this](const QString &) {
             if (!m_filling)
@@ -400,10 +412,16 @@ void PonudaSettingsScreen::buildContent()
                                     {"Model", "numbers"},
                                     {"Poziv na broj (default)", "sell"},
                                     {"Opis plaćanja (npr. Plaćanje po ponudi br. {BROJ})", "notes"}};
+    // The minimal margin is a number; the others are stored texts.
+    namespace typed = tesmor::limits::offerSettings;
+    static constexpr const tesmor::limits::FieldLimit *settingLimits[] = {
+        nullptr, &typed::primatelj, &typed::iban, &typed::model, &typed::poziv, &typed::opisPlacanja};
+    static_assert(std::size(settingDefs) == std::size(settingLimits));
     for (const F &d : settingDefs) {
         NeuFieldParams p;
         p.label = QString::fromUtf8(d.label);
         p.icon = QString::fromLatin1(d.icon);
+        p.limit = settingLimits[&d - settingDefs];
         p.onChanged = [this](const QString &) {
             if (m_filling)
                 return;
@@ -414,7 +432,10 @@ void PonudaSettingsScreen::buildContent()
         };
         m_settingsFields << new NeuField(p);
     }
-    auto saveSettings = [this] { tesmor::fireAndForget(m_vm->saveExtraSettings(), "PonudaSettingsScreen: settings"); };
+    auto saveSettings = [this] {
+        if (!refusedPastLimits(m_settingsFields))
+            tesmor::fireAndForget(m_vm->saveExtraSettings(), "PonudaSettingsScreen: settings");
+    };
     auto *margin = new QWidget;
     auto *mc = new QVBoxLayout(margin);
     mc->setContentsMargins(0, 0, 0, 0);
@@ -580,7 +601,8 @@ void PonudaSettingsScreen::rebuild()
     if (edit && !saving)
         saveProfile = [this] {
             readForm();
-            tesmor::fireAndForget(m_vm->saveCompanyProfile(), "PonudaSettingsScreen: save profile");
+            if (!refusedPastLimits(m_companyFields))
+                tesmor::fireAndForget(m_vm->saveCompanyProfile(), "PonudaSettingsScreen: save profile");
         };
     auto *saveProfileButton =
         actionButton(saving ? QString::fromUtf8("Spremam…") : QStringLiteral("Spremi profil tvrtke"), saveProfile);
@@ -594,7 +616,8 @@ void PonudaSettingsScreen::rebuild()
     replace(m_saveStyle, saveStyleButton);
     m_save->setOnTap(edit ? std::function<void()>([this] {
         readForm();
-        tesmor::fireAndForget(m_vm->saveAll(), "PonudaSettingsScreen: save all");
+        if (!refusedPastLimits(m_settingsFields + m_companyFields))
+            tesmor::fireAndForget(m_vm->saveAll(), "PonudaSettingsScreen: save all");
     })
                           : std::function<void()>());
     m_save->setToolTip(edit ? QStringLiteral("Spremi") : offReason);

@@ -62,6 +62,9 @@ private:
     void buildContent();
     void fillFields();
     void readForm();
+    // Whether one of `fields` is past its limit: then its refusal is shown
+    // and nothing is to be saved.
+    bool refusedPastLimits(const QList<NeuField *> &fields);
 
     CompanyProfileVM *m_vm;
     LogoChooser m_chooser;

@@ -1,4 +1,5 @@
 #include "ponude/utils/ponuda_pdf.h"
+#include "core/files/writable_path.h"
 #include "utils/hr_format.h"
 #include "core/api/api_exception.h"
 #include "core/files/atomic_write.h"
@@ -289,7 +290,7 @@ QCoro::Task<QString> generatePonudaPDF(PonudaPdfInput in, FolderResolver &folder
     co_await tesmor::imports::runInWorker(std::move(layout), PdfDocument::thread());
     const QString folder = co_await folders.resolve(key, kPdfFolderTitle);
     const QByteArray bytes = co_await tesmor::imports::runInWorker<QByteArray>(std::move(render), PdfDocument::thread());
-    const QString path = QDir(folder).filePath(pdfFileName(in.offer.brojPonude));
+    const QString path = QDir(folder).filePath(fitFileName(pdfFileName(in.offer.brojPonude)));
     writeFileAtomically(path, bytes);
     co_return path;
 }

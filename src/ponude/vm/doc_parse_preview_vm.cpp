@@ -1,4 +1,5 @@
 #include "ponude/vm/doc_parse_preview_vm.h"
+#include "core/files/writable_path.h"
 
 #include "core/files/atomic_write.h"
 #include "core/files/file_shown.h"
@@ -163,8 +164,8 @@ QCoro::Task<void> DocParsePreviewVM::downloadRawText()
     const std::optional<QString> folder = co_await m_ui.chooseFolder(QStringLiteral("Odaberite mapu za spremanje raw_text"));
     if (!self || !folder || isBlank(*folder))
         co_return;
-    const QString path = QDir(*folder).filePath(QStringLiteral("doc_parse_raw_%1.txt")
-                                                    .arg(m_ui.now().toString(QStringLiteral("yyyyMMdd_HHmmss"))));
+    const QString path = firstFreeFilePath(QDir(*folder).filePath(QStringLiteral("doc_parse_raw_%1.txt")
+                                                    .arg(m_ui.now().toString(QStringLiteral("yyyyMMdd_HHmmss")))));
     auto write = [path, text]() -> QCoro::Task<void> {
         writeFileAtomically(path, text.toUtf8());
         co_return;

@@ -6,6 +6,7 @@
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"
 #include "core/offers/round2.h"
+#include "core/text/field_limit_check.h"
 #include "ponude/utils/margin_calc_prefs.h"
 #include "utils/log_utils.h"
 #include "utils/newest_only.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 using ponude::priceFormat;
 
@@ -627,6 +630,25 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
         _showError(QStringLiteral("Dodajte barem jednu stavku."));
         co_return;
     }
+    // A text past its field's limit is named before anything is sent.
+    {
+        namespace typed = tesmor::limits::offer;
+        std::vector<std::pair<const tesmor::limits::FieldLimit *, QString>> texts{
+            {&typed::kupac, tesmor::trim(m_kupac)},
+            {&typed::dobavljac, tesmor::trim(m_dobavljac)},
+            {&typed::veza, tesmor::trim(m_veza)},
+            {&typed::napomena, tesmor::trim(m_napomena)}};
+        for (const Item &s : m_stavke) {
+            texts.emplace_back(&typed::sifra, tesmor::trim(s->sifra));
+            texts.emplace_back(&typed::naziv, tesmor::trim(s->naziv));
+            texts.emplace_back(&typed::opis, tesmor::trim(s->napomena));
+        }
+        for (const auto &[limit, text] : texts)
+            if (const std::optional<QString> refusal = tesmor::limits::tooLong(*limit, text)) {
+                _showError(*refusal);
+                co_return;
+            }
+    }
 
     Ponuda record;
     record.brojPonude = QString();
@@ -660,11 +682,12 @@ QCoro::Task<void> NovaPonudaScreenState::_spremiPonudu()
     }
     // The same content as an offer already stored from this form is that
     // offer: its PDF is written, nothing is stored again. An edit since then
-    // makes it another offer.
-    if (m_stored && !(sameStored(m_stored->sent, record) && sameStored(m_stored->supplier, ref)))
-        m_stored.reset();
+    // (the note that made the PDF fail, say) replaces that offer's content:
+    // the form still makes one offer, never a second.
+    const bool unchanged = m_stored && sameStored(m_stored->sent, record) && sameStored(m_stored->supplier, ref);
     // Copies only: the save runs to its end when the editor closes meanwhile.
-    ponude::PonudaSaveInput input{record, ref, m_stored ? std::optional<Ponuda>(m_stored->saved) : std::nullopt,
+    ponude::PonudaSaveInput input{record, ref, unchanged ? std::optional<Ponuda>(m_stored->saved) : std::nullopt,
+                                  m_stored && !unchanged ? std::optional<Ponuda>(m_stored->saved) : std::nullopt,
                                   m_imePrezime.value_or(QString()),
                                   QStringLiteral("Kupac: ") + m_kupac + QStringLiteral(", Iznos: ") +
                                       priceFormat(ukupnoSPdv()) + kEuro};

@@ -12,7 +12,15 @@ QCoro::Task<WrittenFile> runPonudaSave(NovaPonudaServices services, PonudaSaveIn
                                        std::function<void(Ponuda saved)> onStored)
 {
     Ponuda offer = input.stored ? *input.stored : input.offer;
-    if (!input.stored) {
+    if (!input.stored && input.replacing) {
+        // The same offer, its number and date as the server keeps them.
+        offer.id = input.replacing->id;
+        offer.brojPonude = input.replacing->brojPonude;
+        offer.datum = input.replacing->datum;
+        co_await services.api.replacePonuda(offer, input.supplier);
+        if (onStored)
+            onStored(offer);
+    } else if (!input.stored) {
         co_await services.api.insertPonuda(offer, input.supplier);
         if (onStored)
             onStored(offer);

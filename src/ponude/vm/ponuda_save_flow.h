@@ -36,14 +36,17 @@ struct PonudaSaveInput
     Ponuda offer;                 // as it is sent
     PonudaSupplierRef supplier;
     std::optional<Ponuda> stored; // an offer the server already stored from this very content
+    // An offer the server stored from this form's earlier content, whose PDF
+    // then failed: the save replaces its content instead of storing another.
+    std::optional<Ponuda> replacing;
     QString autor;                // the PDF's author
     QString auditDetails;         // the audit entry's details
 };
 
 // Stores `input.offer` (unless `input.stored` holds it already: the save
-// resumes at the PDF), writes and opens its PDF and writes the audit entry.
-// `onStored` hears of a new offer at once, before anything that may still
-// fail. Answers the written file (with the text that says where it is when
+// resumes at the PDF; into `input.replacing` when that is given), writes
+// and opens its PDF and writes the audit entry. `onStored` hears of a new
+// or replaced offer at once, before anything that may still fail. Answers the written file (with the text that says where it is when
 // no viewer showed it); every failure is thrown.
 QCoro::Task<WrittenFile> runPonudaSave(NovaPonudaServices services, PonudaSaveInput input,
                                        std::function<void(Ponuda saved)> onStored);

@@ -185,18 +185,25 @@ QCoro::Task<void> ServisFormState::save()
                 self->snack(QStringLiteral("Greška pri spremanju u bazu: ") + failure->text, ServisSnack::error);
             co_return;
         }
-        if (end.kind == ServisSaveEnd::Kind::stopped)
+        if (end.kind == ServisSaveEnd::Kind::stopped) {
+            // The form stands on the server all the same: the user hears it,
+            // and that the next press (which stores nothing again) makes it.
+            self->snack(kStoredWithoutPdfText, ServisSnack::info);
             co_return;
+        }
         // Done: the next press stores another form.
         self->m_keptId.reset();
         self->m_savedValues = values;
+        // The file is written whatever the viewer did: that is said as the
+        // success it is; only an opener known to have failed is an error.
+        const QString saved = QStringLiteral("Servisni obrazac je spremljen. ");
         if (end.kind == ServisSaveEnd::Kind::notShown)
-            self->snack(QStringLiteral("Greška prilikom otvaranja: ") + end.said, ServisSnack::error);
+            self->snack(saved + QStringLiteral("Greška prilikom otvaranja: ") + end.said, ServisSnack::error);
         else if (end.kind == ServisSaveEnd::Kind::openFailed)
-            self->snack(QStringLiteral("Ne mogu otvoriti datoteku. Zatvori je i pokušaj ponovno. ") + end.said,
+            self->snack(saved + QStringLiteral("Ne mogu otvoriti datoteku. Zatvori je i pokušaj ponovno. ") + end.said,
                         ServisSnack::warning);
         else
-            self->snack(QStringLiteral("Servisni obrazac je spremljen. ") + end.said, ServisSnack::success);
+            self->snack(saved + end.said, ServisSnack::success);
     };
     // What no step names still reaches the user.
     QCoro::Task<void> op = m_ops.run(QStringLiteral("Greška pri spremanju: "), body,

@@ -10,6 +10,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QString>
 #include <QVariantMap>
 #include <functional>
 #include <optional>
@@ -24,6 +25,13 @@ public:
     // names a stored folder that no longer exists; empty when none is stored.
     virtual QCoro::Task<bool> askForFolder(QString missingFolder) = 0;
 };
+
+// What a save that stopped at the folder question ("Odustani", or the
+// chooser cancelled) says: the form is stored, its PDF is not, and how to
+// make it.
+inline const QString kStoredWithoutPdfText =
+    QStringLiteral("Obrazac je spremljen bez PDF-a. PDF ćete izraditi ako ponovno pritisnete „Generiraj i spremi PDF“ "
+                   "i odaberete mapu.");
 
 class ServisFormState : public SafeChangeNotifier
 {

@@ -33,16 +33,23 @@ class TstDesktopOpener : public QObject
 private slots:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
 
-    void shownOnlyWhenTheOpenerSucceeds_data()
+    // "No viewer" only where the opener knows it: it never got as far as
+    // starting a program.
+    void shownUnlessKnownToHaveFailed_data()
     {
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("shown");
         QTest::newRow("viewer started") << QByteArray("exit 0") << true;
-        // Started, then no program for the file type.
-        QTest::newRow("no method available") << QByteArray("echo 'no method available' >&2; exit 3") << false;
-        QTest::newRow("crashed") << QByteArray("kill -SEGV $$") << false;
+        // Refused before starting anything.
+        QTest::newRow("usage error") << QByteArray("exit 1") << false;
+        QTest::newRow("file not found") << QByteArray("exit 2") << false;
+        // A viewer may have been started first: its error made the opener
+        // try other ways and end with "no method" while the file is open.
+        QTest::newRow("no method after a viewer") << QByteArray("echo 'no method available' >&2; exit 3") << true;
+        QTest::newRow("action failed") << QByteArray("exit 4") << true;
+        QTest::newRow("crashed") << QByteArray("kill -SEGV $$") << true;
     }
-    void shownOnlyWhenTheOpenerSucceeds()
+    void shownUnlessKnownToHaveFailed()
     {
         QFETCH(QByteArray, body);
         QFETCH(bool, shown);
@@ -80,8 +87,9 @@ private slots:
         QTest::addColumn<QByteArray>("body"); // the opener script; "-" none, "!" one that throws, "?" not there
         QTest::addColumn<bool>("known");      // the opener knows no viewer took it
         QTest::newRow("viewer started") << QByteArray("exit 0") << false;
-        QTest::newRow("no viewer for the file") << QByteArray("exit 3") << true;
-        QTest::newRow("opener crashed") << QByteArray("kill -SEGV $$") << true;
+        QTest::newRow("file not found") << QByteArray("exit 2") << true;
+        QTest::newRow("no method, a viewer perhaps started") << QByteArray("exit 3") << false;
+        QTest::newRow("opener crashed") << QByteArray("kill -SEGV $$") << false;
         QTest::newRow("opener hangs") << QByteArray("hang") << false;
         QTest::newRow("no opener program") << QByteArray("?") << true;
         QTest::newRow("no opener at all") << QByteArray("-") << true;

@@ -607,10 +607,20 @@ private slots:
         // The committed cell keeps the amount the live total showed.
         QCOMPARE(vm->form().get(Employee::rosvika, SalesType::maloprodaja), QStringLiteral("12.50"));
         QCOMPARE(vm->formTotals().mp, 12.5);
+        // A text that is no amount stays as typed and refuses the form: a
+        // save sends nothing and names the cell.
         vm->onCommitValue(Employee::web, SalesType::veleprodaja, QStringLiteral("abc"));
-        QCOMPARE(vm->form().get(Employee::web, SalesType::veleprodaja), QString());
+        QCOMPARE(vm->form().get(Employee::web, SalesType::veleprodaja), QStringLiteral("abc"));
         QCOMPARE(vm->formTotals().vp, 0.0);
         QCOMPARE(vm->formTotals().total, 12.5);
+        const QString refusal = QStringLiteral("Web, veleprodaja: „abc“ nije iznos. Upišite iznos, npr. 1.234,50.");
+        QCOMPARE(vm->form().refusal(), std::optional<QString>(refusal));
+        QVERIFY(!await(vm->storeCurrent()));
+        QCOMPARE(vm->error(), std::optional<QString>(refusal));
+        // Mended, the refusal goes.
+        vm->onCommitValue(Employee::web, SalesType::veleprodaja, QStringLiteral("3"));
+        QVERIFY(!vm->form().refusal());
+        QVERIFY(!vm->error());
     }
 
     void dayStepsAreCalendarDays_data()

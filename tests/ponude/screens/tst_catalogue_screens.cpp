@@ -36,6 +36,7 @@
 
 #include <QImage>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
@@ -532,6 +533,42 @@ private slots:
             QCOMPARE(f.body("/company/profile_save.php")["h_title_size"], Json(15));
             QCOMPARE(f.body("/ponude_settings_save.php")["settings"]["primatelj"], Json("Tesmor"));
         }
+    }
+
+    // A company name pasted longer than the server keeps stops at its limit
+    // while typing and says it; an e-mail of two-byte letters past its
+    // limit is named by its label before anything is sent, and nothing is.
+    void profileFieldsStopAtTheirLimits()
+    {
+        Fixture f;
+        f.env.prefs->setString(QStringLiteral("role"), QStringLiteral("manager"));
+        f.answer("/ponude_settings_all.php", Json{{"ok", true}, {"data", Json::object()}});
+        f.answer("/company/profile_get.php", Json{{"ok", true}, {"data", Json{{"profile", Json{{"name", "T"}}}}}});
+        f.answer("/company/profile_save.php", Json{{"ok", true}});
+        f.answer("/ponude_settings_save.php", Json{{"ok", true}});
+        PonudaSettingsScreen screen(f.profileApi, f.store, f.api, *f.env.prefs);
+        show(&screen);
+        QTRY_VERIFY(!screen.vm()->loading());
+        NeuField *name = screen.companyFields()[0];
+        name->lineEdit()->setFocus();
+        QApplication::clipboard()->setText(QString(600, u'T'));
+        name->lineEdit()->selectAll();
+        name->lineEdit()->paste();
+        QCOMPARE(name->text().size(), 500);
+        QCOMPARE(name->limitText(), QStringLiteral("Najviše 500 znakova."));
+
+        NeuField *email = screen.companyFields()[5];
+        QCOMPARE(email->params().label, QStringLiteral("Email"));
+        email->setText(QString(200, u'č') + QStringLiteral("@tesmor.hr"));
+        const QString refusal = QStringLiteral("Email je predug: najviše 254 znaka.");
+        QTRY_COMPARE(email->limitText(), refusal);
+        click(screen.appBarSave());
+        NeuSnackBar *snack = nullptr;
+        QTRY_VERIFY((snack = screen.window()->findChild<NeuSnackBar *>()));
+        QCOMPARE(snack->message(), refusal);
+        QTRY_VERIFY(allAnswered(*f.client));
+        QVERIFY(f.to("/company/profile_save.php").empty());
+        QVERIFY(f.to("/ponude_settings_save.php").empty());
     }
 
     void profileLayoutAndPreviewViewport()

@@ -5,6 +5,7 @@
 #include "core/files/file_shown.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/widgets/focus_in_view.h"
+#include "app/widgets/neu_field.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
 #include "app/widgets/neu_total_editor.h"
@@ -17,6 +18,7 @@
 #include "core/fonts/fonts.h"
 #include "db/user_activity_logger.h"
 #include "core/offers/ponuda_api.h"
+#include "core/text/field_limits.h"
 #include "ponude/screens/nova_ponuda_screen.h"
 #include "ponude/utils/ponuda_item_tooltip.h"
 #include "ponude/utils/ponuda_pdf.h"
@@ -35,6 +37,7 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <set>
 #include <QToolTip>
 
 namespace {
@@ -163,6 +166,20 @@ private slots:
         tesmor::ensureFonts();
         // As the application's window installs it.
         followFocusInScrollAreas();
+    }
+
+    // The editor's texts the server stores, each held to its limit of the
+    // shared table while typing (the figures are read as numbers).
+    void everyStoredTextHasItsLimit()
+    {
+        Fixture f;
+        namespace o = tesmor::limits::offer;
+        std::set<const tesmor::limits::FieldLimit *> found;
+        for (const NeuField *field : f.screen->findChildren<NeuField *>())
+            if (field->params().limit)
+                found.insert(field->params().limit);
+        for (const auto *limit : {&o::kupac, &o::dobavljac, &o::veza, &o::napomena, &o::sifra, &o::naziv, &o::opis})
+            QVERIFY2(found.count(limit), std::string(limit->label).c_str());
     }
 
     void itemFoundByCodeAndAdded()

@@ -8,6 +8,7 @@
 #include "support/test_env.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFloat16>
 #include <QTest>
 #include <atomic>
@@ -332,10 +333,13 @@ private slots:
         // No viewer here: the file is named with its folder.
         const QString path = f.env.dir.filePath(QStringLiteral("doc_parse_raw_20260506_070809.txt"));
         QCOMPARE(f.snacks.last(), QStringLiteral("Raw_text spremljen. ") + fileNotShownText(path));
+        // A second download of the same second never replaces the first.
         f.viewerShows = true;
         await(f.vm->downloadRawText());
-        QCOMPARE(f.shown, (QStringList{path, path}));
-        QCOMPARE(f.snacks.last(), QStringLiteral("Raw_text spremljen. ") + writtenFileText(path, true));
+        const QString second = f.env.dir.filePath(QStringLiteral("doc_parse_raw_20260506_070809-2.txt"));
+        QCOMPARE(f.shown, (QStringList{path, second}));
+        QCOMPARE(f.snacks.last(), QStringLiteral("Raw_text spremljen. ") + writtenFileText(second, true));
+        QVERIFY(QFileInfo(second).isFile());
         QFile written(path);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(written.readAll()), QString::fromUtf8("čćžšđ tekst"));

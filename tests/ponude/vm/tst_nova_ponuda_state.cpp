@@ -637,24 +637,53 @@ private slots:
         QVERIFY(!f.state->saving());
     }
 
+    // A text past its limit (a note of 6.000 characters, an item's name) is
+    // named by its label and limit before anything is sent.
+    void textsPastTheirLimitsAreNamed_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("offer note") << "note" << "Napomena dokumenta je preduga: najviše 5.000 znakova.";
+        QTest::newRow("link") << "link" << "Veza na dokument je preduga: najviše 500 znakova.";
+    }
+    void textsPastTheirLimitsAreNamed()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, refusal);
+        Fixture f;
+        f.fillHeader();
+        f.addA();
+        if (field == u"note")
+            f.state->setNapomena(QString(6000, u'n'));
+        else
+            f.state->setVeza(QString(501, u'v'));
+        await(f.state->_spremiPonudu());
+        QCOMPARE(f.ui.errors(), QStringList{refusal});
+        QVERIFY(f.requestsTo("/ponuda_create.php").empty());
+        QCOMPARE(f.state->stavke().size(), size_t(1));
+    }
+
     // A step after the offer was stored fails once: the user hears the offer
-    // is stored, and the next press writes its PDF without storing it again,
-    // unless the form was edited in between (then it is another offer).
+    // is stored, and the next press writes its PDF without storing it again;
+    // when the form was edited in between, that press replaces the stored
+    // offer's content (same id), never stores a second offer.
     void aStoredOfferIsNotStoredAgain_data()
     {
         QTest::addColumn<QString>("failing");
         QTest::addColumn<bool>("editBetween");
-        QTest::addColumn<int>("inserts");
-        QTest::newRow("settings unreadable") << "settings" << false << 1;
-        QTest::newRow("file cannot be written") << "file" << false << 1;
-        QTest::newRow("edited after the failure") << "settings" << true << 2;
+        QTest::addColumn<int>("replaces");
+        QTest::newRow("settings unreadable") << "settings" << false << 0;
+        QTest::newRow("file cannot be written") << "file" << false << 0;
+        QTest::newRow("edited after the failure") << "settings" << true << 1;
     }
     void aStoredOfferIsNotStoredAgain()
     {
         QFETCH(QString, failing);
         QFETCH(bool, editBetween);
-        QFETCH(int, inserts);
+        QFETCH(int, replaces);
+        const int inserts = 1;
         Fixture f;
+        f.answer("/ponuda_replace.php", Json{{"ok", true}, {"data", Json{{"id", 57}, {"broj_ponude", "57-2026"}}}});
         f.fillHeader();
         f.addA();
         const QString pdf = QDir(f.pdfDir.path()).filePath(QStringLiteral("ponuda_57-2026.pdf"));
@@ -682,6 +711,14 @@ private slots:
         await(f.state->_spremiPonudu());
 
         QCOMPARE(f.requestsTo("/ponuda_create.php").size(), size_t(inserts));
+        const std::vector<RecordedRequest> replaced = f.requestsTo("/ponuda_replace.php");
+        QCOMPARE(replaced.size(), size_t(replaces));
+        if (replaces) {
+            const Json sent = Json::parse(replaced[0].body);
+            QCOMPARE(sent["id"], Json(57));
+            QCOMPARE(sent["napomena"], Json("Isporuka odmah"));
+            QCOMPARE(sent["stavke"].size(), size_t(1));
+        }
         QCOMPARE(f.ui.errors().size(), 1);
         QCOMPARE(*f.opened, QStringList{pdf});
         QVERIFY(QFileInfo(pdf).isFile());

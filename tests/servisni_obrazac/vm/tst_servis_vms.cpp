@@ -269,9 +269,8 @@ private slots:
         if (stop == u"cancel")
             f.ui.folderAnswers = {true};
         if (stop == u"write") {
-            // A name longer than any file system takes: the write fails, also for root.
-            f.env.prefs->setString(kFolderKey, f.pdfDir.path());
-            f.env.prefs->setString(kPrefixKey, QString(300, u'x'));
+            // A folder that takes no new file, also for root.
+            f.env.prefs->setString(kFolderKey, QStringLiteral("/proc"));
         }
         const QString gone = QDir(f.pdfDir.path()).filePath(QStringLiteral("obrisana"));
         if (stop == u"gone")
@@ -288,13 +287,16 @@ private slots:
             QCOMPARE(f.ui.kinds[0], ServisSnack::error);
             QCOMPARE(f.ui.folderQuestions, 0);
         } else {
-            QVERIFY(f.ui.snacks.isEmpty());
+            // Stored without a PDF, said so with how to make it.
+            QCOMPARE(f.ui.snacks, QStringList{kStoredWithoutPdfText});
+            QCOMPARE(f.ui.kinds, QList<ServisSnack>{ServisSnack::info});
             QCOMPARE(f.ui.folderQuestions, 1);
             QCOMPARE(f.ui.missingFolders, QStringList{stop == u"gone" ? gone : QString()});
         }
 
         // Second press: the folder is chosen this time.
-        f.env.prefs->remove(kPrefixKey);
+        f.ui.snacks.clear();
+        f.ui.kinds.clear();
         if (stop != u"gone")
             f.env.prefs->remove(kFolderKey);
         f.ui.folderAnswers = {true};
@@ -308,6 +310,10 @@ private slots:
         QCOMPARE(f.pdfFiles().size(), 1);
         QCOMPARE(f.env.prefs->getString(kFolderKey), std::optional<QString>(f.pdfDir.path()));
         QVERIFY(!form->keptFormId());
+        // The written file is the success it is, in the success style.
+        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Servisni obrazac je spremljen. ") +
+                                          writtenFileText(f.opened.paths->value(0), true)});
+        QCOMPARE(f.ui.kinds, QList<ServisSnack>{ServisSnack::success});
         if (stop == u"gone") // the folder it replaced stays allowed
             QVERIFY(pdfFolders(*f.env.prefs).contains(gone));
 
@@ -435,6 +441,34 @@ private slots:
         QCOMPARE(f.fs.requestsTo("create.php").size(), size_t(1));
         QCOMPARE(f.pdfFiles().size(), 1);
         QVERIFY(!form->busy());
+    }
+
+    // Names longer than the file system takes in a file name (both names
+    // are in it): the name is shortened, its start, date, number and
+    // extension kept, and the PDF is written on the first press.
+    void longNamesStillWriteThePdf()
+    {
+        Fixture f;
+        f.signInWithFolder();
+        auto form = f.form();
+        form->setText(keys::ime, QString(200, u'Č'));
+        form->setText(keys::prezime, QString(200, u'P'));
+        form->setDatumPredaje(QDateTime(QDate(2025, 3, 5), QTime(9, 0)));
+        await(form->save());
+        await(form->save());
+        const QStringList files = f.pdfFiles();
+        QCOMPARE(files.size(), 2);
+        for (const QString &name : files) {
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+            QVERIFY2(name.startsWith(QStringLiteral("servis_uređaja_ČČČ")), qPrintable(name));
+            QVERIFY2(name.contains(QStringLiteral("…")), qPrintable(name));
+        }
+        const auto endingIn = [&](const QString &end) {
+            return std::count_if(files.begin(), files.end(), [&](const QString &n) { return n.endsWith(end); });
+        };
+        QVERIFY2(endingIn(QStringLiteral("PPP_05032025.pdf")) == 1, qPrintable(files.join(u' ')));
+        QVERIFY2(endingIn(QStringLiteral("PPP_05032025-2.pdf")) == 1, qPrintable(files.join(u' ')));
+        QCOMPARE(f.ui.kinds, (QList<ServisSnack>{ServisSnack::success, ServisSnack::success}));
     }
 
     // Two finished saves of one customer on one day: two forms, two files,
@@ -661,7 +695,10 @@ private slots:
         await(form->save());
         QCOMPARE(f.pdfFiles().size(), 1);
         const QString written = f.opened.paths->takeFirst();
-        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Greška prilikom otvaranja: ") + fileNotShownText(written)});
+        QCOMPARE(f.ui.snacks, QStringList{QStringLiteral("Servisni obrazac je spremljen. Greška prilikom otvaranja: ") +
+                                          fileNotShownText(written)});
+        QCOMPARE(f.ui.kinds, QList<ServisSnack>{ServisSnack::error});
+        f.ui.kinds.clear();
         f.ui.snacks.clear();
         *f.opened.shows = true;
         QTemporaryDir later;

@@ -1,5 +1,7 @@
 #include "features/daily_sales/models/daily_sales_form.h"
 #include "utils/hr_format.h"
+#include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 DailySalesForm DailySalesForm::empty()
 {
@@ -23,6 +25,24 @@ double DailySalesForm::asDouble(Employee e, SalesType t) const
 {
     // A cell holds what is being typed as well as what was committed.
     return tesmor::parseMoneyLoose(get(e, t));
+}
+
+bool DailySalesForm::reads(Employee e, SalesType t) const
+{
+    const QString text = get(e, t);
+    return tesmor::isBlank(text) || tesmor::readTypedAmount(text).has_value();
+}
+
+std::optional<QString> DailySalesForm::refusal() const
+{
+    for (Employee e : daily_sales::kEmployees)
+        for (SalesType t : daily_sales::kSalesTypes)
+            if (!reads(e, t))
+                return QStringLiteral("%1, %2: „%3“ nije iznos. Upišite iznos, npr. 1.234,50.")
+                    .arg(daily_sales::label(e),
+                         t == SalesType::maloprodaja ? QStringLiteral("maloprodaja") : QStringLiteral("veleprodaja"),
+                         tesmor::trim(get(e, t)));
+    return std::nullopt;
 }
 
 void DailySalesForm::reset()

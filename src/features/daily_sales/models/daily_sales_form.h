@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <map>
+#include <optional>
 
 struct DailySalesForm
 {
@@ -16,5 +17,10 @@ struct DailySalesForm
     void set(Employee e, SalesType t, const QString &text);
     // The cell as a typed amount (parseMoneyLoose), 0 when it does not read.
     double asDouble(Employee e, SalesType t) const;
+    // Whether the cell reads as an amount (a blank one counts as 0).
+    bool reads(Employee e, SalesType t) const;
+    // What refuses the form while a cell does not read as an amount ("abc"
+    // is no 0,00): the first such cell, named; none when every cell reads.
+    std::optional<QString> refusal() const;
     void reset();
 };

@@ -400,7 +400,15 @@ void DailySalesVM::onChangeDraft(Employee employee, SalesType salesType, const Q
 
 void DailySalesVM::onCommitValue(Employee employee, SalesType salesType, const QString &text)
 {
-    m_form.set(employee, salesType, normalizeMoneyToStorage(text));
+    // A text that is no amount stays as typed, so the form keeps refusing
+    // it (never stored as 0,00); an amount is stored in its plain form.
+    const QString normalized = normalizeMoneyToStorage(text);
+    m_form.set(employee, salesType, normalized.isEmpty() && !tesmor::isBlank(text) ? text : normalized);
+    // A refusal goes once the cell is mended.
+    if (m_errorIsCellRefusal && !m_form.refusal()) {
+        m_ops.setError(std::nullopt);
+        m_errorIsCellRefusal = false;
+    }
     m_formTotals = _calcShiftTotalsFromForm();
     safeNotify();
 }
@@ -437,6 +445,14 @@ QCoro::Task<void> DailySalesVM::saveCurrent()
 QCoro::Task<bool> DailySalesVM::storeCurrent()
 {
     QPointer<DailySalesVM> self(this);
+    if (const std::optional<QString> refused = m_form.refusal()) {
+        m_ops.setError(refused);
+        m_errorIsCellRefusal = true;
+        m_saveState = SaveState::error;
+        safeNotify();
+        co_return false;
+    }
+    m_errorIsCellRefusal = false;
     m_saveState = SaveState::saving;
     const DailySalesRecord rec = _recordFromForm();
     const DailySalesForm sent = m_form;

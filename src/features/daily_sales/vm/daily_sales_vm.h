@@ -176,6 +176,7 @@ private:
     std::optional<DailySalesRecord> m_record;
     SaveState m_saveState = SaveState::idle;
     DailySalesForm m_form = DailySalesForm::empty();
+    bool m_errorIsCellRefusal = false; // the error shown is the form's refusal of a cell
     DailySalesForm m_loadedForm = DailySalesForm::empty(); // the day as loaded
     Visitors m_visitors;
     QString m_recipientText;

@@ -95,6 +95,7 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
     NeuFieldParams np;
     np.label = QStringLiteral("Naziv");
     np.icon = QStringLiteral("label");
+    np.limit = &tesmor::limits::schedule::name;
     np.onChanged = [this](const QString &t) { m_vm->setName(t); };
     m_name = new NeuField(np);
     m_active = new NeuSwitch(false, [this](bool on) { m_vm->setActive(on); });
@@ -127,6 +128,7 @@ DailySalesScheduleScreen::DailySalesScheduleScreen(SalesApi &api, QWidget *paren
     NeuFieldParams ep;
     ep.label = QStringLiteral("Dodaj email");
     ep.icon = QStringLiteral("alternate_email");
+    ep.limit = &tesmor::limits::schedule::recipient;
     ep.keyboard = TesmorKeyboard::email;
     ep.onSubmitted = [this](const QString &) { addRecipient(); };
     ep.onChanged = [this](const QString &t) {
@@ -239,6 +241,11 @@ void DailySalesScheduleScreen::addRecipient()
 {
     if (!m_vm->controlsEnabled())
         return;
+    // An address past its limit is named when it is added, not on saving.
+    if (const std::optional<QString> refusal = NeuField::refusalOf({m_email})) {
+        showNeuSnackBar(this, *refusal, NeuSnackType::error);
+        return;
+    }
     if (!m_vm->addRecipient(m_email->text())) {
         showNeuSnackBar(this, QStringLiteral("Neispravan email"), NeuSnackType::warning);
         return;

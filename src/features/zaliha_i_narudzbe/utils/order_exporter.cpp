@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/utils/order_exporter.h"
+#include "core/files/writable_path.h"
 #include "core/files/atomic_write.h"
 #include "core/stock/stock_api_exception.h"
 #include "features/zaliha_i_narudzbe/utils/order_admin_logic.h"
@@ -60,7 +61,8 @@ QCoro::Task<QStringList> OrderExporter::exportOrder(OrderAdminDetail order, Form
     const QString name = QStringLiteral("narudzba_%1_%2.%3")
                              .arg(order.order.id)
                              .arg(now.toString(QString::fromLatin1(kStampFormat)), extensionOf(format));
-    const QString path = QDir(*folder).filePath(name);
+    // An export never replaces an earlier file of the same second.
+    const QString path = firstFreeFilePath(QDir(*folder).filePath(name));
     writeFileAtomically(path, encode(order_files::exportRows(order.lines), format));
     co_return QStringList{path};
 }
@@ -81,7 +83,7 @@ QCoro::Task<QStringList> OrderExporter::exportBySupplier(OrderAdminDetail order,
         supplierFileNames(order.order.id, groupNames, now.toString(QString::fromLatin1(kStampFormat)), format);
     QStringList written;
     for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QString path = QDir(*folder).filePath(names[i]);
+        const QString path = firstFreeFilePath(QDir(*folder).filePath(names[i]));
         writeFileAtomically(path, encode(order_files::exportRows(groups[i].lines), format));
         written << path;
     }

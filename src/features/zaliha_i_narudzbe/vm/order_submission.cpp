@@ -1,4 +1,5 @@
 #include "features/zaliha_i_narudzbe/vm/order_submission.h"
+#include "core/files/writable_path.h"
 #include "core/api/api_exception.h"
 #include "core/files/atomic_write.h"
 #include "core/preferences.h"
@@ -27,7 +28,7 @@ QString writeAttachment(const QTemporaryDir &dir, const QString &name, const QBy
 {
     if (!dir.isValid())
         throw TesmorException(QStringLiteral("Ne mogu stvoriti privremenu mapu za prilog."));
-    const QString path = QDir(dir.path()).filePath(name);
+    const QString path = QDir(dir.path()).filePath(fitFileName(name));
     writeFileAtomically(path, bytes);
     return path;
 }

@@ -425,7 +425,7 @@ private slots:
         QTest::newRow("two decimals after dot") << QStringLiteral("12.50") << QStringLiteral("12.50") << QStringLiteral("12,50");
         QTest::newRow("one digit after dot is a decimal") << QStringLiteral("12.5") << QStringLiteral("12.50") << QStringLiteral("12,50");
         QTest::newRow("both separators") << QStringLiteral("1.234,50") << QStringLiteral("1234.50") << QStringLiteral("1.234,50");
-        QTest::newRow("letters only") << QStringLiteral("abc") << QString() << QString();
+        QTest::newRow("letters only stay, refused") << QStringLiteral("abc") << QStringLiteral("abc") << QStringLiteral("abc");
         QTest::newRow("cleared") << QString() << QString() << QString();
     }
     void moneyCellCommits()
@@ -448,6 +448,47 @@ private slots:
         edit->clearFocus();
         QCOMPARE(vm()->form().get(Employee::melvira, SalesType::veleprodaja), stored);
         QCOMPARE(cell->text(), shown);
+        QCOMPARE(cell->refused(), typed == u"abc");
+    }
+
+    // A cell that does not read as an amount is refused where it is typed
+    // (marked, named under the table) and never saved as 0,00; mended, the
+    // refusal goes and the day saves.
+    void aTextThatIsNoAmountIsRefused()
+    {
+        openScreen();
+        MoneyCell *cell = salesCard()->cell(Employee::rosvika, SalesType::veleprodaja);
+        cell->lineEdit()->setFocus();
+        QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
+        typeText(cell->lineEdit(), QStringLiteral("abc"));
+        QTest::keyClick(cell->lineEdit(), Qt::Key_Tab);
+        QTRY_VERIFY(cell->refused());
+        QCOMPARE(cell->text(), QStringLiteral("abc"));
+        const QString named = QStringLiteral("Rosvika, veleprodaja: „abc“ nije iznos. Upišite iznos, npr. 1.234,50.");
+        QTRY_VERIFY(salesCard()->refusalText()->isVisible());
+        QCOMPARE(salesCard()->refusalText()->text(), named);
+        clickButton(salesCard()->saveButton());
+        QTRY_COMPARE(vm()->error(), std::optional<QString>(named));
+        {
+            std::lock_guard l(backend->m);
+            QVERIFY(backend->upserts.empty());
+        }
+        QCOMPARE(cell->text(), QStringLiteral("abc"));
+
+        cell->lineEdit()->setFocus();
+        QTRY_COMPARE(cell->lineEdit()->selectedText(), cell->text());
+        typeText(cell->lineEdit(), QStringLiteral("12,5"));
+        QTest::keyClick(cell->lineEdit(), Qt::Key_Tab);
+        QTRY_VERIFY(!cell->refused());
+        QVERIFY(!salesCard()->refusalText()->isVisible());
+        QVERIFY(!vm()->error());
+        clickButton(salesCard()->saveButton());
+        QTRY_VERIFY([&] {
+            std::lock_guard l(backend->m);
+            return backend->upserts.size() == 1;
+        }());
+        std::lock_guard l(backend->m);
+        QCOMPARE(backend->upserts[0]["rosvika"]["veleprodaja"].get<double>(), 12.5);
     }
 
     void draftTotalsFollowTyping()

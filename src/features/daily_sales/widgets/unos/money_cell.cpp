@@ -4,8 +4,10 @@
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/neu_surface.h"
 #include "utils/hr_format.h"
+#include "app/widgets/ds_color.h"
 #include "app/widgets/ds_surfaces.h"
 #include "utils/text_utils.h"
+#include "utils/typed_amount.h"
 
 #include <QFocusEvent>
 #include <QHBoxLayout>
@@ -38,6 +40,11 @@ MoneyCell::MoneyCell(const QString &value, TextCallback onDraft, TextCallback on
         if (m_onDraft)
             m_onDraft(t);
     });
+    // A value set from outside is judged at once; typing only when it ends.
+    connect(m_edit, &QLineEdit::textChanged, this, [this] {
+        if (!m_edit->hasFocus())
+            showRefusal();
+    });
     // Enter ends the editing; the focus stays in the cell.
     connect(m_edit, &QLineEdit::returnPressed, this, &MoneyCell::commitCurrentText);
     setCellEnabled(enabled);
@@ -50,7 +57,22 @@ QString MoneyCell::prettyFromStorage(const QString &value)
     const QString t = tesmor::trim(value);
     if (t.isEmpty())
         return QString();
-    return tesmor::formatMoneyHr(tesmor::parseMoneyLoose(t));
+    // A text that is no amount stays as typed, for the user to mend.
+    const std::optional<double> amount = tesmor::readTypedAmount(t);
+    return amount ? tesmor::formatMoneyHr(*amount) : t;
+}
+
+void MoneyCell::showRefusal()
+{
+    const QString t = tesmor::trim(m_edit->text());
+    const bool refused = !t.isEmpty() && !tesmor::readTypedAmount(t);
+    const QString why = refused ? QStringLiteral("„%1“ nije iznos. Upišite iznos, npr. 1.234,50.").arg(t) : QString();
+    if (refused == m_refused && m_edit->toolTip() == why)
+        return;
+    m_refused = refused;
+    m_edit->setToolTip(why);
+    m_edit->setAccessibleDescription(why);
+    update();
 }
 
 void MoneyCell::setTextProgrammatically(const QString &t)
@@ -63,8 +85,17 @@ void MoneyCell::commitCurrentText()
 {
     const QString current = m_edit->text();
     if (tesmor::isBlank(current)) {
+        showRefusal();
         if (m_onCommit)
             m_onCommit(QString());
+        return;
+    }
+    // A text that is no amount is refused here: it stays as typed, marked,
+    // and the form does not save it (never as 0,00).
+    if (!tesmor::readTypedAmount(current)) {
+        showRefusal();
+        if (m_onCommit)
+            m_onCommit(current);
         return;
     }
     const QString normalized = tesmor::normalizeMoneyToStorage(current);
@@ -74,6 +105,7 @@ void MoneyCell::commitCurrentText()
         m_onCommit(normalized);
     if (!self)
         return;
+    showRefusal();
     const QString pretty = prettyFromStorage(normalized);
     if (pretty != m_edit->text())
         setTextProgrammatically(pretty);
@@ -163,6 +195,8 @@ void MoneyCell::paintEvent(QPaintEvent *)
     s.depth = !enabled ? 0 : focused ? -2.6 : 2.2;
     s.color = focused ? TesmorTokens::tint(this, accent, 14, 10) : neuBase(this);
     s.border = {true, focused ? withAlpha(accent, dark ? 110 : 90) : TesmorTokens::stroke(this), 1.0};
+    if (m_refused)
+        s.border = {true, errorColor()(this), 1.6};
     if (!enabled)
         p.setOpacity(0.7);
     NeuPaint::surface(p, QRectF(rect()).adjusted(3, 3, -3, -3), s, dark);

@@ -25,9 +25,12 @@ public:
     QLineEdit *lineEdit() const { return m_edit; }
     QString text() const;
 
-    // Display form of a stored text: empty stays empty, anything else is read
-    // as a number with a decimal point (unreadable counts as 0), e.g. 1.234,50.
+    // Display form of a stored text: empty stays empty, an amount is shown
+    // in the Croatian form (1.234,50), a text that is no amount as it is.
     static QString prettyFromStorage(const QString &value);
+    // Whether the cell holds a text that is no amount (its border says so,
+    // its tooltip why).
+    bool refused() const { return m_refused; }
 
 public slots:
     void commitCurrentText();
@@ -38,6 +41,7 @@ protected:
 
 private:
     void setTextProgrammatically(const QString &t);
+    void showRefusal();
 
     QString m_value;
     TextCallback m_onDraft;
@@ -46,4 +50,5 @@ private:
     std::function<QColor(const QWidget *)> m_accentFn;
     QLineEdit *m_edit;
     bool m_hadFocusOnPress = false;
+    bool m_refused = false;
 };

@@ -183,6 +183,11 @@ UnosProdajeCard::UnosProdajeCard(QWidget *parent) : QWidget(parent)
     table->setMinimumWidth(560);
     scroll->setMinimumHeight(table->sizeHint().height() + 4);
     col->addWidget(dsInset(scroll, QMargins(8, 8, 8, 8), 16));
+    // A cell that is no amount is named right under the table.
+    m_refusal = new DsText(QString(), 12.5, 600, errorColor());
+    m_refusal->setObjectName(QStringLiteral("CellRefusal"));
+    m_refusal->hide();
+    col->addWidget(m_refusal);
 
     // Buttons at the right end.
     auto *buttons = new QHBoxLayout;
@@ -226,6 +231,9 @@ void UnosProdajeCard::setParams(const Params &p)
         const double sum = p.form.asDouble(e, SalesType::maloprodaja) + p.form.asDouble(e, SalesType::veleprodaja);
         label->setText(tesmor::formatMoneyHr(sum) + QStringLiteral(" €"));
     }
+    const std::optional<QString> refusal = p.form.refusal();
+    m_refusal->setText(refusal.value_or(QString()));
+    m_refusal->setVisible(refusal.has_value());
     m_sub[0]->setText(tesmor::formatMoneyHr(p.formTotals.mp) + QStringLiteral(" €"));
     m_sub[1]->setText(tesmor::formatMoneyHr(p.formTotals.vp) + QStringLiteral(" €"));
     m_sub[2]->setText(tesmor::formatMoneyHr(p.formTotals.total) + QStringLiteral(" €"));

@@ -39,6 +39,7 @@ public:
     QString rowTotalText(Employee e) const;
     QString subtotalText(int column) const; // 0 retail, 1 wholesale, 2 total
     NeuPill *statusPill() const { return m_pill; }
+    DsText *refusalText() const { return m_refusal; }
     DsNeuButton *saveButton() const { return m_save; }
     DsNeuButton *sendButton() const { return m_send; }
 
@@ -49,6 +50,7 @@ private:
     std::map<std::pair<Employee, SalesType>, MoneyCell *> m_cells;
     std::map<Employee, DsText *> m_rowTotals;
     DsText *m_sub[3] = {};
+    DsText *m_refusal = nullptr; // the cell that is no amount, named
     NeuPill *m_pill;
     DsNeuButton *m_save;
     DsNeuButton *m_send;
