@@ -195,7 +195,7 @@ private slots:
             return false;
         };
         QTRY_VERIFY(shows(QStringLiteral("195 prim")));
-        QTRY_VERIFY(shows(QStringLiteral("2000 stav")));
+        QTRY_VERIFY(shows(QStringLiteral("2.000 stav"))); // the thousands point, as the tiles beside
         QTRY_VERIFY(shows(QString::fromUtf8("02.01.2024. – 27.12.2024.")));
         QVERIFY(!shows(QStringLiteral("137 prim")));
 
