@@ -1,5 +1,7 @@
 #include "app/widgets/one_line_text.h"
 
+#include "app/widgets/app_filter.h"
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -55,11 +57,4 @@ QString oneLine(const QString &text)
     return out;
 }
 
-void lineBreaksBecomeBlanks()
-{
-    static OneLineRule *filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new OneLineRule(qApp);
-    qApp->installEventFilter(filter);
-}
+void lineBreaksBecomeBlanks() { installAppFilterOnce<OneLineRule>(); }

@@ -16,6 +16,7 @@
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
@@ -352,7 +353,13 @@ void TesmorDatePickerCard::build()
         fp.icon = QStringLiteral("event_available");
         fp.hint = QStringLiteral("npr. 16.12.2026.");
         fp.textInputAction = TesmorInputAction::done;
-        fp.onChanged = [this](const QString &typed) { takeTypedDate(typed, false); };
+        // While typing, a day is picked once its year is written whole: "1.1.20"
+        // on the way to "1.1.2031" is no day the user means.
+        fp.onChanged = [this](const QString &typed) {
+            static const QRegularExpression wholeYear(QStringLiteral("(^|\\D)\\d{4}\\.?\\s*$|^\\s*\\d{8}\\s*$"));
+            if (wholeYear.match(typed).hasMatch())
+                takeTypedDate(typed, false);
+        };
         fp.onSubmitted = [this](const QString &typed) {
             if (takeTypedDate(typed, true))
                 emit answered(true);

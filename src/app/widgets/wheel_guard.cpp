@@ -2,6 +2,8 @@
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include "app/widgets/app_filter.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QScrollBar>
@@ -51,7 +53,8 @@ protected:
         for (QWidget *p = control->parentWidget(); p; p = p->parentWidget()) {
             const QPointF at = p->mapFromGlobal(wheel->globalPosition());
             QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(), wheel->buttons(),
-                               wheel->modifiers(), wheel->phase(), wheel->inverted(), wheel->source());
+                               wheel->modifiers(), wheel->phase(), wheel->inverted(), Qt::MouseEventNotSynthesized,
+                               wheel->pointingDevice());
             passed.setAccepted(false);
             QApplication::sendEvent(p, &passed);
             if (passed.isAccepted() || p->isWindow())
@@ -75,11 +78,4 @@ QWidget *wheelGuardedControl(QWidget *w)
     return nullptr;
 }
 
-void wheelOnlyForFocusedControls()
-{
-    static WheelGuard *filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new WheelGuard(qApp);
-    qApp->installEventFilter(filter);
-}
+void wheelOnlyForFocusedControls() { installAppFilterOnce<WheelGuard>(); }

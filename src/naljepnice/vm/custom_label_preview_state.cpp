@@ -601,10 +601,8 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         const int perPage = _calculateLabelsPerPage();
         QCoro::Task<SheetPrintOutcome> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
         const SheetPrintOutcome printed = co_await std::move(printing);
-        if (printed.end == SheetPrintOutcome::stopped && self && !isDisposed() && m_ui)
-            m_ui->showSnack(naljepnice::stoppedPrintText(printed, pageCount), printed.wentOut()
-                                                                                  ? LabelSnackKind::warning
-                                                                                  : LabelSnackKind::info);
+        if (self && !isDisposed())
+            naljepnice::sayIfStopped(m_ui, printed, pageCount);
         if (!printed.wentOut())
             co_return;
         const qint64 stored = prefs->getInt(usedKey).value_or(0);

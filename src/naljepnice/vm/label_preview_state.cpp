@@ -1151,10 +1151,8 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
         QCoro::Task<SheetPrintOutcome> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
         const int perPage = _calculateLabelsPerPage();
         const SheetPrintOutcome printed = co_await std::move(printing);
-        if (printed.end == SheetPrintOutcome::stopped && self && !isDisposed() && m_ui)
-            m_ui->showSnack(naljepnice::stoppedPrintText(printed, pageCount), printed.wentOut()
-                                                                                  ? LabelSnackKind::warning
-                                                                                  : LabelSnackKind::info);
+        if (self && !isDisposed())
+            naljepnice::sayIfStopped(m_ui, printed, pageCount);
         if (!printed.wentOut())
             co_return;
         const qint64 used = placed.skipped + naljepnice::labelsSent(printed, placed.skipped, placed.labels, perPage);

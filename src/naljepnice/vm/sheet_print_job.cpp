@@ -86,6 +86,13 @@ QString stoppedPrintText(const SheetPrintOutcome &outcome, int pageCount)
         .arg(tesmor::formatIntHr(outcome.pagesOut), tesmor::formatIntHr(pageCount));
 }
 
+void sayIfStopped(SheetMakerUi *ui, const SheetPrintOutcome &outcome, int pageCount)
+{
+    if (ui && outcome.end == SheetPrintOutcome::stopped)
+        ui->showSnack(stoppedPrintText(outcome, pageCount),
+                      outcome.wentOut() ? LabelSnackKind::warning : LabelSnackKind::info);
+}
+
 int labelsSent(const SheetPrintOutcome &outcome, int skipped, int labels, int perPage)
 {
     if (outcome.end == SheetPrintOutcome::printed)

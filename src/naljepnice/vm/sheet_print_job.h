@@ -49,8 +49,11 @@ namespace naljepnice {
 // Uses nothing of the maker's state, which may close meanwhile; throws what
 // rendering throws.
 QCoro::Task<SheetPrintOutcome> printSheetJob(SheetMakerUi &ui, UserActivityLogger &logger, SheetPrintJob job);
-// What a maker says after a stopped print of `pageCount` pages.
+// What a maker says after a stopped print of `pageCount` pages, and its
+// saying on `ui` (a warning when pages went out; nothing for a print that
+// was not stopped).
 QString stoppedPrintText(const SheetPrintOutcome &outcome, int pageCount);
+void sayIfStopped(SheetMakerUi *ui, const SheetPrintOutcome &outcome, int pageCount);
 // The labels of a print that went out on the pages it sent: all `labels`
 // of a whole print; of a stopped one those on its first `pagesOut` pages of
 // `perPage` cells after `skipped` empty ones.

@@ -42,13 +42,6 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
     const auto save = [fieldRef, problemRef, bodyRef, answer, finish] {
         if (!fieldRef)
             return;
-        // The price as it opened saved again is no override: the label goes
-        // on following the article's price.
-        if (bodyRef && !leave_guard::formChanged(bodyRef)) {
-            if (*finish)
-                (*finish)(NeuModalOverlay::False);
-            return;
-        }
         const std::optional<double> v = LabelPreviewScreenState::parseOverrideInput(fieldRef->text());
         if (!v) {
             // The dialog stays open and says why.
@@ -56,6 +49,13 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
                 problemRef->setText(LabelPreviewScreenState::overrideInputProblem(fieldRef->text()));
                 problemRef->setVisible(true);
             }
+            return;
+        }
+        // The price as it opened saved again is no override: the label goes
+        // on following the article's price.
+        if (bodyRef && !leave_guard::formChanged(bodyRef)) {
+            if (*finish)
+                (*finish)(NeuModalOverlay::False);
             return;
         }
         answer->kind = PriceOverrideAnswer::set;
