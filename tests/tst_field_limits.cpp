@@ -28,6 +28,7 @@
 #include "features/settings/screens/order_recipients_screen.h"
 #include "features/zaliha_i_narudzbe/screens/stock_orders_admin_screen.h"
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
+#include "naljepnice/screens/custom_label_type_screen.h"
 #include "ponude/screens/artikli_cijene_screen.h"
 #include "ponude/screens/dobavljaci_screen.h"
 #include "ponude/screens/kupci_screen.h"
@@ -383,6 +384,20 @@ private slots:
         for (const auto *f : limits::kAll)
             QVERIFY2(found.count(f), std::string(f->label).c_str());
         QCOMPARE(found.size(), limits::kAll.size());
+
+        // The fields only this client stores: a label type's name (its
+        // sizes are read as numbers).
+        std::set<const limits::FieldLimit *> clientOnly;
+        CustomLabelTypeScreen labelTypes(*env.prefs, logger);
+        QCOMPARE(unlimitedEditors(&labelTypes, {QString::fromUtf8("Širina (mm)"), QStringLiteral("Visina (mm)"),
+                                                QStringLiteral("Horizontalni rub (mm)"),
+                                                QStringLiteral("Vertikalni rub (mm)")}),
+                 QStringList());
+        const auto labelLimits = limitsUnder(&labelTypes);
+        clientOnly.insert(labelLimits.begin(), labelLimits.end());
+        for (const auto *f : limits::kClientOnly)
+            QVERIFY2(clientOnly.count(f), std::string(f->label).c_str());
+        QCOMPARE(clientOnly.size(), limits::kClientOnly.size());
     }
 
     // A thousand lines of fault description: the field counts towards

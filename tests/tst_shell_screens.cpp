@@ -315,6 +315,7 @@ private slots:
     void leavingAScreenWithWorkAsks();
     void spremiFromTheQuestionStoresThenLeaves();
     void importsLeftBehindAreToldOverTheNextScreen();
+    void importDeletionIsOfferedToRolesThatMayDelete();
     void closingTheWindowAsksAnOpenDialog();
 };
 
@@ -1534,6 +1535,27 @@ void TstShellScreens::importsLeftBehindAreToldOverTheNextScreen()
     QVERIFY(snack->type() == NeuSnackType::success);
     shell.services->notices().say(QStringLiteral("Uvoz „a.csv“: Greška: Disk je pun"), true, 3000);
     QTRY_VERIFY((snack = m->window()->findChild<NeuSnackBar *>()) && snack->type() == NeuSnackType::error);
+}
+
+// Every import screen of the table offers the deletion of an import only to
+// the roles the server admits to it (administrators and managers): a plain
+// user is not shown a button that is refused when pressed.
+void TstShellScreens::importDeletionIsOfferedToRolesThatMayDelete()
+{
+    for (const QString &role : {QStringLiteral("user"), QStringLiteral("manager"), QStringLiteral("admin")}) {
+        Shell shell(role);
+        QStringList importing;
+        for (const ScreenRow &row : screenTable()) {
+            std::unique_ptr<QWidget> screen(makeScreen(row.key, *shell.services, {}));
+            auto *importer = dynamic_cast<imports::ImportScreen *>(screen.get());
+            if (!importer)
+                continue;
+            importing << row.key;
+            QVERIFY2(importer->importFlow().mayDeleteImports() == (role != u"user"),
+                     qPrintable(role + u' ' + row.key));
+        }
+        QVERIFY(!importing.isEmpty());
+    }
 }
 
 void TstShellScreens::spremiFromTheQuestionStoresThenLeaves()

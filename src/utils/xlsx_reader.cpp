@@ -977,8 +977,10 @@ struct SheetHandler : XmlHandler
             // place rather than into a copy that is then moved there.
             XlsxCell &cell = row.cells.emplace_back();
             readValue(cell);
-            if (cell.kind == XlsxCellKind::Empty) {
-                row.cells.pop_back(); // a styled blank past the row's end adds nothing
+            // A styled blank past the row's end adds nothing; a formula
+            // without its worked-out value stays, so a reader can say so.
+            if (cell.kind == XlsxCellKind::Empty && !cell.formula) {
+                row.cells.pop_back();
                 return;
             }
             if (++cellCount > maxCells) {
@@ -990,7 +992,7 @@ struct SheetHandler : XmlHandler
         XlsxCell cell;
         readValue(cell);
         const size_t width = size_t(col) + 1;
-        if (cell.kind == XlsxCellKind::Empty && width > row.cells.size())
+        if (cell.kind == XlsxCellKind::Empty && !cell.formula && width > row.cells.size())
             return; // a styled blank past the row's end adds nothing
         if (width > row.cells.size()) {
             cellCount += qint64(width - row.cells.size());

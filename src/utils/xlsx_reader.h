@@ -24,7 +24,8 @@ public:
 enum class XlsxCellKind { Empty, Text, Integer, Real, Boolean, Date, DateTime, Time, Error };
 
 // One cell's typed value. A formula cell carries its cached result (and
-// `formula` set); a number cell whose style is a date, date-time or time
+// `formula` set; Empty with `formula` when the file holds no result, as a
+// program that does not work formulas out writes it); a number cell whose style is a date, date-time or time
 // format carries the day serial in `number`.
 struct XlsxCell
 {

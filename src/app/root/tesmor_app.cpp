@@ -1,5 +1,7 @@
 #include "app/root/tesmor_app.h"
 #include "app/widgets/focus_in_view.h"
+#include "app/widgets/one_line_text.h"
+#include "app/widgets/wheel_guard.h"
 #include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -22,6 +24,8 @@ TesmorApp::TesmorApp(ThemeController *theme, QWidget *parent) : QMainWindow(pare
     g_app = this;
     setNeuOverlayMainWindow(this);
     followFocusInScrollAreas();
+    wheelOnlyForFocusedControls();
+    lineBreaksBecomeBlanks();
     TesmorNeuTheme::setController(m_theme);
     setWindowTitle(QStringLiteral("Tesmor"));
     setLocale(QLocale(QLocale::Croatian, QLocale::Croatia));

@@ -1,5 +1,7 @@
 #include "app/widgets/focus_in_view.h"
 
+#include "app/widgets/app_filter.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScrollArea>
@@ -34,11 +36,4 @@ protected:
 
 } // namespace
 
-void followFocusInScrollAreas()
-{
-    static FocusInView *filter = nullptr;
-    if (filter || !qApp)
-        return;
-    filter = new FocusInView(qApp);
-    qApp->installEventFilter(filter);
-}
+void followFocusInScrollAreas() { installAppFilterOnce<FocusInView>(); }

@@ -166,6 +166,12 @@ void markSaved(QWidget *form)
         baseline->setProperty(kValuesProperty, inputSnapshot(form));
 }
 
+bool formChanged(const QWidget *form)
+{
+    const QObject *baseline = baselineOf(form);
+    return !form || !baseline || inputSnapshot(form) != baseline->property(kValuesProperty).toStringList();
+}
+
 void dismissDialogOf(const QWidget *inside, int result)
 {
     for (QWidget *w = const_cast<QWidget *>(inside); w; w = w->parentWidget())

@@ -63,6 +63,10 @@ void guardForm(QWidget *form);
 void guardForm(QWidget *form, std::function<bool()> hasUnsavedWork);
 void guardDialog(NeuModalOverlay *overlay);
 void markSaved(QWidget *form);
+// Whether a form guarded by guardForm(form) holds other values than those
+// that count as saved: a dialog's "Spremi" with nothing changed stores
+// nothing and only closes (true for a form that is not guarded).
+bool formChanged(const QWidget *form);
 // A dialog's own "Odustani": closes the dialog that holds `inside` as a press
 // outside would (asking first when its form changed), answering `result`
 // (a NeuModalOverlay::Result).

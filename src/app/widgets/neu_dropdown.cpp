@@ -14,7 +14,6 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QStyledItemDelegate>
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -76,12 +75,10 @@ private:
     QComboBox *m_combo;
 };
 
-// Takes the wheel only while the user has put the keyboard on it (a click or
-// Tab); otherwise the wheel scrolls the page under it instead of changing the
-// value unseen. The open list scrolls by itself.
 // A choice longer than the box ends in an ellipsis instead of being cut
-// off mid-character.
-class WheelGuardCombo : public QComboBox
+// off mid-character. (The wheel reaches it only while it holds the focus:
+// the application's rule, app/widgets/wheel_guard.h.)
+class ElidingCombo : public QComboBox
 {
 protected:
     void paintEvent(QPaintEvent *) override
@@ -94,20 +91,12 @@ protected:
         opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 4);
         p.drawControl(QStyle::CE_ComboBoxLabel, opt);
     }
-    void wheelEvent(QWheelEvent *e) override
-    {
-        if (!hasFocus()) {
-            e->ignore();
-            return;
-        }
-        QComboBox::wheelEvent(e);
-    }
 };
 
 } // namespace
 
 NeuDropdown::NeuDropdown(const QString &icon, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_combo(new WheelGuardCombo)
+    : QWidget(parent), m_icon(icon), m_combo(new ElidingCombo)
 {
     setFixedHeight(50);
     auto *lay = new QHBoxLayout(this);

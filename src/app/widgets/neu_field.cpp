@@ -331,6 +331,12 @@ void NeuField::applyLook()
     ed->setAutoFillBackground(false);
     if (m_multi)
         m_multi->viewport()->setAutoFillBackground(false);
+    // A style sheet on a page around the field (a scroll area made see-
+    // through) hands the editor to the style-sheet style, which paints its
+    // panel in the default base colour: a second rectangle inside the well.
+    // The editor's own rule keeps it see-through wherever it stands.
+    if (m_line && m_line->styleSheet().isEmpty())
+        m_line->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
 }
 
 QString NeuField::limitText() const { return m_note && !m_note->isHidden() ? m_note->text() : QString(); }

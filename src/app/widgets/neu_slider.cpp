@@ -3,7 +3,6 @@
 #include "app/theme/tesmor_tokens.h"
 
 #include <QEvent>
-#include <QWheelEvent>
 
 NeuSlider::NeuSlider(QWidget *parent)
     : QSlider(Qt::Horizontal, parent)
@@ -34,11 +33,3 @@ void NeuSlider::changeEvent(QEvent *e)
     QSlider::changeEvent(e);
 }
 
-void NeuSlider::wheelEvent(QWheelEvent *e)
-{
-    if (!hasFocus()) {
-        e->ignore();
-        return;
-    }
-    QSlider::wheelEvent(e);
-}

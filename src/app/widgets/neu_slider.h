@@ -4,7 +4,7 @@
 // The design system's horizontal slider: a thin grey track filled with the
 // theme's accent up to a round accent handle; greyed while disabled. It
 // follows the theme when the palette changes. Wheel turns reach it only while
-// it has the keyboard focus, so scrolling a page over it moves the page.
+// it has the keyboard focus (the application's rule, app/widgets/wheel_guard.h).
 class NeuSlider : public QSlider
 {
     Q_OBJECT
@@ -13,7 +13,6 @@ public:
 
 protected:
     void changeEvent(QEvent *e) override;
-    void wheelEvent(QWheelEvent *e) override;
 
 private:
     void applyLook();

@@ -1,4 +1,7 @@
 #include "app/widgets/tesmor_date_pickers.h"
+#include "app/widgets/ds_color.h"
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
@@ -9,9 +12,11 @@
 #include <QToolButton>
 #include "app/theme/tesmor_icons.h"
 #include "utils/coro_utils.h"
+#include "utils/hr_format.h"
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
@@ -335,9 +340,40 @@ void TesmorDatePickerCard::build()
         col->addWidget(calendarPanel(m_calendar));
     }
     col->addSpacing(12);
-    m_text = new Line([this] { return currentText(); }, 14.5, 600, 0.2,
-                      [](const QWidget *w) { return onSurface(w, 235, 230); });
-    col->addWidget(currentPanel(m_text));
+    if (m_range) {
+        m_text = new Line([this] { return currentText(); }, 14.5, 600, 0.2,
+                          [](const QWidget *w) { return onSurface(w, 235, 230); });
+        col->addWidget(currentPanel(m_text));
+    } else {
+        // The day as a field: a date typed there is picked (shown on the
+        // calendar), and Enter confirms it; a text that is no day of the
+        // calendar's span is said under it and confirms nothing.
+        NeuFieldParams fp;
+        fp.label = QStringLiteral("Datum");
+        fp.icon = QStringLiteral("event_available");
+        fp.hint = QStringLiteral("npr. 16.12.2026.");
+        fp.textInputAction = TesmorInputAction::done;
+        // While typing, a day is picked once its year is written whole: "1.1.20"
+        // on the way to "1.1.2031" is no day the user means.
+        fp.onChanged = [this](const QString &typed) {
+            static const QRegularExpression wholeYear(QStringLiteral("(^|\\D)\\d{4}\\.?\\s*$|^\\s*\\d{8}\\s*$"));
+            if (wholeYear.match(typed).hasMatch())
+                takeTypedDate(typed, false);
+        };
+        fp.onSubmitted = [this](const QString &typed) {
+            if (takeTypedDate(typed, true))
+                emit answered(true);
+        };
+        m_dateField = new NeuField(fp);
+        m_dateField->setObjectName(QStringLiteral("datePickerField"));
+        m_dateField->setText(currentText());
+        col->addWidget(m_dateField);
+        m_dateProblem = new DsText(QString(), 12.5, 500, errorColor());
+        m_dateProblem->setObjectName(QStringLiteral("datePickerProblem"));
+        m_dateProblem->setMaxLines(0);
+        m_dateProblem->hide();
+        col->addWidget(m_dateProblem);
+    }
     col->addSpacing(16);
     m_cancel = makeCancelButton([this] { emit answered(false); });
     m_confirm = makeConfirmButton(m_range, [this] { emit answered(true); });
@@ -346,8 +382,37 @@ void TesmorDatePickerCard::build()
 
 void TesmorDatePickerCard::refreshText()
 {
-    m_text->updateGeometry();
-    m_text->update();
+    if (m_text) {
+        m_text->updateGeometry();
+        m_text->update();
+    }
+    // A day picked on the calendar is shown in the field, unless the user
+    // is typing there.
+    if (m_dateField && !m_dateField->hasFocus_() && m_dateField->text() != currentText()) {
+        m_dateField->setText(currentText());
+        m_dateProblem->hide();
+    }
+}
+
+bool TesmorDatePickerCard::takeTypedDate(const QString &typed, bool sayWhy)
+{
+    const std::optional<QDate> day = tesmor::parseTypedDate(typed);
+    QString problem;
+    if (!day)
+        problem = QStringLiteral("Upiši datum kao dan.mjesec.godina, npr. 16.12.2026.");
+    else if (*day < m_first.date() || *day > m_last.date())
+        problem = QString::fromUtf8("Datum mora biti između %1. i %2.")
+                      .arg(tesmor::formatDateHr(m_first), tesmor::formatDateHr(m_last));
+    if (sayWhy || problem.isEmpty()) {
+        m_dateProblem->setText(problem);
+        m_dateProblem->setVisible(!problem.isEmpty());
+    }
+    if (!problem.isEmpty())
+        return false;
+    m_date = QDateTime(*day, QTime(0, 0));
+    if (m_calendar)
+        m_calendar->setSelectedDate(*day);
+    return true;
 }
 
 void TesmorDatePickerCard::setCurrentRange(const DateRange &r)

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <optional>
 
+class DsText;
+class NeuField;
 class QCalendarWidget;
 class NeuModalOverlay;
 
@@ -35,6 +37,10 @@ public:
     QWidget *cancelButton() const { return m_cancel; }
     QWidget *confirmButton() const { return m_confirm; }
     QWidget *chooseTile() const { return m_choose; }
+    // The single-date card's field, where a typed day is picked, and what
+    // it says under it about a text that is no day.
+    NeuField *dateField() const { return m_dateField; }
+    DsText *dateProblem() const { return m_dateProblem; }
 
     // The range choice: opens the range calendar over the window.
     QCoro::Task<void> chooseRange();
@@ -53,6 +59,10 @@ protected:
 private:
     void build();
     void refreshText();
+    // The field's text as the card's day: true when it is a day within the
+    // span (then picked); otherwise, with `sayWhy` (Enter), says why under
+    // the field.
+    bool takeTypedDate(const QString &typed, bool sayWhy);
 
     bool m_range;
     QDateTime m_first, m_last, m_date;
@@ -60,6 +70,8 @@ private:
     QCalendarWidget *m_calendar = nullptr;
     QWidget *m_close = nullptr, *m_cancel = nullptr, *m_confirm = nullptr, *m_choose = nullptr;
     QWidget *m_text = nullptr;
+    NeuField *m_dateField = nullptr;
+    DsText *m_dateProblem = nullptr;
 };
 
 // A month calendar on which a range is picked with two clicks (start, then

@@ -79,7 +79,9 @@ TesmorPrimaryButton::Look TesmorPrimaryButton::look(TesmorButtonVariant v, bool 
     // light page a white caption would all but vanish.
     const QColor seeThroughCaption = dark ? withAlpha(white, 240) : argb(0xF0202124);
     l.caption = solidOn ? _fgFor(C) : seeThroughCaption;
-    l.icon = solidOn ? l.caption : withAlpha(C, 235);
+    // On a light page the see-through looks are a pale tint of the colour:
+    // the icon takes a darker shade of it to stand out from that tint.
+    l.icon = solidOn ? l.caption : dark ? withAlpha(C, 235) : withAlpha(C.darker(200), 245);
     return l;
 }
 

@@ -510,6 +510,14 @@ QCoro::Task<void> ImportFlow::uploadOne(QString fileName, QString path)
     co_await std::move(running);
 }
 
+bool ImportFlow::mayDeleteImports() const
+{
+    if (!m_prefs)
+        return false;
+    const QString role = m_prefs->getString(QStringLiteral("role")).value_or(QString());
+    return role == u"admin" || role == u"manager";
+}
+
 QCoro::Task<void> ImportFlow::deleteImport(qint64 importId)
 {
     QPointer<ImportFlow> self(this);

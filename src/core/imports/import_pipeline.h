@@ -255,6 +255,10 @@ public:
     // After the card's own confirmation; a failed deletion reloads nothing
     // and says why (a refusal of the user's role too).
     QCoro::Task<void> deleteImport(qint64 importId);
+    // Whether the signed-in user's role may delete an import (the server
+    // admits administrators and managers): the screens offer the delete
+    // buttons only then.
+    bool mayDeleteImports() const;
 
     // The folder and the file name of the settings (trimmed; none when blank).
     std::optional<QString> folderSetting() const;

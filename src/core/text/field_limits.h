@@ -164,6 +164,13 @@ inline constexpr FieldLimit name{"name", "Naziv", "predug", 100};
 inline constexpr FieldLimit recipient{"recipients", "Email primatelja", "predug", kEmailBytes, FieldLimit::Utf8Bytes};
 } // namespace schedule
 
+// A label type's name, as the label types editor adds one. Only this client
+// stores it (in its preferences), so no route reads it: it is in
+// kClientOnly, not in kAll.
+namespace labels {
+inline constexpr FieldLimit typeName{"name", "Naziv naljepnice", "predug", 60};
+} // namespace labels
+
 // Every field above that a form types: what the tests walk to find each
 // field's editor.
 inline constexpr std::array kAll{
@@ -185,6 +192,9 @@ inline constexpr std::array kAll{
 // offer editor's (its screen is walked by its own test).
 inline constexpr std::array kNoForm{&catalogue::mjesto, &offer::kupac, &offer::dobavljac, &offer::veza,
                                     &offer::napomena,   &offer::sifra, &offer::naziv,     &offer::opis};
+// The fields a form types that only the client stores: their forms hold
+// them to the table as any other, and no route reads them.
+inline constexpr std::array kClientOnly{&labels::typeName};
 
 // Characters of a UTF-8 text (its bytes that do not continue a character).
 inline std::size_t utf8Characters(std::string_view utf8)

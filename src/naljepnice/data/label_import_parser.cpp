@@ -3,6 +3,7 @@
 #include "core/imports/import_cell_readers.h"
 #include "naljepnice/utils/label_items.h"
 #include "utils/csv_reader.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
 
@@ -48,13 +49,20 @@ std::optional<std::vector<std::optional<int>>> findColumns(const ImportHeaderMap
     return found;
 }
 
+// A workbook's price cell beyond its text (a text file's cells are neither).
+struct PriceCell
+{
+    bool number = false;
+    bool formulaWithoutValue = false;
+};
+
 // Reads the rows after a header: `cellText(column)` gives a cell's text or
 // nullopt beyond the end of the row; kept rows go to `out`, rows left out
 // for their price to `notes` as row `fileRow`, named by their code (or
 // name). A row whose line stops before the price has a blank one.
 template <typename CellText>
 void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, QList<LabelItem> &out, int fileRow,
-             LabelFileNotes *notes)
+             LabelFileNotes *notes, PriceCell priceCell = {})
 {
     ImportRawRow raw;
     const auto &wanted = importColumns();
@@ -67,7 +75,13 @@ void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, 
     }
     LabelPrice price;
     if (columns[3])
-        price = _readLabelPrice(raw.value(QString::fromLatin1(wanted[3].rawKey)));
+        price = _readLabelPrice(raw.value(QString::fromLatin1(wanted[3].rawKey)), priceCell.number);
+    if (columns[3] && priceCell.formulaWithoutValue) {
+        // The file was written by a program that does not work formulas
+        // out: there is a price, but no figure to print.
+        price.value.reset();
+        price.problem = QString::fromUtf8("Cijena je formula bez izračunate vrijednosti");
+    }
     LabelItem row = _normalizeImportedItem(raw, int(out.size()), price.value.value_or(0.0));
     const QString code = tesmor::trim(row.sku);
     if (code.isEmpty() && tesmor::trim(row.naziv).isEmpty())
@@ -78,7 +92,10 @@ void takeRow(const std::vector<std::optional<int>> &columns, CellText cellText, 
         return; // and so does the position of a row whose price is not usable
     }
     if (price.rounded && notes)
-        ++notes->roundedPrices;
+        notes->rounded.push_back({fileRow, code.isEmpty() ? tesmor::trim(row.naziv) : code,
+                                  QString::fromUtf8("%1 zaokruženo na %2")
+                                      .arg(tesmor::trim(raw.value(QString::fromLatin1(wanted[3].rawKey))),
+                                           tesmor::formatDecimalHr(*price.value, 2))});
     out.push_back(std::move(row));
 }
 
@@ -91,6 +108,18 @@ QString priceCellText(const tesmor::XlsxCell *cell)
     if (cell && cell->kind == tesmor::XlsxCellKind::Real && !t.contains(u'e'))
         t.replace(u'.', u',');
     return t;
+}
+
+// What a workbook's price cell is beside its text: a number cell (a real or
+// a whole number, stored as a number, not as typed text), or a formula the
+// file holds no worked-out value of.
+PriceCell priceCellOf(const std::vector<tesmor::XlsxCell> &cells, std::optional<int> column)
+{
+    if (!column || *column < 0 || size_t(*column) >= cells.size())
+        return {};
+    const tesmor::XlsxCell &cell = cells[size_t(*column)];
+    return {cell.kind == tesmor::XlsxCellKind::Real || cell.kind == tesmor::XlsxCellKind::Integer,
+            cell.formula && cell.kind == tesmor::XlsxCellKind::Empty};
 }
 
 // The shortest decimal text that reads back as `v`, with exponents below
@@ -181,12 +210,16 @@ QString LabelFileNotes::text() const
     QStringList parts;
     if (any())
         parts << namedSummary();
-    if (roundedPrices > 0)
-        parts << QString::fromUtf8("Cijene s više od dvije decimale zaokružene na cente: %1.").arg(roundedPrices);
+    if (!rounded.isEmpty()) {
+        parts << QString::fromUtf8("Cijene s više od dvije decimale zaokružene na cente: %1.")
+                     .arg(tesmor::formatIntHr(rounded.size()));
+        for (const NamedRow &r : rounded)
+            parts << QStringLiteral("redak %1, %2: %3").arg(r.row).arg(r.name, r.why);
+    }
     return parts.join(u'\n');
 }
 
-LabelPrice _readLabelPrice(const QString &text)
+LabelPrice _readLabelPrice(const QString &text, bool numberCell)
 {
     LabelPrice out;
     const QString written = tesmor::trim(text);
@@ -195,7 +228,11 @@ LabelPrice _readLabelPrice(const QString &text)
         return out;
     }
     const tesmor::TypedPrice read = tesmor::readTypedPrice(written, tesmor::PointBeforeThree::refused);
-    if (read.twoWays) {
+    // A lone comma before exactly three digits ("12,345") is the comma of a
+    // decimal number or the grouping of a number written the point way: a
+    // shelf price is never guessed.
+    static const QRegularExpression commaBeforeThree(QStringLiteral("^[^.,]*\\d,\\d{3}(?!\\d)[^.,]*$"));
+    if (read.twoWays || (!numberCell && read.value && commaBeforeThree.match(written).hasMatch())) {
         out.problem = QString::fromUtf8("Cijena %1 čita se na dva načina (tisuće ili decimale)").arg(written);
         return out;
     }
@@ -302,7 +339,7 @@ QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, LabelFileN
                     const tesmor::XlsxCell *cell = &row.cells[size_t(column)];
                     return column == price ? priceCellText(cell) : _excelCellToString(cell);
                 },
-                rows, row.index + 1, notes);
+                rows, row.index + 1, notes, priceCellOf(row.cells, (*columns)[3]));
             return true;
         });
         anySheetRead = anySheetRead || columns.has_value();

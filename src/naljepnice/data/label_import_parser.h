@@ -29,13 +29,14 @@ inline constexpr tesmor::XlsxLimits kLabelFileLimits{
 };
 
 // What reading a label file noted besides its rows: the rows left out, each
-// one named by its line and code, and the prices that had more than two
-// decimals and were rounded to cents.
+// one named by its line and code, and the rows whose price had more than two
+// decimals and was rounded to cents, each named the same way.
 struct LabelFileNotes : tesmor::imports::SkippedRows
 {
-    int roundedPrices = 0;
-    // The rows left out, a line each, and the rounded prices; empty when
-    // there is neither.
+    QList<NamedRow> rounded; // `why`: the price as written and as rounded
+    int roundedPrices() const { return int(rounded.size()); }
+    // The rows left out, a line each, and the rounded prices, a line each;
+    // empty when there is neither.
     QString text() const;
 };
 
@@ -54,15 +55,18 @@ QList<LabelItem> _parseImportedRowsFromExcel(const QByteArray &bytes, LabelFileN
 
 // A label's price as its file writes it: read as a typed price
 // (tesmor::readTypedPrice: "4,20", "4.20", "1.234,50", "4,20 EUR", "€ 4,20";
-// "1.234" reads two ways and is refused), rounded to cents. Without a value
-// `problem` says why the row is left out: blank, negative or no number.
+// "1.234" reads two ways and is refused, and so does "12,345", whose lone
+// comma before three digits may group thousands too), rounded to cents.
+// Without a value `problem` says why the row is left out: blank, negative,
+// no number or two readings. A workbook's number cell (`numberCell`, handed
+// over with its decimal comma) is a number and reads one way only.
 struct LabelPrice
 {
     std::optional<double> value;
     QString problem;
     bool rounded = false; // it had more than two decimals
 };
-LabelPrice _readLabelPrice(const QString &text);
+LabelPrice _readLabelPrice(const QString &text, bool numberCell = false);
 
 // The label files' delimiter, from the first line: the tab when it is at
 // least as frequent as the semicolon and the comma (a line with none of the

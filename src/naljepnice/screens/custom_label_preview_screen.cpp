@@ -275,6 +275,8 @@ void CustomLabelPreviewScreen::buildSettings()
                                                  [this](const QString &t) { m_state->setSkipText(t); });
     m_skip = skip.field;
     pv->addWidget(skip.row);
+    m_countNote = naljepnice::countNote();
+    pv->addWidget(m_countNote);
     m_remaining = new DsText(QString(), 13, 600, onSurface(225, 215));
     pv->addWidget(m_remaining);
     auto [typeBox, type] = stackedDropdown(QStringLiteral("Tip naljepnice"), QStringLiteral("sell"));
@@ -431,6 +433,7 @@ void CustomLabelPreviewScreen::refresh()
         m_blockSize->setValue(s.multilineFontSize());
     naljepnice::showText(m_repeat, s.repeatText());
     naljepnice::showText(m_skip, s.skipText());
+    naljepnice::showCountNote(m_countNote, s.countProblem());
     m_grid->setEntries(naljepnice::gridEntries(), gridOptionName(s.gridOption()), QStringLiteral("grid_on"));
     if (m_lineSpacing->shownValue() != s.lineSpacing())
         m_lineSpacing->setValue(s.lineSpacing());

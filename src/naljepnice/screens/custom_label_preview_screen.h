@@ -50,6 +50,7 @@ public:
     QWidget *rowFontButton(int row) const;
     NeuField *repeatField() const { return m_repeat; }
     NeuField *skipField() const { return m_skip; }
+    DsText *countNote() const { return m_countNote; }
     NeuDropdown *gridDropdown() const { return m_grid; }
     NeuDropdown *typeDropdown() const { return m_type; }
     DsText *remainingText() const { return m_remaining; }
@@ -100,6 +101,7 @@ private:
     QList<QWidget *> m_rowFontButtons;
     NeuField *m_repeat = nullptr;
     NeuField *m_skip = nullptr;
+    DsText *m_countNote = nullptr; // why the counts cannot be printed
     NeuDropdown *m_grid = nullptr;
     naljepnice::ValueSlider *m_lineSpacing = nullptr;
     naljepnice::ValueSlider *m_offset = nullptr;

@@ -113,6 +113,8 @@ CustomLabelTypeScreen::CustomLabelTypeScreen(Preferences &prefs, UserActivityLog
         fp.label = labels[i];
         fp.icon = i == 0 ? QStringLiteral("label") : QString();
         fp.keyboard = i == 0 ? TesmorKeyboard::text : TesmorKeyboard::decimal;
+        if (i == 0)
+            fp.limit = &tesmor::limits::labels::typeName;
         fp.textInputAction = i == labels.size() - 1 ? TesmorInputAction::done : TesmorInputAction::next;
         m_fields.push_back(new NeuField(fp));
     }

@@ -368,6 +368,8 @@ void LabelPreviewScreen::buildLeftPanel()
                                                  [this](const QString &t) { m_state->setSkipText(t); });
     m_skip = skip.field;
     dv->addWidget(skip.row);
+    m_countNote = naljepnice::countNote();
+    dv->addWidget(m_countNote);
     auto *remainingRow = new QWidget;
     auto *rr = new QHBoxLayout(remainingRow);
     rr->setContentsMargins(0, 0, 0, 0);
@@ -749,6 +751,7 @@ void LabelPreviewScreen::refresh()
 
     naljepnice::showText(m_repeat, s.repeatText());
     naljepnice::showText(m_skip, s.skipText());
+    naljepnice::showCountNote(m_countNote, s.countProblem());
     m_currency->setEntries({{QStringLiteral("EUR"), QStringLiteral("EUR")}, {QString::fromUtf8("€"), QString::fromUtf8("€")}},
                            s.currencySuffix(), QStringLiteral("euro"));
     m_grid->setEntries(naljepnice::gridEntries(), gridOptionName(s.gridOption()), QStringLiteral("grid_on"));

@@ -59,6 +59,7 @@ public:
     QList<QWidget *> columnRows() const;
     NeuField *repeatField() const { return m_repeat; }
     NeuField *skipField() const { return m_skip; }
+    DsText *countNote() const { return m_countNote; }
     naljepnice::ValueSlider *lineSpacingSlider() const { return m_lineSpacing; }
     naljepnice::ValueSlider *offsetSlider() const { return m_offset; }
     NeuDropdown *currencyDropdown() const { return m_currency; }
@@ -121,6 +122,7 @@ private:
     QString m_shownColumns;
     NeuField *m_repeat = nullptr;
     NeuField *m_skip = nullptr;
+    DsText *m_countNote = nullptr; // why the counts cannot be printed
     NeuDropdown *m_currency = nullptr;
     NeuDropdown *m_grid = nullptr;
     naljepnice::ValueSlider *m_lineSpacing = nullptr;

@@ -1,6 +1,8 @@
 #include "naljepnice/utils/sheet_geometry.h"
 
 #include "naljepnice/models/custom_label_type.h"
+#include "utils/hr_format.h"
+#include "utils/json_utils.h"
 #include "utils/number_text.h"
 
 #include <algorithm>
@@ -109,6 +111,32 @@ int freeCellsAfter(const PlacedCells &placed, int perPage)
 int remainingLabels(int skip, int repeat, qsizetype items, int perPage)
 {
     return freeCellsAfter(placedCells(skip, repeat, items), perPage);
+}
+
+} // namespace naljepnice
+
+namespace naljepnice {
+
+QString countProblem(int skip, int repeat, qsizetype items, int perPage)
+{
+    if (perPage > 0 && skip >= perPage)
+        return QString::fromUtf8("Preskočenih naljepnica može biti najviše %1: list ovog tipa ima %2 naljepnica.")
+            .arg(tesmor::formatIntHr(perPage - 1), tesmor::formatIntHr(perPage));
+    const qint64 wanted =
+        qint64(std::max(skip, 0)) + qint64(std::max(repeat, 0)) * qint64(std::max<qsizetype>(items, 0));
+    if (wanted <= kMaxSheetCells)
+        return {};
+    return QString::fromUtf8("U jednom ispisu može biti najviše %1 naljepnica, a traženo je %2: "
+                             "smanji broj ponavljanja ili broj odabranih stavki.")
+        .arg(tesmor::formatIntHr(kMaxSheetCells), tesmor::formatIntHr(wanted));
+}
+
+QString skipCountKey(const QString &maker, const CustomLabelType &type)
+{
+    namespace tj = tesmor::json;
+    return QStringLiteral("skipCount_") + maker + u'_' + type.name() + u'_' + tj::literalText(Json(type.width())) +
+           u'x' + tj::literalText(Json(type.height())) + u'_' + tj::literalText(Json(type.horizontalMargin())) +
+           u'_' + tj::literalText(Json(type.verticalMargin()));
 }
 
 } // namespace naljepnice

@@ -1,5 +1,6 @@
 #pragma once
 #include <QRectF>
+#include <QString>
 #include <QtGlobal>
 
 class CustomLabelType;
@@ -89,5 +90,17 @@ int freeCellsAfter(const PlacedCells &placed, int perPage);
 // "Preostale naljepnice" of a maker: the cells its print of `items` items,
 // `repeat` labels each after `skip` skipped cells, leaves free.
 int remainingLabels(int skip, int repeat, qsizetype items, int perPage);
+
+// Why a maker refuses to print its counts, in the words its settings panel
+// shows under the fields: a skip count of a whole sheet or more (it would
+// print empty sheets), or more labels than one print may hold
+// (kMaxSheetCells, which would leave items out). Empty when it may print.
+QString countProblem(int skip, int repeat, qsizetype items, int perPage);
+
+// The preference key of one maker's skip count on one label type. Each maker
+// ("labels", "declarations") and each type keeps its own count: the cells a
+// print used on one kind of sheet say nothing about another. A type is known
+// by its name and sizes, so two types of one name stay apart.
+QString skipCountKey(const QString &maker, const CustomLabelType &type);
 
 } // namespace naljepnice

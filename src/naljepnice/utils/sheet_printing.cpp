@@ -32,11 +32,12 @@ void forceA4FullPage(QPagedPaintDevice &device)
                                      QPageLayout::Point, QMarginsF(0, 0, 0, 0)));
 }
 
-void printPages(QPagedPaintDevice &device, int pageCount, double ratio,
-                const std::function<void(QPainter &, int)> &paintPage, const std::function<void(int)> &pageDrawn)
+int printPages(QPagedPaintDevice &device, int pageCount, double ratio,
+               const std::function<void(QPainter &, int)> &paintPage, const std::function<void(int)> &pageDrawn,
+               const CancelFlag &stop)
 {
     if (pageCount <= 0)
-        return;
+        return 0;
     forceA4FullPage(device);
     QPainter out;
     if (!out.begin(&device))
@@ -46,7 +47,10 @@ void printPages(QPagedPaintDevice &device, int pageCount, double ratio,
     out.setRenderHint(QPainter::LosslessImageRendering);
     out.setRenderHint(QPainter::SmoothPixmapTransform);
     const QSize size = pageRasterSize(ratio);
+    int drawnPages = 0;
     for (int i = 0; i < pageCount; ++i) {
+        if (isCancelled(stop))
+            break;
         if (i > 0 && !device.newPage()) {
             out.end();
             throw TesmorException(QStringLiteral("Nova stranica ispisa nije uspjela."));
@@ -69,11 +73,13 @@ void printPages(QPagedPaintDevice &device, int pageCount, double ratio,
         const QRectF placed(target.left() + (target.width() - fitted.width()) / 2,
                             target.top() + (target.height() - fitted.height()) / 2, fitted.width(), fitted.height());
         out.drawImage(placed, page);
+        drawnPages = i + 1;
         if (pageDrawn)
-            pageDrawn(i + 1);
+            pageDrawn(drawnPages);
     }
     if (!out.end())
         throw TesmorException(QStringLiteral("Ispis nije dovršen."));
+    return drawnPages;
 }
 
 } // namespace naljepnice

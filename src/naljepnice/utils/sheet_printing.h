@@ -1,4 +1,6 @@
 #pragma once
+#include "utils/cancel_flag.h"
+
 #include <QSize>
 #include <functional>
 
@@ -26,10 +28,12 @@ QSize pageRasterSize(double ratio);
 // thread: it touches nothing but the device and what `paintPage` reads.
 // Throws TesmorException when the device cannot be painted on.
 // `pageDrawn(n)`, when given, is called on the same thread after each page
-// with the number of pages drawn so far.
-void printPages(QPagedPaintDevice &device, int pageCount, double ratio,
-                const std::function<void(QPainter &, int)> &paintPage,
-                const std::function<void(int)> &pageDrawn = {});
+// with the number of pages drawn so far. Once `stop` is set it draws no
+// further page and ends the device with the pages drawn; answers how many
+// pages were drawn (`pageCount` when it was not stopped).
+int printPages(QPagedPaintDevice &device, int pageCount, double ratio,
+               const std::function<void(QPainter &, int)> &paintPage, const std::function<void(int)> &pageDrawn = {},
+               const CancelFlag &stop = {});
 
 // Forces A4 portrait, the full page and zero margins on the device.
 void forceA4FullPage(QPagedPaintDevice &device);

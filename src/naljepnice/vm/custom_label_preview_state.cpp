@@ -26,7 +26,7 @@ namespace tj = tesmor::json;
 namespace {
 
 const QString kDeclarationTypesKey = QStringLiteral("customLabelTypes");
-const QString kDeclarationSkipKey = QStringLiteral("skipCount");
+const QString kDeclarationSkipMaker = QStringLiteral("declarations");
 const QString kMultilineKey = QStringLiteral("multiline");
 
 QString rowTextKey(const QString &rowKey) { return QStringLiteral("custom_label_") + rowKey + QStringLiteral("Text"); }
@@ -212,9 +212,7 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_loadSettings()
     m_multilineAlignment = stringToTextAlign(
         prefs.getString(QStringLiteral("custom_label_multilineAlignment")).value_or(QStringLiteral("center")));
     m_repeatText = QString::number(prefs.getInt(QStringLiteral("custom_label_repeatCount")).value_or(1));
-    // The sheets a print used stay behind: the count within one sheet.
-    const qint64 skip = prefs.getInt(kDeclarationSkipKey).value_or(0);
-    m_skipText = QString::number(naljepnice::skipWithinSheet(skip, _calculateLabelsPerPage()));
+    showStoredSkip();
     m_settingsLoaded = true;
     _markDirty();
     co_return;
@@ -241,7 +239,7 @@ QList<Preferences::Entry> CustomLabelPreviewScreenState::settingEntries(bool wit
             << Entry::text(QStringLiteral("custom_label_horizontalAlignmentPerRow"), tj::dumpText(aligns))
             << Entry::integer(QStringLiteral("custom_label_repeatCount"), repeatCount());
     if (withSkip)
-        entries << Entry::integer(kDeclarationSkipKey, skipCount());
+        entries << Entry::integer(skipKey(), skipCount());
     for (const QString &key : m_rowKeys)
         entries << Entry::text(rowTextKey(key), m_rowTexts.value(key));
     entries << Entry::text(QStringLiteral("custom_label_multilineText"), m_multilineText)
@@ -305,7 +303,27 @@ QList<CustomLabelType> CustomLabelPreviewScreenState::allLabelTypes() const
 void CustomLabelPreviewScreenState::selectLabelType(const CustomLabelType &type)
 {
     m_selectedLabelType = type;
+    // Each type keeps its own skip count: the field shows the new one's.
+    if (m_settingsLoaded)
+        showStoredSkip();
     _markDirty();
+}
+
+QString CustomLabelPreviewScreenState::skipKey() const
+{
+    return naljepnice::skipCountKey(kDeclarationSkipMaker, effectiveType());
+}
+
+void CustomLabelPreviewScreenState::showStoredSkip()
+{
+    // The sheets a print used stay behind: the count within one sheet.
+    const qint64 skip = m_services.prefs.getInt(skipKey()).value_or(0);
+    m_skipText = QString::number(naljepnice::skipWithinSheet(skip, _calculateLabelsPerPage()));
+}
+
+QString CustomLabelPreviewScreenState::countProblem() const
+{
+    return naljepnice::countProblem(skipCount(), repeatCount(), 1, _calculateLabelsPerPage());
 }
 
 CustomLabelType CustomLabelPreviewScreenState::effectiveType() const
@@ -532,8 +550,14 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
             m_ui->showSnack(naljepnice::nothingFitsText(), LabelSnackKind::error);
         co_return;
     }
+    if (const QString problem = countProblem(); !problem.isEmpty()) {
+        if (m_ui)
+            m_ui->showSnack(problem, LabelSnackKind::error);
+        co_return;
+    }
     auto body = [this]() -> QCoro::Task<void> {
         QPointer<CustomLabelPreviewScreenState> self(this);
+        const QString usedKey = skipKey();
         // What outlives the screen: the print goes on if it closes meanwhile.
         UserActivityLogger *logger = &m_services.logger;
         Preferences *prefs = &m_services.prefs;
@@ -573,17 +597,21 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
             if (self && !self->isDisposed() && ui)
                 ui->showPrintProgress(progress);
         };
-        QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
-        const bool printed = co_await std::move(printing);
-        if (!printed)
+        const int pageCount = job.pageCount;
+        const int perPage = _calculateLabelsPerPage();
+        QCoro::Task<SheetPrintOutcome> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
+        const SheetPrintOutcome printed = co_await std::move(printing);
+        if (self && !isDisposed())
+            naljepnice::sayIfStopped(m_ui, printed, pageCount);
+        if (!printed.wentOut())
             co_return;
-        const qint64 stored = prefs->getInt(kDeclarationSkipKey).value_or(0);
-        const qint64 used = std::max<qint64>(stored, 0) + placed.labels;
-        const bool written = prefs->setInt(kDeclarationSkipKey, used);
+        const qint64 stored = prefs->getInt(usedKey).value_or(0);
+        const qint64 used =
+            std::max<qint64>(stored, 0) + naljepnice::labelsSent(printed, placed.skipped, placed.labels, perPage);
+        const bool written = prefs->setInt(usedKey, used);
         if (!self || isDisposed())
             co_return;
         // The field shows where the next print starts, as the label maker's.
-        const int perPage = _calculateLabelsPerPage();
         m_skipText = QString::number(perPage > 0 ? naljepnice::skipWithinSheet(used, perPage) : used);
         _markDirty();
         if (!written && ui)

@@ -105,6 +105,10 @@ public:
     // The counts as numbers: 1 and 0 when the fields do not read.
     int repeatCount() const;
     int skipCount() const;
+    // Why the counts cannot be printed (a skip of a sheet or more, more
+    // declarations than a print holds), said under the fields and refused by
+    // "Ispis"; empty when they can.
+    QString countProblem() const;
     double lineSpacing() const { return m_lineSpacing; }
     double verticalOffset() const { return m_verticalOffset; }
     GridOption gridOption() const { return m_gridOption; }
@@ -127,6 +131,10 @@ private:
     // The map every filled cell shares, from the current input mode.
     DeclarationMap declaration() const;
     CustomLabelType effectiveType() const;
+    // The type's own skip count: its preference key, and the count shown in
+    // the skip field within one sheet.
+    QString skipKey() const;
+    void showStoredSkip();
 
     DeclarationMakerServices m_services;
     SheetMakerUi *m_ui;

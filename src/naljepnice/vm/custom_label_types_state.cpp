@@ -2,6 +2,7 @@
 #include "utils/hr_format.h"
 
 #include "core/preferences.h"
+#include "core/text/field_limit_check.h"
 #include "db/user_activity_logger.h"
 #include "naljepnice/utils/sheet_geometry.h"
 #include "utils/coro_utils.h"
@@ -73,6 +74,39 @@ std::optional<double> CustomLabelTypesState::parseDecimalField(const QString &te
     return tesmor::readTypedAmount(text);
 }
 
+QString CustomLabelTypesState::_fieldProblem(const LabelTypeFields &f)
+{
+    const QString name = tesmor::trim(f.name);
+    if (name.isEmpty())
+        return QString::fromUtf8("Naziv naljepnice: upiši naziv.");
+    if (const std::optional<QString> tooLong = tesmor::limits::tooLong(tesmor::limits::labels::typeName, name))
+        return *tooLong;
+    struct Size
+    {
+        const char *label;
+        const QString &text;
+        bool zeroAllowed;
+    };
+    const Size sizes[] = {{"Širina (mm)", f.width, false},
+                          {"Visina (mm)", f.height, false},
+                          {"Horizontalni rub (mm)", f.horizontalMargin, true},
+                          {"Vertikalni rub (mm)", f.verticalMargin, true}};
+    for (const Size &size : sizes) {
+        const std::optional<double> v = parseDecimalField(size.text);
+        const bool fits = v && std::isfinite(*v) && (size.zeroAllowed ? *v >= 0 : *v > 0);
+        if (fits)
+            continue;
+        const QString label = QString::fromUtf8(size.label);
+        const QString written = tesmor::trim(size.text);
+        const QString rule = size.zeroAllowed ? QString::fromUtf8("upiši broj 0 ili veći, npr. 10 ili 4,5")
+                                              : QString::fromUtf8("upiši broj veći od 0, npr. 38 ili 21,2");
+        if (written.isEmpty())
+            return label + QStringLiteral(": ") + rule + u'.';
+        return QString::fromUtf8("%1: „%2” nije dobar broj, %3.").arg(label, written, rule);
+    }
+    return {};
+}
+
 bool CustomLabelTypesState::_validate(const LabelTypeFields &f)
 {
     if (tesmor::trim(f.name).isEmpty())
@@ -113,9 +147,9 @@ QCoro::Task<bool> CustomLabelTypesState::_addLabelType(LabelTypeFields fields)
 {
     if (busy())
         co_return false;
-    if (!_validate(fields)) {
+    if (const QString problem = _fieldProblem(fields); !problem.isEmpty()) {
         if (m_snack)
-            m_snack(QStringLiteral("Provjeri unos (naziv i brojevi moraju biti ispravni)."), true);
+            m_snack(problem, true);
         co_return false;
     }
     const CustomLabelType type(tesmor::trim(fields.name), *parseDecimalField(fields.width),

@@ -49,6 +49,10 @@ public:
     static std::optional<double> parseDecimalField(const QString &text);
     // A name, four finite sizes, width and height above 0, margins 0 or more.
     static bool _validate(const LabelTypeFields &fields);
+    // Why the fields cannot be added, naming the first field that is wrong
+    // and its rule ("Širina (mm): upiši broj veći od 0, npr. 38 ili 21,2.");
+    // empty when _validate takes them.
+    static QString _fieldProblem(const LabelTypeFields &fields);
     // Why a type of valid sizes is still refused: a side under the readable
     // minimum, no label on the sheet at all (a label or margins larger than
     // the sheet), or more labels on a sheet than a print can take (sizes
@@ -56,7 +60,7 @@ public:
     static QString _sizeProblem(const CustomLabelType &type);
     // Adds the type of the fields and writes the list; true once it is
     // written (the form is then cleared). Invalid fields show the snack bar
-    // "Provjeri unos (naziv i brojevi moraju biti ispravni)." and add nothing;
+    // with _fieldProblem and add nothing;
     // sizes _sizeProblem refuses show its text and add nothing.
     QCoro::Task<bool> _addLabelType(LabelTypeFields fields);
     // Deletes the type a row showed at `index` and writes the list; nothing

@@ -47,7 +47,7 @@ namespace {
 
 const QString kCustomTypesKey = QStringLiteral("customLabelTypes");
 const QString kSelectedTypeKey = QStringLiteral("selectedLabelTypeName");
-const QString kSkipCountKey = QStringLiteral("skipCount");
+const QString kSkipMaker = QStringLiteral("labels");
 
 // An error this maker raises itself; it reads "Exception: " + message.
 class LabelImportError : public TesmorException
@@ -254,9 +254,9 @@ QCoro::Task<void> LabelPreviewScreenState::_loadSettings()
     m_priceOverrides = overrides;
     m_currencySuffix = storedText(prefs, QStringLiteral("selectedCurrencySuffix")).value_or(QStringLiteral("EUR"));
     m_repeatText = QString::number(storedInt(prefs, QStringLiteral("repeatCount")).value_or(1));
-    const qint64 skip = storedInt(prefs, kSkipCountKey).value_or(0);
-    m_skipText = QString::number(skip);
-    m_storedSkip = skip;
+    // The type's own count is shown once the types are in (reduceStoredSkip).
+    m_skipText = QStringLiteral("0");
+    m_storedSkip = 0;
     if (const std::optional<QString> grid = storedText(prefs, QStringLiteral("selectedGridOption")))
         m_gridOption = gridOptionFromName(*grid).value_or(GridOption::thinGrid);
     if (m_selectedColumns.isEmpty()) {
@@ -295,20 +295,37 @@ QCoro::Task<void> LabelPreviewScreenState::_loadSettings()
 
 bool LabelPreviewScreenState::reduceStoredSkip()
 {
-    // Whole sheets a print used stay behind: the stored count is reduced to
-    // the sheet of the type the loads selected, once both have finished.
+    // The count of the type the loads selected is shown once both have
+    // finished, unless one was typed meanwhile.
     if (!m_settingsLoaded || !m_typesLoaded || !m_storedSkip)
         return false;
-    const qint64 stored = *m_storedSkip;
+    const qint64 placed = *m_storedSkip;
     m_storedSkip.reset();
-    if (m_skipText != QString::number(stored))
+    if (m_skipText != QString::number(placed))
         return false; // typed over meanwhile
-    const int perPage = _calculateLabelsPerPage();
-    if (perPage <= 0)
-        return false;
-    m_skipText = QString::number(naljepnice::skipWithinSheet(stored, perPage));
-    _rebuildPages();
+    showStoredSkip();
     return true;
+}
+
+CustomLabelType LabelPreviewScreenState::currentType() const
+{
+    return m_selectedLabelType.value_or(CustomLabelType::f01());
+}
+
+QString LabelPreviewScreenState::skipKey() const { return naljepnice::skipCountKey(kSkipMaker, currentType()); }
+
+void LabelPreviewScreenState::showStoredSkip()
+{
+    // Whole sheets a print used stay behind: the stored count within one sheet.
+    const qint64 stored = storedInt(m_services.prefs, skipKey()).value_or(0);
+    const int perPage = _calculateLabelsPerPage();
+    m_skipText = QString::number(perPage > 0 ? naljepnice::skipWithinSheet(stored, perPage) : stored);
+    _rebuildPages();
+}
+
+QString LabelPreviewScreenState::countProblem() const
+{
+    return naljepnice::countProblem(skipCount(), repeatCount(), m_items.size(), _calculateLabelsPerPage());
 }
 
 void LabelPreviewScreenState::_showUsedCells(qint64 used, int perPage)
@@ -343,7 +360,7 @@ QList<Preferences::Entry> LabelPreviewScreenState::settingEntries(bool withSkip)
             << Entry::integer(QStringLiteral("repeatCount"), repeatCount())
             << Entry::text(QStringLiteral("selectedGridOption"), gridOptionName(m_gridOption));
     if (withSkip)
-        entries << Entry::integer(kSkipCountKey, skipCount());
+        entries << Entry::integer(skipKey(), skipCount());
     if (m_selectedLabelType)
         entries << Entry::text(kSelectedTypeKey, m_selectedLabelType->name());
     return entries;
@@ -446,6 +463,11 @@ void LabelPreviewScreenState::selectLabelType(const CustomLabelType &type)
 {
     m_selectedLabelType = type;
     _applyLabelType(type);
+    // Each type keeps its own skip count: the field shows the new one's.
+    if (m_settingsLoaded && m_typesLoaded) {
+        m_storedSkip.reset();
+        showStoredSkip();
+    }
     storeSettings();
     safeNotify();
 }
@@ -844,6 +866,10 @@ QCoro::Task<void> LabelPreviewScreenState::_showPriceOverrideDialog(LabelItem it
         m_priceOverrides.remove(sku);
         break;
     case PriceOverrideAnswer::set:
+        // The price the label shows already, saved again, changes nothing:
+        // an article without an override goes on following its own price.
+        if (answer.value == _effectiveMpc(item))
+            co_return;
         m_priceOverrides.insert(sku, answer.value);
         break;
     }
@@ -1079,8 +1105,14 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
             m_ui->showSnack(naljepnice::nothingFitsText(), LabelSnackKind::error);
         co_return;
     }
+    if (const QString problem = countProblem(); !problem.isEmpty()) {
+        if (m_ui)
+            m_ui->showSnack(problem, LabelSnackKind::error);
+        co_return;
+    }
     auto body = [this]() -> QCoro::Task<void> {
         QPointer<LabelPreviewScreenState> self(this);
+        const QString usedKey = skipKey();
         // What outlives the screen: the print goes on if it closes meanwhile.
         UserActivityLogger *logger = &m_services.logger;
         Preferences *prefs = &m_services.prefs;
@@ -1115,19 +1147,23 @@ QCoro::Task<void> LabelPreviewScreenState::_captureAllPagesAndPrint()
             if (self && !self->isDisposed() && ui)
                 ui->showPrintProgress(progress);
         };
-        QCoro::Task<bool> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
+        const int pageCount = job.pageCount;
+        QCoro::Task<SheetPrintOutcome> printing = naljepnice::printSheetJob(*ui, *logger, std::move(job));
         const int perPage = _calculateLabelsPerPage();
-        const bool printed = co_await std::move(printing);
-        if (!printed)
+        const SheetPrintOutcome printed = co_await std::move(printing);
+        if (self && !isDisposed())
+            naljepnice::sayIfStopped(m_ui, printed, pageCount);
+        if (!printed.wentOut())
             co_return;
-        const bool stored = prefs->setInt(kSkipCountKey, placed.used());
+        const qint64 used = placed.skipped + naljepnice::labelsSent(printed, placed.skipped, placed.labels, perPage);
+        const bool stored = prefs->setInt(usedKey, used);
         if (!self || isDisposed())
             co_return;
         // The field shows where the next print starts: a value left in it
         // would be stored back by its next commit and print on used cells.
-        _showUsedCells(placed.used(), perPage);
+        _showUsedCells(used, perPage);
         if (!stored && ui)
-            ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(placed.used(), perPage)),
+            ui->showSnack(naljepnice::usedNotStoredText(naljepnice::skipWithinSheet(used, perPage)),
                           LabelSnackKind::warning);
     };
     const auto failed = [this] {

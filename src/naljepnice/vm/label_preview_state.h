@@ -107,6 +107,10 @@ public:
     void setFontWeightFor(const QString &column, int weight);
     void setGridOption(GridOption g);
     void setCurrencySuffix(const QString &suffix);
+    // Why the counts cannot be printed (a skip of a sheet or more, more
+    // labels than a print holds), said under the fields and refused by
+    // "Ispis"; empty when they can.
+    QString countProblem() const;
     // The repeat and skip fields, as typed; both rebuild the pages.
     void setRepeatText(const QString &text);
     void setSkipText(const QString &text);
@@ -224,6 +228,11 @@ private:
     // reduced to one sheet of the type then applied. True when it rebuilt
     // the pages.
     bool reduceStoredSkip();
+    // The type chosen, F-01 while none is; its skip count's preference key;
+    // and that count shown in the skip field within one sheet.
+    CustomLabelType currentType() const;
+    QString skipKey() const;
+    void showStoredSkip();
 
     LabelMakerServices m_services;
     LabelMakerUi *m_ui;

@@ -1,4 +1,6 @@
 #pragma once
+#include "utils/cancel_flag.h"
+
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <memory>
@@ -9,11 +11,13 @@ class QPagedPaintDevice;
 enum class LabelSnackKind { info, success, warning, error };
 
 // How far a print is: what is being done and, while pages are drawn, the
-// part of them that is.
+// part of them that is and the flag that stops the drawing (its "Odustani"
+// and Escape).
 struct SheetPrintProgress
 {
     QString text;
     std::optional<double> fraction;
+    CancelFlag cancel;
     bool operator==(const SheetPrintProgress &) const = default;
 };
 
@@ -32,4 +36,13 @@ public:
     // Shows a print's progress over the screen (which then takes no input);
     // none takes it away.
     virtual void showPrintProgress(const std::optional<SheetPrintProgress> &progress) { (void)progress; }
+    // A print stopped part-way has drawn some pages on `device` and has been
+    // ended: answers true when those pages were thrown away (a file written
+    // by the dialog's choice is removed), false when they went out (a
+    // printer prints what it was sent).
+    virtual bool discardStoppedPrint(QPagedPaintDevice &device)
+    {
+        (void)device;
+        return false;
+    }
 };

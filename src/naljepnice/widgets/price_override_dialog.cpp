@@ -36,8 +36,10 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
     problem->setMaxLines(0);
     problem->setVisible(false);
     QPointer<DsText> problemRef(problem);
+    auto *body = new QWidget;
+    QPointer<QWidget> bodyRef(body);
 
-    const auto save = [fieldRef, problemRef, answer, finish] {
+    const auto save = [fieldRef, problemRef, bodyRef, answer, finish] {
         if (!fieldRef)
             return;
         const std::optional<double> v = LabelPreviewScreenState::parseOverrideInput(fieldRef->text());
@@ -49,6 +51,13 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
             }
             return;
         }
+        // The price as it opened saved again is no override: the label goes
+        // on following the article's price.
+        if (bodyRef && !leave_guard::formChanged(bodyRef)) {
+            if (*finish)
+                (*finish)(NeuModalOverlay::False);
+            return;
+        }
         answer->kind = PriceOverrideAnswer::set;
         answer->value = *v;
         if (*finish)
@@ -58,7 +67,6 @@ QCoro::Task<PriceOverrideAnswer> showPriceOverrideDialog(const QWidget *context,
     withSubmit.onSubmitted = [save](const QString &) { save(); };
     field->setParams(withSubmit);
 
-    auto *body = new QWidget;
     auto *v = new QVBoxLayout(body);
     v->setContentsMargins(0, 0, 0, 0);
     v->addWidget(field);

@@ -2,6 +2,7 @@
 #include "utils/hr_format.h"
 
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/ds_color.h"
 #include "app/widgets/ds_icon.h"
 #include "app/widgets/ds_surfaces.h"
 #include "app/widgets/ds_text.h"
@@ -16,6 +17,7 @@
 #include "utils/json_utils.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -173,6 +175,22 @@ CaptionedField captionedNumberField(const QString &caption, const QString &text,
     return {row, field};
 }
 
+DsText *countNote()
+{
+    auto *note = new DsText(QString(), 12.5, 600, errorColor());
+    note->setObjectName(QStringLiteral("countNote"));
+    note->setMaxLines(0);
+    note->hide();
+    return note;
+}
+
+void showCountNote(DsText *note, const QString &problem)
+{
+    if (note->text() != problem)
+        note->setText(problem);
+    note->setVisible(!problem.isEmpty());
+}
+
 namespace {
 
 class Divider : public QWidget
@@ -203,13 +221,24 @@ const DropEntries &gridEntries()
 
 DropEntries labelTypeEntries(const QList<CustomLabelType> &types)
 {
+    // A name that would run off the menu is cut; an entry that would read
+    // like one before it (a type of a name and size already listed) is
+    // marked with its place among them.
     namespace tj = tesmor::json;
+    constexpr int kLongestName = 40;
     DropEntries out;
+    QHash<QString, int> seen;
     for (int i = 0; i < types.size(); ++i) {
         const CustomLabelType &t = types[i];
-        out.push_back({t.name() + QStringLiteral(" (") + tj::literalText(Json(t.width())) + u'x' +
-                           tj::literalText(Json(t.height())) + QStringLiteral(" mm)"),
-                       QString::number(i)});
+        QString name = t.name();
+        if (name.size() > kLongestName)
+            name = name.left(kLongestName - 1) + QChar(0x2026);
+        QString text = name + QStringLiteral(" (") + tj::literalText(Json(t.width())) + u'x' +
+                       tj::literalText(Json(t.height())) + QStringLiteral(" mm)");
+        const int repeat = ++seen[text];
+        if (repeat > 1)
+            text += QString::fromUtf8(" – %1.").arg(repeat);
+        out.push_back({text, QString::number(i)});
     }
     return out;
 }

@@ -81,9 +81,17 @@ struct CaptionedField
 CaptionedField captionedNumberField(const QString &caption, const QString &text, int width,
                                     std::function<void(const QString &)> onChanged);
 
+// The line under a maker's count fields that says why they cannot be
+// printed (in the error colour, wrapping), hidden while there is nothing to
+// say; `showCountNote` sets it.
+DsText *countNote();
+void showCountNote(DsText *note, const QString &problem);
+
 // The grid choices: "Nema", "Prikaži", "Podebljano" for the GridOption names.
 const DropEntries &gridEntries();
-// Every type as "F-01 (38.0x21.2 mm)", standing for its index in `types`.
+// Every type as "F-01 (38.0x21.2 mm)", standing for its index in `types`: a
+// name past 40 characters cut with "…", and an entry that reads like one
+// before it marked " – 2.", " – 3." (the editor takes a name twice).
 DropEntries labelTypeEntries(const QList<CustomLabelType> &types);
 // Shows `text` in `field` unless it shows it already (a field being typed in
 // keeps its cursor).

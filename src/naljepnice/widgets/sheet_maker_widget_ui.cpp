@@ -6,7 +6,9 @@
 #include "naljepnice/widgets/price_override_dialog.h"
 #include "naljepnice/widgets/sheet_print_dialog.h"
 
+#include <QFile>
 #include <QPagedPaintDevice>
+#include <QPrinter>
 
 namespace {
 
@@ -56,10 +58,28 @@ void SheetMakerWidgetUi::showPrintProgress(const std::optional<SheetPrintProgres
 {
     if (!m_screen || !m_progress)
         return;
-    if (progress)
+    if (progress) {
         m_progress->setState(true, progress->text, progress->fraction);
-    else
+        // While pages are drawn, "Odustani" and Escape stop the drawing.
+        if (const CancelFlag stop = progress->cancel)
+            m_progress->setCancel([stop] { cancel(stop); });
+        else
+            m_progress->setCancel({});
+    } else {
+        m_progress->setCancel({});
         m_progress->setState(false, QString(), std::nullopt);
+    }
+}
+
+bool SheetMakerWidgetUi::discardStoppedPrint(QPagedPaintDevice &device)
+{
+    // A file the dialog chose holds the pages drawn so far: a cut document
+    // is no print, so it goes. A printer has taken them already.
+    auto *printer = dynamic_cast<QPrinter *>(&device);
+    if (!printer || printer->outputFileName().isEmpty())
+        return false;
+    QFile::remove(printer->outputFileName());
+    return true;
 }
 
 QCoro::Task<void> SheetMakerWidgetUi::openLabelTypeEditor()

@@ -25,6 +25,7 @@ public:
     QCoro::Task<std::optional<QString>> pickImportFile() override;
     // On the screen's progress layer (made at the first print).
     void showPrintProgress(const std::optional<SheetPrintProgress> &progress) override;
+    bool discardStoppedPrint(QPagedPaintDevice &device) override;
     NeuUploadOverlay *printProgressLayer() const { return m_progress; }
 
 private:

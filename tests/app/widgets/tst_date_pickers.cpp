@@ -1,3 +1,5 @@
+#include "app/widgets/ds_text.h"
+#include "app/widgets/neu_field.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/tesmor_date_pickers.h"
@@ -105,6 +107,37 @@ private slots:
         for (Qt::Key key : {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return})
             QTest::keyClick(QApplication::focusWidget(), key);
         QCOMPARE(await(std::move(task)), std::optional<QDateTime>(at(2025, 3, 7)));
+    }
+
+    // The day's field takes typing: a typed day is picked on the calendar
+    // and Enter confirms it; a text that is no day, or a day outside the
+    // span, is said under the field and confirms nothing (not today).
+    void aTypedDayIsPicked()
+    {
+        Window w;
+        QVERIFY(w.exposed);
+        auto task = showTesmorNeuDatePicker(&w.win, at(2000, 1, 1), at(2025, 3, 5), at(2030, 1, 1));
+        auto *card = tesmorCurrentDatePicker();
+        QVERIFY(card && card->dateField());
+        QCOMPARE(card->dateField()->text(), QStringLiteral("05.03.2025"));
+        QWidget *editor = card->dateField()->editor();
+        editor->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(editor->hasFocus());
+        for (const char *typed : {"abc", "31.02.2026", "1.1.2031"}) {
+            QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(editor, QString::fromLatin1(typed));
+            QTest::keyClick(editor, Qt::Key_Return);
+            QVERIFY2(!task.isReady(), typed);
+            QVERIFY2(card->dateProblem()->isVisible(), typed);
+        }
+        QVERIFY(card->dateProblem()->text().startsWith(QString::fromUtf8("Datum mora biti između 01.01.2000.")));
+        QCOMPARE(card->calendar()->selectedDate(), QDate(2025, 3, 5));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("16.12.2026."));
+        QCOMPARE(card->calendar()->selectedDate(), QDate(2026, 12, 16));
+        QVERIFY(!card->dateProblem()->isVisible());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(await(std::move(task)), std::optional<QDateTime>(at(2026, 12, 16)));
     }
 
     void everyOtherWayAnswersNothing_data()

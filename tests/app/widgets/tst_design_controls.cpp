@@ -21,6 +21,7 @@
 #include "app/widgets/tesmor_small_panels.h"
 #include "app/widgets/tesmor_soft_background.h"
 #include "support/test_env.h"
+#include "support/widgets/colour_checks.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
@@ -323,6 +324,22 @@ private slots:
         // Not solid: white caption, icon in the colour.
         QCOMPARE(l.caption.rgba(), 0xF0FFFFFFu);
         QCOMPARE(l.icon.rgba(), withAlpha(C, 235).rgba());
+    }
+
+    // In the light theme a tonal or glass button is a pale tint of its
+    // colour over the page: its icon (a light blue refresh, an orange
+    // calculator) must stand out from that tint, not melt into it.
+    void seeThroughIconsReadInTheLightTheme()
+    {
+        const QColor page = argb(0xFFE9EEF6);
+        for (const quint32 c : {0xFF64B5F6u, 0xFFFFB74Du, 0xFF2BD36Bu, 0xFFE54F12u}) {
+            for (const auto v : {TesmorButtonVariant::tonal, TesmorButtonVariant::glass}) {
+                const auto l = TesmorPrimaryButton::look(v, true, argb(c), false, false);
+                const QColor fill = blendOver(l.top, page);
+                const double ratio = contrastRatio(blendOver(l.icon, fill), fill);
+                QVERIFY2(ratio >= 3.0, qPrintable(QStringLiteral("%1: %2").arg(argb(c).name()).arg(ratio)));
+            }
+        }
     }
 
     void loadingPrimaryButtonIgnoresTaps()

@@ -7,6 +7,7 @@
 #include "support/widgets/user_input.h"
 #include "widget_shots.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -36,6 +37,33 @@ class TstFields : public QObject
 {
     Q_OBJECT
 private slots:
+    // Under a page that has a style sheet (a scroll area made see-through),
+    // the field's editor paints no panel of its own: inside the well there is
+    // the well, not a second, darker rectangle.
+    void noSecondRectangleUnderAStyledPage()
+    {
+        QWidget page;
+        page.setObjectName(QStringLiteral("page"));
+        page.setStyleSheet(QStringLiteral("QWidget#page { background: transparent; }"));
+        auto *v = new QVBoxLayout(&page);
+        NeuFieldParams p;
+        p.label = QStringLiteral("Adresa");
+        auto *field = new NeuField(p);
+        v->addWidget(field);
+        page.resize(420, 140);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::processEvents();
+        const QImage shot = field->grab().toImage();
+        QLineEdit *editor = field->lineEdit();
+        const QRect r(editor->mapTo(field, QPoint(0, 0)), editor->size());
+        const QColor inside = shot.pixelColor(r.center());
+        const QColor well = shot.pixelColor(r.center().x(), r.top() - 2);
+        const int apart = std::max({std::abs(inside.red() - well.red()), std::abs(inside.green() - well.green()),
+                                    std::abs(inside.blue() - well.blue())});
+        QVERIFY2(apart <= 6, qPrintable(inside.name() + QStringLiteral(" in a well of ") + well.name()));
+    }
+
     void initTestCase() { shots::fonts(); }
 
     // Every text field of the design system takes the focus from a click at

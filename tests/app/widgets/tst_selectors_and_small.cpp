@@ -19,7 +19,6 @@
 #include <QFontMetricsF>
 #include <QListWidget>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 #include <QTest>
 
 using tesmor::over;
@@ -516,48 +515,6 @@ private slots:
             QVERIFY2(room >= needed, qPrintable(QStringLiteral("%1: %2 for %3").arg(entries[i].first).arg(room).arg(needed)));
         }
         drop->combo()->hidePopup();
-    }
-
-    // The wheel over a drop-down the user has not put the keyboard on is left
-    // for the page under it (the event goes on unaccepted) and the value
-    // stays; once focused, the wheel picks.
-    void wheelChangesADropdownOnlyWhenFocused()
-    {
-        QWidget page;
-        page.resize(400, 300);
-        auto *col = new QVBoxLayout(&page);
-        auto *drop = new NeuDropdown(QStringLiteral("flag"));
-        drop->setEntries({{QStringLiteral("Sve"), QString()}, {QStringLiteral("Nisko"), QStringLiteral("low")},
-                          {QStringLiteral("Visoko"), QStringLiteral("high")}},
-                         QString(), QStringLiteral("flag"));
-        QStringList picked;
-        drop->setHandler([&](const QString &v) { picked << v; });
-        col->addWidget(drop);
-        auto *other = new QWidget; // the keyboard is elsewhere
-        other->setFocusPolicy(Qt::StrongFocus);
-        col->addWidget(other);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
-        page.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&page));
-        other->setFocus();
-        QComboBox *combo = drop->combo();
-        QTRY_VERIFY(other->hasFocus());
-        auto wheel = [&] {
-            const QPointF at(combo->width() / 2.0, combo->height() / 2.0);
-            QWheelEvent e(at, combo->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-            QApplication::sendEvent(combo, &e);
-            return e.isAccepted();
-        };
-        QVERIFY(!wheel()); // left for the page, which scrolls
-        QCOMPARE(combo->currentIndex(), 0);
-        QVERIFY(picked.isEmpty());
-
-        combo->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(combo->hasFocus());
-        QVERIFY(wheel());
-        QCOMPARE(combo->currentIndex(), 1);
     }
 };
 

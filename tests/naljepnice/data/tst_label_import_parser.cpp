@@ -156,7 +156,14 @@ private slots:
         QTest::newRow("the name before, lower case") << "eur 4,20" << "4.2" << "" << false;
         QTest::newRow("grouped") << "1.234,50" << "1234.5" << "" << false;
         QTest::newRow("zero is a price") << "0,00" << "0" << "" << false;
-        QTest::newRow("three decimals rounded up") << "4,125" << "4.13" << "" << true;
+        QTest::newRow("three decimals after a lone comma") << "4,125" << "-"
+                                                           << QString::fromUtf8("Cijena 4,125 čita se na dva načina (tisuće ili decimale)")
+                                                           << false;
+        QTest::newRow("the same with the currency") << "12,345 EUR" << "-"
+                                                    << QString::fromUtf8("Cijena 12,345 EUR čita se na dva načina (tisuće ili decimale)")
+                                                    << false;
+        QTest::newRow("three decimals after grouping") << "1.234,567" << "1234.57" << "" << true;
+        QTest::newRow("three decimals rounded up") << "4,1250" << "4.13" << "" << true;
         QTest::newRow("four decimals rounded down") << "0.1234" << "0.12" << "" << true;
         QTest::newRow("trailing zeros are no rounding") << "4,1000" << "4.1" << "" << false;
         QTest::newRow("blank") << "  " << "-" << "Cijena nije upisana" << false;
@@ -176,6 +183,12 @@ private slots:
         QCOMPARE(read.value ? QString::number(*read.value, 'g', 12) : QStringLiteral("-"), price);
         QTEST(read.problem, "problem");
         QTEST(read.rounded, "rounded");
+        // A workbook's number cell is a number: its comma reads one way.
+        if (text == u"4,125") {
+            const LabelPrice number = _readLabelPrice(text, true);
+            QCOMPARE(number.value, std::optional<double>(4.13));
+            QVERIFY(number.rounded);
+        }
     }
 
     // Seven rows left out of a longer file are all named (only five were),
@@ -185,7 +198,7 @@ private slots:
     {
         QByteArray file("SIFRA;NAZIV;CIJENA\n");
         for (int i = 1; i <= 12; ++i)
-            file += "K" + QByteArray::number(i) + ";Kabel;" + (i % 2 ? QByteArray("-1") : QByteArray("2,005")) + "\n";
+            file += "K" + QByteArray::number(i) + ";Kabel;" + (i % 2 ? QByteArray("-1") : QByteArray("2,0051")) + "\n";
         file += "K13;Kabel;\n";
         LabelFileNotes notes;
         const QList<LabelItem> rows = _parseImportedRows(QStringLiteral("oznake.csv"), file, &notes);
@@ -193,10 +206,13 @@ private slots:
         QCOMPARE(notes.count, 7);
         QCOMPARE(notes.named.size(), 7);
         const QStringList lines = notes.text().split(u'\n');
-        QCOMPARE(lines.size(), 9);
+        QCOMPARE(lines.size(), 15);
         QCOMPARE(lines.first(), QString::fromUtf8("Preskočeno redaka: 7."));
         QCOMPARE(lines[7], QStringLiteral("redak 14, K13: Cijena nije upisana"));
-        QCOMPARE(lines.last(), QString::fromUtf8("Cijene s više od dvije decimale zaokružene na cente: 6."));
+        // Every rounded row is counted and named.
+        QCOMPARE(lines[8], QString::fromUtf8("Cijene s više od dvije decimale zaokružene na cente: 6."));
+        QCOMPARE(lines[9], QString::fromUtf8("redak 3, K2: 2,0051 zaokruženo na 2,01"));
+        QCOMPARE(lines.last(), QString::fromUtf8("redak 13, K12: 2,0051 zaokruženo na 2,01"));
         for (const LabelItem &r : rows)
             QCOMPARE(r.mpc, 2.01);
 
@@ -214,11 +230,42 @@ private slots:
         QCOMPARE(fromBook[0].mpc, 4.13);
         QCOMPARE(fromBook[1].mpc, 1234.0);
         QCOMPARE(fromBook[2].mpc, 4.2);
-        QCOMPARE(bookNotes.roundedPrices, 1);
+        QCOMPARE(bookNotes.roundedPrices(), 1);
         QCOMPARE(bookNotes.text(), QString::fromUtf8("Preskočeno redaka: 2.\n"
                                                      "redak 4, A3: Cijena je negativna (-2,5)\n"
                                                      "redak 6, A5: Cijena nije upisana\n"
-                                                     "Cijene s više od dvije decimale zaokružene na cente: 1."));
+                                                     "Cijene s više od dvije decimale zaokružene na cente: 1.\n"
+                                                     "redak 2, A1: 4,125 zaokruženo na 4,13"));
+    }
+
+    // Two rounded rows are two, each named; "12,345" typed in a text cell
+    // may be twelve thousand: named and left out, never printed as 12,35;
+    // a formula a file holds without its worked-out value is said as such.
+    void roundedAndUnreadPricesAreNamed()
+    {
+        LabelFileNotes notes;
+        const QList<LabelItem> rows = _parseImportedRows(
+            QStringLiteral("oznake.csv"), QByteArray("SIFRA;CIJENA\nA1;4,1251\nA2;12,345\nA3;0,999\nA4;3,50\n"), &notes);
+        QCOMPARE(skus(rows), (QStringList{"A1", "A4"}));
+        QCOMPARE(notes.text(), QString::fromUtf8("Preskočeno redaka: 2.\n"
+                                                 "redak 3, A2: Cijena 12,345 čita se na dva načina (tisuće ili decimale)\n"
+                                                 "redak 4, A3: Cijena 0,999 čita se na dva načina (tisuće ili decimale)\n"
+                                                 "Cijene s više od dvije decimale zaokružene na cente: 1.\n"
+                                                 "redak 2, A1: 4,1251 zaokruženo na 4,13"));
+
+        const QByteArray book = fixtures::handWorkbook(
+            {{QStringLiteral("List1"),
+              QByteArray("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>SIFRA</t></is></c>"
+                         "<c r=\"B1\" t=\"inlineStr\"><is><t>MPC</t></is></c></row>"
+                         "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>F1</t></is></c><c r=\"B2\"><f>2*3</f></c></row>"
+                         "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>F2</t></is></c><c r=\"B3\"><f>2*3</f><v>6</v></c></row>"
+                         "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>F3</t></is></c></row>")}});
+        LabelFileNotes bookNotes;
+        const QList<LabelItem> fromBook = _parseImportedRows(QStringLiteral("oznake.xlsx"), book, &bookNotes);
+        QCOMPARE(skus(fromBook), QStringList{"F2"});
+        QCOMPARE(bookNotes.text(), QString::fromUtf8("Preskočeno redaka: 2.\n"
+                                                     "redak 2, F1: Cijena je formula bez izračunate vrijednosti\n"
+                                                     "redak 4, F3: Cijena nije upisana"));
     }
 
     // A shop's export: Windows-1250, tab-separated, prices grouped with

@@ -22,6 +22,7 @@
 #include "core/offers/ponuda_api.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
+#include "naljepnice/widgets/sheet_controls.h"
 #include "naljepnice/screens/custom_label_preview_screen.h"
 #include "naljepnice/screens/custom_label_type_screen.h"
 #include "naljepnice/screens/label_preview_screen.h"
@@ -227,6 +228,27 @@ private slots:
         QTest::newRow("F-22") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "0" << "26" << "1";
         QTest::newRow("F-22, skip 30") << "F-22 (52.5x30.0 mm)" << 10 << "1" << "30" << "32" << "2";
     }
+    // The editor takes a name twice (and a name of a built-in type): the
+    // menu marks alike entries apart and cuts a name that would run off it.
+    void alikeTypesAreMarkedApartInTheMenu()
+    {
+        const QList<CustomLabelType> types{CustomLabelType::f01(), CustomLabelType::f22(),
+                                           CustomLabelType(QStringLiteral("F-01"), 38, 21.2, 10, 10),
+                                           CustomLabelType(QStringLiteral("F-01"), 38, 21.2, 0, 0),
+                                           CustomLabelType(QString(153, u'D'), 40, 20, 0, 0)};
+        QStringList shown;
+        QStringList values;
+        for (const auto &[text, value] : naljepnice::labelTypeEntries(types)) {
+            shown << text;
+            values << value;
+        }
+        QCOMPARE(shown, (QStringList{"F-01 (38.0x21.2 mm)", "F-22 (52.5x30.0 mm)",
+                                     QString::fromUtf8("F-01 (38.0x21.2 mm) – 2."),
+                                     QString::fromUtf8("F-01 (38.0x21.2 mm) – 3."),
+                                     QString(39, u'D') + QString::fromUtf8("… (40.0x20.0 mm)")}));
+        QCOMPARE(values, (QStringList{"0", "1", "2", "3", "4"}));
+    }
+
     void labelMakerCounters()
     {
         QFETCH(QString, type);

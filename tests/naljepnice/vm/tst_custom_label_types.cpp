@@ -71,6 +71,12 @@ LabelTypeFields fields(const char *name, const char *w, const char *h, const cha
     return {QString::fromUtf8(name), QString::fromUtf8(w), QString::fromUtf8(h), QString::fromUtf8(mh),
             QString::fromUtf8(mv)};
 }
+LabelTypeFields fields(const QString &name, const char *w, const char *h, const char *mh, const char *mv)
+{
+    LabelTypeFields f = fields("", w, h, mh, mv);
+    f.name = name;
+    return f;
+}
 
 } // namespace
 
@@ -134,28 +140,42 @@ private slots:
         QCOMPARE(CustomLabelTypesState::sizeLine(type), line);
     }
 
+    // Each refusal names the field and its rule.
     void refusesWhatDoesNotRead_data()
     {
         QTest::addColumn<LabelTypeFields>("input");
-        QTest::newRow("width 0") << fields("A", "0", "20", "0", "0");
-        QTest::newRow("height below 0") << fields("A", "10", "-2", "0", "0");
-        QTest::newRow("margin -1") << fields("A", "10", "20", "-1", "0");
-        QTest::newRow("an empty field") << fields("A", "10", "20", "0", "");
-        QTest::newRow("grouping out of place") << fields("A", "1.23,4", "20", "0", "0");
-        QTest::newRow("letters") << fields("A", "10", "dvadeset", "0", "0");
-        QTest::newRow("blank name") << fields("  ", "10", "20", "0", "0");
-        QTest::newRow("not a number") << fields("A", "nan", "20", "0", "0");
+        QTest::addColumn<QString>("said");
+        const QString width = QString::fromUtf8("upiši broj veći od 0, npr. 38 ili 21,2.");
+        const QString margin = QString::fromUtf8("upiši broj 0 ili veći, npr. 10 ili 4,5.");
+        QTest::newRow("width 0") << fields("A", "0", "20", "0", "0")
+                                 << QString::fromUtf8("Širina (mm): „0” nije dobar broj, ") + width;
+        QTest::newRow("height below 0") << fields("A", "10", "-2", "0", "0")
+                                        << QString::fromUtf8("Visina (mm): „-2” nije dobar broj, ") + width;
+        QTest::newRow("margin -1") << fields("A", "10", "20", "-1", "0")
+                                   << QString::fromUtf8("Horizontalni rub (mm): „-1” nije dobar broj, ") + margin;
+        QTest::newRow("an empty field") << fields("A", "10", "20", "0", "")
+                                        << QString::fromUtf8("Vertikalni rub (mm): ") + margin;
+        QTest::newRow("grouping out of place") << fields("A", "1.23,4", "20", "0", "0")
+                                               << QString::fromUtf8("Širina (mm): „1.23,4” nije dobar broj, ") + width;
+        QTest::newRow("letters") << fields("A", "10", "abc", "0", "0")
+                                 << QString::fromUtf8("Visina (mm): „abc” nije dobar broj, ") + width;
+        QTest::newRow("blank name") << fields("  ", "10", "20", "0", "0") << QString::fromUtf8("Naziv naljepnice: upiši naziv.");
+        QTest::newRow("name past its limit") << fields(QString(61, u'N'), "10", "20", "0", "0")
+                                             << QString::fromUtf8("Naziv naljepnice je predug: najviše 60 znakova.");
+        QTest::newRow("not a number") << fields("A", "nan", "20", "0", "0")
+                                      << QString::fromUtf8("Širina (mm): „nan” nije dobar broj, ") + width;
     }
     void refusesWhatDoesNotRead()
     {
         QFETCH(LabelTypeFields, input);
+        QFETCH(QString, said);
         Fixture f;
-        QVERIFY(!CustomLabelTypesState::_validate(input));
         QVERIFY(!await(f.state->_addLabelType(input)));
         QVERIFY(f.state->customLabelTypes().isEmpty());
         QVERIFY(!f.env.prefs->contains(CustomLabelTypesState::kStoreKey));
         // A refusal, said as an error.
-        QCOMPARE(f.snacks, QStringList{"E:Provjeri unos (naziv i brojevi moraju biti ispravni)."});
+        QCOMPARE(f.snacks, QStringList{QStringLiteral("E:") + said});
+        QCOMPARE(CustomLabelTypesState::_fieldProblem(input), said);
     }
 
     // Sizes that read but make no usable sheet: a label too small to read,

@@ -7,6 +7,7 @@
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
 #include "naljepnice/utils/label_items.h"
+#include "naljepnice/utils/sheet_geometry.h"
 #include "naljepnice/vm/custom_label_preview_state.h"
 #include "naljepnice/vm/label_preview_state.h"
 #include "support/test_env.h"
@@ -19,6 +20,16 @@
 namespace tj = tesmor::json;
 
 namespace {
+
+// Where each maker keeps its skip count on a type.
+QString labelSkipKey(const CustomLabelType &type = CustomLabelType::f01())
+{
+    return naljepnice::skipCountKey(QStringLiteral("labels"), type);
+}
+QString declarationSkipKey(const CustomLabelType &type = CustomLabelType::f01())
+{
+    return naljepnice::skipCountKey(QStringLiteral("declarations"), type);
+}
 
 struct Fixture
 {
@@ -196,14 +207,15 @@ private slots:
         s->setCurrencySuffix(QString::fromUtf8("€"));
         s->setGridOption(GridOption::noGrid);
         s->setRepeatText(QStringLiteral("abc"));
-        s->setSkipText(QStringLiteral(" 7 "));
         s->selectLabelType(CustomLabelType::f22());
+        s->setSkipText(QStringLiteral(" 7 "));
         await(s->_saveSettings());
         Preferences &p = f.prefs();
         QCOMPARE(p.getString(QStringLiteral("fontSizePerColumn")), QStringLiteral(R"({"jmj":8.0,"mpc":11.25,"sku":8.0})"));
         QCOMPARE(p.getString(QStringLiteral("fontWeightPerColumn")), QStringLiteral(R"({"jmj":400,"mpc":400,"sku":400})"));
         QCOMPARE(p.getInt(QStringLiteral("repeatCount")), qint64(1));
-        QCOMPARE(p.getInt(QStringLiteral("skipCount")), qint64(7));
+        QCOMPARE(p.getInt(labelSkipKey(CustomLabelType::f22())), qint64(7));
+        QCOMPARE(p.getInt(labelSkipKey()), std::nullopt);
         QCOMPARE(p.getString(QStringLiteral("selectedLabelTypeName")), QStringLiteral("F-22"));
         QCOMPARE(p.getString(QStringLiteral("labels_input_mode_v1")), QStringLiteral("search"));
 
@@ -313,12 +325,13 @@ private slots:
     {
         Fixture f;
         auto s = f.openLabels();
-        f.prefs().setInt(QStringLiteral("skipCount"), 40); // as a print leaves it
+        f.prefs().setInt(labelSkipKey(), 40); // as a print leaves it
+        f.prefs().setInt(declarationSkipKey(), 41);
         s->setLineSpacing(0.5);
-        QCOMPARE(f.prefs().getInt(QStringLiteral("skipCount")), qint64(40));
+        QCOMPARE(f.prefs().getInt(labelSkipKey()), qint64(40));
         auto d = f.openDeclarations();
         d->setRepeatText(QStringLiteral("3"));
-        QCOMPARE(f.prefs().getInt(QStringLiteral("skipCount")), qint64(40));
+        QCOMPARE(f.prefs().getInt(declarationSkipKey()), qint64(41));
 
         f.prefs().setString(QStringLiteral("selectedCurrencySuffix"), QStringLiteral("kn"));
         auto early = std::make_unique<LabelPreviewScreenState>(
@@ -357,10 +370,14 @@ private slots:
         QFETCH(QString, labels);
         QFETCH(QString, declarations);
         Fixture f;
-        f.prefs().setInt(QStringLiteral("skipCount"), stored);
+        const CustomLabelType plakat = named(QStringLiteral("Plakat"), 100, 300, 0, 0);
+        const CustomLabelType saved = type == u"F-01" ? CustomLabelType::f01()
+                                      : type == u"F-22" ? CustomLabelType::f22()
+                                                        : plakat;
+        f.prefs().setInt(labelSkipKey(saved), stored);
+        f.prefs().setInt(declarationSkipKey(), stored);
         f.prefs().setString(QStringLiteral("selectedLabelTypeName"), type);
-        f.prefs().setStringList(QStringLiteral("customLabelTypes"),
-                                {named(QStringLiteral("Plakat"), 100, 300, 0, 0).toJsonText()});
+        f.prefs().setStringList(QStringLiteral("customLabelTypes"), {plakat.toJsonText()});
         auto l = f.openLabels(typesFirst);
         QCOMPARE(l->selectedLabelType()->name(), type);
         QCOMPARE(l->skipText(), labels);
@@ -520,7 +537,7 @@ private slots:
         d->setSkipText(QStringLiteral("x"));
         if (saved)
             await(d->_saveSettings());
-        QCOMPARE(f.prefs().getInt(QStringLiteral("skipCount")), qint64(0));
+        QCOMPARE(f.prefs().getInt(declarationSkipKey()), qint64(0));
         d.reset();
         f.env.restartPrefs();
         auto again = std::make_unique<CustomLabelPreviewScreenState>(

@@ -4,15 +4,23 @@
 // accepted dialog only; the print's own snapshot; failures shown.
 #include "core/offers/ponuda_api.h"
 #include "db/user_activity_logger.h"
+#include "naljepnice/utils/sheet_geometry.h"
 #include "naljepnice/vm/custom_label_preview_state.h"
 #include "naljepnice/vm/label_import_dialog_state.h"
 #include "naljepnice/vm/label_maker_ui.h"
 #include "naljepnice/vm/label_preview_state.h"
+#include "naljepnice/utils/sheet_printing.h"
+#include "naljepnice/vm/sheet_print_job.h"
+#include "naljepnice/widgets/sheet_maker_widget_ui.h"
 #include "naljepnice/widgets/sheet_print_dialog.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/neu_upload_overlay.h"
 #include "support/canned_answers.h"
 #include "support/test_env.h"
 
 #include <QDir>
+#include <QPdfWriter>
+#include <QWidget>
 #include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
@@ -22,6 +30,10 @@
 #include <QTest>
 
 namespace {
+
+// Where each maker keeps its skip count on F-01.
+const QString kLabelSkip = naljepnice::skipCountKey(QStringLiteral("labels"), CustomLabelType::f01());
+const QString kDeclarationSkip = naljepnice::skipCountKey(QStringLiteral("declarations"), CustomLabelType::f01());
 
 // The test's print dialog: chooses a PDF file and leaves the printer on
 // another paper with margins, as a user could; accepts or cancels.
@@ -35,6 +47,9 @@ struct PrintingUi : LabelMakerUi
     QStringList warnings;
     // What the progress layer showed, in order; "-" when it went.
     QStringList progress;
+    QStringList infos;
+    // Presses "Odustani" as soon as the drawing offers it.
+    bool stopAtOnce = false;
 
     void showSnack(const QString &message, LabelSnackKind kind) override
     {
@@ -42,6 +57,8 @@ struct PrintingUi : LabelMakerUi
             errors << message;
         if (kind == LabelSnackKind::warning)
             warnings << message;
+        if (kind == LabelSnackKind::info)
+            infos << message;
     }
     QCoro::Task<std::shared_ptr<QPagedPaintDevice>> openPrintDialog(int pageCount) override
     {
@@ -66,6 +83,8 @@ struct PrintingUi : LabelMakerUi
     {
         progress << (!p ? QStringLiteral("-")
                         : p->text + (p->fraction ? QStringLiteral(" @%1").arg(qRound(*p->fraction * 100)) : QString()));
+        if (stopAtOnce && p && p->cancel)
+            cancel(p->cancel);
     }
     QCoro::Task<PriceOverrideAnswer> askPriceOverride(QString, QString) override { co_return PriceOverrideAnswer(); }
     QCoro::Task<bool> showImportSelectionDialog(LabelImportDialogState &) override { co_return false; }
@@ -218,6 +237,179 @@ private slots:
         QCOMPARE(f.ui.progress, (QStringList{QString::fromUtf8("Otvaram ispis…"), QStringLiteral("-")}));
     }
 
+    // More labels than one print holds (150 items x 5,000 would print the
+    // first 20 items alone), or a skip count of a whole sheet (empty sheets),
+    // are said under the fields and refused by "Ispis" before any dialog.
+    void countsPastASheetOrTheCapAreRefused_data()
+    {
+        QTest::addColumn<bool>("declarations");
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<QString>("skip");
+        QTest::addColumn<QString>("said"); // empty: it prints
+        QTest::newRow("150 x 5.000 labels") << false << 150 << "5000" << "0" << "traženo je 750.000";
+        QTest::newRow("exactly the cap") << false << 20 << "5000" << "0" << "";
+        QTest::newRow("the cap with a skip") << false << 20 << "5000" << "1" << "traženo je 100.001";
+        QTest::newRow("labels: a whole F-01 sheet skipped") << false << 1 << "1" << "65" << "najviše 64";
+        QTest::newRow("labels: the last cell") << false << 1 << "1" << "64" << "";
+        QTest::newRow("declarations past the cap") << true << 1 << "100001" << "0" << "najviše 100.000";
+        QTest::newRow("declarations: a sheet skipped") << true << 1 << "1" << "70" << "najviše 64";
+    }
+    void countsPastASheetOrTheCapAreRefused()
+    {
+        QFETCH(bool, declarations);
+        QFETCH(int, items);
+        QFETCH(QString, repeat);
+        QFETCH(QString, skip);
+        QFETCH(QString, said);
+        Fixture f;
+        f.ui.accept = false;
+        if (declarations) {
+            f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
+            f.declarations.setRepeatText(repeat);
+            f.declarations.setSkipText(skip);
+        } else {
+            f.items(items);
+            f.labels.setRepeatText(repeat);
+            f.labels.setSkipText(skip);
+        }
+        const QString problem = declarations ? f.declarations.countProblem() : f.labels.countProblem();
+        if (declarations)
+            await(f.declarations._captureAndPrintAll());
+        else
+            await(f.labels._captureAllPagesAndPrint());
+        if (said.isEmpty()) {
+            QCOMPARE(problem, QString());
+            QCOMPARE(f.ui.dialogs, 1);
+            QCOMPARE(f.ui.errors, QStringList());
+            return;
+        }
+        QVERIFY2(problem.contains(said), qPrintable(problem));
+        QCOMPARE(f.ui.dialogs, 0);
+        QCOMPARE(f.ui.errors, QStringList{problem});
+    }
+
+    // Each sheet type keeps its own skip count, and the declarations keep
+    // theirs: 50 used on F-01 labels neither start a 24-label sheet with two
+    // empty pages nor move the declarations.
+    void eachTypeKeepsItsOwnSkipCount()
+    {
+        Fixture f;
+        await(f.labels._loadSettings());
+        await(f.labels._loadCustomLabelTypes());
+        await(f.declarations._loadSettings());
+        f.items(5);
+        f.labels.setRepeatText(QStringLiteral("10"));
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(50));
+        QCOMPARE(f.labels.skipText(), QStringLiteral("50"));
+        const CustomLabelType small(QStringLiteral("A4 24"), 70, 37, 0, 0);
+        QCOMPARE(naljepnice::sheetGrid(small).labelsPerPage(), 24);
+        f.labels.selectLabelType(small);
+        QCOMPARE(f.labels.skipText(), QStringLiteral("0"));
+        QCOMPARE(f.labels.pages().size(), 3); // 50 labels on 24-label sheets, none skipped
+        f.labels.selectLabelType(CustomLabelType::f01());
+        QCOMPARE(f.labels.skipText(), QStringLiteral("50"));
+
+        f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o."));
+        QCOMPARE(f.declarations.skipText(), QStringLiteral("0"));
+        f.declarations.setRepeatText(QStringLiteral("3"));
+        await(f.declarations._captureAndPrintAll());
+        QCOMPARE(f.env.prefs->getInt(kDeclarationSkip), qint64(3));
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(50));
+        f.declarations.selectLabelType(CustomLabelType::f22());
+        QCOMPARE(f.declarations.skipText(), QStringLiteral("0"));
+        f.declarations.selectLabelType(CustomLabelType::f01());
+        QCOMPARE(f.declarations.skipText(), QStringLiteral("3"));
+    }
+
+    // "Odustani" while the pages are drawn: no page is drawn after it, the
+    // file the dialog chose goes, nothing is logged or counted, and the
+    // maker says the print was stopped.
+    void aStoppedPrintLeavesNothing()
+    {
+        Fixture f;
+        f.items(1);
+        f.labels.setRepeatText(QStringLiteral("2000"));
+        f.ui.stopAtOnce = true;
+        await(f.labels._captureAllPagesAndPrint());
+        QCOMPARE(f.ui.errors, QStringList());
+        QCOMPARE(f.ui.infos, QStringList{QString::fromUtf8("Ispis je prekinut; ništa nije ispisano.")});
+        QVERIFY(f.audits().isEmpty());
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip).value_or(0), qint64(0));
+        QCOMPARE(f.labels.skipText(), QStringLiteral("0"));
+        QCOMPARE(f.ui.progress.last(), QStringLiteral("-"));
+    }
+
+    // The drawing reads the flag between two pages: a stop during page 3
+    // ends the device after it; the labels counted are those of the pages
+    // that went out.
+    void printPagesStopsBetweenPages()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("prekid.pdf"));
+        QPdfWriter writer(path);
+        const CancelFlag stop = newCancelFlag();
+        int painted = 0;
+        const int drawn = naljepnice::printPages(
+            writer, 10, 1,
+            [&](QPainter &, int i) {
+                ++painted;
+                if (i == 2)
+                    cancel(stop);
+            },
+            {}, stop);
+        QCOMPARE(drawn, 3);
+        QCOMPARE(painted, 3);
+        QCOMPARE(imagesByPage(path).size(), 3);
+
+        const SheetPrintOutcome whole{SheetPrintOutcome::printed, 10};
+        const SheetPrintOutcome part{SheetPrintOutcome::stopped, 3};
+        const SheetPrintOutcome none{SheetPrintOutcome::stopped, 0};
+        QCOMPARE(naljepnice::labelsSent(whole, 5, 600, 65), 600);
+        QCOMPARE(naljepnice::labelsSent(part, 5, 600, 65), 3 * 65 - 5);
+        QCOMPARE(naljepnice::labelsSent(part, 5, 100, 65), 100);
+        QCOMPARE(naljepnice::labelsSent(none, 5, 600, 65), 0);
+    }
+
+    // The screen's layer offers "Odustani" while pages are drawn, and it and
+    // Escape set the print's flag; a stopped print into a file removes the
+    // file, one sent to a printer cannot be taken back.
+    void theLayerStopsThePrint()
+    {
+        QWidget screen;
+        screen.resize(800, 600);
+        screen.show();
+        SheetMakerWidgetUi ui(&screen);
+        NeuUploadOverlay *layer = ui.printProgressLayer();
+        const CancelFlag byButton = newCancelFlag();
+        ui.showPrintProgress(naljepnice::drawingProgress(1, 31, byButton));
+        QVERIFY(layer->cancelButton() && layer->cancelButton()->isVisible());
+        QTest::mouseClick(layer->cancelButton(), Qt::LeftButton, {}, layer->cancelButton()->rect().center());
+        QVERIFY(isCancelled(byButton));
+        const CancelFlag byEscape = newCancelFlag();
+        ui.showPrintProgress(naljepnice::drawingProgress(2, 31, byEscape));
+        layer->setFocus();
+        QTest::keyClick(layer, Qt::Key_Escape);
+        QVERIFY(isCancelled(byEscape));
+        ui.showPrintProgress(SheetPrintProgress{QString::fromUtf8("Otvaram ispis…"), std::nullopt, {}});
+        QVERIFY(!layer->cancelButton()->isVisible());
+        ui.showPrintProgress(std::nullopt);
+
+        QTemporaryDir dir;
+        QPrinter toFile(QPrinter::HighResolution);
+        toFile.setOutputFormat(QPrinter::PdfFormat);
+        toFile.setOutputFileName(dir.filePath(QStringLiteral("dio.pdf")));
+        QFile part(toFile.outputFileName());
+        QVERIFY(part.open(QIODevice::WriteOnly));
+        part.close();
+        QVERIFY(ui.discardStoppedPrint(toFile));
+        QVERIFY(!QFile::exists(toFile.outputFileName()));
+        QPrinter toPrinter(QPrinter::HighResolution);
+        toPrinter.setOutputFileName(QString());
+        QVERIFY(!ui.discardStoppedPrint(toPrinter));
+    }
+
     void labelPrintIsLoggedAndMovesTheSkipCount()
     {
         Fixture f;
@@ -227,7 +419,7 @@ private slots:
         await(f.labels._captureAllPagesAndPrint());
         QCOMPARE(f.audits(),
                  QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 6|naljepnice"});
-        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(11));
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(11));
         // Input mode and import state are saved before the print.
         QCOMPARE(f.env.prefs->getString(LabelPreviewScreenState::kInputModeKey), QStringLiteral("search"));
     }
@@ -267,7 +459,8 @@ private slots:
             await(f.labels._captureAllPagesAndPrint());
         }
         QCOMPARE(f.ui.errors, QStringList());
-        const qint64 stored = *f.env.prefs->getInt(QStringLiteral("skipCount"));
+        const QString key = declarations ? kDeclarationSkip : kLabelSkip;
+        const qint64 stored = *f.env.prefs->getInt(key);
         QCOMPARE(stored, qint64(skip + labels));
         QCOMPARE(skipText(), QString::number((skip + labels) % perPage));
         // The field commits what it shows; the font of a column changes.
@@ -278,7 +471,7 @@ private slots:
             f.labels.setSkipText(f.labels.skipText());
             f.labels.setFontSizeFor(QStringLiteral("mpc"), 11);
         }
-        QCOMPARE(*f.env.prefs->getInt(QStringLiteral("skipCount")) % perPage, stored % perPage);
+        QCOMPARE(*f.env.prefs->getInt(key) % perPage, stored % perPage);
     }
 
     // "Preostale naljepnice" counts the labels a print places in both
@@ -325,14 +518,14 @@ private slots:
         await(f.labels._captureAllPagesAndPrint());
         QCOMPARE(f.audits(),
                  QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 6|naljepnice"});
-        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(6)); // not 1
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(6)); // not 1
 
         Fixture g;
         g.items(2);
         g.labels.setRepeatText(QStringLiteral("-3"));
         g.labels.setSkipText(QStringLiteral("4"));
         await(g.labels._captureAllPagesAndPrint());
-        QCOMPARE(g.env.prefs->getInt(QStringLiteral("skipCount")), qint64(4)); // not -2
+        QCOMPARE(g.env.prefs->getInt(kLabelSkip), qint64(4)); // not -2
     }
 
     void emptySheetPrintsItsGridAndLogsNoLabels()
@@ -343,7 +536,7 @@ private slots:
         QCOMPARE(imagesByPage(f.ui.pdfPath).size(), 1);
         QCOMPARE(f.audits(),
                  QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 0|naljepnice"});
-        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(3));
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(3));
     }
 
     void declarationsPrintAtFiveAndAddTheRepeat()
@@ -352,7 +545,7 @@ private slots:
         f.declarations.setMultilineText(QStringLiteral("Uvoznik: Tesmor d.o.o.\nZemlja podrijetla: EU"));
         f.declarations.setRepeatText(QStringLiteral("4"));
         f.declarations.setSkipText(QStringLiteral("10"));
-        f.env.prefs->setInt(QStringLiteral("skipCount"), 3);
+        f.env.prefs->setInt(kDeclarationSkip, 3);
         await(f.declarations._captureAndPrintAll());
         QCOMPARE(f.ui.errors, QStringList());
         const QMap<int, QStringList> images = imagesByPage(f.ui.pdfPath);
@@ -361,7 +554,7 @@ private slots:
         QCOMPARE(f.audits(), QStringList{QString::fromUtf8(
                                  "Deklaracije|Ispis deklaracija|Način unosa: višeredni, broj stranica: 1, broj "
                                  "deklaracija: 4|deklaracija")});
-        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(14)); // the save wrote 10 first
+        QCOMPARE(f.env.prefs->getInt(kDeclarationSkip), qint64(14)); // the save wrote 10 first
         QCOMPARE(run(QStringLiteral("pdftotext"), {f.ui.pdfPath, QStringLiteral("-")}).trimmed(), QString());
     }
 
@@ -389,7 +582,8 @@ private slots:
         await(f.declarations._captureAndPrintAll());
         QCOMPARE(f.ui.dialogs, 2);
         QVERIFY(f.audits().isEmpty());
-        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(7)); // what the declaration save wrote
+        QCOMPARE(f.env.prefs->getInt(kDeclarationSkip), qint64(7)); // what the declaration save wrote
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(5));       // what the label save wrote
         QVERIFY(!QFile::exists(f.ui.pdfPath));
         QCOMPARE(f.ui.errors, QStringList());
     }
@@ -463,7 +657,7 @@ private slots:
         QCOMPARE(imagesByPage(f.ui.pdfPath).size(), 1);
         QCOMPARE(f.audits(),
                  QStringList{"Naljepnice|Ispis naljepnica|Broj stranica: 1, Ukupno naljepnica: 2|naljepnice"});
-        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")), qint64(2));
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip), qint64(2));
     }
 
     void failedPrintIsShownAndNothingIsLogged()
@@ -475,7 +669,7 @@ private slots:
         QCOMPARE(f.ui.errors.size(), 1);
         QVERIFY2(f.ui.errors[0].startsWith(QStringLiteral("Ispis nije uspio: ")), qPrintable(f.ui.errors[0]));
         QVERIFY(f.audits().isEmpty());
-        QCOMPARE(f.env.prefs->getInt(QStringLiteral("skipCount")).value_or(0), qint64(0));
+        QCOMPARE(f.env.prefs->getInt(kLabelSkip).value_or(0), qint64(0));
     }
 };
 

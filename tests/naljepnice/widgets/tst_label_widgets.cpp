@@ -175,6 +175,26 @@ private slots:
         QTRY_VERIFY(!field->typeAhead()->listShown());
     }
 
+    // "Spremi" with the price as it opened, or typed again as the same
+    // price, stores no override: the label goes on following the article.
+    void savingThePriceUnchangedStoresNothing()
+    {
+        Fixture f;
+        f.state._addItem(LabelItem{QStringLiteral("15096"), QStringLiteral("Kabel"), QStringLiteral("m"), 88.87, {}});
+        for (const QString &typed : {QString(), QStringLiteral("88.87"), QStringLiteral("88,870")}) {
+            auto running = f.state._showPriceOverrideDialog(f.state.items().first());
+            QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
+            QVERIFY(overlay);
+            if (!typed.isEmpty())
+                f.type(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), typed);
+            f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
+            await(std::move(running));
+            QVERIFY2(f.state.priceOverrides().isEmpty(), qPrintable(typed));
+            QVERIFY(!f.env.prefs->getString(QStringLiteral("label_price_overrides")).value_or(QString()).contains(
+                QStringLiteral("15096")));
+        }
+    }
+
     void overrideDialogTakesOnlyAPrice()
     {
         Fixture f;
@@ -207,13 +227,13 @@ private slots:
         QVERIFY2(problem->text().startsWith(QString::fromUtf8("Cijena ne može biti negativna")), qPrintable(problem->text()));
         QVERIFY(f.state.priceOverrides().isEmpty());
         // A point before two digits is the decimal point.
-        f.type(field->editor(), QStringLiteral("12.50"));
+        f.type(field->editor(), QStringLiteral("13.50"));
         f.click(overlay->findChild<QWidget *>(QStringLiteral("saveOverride")));
         await(std::move(running));
-        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12.5);
-        QCOMPARE(f.state.pages().first().first()->mpc, 12.5);
+        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 13.5);
+        QCOMPARE(f.state.pages().first().first()->mpc, 13.5);
         QCOMPARE(f.state._previewPageCard(0).formatPrice(f.state.pages().first().first()->columnText(u"mpc")),
-                 QStringLiteral("12,50 EUR"));
+                 QStringLiteral("13,50 EUR"));
 
         auto grouped = f.state._showPriceOverrideDialog(f.state.items().first());
         overlay = neuCurrentDialog();
@@ -315,7 +335,7 @@ private slots:
             "ŠIFRA;NAZIV ROBE USLUGE;JMJ;CIJENA S PDV-OM\r\n"
             "K1;Kabel PP-Y 3x1,5;m;1.457,10\r\nK2;Utičnica šuko;kom;12,50\r\nK3;Razvodna kutija;kom;n/a\r\n"
             "K4;Žarulja;kom;2.100,00\r\nK5;Sklopka;kom;\r\nK6;Uvodnica;kom;-3,50\r\nK7;Tipkalo;kom;4,20 EUR\r\n"
-            "K8;Vijak;kom;0,125\r\n")));
+            "K8;Vijak;kom;0,1251\r\n")));
         auto running = f.state._showImportSelectionDialog();
         LabelImportDialog *dialog = currentLabelImportDialog();
         QVERIFY(dialog);
@@ -329,7 +349,8 @@ private slots:
                                                                   "redak 6, K5: Cijena nije upisana\n"
                                                                   "redak 7, K6: Cijena je negativna (-3,50)\n"
                                                                   "Cijene s više od dvije decimale zaokružene na "
-                                                                  "cente: 1."));
+                                                                  "cente: 1.\n"
+                                                                  "redak 9, K8: 0,1251 zaokruženo na 0,13"));
         QCOMPARE(dialog->model()->index(0).data(LabelImportRowsModel::SubtitleRole).toString(),
                  QString::fromUtf8("JMJ: m  |  MPC: 1.457,10 €"));
         saveTestShot(&f.window, QStringLiteral("label_import_dialog_skipped"));
@@ -431,8 +452,8 @@ private slots:
         saveTestShot(&f.window, QStringLiteral("label_price_override_dark_narrow"));
         QPointer<NeuModalOverlay> overlay = neuCurrentDialog();
         QTest::keyClick(overlay->findChild<NeuField *>(QStringLiteral("priceOverrideField"))->editor(), Qt::Key_Return);
-        await(std::move(asking)); // Enter saves the price shown
-        QCOMPARE(f.state.priceOverrides().value(QStringLiteral("A1")), 12.5);
+        await(std::move(asking)); // Enter saves the price shown: it closes and stores nothing
+        QVERIFY(f.state.priceOverrides().isEmpty());
         TesmorMaterialTheme::install(false);
     }
 

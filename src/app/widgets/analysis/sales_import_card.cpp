@@ -144,7 +144,8 @@ QWidget *SalesImportCard::tile(const Tile &t)
         period->setMaxLines(1);
         top->addWidget(period, 1, 0);
     }
-    if (t.id > 0) {
+    // Offered only where the screen gave a deletion (the user's role may delete).
+    if (t.id > 0 && m_p.onDelete) {
         auto *del = new NeuIconAction(QStringLiteral("delete_outline"), QStringLiteral("Obriši import"),
                                       [this, t] { tesmor::fireAndForget(confirmDelete(t), "import delete"); }, 30);
         del->setIconColor(errorColor());
@@ -160,7 +161,7 @@ QWidget *SalesImportCard::tile(const Tile &t)
                             [](const QWidget *w) { return analysis_ui::secondary(w); }));
     badges->addWidget(badge(QStringLiteral("list"), QStringLiteral("%1 lin").arg(tesmor::formatIntHr(t.lineCount)),
                             [](const QWidget *w) { return TesmorTokens::shift1(w); }));
-    badges->addWidget(badge(QStringLiteral("inventory_2"), QStringLiteral("%1 art").arg(t.uniqueArticles),
+    badges->addWidget(badge(QStringLiteral("inventory_2"), QStringLiteral("%1 art").arg(tesmor::formatIntHr(t.uniqueArticles)),
                             [](const QWidget *w) { return TesmorTokens::shift2(w); }));
     badges->addStretch(1);
     col->addLayout(badges);

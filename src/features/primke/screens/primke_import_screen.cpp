@@ -300,9 +300,10 @@ void PrimkeImportScreen::sync()
     in.onDropPaths = [run](QStringList paths) {
         run([paths](PrimkeImportVM *v) { return v->importFlow().uploadDroppedPaths(paths); }, "primke: row drop");
     };
-    in.onDeleteYear = [run](qint64 id) {
-        run([id](PrimkeImportVM *v) { return v->importFlow().deleteImport(id); }, "primke: delete year");
-    };
+    if (vm->importFlow().mayDeleteImports())
+        in.onDeleteYear = [run](qint64 id) {
+            run([id](PrimkeImportVM *v) { return v->importFlow().deleteImport(id); }, "primke: delete year");
+        };
     in.onQuickImport = [run] {
         run([](PrimkeImportVM *v) { return v->importFlow().quickImportFromDefault(); }, "primke: quick");
     };

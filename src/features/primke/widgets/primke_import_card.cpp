@@ -1,4 +1,5 @@
 #include "features/primke/widgets/primke_import_card.h"
+#include "utils/hr_format.h"
 
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_plus.h"
@@ -165,7 +166,8 @@ void PrimkeImportCard::setInputs(Inputs in)
                                       12, 400, primke_ui::mutedText()),
                            1, 0);
         top->setColumnStretch(0, 1);
-        if (t.import.id > 0) {
+        // Offered only where the screen gave a deletion (the user's role may delete).
+        if (t.import.id > 0 && m_in.onDeleteYear) {
             const qint64 id = t.import.id;
             auto onDelete = m_in.onDeleteYear;
             auto *del = new NeuIconAction(
@@ -190,9 +192,9 @@ void PrimkeImportCard::setInputs(Inputs in)
         tv->addStretch(1);
         auto *badges = new QHBoxLayout;
         badges->setSpacing(8);
-        badges->addWidget(miniBadge(QStringLiteral("receipt_long"), QStringLiteral("%1 prim").arg(t.primke),
+        badges->addWidget(miniBadge(QStringLiteral("receipt_long"), QStringLiteral("%1 prim").arg(tesmor::formatIntHr(t.primke)),
                                     TesmorTokens::accent(this)));
-        badges->addWidget(miniBadge(QStringLiteral("list"), QStringLiteral("%1 stav").arg(t.stavke),
+        badges->addWidget(miniBadge(QStringLiteral("list"), QStringLiteral("%1 stav").arg(tesmor::formatIntHr(t.stavke)),
                                     QColor(0x69, 0xF0, 0xAE)));
         badges->addStretch(1);
         tv->addLayout(badges);

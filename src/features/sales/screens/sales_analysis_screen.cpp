@@ -437,7 +437,8 @@ void SalesAnalysisScreen::rebuild()
         ip.onDroppedPaths = [vm](QStringList paths) { return vm->importFlow().uploadDroppedPaths(paths); };
         ip.onQuickImport = [vm] { tesmor::fireAndForget(vm->importFlow().quickImportFromDefault(), "sales: quick"); };
     }
-    ip.onDelete = [vm](qint64 id) { return vm->importFlow().deleteImport(id); };
+    if (vm->importFlow().mayDeleteImports())
+        ip.onDelete = [vm](qint64 id) { return vm->importFlow().deleteImport(id); };
     ip.confirmDelete = [self](QString title, QString message) -> QCoro::Task<bool> {
         if (!self)
             co_return false;

@@ -507,7 +507,8 @@ void WholesaleAnalysisScreen::renderImport()
     ip.formatDate = &sales_table::hrDate;
     ip.onDroppedPaths = [vm](QStringList paths) { return vm->importFlow().uploadDroppedPaths(paths); };
     ip.onQuickImport = [vm] { tesmor::fireAndForget(vm->importFlow().quickImportFromDefault(), "wholesale: quick"); };
-    ip.onDelete = [vm](qint64 id) { return vm->importFlow().deleteImport(id); };
+    if (vm->importFlow().mayDeleteImports())
+        ip.onDelete = [vm](qint64 id) { return vm->importFlow().deleteImport(id); };
     ip.confirmDelete = [self](QString title, QString message) -> QCoro::Task<bool> {
         if (!self)
             co_return false;

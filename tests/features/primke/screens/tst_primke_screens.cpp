@@ -26,6 +26,7 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -131,6 +132,10 @@ private slots:
         in.onDropPaths = [](QStringList) {};
         in.onQuickImport = [] {};
         card.setInputs(in);
+        // No deletion given (a role that may not delete): no delete button.
+        QVERIFY(!card.findChild<NeuTapSurface *>(QStringLiteral("deleteYear2024")));
+        in.onDeleteYear = [](qint64) {};
+        card.setInputs(in);
         QCOMPARE(card.countText(), QStringLiteral("8/10"));
         QCOMPARE(card.tileTitles().first(), QStringLiteral("Godina 2024"));
         QCOMPARE(card.tileTitles().size(), 8);
@@ -178,6 +183,18 @@ private slots:
         TestEnv env;
         auto client = env.client(server.baseUrl());
         PrimkeApi api(*client);
+        // A plain user sees the year, but no "Obriši godinu": the server
+        // would refuse it.
+        env.prefs->setString(QStringLiteral("role"), QStringLiteral("user"));
+        {
+            PrimkeImportScreen plain(api, *env.prefs);
+            plain.resize(1280, 720);
+            plain.show();
+            QTRY_VERIFY(!plain.vm()->imports().empty() && !plain.vm()->busy());
+            QApplication::processEvents();
+            QVERIFY(!plain.findChild<NeuTapSurface *>(QStringLiteral("deleteYear2024")));
+        }
+        env.prefs->setString(QStringLiteral("role"), QStringLiteral("manager"));
         QWidget window;
         auto *box = new QVBoxLayout(&window);
         box->setContentsMargins(0, 0, 0, 0);
@@ -195,7 +212,7 @@ private slots:
             return false;
         };
         QTRY_VERIFY(shows(QStringLiteral("195 prim")));
-        QTRY_VERIFY(shows(QStringLiteral("2000 stav")));
+        QTRY_VERIFY(shows(QStringLiteral("2.000 stav"))); // the thousands point, as the tiles beside
         QTRY_VERIFY(shows(QString::fromUtf8("02.01.2024. – 27.12.2024.")));
         QVERIFY(!shows(QStringLiteral("137 prim")));
 

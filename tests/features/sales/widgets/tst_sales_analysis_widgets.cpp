@@ -127,6 +127,12 @@ private slots:
         p.onPickFile = [] {};
         p.onQuickImport = [] {};
         p.onRefresh = [] {};
+        // A role that may not delete is offered no delete button.
+        {
+            SalesImportCard withoutDeletion(p);
+            QCOMPARE(withoutDeletion.deleteButtons().size(), 0);
+        }
+        p.onDelete = [](qint64) -> QCoro::Task<void> { co_return; };
         SalesImportCard card(p);
         card.resize(1000, 320);
         card.show();
