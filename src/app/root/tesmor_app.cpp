@@ -1,5 +1,5 @@
 #include "app/root/tesmor_app.h"
-#include "app/widgets/focus_in_view.h"
+#include "app/widgets/focus_ring.h"
 #include "app/di.h"
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
@@ -21,7 +21,7 @@ TesmorApp::TesmorApp(ThemeController *theme, QWidget *parent) : QMainWindow(pare
 {
     g_app = this;
     setNeuOverlayMainWindow(this);
-    followFocusInScrollAreas();
+    installKeyboardFocusRules();
     TesmorNeuTheme::setController(m_theme);
     setWindowTitle(QStringLiteral("Tesmor"));
     setLocale(QLocale(QLocale::Croatian, QLocale::Croatia));

@@ -1,4 +1,5 @@
 #include "app/widgets/neu_field.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
@@ -127,6 +128,7 @@ NeuField::NeuField(const NeuFieldParams &p, QWidget *parent) : QWidget(parent), 
     m_row = new QWidget;
     m_row->installEventFilter(this);
     m_well->installEventFilter(this);
+    ringsFocusInside(m_well);
     m_well->setChild(m_row);
     col->addWidget(m_well);
 
