@@ -15,6 +15,8 @@
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_soft_button.h"
 #include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_list_skeleton.h"
+#include "app/widgets/tesmor_skeleton_card.h"
 #include "ponude/widgets/neu_ponuda_card.h"
 #include "screen_table.h"
 #include "servisni_obrazac/widgets/neu_servis_doc_card.h"
@@ -70,11 +72,20 @@ struct Harness
     }
 };
 
+// Whether a list still shows its placeholder (its first load has not come).
+bool loading(QWidget *window)
+{
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisible() && (dynamic_cast<TesmorListSkeleton *>(w) || dynamic_cast<TesmorSkeletonCard *>(w)))
+            return true;
+    return false;
+}
+
 // Waits until the screen has loaded what it shows and stands still.
 void waitLoaded(QWidget *window, const ApiClient &client)
 {
-    (void)QTest::qWaitFor([&] { return allAnswered(client) && viewSettled(window); }, 20000);
-    (void)QTest::qWaitFor([&] { return allAnswered(client) && viewSettled(window); }, 20000);
+    for (int i = 0; i < 2; ++i)
+        (void)QTest::qWaitFor([&] { return allAnswered(client) && viewSettled(window) && !loading(window); }, 20000);
 }
 
 // A page a screen opens over itself, and the control whose Enter opens it.
@@ -190,6 +201,8 @@ class FlatStop : public QWidget
 public:
     FlatStop()
     {
+        // It says it shows its focus itself, and does not.
+        drawsOwnFocus(this);
         setFocusPolicy(Qt::TabFocus);
         setFixedSize(160, 40);
     }
@@ -265,6 +278,7 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("said");
+        QTest::newRow("nothing wrong") << "none" << "";
         QTest::newRow("unreached") << "unreached" << "Tab never reaches QPushButton";
         QTest::newRow("no visible focus") << "invisible" << "takes the focus without showing it";
         QTest::newRow("Enter does nothing") << "enter" << "does nothing on Enter";
@@ -304,8 +318,11 @@ private slots:
         } else {
             found = screen_walk::walk(h.window.get(), h.stack, h.parking);
         }
-        QVERIFY2(std::any_of(found.cbegin(), found.cend(), [&said](const QString &p) { return p.contains(said); }),
-                 qPrintable(QStringLiteral("found: ") + found.join(QStringLiteral("; "))));
+        if (said.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+        else
+            QVERIFY2(std::any_of(found.cbegin(), found.cend(), [&said](const QString &p) { return p.contains(said); }),
+                     qPrintable(QStringLiteral("found: ") + found.join(QStringLiteral("; "))));
     }
 };
 

@@ -31,12 +31,13 @@ public:
     void follow(QWidget *target)
     {
         m_target = target;
-        if (parentWidget() != target->parentWidget())
-            setParent(target->parentWidget());
         place();
         show();
         raise();
     }
+    // Round the control's face, in the nearest widget round it that has room
+    // for the whole ring (a field's box is often exactly its size); never
+    // above a scrolled page, whose view must carry the ring along.
     void place()
     {
         if (!m_target)
@@ -45,10 +46,25 @@ public:
         if (auto *surface = qobject_cast<NeuSurface *>(m_target.data()))
             face = surface->faceRect();
         m_radius = std::min(14.0, std::max(5.0, std::min(face.width(), face.height()) / 3.0));
-        const QRect r = face.toAlignedRect().translated(m_target->pos()).adjusted(-kGap, -kGap, kGap, kGap);
-        setGeometry(r);
+        const QRect own = face.toAlignedRect().adjusted(-kGap - 1, -kGap - 1, kGap + 1, kGap + 1);
+        QWidget *host = m_target->parentWidget();
+        while (host && !host->isWindow() && host->parentWidget() &&
+               !host->rect().contains(QRect(m_target->mapTo(host, own.topLeft()), own.size())) &&
+               !qobject_cast<QAbstractScrollArea *>(host->parentWidget()))
+            host = host->parentWidget();
+        if (!host)
+            return;
+        if (parentWidget() != host) {
+            const bool shown = isVisible();
+            setParent(host);
+            if (shown)
+                show();
+        }
+        setGeometry(QRect(m_target->mapTo(host, own.topLeft()), own.size()));
+        raise();
         update();
     }
+    QWidget *host() const { return parentWidget(); }
     QWidget *target() const { return isVisible() ? m_target.data() : nullptr; }
 
 protected:
@@ -60,7 +76,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(TesmorTokens::accent(m_target), 2));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), m_radius + kGap, m_radius + kGap);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), m_radius + kGap, m_radius + kGap);
     }
 
 private:
@@ -133,7 +149,9 @@ protected:
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            if (w == target && ring)
+            // The control, or a widget between it and the ring's host, moved.
+            if (target && ring && ring->isVisible() &&
+                (w == target || (w->isAncestorOf(target) && ring->host() && ring->host()->isAncestorOf(w))))
                 ring->place();
             break;
         case QEvent::Hide:

@@ -134,7 +134,15 @@ inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
     w->setFocus(Qt::TabFocusReason);
     settle(window);
     const int outline = 2 * (seen.width() + seen.height());
-    return changedPixels(on, off) >= std::max(24, outline / 3);
+    const bool shows = changedPixels(on, off) >= std::max(24, outline / 3);
+    if (!shows && qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
+        static int n = 0;
+        const QString base = qEnvironmentVariable("TESMOR_WALK_DUMP") + QStringLiteral("/%1_%2").arg(++n).arg(
+                                 QString::fromLatin1(w->metaObject()->className()));
+        on.save(base + QStringLiteral("_on.png"));
+        off.save(base + QStringLiteral("_off.png"));
+    }
+    return shows;
 }
 
 // Watches a key arrive at the focused control and whether the control passed
@@ -254,7 +262,11 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
         if (!showsFocus(window, now, parking))
             problems << QStringLiteral("%1 takes the focus without showing it").arg(nameOf(now));
         if (isButton(now) && isAction(now)) {
-            for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
+            // A tick box ticks with Space; Enter belongs to the form.
+            auto *toolkit = qobject_cast<QAbstractButton *>(now);
+            const QList<Qt::Key> keys = toolkit && toolkit->isCheckable() ? QList<Qt::Key>{Qt::Key_Space}
+                                                                          : QList<Qt::Key>{Qt::Key_Space, Qt::Key_Return};
+            for (const Qt::Key key : keys) {
                 if (QApplication::focusWidget() != now)
                     now->setFocus(Qt::TabFocusReason);
                 if (!pressesWith(window, now, key))
