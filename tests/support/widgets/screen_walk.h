@@ -8,6 +8,7 @@
 // a caret); Space and Enter on a button must press it. Keys go through the
 // window, as a real key would. A press counts without acting
 // (PressTracker::setDryRunForTests), so walking a screen changes nothing.
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "app/widgets/press_tracker.h"
 #include "app/widgets/tesmor_pressable.h"
@@ -17,6 +18,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDebug>
 #include <QHash>
 #include <QHeaderView>
 #include <QImage>
@@ -133,13 +135,18 @@ inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
     const QImage off = shot(window, area);
     w->setFocus(Qt::TabFocusReason);
     settle(window);
+    // A list or a table rings the row it is on, not its whole outline.
     const int outline = 2 * (seen.width() + seen.height());
-    const bool shows = changedPixels(on, off) >= std::max(24, outline / 3);
+    const bool shows = changedPixels(on, off) >= std::max(24, std::min(outline / 3, 150));
     if (!shows && qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
         static int n = 0;
         const QString base = qEnvironmentVariable("TESMOR_WALK_DUMP") + QStringLiteral("/%1_%2").arg(++n).arg(
                                  QString::fromLatin1(w->metaObject()->className()));
         on.save(base + QStringLiteral("_on.png"));
+        if (QWidget *t = focusRingTarget())
+            qWarning() << "ring round" << t << "focus" << QApplication::focusWidget();
+        else
+            qWarning() << "no ring; focus" << QApplication::focusWidget();
         off.save(base + QStringLiteral("_off.png"));
     }
     return shows;
