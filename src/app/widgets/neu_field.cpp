@@ -366,7 +366,10 @@ void NeuField::completeEditing()
         cb();
     } else if (m_p.nextFocus) {
         m_p.nextFocus->setFocus(Qt::TabFocusReason);
-    } else if (QWidget *ed = editor()) {
+    } else if (QWidget *ed = editor(); ed && !m_p.onSubmitted) {
+        // A field whose Enter hands its text over (adds an address, runs a
+        // search) keeps the focus: a refusal is corrected where it was typed,
+        // and the next entry is typed there too.
         ed->clearFocus();
     }
     if (m_p.onSubmitted) {

@@ -969,6 +969,9 @@ void NovaPonudaScreen::sync()
     }
     m_tableCard->setVisible(any);
     syncButtons();
+    // Buttons rebuilt and the table shown after the form was made join the
+    // Tab order where they stand.
+    orderTabsByLayout(this);
     m_syncing = false;
 }
 

@@ -126,8 +126,11 @@ inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
     const QRect seen = w->visibleRegion().boundingRect();
     if (seen.isEmpty())
         return false;
-    const QRect area = QRect(w->mapTo(window, seen.topLeft()), seen.size()).adjusted(-12, -12, 12, 12) &
-                       window->rect();
+    QRect area = QRect(w->mapTo(window, seen.topLeft()), seen.size()).adjusted(-12, -12, 12, 12);
+    // A frame round the control (a text field's box) may carry its ring.
+    if (QWidget *frame = focusRingTarget(); frame && frame->isAncestorOf(w))
+        area |= QRect(frame->mapTo(window, QPoint(0, 0)), frame->size()).adjusted(-12, -12, 12, 12);
+    area &= window->rect();
     settle(window);
     const QImage on = shot(window, area);
     parking->setFocus(Qt::OtherFocusReason);
