@@ -10,6 +10,7 @@
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/type_ahead_field.h"
 #include "core/fonts/fonts.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
