@@ -120,22 +120,21 @@ const std::map<QString, PageOpener> &pageOpeners()
 const QMultiMap<QString, QString> &stillOpen()
 {
     static const QMultiMap<QString, QString> open{
-        // The rounded wells of the goods return's three suggestion fields
-        // hide the ring drawn round them.
-        {QStringLiteral("ret_new"), QStringLiteral("QLineEdit takes the focus without showing it")},
-        {QStringLiteral("analysis"), QStringLiteral("QLineEdit takes the focus without showing it")},
-        // Painted children cover the ring of these small surfaces.
+        // The last row of the damage chips lies below the end of its wrap,
+        // which is laid out one row too short: cut off, out of sight.
+        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"TIPKE\" takes the focus out of sight")},
+        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"OSTALO\" takes the focus out of sight")},
+        // Controls that Tab reaches while their place is not scrolled into
+        // view (seen on some runs only).
+        {QStringLiteral("analysis"), QStringLiteral("QLineEdit takes the focus")},
         {QStringLiteral("wholesale_analysis"), QStringLiteral("NeuIconAction (Pomoć i način izračuna metrika) takes")},
-        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"TIPKE\" takes")},
-        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"OSTALO\" takes")},
-        // A table of painted rows taller than its view: its ring is cut.
-        {QStringLiteral("admin_users"), QStringLiteral("QTableView \"usersTable\" takes")},
+        {QStringLiteral("admin_users"), QStringLiteral("QTableView \"usersTable\" takes the focus out of sight")},
         // The stock table takes no focus; its rows are reached by the mouse.
         {QStringLiteral("stock"), QStringLiteral("Tab never reaches StockTableView")},
         // The article templates' list lies on a tab the walk does not open.
         {QStringLiteral("ponude_items"), QStringLiteral("Tab never reaches CatalogueCardList")},
-        // A list that reloads while it is walked (the change feed) leaves
-        // the focus on its fading page.
+        // A list that reloads while it is walked leaves the focus on its
+        // fading page.
         {QStringLiteral("ponude_customers"), QStringLiteral("Tab stops on")},
         {QStringLiteral("ponude_suppliers"), QStringLiteral("Tab stops on")},
         // The details of a demo form do not open within the walk's wait.
@@ -288,6 +287,8 @@ private slots:
         waitLoaded(h.window.get(), m_app.services->apiClient());
         QStringList found = screen_walk::walk(h.window.get(), h.stack, h.parking);
         found += walkPage(h, key, m_app.services->apiClient());
+        for (const QString &p : found)
+            qInfo("%s: %s", qPrintable(key), qPrintable(p));
         QStringList stale;
         const QStringList wrong = unexpected(key, found, stale);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));

@@ -36,19 +36,25 @@ void collectLayout(QLayout *layout, QList<QWidget *> &out, QSet<QWidget *> &plac
     }
 }
 
+// The stops inside `w`: its layout's widgets in their places, then the
+// children outside a layout (a scroll area's page, a floating part).
+void collectInside(QWidget *w, QList<QWidget *> &out)
+{
+    QSet<QWidget *> placed;
+    if (QLayout *l = w->layout())
+        collectLayout(l, out, placed);
+    for (QObject *o : w->children())
+        if (auto *c = qobject_cast<QWidget *>(o); c && !placed.contains(c))
+            collectWidget(c, out);
+}
+
 void collectWidget(QWidget *w, QList<QWidget *> &out)
 {
     if (w->isWindow())
         return;
     if (isTabStop(w))
         out << w;
-    QSet<QWidget *> placed;
-    if (QLayout *l = w->layout())
-        collectLayout(l, out, placed);
-    // Children outside a layout (a scroll area's page, a floating part) after.
-    for (QObject *o : w->children())
-        if (auto *c = qobject_cast<QWidget *>(o); c && !placed.contains(c))
-            collectWidget(c, out);
+    collectInside(w, out);
 }
 
 } // namespace
@@ -56,14 +62,8 @@ void collectWidget(QWidget *w, QList<QWidget *> &out)
 QList<QWidget *> layoutTabOrder(QWidget *root)
 {
     QList<QWidget *> out;
-    if (!root)
-        return out;
-    QSet<QWidget *> placed;
-    if (QLayout *l = root->layout())
-        collectLayout(l, out, placed);
-    for (QObject *o : root->children())
-        if (auto *c = qobject_cast<QWidget *>(o); c && !placed.contains(c))
-            collectWidget(c, out);
+    if (root)
+        collectInside(root, out);
     return out;
 }
 

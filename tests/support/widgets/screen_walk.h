@@ -269,7 +269,16 @@ inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Option
             problems << QStringLiteral("Tab stops on %1, which is not shown").arg(nameOf(now));
             continue;
         }
-        if (!showsFocus(window, now, parking))
+        if (now->visibleRegion().isEmpty()) {
+            problems << QStringLiteral("%1 takes the focus out of sight").arg(nameOf(now));
+            if (qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
+                window->grab().save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QLatin1Char('/') + now->objectName() +
+                                    QStringLiteral("_sight.png"));
+                for (QWidget *p = now; p; p = p->parentWidget())
+                    qWarning() << p << p->geometry() << p->isVisible();
+            }
+        }
+        else if (!showsFocus(window, now, parking))
             problems << QStringLiteral("%1 takes the focus without showing it").arg(nameOf(now));
         if (isButton(now) && isAction(now)) {
             // A tick box ticks with Space; Enter belongs to the form.
