@@ -7,6 +7,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -48,13 +49,18 @@ inline QString walkTabs(NeuModalOverlay *layer)
     QSet<QWidget *> seen;
     QWidget *top = layer->window();
     // Where a control and the ring round it are drawn, in the window.
-    const auto areaOf = [top](QWidget *w) {
-        return QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(-12, -12, 12, 12) & top->rect();
+    // A frame round the control (a text field's box) may carry its ring.
+    const auto areaOf = [top](QWidget *w, QWidget *frame) {
+        QRect area = QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(-12, -12, 12, 12);
+        if (frame && frame->isAncestorOf(w))
+            area |= QRect(frame->mapTo(top, QPoint(0, 0)), frame->size()).adjusted(-12, -12, 12, 12);
+        return area & top->rect();
     };
     for (qsizetype i = 0; i <= chain.size(); ++i) {
         QWidget *before = focus();
         (void)QTest::qWaitFor([top] { return viewSettled(top); }, 2000);
-        const QRect area = before ? areaOf(before) : QRect();
+        const QPointer<QWidget> frame = focusRingTarget();
+        const QRect area = before ? areaOf(before, frame) : QRect();
         const QImage focused = before ? screen_walk::shot(top, area) : QImage();
         userKey(card, Qt::Key_Tab);
         QWidget *now = focus();
@@ -65,9 +71,17 @@ inline QString walkTabs(NeuModalOverlay *layer)
         if (before && now != before && !before->isAncestorOf(now) && !now->isAncestorOf(before)) {
             (void)QTest::qWaitFor([top] { return viewSettled(top); }, 2000);
             const int outline = 2 * (before->width() + before->height());
-            if (screen_walk::changedPixels(focused, screen_walk::shot(top, area)) <
-                std::max(24, std::min(outline / 3, 150)))
+            // Where it lies now: the dialog may have scrolled to the next stop.
+            const QRect now_area = areaOf(before, frame);
+            const QImage left = screen_walk::shot(top, now_area);
+            if (now_area.size() == area.size() &&
+                screen_walk::changedPixels(focused, left) < std::max(24, std::min(outline / 3, 150))) {
+                if (qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
+                    focused.save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QStringLiteral("/dialog_on.png"));
+                    left.save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QStringLiteral("/dialog_off.png"));
+                }
                 return QStringLiteral("%1 takes the focus without showing it").arg(nameOf(before));
+            }
         }
         seen.insert(now);
     }
