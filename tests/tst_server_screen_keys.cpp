@@ -172,6 +172,8 @@ QStringList walkPage(Harness &h, const QString &key, const ApiClient &client)
             return problems;
         }
         open->setFocus(Qt::TabFocusReason);
+        if (QApplication::focusWidget() != open)
+            problems << QStringLiteral("%1 takes no focus").arg(screen_walk::nameOf(open));
         userKey(h.window.get(), Qt::Key_Return);
         if (!QTest::qWaitFor([&] { return h.stack->depth() == 2; }, 15000)) {
             problems << QStringLiteral("Enter on %1 opens no page").arg(screen_walk::nameOf(open));

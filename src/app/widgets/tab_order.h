@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+
 class QWidget;
 
 // Moves `w` in its window's Tab order to come right after `after`. A widget
@@ -9,7 +11,6 @@ class QWidget;
 // Qt orders only widgets that do).
 void placeInTabOrderAfter(QWidget *after, QWidget *w);
 
-#include <QList>
 
 // The controls of `root` that Tab reaches, in the order its layouts place
 // them (a column's rows top to bottom, a row's cells left to right, the left
