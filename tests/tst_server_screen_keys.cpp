@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -323,11 +324,9 @@ private slots:
         } else if (fault == QLatin1String("invisible")) {
             col->addWidget(new FlatStop);
         } else if (fault == QLatin1String("enter")) {
-            // A toolkit button that answers Space only.
-            auto *plain = new QPushButton(QStringLiteral("Osvježi"));
-            plain->setAutoDefault(false);
-            plain->setStyleSheet(QStringLiteral("QPushButton:focus { border: 3px solid #ff8800; }"));
-            col->addWidget(plain);
+            // A screen's own Enter takes the key from the button that has the focus.
+            auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), screen);
+            enter->setContext(Qt::WidgetWithChildrenShortcut);
         }
         col->addStretch(1);
         Harness h(screen);

@@ -4,11 +4,14 @@
 #include "app/widgets/focus_in_view.h"
 #include "app/widgets/neu_surface.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 
 namespace {
@@ -132,6 +135,19 @@ protected:
             // through with the arrows (no table here edits cell by cell).
             if (auto *view = qobject_cast<QAbstractItemView *>(w))
                 view->setTabKeyNavigation(false);
+            break;
+        case QEvent::KeyPress:
+            // Enter presses a focused toolkit button as Space does (the
+            // toolkit leaves Enter to a dialog's default button).
+            if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->hasFocus() && b->isEnabled() && !b->isCheckable()) {
+                auto *k = static_cast<QKeyEvent *>(e);
+                auto *push = qobject_cast<QPushButton *>(b);
+                if ((k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && k->modifiers() == Qt::NoModifier &&
+                    !(push && (push->autoDefault() || push->isDefault()))) {
+                    b->animateClick();
+                    return true;
+                }
+            }
             break;
         case QEvent::FocusIn:
             if (w == QApplication::focusWidget()) {

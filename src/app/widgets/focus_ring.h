@@ -11,8 +11,9 @@ class QWidget;
 // Installed once for the application; calling it again does nothing.
 void showKeyboardFocus();
 
-// The keyboard rules of the application in one call: the ring, and the
-// focused control kept in sight.
+// The keyboard rules of the application in one call: the ring, Enter on a
+// focused toolkit button pressing it as Space does, and the focused control
+// kept in sight.
 void installKeyboardFocusRules();
 
 // `frame` carries the ring when a control inside it has the focus.

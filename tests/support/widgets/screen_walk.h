@@ -155,65 +155,24 @@ inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
     return shows;
 }
 
-// Watches a key arrive at the focused control and whether the control passed
-// it on to its parent (did nothing with it).
-class KeySpy : public QObject
-{
-public:
-    KeySpy(QWidget *target, int key) : m_target(target), m_key(key)
-    {
-        target->installEventFilter(this);
-        if (target->parentWidget())
-            target->parentWidget()->installEventFilter(this);
-    }
-    ~KeySpy() override
-    {
-        if (m_target) {
-            m_target->removeEventFilter(this);
-            if (m_target->parentWidget())
-                m_target->parentWidget()->removeEventFilter(this);
-        }
-    }
-    bool arrived = false;
-    bool passedOn = false;
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(e)->key() == m_key) {
-            if (o == m_target)
-                arrived = true;
-            else
-                passedOn = true;
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_target;
-    int m_key;
-};
-
 // Whether `key` on the focused button `w` presses it (counted, not run).
 inline bool pressesWith(QWidget *window, QWidget *w, Qt::Key key)
 {
-    const int before = PressTracker::dryRunTriggers();
-    KeySpy spy(w, key);
-    auto *button = qobject_cast<QAbstractButton *>(w);
-    const bool checked = button && button->isChecked();
-    {
-        // A toolkit button's press is its clicked signal: held back.
-        std::optional<QSignalBlocker> hold;
-        if (button)
-            hold.emplace(button);
-        userKey(window, key);
-        if (button) {
-            button->setDown(false);
-            button->setChecked(checked);
-        }
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        // A toolkit button goes down on the key and clicks when it is let
+        // go (or a moment later): its clicked signal is held back meanwhile.
+        const bool checked = button->isChecked();
+        QSignalBlocker hold(button);
+        QTest::keyPress(window->windowHandle(), key);
+        const bool down = button->isDown();
+        QTest::keyRelease(window->windowHandle(), key);
+        (void)QTest::qWaitFor([button] { return !button->isDown(); }, 1000);
+        button->setDown(false);
+        button->setChecked(checked);
+        return down;
     }
-    if (button)
-        return spy.arrived && !spy.passedOn;
+    const int before = PressTracker::dryRunTriggers();
+    userKey(window, key);
     return PressTracker::dryRunTriggers() > before;
 }
 
