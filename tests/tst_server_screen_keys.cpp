@@ -134,11 +134,13 @@ const QMultiMap<QString, QString> &stillOpen()
         {QStringLiteral("stock"), QStringLiteral("Tab never reaches StockTableView")},
         // The article templates' list lies on a tab the walk does not open.
         {QStringLiteral("ponude_items"), QStringLiteral("Tab never reaches CatalogueCardList")},
-        // A list that reloads while it is walked leaves the focus on its
+        // The search field reloads the list when Tab selects its text (a
+        // move of the cursor restarts the search), and Tab then meets the
         // fading page.
         {QStringLiteral("ponude_customers"), QStringLiteral("Tab stops on")},
         {QStringLiteral("ponude_suppliers"), QStringLiteral("Tab stops on")},
-        // The details of a demo form do not open within the walk's wait.
+        // Enter on a service document's card starts opening its details
+        // (the card stays busy) but no page comes within the walk's wait.
         {QStringLiteral("pregled_servisa"), QStringLiteral("Enter on NeuServisDocCard")},
     };
     return open;
