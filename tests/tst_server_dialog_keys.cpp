@@ -11,6 +11,7 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/theme_controller.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/help_texts.h"
 #include "app/widgets/neu_dialog.h"
 #include "app/widgets/neu_field.h"
@@ -688,6 +689,8 @@ private slots:
     void initTestCase()
     {
         TesmorMaterialTheme::ensureFonts();
+        // The application's keyboard rules (the focus ring), as its window installs them.
+        installKeyboardFocusRules();
         QVERIFY(m_app.start());
         // An offer article template, whose editor and price history the articles screen opens.
         QVERIFY(await(m_app.services->ponudaApi().insertArtikl(QStringLiteral("Kabel PP 3x1,5"), QStringLiteral("K-1"))) > 0);

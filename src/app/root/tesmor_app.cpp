@@ -1,5 +1,5 @@
 #include "app/root/tesmor_app.h"
-#include "app/widgets/focus_in_view.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/one_line_text.h"
 #include "app/widgets/wheel_guard.h"
 #include "app/di.h"
@@ -23,7 +23,7 @@ TesmorApp::TesmorApp(ThemeController *theme, QWidget *parent) : QMainWindow(pare
 {
     g_app = this;
     setNeuOverlayMainWindow(this);
-    followFocusInScrollAreas();
+    installKeyboardFocusRules();
     wheelOnlyForFocusedControls();
     lineBreaksBecomeBlanks();
     TesmorNeuTheme::setController(m_theme);

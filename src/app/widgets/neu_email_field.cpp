@@ -1,4 +1,5 @@
 #include "app/widgets/neu_email_field.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_overlay.h"
 
 #include "app/theme/neu_style.h"
@@ -20,6 +21,7 @@ NeuEmailField::NeuEmailField(QColor accent, const QString &hint, std::function<v
 {
     setAttribute(Qt::WA_Hover);
     setMinimumHeight(46);
+    ringsFocusInside(this);
     auto *lay = new QHBoxLayout(this);
     lay->setContentsMargins(14, 6, 14, 6);
     lay->addWidget(m_edit);

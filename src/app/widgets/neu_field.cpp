@@ -1,4 +1,5 @@
 #include "app/widgets/neu_field.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_overlay.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
@@ -127,6 +128,7 @@ NeuField::NeuField(const NeuFieldParams &p, QWidget *parent) : QWidget(parent), 
     m_row = new QWidget;
     m_row->installEventFilter(this);
     m_well->installEventFilter(this);
+    ringsFocusInside(m_well);
     m_well->setChild(m_row);
     col->addWidget(m_well);
 
@@ -370,7 +372,10 @@ void NeuField::completeEditing()
         cb();
     } else if (m_p.nextFocus) {
         m_p.nextFocus->setFocus(Qt::TabFocusReason);
-    } else if (QWidget *ed = editor()) {
+    } else if (QWidget *ed = editor(); ed && !m_p.onSubmitted) {
+        // A field whose Enter hands its text over (adds an address, runs a
+        // search) keeps the focus: a refusal is corrected where it was typed,
+        // and the next entry is typed there too.
         ed->clearFocus();
     }
     if (m_p.onSubmitted) {

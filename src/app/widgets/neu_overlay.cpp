@@ -7,7 +7,9 @@
 #include "app/widgets/tesmor_pressable.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QScrollBar>
 #include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QCalendarWidget>
@@ -42,7 +44,9 @@ bool neuIsField(const QWidget *w)
         return !text->isReadOnly();
     if (auto *plain = qobject_cast<const QPlainTextEdit *>(w))
         return !plain->isReadOnly();
-    if (qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w))
+    // A value set with the arrows (a size slider) is a field as much as one typed.
+    if (qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QComboBox *>(w) ||
+        (qobject_cast<const QAbstractSlider *>(w) && !qobject_cast<const QScrollBar *>(w)))
         return true;
     // A calendar takes the keys through its table of days.
     const QWidget *parent = w->parentWidget();

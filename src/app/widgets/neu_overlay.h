@@ -143,7 +143,7 @@ private:
 };
 
 // A control the user types or chooses in (a text, number, date or choice
-// field, a calendar), not a button: where a dialog's focus starts.
+// field, a slider, a calendar), not a button: where a dialog's focus starts.
 bool neuIsField(const QWidget *w);
 
 // Marks a field whose Enter runs an action of its own (adds the typed address

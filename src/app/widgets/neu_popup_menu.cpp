@@ -5,6 +5,8 @@
 #include "app/widgets/tesmor_paint_util.h"
 #include "utils/work_group.h"
 
+#include <QContextMenuEvent>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +24,48 @@ constexpr int kDividerHeight = 9;
 constexpr int kPad = 6;
 QPointer<NeuPopupMenu> g_current;
 } // namespace
+
+bool isMenuKey(const QKeyEvent *e)
+{
+    return (e->key() == Qt::Key_Menu && e->modifiers() == Qt::NoModifier) ||
+           (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier);
+}
+
+namespace {
+// Catches the menu keys that reach a card: on the card, or passed on to it by
+// a control inside it that does not use them.
+class MenuKeys : public QObject
+{
+public:
+    MenuKeys(QWidget *card, std::function<void()> open) : QObject(card), m_open(std::move(open))
+    {
+        card->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        const bool key = e->type() == QEvent::KeyPress && isMenuKey(static_cast<QKeyEvent *>(e));
+        const bool menu = e->type() == QEvent::ContextMenu &&
+                          static_cast<QContextMenuEvent *>(e)->reason() == QContextMenuEvent::Keyboard;
+        if (!key && !menu)
+            return false;
+        if (m_open)
+            m_open();
+        e->accept();
+        return true;
+    }
+
+private:
+    std::function<void()> m_open;
+};
+} // namespace
+
+void openMenuOnKeys(QWidget *card, std::function<void()> open)
+{
+    if (card)
+        new MenuKeys(card, std::move(open));
+}
 
 NeuPopupMenu::NeuPopupMenu(QWidget *anchor, QList<Item> items, std::function<void(const QString &)> onChosen)
     : QWidget(anchor ? anchor->window() : nullptr, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint),
@@ -41,6 +85,8 @@ NeuPopupMenu::NeuPopupMenu(QWidget *anchor, QList<Item> items, std::function<voi
 NeuPopupMenu *NeuPopupMenu::open(QWidget *anchor, QPoint globalPos, QList<Item> items,
                                  std::function<void(const QString &)> onChosen)
 {
+    const QWidget *focus = QApplication::focusWidget();
+    const bool byKeys = anchor && focus && (focus == anchor || focus->isAncestorOf(anchor));
     if (g_current)
         g_current->close();
     auto *m = new NeuPopupMenu(anchor, std::move(items), std::move(onChosen));
@@ -56,6 +102,14 @@ NeuPopupMenu *NeuPopupMenu::open(QWidget *anchor, QPoint globalPos, QList<Item> 
     m->move(pos);
     m->show();
     m->setFocus();
+    // Opened from the keyboard (its anchor holds the focus): the first entry
+    // is chosen already, so Enter picks it and the arrows go on from there.
+    if (byKeys)
+        for (int k = 0; k < m->m_items.size(); ++k)
+            if (!m->m_items[k].value.isEmpty()) {
+                m->m_hover = k;
+                break;
+            }
     g_current = m;
     return m;
 }

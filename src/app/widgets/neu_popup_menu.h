@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+
+class QKeyEvent;
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +12,14 @@
 namespace tesmor {
 class WorkGroup;
 }
+
+// A card's menu from the keyboard: the menu key or Shift+F10, while the focus
+// is on `card` or on a control inside it, calls `open` (which opens the same
+// menu as the card's "⋮"). Every card with a menu installs it once.
+void openMenuOnKeys(QWidget *card, std::function<void()> open);
+// Whether `e` asks for a context menu from the keyboard (the menu key,
+// Shift+F10).
+bool isMenuKey(const QKeyEvent *e);
 
 // A soft pop-up menu (base colour, corner 14, hairline border) of 48 px
 // entries, each an icon and a text, with optional dividers. A chosen entry

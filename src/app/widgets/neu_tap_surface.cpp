@@ -103,15 +103,9 @@ void NeuTapSurface::applyActive()
 
 void NeuTapSurface::paintEvent(QPaintEvent *e)
 {
+    // The focus ring is the application's (showKeyboardFocus), drawn above
+    // the face and whatever its children paint.
     NeuSurface::paintEvent(e);
-    if (!hasFocus())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(tesmor::withAlpha(TesmorTokens::accent(this), 190), 1.6));
-    p.setBrush(Qt::NoBrush);
-    const double r = std::max(0.0, neuStyle().corner() - 1.5);
-    p.drawPath(NeuPaint::shapePath(faceRect().adjusted(1.5, 1.5, -1.5, -1.5), NeuCorners::all(r)));
 }
 
 void NeuTapSurface::focusInEvent(QFocusEvent *e)

@@ -44,7 +44,8 @@ signals:
     void stateChanged();
 
 protected:
-    // A keyboard user sees where the focus is: a ring inside the face.
+    // A keyboard user sees where the focus is: the application's ring round
+    // the face (app/widgets/focus_ring.h).
     void paintEvent(QPaintEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;

@@ -7,6 +7,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QHash>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -50,6 +51,16 @@ PageStack *PageStack::of(const QWidget *w)
 QWidget *PageStack::root() const { return m_pages.isEmpty() ? nullptr : m_pages.first().data(); }
 QWidget *PageStack::top() const { return m_pages.isEmpty() ? nullptr : m_pages.last().data(); }
 
+QWidget *PageStack::firstControl(QWidget *page)
+{
+    if (!page)
+        return nullptr;
+    for (QWidget *w = page->nextInFocusChain(); w && w != page && page->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            return w;
+    return nullptr;
+}
+
 void PageStack::push(QWidget *page)
 {
     if (!page)
@@ -57,7 +68,14 @@ void PageStack::push(QWidget *page)
     m_layout->addWidget(page);
     m_pages.append(page);
     m_layout->setCurrentWidget(page);
-    page->setFocus(Qt::OtherFocusReason);
+    // The keyboard starts on the page's first control, so Tab and typing
+    // act on what the user sees; a page without one holds the focus itself,
+    // inside the stack, where Escape still goes back.
+    page->ensurePolished();
+    if (QWidget *first = firstControl(page))
+        first->setFocus(Qt::TabFocusReason);
+    else
+        page->setFocus(Qt::OtherFocusReason);
     emit topChanged(page);
 }
 
@@ -160,9 +178,28 @@ bool PageStack::hasLeaveCheck(const QWidget *page)
     return page && page->property(kLeaveCheckProperty).isValid();
 }
 
+namespace {
+// The round back button: Enter goes back as Space and a click do.
+class BackButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QToolButton::keyPressEvent(e);
+    }
+};
+} // namespace
+
 QToolButton *PageStack::backButton(QWidget *page)
 {
-    auto *b = new QToolButton(page);
+    auto *b = new BackButton(page);
     b->setObjectName(QStringLiteral("pageBackButton"));
     b->setText(QString::fromUtf8("←"));
     b->setToolTip(QString::fromUtf8("Natrag"));

@@ -65,7 +65,12 @@ public:
     // The page's leave check, answering true for a page without one.
     static QCoro::Task<bool> mayLeave(QPointer<QWidget> page);
 
-    // A round "back" button that pops the stack of `page`.
+    // The first control of `page` in the Tab order that takes the focus, or
+    // nullptr: where the keyboard starts when the page is shown.
+    static QWidget *firstControl(QWidget *page);
+
+    // A round "back" button that pops the stack of `page`; Space, Enter and a
+    // click go back.
     static QToolButton *backButton(QWidget *page);
 
 signals:

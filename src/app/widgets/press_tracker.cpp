@@ -25,7 +25,12 @@ PressTracker::~PressTracker()
 
 namespace {
 bool g_guardOn = true;
-}
+bool g_dryRun = false;
+int g_dryRunTriggers = 0;
+} // namespace
+
+void PressTracker::setDryRunForTests(bool on) { g_dryRun = on; }
+int PressTracker::dryRunTriggers() { return g_dryRunTriggers; }
 
 void PressTracker::setGuardOnForTests(bool on) { g_guardOn = on; }
 bool PressTracker::guardOn() { return g_guardOn; }
@@ -109,6 +114,10 @@ void PressTracker::trigger()
 {
     if (!active())
         return;
+    if (g_dryRun) {
+        ++g_dryRunTriggers;
+        return;
+    }
     // The action may rebuild or delete the control: run a copy, and hold the
     // group, which outlives the control when the action deletes it.
     auto action = m_action;

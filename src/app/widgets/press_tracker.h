@@ -51,6 +51,11 @@ public:
     // guard). On by default; never switched off by the application.
     static void setGuardOnForTests(bool on);
     static bool guardOn();
+    // Tests only: while on, an activation (a tap, Space, Enter) is counted
+    // instead of running the action, so a walk of a screen can press the
+    // keys of every control without doing what the controls do.
+    static void setDryRunForTests(bool on);
+    static int dryRunTriggers();
     // Told when busy() changes (after the tracker has settled on it).
     void setBusyChanged(std::function<void()> f) { m_busyChanged = std::move(f); }
     bool hovered() const { return m_hovered; }

@@ -53,18 +53,30 @@ public:
         }
         row->addLayout(texts, 1);
         setOnPressed(std::move(onTap));
-        setFocusPolicy(Qt::NoFocus);
+        setTakesFocus(false);
     }
+    // The entry the arrow keys have reached: drawn as under the pointer,
+    // with a bar at its left edge.
+    void setCurrent(bool on)
+    {
+        if (m_current == on)
+            return;
+        m_current = on;
+        update();
+    }
+    bool current() const { return m_current; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        if (isHovered() || isPressed()) {
+        if (isHovered() || isPressed() || m_current) {
             QColor c = TesmorTokens::accent(this);
-            c.setAlpha(isPressed() ? 40 : 24);
+            c.setAlpha(isPressed() ? 40 : m_current ? 48 : 24);
             p.fillRect(rect(), c);
         }
+        if (m_current)
+            p.fillRect(QRect(0, 0, 3, height()), TesmorTokens::accent(this));
         if (m_stripe) {
             QColor a = TesmorTokens::accent(this);
             a.setAlpha(TesmorTokens::isDark(this) ? 140 : 120);
@@ -74,6 +86,7 @@ protected:
 
 private:
     bool m_stripe;
+    bool m_current = false;
 };
 
 } // namespace
@@ -135,6 +148,13 @@ void TypeAheadField::setDebounceTimer(std::unique_ptr<OneShotTimer> timer)
 void TypeAheadField::searchNow()
 {
     m_debounce->stop();
+    // Nothing typed, nothing to suggest: the list would only cover what
+    // lies under the field.
+    if (text().trimmed().isEmpty()) {
+        ++m_generation;
+        closeList();
+        return;
+    }
     const quint64 gen = ++m_generation;
     showSearching();
     tesmor::fireAndForget(runSearch(text(), gen), "type-ahead search");
@@ -192,6 +212,29 @@ void TypeAheadField::closeList()
         m_popup->hide();
 }
 
+int TypeAheadField::currentIndex() const { return listShown() && m_shows == QLatin1String("list") ? m_current : -1; }
+
+void TypeAheadField::setCurrent(int index)
+{
+    m_current = index;
+    for (int i = 0; i < m_tiles.size(); ++i)
+        static_cast<SuggestionTile *>(m_tiles[i])->setCurrent(i == index);
+    if (index >= 0 && index < m_tiles.size() && m_scroll)
+        m_scroll->ensureWidgetVisible(m_tiles[index], 0, 0);
+}
+
+void TypeAheadField::pick(int index)
+{
+    QPointer<TypeAheadField> self(this);
+    closeList();
+    if (m_p.onSelected)
+        m_p.onSelected(index);
+    // The choice may have typed into the field (it shows the pick): that is
+    // no search of the user's.
+    if (self)
+        self->m_debounce->stop();
+}
+
 void TypeAheadField::openPopup()
 {
     QWidget *win = m_field->window();
@@ -239,7 +282,8 @@ void TypeAheadField::place()
     if (!m_popup)
         return;
     QWidget *win = m_popup->parentWidget();
-    const QPoint at = m_field->mapTo(win, QPoint(0, m_field->height()));
+    const QPoint top = m_field->mapTo(win, QPoint(0, 0));
+    const QPoint at = top + QPoint(0, m_field->height());
     // Heights are summed here rather than asked of the layouts, whose
     // answers lag one event behind rows that were just added.
     const QMargins rm = m_rows->contentsMargins();
@@ -247,12 +291,20 @@ void TypeAheadField::place()
     for (int i = 0; i < m_rows->count(); ++i)
         if (QWidget *w = m_rows->itemAt(i)->widget())
             contentHeight += w->hasHeightForWidth() ? w->heightForWidth(m_field->width() - 16) : w->sizeHint().height();
-    const int listHeight = std::min(contentHeight, m_p.maxListHeight);
-    m_scroll->setFixedHeight(listHeight);
+    int listHeight = std::min(contentHeight, m_p.maxListHeight);
     const QLayout *frame = m_popup->surface()->layout();
     const QMargins fm = frame ? frame->contentsMargins() : QMargins();
-    const int h = 6 + fm.top() + fm.bottom() + listHeight;
-    m_popup->setGeometry(at.x(), at.y(), m_field->width(), h);
+    const int chrome = 6 + fm.top() + fm.bottom();
+    // Wholly inside the window: below the field where the list fits there,
+    // else above it where more of it fits, else below and shorter.
+    constexpr int kEdge = 8;
+    const int roomBelow = win->height() - at.y() - kEdge - chrome;
+    const int roomAbove = top.y() - kEdge - chrome;
+    const bool upwards = listHeight > roomBelow && roomAbove > roomBelow;
+    listHeight = std::max(std::min(listHeight, upwards ? roomAbove : roomBelow), std::min(contentHeight, 48));
+    m_scroll->setFixedHeight(listHeight);
+    const int h = chrome + listHeight;
+    m_popup->setGeometry(at.x(), upwards ? top.y() - h : at.y(), m_field->width(), h);
 }
 
 void TypeAheadField::showSearching()
@@ -298,10 +350,11 @@ void TypeAheadField::showList(const QList<TypeAheadSuggestion> &items)
     }
     m_tiles.clear();
     QPointer<TypeAheadField> self(this);
+    m_current = -1;
     for (int i = 0; i < items.size(); ++i) {
         auto *tile = new SuggestionTile(items[i], [self, i] {
-            if (self && self->m_p.onSelected)
-                self->m_p.onSelected(i);
+            if (self)
+                self->pick(i);
         });
         m_rows->addWidget(tile);
         tile->show(); // a hidden row would not count in the list's height
@@ -335,9 +388,36 @@ void TypeAheadField::showMessage(const QString &text, const QString &kind)
 
 bool TypeAheadField::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == m_field->editor() && e->type() == QEvent::KeyPress &&
-        static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && listShown()) {
-        closeList();
+    if (o == m_field->editor() && (e->type() == QEvent::KeyPress || e->type() == QEvent::ShortcutOverride)) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool plain = k->modifiers() == Qt::NoModifier || k->modifiers() == Qt::KeypadModifier;
+        const bool list = listShown() && m_shows == QLatin1String("list");
+        const int key = k->key();
+        // The keys the open list takes before the window's shortcuts (a
+        // page's Escape) and the page (Down would scroll it).
+        const bool ours = plain && ((listShown() && (key == Qt::Key_Escape || key == Qt::Key_Down || key == Qt::Key_Up)) ||
+                                    (list && m_current >= 0 && (key == Qt::Key_Return || key == Qt::Key_Enter)) ||
+                                    (!listShown() && key == Qt::Key_Down && !text().trimmed().isEmpty()));
+        if (!ours)
+            return QWidget::eventFilter(o, e);
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        switch (key) {
+        case Qt::Key_Escape: closeList(); break;
+        case Qt::Key_Down:
+            if (!listShown())
+                searchNow();
+            else if (list)
+                setCurrent(std::min(m_current + 1, int(m_tiles.size()) - 1));
+            break;
+        case Qt::Key_Up:
+            if (list)
+                setCurrent(std::max(m_current - 1, 0));
+            break;
+        default: pick(m_current); break;
+        }
         return true;
     }
     if (o == m_field && e->type() == QEvent::Hide)

@@ -42,8 +42,12 @@ struct TypeAheadFieldParams
 // A text field with a suggestion list under it: the search starts 300 ms
 // after the last keystroke (and, when asked for, as the field takes the focus), a spinner shows while it runs, and only the
 // newest query's answer is shown ("Error: " and the failure's text when it
-// fails). The list floats over the window below the field, takes no focus,
-// and closes when the field loses the focus, on Escape and by closeList().
+// fails). Only a typed text is searched: an empty field shows no list. The
+// list floats over the window below the field (above it, or shorter, where
+// the window ends first), takes no focus, and closes when the field loses the
+// focus, on Escape, on a pick and by closeList(). Down and Up move through
+// its entries (Down on a typed field with no list searches at once), Enter or
+// a click picks one.
 class TypeAheadField : public QWidget
 {
     Q_OBJECT
@@ -64,6 +68,8 @@ public:
     QStringList shownTitles() const;
     QString shownMessage() const; // the empty or error text
     QWidget *suggestionWidget(int i) const;
+    // The entry the arrow keys have reached (-1: none).
+    int currentIndex() const;
     NeuTypeAheadPopup *popup() const;
 
 protected:
@@ -77,6 +83,8 @@ private:
     void showList(const QList<TypeAheadSuggestion> &items);
     void showMessage(const QString &text, const QString &kind);
     void openPopup();
+    void setCurrent(int index);
+    void pick(int index);
     void place();
     void watchAncestors();
 
@@ -92,5 +100,6 @@ private:
     QString m_message;
     std::unique_ptr<OneShotTimer> m_debounce;
     quint64 m_generation = 0;
+    int m_current = -1;
     QList<QPointer<QObject>> m_watched;
 };

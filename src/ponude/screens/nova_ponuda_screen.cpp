@@ -618,7 +618,8 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
         const ArtiklPrijedlog hit = self->m_state->sifraResults()[i];
         self->m_state->pickArticle(hit);
         self->m_sifra->closeList();
-        self->moveFocus(nullptr);
+        // On to the quantity, as Enter in the field goes.
+        self->moveFocus(self->m_item[int(PonudaItemField::kolicina)]->field()->editor());
     };
     m_sifra = new TypeAheadField(sp);
     m_sifra->setObjectName(QStringLiteral("sifraField"));
@@ -637,7 +638,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
             return;
         if (self->m_state->_acceptFirstNaziv())
             self->m_naziv->closeList();
-        self->moveFocus(nullptr);
+        self->moveFocus(self->m_item[int(PonudaItemField::kolicina)]->field()->editor());
     };
     np.emptyText = QString::fromUtf8("Nema pronađenog artikla");
     np.search = articleSearch(false);
@@ -647,7 +648,7 @@ QWidget *NovaPonudaScreen::editorStavkeSection()
         const ArtiklPrijedlog hit = self->m_state->nazivResults()[i];
         self->m_state->pickArticle(hit);
         self->m_naziv->closeList();
-        self->moveFocus(nullptr);
+        self->moveFocus(self->m_item[int(PonudaItemField::kolicina)]->field()->editor());
     };
     m_naziv = new TypeAheadField(np);
     m_naziv->setObjectName(QStringLiteral("nazivField"));
@@ -975,6 +976,9 @@ void NovaPonudaScreen::sync()
     }
     m_tableCard->setVisible(any);
     syncButtons();
+    // Buttons rebuilt and the table shown after the form was made join the
+    // Tab order where they stand.
+    orderTabsByLayout(this);
     m_syncing = false;
 }
 
@@ -1084,6 +1088,8 @@ void NovaPonudaScreen::itemInserted(int index)
 {
     // The first row shows with the table at the next sync; later ones animate in.
     (void)index;
+    // The next item starts where the last one did.
+    moveFocus(m_sifra->field()->editor());
 }
 
 void NovaPonudaScreen::itemRemoving(int index, std::shared_ptr<const PonudaStavka> item)

@@ -33,6 +33,7 @@
 #include "utils/coro_utils.h"
 #include "utils/date_range.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -452,7 +453,12 @@ void PregledPonudaScreen::_showCardMenu(NeuPonudaCard *card, const QPoint &globa
     // Wholly inside the window: beside the right-most cards it opens to the
     // left of the pointer, near the bottom above it.
     menu->ensurePolished();
+    // Opened from the keyboard (the card or its "⋮" has the focus): the
+    // first entry is chosen already, so Enter opens the PDF.
+    const bool byKeys = card->isAncestorOf(QApplication::focusWidget());
     menu->popup(NeuPopupMenu::placeInside(globalPos, menu->sizeHint(), NeuPopupMenu::openingArea(this)));
+    if (byKeys)
+        menu->setActiveAction(pdf);
 }
 
 QCoro::Task<void> PregledPonudaScreen::_prikaziDetaljePonude(Ponuda offer)

@@ -4,14 +4,19 @@
 #include "app/theme/tesmor_material_theme.h"
 #include "app/theme/tesmor_neu_theme.h"
 #include "app/theme/tesmor_tokens.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/tesmor_paint_util.h"
 
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 using namespace tesmor::ui;
 
@@ -153,6 +158,16 @@ public:
         if (c.menu)
             drawIcon(*p, QRectF(menuOf(face)).adjusted(6, 6, -6, -6), QStringLiteral("more_vert"), 24,
                      onSurface(w, 190, 170));
+
+        // The keyboard's stop: a ring round the card or round its "⋮".
+        if (m_list->hasFocus() && m_list->m_current == index.row()) {
+            p->setBrush(Qt::NoBrush);
+            p->setPen(QPen(accent, 2));
+            if (m_list->m_onMenu && c.menu)
+                p->drawRoundedRect(QRectF(menuOf(face)).adjusted(1, 1, -1, -1), 10, 10);
+            else
+                p->drawRoundedRect(QRectF(face).adjusted(1.5, 1.5, -1.5, -1.5), 14.5, 14.5);
+        }
         p->restore();
     }
 
@@ -174,6 +189,8 @@ CatalogueCardList::CatalogueCardList(QWidget *parent) : QListView(parent), m_mod
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setUniformItemSizes(true);
     setFocusPolicy(Qt::NoFocus);
+    setTabKeyNavigation(false);
+    drawsOwnFocus(this);
     setViewportMargins(0, 2, 0, 10);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -184,6 +201,159 @@ void CatalogueCardList::setCards(QList<CatalogueCard> cards)
 {
     m_hover = -1;
     m_model->setCards(std::move(cards));
+    const auto all = stops();
+    if (all.isEmpty()) {
+        m_current = -1;
+    } else if (m_current >= int(m_model->cards().size()) || m_current < 0) {
+        m_current = all.first().first;
+        m_onMenu = all.first().second;
+    } else {
+        // The same place, on a part the card has.
+        const CatalogueCard &c = m_model->cards()[m_current];
+        m_onMenu = (m_onMenu && c.menu) || !c.tappable;
+    }
+    refreshFocusPolicy();
+}
+
+void CatalogueCardList::refreshFocusPolicy()
+{
+    // Only a list with something to open or a menu is a stop of the keyboard.
+    const bool any = !stops().isEmpty();
+    setFocusPolicy(any ? Qt::TabFocus : Qt::NoFocus);
+    if (!any && hasFocus())
+        clearFocus();
+}
+
+QList<std::pair<int, bool>> CatalogueCardList::stops() const
+{
+    QList<std::pair<int, bool>> out;
+    const auto &all = m_model->cards();
+    for (int row = 0; row < all.size(); ++row) {
+        if (all[row].tappable)
+            out.append({row, false});
+        if (all[row].menu)
+            out.append({row, true});
+    }
+    return out;
+}
+
+void CatalogueCardList::setStop(int row, bool onMenu)
+{
+    m_current = row;
+    m_onMenu = onMenu;
+    if (row >= 0)
+        scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
+    viewport()->update();
+}
+
+bool CatalogueCardList::focusNextPrevChild(bool next)
+{
+    if (hasFocus()) {
+        const auto all = stops();
+        const qsizetype at = all.indexOf(std::pair<int, bool>(m_current, m_onMenu));
+        const qsizetype to = at < 0 ? (next ? 0 : all.size() - 1) : at + (next ? 1 : -1);
+        if (to >= 0 && to < all.size()) {
+            setStop(all[to].first, all[to].second);
+            return true;
+        }
+    }
+    return QListView::focusNextPrevChild(next);
+}
+
+void CatalogueCardList::focusInEvent(QFocusEvent *e)
+{
+    QListView::focusInEvent(e);
+    const auto all = stops();
+    if (all.isEmpty())
+        return;
+    // Tab comes in at the first stop, Shift+Tab at the last; otherwise the
+    // focus comes back where it was.
+    if (e->reason() == Qt::TabFocusReason)
+        setStop(all.first().first, all.first().second);
+    else if (e->reason() == Qt::BacktabFocusReason)
+        setStop(all.last().first, all.last().second);
+    else if (!all.contains(std::pair<int, bool>(m_current, m_onMenu)))
+        setStop(all.first().first, all.first().second);
+    viewport()->update();
+}
+
+void CatalogueCardList::focusOutEvent(QFocusEvent *e)
+{
+    QListView::focusOutEvent(e);
+    viewport()->update();
+}
+
+void CatalogueCardList::openCurrentMenu()
+{
+    if (m_current < 0 || m_current >= cards().size() || !cards()[m_current].menu)
+        return;
+    setStop(m_current, true);
+    const QRect b = menuButtonRect(m_current);
+    emit menuRequested(m_current, viewport()->mapToGlobal(QPoint(b.right(), b.bottom() + 4)));
+}
+
+void CatalogueCardList::keyPressEvent(QKeyEvent *e)
+{
+    const auto &all = cards();
+    if (m_current < 0 || m_current >= all.size()) {
+        QListView::keyPressEvent(e);
+        return;
+    }
+    const bool plain = e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier;
+    // Another card that has a stop, `step` cards away (clamped).
+    const auto moveBy = [this, &all](int step) {
+        const int target = std::clamp(m_current + step, 0, int(all.size()) - 1);
+        const int dir = step < 0 ? -1 : 1;
+        for (int row = target; row >= 0 && row < all.size(); row += dir)
+            if (all[row].tappable || all[row].menu) {
+                setStop(row, (m_onMenu && all[row].menu) || !all[row].tappable);
+                return;
+            }
+    };
+    const int page = std::max(1, viewport()->height() / std::max(1, cardHeight(all[m_current].kind)));
+    if (e->key() == Qt::Key_Menu || (e->key() == Qt::Key_F10 && e->modifiers() == Qt::ShiftModifier)) {
+        openCurrentMenu();
+        return;
+    }
+    if (!plain) {
+        QListView::keyPressEvent(e);
+        return;
+    }
+    switch (e->key()) {
+    case Qt::Key_Down: moveBy(1); return;
+    case Qt::Key_Up: moveBy(-1); return;
+    case Qt::Key_PageDown: moveBy(page); return;
+    case Qt::Key_PageUp: moveBy(-page); return;
+    case Qt::Key_Home: moveBy(-int(all.size())); return;
+    case Qt::Key_End: moveBy(int(all.size())); return;
+    case Qt::Key_Right:
+        if (all[m_current].menu)
+            setStop(m_current, true);
+        return;
+    case Qt::Key_Left:
+        if (all[m_current].tappable)
+            setStop(m_current, false);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (m_onMenu)
+            openCurrentMenu();
+        else if (all[m_current].tappable)
+            emit tapped(m_current);
+        return;
+    default: QListView::keyPressEvent(e);
+    }
+}
+
+void CatalogueCardList::contextMenuEvent(QContextMenuEvent *e)
+{
+    if (e->reason() == QContextMenuEvent::Keyboard) {
+        openCurrentMenu();
+        e->accept();
+        return;
+    }
+    QListView::contextMenuEvent(e);
 }
 
 int CatalogueCardList::cardHeight(CatalogueCard::Kind kind) const

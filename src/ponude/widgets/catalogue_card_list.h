@@ -46,6 +46,14 @@ private:
 // icon box, the title, the wrapping detail items or the metric chips, the
 // menu dots); under the mouse a card looks pressed in. Only the rows in view
 // are painted, so a list of 500 scrolls smoothly.
+//
+// By the keyboard the list is a row of stops as if each card were a button
+// followed by its menu button: Tab and Shift+Tab go through a card that
+// opens and its "⋮", then on to the next card, and leave the list after the
+// last; Up and Down (Home, End, Page Up, Page Down) move between cards, Left
+// and Right between a card and its "⋮". Enter or Space opens the card or, on
+// the "⋮", its menu; the menu key and Shift+F10 open the menu from either.
+// The stop with the focus carries a ring.
 class CatalogueCardList : public QListView
 {
     Q_OBJECT
@@ -59,6 +67,10 @@ public:
     QRect cardRect(int row) const;
     QRect menuButtonRect(int row) const;
     int hoveredRow() const { return m_hover; }
+    // The keyboard's card, and whether its "⋮" rather than the card holds the
+    // focus (-1: none).
+    int currentRow() const { return m_current; }
+    bool menuHasFocus() const { return m_onMenu; }
     // Height of one card of `kind` at the viewport's width.
     int cardHeight(CatalogueCard::Kind kind) const;
 
@@ -68,6 +80,11 @@ signals:
     void tapped(int row);
 
 protected:
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
@@ -76,6 +93,13 @@ protected:
 
 private:
     friend class CatalogueCardDelegate;
+    // The keyboard's stops in order: (row, on its "⋮").
+    QList<std::pair<int, bool>> stops() const;
+    void setStop(int row, bool onMenu);
+    void openCurrentMenu();
+    void refreshFocusPolicy();
+    int m_current = -1;
+    bool m_onMenu = false;
     CatalogueCardModel *m_model;
     int m_hover = -1;
     int m_pressRow = -1;

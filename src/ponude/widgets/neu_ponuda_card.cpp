@@ -9,6 +9,7 @@
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_icon_box.h"
 #include "app/widgets/neu_surface.h"
+#include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_tap_surface.h"
 #include "ponude/vm/pregled_ponuda_vm.h"
 #include "utils/date_range.h"
@@ -107,6 +108,10 @@ NeuPonudaCard::NeuPonudaCard(const Ponuda &offer, QWidget *parent) : QWidget(par
     });
     m_menuButton = menu;
     row->addWidget(menu, 0, Qt::AlignTop);
+    openMenuOnKeys(this, [this, menu] {
+        if (onMenu)
+            onMenu(menu->mapToGlobal(QPoint(menu->width() / 2, menu->height())));
+    });
     face->setChild(body);
 }
 

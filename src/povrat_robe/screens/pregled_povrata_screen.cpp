@@ -336,6 +336,10 @@ void PregledPovrataScreen::rebuildCards()
         h->addWidget(menu, 0, Qt::AlignTop);
         auto *card = dsCard(body, nullptr, 14);
         card->setObjectName(QStringLiteral("povratCard"));
+        openMenuOnKeys(card, [self, index, row] {
+            if (self && self->m_menuButtons.value(index))
+                self->showCardMenu(self->m_menuButtons.value(index), row);
+        });
         m_list->insertWidget(at++, card);
         m_cards << card;
         m_menuButtons << menu;

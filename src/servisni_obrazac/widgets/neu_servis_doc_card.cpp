@@ -82,6 +82,10 @@ NeuServisDocCard::NeuServisDocCard(ServisForm form, Actions actions, bool busy, 
     row->addWidget(m_spinner, 0, Qt::AlignTop);
     setChild(content);
     setBusy(busy);
+    openMenuOnKeys(this, [self] {
+        if (self)
+            self->openMenu();
+    });
 }
 
 QWidget *NeuServisDocCard::menuButton() const { return m_menu; }

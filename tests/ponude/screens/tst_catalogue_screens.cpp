@@ -222,6 +222,46 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->addButton()));
     }
 
+    // A customer changed through its card's menu by keyboard alone: Tab
+    // reaches the list, which rings its first stop (the card's "⋮", as a
+    // customer's card opens nothing itself); the menu key, Shift+F10 and
+    // Enter on the "⋮" open the menu with its first entry chosen; Enter picks
+    // "Uredi", whose dialog then edits that customer.
+    void customerMenuByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+        QTest::newRow("Enter on the dots") << int(Qt::Key_Return) << int(Qt::NoModifier);
+    }
+    void customerMenuByKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Fixture f;
+        f.answer("/kupci_list.php", kupci());
+        QWidget window;
+        auto *col = new QVBoxLayout(&window);
+        auto *screen = new KupciScreen(f.api, f.logger);
+        col->addWidget(screen);
+        show(&window);
+        QTRY_VERIFY(!screen->vm()->loading());
+        QTRY_COMPARE(screen->list()->model()->rowCount(), 1);
+        QVERIFY(screen->list()->focusPolicy() & Qt::TabFocus);
+        // Tab goes round the screen until it reaches the list.
+        for (int i = 0; i < 30 && QApplication::focusWidget() != screen->list(); ++i)
+            userKey(&window, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(screen->list()));
+        QCOMPARE(screen->list()->currentRow(), 0);
+        QVERIFY(screen->list()->menuHasFocus());
+        userKey(&window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(NeuPopupMenu::current());
+        userKey(NeuPopupMenu::current(), Qt::Key_Return);
+        QTRY_VERIFY(screen->openDialog() && screen->openDialog()->isOpen());
+        QCOMPARE(screen->dialogFields()[0]->text(), QStringLiteral("Zora"));
+    }
+
     void customerAddEditDelete()
     {
         Fixture f;

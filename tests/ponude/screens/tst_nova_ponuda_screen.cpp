@@ -271,6 +271,27 @@ private slots:
         QVERIFY2(tabTo(f.screen->saveButton(), f.screen->addButton()), "Tab never reaches the save button");
     }
 
+    // Tab follows what the user sees: from "Napomena dokumenta" the next stop
+    // is "Dodaj u tablicu" right under it (not the help buttons of the cards
+    // further down); after an add by Enter the focus is back on "Šifra
+    // artikla" for the next item, three times over.
+    void tabFromTheNoteReachesAddAndAnAddStartsTheNextItem()
+    {
+        Fixture f;
+        for (int item = 1; item <= 3; ++item) {
+            f.type(f.screen->nazivField()->field()->editor(), QStringLiteral("Kabel %1").arg(item));
+            f.typeItem(PonudaItemField::nabavna, QStringLiteral("10"));
+            f.typeItem(PonudaItemField::marza, QStringLiteral("20"));
+            QCOMPARE(f.screen->addButton()->params().label, QStringLiteral("Dodaj u tablicu"));
+            f.type(f.screen->napomenaField()->editor(), QStringLiteral("Napomena"));
+            userKey(f.screen.get(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.screen->addButton()));
+            userKey(f.screen.get(), Qt::Key_Return);
+            QTRY_COMPARE(f.screen->state()->stavke().size(), size_t(item));
+            QTRY_COMPARE(QApplication::focusWidget(), f.screen->sifraField()->field()->editor());
+        }
+    }
+
     // In a low window the field an Enter moves to is scrolled into sight, so
     // the user sees what he types: Enter on a code's hit goes to Količina.
     void enterMovesToAFieldInView()

@@ -10,6 +10,7 @@
 #include "app/widgets/neu_popup_menu.h"
 #include "app/widgets/neu_primary_button.h"
 #include "app/widgets/neu_snack_bar.h"
+#include "app/widgets/neu_type_ahead_popup.h"
 #include "app/widgets/type_ahead_field.h"
 #include "core/fonts/fonts.h"
 #include "povrat_robe/screens/povrat_robe_screen.h"
@@ -117,6 +118,62 @@ private slots:
         QTRY_VERIFY(screen.nazivField()->field()->editor()->hasFocus());
         QTest::keyClick(screen.nazivField()->field()->editor(), Qt::Key_Return);
         QTRY_VERIFY(screen.kolicinaField()->editor()->hasFocus());
+    }
+
+    // The supplier's suggestions by keyboard: an empty field opens no list
+    // when it takes the focus; a typed name opens it; Down moves in it (not
+    // the page), Escape closes it before anything else takes the key, and
+    // Enter on the entry the arrows reached picks it and closes the list.
+    // Near the window's bottom the list opens above the field, inside it.
+    void supplierSuggestionsByKeys()
+    {
+        Services s;
+        s.canned.answer("/dobavljaci_search.php",
+                        Json{{"ok", true},
+                             {"data", Json::array({Json{{"id", 1}, {"naziv", "Voltiš d.o.o."}},
+                                                   Json{{"id", 2}, {"naziv", "Volt Split"}},
+                                                   Json{{"id", 3}, {"naziv", "Voltaža"}}})}});
+        PovratRobeScreen screen(s.povrat());
+        screen.resize(1200, 860);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        TypeAheadField *field = screen.dobavljacField();
+        QWidget *editor = field->field()->editor();
+        editor->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(editor->hasFocus());
+        QTRY_VERIFY(allAnswered(*s.client));
+        QCOMPARE(field->shows(), QStringLiteral("closed"));
+
+        QTest::keyClicks(editor, QStringLiteral("Volt"));
+        QTRY_COMPARE(field->shows(), QStringLiteral("list"));
+        QTRY_COMPARE(field->shownTitles().size(), 3);
+        userKey(editor, Qt::Key_Escape);
+        QCOMPARE(field->shows(), QStringLiteral("closed"));
+        QVERIFY(editor->hasFocus());
+
+        // Down on a typed field with no list searches at once.
+        userKey(editor, Qt::Key_Down);
+        QTRY_COMPARE(field->shownTitles().size(), 3);
+        const QString second = field->shownTitles().value(1);
+        userKey(editor, Qt::Key_Down);
+        userKey(editor, Qt::Key_Down);
+        QCOMPARE(field->currentIndex(), 1);
+        userKey(editor, Qt::Key_Return);
+        QCOMPARE(field->shows(), QStringLiteral("closed"));
+        QCOMPARE(field->text(), second);
+
+        // Low in the window the list opens upwards and stays inside it.
+        screen.resize(1200, 330);
+        QTRY_VERIFY(viewSettled(&screen));
+        editor->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Volt"));
+        QTRY_COMPARE(field->shownTitles().size(), 3);
+        QWidget *list = field->popup();
+        const QRect inWindow(list->mapTo(&screen, QPoint(0, 0)), list->size());
+        QVERIFY2(screen.rect().contains(inWindow), qPrintable(QStringLiteral("list at %1,%2 %3x%4")
+                                                                  .arg(inWindow.x()).arg(inWindow.y())
+                                                                  .arg(inWindow.width()).arg(inWindow.height())));
     }
 
     // 980 and more: two columns with the empty-list text; 979: one column

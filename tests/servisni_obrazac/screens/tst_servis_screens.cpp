@@ -4,6 +4,7 @@
 // with their live preview, saving and the folder chooser.
 #include "app/theme/tesmor_tokens.h"
 #include "app/widgets/ds_text.h"
+#include "app/widgets/focus_ring.h"
 #include "app/widgets/neu_field.h"
 #include "app/widgets/neu_icon_action.h"
 #include "app/widgets/neu_primary_button.h"
@@ -119,6 +120,9 @@ class TstServisScreens : public QObject
 {
     Q_OBJECT
 private slots:
+    // The keyboard's rules, as the application's window installs them.
+    void initTestCase() { installKeyboardFocusRules(); }
+
     void formIsFilledAndSaved()
     {
         Server s;
@@ -306,14 +310,21 @@ private slots:
             userKey(&screen, Qt::Key_Tab);
             if (auto *chip = qobject_cast<TesmorMetricChip *>(QApplication::focusWidget())) {
                 reached.insert(chip);
-                // The ring: the accent colour inside the face's edge.
+                // The ring: the accent colour along the face's top edge, as
+                // the window shows it (the application's ring lies above the chip).
                 QTRY_VERIFY(viewSettled(&screen));
-                const QImage shot = chip->grab().toImage();
                 const QRectF face = chip->faceRect();
-                const QColor edge = shot.pixelColor(QPoint(int(face.center().x()), int(face.top() + 1.5)));
+                const QPoint top = chip->mapTo(&screen, QPoint(int(face.center().x()), int(face.top()) - 4));
+                const QImage shot = screen.grab(QRect(top, QSize(1, 6))).toImage();
                 const QColor accent = TesmorTokens::accent(chip);
-                QVERIFY2(std::abs(edge.hue() - accent.hue()) < 20 && edge.saturation() > 80,
-                         qPrintable(chip->objectName() + QStringLiteral(": ") + edge.name()));
+                bool ringed = false;
+                QString seen;
+                for (int y = 0; y < shot.height(); ++y) {
+                    const QColor edge = shot.pixelColor(0, y);
+                    seen += edge.name() + u' ';
+                    ringed = ringed || (std::abs(edge.hue() - accent.hue()) < 20 && edge.saturation() > 80);
+                }
+                QVERIFY2(ringed, qPrintable(chip->objectName() + QStringLiteral(": ") + seen));
             }
         }
         QCOMPARE(reached.size(), chips.size());

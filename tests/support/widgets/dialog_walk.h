@@ -3,9 +3,11 @@
 // starts, Tab and Shift+Tab round its controls without ever leaving it, Enter
 // and Escape. Every check goes through the window, as a real key would.
 #include "app/widgets/neu_overlay.h"
+#include "support/widgets/screen_walk.h"
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QSet>
 #include <QTest>
 
@@ -25,7 +27,8 @@ inline QString nameOf(const QWidget *w)
 
 // The focus starts in the first field, else on the default control, and
 // stays inside the layer while Tab and Shift+Tab go round every control of
-// its chain. Empty when all holds, else what failed.
+// its chain, each showing that it has the focus. Empty when all holds, else
+// what failed.
 inline QString walkTabs(NeuModalOverlay *layer)
 {
     QWidget *card = layer->card();
@@ -44,11 +47,42 @@ inline QString walkTabs(NeuModalOverlay *layer)
     if (expected && focus() != expected && !(isField(focus()) && card->isAncestorOf(focus())))
         return QStringLiteral("the focus starts on %1, not on %2").arg(nameOf(focus()), nameOf(expected));
     QSet<QWidget *> seen;
+    QWidget *top = layer->window();
+    // Where a control and the ring round it are drawn, in the window.
+    // A frame round the control (a text field's box) may carry its ring.
+    const auto areaOf = [top](QWidget *w, QWidget *frame) {
+        QRect area = QRect(w->mapTo(top, QPoint(0, 0)), w->size()).adjusted(-12, -12, 12, 12);
+        if (frame && frame->isAncestorOf(w))
+            area |= QRect(frame->mapTo(top, QPoint(0, 0)), frame->size()).adjusted(-12, -12, 12, 12);
+        return area & top->rect();
+    };
     for (qsizetype i = 0; i <= chain.size(); ++i) {
+        QWidget *before = focus();
+        (void)QTest::qWaitFor([top] { return viewSettled(top); }, 2000);
+        const QPointer<QWidget> frame = focusRingTarget();
+        const QRect area = before ? areaOf(before, frame) : QRect();
+        const QImage focused = before ? screen_walk::shot(top, area) : QImage();
         userKey(card, Qt::Key_Tab);
         QWidget *now = focus();
         if (!now || !layer->isAncestorOf(now))
             return QStringLiteral("Tab number %1 left the dialog for %2").arg(i + 1).arg(nameOf(now));
+        // The stop Tab left looks different from how it looked with the
+        // focus: as much as a ring round it, more than a caret.
+        if (before && now != before && !before->isAncestorOf(now) && !now->isAncestorOf(before)) {
+            (void)QTest::qWaitFor([top] { return viewSettled(top); }, 2000);
+            const int outline = 2 * (before->width() + before->height());
+            // Where it lies now: the dialog may have scrolled to the next stop.
+            const QRect now_area = areaOf(before, frame);
+            const QImage left = screen_walk::shot(top, now_area);
+            if (now_area.size() == area.size() &&
+                screen_walk::changedPixels(focused, left) < std::max(24, std::min(outline / 3, 150))) {
+                if (qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
+                    focused.save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QStringLiteral("/dialog_on.png"));
+                    left.save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QStringLiteral("/dialog_off.png"));
+                }
+                return QStringLiteral("%1 takes the focus without showing it").arg(nameOf(before));
+            }
+        }
         seen.insert(now);
     }
     for (QWidget *w : chain)

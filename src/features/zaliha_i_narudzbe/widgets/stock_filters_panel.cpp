@@ -35,7 +35,7 @@ QToolButton *clearButton(std::function<void()> onClick)
     return b;
 }
 
-QWidget *labelled(const QString &label, QWidget *control)
+QWidget *labelledFilter(const QString &label, QWidget *control)
 {
     auto *box = new QWidget;
     auto *col = new QVBoxLayout(box);
@@ -150,8 +150,8 @@ StockFiltersPanel::StockFiltersPanel(StockOverviewVM &vm, QWidget *parent) : QWi
     m_class->setMinimumWidth(220);
     m_dropRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_dropRow->setSpacing(12);
-    m_dropRow->addWidget(labelled(QStringLiteral("Prioritet"), m_priority), 1);
-    m_dropRow->addWidget(labelled(QStringLiteral("Razred"), m_class), 1);
+    m_dropRow->addWidget(labelledFilter(QStringLiteral("Prioritet"), m_priority), 1);
+    m_dropRow->addWidget(labelledFilter(QStringLiteral("Razred"), m_class), 1);
     col->addLayout(m_dropRow);
 
     // Advanced section.
@@ -174,8 +174,8 @@ StockFiltersPanel::StockFiltersPanel(StockOverviewVM &vm, QWidget *parent) : QWi
     m_supplier->setMinimumWidth(320);
     m_pageSize = new NeuDropdown(QStringLiteral("view_week"));
     m_pageSize->setMinimumWidth(190);
-    advRow->addWidget(labelled(QStringLiteral("Dobavljač"), m_supplier));
-    advRow->addWidget(labelled(QStringLiteral("Page size"), m_pageSize));
+    advRow->addWidget(labelledFilter(QStringLiteral("Dobavljač"), m_supplier));
+    advRow->addWidget(labelledFilter(QStringLiteral("Page size"), m_pageSize));
     adv->addWidget(advRow);
     m_maxCoverClear = clearButton([this] {
         m_maxCover->setText(QString());

@@ -190,6 +190,24 @@ private slots:
                  QStringLiteral("promet.xlsx"));
     }
 
+    // An address refused on Enter leaves the focus in the field, so it is
+    // corrected where it was typed; the next key goes on typing there.
+    void refusedRecipientKeepsTheFocus()
+    {
+        Fixture f;
+        auto *page = new OrderRecipientsScreen(f.stock);
+        f.show(page);
+        QTRY_VERIFY(allAnswered(*f.client));
+        auto *field = page->findChild<NeuField *>();
+        QVERIFY(field);
+        userType(field->lineEdit(), QStringLiteral("nije-adresa"));
+        userKey(field->lineEdit(), Qt::Key_Return);
+        QTRY_VERIFY(!f.snack().isEmpty());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(field->lineEdit()));
+        userTypeFocused(field->lineEdit(), QStringLiteral("x"));
+        QCOMPARE(field->text(), QStringLiteral("nije-adresax"));
+    }
+
     // A role the server refuses a change of the schedule to sees the
     // editor read-only with the reason, as the company profile shows; it is
     // never let edit until "Spremi" is refused.

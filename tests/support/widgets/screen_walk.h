@@ -1,0 +1,267 @@
+#pragma once
+// A screen walked with the keys as a keyboard user meets it, the twin of the
+// dialog walk: Tab goes once round the window, from a parking control before
+// the screen back to it, and every control the user acts with (a button, a
+// card, a card's menu, a chip, a list of cards or rows) must be one of its
+// stops; every stop must show that it has the focus (its picture with the
+// focus differs from its picture without it as much as a ring would, more than
+// a caret); Space and Enter on a button must press it. Keys go through the
+// window, as a real key would. A press counts without acting
+// (PressTracker::setDryRunForTests), so walking a screen changes nothing.
+#include "app/widgets/focus_ring.h"
+#include "app/widgets/neu_tap_surface.h"
+#include "app/widgets/press_tracker.h"
+#include "app/widgets/tesmor_pressable.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDebug>
+#include <QHash>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSet>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTest>
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+namespace screen_walk {
+
+inline QString nameOf(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("(none)");
+    QString what = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        what += QStringLiteral(" \"%1\"").arg(w->objectName());
+    const QString said = !w->accessibleName().isEmpty() ? w->accessibleName()
+                         : !w->toolTip().isEmpty()      ? w->toolTip()
+                         : qobject_cast<const QAbstractButton *>(w)
+                             ? static_cast<const QAbstractButton *>(w)->text()
+                             : QString();
+    if (!said.isEmpty())
+        what += QStringLiteral(" (%1)").arg(said);
+    return what;
+}
+
+// A control a user acts with: a pressable that has an action, a button, a
+// list or table that holds rows.
+inline bool isAction(const QWidget *w)
+{
+    if (auto *p = qobject_cast<const TesmorPressable *>(w))
+        return p->isActive() || p->isRunning();
+    if (auto *s = qobject_cast<const NeuTapSurface *>(w))
+        return s->active() || s->running();
+    if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        // The toolkit's own parts (a field's clear button, a tab bar's
+        // scroll arrows) are reached through their owner.
+        return b->isEnabled() && !qobject_cast<const QLineEdit *>(b->parentWidget()) &&
+               !qobject_cast<const QTabBar *>(b->parentWidget());
+    // A table's heading sorts with the mouse; its rows are the table's stop.
+    if (qobject_cast<const QHeaderView *>(w))
+        return false;
+    if (auto *v = qobject_cast<const QAbstractItemView *>(w))
+        return v->isEnabled() && v->model() && v->model()->rowCount() > 0;
+    return false;
+}
+
+// A button whose Space and Enter must press it.
+inline bool isButton(const QWidget *w)
+{
+    return qobject_cast<const TesmorPressable *>(w) || qobject_cast<const NeuTapSurface *>(w) ||
+           qobject_cast<const QAbstractButton *>(w);
+}
+
+// Shown to the user: visible, with a size, not drawn fully transparent.
+inline bool shown(const QWidget *w)
+{
+    if (!w->isVisible() || w->width() < 2 || w->height() < 2)
+        return false;
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (tesmorOpacity(p) < 0.05)
+            return false;
+    return true;
+}
+
+inline QImage shot(QWidget *window, const QRect &r)
+{
+    return window->grab(r).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Pixels that differ clearly (a ring, a frame, a tint), not by a shade.
+inline int changedPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+        const auto *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                    std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+            if (d >= 40)
+                ++n;
+        }
+    }
+    return n;
+}
+
+inline void settle(QWidget *window) { (void)QTest::qWaitFor([window] { return viewSettled(window); }, 2000); }
+
+// Whether `w`, which has the focus, looks different without it: the part of
+// the window it shows, and a margin round it where its frame may draw the
+// ring, once with the focus and once with the focus on `parking`. A ring
+// round the control changes at least a third of its outline; a caret alone
+// does not.
+inline bool showsFocus(QWidget *window, QWidget *w, QWidget *parking)
+{
+    const QRect seen = w->visibleRegion().boundingRect();
+    if (seen.isEmpty())
+        return false;
+    QRect area = QRect(w->mapTo(window, seen.topLeft()), seen.size()).adjusted(-12, -12, 12, 12);
+    // A frame round the control (a text field's box) may carry its ring.
+    if (QWidget *frame = focusRingTarget(); frame && frame->isAncestorOf(w))
+        area |= QRect(frame->mapTo(window, QPoint(0, 0)), frame->size()).adjusted(-12, -12, 12, 12);
+    area &= window->rect();
+    settle(window);
+    const QImage on = shot(window, area);
+    parking->setFocus(Qt::OtherFocusReason);
+    settle(window);
+    const QImage off = shot(window, area);
+    w->setFocus(Qt::TabFocusReason);
+    settle(window);
+    // A list or a table rings the row it is on, not its whole outline.
+    const int outline = 2 * (seen.width() + seen.height());
+    const bool shows = changedPixels(on, off) >= std::max(24, std::min(outline / 3, 150));
+    if (!shows && qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
+        static int n = 0;
+        const QString base = qEnvironmentVariable("TESMOR_WALK_DUMP") + QStringLiteral("/%1_%2").arg(++n).arg(
+                                 QString::fromLatin1(w->metaObject()->className()));
+        on.save(base + QStringLiteral("_on.png"));
+        if (QWidget *t = focusRingTarget())
+            qWarning() << "ring round" << t << "focus" << QApplication::focusWidget();
+        else
+            qWarning() << "no ring; focus" << QApplication::focusWidget();
+        off.save(base + QStringLiteral("_off.png"));
+    }
+    return shows;
+}
+
+// Whether `key` on the focused button `w` presses it (counted, not run).
+inline bool pressesWith(QWidget *window, QWidget *w, Qt::Key key)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(w)) {
+        // A toolkit button goes down on the key and clicks when it is let
+        // go (or a moment later): its clicked signal is held back meanwhile.
+        const bool checked = button->isChecked();
+        QSignalBlocker hold(button);
+        QTest::keyPress(window->windowHandle(), key);
+        const bool down = button->isDown();
+        QTest::keyRelease(window->windowHandle(), key);
+        (void)QTest::qWaitFor([button] { return !button->isDown(); }, 1000);
+        button->setDown(false);
+        button->setChecked(checked);
+        return down;
+    }
+    const int before = PressTracker::dryRunTriggers();
+    userKey(window, key);
+    return PressTracker::dryRunTriggers() > before;
+}
+
+struct Options
+{
+    // At most this many stops of one kind (class and object name) are
+    // looked at closely: a list of 200 alike cards is judged by its first.
+    int closeLooksPerKind = 3;
+    int maxStops = 900;
+};
+
+// Walks `area` (the screen, or a page over it) of `window` once round with
+// Tab from `parking`, a focusable control of the window outside the area.
+// Answers what failed, one line each; empty when all holds.
+inline QStringList walk(QWidget *window, QWidget *area, QWidget *parking, Options options = {})
+{
+    QStringList problems;
+    PressTracker::setDryRunForTests(true);
+    struct Off
+    {
+        ~Off() { PressTracker::setDryRunForTests(false); }
+    } off;
+
+    QList<QPointer<QWidget>> actions;
+    for (QWidget *w : area->findChildren<QWidget *>())
+        if (isAction(w) && shown(w))
+            actions << w;
+
+    parking->setFocus(Qt::TabFocusReason);
+    QSet<QWidget *> reached;
+    QHash<QString, int> looked;
+    int stops = 0;
+    for (; stops < options.maxStops; ++stops) {
+        userKey(window, Qt::Key_Tab);
+        QWidget *now = QApplication::focusWidget();
+        if (!now) {
+            problems << QStringLiteral("Tab number %1 left the focus nowhere").arg(stops + 1);
+            break;
+        }
+        if (now == parking)
+            break;
+        if (!area->isAncestorOf(now) && now != area) {
+            problems << QStringLiteral("Tab number %1 went to %2, outside the screen").arg(stops + 1).arg(nameOf(now));
+            break;
+        }
+        const bool first = !reached.contains(now);
+        reached.insert(now);
+        const QString kind = QString::fromLatin1(now->metaObject()->className()) + QLatin1Char('/') + now->objectName();
+        if (!first || looked.value(kind) >= options.closeLooksPerKind)
+            continue;
+        looked[kind] += 1;
+        if (!shown(now)) {
+            problems << QStringLiteral("Tab stops on %1, which is not shown").arg(nameOf(now));
+            continue;
+        }
+        if (now->visibleRegion().isEmpty()) {
+            problems << QStringLiteral("%1 takes the focus out of sight").arg(nameOf(now));
+            if (qEnvironmentVariableIsSet("TESMOR_WALK_DUMP")) {
+                window->grab().save(qEnvironmentVariable("TESMOR_WALK_DUMP") + QLatin1Char('/') + now->objectName() +
+                                    QStringLiteral("_sight.png"));
+                for (QWidget *p = now; p; p = p->parentWidget())
+                    qWarning() << p << p->geometry() << p->isVisible();
+            }
+        }
+        else if (!showsFocus(window, now, parking))
+            problems << QStringLiteral("%1 takes the focus without showing it").arg(nameOf(now));
+        if (isButton(now) && isAction(now)) {
+            // A tick box ticks with Space; Enter belongs to the form.
+            auto *toolkit = qobject_cast<QAbstractButton *>(now);
+            const QList<Qt::Key> keys = toolkit && toolkit->isCheckable() ? QList<Qt::Key>{Qt::Key_Space}
+                                                                          : QList<Qt::Key>{Qt::Key_Space, Qt::Key_Return};
+            for (const Qt::Key key : keys) {
+                if (QApplication::focusWidget() != now)
+                    now->setFocus(Qt::TabFocusReason);
+                if (!pressesWith(window, now, key))
+                    problems << QStringLiteral("%1 does nothing on %2")
+                                    .arg(nameOf(now), key == Qt::Key_Space ? QStringLiteral("Space")
+                                                                           : QStringLiteral("Enter"));
+            }
+            if (QApplication::focusWidget() != now)
+                now->setFocus(Qt::TabFocusReason);
+        }
+    }
+    if (stops >= options.maxStops)
+        problems << QStringLiteral("Tab never came back round after %1 stops").arg(options.maxStops);
+    for (const QPointer<QWidget> &w : actions)
+        if (w && shown(w) && !reached.contains(w))
+            problems << QStringLiteral("Tab never reaches %1").arg(nameOf(w));
+    return problems;
+}
+
+} // namespace screen_walk

@@ -1,0 +1,356 @@
+// Every screen of the rail, walked with the keyboard only against the
+// stand-in server's demo data, in the dark and the light theme: Tab reaches
+// every control the user acts with (buttons, cards, card menus, chips, lists
+// and tables), every stop shows that it has the focus, Space and Enter press
+// every button, and a page opened over a screen (an offer's details, a
+// service document) takes the focus on its first control and goes back on
+// Escape from anywhere on it. The screens are the rail's own table,
+// screenTable(), so a new screen is walked without a line here. Planted
+// screens prove that the walk finds each fault.
+#include "app/di.h"
+#include "app/theme/tesmor_material_theme.h"
+#include "app/theme/theme_controller.h"
+#include "app/widgets/focus_ring.h"
+#include "app/widgets/neu_overlay.h"
+#include "app/widgets/neu_popup_menu.h"
+#include "app/widgets/neu_soft_button.h"
+#include "app/widgets/page_stack.h"
+#include "app/widgets/tesmor_list_skeleton.h"
+#include "app/widgets/tesmor_skeleton_card.h"
+#include "ponude/widgets/neu_ponuda_card.h"
+#include "screen_table.h"
+#include "servisni_obrazac/widgets/neu_servis_doc_card.h"
+#include "support/test_env.h"
+#include "support/widgets/demo_app.h"
+#include "support/widgets/screen_walk.h"
+#include "support/widgets/test_shots.h"
+#include "support/widgets/user_input.h"
+#include "utils/coro_utils.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QVBoxLayout>
+#include <functional>
+#include <map>
+
+namespace {
+
+// The window a screen fills, as the main screen shows it: a page stack, and
+// before it in the Tab order a parking control where each walk starts and ends.
+struct Harness
+{
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    QLineEdit *parking = new QLineEdit(window.get());
+    PageStack *stack = nullptr;
+
+    explicit Harness(QWidget *screen)
+    {
+        auto *col = new QVBoxLayout(window.get());
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        parking->setObjectName(QStringLiteral("parking"));
+        parking->setFixedHeight(4);
+        col->addWidget(parking);
+        stack = new PageStack(screen);
+        col->addWidget(stack, 1);
+        window->resize(1366, 768);
+        setNeuOverlayMainWindow(window.get());
+        window->show();
+        window->activateWindow();
+        (void)QTest::qWaitFor([this] { return window->isActiveWindow(); }, 5000);
+    }
+    ~Harness()
+    {
+        while (NeuModalOverlay *o = NeuModalOverlay::topmost())
+            o->finish(NeuModalOverlay::None);
+        if (NeuPopupMenu *m = NeuPopupMenu::current())
+            m->close();
+        window.reset();
+        setNeuOverlayMainWindow(nullptr);
+    }
+};
+
+// Whether a list still shows its placeholder (its first load has not come).
+bool loading(QWidget *window)
+{
+    for (QWidget *w : window->findChildren<QWidget *>())
+        if (w->isVisible() && (dynamic_cast<TesmorListSkeleton *>(w) || dynamic_cast<TesmorSkeletonCard *>(w)))
+            return true;
+    return false;
+}
+
+// Waits until the screen has loaded what it shows and stands still.
+void waitLoaded(QWidget *window, const ApiClient &client)
+{
+    for (int i = 0; i < 2; ++i)
+        (void)QTest::qWaitFor([&] { return allAnswered(client) && viewSettled(window) && !loading(window); }, 20000);
+}
+
+// A page a screen opens over itself, and the control whose Enter opens it.
+using PageOpener = std::function<QWidget *(QWidget *screen)>;
+
+template <class Card> QWidget *firstShown(QWidget *screen, std::function<QWidget *(Card *)> part)
+{
+    for (Card *c : screen->findChildren<Card *>())
+        if (c->isVisible())
+            return part(c);
+    return nullptr;
+}
+
+const std::map<QString, PageOpener> &pageOpeners()
+{
+    static const std::map<QString, PageOpener> openers{
+        {QStringLiteral("ponude_list"),
+         [](QWidget *screen) {
+             return firstShown<NeuPonudaCard>(screen, [](NeuPonudaCard *c) { return c->face(); });
+         }},
+        {QStringLiteral("pregled_servisa"),
+         [](QWidget *screen) {
+             return firstShown<NeuServisDocCard>(screen, [](NeuServisDocCard *c) -> QWidget * { return c; });
+         }},
+    };
+    return openers;
+}
+
+// Faults the walk still finds, each a screen key and the start of its line,
+// with why it stays for now. A line that no longer shows is said (a warning)
+// so that it can go; some show only when a list reloads during the walk.
+const QMultiMap<QString, QString> &stillOpen()
+{
+    static const QMultiMap<QString, QString> open{
+        // The last row of the damage chips lies below the end of its wrap,
+        // which is laid out one row too short: cut off, out of sight.
+        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"TIPKE\" takes the focus out of sight")},
+        {QStringLiteral("servisni_obrazac"), QStringLiteral("TesmorMetricChip \"OSTALO\" takes the focus out of sight")},
+        // Controls that Tab reaches while their place is not scrolled into
+        // view (seen on some runs only).
+        {QStringLiteral("analysis"), QStringLiteral("QLineEdit takes the focus")},
+        {QStringLiteral("wholesale_analysis"), QStringLiteral("NeuIconAction (Pomoć i način izračuna metrika) takes")},
+        {QStringLiteral("admin_users"), QStringLiteral("QTableView \"usersTable\" takes the focus out of sight")},
+        // The stock table takes no focus; its rows are reached by the mouse.
+        {QStringLiteral("stock"), QStringLiteral("Tab never reaches StockTableView")},
+        // The article templates' list lies on a tab the walk does not open.
+        {QStringLiteral("ponude_items"), QStringLiteral("Tab never reaches CatalogueCardList")},
+        // The search field reloads the list when Tab selects its text (a
+        // move of the cursor restarts the search), and Tab then meets the
+        // fading page.
+        {QStringLiteral("ponude_customers"), QStringLiteral("Tab stops on")},
+        {QStringLiteral("ponude_suppliers"), QStringLiteral("Tab stops on")},
+        // Enter on a service document's card starts opening its details
+        // (the card stays busy) but no page comes within the walk's wait.
+        {QStringLiteral("pregled_servisa"), QStringLiteral("Enter on NeuServisDocCard")},
+    };
+    return open;
+}
+
+// Escape from `from`, a control of the top page, goes back below it; empty
+// when it does, else what failed (and the page is closed by hand).
+QString escapeLeaves(Harness &h, QWidget *from)
+{
+    if (from)
+        from->setFocus(Qt::TabFocusReason);
+    userKey(h.window.get(), Qt::Key_Escape);
+    if (QTest::qWaitFor([&] { return h.stack->depth() == 1; }, 5000))
+        return {};
+    h.stack->popNow();
+    return QStringLiteral("Escape on %1 does not leave the page").arg(screen_walk::nameOf(from));
+}
+
+// Opens the page of `opener` with Enter, as a keyboard user does, and checks
+// it: the focus on its first control, a walk of it, Escape from its last
+// stop and from its first control going back.
+QStringList walkPage(Harness &h, const QString &key, const ApiClient &client)
+{
+    QStringList problems;
+    const auto found = pageOpeners().find(key);
+    if (found == pageOpeners().end())
+        return problems;
+    for (int round = 0; round < 2; ++round) {
+        QWidget *open = found->second(h.stack->root());
+        if (!open) {
+            problems << QStringLiteral("no card opens a page");
+            return problems;
+        }
+        open->setFocus(Qt::TabFocusReason);
+        if (QApplication::focusWidget() != open)
+            problems << QStringLiteral("%1 takes no focus").arg(screen_walk::nameOf(open));
+        userKey(h.window.get(), Qt::Key_Return);
+        if (!QTest::qWaitFor([&] { return h.stack->depth() == 2; }, 15000)) {
+            problems << QStringLiteral("Enter on %1 opens no page").arg(screen_walk::nameOf(open));
+            return problems;
+        }
+        waitLoaded(h.window.get(), client);
+        QWidget *page = h.stack->top();
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || !page->isAncestorOf(focus) || focus->focusPolicy() == Qt::NoFocus)
+            problems << QStringLiteral("the page opens with the focus on %1, not on its first control")
+                            .arg(screen_walk::nameOf(focus));
+        QWidget *last = focus;
+        if (round == 1) {
+            // Its controls, and Escape from the last of them.
+            const QStringList inPage = screen_walk::walk(h.window.get(), page, h.parking);
+            for (const QString &p : inPage)
+                problems << QStringLiteral("page: ") + p;
+            for (QWidget *w : page->findChildren<QWidget *>())
+                if (w->isVisible() && w->focusPolicy() & Qt::TabFocus)
+                    last = w;
+        }
+        if (const QString kept = escapeLeaves(h, last); !kept.isEmpty())
+            problems << kept;
+        waitLoaded(h.window.get(), client);
+    }
+    return problems;
+}
+
+// The walk's findings against the faults still open for `key`.
+QStringList unexpected(const QString &key, const QStringList &found, QStringList &stale)
+{
+    QStringList out;
+    const QStringList known = stillOpen().values(key);
+    for (const QString &p : found)
+        if (std::none_of(known.cbegin(), known.cend(), [&p](const QString &k) { return p.startsWith(k); }))
+            out << p;
+    for (const QString &k : known)
+        if (std::none_of(found.cbegin(), found.cend(), [&k](const QString &p) { return p.startsWith(k); }))
+            stale << k;
+    return out;
+}
+
+// -- Planted screens, one fault each.
+
+// A painted control that takes the focus and looks the same with it.
+class FlatStop : public QWidget
+{
+public:
+    FlatStop()
+    {
+        // It says it shows its focus itself, and does not.
+        drawsOwnFocus(this);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedSize(160, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(60, 60, 70)); }
+};
+
+// A page that keeps Escape for itself.
+class EscapeEater : public QWidget
+{
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape) {
+            e->accept();
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void keyPressEvent(QKeyEvent *e) override { e->accept(); }
+};
+
+QWidget *button(const QString &label)
+{
+    return new NeuSoftButton({.label = label, .onPressed = [] {}});
+}
+
+} // namespace
+
+class TstServerScreenKeys : public QObject
+{
+    Q_OBJECT
+    DemoApp m_app;
+
+private slots:
+    void initTestCase()
+    {
+        TesmorMaterialTheme::ensureFonts();
+        // The application's keyboard rules, as it installs them.
+        installKeyboardFocusRules();
+        QVERIFY(m_app.start());
+    }
+
+    void walk_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("dark");
+        for (const bool dark : {true, false})
+            for (const ScreenRow &row : screenTable())
+                QTest::newRow(qPrintable(row.key + (dark ? QStringLiteral(" dark") : QStringLiteral(" light"))))
+                    << row.key << dark;
+    }
+
+    void walk()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, dark);
+        await(m_app.theme->setMode(dark ? ThemeModeSetting::dark : ThemeModeSetting::light));
+        Harness h(makeScreen(key, *m_app.services));
+        waitLoaded(h.window.get(), m_app.services->apiClient());
+        QStringList found = screen_walk::walk(h.window.get(), h.stack, h.parking);
+        found += walkPage(h, key, m_app.services->apiClient());
+        for (const QString &p : found)
+            qInfo("%s: %s", qPrintable(key), qPrintable(p));
+        QStringList stale;
+        const QStringList wrong = unexpected(key, found, stale);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        if (!stale.isEmpty())
+            qWarning("not found this time, maybe mended (stillOpen): %s", qPrintable(stale.join(QStringLiteral("; "))));
+    }
+
+    // Each way the walk fails, planted on a screen of its own.
+    void plantedFaultsAreFound_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("nothing wrong") << "none" << "";
+        QTest::newRow("unreached") << "unreached" << "Tab never reaches QPushButton";
+        QTest::newRow("no visible focus") << "invisible" << "takes the focus without showing it";
+        QTest::newRow("Enter does nothing") << "enter" << "does nothing on Enter";
+        QTest::newRow("Escape keeps the page") << "escape" << "does not leave the page";
+    }
+    void plantedFaultsAreFound()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        auto *screen = new QWidget;
+        auto *col = new QVBoxLayout(screen);
+        col->addWidget(button(QStringLiteral("Spremi")));
+        if (fault == QLatin1String("unreached")) {
+            auto *off = new QPushButton(QStringLiteral("Obriši"));
+            off->setFocusPolicy(Qt::NoFocus);
+            col->addWidget(off);
+        } else if (fault == QLatin1String("invisible")) {
+            col->addWidget(new FlatStop);
+        } else if (fault == QLatin1String("enter")) {
+            // A screen's own Enter takes the key from the button that has the focus.
+            auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), screen);
+            enter->setContext(Qt::WidgetWithChildrenShortcut);
+        }
+        col->addStretch(1);
+        Harness h(screen);
+        (void)QTest::qWaitFor([&] { return viewSettled(h.window.get()); }, 5000);
+        QStringList found;
+        if (fault == QLatin1String("escape")) {
+            auto *page = new EscapeEater;
+            auto *pc = new QVBoxLayout(page);
+            pc->addWidget(button(QStringLiteral("Natrag")));
+            h.stack->push(page);
+            (void)QTest::qWaitFor([&] { return viewSettled(h.window.get()); }, 5000);
+            found << escapeLeaves(h, page->findChild<NeuSoftButton *>());
+        } else {
+            found = screen_walk::walk(h.window.get(), h.stack, h.parking);
+        }
+        if (said.isEmpty())
+            QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+        else
+            QVERIFY2(std::any_of(found.cbegin(), found.cend(), [&said](const QString &p) { return p.contains(said); }),
+                     qPrintable(QStringLiteral("found: ") + found.join(QStringLiteral("; "))));
+    }
+};
+
+QTEST_MAIN(TstServerScreenKeys)
+#include "tst_server_screen_keys.moc"
