@@ -83,6 +83,13 @@ void SkippedRows::add(const SkippedRows &other)
         lostByDocument[it.key()] += it.value();
 }
 
+bool SkippedRows::onlyZeroQuantities() const
+{
+    return any() && !headerRefused && !reasons.isEmpty() && std::all_of(reasons.begin(), reasons.end(), [](const Reason &r) {
+        return r.why == zeroQuantity() || r.why == noQuantity();
+    });
+}
+
 QString SkippedRows::summary() const
 {
     if (count == 0)

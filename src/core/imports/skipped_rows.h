@@ -15,6 +15,11 @@ struct SkippedRows
 {
     static constexpr int kNamedRows = 5;
 
+    // The reasons of a line left out for its quantity, shared by the readers:
+    // a file whose every line went for them is told as such.
+    static QString zeroQuantity() { return QStringLiteral("količina 0"); }
+    static QString noQuantity() { return QStringLiteral("bez količine"); }
+
     int count = 0;
     QList<int> firstRows; // the first few, numbered as in the file (the header is row 1)
     QString reason;       // why the first one was left out
@@ -62,6 +67,8 @@ struct SkippedRows
     void add(const SkippedRows &other);
     void refuseHeader(const QStringList &cells);
     bool any() const { return count > 0; }
+    // Every row left out went for a quantity of 0 (or none), and some did.
+    bool onlyZeroQuantities() const;
     // "Preskočeno redaka: 2 (Neispravan datum; redak 3, 7)." — empty when
     // none; with several reasons, each with its count ("Preskočeno redaka: 9
     // (količina 0: 7; Datum nije ispravan: 2; redci 4, 5, 12, 13, 14 …).").

@@ -20,8 +20,8 @@ const QString &kom() { return SaleRecord::defaultUnit(); }
 
 QString kBadDate() { return QStringLiteral("Datum nije ispravan"); }
 QString kNoArticle() { return QStringLiteral("bez šifre artikla"); }
-QString kNoQuantity() { return QStringLiteral("bez količine"); }
-QString kZeroQuantity() { return QStringLiteral("količina 0"); }
+QString kNoQuantity() { return tesmor::imports::SkippedRows::noQuantity(); }
+QString kZeroQuantity() { return tesmor::imports::SkippedRows::zeroQuantity(); }
 QString kNoDocument() { return QStringLiteral("bez broja dokumenta"); }
 // A document number that is no whole number: the line is left out and told,
 // never stored as a document without a number.

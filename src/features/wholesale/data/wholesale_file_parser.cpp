@@ -46,8 +46,8 @@ QString noDate() { return QStringLiteral("bez datuma"); }
 QString noCustomer() { return QStringLiteral("bez šifre kupca"); }
 QString noDocument() { return QStringLiteral("bez broja dokumenta"); }
 QString noArticle() { return QStringLiteral("bez šifre artikla"); }
-QString noQuantity() { return QStringLiteral("bez količine"); }
-QString zeroQuantity() { return QStringLiteral("količina 0"); }
+QString noQuantity() { return tesmor::imports::SkippedRows::noQuantity(); }
+QString zeroQuantity() { return tesmor::imports::SkippedRows::zeroQuantity(); }
 QString amountOutOfRange() { return QStringLiteral("iznos izvan raspona"); }
 
 // Why a line's quantity leaves it out, or nothing when it is kept.
