@@ -160,6 +160,48 @@ std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long lon
            "menadžer.";
 }
 
+std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, const Json &documents)
+{
+    if (!documents.is_array())
+        return std::nullopt;
+    constexpr size_t kMostDocuments = 1000, kNamed = 5;
+    std::vector<std::string> named;
+    long long shrinking = 0;
+    for (size_t i = 0; i < documents.size() && i < kMostDocuments; ++i) {
+        const Json &d = documents[i];
+        const Json &date = member(d, "date"), &document = member(d, "document");
+        const auto kept = wholeIn(member(d, "kept"), 1, kMaxId);
+        if (!date.is_string() || !isDate(date.get<std::string>()) || !document.is_string() || !kept)
+            continue; // a document the file keeps nothing of replaces nothing
+        // The document as its lines are stored: a till receipt by its number,
+        // a delivery note by its label.
+        const Json key = kind.docLabel == "doc_no" ? Json(documentNumber(document).value_or(0))
+                                                  : Json(documentLabel(document.get<std::string>()));
+        if (key == Json(0))
+            continue;
+        const long long stored = db.one("SELECT COUNT(*) AS n FROM " + kind.lines() + " WHERE date = ? AND " +
+                                            kind.docLabel + " = ?",
+                                        {date, key})
+                                     ->at("n")
+                                     .get<long long>();
+        if (stored <= *kept)
+            continue;
+        if (named.size() < kNamed)
+            named.push_back("dokument " + document.get<std::string>() + " od " + hrDate(date.get<std::string>()) +
+                            ": " + std::to_string(stored) + " → " + std::to_string(*kept));
+        ++shrinking;
+    }
+    if (named.empty())
+        return std::nullopt;
+    std::string list;
+    for (size_t i = 0; i < named.size(); ++i)
+        list += (i ? "; " : "") + named[i];
+    if (shrinking > (long long)named.size())
+        list += "; i još " + std::to_string(shrinking - (long long)named.size());
+    return "Datoteka bi već uvezenim dokumentima oduzela retke koje nije moguće pročitati ili imaju količinu 0 (" +
+           list + " redaka). Ništa nije spremljeno: ispravite te retke u datoteci ili najprije obrišite raniji uvoz.";
+}
+
 const char *const kOtherUploadRefusal = "Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz "
                                         "završi.";
 
@@ -746,6 +788,61 @@ void writeSummary(Db &db, const LineImport &kind, long long id, const std::optio
 void updateSummary(Db &db, const LineImport &kind, long long id) { writeSummary(db, kind, id, summaryOf(db, kind, id)); }
 
 
+// What makes a line without a document number the same sale as another:
+// its day, article, quantity and amounts.
+constexpr const char *kTwinColumns[] = {"date",        "sku",        "quantity",      "mpc",
+                                        "revenue",     "cost_unit",  "cost_total",    "base_amount",
+                                        "vat_amount",  "vat_rate",   "margin_amount", "profit_amount",
+                                        "discount_percent", "discount_amount"};
+
+// A condition on a stored line (over the lines' table or view, with the
+// one parameter the new import's id): import `id`'s lines in `newLines`
+// replace it. A line of a document is replaced by the new lines of the same
+// document; a line without a document number only by its identical twin,
+// the same occurrence of those values within the new import's file as it
+// is within its own, so that two files holding such lines for one day add
+// what differs instead of taking each other's place.
+std::string replacedBy(const LineImport &kind, const std::string &newLines, long long id)
+{
+    const std::string numbered = kind.numberless.empty() ? std::string() : " AND NOT (" + kind.numberless + ")";
+    std::string condition = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + newLines +
+                            " WHERE import_id = ?" + numbered + ")";
+    if (kind.numberless.empty())
+        return condition;
+    std::string columns, partition, join;
+    for (const char *c : kTwinColumns) {
+        columns += std::string(", ") + c;
+        partition += std::string(partition.empty() ? "" : ", ") + c;
+        join += std::string(" AND o.") + c + " IS w." + c;
+    }
+    const std::string ownLines = newLines + " WHERE import_id = " + std::to_string(id) + " AND (" + kind.numberless + ")";
+    // A stored line keeps the occurrence it had in its file (numberTwins):
+    // a twin taken out of its import before does not move the others'.
+    const std::string twins =
+        "SELECT o.id FROM (SELECT id" + columns + ", COALESCE(twin_occurrence, ROW_NUMBER() OVER (PARTITION BY "
+        "import_id, " + partition + " ORDER BY id)) AS n FROM " + kind.lineRows() + " WHERE " + kind.numberless + " AND import_id <> " +
+        std::to_string(id) + " AND date IN (SELECT date FROM " + ownLines + ")) o JOIN (SELECT " + partition +
+        ", ROW_NUMBER() OVER (PARTITION BY " + partition + " ORDER BY id) AS n FROM " + ownLines +
+        ") w ON o.n = w.n" + join;
+    return "(" + condition + " OR ((" + kind.numberless + ") AND id IN (" + twins + ")))";
+}
+
+// Numbers each line of import `id` without a document number by its
+// occurrence among the alike lines of its file (kTwinColumns), kept with the
+// line: replacedBy matches twins by it.
+void numberTwins(Db &db, const LineImport &kind, long long id)
+{
+    if (kind.numberless.empty())
+        return;
+    std::string partition;
+    for (const char *c : kTwinColumns)
+        partition += std::string(partition.empty() ? "" : ", ") + c;
+    db.run("UPDATE " + kind.lineRows() + " SET twin_occurrence = w.n FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY " +
+               partition + " ORDER BY id) AS n FROM " + kind.lineRows() + " WHERE " + kind.numberless +
+               " AND import_id = ?) w WHERE " + kind.lineRows() + ".id = w.id",
+           {id});
+}
+
 // The documents of import `id`'s lines (moved in, not yet seen) that
 // finished imports hold too leave those imports: a till export read again,
 // or the same days as another file, are counted once. An import left without
@@ -754,6 +851,7 @@ void updateSummary(Db &db, const LineImport &kind, long long id) { writeSummary(
 // follows the dates.)
 long long replaceDocuments(Db &db, const LineImport &kind, long long id)
 {
+    numberTwins(db, kind, id);
     // Most files follow on from the stored days: when no stored line falls
     // within the file's days, no document can be one of its (a look at the
     // date index instead of every document of the file).
@@ -763,10 +861,8 @@ long long replaceDocuments(Db &db, const LineImport &kind, long long id)
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return 0;
-    const std::string staged = "SELECT DISTINCT " + kind.docKey + " FROM " + kind.lineRows() +
-                               " WHERE import_id = ?";
     const std::string held = "import_id <> ? AND import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" +
-                             kDone + "') AND (" + kind.docKey + ") IN (" + staged + ")";
+                             kDone + "') AND " + replacedBy(kind, kind.lineRows(), id);
     const auto touched = db.query("SELECT DISTINCT import_id FROM " + kind.lineRows() + " WHERE " + held, {id, id});
     if (touched.empty())
         return 0;
@@ -816,8 +912,7 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return std::nullopt;
-    const std::string held = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + kind.staged() +
-                             " WHERE import_id = ?)";
+    const std::string held = replacedBy(kind, kind.staged(), id);
     const std::string foreign = held + " AND import_id IN (SELECT id FROM " + kind.imports() +
                                 " WHERE NOT (user_id IS ? AND doc_name = ?))";
     const auto imports = db.query("SELECT doc_name AS name, uploaded_at_utc AS at FROM " + kind.imports() +
@@ -852,6 +947,19 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
                         hrDate(zero[i].at("date").get<std::string>()));
     }
     return zeroDocumentsRefusal(named, (long long)zero.size());
+}
+
+// The refusal of a file whose very bytes (`digest`) a finished import holds:
+// the same file again stores nothing, whoever sends it, and the import list
+// keeps its first import and who made it.
+std::optional<std::string> sameFileRefusal(Db &db, const LineImport &kind, const Json &digest)
+{
+    const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
+                                 " WHERE doc_sha256 = ? AND state = ? ORDER BY id DESC LIMIT 1",
+                             {digest, kDone});
+    if (!done)
+        return std::nullopt;
+    return alreadyImportedRefusal(done->at("at").get<std::string>());
 }
 
 // What a request about one unfinished import answers when that import is
@@ -937,6 +1045,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "user_id", "INTEGER");
     // The documents of earlier imports that an import's finalize replaced.
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
+    // A line's occurrence among the alike lines without a document number
+    // of its file (numberTwins).
+    addColumnIfMissing(db, kind.lineRows(), "twin_occurrence", "INTEGER");
+    // The lines without a document number, few beside the others, by day:
+    // their twins are found there without reading the import's other lines.
+    if (!kind.numberless.empty())
+        db.exec("CREATE INDEX IF NOT EXISTS " + kind.lineRows() + "_numberless ON " + kind.lineRows() +
+                "(date, import_id) WHERE " + kind.numberless);
     createStateTable(db, kind.state());
     createChunkTable(db);
     // The analyses see the lines of finished imports only. (Its columns are
@@ -964,11 +1080,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             // Told at the start rather than after the upload; the finalize,
             // which takes the earlier import out, asks again.
-            if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
-                                             " WHERE doc_sha256 = ? AND state = ? ORDER BY id DESC LIMIT 1",
-                                         {digest, kDone});
-                done && !replacing)
-                return {403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
+            if (auto refusal = sameFileRefusal(db, kind, digest))
+                return {403, std::move(*refusal), {}};
+            // Lines the client left out of documents that are stored whole.
+            if (auto refusal = shrinkingRefusal(db, kind, member(body, "short_documents")))
+                return {409, std::move(*refusal), {}};
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
             dropUnfinished(db, kind, "uploaded_at_utc < datetime(?, ?)", abandoned);
             db.run("DELETE FROM " + kind.imports() + " WHERE state NOT IN ('" + kDone + "', '" + kReplaced +
@@ -1073,8 +1189,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
                                              " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
                                              " WHERE id = ?) AND state = ? AND id <> ? ORDER BY id DESC LIMIT 1",
-                                         {*id, kDone, *id});
-                done && !replacing)
+                                         {*id, kDone, *id}))
                 return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
             // Refused before anything is stored, while the lines are still
             // staged: they go with the import, and the stored documents stay
@@ -1138,7 +1253,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // The earlier import of the same file goes now, with the new
             // one's lines coming in: one transaction, so never both or neither.
             auto earlier = earlierOf();
-            if (!earlier.empty() && !replacing)
+            if (!earlier.empty())
                 return {403, alreadyImportedRefusal(earlier.back().at("uploaded_at_utc").get<std::string>()), {}};
             // Every document the file holds that a stored import holds too
             // is replaced: those of the same file's earlier import (taken

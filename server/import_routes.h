@@ -107,6 +107,14 @@ std::string heldDocumentsRefusal(long long documents, const std::vector<Db::Row>
 // (`named`: the first such documents as "label od dd.MM.yyyy.", `count` all
 // of them): such a file would empty a stored document.
 std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long long count);
+// The refusal of a file some of whose lines the client left out (a quantity
+// of 0, a number it could not read) when a stored document those lines
+// belong to holds more lines than the file keeps of it: importing the file
+// would shrink that document. `documents`: what the client names, each
+// {"date", "document" (its number or label), "kept", "left_out"}; nullopt
+// when no stored document would shrink.
+struct LineImport;
+std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, const Json &documents);
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);
 // The refusal of a start of a file whose upload by another user is under way.
@@ -207,6 +215,10 @@ struct LineImport
     // them too instead of counting them twice.
     std::string docKey = "date, doc_no";
     std::string docLabel = "doc_no";
+    // A line without a document number (an SQL condition on a line): it
+    // belongs to no document, and replaces only its identical twin in
+    // another import (see replacedBy in import_routes.cpp).
+    std::string numberless = "doc_no = 0";
     // Fills a line's defaults; false when the line cannot be analysed and is
     // skipped (counted in the chunk's answer and the import's summary).
     std::function<bool(LineValues &)> accept;

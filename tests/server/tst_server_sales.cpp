@@ -114,10 +114,10 @@ private slots:
         QCOMPARE(stats.dayCount, 2);
         QCOMPARE(stats.uniqueProducts, 7);
 
-        // The same file again replaces its import: no doubled figures.
-        await(api.uploadSalesBatched(sha, "test.csv", {}, rows));
+        // The same file again is already imported: nothing is stored twice.
+        QCOMPARE(apiFailureOf(api.uploadSalesBatched(sha, "test.csv", {}, rows)).statusCode(), std::optional<int>(403));
         const SalesMeta afterTwo = await(api.fetchMeta());
-        QVERIFY(afterTwo.fingerprint != afterOne.fingerprint);
+        QCOMPARE(afterTwo.fingerprint, afterOne.fingerprint);
         QCOMPARE(afterTwo.totalLines, afterOne.totalLines);
         QCOMPARE(await(api.fetchStats("2019-03-01", "2019-03-31")).totalQuantity, 5000.0);
         const auto imports = await(api.fetchImports());
