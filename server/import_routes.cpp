@@ -1,5 +1,6 @@
 #include "import_routes.h"
 #include "quick_json.h"
+#include "core/text/document_key.h"
 
 #include <algorithm>
 #include <cmath>
@@ -276,33 +277,7 @@ void fillRecordDefaults(LineValues &line)
         line[kJmj].setText("KOM");
 }
 
-std::string trimmedKey(std::string_view t)
-{
-    // Blanks and control characters, and the Unicode spaces "trimmed" means
-    // (no-break, the typographic ones, the byte order mark), by their UTF-8.
-    static constexpr std::string_view kWide[] = {"\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002",
-                                                 "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-                                                 "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f",
-                                                 "\u3000", "\ufeff"};
-    const auto narrow = [](char c) { return (unsigned char)c <= 0x20 || c == 0x7f; };
-    for (bool cut = true; cut && !t.empty();) {
-        cut = false;
-        if (narrow(t.front()) || narrow(t.back())) {
-            while (!t.empty() && narrow(t.front()))
-                t.remove_prefix(1);
-            while (!t.empty() && narrow(t.back()))
-                t.remove_suffix(1);
-            cut = true;
-        }
-        for (std::string_view w : kWide) {
-            if (t.starts_with(w))
-                t.remove_prefix(w.size()), cut = true;
-            if (t.ends_with(w))
-                t.remove_suffix(w.size()), cut = true;
-        }
-    }
-    return std::string(t);
-}
+std::string trimmedKey(std::string_view t) { return std::string(tesmor::document_key::trimmed(t)); }
 
 std::optional<long long> documentNumber(const Json &v)
 {
@@ -341,24 +316,7 @@ std::optional<long long> documentNumber(const Json &v)
     return wholeIn(digits, -kLimit, kLimit);
 }
 
-std::string documentLabel(std::string_view text)
-{
-    std::string s = trimmedKey(text);
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = (unsigned char)s[i];
-        if (c >= 'a' && c <= 'z') {
-            s[i] = char(c - 32);
-        } else if (i + 1 < s.size() && (c == 0xc4 || c == 0xc5)) {
-            // č ć đ (U+010D, U+0107, U+0111) and š ž (U+0161, U+017E): the
-            // capital is the code point before.
-            const auto n = (unsigned char)s[i + 1];
-            if ((c == 0xc4 && (n == 0x8d || n == 0x87 || n == 0x91)) || (c == 0xc5 && (n == 0xa1 || n == 0xbe)))
-                s[i + 1] = char(n - 1);
-            ++i;
-        }
-    }
-    return s;
-}
+std::string documentLabel(std::string_view text) { return tesmor::document_key::of(text); }
 
 namespace {
 

@@ -174,15 +174,16 @@ using LineValues = std::array<LineValue, kLineFieldCount>;
 void fillRecordDefaults(LineValues &line);
 
 // A document key's text: blanks and control characters trimmed at both
-// ends (" VP-12", "VP-12" and a NUL are one document).
+// ends by the one rule the client reads too (core/text/document_key.h):
+// " VP-12", "VP-12" and a NUL are one document.
 std::string trimmedKey(std::string_view text);
 // A document number as a line carries it: a whole number (a JSON number or
 // a text, "7.0" read as 7) within +-10^12, 0 when absent or blank; none for
 // anything else ("0x7", "3abc", 1e20), a line that is skipped rather than
 // stored as document 0.
 std::optional<long long> documentNumber(const Json &v);
-// A document label as it is stored and compared: trimmedKey, letters in
-// upper case ("vp-12" is "VP-12").
+// A document label as it is stored and compared: the one key rule
+// (tesmor::document_key::of), trimmed and upper-cased ("vp-12" is "VP-12").
 std::string documentLabel(std::string_view text);
 
 // ---- the retail and the wholesale import

@@ -1196,6 +1196,10 @@ private slots:
         row("wholesale, one label written seven ways", "wholesale",
             Json{"VP-12", "vp-12", " VP-12", "VP-12 ", std::string("VP-12\0", 6), "\u00a0VP-12", "Vp-12\r\n"}, 1, 0);
         row("wholesale, two labels", "wholesale", Json{"VP-12", "VP-13", "vp-13"}, 2, 0);
+        // The key rule the client reads by too: every C1 control character
+        // cut, letters beyond ASCII upper-cased by one table.
+        row("wholesale, C1 controls and letters beyond ASCII", "wholesale",
+            Json{"öl-čž", "ÖL-ČŽ", "\u0080Öl-čŽ\u009f", "\u0085öl-ČŽ"}, 1, 0);
         row("receipts, one number written three ways", "primke", Json{7, " 7", "7.0"}, 1, 0);
         row("receipts, no whole numbers", "primke", Json{7, "0x7", "3abc", 1e20, -7}, 1, 4);
     }

@@ -1,4 +1,5 @@
 #include "core/imports/import_cell_readers.h"
+#include "core/text/document_key.h"
 #include "utils/hr_format.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
@@ -210,13 +211,21 @@ QStringView trimView(QStringView t)
 
 QStringView trimKey(QStringView t)
 {
-    const auto cut = [](QChar c) { return isTrimSpace(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f); };
+    // The key rule's ends (a UTF-16 unit of a pair is never cut: no code
+    // point it cuts lies beyond the basic plane).
+    const auto cut = [](QChar c) { return tesmor::document_key::cutAtEnds(c.unicode()); };
     qsizetype b = 0, e = t.size();
     while (b < e && cut(t[b]))
         ++b;
     while (e > b && cut(t[e - 1]))
         --e;
     return t.mid(b, e - b);
+}
+
+QString documentKeyText(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromStdString(tesmor::document_key::of(std::string_view(utf8.constData(), size_t(utf8.size()))));
 }
 
 namespace {

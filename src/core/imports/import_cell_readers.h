@@ -354,10 +354,14 @@ CellNumber cellNumber(std::string_view ascii);
 // cell was left out (the skipped rows' summary names the lines).
 QString unreadableNumberText(const QString &column);
 
-// A document key's text (a delivery note's label, a receipt's number):
-// trimView, and control characters trimmed too ("VP-12" followed by a NUL is
+// A document key's text (a delivery note's label, a receipt's number)
+// trimmed by the one key rule the server keeps too (core/text/document_key.h):
+// blanks and every C0 and C1 control character ("VP-12" followed by a NUL is
 // "VP-12").
 QStringView trimKey(QStringView text);
+// The document key of a label as the server stores it: trimKey() and the key
+// rule's upper case ("vp-12" is "VP-12").
+QString documentKeyText(QStringView text);
 // A document number as a file writes it: a whole number within +-10^12, a
 // fraction of zeros allowed ("7.0", "7,00" read as 7), blanks and control
 // characters around it ignored; 0 for a blank text (a line without a

@@ -98,6 +98,30 @@ private slots:
             QCOMPARE(said(tesmor::imports::cellNumber(std::string_view(bytes.constData(), size_t(bytes.size())))), number);
     }
 
+    // A document key by the one rule the server keeps too: blanks and every
+    // C0 and C1 control character cut at both ends, letters upper-cased by
+    // one table (ASCII, Latin-1, Latin Extended-A).
+    void documentKeys_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("blanks and NUL") << QStringLiteral(" vp-12\u0000") << QStringLiteral("VP-12");
+        QTest::newRow("C1 controls") << QStringLiteral("\u0080VP-12\u009f\u0085") << QStringLiteral("VP-12");
+        QTest::newRow("no-break spaces") << QStringLiteral("\u00a0vp-12\u202f") << QStringLiteral("VP-12");
+        QTest::newRow("Croatian letters") << QStringLiteral("čvor-ćđšž") << QStringLiteral("ČVOR-ĆĐŠŽ");
+        QTest::newRow("Latin-1 letters") << QStringLiteral("öl-é") << QStringLiteral("ÖL-É");
+        QTest::newRow("no capital in the table") << QStringLiteral("straße-ıd") << QStringLiteral("STRAßE-ıD");
+        QTest::newRow("a control inside stays") << QStringLiteral("a\u0085b") << QStringLiteral("A\u0085B");
+        QTest::newRow("only controls") << QStringLiteral("\u0001\u0090 ") << QString();
+    }
+    void documentKeys()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, key);
+        QCOMPARE(tesmor::imports::documentKeyText(tesmor::imports::trimKey(written)), key);
+        QCOMPARE(tesmor::imports::documentKeyText(written), key);
+    }
+
     void serials_data()
     {
         QTest::addColumn<double>("serial");

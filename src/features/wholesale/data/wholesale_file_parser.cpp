@@ -186,7 +186,7 @@ std::vector<SaleRecord> readCsv(const Input &input, tesmor::imports::SkippedRows
                 continue;
             }
             const Doc doc = docs.get(part, c.docNo, [&](QStringView t) {
-                const SharedText &text = texts.docs.get(tesmor::imports::trimKey(t), upper);
+                const SharedText &text = texts.docs.get(tesmor::imports::trimKey(t), tesmor::imports::documentKeyText);
                 return Doc{&text, tesmor::imports::documentNumber(text.str()).value_or(0)};
             });
             l.docText = *doc.text;
@@ -298,7 +298,7 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes,
             // Blanks, control characters and letter case around a label do
             // not make another note (as the CSV path reads it).
             const auto label = tesmor::imports::readText(row, c.docNo);
-            l.docText = label ? texts.docs.get(tesmor::imports::trimKey(*label), upper) : SharedText();
+            l.docText = label ? texts.docs.get(tesmor::imports::trimKey(*label), tesmor::imports::documentKeyText) : SharedText();
             if (l.docText.isEmpty())
                 return left.add(line, noDocument());
             const auto sku = tesmor::imports::readText(row, c.sku);
