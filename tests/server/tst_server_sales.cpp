@@ -83,6 +83,35 @@ private slots:
         QVERIFY(await(api.fetchMeta()).totalLines > 8000);
     }
 
+    // An article whose lines carry a purchase price only in some imports:
+    // cost and earnings are counted over the lines with a cost, beside the
+    // revenue of those same lines, and the lines without one are counted.
+    void articleCostCountsOnlyTheLinesThatCarryOne()
+    {
+        SalesApi api(*m_client);
+        std::vector<SaleRecord> rows(10);
+        for (int i = 0; i < 10; ++i) {
+            rows[i].date = QStringLiteral("2018-05-07");
+            rows[i].docNo = 1 + i;
+            rows[i].sku = QStringLiteral("DIO-NAB");
+            rows[i].productName = QStringLiteral("Artikl");
+            rows[i].quantity = 1;
+            rows[i].revenue = 10;
+            if (i < 4) {
+                rows[i].costTotal = 6;
+                rows[i].profitAmount = 2;
+            }
+        }
+        await(api.uploadSalesBatched(QStringLiteral("cd").repeated(32), "dio.csv", {}, rows));
+        const ProductStats ps = await(api.fetchProductStats(QStringLiteral("DIO-NAB"), "2018-05-01", "2018-05-31"));
+        QCOMPARE(ps.revenue, 100.0);
+        QCOMPARE(ps.costedRevenue, 40.0);
+        QCOMPARE(ps.cost, 24.0);
+        QCOMPARE(ps.profit, 8.0);
+        QCOMPARE(ps.lines, qint64(10));
+        QCOMPARE(ps.linesWithoutCost, qint64(6));
+    }
+
     void uploadReplaceAndDelete()
     {
         SalesApi api(*m_client);
