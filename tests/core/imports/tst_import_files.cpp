@@ -81,6 +81,16 @@ void addParserRows(const char *what)
     QTest::newRow(qPrintable(QStringLiteral("goods receipt: %1").arg(QLatin1String(what)))) << int(Parser::Primke);
 }
 
+// A row per parser and format ("parser", "workbook").
+void addParserAndFormatRows()
+{
+    QTest::addColumn<int>("parser");
+    QTest::addColumn<bool>("workbook");
+    for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
+        for (bool book : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(p)).arg(book ? "workbook" : "csv"))) << int(p) << book;
+}
+
 QByteArray inlineCell(const QByteArray &text) { return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>"; }
 
 // A sheet with the shared header in its first row and the given rows of
@@ -240,12 +250,7 @@ private slots:
     // row in the file (the header is row 1), in a workbook and in a CSV.
     void skippedRowsAreNamed_data()
     {
-        QTest::addColumn<int>("parser");
-        QTest::addColumn<bool>("workbook");
-        for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
-            for (bool book : {true, false})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(p)).arg(book ? "workbook" : "csv")))
-                    << int(p) << book;
+        addParserAndFormatRows();
     }
     void skippedRowsAreNamed()
     {
@@ -293,12 +298,7 @@ private slots:
     // line of quantity 0 (a receipt line may carry only its value).
     void everyLeftOutLineIsNamed_data()
     {
-        QTest::addColumn<int>("parser");
-        QTest::addColumn<bool>("workbook");
-        for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
-            for (bool book : {true, false})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(p)).arg(book ? "workbook" : "csv")))
-                    << int(p) << book;
+        addParserAndFormatRows();
     }
     void everyLeftOutLineIsNamed()
     {
