@@ -189,7 +189,7 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
             continue;
         if (named.size() < kNamed)
             named.push_back("dokument " + document.get<std::string>() + " od " + hrDate(date.get<std::string>()) +
-                            ": " + std::to_string(stored) + " → " + std::to_string(*kept));
+                            ": redaka " + std::to_string(stored) + " → " + std::to_string(*kept));
         ++shrinking;
     }
     if (named.empty())
@@ -199,8 +199,8 @@ std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, cons
         list += (i ? "; " : "") + named[i];
     if (shrinking > (long long)named.size())
         list += "; i još " + std::to_string(shrinking - (long long)named.size());
-    return "Datoteka bi već uvezenim dokumentima oduzela retke koje nije moguće pročitati ili imaju količinu 0 (" +
-           list + " redaka). Ništa nije spremljeno: ispravite te retke u datoteci ili najprije obrišite raniji uvoz.";
+    return "Datoteka bi već uvezenim dokumentima oduzela retke koji se ne mogu pročitati ili imaju količinu 0 (" +
+           list + "). Ništa nije spremljeno: ispravite te retke u datoteci ili najprije obrišite raniji uvoz.";
 }
 
 const char *const kOtherUploadRefusal = "Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz "

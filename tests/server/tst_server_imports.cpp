@@ -794,7 +794,7 @@ private slots:
             start(Json::array({Json{{"date", month + "-01"}, {"document", document}, {"kept", 1}, {"left_out", 1}}}));
         QCOMPARE(refused.status, 409);
         QVERIFY2(errorOf(refused).find("dokument " + document + " od 01." + month.substr(5, 2) + "." + month.substr(0, 4) +
-                                       ".: 2 → 1") != std::string::npos,
+                                       ".: redaka 2 → 1") != std::string::npos,
                  errorOf(refused).c_str());
         QVERIFY2(contains(refused, "Ništa nije spremljeno"), errorOf(refused).c_str());
         QCOMPARE(figuresOf(m_server, *c, k, month), before);

@@ -144,7 +144,7 @@ private slots:
             QCOMPARE(stored(row.linesSql, "x"), QStringLiteral("8"));
             await(row.flow->uploadOne(QStringLiteral("nule.csv"), write(folder, QStringLiteral("nule.csv"), file(row.head, row.line, true))));
             QVERIFY(*row.error);
-            QVERIFY2((*row.error)->contains(QString::fromUtf8("dokument ") + row.document + QString::fromUtf8(" od 07.02.2024.: 8 → 1")),
+            QVERIFY2((*row.error)->contains(QString::fromUtf8("dokument ") + row.document + QString::fromUtf8(" od 07.02.2024.: redaka 8 → 1")),
                      qPrintable(**row.error));
             QVERIFY2((*row.error)->contains(QString::fromUtf8("Ništa nije spremljeno")), qPrintable(**row.error));
             QCOMPARE(stored(row.linesSql, "x"), QStringLiteral("8"));
