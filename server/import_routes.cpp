@@ -1,5 +1,6 @@
 #include "import_routes.h"
 #include "quick_json.h"
+#include "core/text/document_key.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,6 +221,48 @@ std::string zeroDocumentsRefusal(const std::vector<std::string> &named, long lon
            "menadžer.";
 }
 
+std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, const Json &documents)
+{
+    if (!documents.is_array())
+        return std::nullopt;
+    constexpr size_t kMostDocuments = 1000, kNamed = 5;
+    std::vector<std::string> named;
+    long long shrinking = 0;
+    for (size_t i = 0; i < documents.size() && i < kMostDocuments; ++i) {
+        const Json &d = documents[i];
+        const Json &date = member(d, "date"), &document = member(d, "document");
+        const auto kept = wholeIn(member(d, "kept"), 1, kMaxId);
+        if (!date.is_string() || !isDate(date.get<std::string>()) || !document.is_string() || !kept)
+            continue; // a document the file keeps nothing of replaces nothing
+        // The document as its lines are stored: a till receipt by its number,
+        // a delivery note by its label.
+        const Json key = kind.docLabel == "doc_no" ? Json(documentNumber(document).value_or(0))
+                                                  : Json(documentLabel(document.get<std::string>()));
+        if (key == Json(0))
+            continue;
+        const long long stored = db.one("SELECT COUNT(*) AS n FROM " + kind.lines() + " WHERE date = ? AND " +
+                                            kind.docLabel + " = ?",
+                                        {date, key})
+                                     ->at("n")
+                                     .get<long long>();
+        if (stored <= *kept)
+            continue;
+        if (named.size() < kNamed)
+            named.push_back("dokument " + document.get<std::string>() + " od " + hrDate(date.get<std::string>()) +
+                            ": redaka " + std::to_string(stored) + " → " + std::to_string(*kept));
+        ++shrinking;
+    }
+    if (named.empty())
+        return std::nullopt;
+    std::string list;
+    for (size_t i = 0; i < named.size(); ++i)
+        list += (i ? "; " : "") + named[i];
+    if (shrinking > (long long)named.size())
+        list += "; i još " + std::to_string(shrinking - (long long)named.size());
+    return "Datoteka bi već uvezenim dokumentima oduzela retke koji se ne mogu pročitati ili imaju količinu 0 (" +
+           list + "). Ništa nije spremljeno: ispravite te retke u datoteci ili najprije obrišite raniji uvoz.";
+}
+
 const char *const kOtherUploadRefusal = "Ovu datoteku upravo uvozi drugi korisnik. Pokušajte ponovno kad taj uvoz "
                                         "završi.";
 
@@ -294,33 +337,7 @@ void fillRecordDefaults(LineValues &line)
         line[kJmj].setText("KOM");
 }
 
-std::string trimmedKey(std::string_view t)
-{
-    // Blanks and control characters, and the Unicode spaces "trimmed" means
-    // (no-break, the typographic ones, the byte order mark), by their UTF-8.
-    static constexpr std::string_view kWide[] = {"\u0085", "\u00a0", "\u1680", "\u2000", "\u2001", "\u2002",
-                                                 "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-                                                 "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f",
-                                                 "\u3000", "\ufeff"};
-    const auto narrow = [](char c) { return (unsigned char)c <= 0x20 || c == 0x7f; };
-    for (bool cut = true; cut && !t.empty();) {
-        cut = false;
-        if (narrow(t.front()) || narrow(t.back())) {
-            while (!t.empty() && narrow(t.front()))
-                t.remove_prefix(1);
-            while (!t.empty() && narrow(t.back()))
-                t.remove_suffix(1);
-            cut = true;
-        }
-        for (std::string_view w : kWide) {
-            if (t.starts_with(w))
-                t.remove_prefix(w.size()), cut = true;
-            if (t.ends_with(w))
-                t.remove_suffix(w.size()), cut = true;
-        }
-    }
-    return std::string(t);
-}
+std::string trimmedKey(std::string_view t) { return std::string(tesmor::document_key::trimmed(t)); }
 
 std::optional<long long> documentNumber(const Json &v)
 {
@@ -359,24 +376,7 @@ std::optional<long long> documentNumber(const Json &v)
     return wholeIn(digits, -kLimit, kLimit);
 }
 
-std::string documentLabel(std::string_view text)
-{
-    std::string s = trimmedKey(text);
-    for (size_t i = 0; i < s.size(); ++i) {
-        const auto c = (unsigned char)s[i];
-        if (c >= 'a' && c <= 'z') {
-            s[i] = char(c - 32);
-        } else if (i + 1 < s.size() && (c == 0xc4 || c == 0xc5)) {
-            // č ć đ (U+010D, U+0107, U+0111) and š ž (U+0161, U+017E): the
-            // capital is the code point before.
-            const auto n = (unsigned char)s[i + 1];
-            if ((c == 0xc4 && (n == 0x8d || n == 0x87 || n == 0x91)) || (c == 0xc5 && (n == 0xa1 || n == 0xbe)))
-                s[i + 1] = char(n - 1);
-            ++i;
-        }
-    }
-    return s;
-}
+std::string documentLabel(std::string_view text) { return tesmor::document_key::of(text); }
 
 namespace {
 
@@ -835,6 +835,68 @@ void writeSummary(Db &db, const LineImport &kind, long long id, const std::optio
 void updateSummary(Db &db, const LineImport &kind, long long id) { writeSummary(db, kind, id, summaryOf(db, kind, id)); }
 
 
+// What makes a line without a document number the same sale as another:
+// its day, article, quantity and amounts.
+constexpr const char *kTwinColumns[] = {"date",        "sku",        "quantity",      "mpc",
+                                        "revenue",     "cost_unit",  "cost_total",    "base_amount",
+                                        "vat_amount",  "vat_rate",   "margin_amount", "profit_amount",
+                                        "discount_percent", "discount_amount"};
+
+// The stored lines without a document number (over the lines' table) that
+// are the identical twins of import `id`'s such lines in `newLines`: the
+// same occurrence of the same values within the new import's file as within
+// its own, so that two files holding such lines for one day add what
+// differs instead of taking each other's place.
+std::string twinsOf(const LineImport &kind, const std::string &newLines, long long id)
+{
+    std::string columns, partition, join;
+    for (const char *c : kTwinColumns) {
+        columns += std::string(", ") + c;
+        partition += std::string(partition.empty() ? "" : ", ") + c;
+        join += std::string(" AND o.") + c + " IS w." + c;
+    }
+    const std::string ownLines = newLines + " WHERE import_id = " + std::to_string(id) + " AND (" + kind.numberless + ")";
+    // A stored line keeps the occurrence it had in its file (numberTwins):
+    // a twin taken out of its import before does not move the others'.
+    return "SELECT o.id FROM (SELECT id" + columns + ", COALESCE(twin_occurrence, ROW_NUMBER() OVER (PARTITION BY "
+           "import_id, " + partition + " ORDER BY id)) AS n FROM " + kind.lineRows() + " WHERE " + kind.numberless +
+           " AND import_id <> " + std::to_string(id) + " AND date IN (SELECT date FROM " + ownLines +
+           ")) o JOIN (SELECT " + partition + ", ROW_NUMBER() OVER (PARTITION BY " + partition +
+           " ORDER BY id) AS n FROM " + ownLines + ") w ON o.n = w.n" + join;
+}
+
+// A condition on a stored line (over the lines' table or view, with the
+// one parameter the new import's id, then those of `days`): import `id`'s
+// lines in `newLines` replace it. A line of a document is replaced by the
+// new lines of the same document; a line without a document number only by
+// its identical twin (twinsOf). `days` narrows the new lines looked at
+// (" AND date BETWEEN ? AND ?"), empty for all.
+std::string replacedBy(const LineImport &kind, const std::string &newLines, long long id, const std::string &days = {})
+{
+    const std::string numbered = kind.numberless.empty() ? std::string() : " AND NOT (" + kind.numberless + ")";
+    const std::string condition = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + newLines +
+                                  " WHERE +import_id = ?" + days + numbered + ")";
+    if (kind.numberless.empty())
+        return condition;
+    return "(" + condition + " OR ((" + kind.numberless + ") AND id IN (" + twinsOf(kind, newLines, id) + ")))";
+}
+
+// Numbers each line of import `id` without a document number by its
+// occurrence among the alike lines of its file (kTwinColumns), kept with the
+// line: replacedBy matches twins by it.
+void numberTwins(Db &db, const LineImport &kind, long long id)
+{
+    if (kind.numberless.empty())
+        return;
+    std::string partition;
+    for (const char *c : kTwinColumns)
+        partition += std::string(partition.empty() ? "" : ", ") + c;
+    db.run("UPDATE " + kind.lineRows() + " SET twin_occurrence = w.n FROM (SELECT id, ROW_NUMBER() OVER (PARTITION BY " +
+               partition + " ORDER BY id) AS n FROM " + kind.lineRows() + " WHERE " + kind.numberless +
+               " AND import_id = ?) w WHERE " + kind.lineRows() + ".id = w.id",
+           {id});
+}
+
 // The lines of finished imports whose documents import `id`'s lines (moved
 // in, not yet seen) hold too, on the days [from, to], are marked as replaced
 // by it: unseen once it is done. Lines of the same file's earlier imports
@@ -850,9 +912,8 @@ long long markReplaced(Db &db, const LineImport &kind, long long id, const Json 
     return db.run("UPDATE " + kind.lineRows() + " SET replaced_by = ? WHERE date BETWEEN ? AND ? AND +import_id <> ? "
                   "AND +import_id IN (SELECT id FROM " + kind.imports() + " WHERE state = '" + kDone +
                       "' AND doc_sha256 IS NOT (SELECT doc_sha256 FROM " + kind.imports() +
-                      " WHERE id = ?)) AND (replaced_by IS NULL OR replaced_by NOT IN (" + finished + ")) AND (" +
-                      kind.docKey + ") IN (SELECT " + kind.docKey + " FROM " + kind.lineRows() +
-                      " WHERE +import_id = ? AND date BETWEEN ? AND ?)",
+                      " WHERE id = ?)) AND (replaced_by IS NULL OR replaced_by NOT IN (" + finished + ")) AND " +
+                      replacedBy(kind, kind.lineRows(), id, " AND date BETWEEN ? AND ?"),
                   {id, from, to, id, id, id, from, to});
 }
 
@@ -968,8 +1029,7 @@ std::optional<std::string> replacementRefusal(Db &db, const LineImport &kind, lo
         !db.one("SELECT 1 AS held FROM " + kind.lines() + " WHERE date BETWEEN ? AND ? LIMIT 1",
                 {period->at("f"), period->at("t")}))
         return std::nullopt;
-    const std::string held = "(" + kind.docKey + ") IN (SELECT DISTINCT " + kind.docKey + " FROM " + source +
-                             " WHERE import_id = ?)";
+    const std::string held = replacedBy(kind, source, id);
     const std::string foreign = held + " AND import_id IN (SELECT id FROM " + kind.imports() +
                                 " WHERE NOT (user_id IS ? AND doc_name = ?))";
     const auto imports = db.query("SELECT doc_name AS name, uploaded_at_utc AS at FROM " + kind.imports() +
@@ -1037,6 +1097,19 @@ Json nameOf(Db &db, const LineImport &kind, long long id)
 {
     const auto row = db.one("SELECT doc_name FROM " + kind.imports() + " WHERE id = ?", {id});
     return row ? row->at("doc_name") : Json();
+}
+
+// The refusal of a file whose very bytes (`digest`) a finished import holds:
+// the same file again stores nothing, whoever sends it, and the import list
+// keeps its first import and who made it.
+std::optional<std::string> sameFileRefusal(Db &db, const LineImport &kind, const Json &digest)
+{
+    const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
+                                 " WHERE doc_sha256 = ? AND state = ? ORDER BY id DESC LIMIT 1",
+                             {digest, kDone});
+    if (!done)
+        return std::nullopt;
+    return alreadyImportedRefusal(done->at("at").get<std::string>());
 }
 
 // What a request about one unfinished import answers when that import is
@@ -1124,6 +1197,14 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
     addColumnIfMissing(db, kind.imports(), "replaced_documents", "INTEGER NOT NULL DEFAULT 0");
     // The lines an unfinished import holds staged (a user's are capped).
     addColumnIfMissing(db, kind.imports(), "staged_lines", "INTEGER NOT NULL DEFAULT 0");
+    // A line's occurrence among the alike lines without a document number
+    // of its file (numberTwins).
+    addColumnIfMissing(db, kind.lineRows(), "twin_occurrence", "INTEGER");
+    // The lines without a document number, few beside the others, by day:
+    // their twins are found there without reading the import's other lines.
+    if (!kind.numberless.empty())
+        db.exec("CREATE INDEX IF NOT EXISTS " + kind.lineRows() + "_numberless ON " + kind.lineRows() +
+                "(date, import_id) WHERE " + kind.numberless);
     createStateTable(db, kind.state());
     createChunkTable(db);
     // The analyses see the lines of finished imports only. (Its columns are
@@ -1156,11 +1237,11 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         const Outcome outcome = inTransaction(db, [&]() -> Outcome {
             // Told at the start rather than after the upload; the finalize,
             // which takes the earlier import out, asks again.
-            if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
-                                             " WHERE doc_sha256 = ? AND state = ? ORDER BY id DESC LIMIT 1",
-                                         {digest, kDone});
-                done && !replacing)
-                return {403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
+            if (auto refusal = sameFileRefusal(db, kind, digest))
+                return {403, std::move(*refusal), {}};
+            // Lines the client left out of documents that are stored whole.
+            if (auto refusal = shrinkingRefusal(db, kind, member(body, "short_documents")))
+                return {409, std::move(*refusal), {}};
             // Imports left unfinished go, their lines in steps after.
             const std::vector<Json> abandoned{utcNowText("%Y-%m-%d %H:%M:%S"), kAbandonedAfter};
             db.run("UPDATE " + kind.imports() + " SET state = '" + kDropped + "' WHERE state NOT IN ('" + kDone +
@@ -1270,8 +1351,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             if (const auto done = db.one("SELECT uploaded_at_utc AS at FROM " + kind.imports() +
                                              " WHERE doc_sha256 = (SELECT doc_sha256 FROM " + kind.imports() +
                                              " WHERE id = ?) AND state = ? AND id <> ? ORDER BY id DESC LIMIT 1",
-                                         {*id, kDone, *id});
-                done && !replacing)
+                                         {*id, kDone, *id}))
                 return Outcome{403, alreadyImportedRefusal(done->at("at").get<std::string>()), {}};
             // Refused before anything is seen: the staged lines go with the
             // import (in steps after), and the stored documents stay as they
@@ -1390,7 +1470,7 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             // The earlier import of the same file goes now, with the new
             // one's lines coming in: one transaction, so never both or neither.
             auto earlier = earlierOf();
-            if (!earlier.empty() && !replacing)
+            if (!earlier.empty())
                 return {403, alreadyImportedRefusal(earlier.back().at("uploaded_at_utc").get<std::string>()), {}};
             // Every document the file holds that a stored import holds too
             // is replaced: those of the same file's earlier import (taken
@@ -1400,6 +1480,9 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
             for (const auto &old : earlier)
                 db.run("UPDATE " + kind.imports() + " SET state = ? WHERE id = ?", {kReplaced, old.at("id")});
             const long long replaced = sameFile + applyReplacement(db, kind, replacement);
+            // Its lines without a number keep their occurrence in the file,
+            // by which a later file's twins replace them.
+            numberTwins(db, kind, *id);
             db.run("UPDATE " + kind.imports() + " SET replaced_documents = ?, state = ? WHERE id = ?",
                    {replaced, kDone, *id});
             forgetChunks(db, kind.name, *id);

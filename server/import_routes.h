@@ -122,6 +122,14 @@ void letOthersWrite(Db &db);
 // the point `name`: while the folder holds "<name>.hold", having added a
 // line to "<name>.reached" there. Nothing otherwise.
 void pauseForTest(const ServerConfig &cfg, const std::string &name);
+// The refusal of a file some of whose lines the client left out (a quantity
+// of 0, a number it could not read) when a stored document those lines
+// belong to holds more lines than the file keeps of it: importing the file
+// would shrink that document. `documents`: what the client names, each
+// {"date", "document" (its number or label), "kept", "left_out"}; nullopt
+// when no stored document would shrink.
+struct LineImport;
+std::optional<std::string> shrinkingRefusal(Db &db, const LineImport &kind, const Json &documents);
 // "dd.MM.yyyy." of a "yyyy-MM-dd..." text.
 std::string hrDate(const std::string &isoDate);
 // The refusal of a start of a file whose upload by another user is under way.
@@ -181,15 +189,16 @@ using LineValues = std::array<LineValue, kLineFieldCount>;
 void fillRecordDefaults(LineValues &line);
 
 // A document key's text: blanks and control characters trimmed at both
-// ends (" VP-12", "VP-12" and a NUL are one document).
+// ends by the one rule the client reads too (core/text/document_key.h):
+// " VP-12", "VP-12" and a NUL are one document.
 std::string trimmedKey(std::string_view text);
 // A document number as a line carries it: a whole number (a JSON number or
 // a text, "7.0" read as 7) within +-10^12, 0 when absent or blank; none for
 // anything else ("0x7", "3abc", 1e20), a line that is skipped rather than
 // stored as document 0.
 std::optional<long long> documentNumber(const Json &v);
-// A document label as it is stored and compared: trimmedKey, letters in
-// upper case ("vp-12" is "VP-12").
+// A document label as it is stored and compared: the one key rule
+// (tesmor::document_key::of), trimmed and upper-cased ("vp-12" is "VP-12").
 std::string documentLabel(std::string_view text);
 
 // ---- the retail and the wholesale import
@@ -222,6 +231,10 @@ struct LineImport
     // them too instead of counting them twice.
     std::string docKey = "date, doc_no";
     std::string docLabel = "doc_no";
+    // A line without a document number (an SQL condition on a line): it
+    // belongs to no document, and replaces only its identical twin in
+    // another import (see replacedBy in import_routes.cpp).
+    std::string numberless = "doc_no = 0";
     // Fills a line's defaults; false when the line cannot be analysed and is
     // skipped (counted in the chunk's answer and the import's summary).
     std::function<bool(LineValues &)> accept;

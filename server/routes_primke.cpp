@@ -777,15 +777,17 @@ TESMOR_ROUTES(primke)
                     finishing = open->at("id").get<long long>();
                     return {200, {}, answerOf(finishing)};
                 }
-                // Importing a file again takes out its earlier receipts: only
-                // for a user who may delete them. Asked at the first chunk,
-                // and again at the last, which takes them out; before
-                // anything of the chunk is stored.
+                // The same file again stores nothing, whoever sends it: its
+                // first import stays, with who made it. Asked at the first
+                // chunk, and again at the last; before anything of the chunk
+                // is stored.
                 const auto refusedReplacement = [&]() -> std::optional<std::string> {
-                    if (mayReplace)
-                        return std::nullopt;
+                    // (An upload an earlier server left unfinished, its rows
+                    // stored as they came, has no session: the file's next
+                    // import replaces it.)
                     const auto done = db.one("SELECT f.imported_at AS at FROM primke_lines l JOIN primke_files f ON "
-                                             "f.id = l.file_id WHERE f.sha256 = ? AND f.complete = 1 AND " +
+                                             "f.id = l.file_id WHERE f.sha256 = ? AND f.complete = 1 AND "
+                                             "f.session_key IS NOT NULL AND " +
                                                  std::string(kLive) + " ORDER BY f.id DESC LIMIT 1",
                                              {digest});
                     return done ? std::optional(imports::alreadyImportedRefusal(done->at("at").get<std::string>()))

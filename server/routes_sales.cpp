@@ -289,10 +289,15 @@ TESMOR_ROUTES(sales)
         const auto range = articleRangeOf(req, res);
         if (!range)
             return;
+        // Cost and earnings only where a line carries its cost, beside the
+        // revenue of those same lines; the lines without one are counted.
         auto s = db.one("SELECT ? AS sku, MAX(jmj) AS jmj, COALESCE(SUM(quantity), 0) AS total_qty, "
-                        "ROUND(COALESCE(SUM(revenue), 0), 2) AS revenue, ROUND(COALESCE(SUM(cost_total), 0), 2) AS cost, "
-                        "ROUND(COALESCE(SUM(profit_amount), 0), 2) AS profit, ROUND(AVG(mpc), 2) AS avg_mpc, "
-                        "ROUND(AVG(cost_unit), 2) AS avg_cost_unit "
+                        "ROUND(COALESCE(SUM(revenue), 0), 2) AS revenue, "
+                        "ROUND(COALESCE(SUM(CASE WHEN cost_total IS NOT NULL THEN revenue END), 0), 2) AS costed_revenue, "
+                        "ROUND(COALESCE(SUM(cost_total), 0), 2) AS cost, "
+                        "ROUND(COALESCE(SUM(CASE WHEN cost_total IS NOT NULL THEN profit_amount END), 0), 2) AS profit, "
+                        "COUNT(*) AS lines, COUNT(*) - COUNT(cost_total) AS lines_without_cost, "
+                        "ROUND(AVG(mpc), 2) AS avg_mpc, ROUND(AVG(cost_unit), 2) AS avg_cost_unit "
                         "FROM sales_lines WHERE sku = ? AND date BETWEEN ? AND ?",
                         {range->sku, range->sku, range->from, range->to});
         sendOk(res, Json{{"stats", *s}});

@@ -118,10 +118,11 @@ const imports::LineImport &wholesaleImport()
                      "CREATE INDEX IF NOT EXISTS wholesale_lines_import ON wholesale_line_rows(import_id);";
         k.keptLines = "excluded = 0";
         k.docCount = "COUNT(DISTINCT date || '|' || doc_no_label)";
-        // A delivery note is its date and label; the lines of a day with
-        // neither a label nor a number (labelled "0") are one.
+        // A delivery note is its date and label; a line with neither a
+        // label nor a number (labelled "0") belongs to no note.
         k.docKey = "date, doc_no_label";
         k.docLabel = "doc_no_label";
+        k.numberless = "doc_no_label = '0'";
         k.accept = [](LineValues &v) {
             const auto filled = [](const LineValue &x) { return x.isText() && !x.text.empty(); };
             if (!v[kDate].isText() || !isShopDate(v[kDate].text) || !filled(v[kSku]) || !filled(v[kCustomerCode]))

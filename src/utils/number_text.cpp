@@ -151,4 +151,37 @@ std::optional<double> parseLooseNumber(QStringView text)
     return parseDecimal(QStringView(t));
 }
 
+std::optional<double> parseLooseNumber(std::string_view ascii)
+{
+    size_t b = 0, e = ascii.size();
+    while (b < e && isAsciiTrimSpace(ascii[b]))
+        ++b;
+    while (e > b && isAsciiTrimSpace(ascii[e - 1]))
+        --e;
+    if (b == e)
+        return 0.0;
+    if (e - b >= kDecimalCap)
+        return std::nullopt;
+    const std::string_view t = ascii.substr(b, e - b);
+    const size_t lastComma = t.rfind(','), lastPoint = t.rfind('.');
+    // The mark that groups (removed) and the one that is the decimal mark.
+    char grouping = 0, decimal = '.';
+    if (lastComma != t.npos && lastPoint != t.npos)
+        grouping = lastPoint < lastComma ? '.' : ',', decimal = lastPoint < lastComma ? ',' : '.';
+    else if (lastComma != t.npos)
+        decimal = ',';
+    char buf[kDecimalCap];
+    size_t len = 0;
+    for (const char c : t) {
+        if (c == ' ' || c == grouping)
+            continue;
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+        buf[len++] = c == decimal ? '.' : c;
+    }
+    if (len == 0)
+        return std::nullopt;
+    return decimalOf(buf, buf + len);
+}
+
 } // namespace tesmor

@@ -26,6 +26,9 @@ std::optional<qint64> parseInteger(std::string_view ascii);
 // decimal point ("1.234" reads as 1,234). A blank text is 0; nullopt when what is
 // left is no decimal number ("12 kn", "1.2.3,4").
 std::optional<double> parseLooseNumber(QStringView text);
+// The same rule over a cell's bytes when they are plain ASCII (an import's
+// fields read in place): the ASCII blanks are its only group marks there.
+std::optional<double> parseLooseNumber(std::string_view ascii);
 
 // Rounds half away from zero; nullopt when the value does not fit 64 bits.
 std::optional<qint64> roundHalfAway(double v);

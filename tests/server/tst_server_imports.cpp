@@ -511,6 +511,8 @@ private slots:
                  sqlite3_close(db);
              }}};
         for (const Silence &silence : silences) {
+            // Another file each time: the same bytes again are "already imported".
+            const std::string digest = freshDigest();
             QCOMPARE(post(*withCookie(m_server, cookie), "/primke_upload_chunk.php",
                           receiptChunk(digest, true, false, firstHalf))
                          .status,
@@ -583,14 +585,17 @@ private slots:
         QFETCH(bool, kept);
         const std::string k = kind.toStdString();
         auto c = m_server.http("manager");
-        Json records = linesOf(2045, 0, 3);
+        // A year of each row's own.
+        static int rowYear = 2003; // years no other test here uses
+        const int year = ++rowYear;
+        Json records = linesOf(year, 0, 3);
         const Json change = Json::parse(line.toStdString());
         if (change.is_null())
             records[1] = 7;
         else
             records[1].update(change);
         const Answer start =
-            post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", sha('5')}}.dump());
+            post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", freshDigest()}}.dump());
         const long long id = start.body["data"]["import_id"].get<long long>();
         const Answer chunk = post(*c, "/" + k + "_upsert_lines.php", chunkBody(id, records));
         QCOMPARE(chunk.status, 200);
@@ -599,7 +604,7 @@ private slots:
         const Answer done = get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
         QCOMPARE(done.body["data"]["stats"]["line_count"], Json(kept ? 3 : 2));
         QCOMPARE(done.body["data"]["stats"]["skipped_lines"], Json(kept ? 0 : 1));
-        const Json stats = statsOf(*c, k, 2045);
+        const Json stats = statsOf(*c, k, year);
         QCOMPARE(stats["totalQuantity"], Json(kept ? 3.0 : 2.0));
         QVERIFY(stats["totalRevenue"].is_number());
     }
@@ -740,25 +745,21 @@ private slots:
         QCOMPARE(storedLinesOf(*owner, k, digest), 120LL);
     }
 
-    void replacingAnImportNeedsTheRightToDelete_data()
+    void theSameFileAgainIsAlreadyImported_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("user");
-        QTest::addColumn<bool>("replaces");
-        for (const char *kind : {"sales", "wholesale", "primke"}) {
-            QTest::addRow("%s, korisnik", kind) << kind << "korisnik" << false;
-            QTest::addRow("%s, manager", kind) << kind << "manager" << true;
-            QTest::addRow("%s, admin", kind) << kind << "admin" << true;
-        }
+        for (const char *kind : {"sales", "wholesale", "primke"})
+            for (const char *user : {"korisnik", "manager", "admin"})
+                QTest::addRow("%s, %s", kind, user) << kind << user;
     }
-    // Importing a file again takes its earlier import out, so only a user
-    // who may delete that import may do it; anyone else hears why, and the
-    // earlier import stays whole.
-    void replacingAnImportNeedsTheRightToDelete()
+    // A file of the very bytes of a finished import is "already imported"
+    // for every user, a manager and an administrator too: nothing of it is
+    // stored, and the import list keeps the first import and who made it.
+    void theSameFileAgainIsAlreadyImported()
     {
         QFETCH(QString, kind);
         QFETCH(QString, user);
-        QFETCH(bool, replaces);
         const std::string k = kind.toStdString(), digest = freshDigest();
         auto manager = m_server.http("manager"), c = m_server.http(user.toLatin1().constData());
         QVERIFY(manager && c);
@@ -767,26 +768,88 @@ private slots:
         else
             QVERIFY(importLines(*manager, k, digest, {linesOf(2062, 0, 40)}));
         QCOMPARE(storedLinesOf(*manager, k, digest), 40LL);
+        const auto first = k == "primke" ? listedReceipts(*manager, digest) : listed(*manager, k, digest);
+        QCOMPARE(first.size(), size_t(1));
 
         Answer again;
         if (k == "primke") {
             again = post(*c, "/primke_upload_chunk.php", receiptChunk(digest, true, true, receiptRowsOf(2062, 0, 1)));
         } else {
             again = post(*c, "/" + k + "_import_start.php", Json{{"filename", "promet.csv"}, {"file_sha256", digest}}.dump());
-            if (again.status == 200) {
-                const long long id = again.body["data"]["import_id"].get<long long>();
-                QCOMPARE(post(*c, "/" + k + "_upsert_lines.php", chunkAt(id, 0, linesOf(2062, 0, 1))).status, 200);
-                again = get(*c, "/" + k + "_import_finalize.php?import_id=" + std::to_string(id));
-            }
         }
-        if (replaces) {
-            QCOMPARE(again.status, 200);
-            QCOMPARE(storedLinesOf(*manager, k, digest), 1LL);
-        } else {
-            QCOMPARE(again.status, 403);
-            QVERIFY2(contains(again, "Ova datoteka je već uvezena"), again.body.dump().c_str());
-            QCOMPARE(storedLinesOf(*manager, k, digest), 40LL);
-        }
+        QCOMPARE(again.status, 403);
+        QVERIFY2(contains(again, "Ova datoteka je već uvezena"), again.body.dump().c_str());
+        QCOMPARE(storedLinesOf(*manager, k, digest), 40LL);
+        QVERIFY((k == "primke" ? listedReceipts(*manager, digest) : listed(*manager, k, digest)) == first);
+    }
+
+    // Lines without a document number: a line replaces only its identical
+    // twin of another import (the same day, article, quantity and amounts,
+    // and the same occurrence within its file); every other such line is
+    // added. Two different files of one day, and the same lines in a second
+    // file.
+    void linesWithoutANumberReplaceOnlyTheirTwins()
+    {
+        auto c = m_server.http("manager");
+        QVERIFY(c);
+        const std::string month = freshMonth(), day = month + "-03";
+        const auto line = [&](const char *sku, double qty) {
+            return Json{{"date", day}, {"sku", sku}, {"productName", sku}, {"quantity", qty}, {"revenue", qty * 2.0}};
+        };
+        // The first file: A twice, B.
+        QCOMPARE(importFile(*c, "sales", freshDigest(), "a.csv", Json{line("A", 1), line("A", 1), line("B", 1)}).status, 200);
+        QCOMPARE(figuresOf(m_server, *c, "sales", month), std::string("1|3|6"));
+        // Another file of the same day: A once (the twin of the first A),
+        // B with another quantity, C: the second A, B and C are added.
+        const Answer other = importFile(*c, "sales", freshDigest(), "b.csv", Json{line("A", 1), line("B", 2), line("C", 1)});
+        QCOMPARE(other.status, 200);
+        QCOMPARE(other.body["data"]["stats"]["replaced_documents"], Json(1));
+        QCOMPARE(figuresOf(m_server, *c, "sales", month), std::string("1|6|12"));
+        // The same lines again in a third file: every one has its twin.
+        const Answer same = importFile(*c, "sales", freshDigest(), "c.csv", Json{line("A", 1), line("B", 2), line("C", 1)});
+        QCOMPARE(same.status, 200);
+        QCOMPARE(figuresOf(m_server, *c, "sales", month), std::string("1|6|12"));
+    }
+
+    // A file whose reader left lines out of a document (a quantity of 0, a
+    // number it could not read) names that document at the start; when the
+    // stored document holds more lines than the file keeps of it, the
+    // import is refused before anything is stored, the documents named.
+    void aFileThatWouldShrinkStoredDocumentsIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("retail") << QStringLiteral("sales");
+        QTest::newRow("wholesale") << QStringLiteral("wholesale");
+    }
+    void aFileThatWouldShrinkStoredDocumentsIsRefused()
+    {
+        QFETCH(QString, kind);
+        const std::string k = kind.toStdString(), month = freshMonth();
+        auto c = m_server.http("admin");
+        QVERIFY(c);
+        // Documents 500 and 501, two lines each.
+        const Json stored = documentsOf(k, month, 0, 2);
+        QCOMPARE(importFile(*c, k, freshDigest(), "prvi.csv", stored).status, 200);
+        const std::string before = figuresOf(m_server, *c, k, month);
+        const std::string document = k == "sales" ? "500" : "r-500";
+        const auto start = [&](const Json &shortDocuments) {
+            return post(*c, "/" + k + "_import_start.php",
+                        Json{{"filename", "drugi.csv"}, {"file_sha256", freshDigest()}, {"short_documents", shortDocuments}}
+                            .dump());
+        };
+        const Answer refused =
+            start(Json::array({Json{{"date", month + "-01"}, {"document", document}, {"kept", 1}, {"left_out", 1}}}));
+        QCOMPARE(refused.status, 409);
+        QVERIFY2(errorOf(refused).find("dokument " + document + " od 01." + month.substr(5, 2) + "." + month.substr(0, 4) +
+                                       ".: redaka 2 → 1") != std::string::npos,
+                 errorOf(refused).c_str());
+        QVERIFY2(contains(refused, "Ništa nije spremljeno"), errorOf(refused).c_str());
+        QCOMPARE(figuresOf(m_server, *c, k, month), before);
+        // A document the file keeps whole, or one not stored, shrinks nothing.
+        QCOMPARE(start(Json::array({Json{{"date", month + "-01"}, {"document", document}, {"kept", 2}, {"left_out", 1}},
+                                    Json{{"date", month + "-05"}, {"document", "999"}, {"kept", 1}, {"left_out", 3}}}))
+                     .status,
+                 200);
     }
 
     void anotherUsersUploadIsNotTakenOver_data()
@@ -1369,6 +1432,10 @@ private slots:
         row("wholesale, one label written seven ways", "wholesale",
             Json{"VP-12", "vp-12", " VP-12", "VP-12 ", std::string("VP-12\0", 6), "\u00a0VP-12", "Vp-12\r\n"}, 1, 0);
         row("wholesale, two labels", "wholesale", Json{"VP-12", "VP-13", "vp-13"}, 2, 0);
+        // The key rule the client reads by too: every C1 control character
+        // cut, letters beyond ASCII upper-cased by one table.
+        row("wholesale, C1 controls and letters beyond ASCII", "wholesale",
+            Json{"öl-čž", "ÖL-ČŽ", "\u0080Öl-čŽ\u009f", "\u0085öl-ČŽ"}, 1, 0);
         row("receipts, one number written three ways", "primke", Json{7, " 7", "7.0"}, 1, 0);
         row("receipts, no whole numbers", "primke", Json{7, "0x7", "3abc", 1e20, -7}, 1, 4);
     }
@@ -1536,8 +1603,9 @@ private slots:
         }
         // What the killed finalizes and the replaced imports left in the
         // lines' table is gone once the file is imported again.
+        // (The same lines as another file: the very bytes again are already imported.)
         auto c = server.http("manager");
-        QVERIFY(importLines(*c, "sales", retail, retailChunks));
+        QVERIFY(importLines(*c, "sales", freshDigest(), retailChunks));
         DemoDb db(server.dbPath().toStdString());
         QTRY_COMPARE_WITH_TIMEOUT(db.number("SELECT COUNT(*) FROM sales_line_rows WHERE date LIKE '2051-%'"),
                                   (long long)kLines, 30000);

@@ -104,6 +104,53 @@ private slots:
     void initTestCase() { QVERIFY(m_server.start()); }
     void cleanupTestCase() { m_server.stop(); }
 
+    // A file whose reader leaves lines of a stored document out (a quantity
+    // of 0) names each line, and is refused before anything is stored when
+    // the document would shrink: receipt 91 of 8 lines is not left with 1,
+    // nor delivery note VP-91.
+    void aFileThatWouldShrinkAStoredDocumentIsRefused()
+    {
+        Screens screens(m_server.base(), "manager");
+        QVERIFY(screens.files.isValid() && screens.cache.isValid());
+        screens.open();
+        const QString folder = screens.files.path();
+        const auto file = [](const QByteArray &head, const char *line, bool zeros) {
+            QByteArray out = head;
+            for (int i = 1; i <= 8; ++i)
+                out += QByteArray(line).replace("%d", QByteArray::number(i)).replace("%q", zeros && i > 1 ? "0" : "1");
+            return out;
+        };
+        const struct
+        {
+            imports::ImportFlow *flow;
+            const std::optional<QString> *error;
+            QByteArray head;
+            const char *line;
+            QString document;
+            std::string linesSql;
+        } rows[] = {
+            {&screens.retail->importFlow(), &screens.retail->error(), "BROJ;DATUM;SIFRA;NAZIV;JMJ;KOLICINA;MPC;UKUPNO\n",
+             "91;07.02.2024;SH-%d;Artikl;kom;%q;10,00;10,00\n", QStringLiteral("91"),
+             "SELECT COUNT(*) FROM sales_lines WHERE date = '2024-02-07' AND doc_no = 91 AND ? <> ''"},
+            {&screens.wholesaleVm->importFlow(), &screens.wholesaleVm->error(),
+             "Sifra;Naziv;Broj;Datum;Sifra_robe;Naziv_robe;Kolicina;Cijena;Iznos_rabata\n",
+             "K1;Kupac;vp-91;07.02.2024;SH-%d;Artikl;%q;10;0\n", QStringLiteral("VP-91"),
+             "SELECT COUNT(*) FROM wholesale_lines WHERE date = '2024-02-07' AND doc_no_label = 'VP-91' AND ? <> ''"},
+        };
+        for (const auto &row : rows) {
+            Said said;
+            row.flow->setUi(answeringUi(said));
+            await(row.flow->uploadOne(QStringLiteral("cijeli.csv"), write(folder, QStringLiteral("cijeli.csv"), file(row.head, row.line, false))));
+            QCOMPARE(stored(row.linesSql, "x"), QStringLiteral("8"));
+            await(row.flow->uploadOne(QStringLiteral("nule.csv"), write(folder, QStringLiteral("nule.csv"), file(row.head, row.line, true))));
+            QVERIFY(*row.error);
+            QVERIFY2((*row.error)->contains(QString::fromUtf8("dokument ") + row.document + QString::fromUtf8(" od 07.02.2024.: redaka 8 → 1")),
+                     qPrintable(**row.error));
+            QVERIFY2((*row.error)->contains(QString::fromUtf8("Ništa nije spremljeno")), qPrintable(**row.error));
+            QCOMPARE(stored(row.linesSql, "x"), QStringLiteral("8"));
+        }
+    }
+
     void quickImportReadsWhatTheSettingsNamed()
     {
         Screens screens(m_server.base());

@@ -83,6 +83,35 @@ private slots:
         QVERIFY(await(api.fetchMeta()).totalLines > 8000);
     }
 
+    // An article whose lines carry a purchase price only in some imports:
+    // cost and earnings are counted over the lines with a cost, beside the
+    // revenue of those same lines, and the lines without one are counted.
+    void articleCostCountsOnlyTheLinesThatCarryOne()
+    {
+        SalesApi api(*m_client);
+        std::vector<SaleRecord> rows(10);
+        for (int i = 0; i < 10; ++i) {
+            rows[i].date = QStringLiteral("2018-05-07");
+            rows[i].docNo = 1 + i;
+            rows[i].sku = QStringLiteral("DIO-NAB");
+            rows[i].productName = QStringLiteral("Artikl");
+            rows[i].quantity = 1;
+            rows[i].revenue = 10;
+            if (i < 4) {
+                rows[i].costTotal = 6;
+                rows[i].profitAmount = 2;
+            }
+        }
+        await(api.uploadSalesBatched(QStringLiteral("cd").repeated(32), "dio.csv", {}, rows));
+        const ProductStats ps = await(api.fetchProductStats(QStringLiteral("DIO-NAB"), "2018-05-01", "2018-05-31"));
+        QCOMPARE(ps.revenue, 100.0);
+        QCOMPARE(ps.costedRevenue, 40.0);
+        QCOMPARE(ps.cost, 24.0);
+        QCOMPARE(ps.profit, 8.0);
+        QCOMPARE(ps.lines, qint64(10));
+        QCOMPARE(ps.linesWithoutCost, qint64(6));
+    }
+
     void uploadReplaceAndDelete()
     {
         SalesApi api(*m_client);
@@ -114,10 +143,10 @@ private slots:
         QCOMPARE(stats.dayCount, 2);
         QCOMPARE(stats.uniqueProducts, 7);
 
-        // The same file again replaces its import: no doubled figures.
-        await(api.uploadSalesBatched(sha, "test.csv", {}, rows));
+        // The same file again is already imported: nothing is stored twice.
+        QCOMPARE(apiFailureOf(api.uploadSalesBatched(sha, "test.csv", {}, rows)).statusCode(), std::optional<int>(403));
         const SalesMeta afterTwo = await(api.fetchMeta());
-        QVERIFY(afterTwo.fingerprint != afterOne.fingerprint);
+        QCOMPARE(afterTwo.fingerprint, afterOne.fingerprint);
         QCOMPARE(afterTwo.totalLines, afterOne.totalLines);
         QCOMPARE(await(api.fetchStats("2019-03-01", "2019-03-31")).totalQuantity, 5000.0);
         const auto imports = await(api.fetchImports());

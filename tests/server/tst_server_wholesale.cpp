@@ -226,7 +226,10 @@ private slots:
         // Rules act at the next import only.
         QCOMPARE(sum(await(daily.listWholesaleDaily(from, to))), 180.0);
 
-        r = await(api.uploadWholesaleBatched(sha, "vp.csv", {}, testFile()));
+        // The same export taken again (another file: the very bytes again
+        // are already imported) replaces its documents.
+        const QString again(64, u'f');
+        r = await(api.uploadWholesaleBatched(again, "vp.csv", {}, testFile()));
         QCOMPARE(r.inserted, 2);
         QCOMPARE(r.lineCount, 2);
         QCOMPARE(sum(await(daily.listWholesaleDaily(from, to))), 130.0);
@@ -234,7 +237,7 @@ private slots:
         // The replaced import is gone: one import of this file, 130 € of documents.
         int same = 0;
         for (const SalesImport &i : await(api.fetchImports()))
-            same += i.docSha256 == sha;
+            same += i.docSha256 == sha || i.docSha256 == again;
         QCOMPARE(same, 1);
         QCOMPARE(await(api.fetchStats(from, to)).totalRevenue, 130.0);
         const auto docs = await(api.fetchDocs(from, to, "", 1, "date", "asc"));

@@ -1,4 +1,5 @@
 #include "core/imports/import_cell_readers.h"
+#include "core/text/document_key.h"
 #include "utils/hr_format.h"
 #include "utils/number_text.h"
 #include "utils/text_utils.h"
@@ -210,13 +211,21 @@ QStringView trimView(QStringView t)
 
 QStringView trimKey(QStringView t)
 {
-    const auto cut = [](QChar c) { return isTrimSpace(c) || c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f); };
+    // The key rule's ends (a UTF-16 unit of a pair is never cut: no code
+    // point it cuts lies beyond the basic plane).
+    const auto cut = [](QChar c) { return tesmor::document_key::cutAtEnds(c.unicode()); };
     qsizetype b = 0, e = t.size();
     while (b < e && cut(t[b]))
         ++b;
     while (e > b && cut(t[e - 1]))
         --e;
     return t.mid(b, e - b);
+}
+
+QString documentKeyText(QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return QString::fromStdString(tesmor::document_key::of(std::string_view(utf8.constData(), size_t(utf8.size()))));
 }
 
 namespace {
@@ -279,149 +288,54 @@ std::optional<qint64> readDocumentNumber(const XlsxRow &row, int column)
     }
 }
 
-namespace {
-
-// normalizeNumToken without a heap allocation (these run for every cell of
-// every imported line).
-QStringView normalizedNumber(QStringView t, QVarLengthArray<QChar, 64> &buf)
+CellNumber cellNumber(std::string_view ascii)
 {
-    t = trimView(t);
-    buf.clear();
-    bool comma = false, point = false;
-    for (QChar c : t) {
-        comma = comma || c == u',';
-        point = point || c == u'.';
-    }
-    for (QChar c : t) {
-        if (c == u' ' || (c == u'.' && comma && point))
-            continue;
-        buf.append(c == u',' ? QChar(u'.') : c);
-    }
-    return QStringView(buf.constData(), buf.size());
-}
-
-// The same over ASCII (trim() removes only tab to CR and space there).
-constexpr bool isAsciiTrimSpace(char c) { return (c >= 0x09 && c <= 0x0D) || c == ' '; }
-
-std::string_view asciiTrimView(std::string_view t)
-{
-    size_t b = 0, e = t.size();
-    while (b < e && isAsciiTrimSpace(t[b]))
+    size_t b = 0, e = ascii.size();
+    while (b < e && ((ascii[b] >= 0x09 && ascii[b] <= 0x0D) || ascii[b] == ' '))
         ++b;
-    while (e > b && isAsciiTrimSpace(t[e - 1]))
-        --e;
-    return t.substr(b, e - b);
+    if (b == e)
+        return {};
+    const std::optional<double> n = parseLooseNumber(ascii);
+    return n ? CellNumber{CellNumber::Kind::number, *n} : CellNumber{CellNumber::Kind::unreadable, 0};
 }
 
-std::string_view normalizedNumber(std::string_view t, QVarLengthArray<char, 64> &buf)
+CellNumber cellNumber(QStringView text)
 {
-    t = asciiTrimView(t);
-    buf.clear();
-    const bool comma = t.find(',') != t.npos, point = t.find('.') != t.npos;
-    for (const char c : t) {
-        if (c == ' ' || (c == '.' && comma && point))
-            continue;
-        buf.append(c == ',' ? '.' : c);
-    }
-    return std::string_view(buf.constData(), size_t(buf.size()));
+    if (trimView(text).isEmpty())
+        return {};
+    const std::optional<double> n = parseLooseNumber(text);
+    return n ? CellNumber{CellNumber::Kind::number, *n} : CellNumber{CellNumber::Kind::unreadable, 0};
 }
 
-// The text as ASCII bytes in `buf` when every character is ASCII and it is
-// short enough to be a number: the byte readers then give the same result.
-bool asciiCopy(QStringView text, QVarLengthArray<char, 64> &buf)
+QString unreadableNumberText(const QString &column)
 {
-    if (text.size() > 256)
-        return false;
-    buf.resize(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        if (u >= 0x80)
-            return false;
-        buf[i] = char(u);
-    }
+    return QStringLiteral("neispravan broj u stupcu %1").arg(column);
+}
+
+bool blankRecord(const csv::ExportReader &file)
+{
+    for (const csv::RawField &f : file.fields())
+        for (const char c : f.bytes())
+            if (c != ' ' && c != '\t' && c != '\r' && c != '"')
+                return false;
     return true;
 }
 
-} // namespace
-
-double tryNumSmart(std::string_view ascii)
+bool blankRow(const XlsxRow &row)
 {
-    const std::string_view t = asciiTrimView(ascii);
-    if (t.empty())
-        return 0;
-    // A text with a comma never reads as a plain decimal; skip that attempt.
-    if (t.find(',') == t.npos)
-        if (auto d = parseDecimal(t))
-            return *d;
-    QVarLengthArray<char, 64> buf;
-    const std::string_view norm = normalizedNumber(t, buf);
-    if (norm.empty())
-        return 0;
-    return parseDecimal(norm).value_or(0);
+    return std::all_of(row.cells.begin(), row.cells.end(), [](const XlsxCell &c) {
+        return c.isEmpty() || (c.kind == XlsxCellKind::Text && trimView(c.text).isEmpty());
+    });
 }
 
-qint64 parseIntSmart(std::string_view ascii)
-{
-    if (auto i = parseInteger(ascii))
-        return *i;
-    QVarLengthArray<char, 64> buf;
-    if (auto d = parseDecimal(normalizedNumber(ascii, buf)))
-        return roundHalfAway(*d).value_or(0);
-    return 0;
-}
-
-double tryNumSmart(QStringView text)
-{
-    const QStringView t = trimView(text);
-    if (t.isEmpty())
-        return 0;
-    QVarLengthArray<char, 64> ascii;
-    if (asciiCopy(t, ascii))
-        return tryNumSmart(std::string_view(ascii.constData(), size_t(ascii.size())));
-    // A text with a comma never reads as a plain decimal; skip that attempt.
-    if (!t.contains(u','))
-        if (auto d = parseDecimal(t))
-            return *d;
-    QVarLengthArray<QChar, 64> buf;
-    const QStringView norm = normalizedNumber(t, buf);
-    if (norm.isEmpty())
-        return 0;
-    return parseDecimal(norm).value_or(0);
-}
-
-qint64 parseIntSmart(QStringView text)
-{
-    QVarLengthArray<char, 64> ascii;
-    if (asciiCopy(text, ascii))
-        return parseIntSmart(std::string_view(ascii.constData(), size_t(ascii.size())));
-    if (auto i = parseInteger(text))
-        return *i;
-    QVarLengthArray<QChar, 64> buf;
-    if (auto d = parseDecimal(normalizedNumber(text, buf)))
-        return roundHalfAway(*d).value_or(0);
-    return 0;
-}
-
-double fieldNum(csv::ExportReader &file, int column)
+CellNumber fieldNumber(csv::ExportReader &file, int column)
 {
     const csv::RawField f = file.field(column);
-    if (f.data && f.isPlainAscii())
-        return tryNumSmart(f.bytes());
-    return tryNumSmart(file.text(column));
-}
-
-std::optional<double> fieldNumber(csv::ExportReader &file, int column)
-{
-    const csv::RawField f = file.field(column);
-    if (f.data && f.isPlainAscii()) {
-        if (asciiTrimView(f.bytes()).empty())
-            return std::nullopt;
-        return tryNumSmart(f.bytes());
-    }
-    const QStringView t = trimView(file.text(column));
-    if (t.isEmpty())
-        return std::nullopt;
-    return tryNumSmart(t);
+    if (!f.data)
+        return {};
+    if (f.isPlainAscii())
+        return cellNumber(f.bytes());
+    return cellNumber(file.text(column));
 }
 
 // A day the calendar's four-digit years hold: a day beyond them (a serial of
@@ -471,34 +385,17 @@ std::optional<QString> readText(const XlsxRow &row, int column)
     return trim(c->kind == XlsxCellKind::Text ? c->text : c->toString());
 }
 
-std::optional<double> readNum(const XlsxRow &row, int column)
+CellNumber readNum(const XlsxRow &row, int column)
 {
     const XlsxCell *c = cellAt(row, column);
     if (!c)
-        return std::nullopt;
+        return {};
     if (c->kind == XlsxCellKind::Integer)
-        return double(c->integer);
+        return {CellNumber::Kind::number, double(c->integer)};
     if (c->kind == XlsxCellKind::Real)
-        return c->number;
-    const QString t = trim(c->kind == XlsxCellKind::Text ? c->text : c->toString());
-    if (t.isEmpty())
-        return std::nullopt;
-    return tryNumSmart(t);
-}
-
-std::optional<qint64> readInt(const XlsxRow &row, int column)
-{
-    const XlsxCell *c = cellAt(row, column);
-    if (!c)
-        return std::nullopt;
-    if (c->kind == XlsxCellKind::Integer)
-        return c->integer;
-    if (c->kind == XlsxCellKind::Real)
-        return roundHalfAway(c->number).value_or(0);
-    const QString t = trim(c->kind == XlsxCellKind::Text ? c->text : c->toString());
-    if (t.isEmpty())
-        return std::nullopt;
-    return parseIntSmart(t);
+        return std::isfinite(c->number) ? CellNumber{CellNumber::Kind::number, c->number}
+                                        : CellNumber{CellNumber::Kind::unreadable, 0};
+    return cellNumber(c->kind == XlsxCellKind::Text ? QStringView(c->text) : QStringView(c->toString()));
 }
 
 std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column)

@@ -331,20 +331,37 @@ private:
 // trim() as a view, without copying.
 QStringView trimView(QStringView text);
 
-// Trimmed text as a decimal number; else, with grouping and a decimal comma
-// normalised, as a decimal number; else 0. Never NaN or infinite.
-double tryNumSmart(QStringView text);
-double tryNumSmart(std::string_view ascii);
+// A number cell of an import file (a quantity, a price, an amount), read
+// by the one rule of a file's numbers, tesmor::parseLooseNumber: either
+// notation, blanks, U+00A0 and U+202F as group marks. A cell that holds a
+// text that is no number is told apart from a blank one: it costs its line a
+// named skip instead of reading as 0.
+struct CellNumber
+{
+    enum class Kind : unsigned char { blank, number, unreadable };
+    Kind kind = Kind::blank;
+    double number = 0;
 
-// Text as an integer; else its normalised form as a decimal number rounded
-// half away from zero; else 0.
-qint64 parseIntSmart(QStringView text);
-qint64 parseIntSmart(std::string_view ascii);
+    bool isBlank() const { return kind == Kind::blank; }
+    bool unreadable() const { return kind == Kind::unreadable; }
+    // The number; none for a blank or unreadable cell.
+    std::optional<double> value() const { return kind == Kind::number ? std::optional<double>(number) : std::nullopt; }
+    double valueOr(double fallback) const { return kind == Kind::number ? number : fallback; }
+};
+CellNumber cellNumber(QStringView text);
+CellNumber cellNumber(std::string_view ascii);
+// "neispravan broj u stupcu KOLICINA": why a line with an unreadable number
+// cell was left out (the skipped rows' summary names the lines).
+QString unreadableNumberText(const QString &column);
 
-// A document key's text (a delivery note's label, a receipt's number):
-// trimView, and control characters trimmed too ("VP-12" followed by a NUL is
+// A document key's text (a delivery note's label, a receipt's number)
+// trimmed by the one key rule the server keeps too (core/text/document_key.h):
+// blanks and every C0 and C1 control character ("VP-12" followed by a NUL is
 // "VP-12").
 QStringView trimKey(QStringView text);
+// The document key of a label as the server stores it: trimKey() and the key
+// rule's upper case ("vp-12" is "VP-12").
+QString documentKeyText(QStringView text);
 // A document number as a file writes it: a whole number within +-10^12, a
 // fraction of zeros allowed ("7.0", "7,00" read as 7), blanks and control
 // characters around it ignored; 0 for a blank text (a line without a
@@ -356,10 +373,16 @@ std::optional<qint64> documentNumber(QStringView text);
 // only when whole; 0 for a missing or empty cell.
 std::optional<qint64> readDocumentNumber(const XlsxRow &row, int column);
 
-// tryNumSmart() of a CSV field, read from its bytes when it is plain ASCII.
-// fieldNumber() gives nothing for a field that is empty once trimmed.
-double fieldNum(csv::ExportReader &file, int column);
-std::optional<double> fieldNumber(csv::ExportReader &file, int column);
+// A record of a CSV export whose every field is blank (";;;;" at the end of
+// a spreadsheet's export): no line of the file, not a line left out.
+bool blankRecord(const csv::ExportReader &file);
+
+// A workbook row whose every cell is empty or blank: no line either.
+bool blankRow(const XlsxRow &row);
+
+// cellNumber() of a CSV field, read from its bytes when it is plain ASCII;
+// a column the line lacks is blank.
+CellNumber fieldNumber(csv::ExportReader &file, int column);
 
 // Day serial (1970-01-01 is 25569) to "yyyy-MM-dd" of the UTC day of the
 // instant; the time of day only moves the date once it rounds to the next
@@ -375,8 +398,8 @@ QString cellToString(const XlsxCell &cell);
 // missing (negative), lies beyond the row or the cell is empty or an error
 // value ("#DIV/0!" is no number and no text).
 std::optional<QString> readText(const XlsxRow &row, int column);
-std::optional<double> readNum(const XlsxRow &row, int column);
-std::optional<qint64> readInt(const XlsxRow &row, int column);
+// A number cell as it is; a text cell by cellNumber(); blank for the cases above.
+CellNumber readNum(const XlsxRow &row, int column);
 // A date cell, a date text, or a day serial as a number (or as text) to
 // "yyyy-MM-dd"; nothing when the cell is empty or no date comes out.
 std::optional<QString> excelDateToIsoFast(const XlsxRow &row, int column);

@@ -49,6 +49,16 @@ QString withReplaced(const QString &text, qint64 replacedDocuments)
     return text + QString::fromUtf8(". Zamijenjeno već uvezenih dokumenata: ") + tesmor::formatIntHr(replacedDocuments);
 }
 
+// The error of a file of which nothing is left to import: a well-formed
+// file whose quantities are all 0 says so, anything else is `noRows` with
+// the header refused and the rows left out.
+ImportError nothingToImport(const QString &noRows, const SkippedRows &skipped)
+{
+    if (skipped.onlyZeroQuantities())
+        return ImportError(QString::fromUtf8("Sve količine u datoteci su 0: ništa nije uvezeno. ") + skipped.summary());
+    return ImportError(withSkipped(noRows, skipped));
+}
+
 PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, const QString &)> &parse,
                           const QByteArray &bytes, const QString &fileName, const QString &noRows)
 {
@@ -57,7 +67,7 @@ PreparedFile parseAndHash(const std::function<ParsedRows(const QByteArray &, con
     PreparedFile out;
     out.rows = parse(bytes, fileName);
     if (out.rows.count == 0)
-        throw ImportError(withSkipped(noRows, out.rows.skipped));
+        throw nothingToImport(noRows, out.rows.skipped);
     out.sha256 = sha256Hex(bytes);
     return out;
 }
@@ -77,7 +87,7 @@ PreparedFile parseAndHashFile(const std::function<ParsedRows(const QString &, co
     PreparedFile out;
     out.rows = parse(path, fileName);
     if (out.rows.count == 0)
-        throw ImportError(withSkipped(noRows, out.rows.skipped));
+        throw nothingToImport(noRows, out.rows.skipped);
     std::optional<QString> hash = sha256Hex(f);
     if (!hash)
         throw ImportError(QString::fromUtf8("Ne mogu pročitati datoteku: ") + path);

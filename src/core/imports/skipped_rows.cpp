@@ -2,8 +2,36 @@
 #include "utils/hr_format.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace tesmor::imports {
+
+namespace {
+
+void addToReason(QList<SkippedRows::Reason> &reasons, const QString &why, int count)
+{
+    auto it = std::find_if(reasons.begin(), reasons.end(), [&](const SkippedRows::Reason &r) { return r.why == why; });
+    if (it == reasons.end())
+        it = reasons.insert(reasons.end(), SkippedRows::Reason{why, 0});
+    it->count += count;
+}
+
+// "redak 3" or "redci 3, 7 …" of the first rows of `count` left out.
+QString rowsText(const QList<int> &firstRows, int count)
+{
+    QStringList numbers;
+    for (int row : firstRows)
+        numbers << QString::number(row);
+    QString rows = (firstRows.size() == 1 ? QStringLiteral("redak ") : QStringLiteral("redci ")) +
+                   numbers.join(QStringLiteral(", "));
+    if (count > firstRows.size())
+        rows += QStringLiteral(" …");
+    return rows;
+}
+
+QString withoutPoint(const QString &why) { return why.endsWith(u'.') ? why.chopped(1) : why; }
+
+} // namespace
 
 void SkippedRows::add(int row, const QString &why)
 {
@@ -11,6 +39,13 @@ void SkippedRows::add(int row, const QString &why)
         reason = why;
     if (row > 0 && firstRows.size() < kNamedRows)
         firstRows << row;
+    addToReason(reasons, why, 1);
+}
+
+void SkippedRows::addFromDocument(int row, const QString &why, const DocumentKey &document)
+{
+    add(row, why);
+    ++lostByDocument[document];
 }
 
 void SkippedRows::addNamed(int row, const QString &name, const QString &why)
@@ -40,6 +75,19 @@ void SkippedRows::add(const SkippedRows &other)
         if (firstRows.size() < kNamedRows)
             firstRows << row;
     named += other.named;
+    if (other.reasons.isEmpty())
+        addToReason(reasons, other.reason, other.count);
+    for (const Reason &r : other.reasons)
+        addToReason(reasons, r.why, r.count);
+    for (auto it = other.lostByDocument.begin(); it != other.lostByDocument.end(); ++it)
+        lostByDocument[it.key()] += it.value();
+}
+
+bool SkippedRows::onlyZeroQuantities() const
+{
+    return any() && !headerRefused && !reasons.isEmpty() && std::all_of(reasons.begin(), reasons.end(), [](const Reason &r) {
+        return r.why == zeroQuantity() || r.why == noQuantity();
+    });
 }
 
 QString SkippedRows::summary() const
@@ -48,18 +96,13 @@ QString SkippedRows::summary() const
         return {};
     QString out = QStringLiteral("Preskočeno redaka: %1").arg(tesmor::formatIntHr(count));
     QStringList details;
-    if (!reason.isEmpty())
-        details << (reason.endsWith(u'.') ? reason.chopped(1) : reason);
-    if (!firstRows.isEmpty()) {
-        QStringList numbers;
-        for (int row : firstRows)
-            numbers << QString::number(row);
-        QString rows = (firstRows.size() == 1 ? QStringLiteral("redak ") : QStringLiteral("redci ")) +
-                       numbers.join(QStringLiteral(", "));
-        if (count > firstRows.size())
-            rows += QStringLiteral(" …");
-        details << rows;
-    }
+    if (reasons.size() > 1)
+        for (const Reason &r : reasons)
+            details << withoutPoint(r.why) + QStringLiteral(": ") + tesmor::formatIntHr(r.count);
+    else if (!reason.isEmpty())
+        details << withoutPoint(reason);
+    if (!firstRows.isEmpty())
+        details << rowsText(firstRows, count);
     if (!details.isEmpty())
         out += QStringLiteral(" (") + details.join(QStringLiteral("; ")) + u')';
     return out + u'.';

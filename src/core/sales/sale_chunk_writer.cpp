@@ -82,4 +82,23 @@ Json body(const QString &filename, qint64 importId, qint64 offset, std::span<con
                 {"records", std::move(lines)}};
 }
 
+Json shortDocuments(std::span<const SaleRecord> rows, const QMap<QPair<QString, QString>, int> &lost, bool byLabel)
+{
+    Json out = Json::array();
+    if (lost.isEmpty())
+        return out;
+    QMap<QPair<QString, QString>, qint64> kept;
+    for (const SaleRecord &r : rows) {
+        const QPair<QString, QString> key{r.date.str(), byLabel ? r.docNoLabel.value_or(QString()) : QString::number(r.docNo)};
+        if (lost.contains(key))
+            ++kept[key];
+    }
+    for (auto it = lost.begin(); it != lost.end(); ++it)
+        out.push_back(Json{{"date", it.key().first.toStdString()},
+                           {"document", it.key().second.toStdString()},
+                           {"kept", kept.value(it.key())},
+                           {"left_out", it.value()}});
+    return out;
+}
+
 } // namespace sale_chunk

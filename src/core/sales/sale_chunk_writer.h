@@ -2,6 +2,8 @@
 #include "core/sales/sale_models.h"
 
 #include <QByteArray>
+#include <QMap>
+#include <QPair>
 #include <QString>
 #include <span>
 
@@ -16,5 +18,12 @@ QByteArray write(const QString &filename, qint64 importId, qint64 offset, std::s
 
 // The same chunk as a JSON value: "import_id" and "offset" as numbers, "filename", "records".
 Json body(const QString &filename, qint64 importId, qint64 offset, std::span<const SaleRecord> records);
+
+// The documents a file's lines were left out of (`lost`: each document's day
+// and number, or label when `byLabel`, to the lines left out of it), each
+// with how many lines the file keeps of it, as the start of an upload names
+// them ({"date", "document", "kept", "left_out"}): the server refuses a file
+// that would shrink a stored document so. An empty list when none.
+Json shortDocuments(std::span<const SaleRecord> rows, const QMap<QPair<QString, QString>, int> &lost, bool byLabel);
 
 } // namespace sale_chunk

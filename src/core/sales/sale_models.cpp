@@ -266,6 +266,9 @@ ProductStats ProductStats::fromJson(const Json &j)
     s.revenue = d({"revenue", "total_revenue", "totalRevenue"});
     s.cost = d({"cost", "total_cost", "totalCost"});
     s.profit = d({"profit", "total_profit", "totalProfit"});
+    s.costedRevenue = json::doubleCroatianOpt(firstOf(j, {"costed_revenue"})).value_or(s.revenue);
+    s.lines = json::intFromText(firstOf(j, {"lines"})).value_or(0);
+    s.linesWithoutCost = json::intFromText(firstOf(j, {"lines_without_cost"})).value_or(0);
     s.avgMpc = json::doubleCroatianOpt(firstOf(j, {"avg_mpc", "avgMpc"}));
     s.avgCostUnit = json::doubleCroatianOpt(firstOf(j, {"avg_cost_unit", "avgCostUnit"}));
     return s;

@@ -163,8 +163,13 @@ struct ProductStats
     std::optional<QString> jmj;
     double totalQty = 0;
     double revenue = 0;
+    // Cost and profit count only the lines that carry a cost; the revenue of
+    // those same lines beside them (`revenue` when the answer has none).
+    double costedRevenue = 0;
     double cost = 0;
     double profit = 0;
+    qint64 lines = 0;
+    qint64 linesWithoutCost = 0;
     std::optional<double> avgMpc;
     std::optional<double> avgCostUnit;
 

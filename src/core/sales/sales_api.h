@@ -37,7 +37,8 @@ public:
     QCoro::Task<void> deleteImport(qint64 importId);
 
     // The import protocol's steps, and the whole upload on them.
-    QCoro::Task<qint64> startImport(QString fileSha256, QString filename);
+    // `shortDocuments`: what sale_chunk::shortDocuments names, when any.
+    QCoro::Task<qint64> startImport(QString fileSha256, QString filename, Json shortDocuments = Json::array());
     // `records` must stay alive until the task ends; they are encoded here.
     // `offset`: the place of the first record among the file's records.
     QCoro::Task<qint64> uploadSalesChunk(QString filename, qint64 importId, qint64 offset,
@@ -45,7 +46,8 @@ public:
     QCoro::Task<Json> finalizeImport(qint64 importId);
     QCoro::Task<UploadSalesResult> uploadSalesBatched(QString fileSha256, QString filename,
                                                       chunked_upload::Progress onProgress,
-                                                      std::vector<SaleRecord> records);
+                                                      std::vector<SaleRecord> records,
+        Json shortDocuments = Json::array());
 
     QCoro::Task<DailySalesSchedule> fetchDailySalesSchedule();
     QCoro::Task<DailySalesSchedule> updateDailySalesSchedule(DailySalesSchedule schedule);

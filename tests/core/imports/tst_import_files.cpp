@@ -81,6 +81,16 @@ void addParserRows(const char *what)
     QTest::newRow(qPrintable(QStringLiteral("goods receipt: %1").arg(QLatin1String(what)))) << int(Parser::Primke);
 }
 
+// A row per parser and format ("parser", "workbook").
+void addParserAndFormatRows()
+{
+    QTest::addColumn<int>("parser");
+    QTest::addColumn<bool>("workbook");
+    for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
+        for (bool book : {true, false})
+            QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(p)).arg(book ? "workbook" : "csv"))) << int(p) << book;
+}
+
 QByteArray inlineCell(const QByteArray &text) { return "<c t=\"inlineStr\"><is><t>" + text + "</t></is></c>"; }
 
 // A sheet with the shared header in its first row and the given rows of
@@ -240,12 +250,7 @@ private slots:
     // row in the file (the header is row 1), in a workbook and in a CSV.
     void skippedRowsAreNamed_data()
     {
-        QTest::addColumn<int>("parser");
-        QTest::addColumn<bool>("workbook");
-        for (Parser p : {Parser::Sales, Parser::Wholesale, Parser::Primke})
-            for (bool book : {true, false})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(int(p)).arg(book ? "workbook" : "csv")))
-                    << int(p) << book;
+        addParserAndFormatRows();
     }
     void skippedRowsAreNamed()
     {
@@ -286,6 +291,70 @@ private slots:
         QVERIFY(none.summary().isEmpty());
     }
 
+    // Every line a reader leaves out is counted and named, a quantity of 0
+    // and a number that does not read among them; numbers grouped by a
+    // blank, a no-break or a narrow no-break space read whole. A line of a
+    // named document lost that way is noted against it. The receipts keep a
+    // line of quantity 0 (a receipt line may carry only its value).
+    void everyLeftOutLineIsNamed_data()
+    {
+        addParserAndFormatRows();
+    }
+    void everyLeftOutLineIsNamed()
+    {
+        QFETCH(int, parser);
+        QFETCH(bool, workbook);
+        // Rows 2 to 7 (the header is row 1), then a row of empty cells.
+        const QList<QByteArray> quantities{"2", "0", "1\xC2\xA0" "234", "1\xE2\x80\xAF" "234,5", "12x", "2"};
+        QByteArray bytes;
+        if (workbook) {
+            QList<QByteArray> rows;
+            for (const QByteArray &q : quantities)
+                rows << "<c><v>7</v></c><c><v>45356</v></c>" + inlineCell("K1") + inlineCell("A1") +
+                            inlineCell("Dobavljač") + inlineCell(q) + "<c><v>5</v></c>" + inlineCell("1 234,50") +
+                            inlineCell("1 234,50");
+            rows << inlineCell("") + inlineCell(" ");
+            bytes = sheetWith(rows);
+        } else {
+            bytes = kHeader + "\n";
+            for (const QByteArray &q : quantities)
+                bytes += "7;05.03.2024;K1;A1;Dobavljač;" + q + ";5;1 234,50;1 234,50\n";
+            bytes += ";;;;;;;;\n";
+        }
+        tesmor::imports::SkippedRows skipped;
+        QList<double> read;
+        const QString name = workbook ? QStringLiteral("a.xlsx") : QStringLiteral("a.csv");
+        switch (Parser(parser)) {
+        case Parser::Sales:
+            for (const SaleRecord &r : SalesFileParser::parseFileSync(bytes, name, &skipped)) {
+                read << r.quantity;
+                QCOMPARE(r.revenue, std::optional<double>(1234.5));
+            }
+            break;
+        case Parser::Wholesale:
+            for (const SaleRecord &r : WholesaleFileParser::parseFileSync(bytes, name, &skipped)) {
+                read << r.quantity;
+                QCOMPARE(r.revenue, std::optional<double>(1234.5));
+            }
+            break;
+        case Parser::Primke:
+            for (const PrimkaLineRow &r : PrimkeFileParserIsolate::parseSync(bytes, name, &skipped))
+                read << r.kolicina;
+            break;
+        }
+        if (Parser(parser) == Parser::Primke) {
+            QCOMPARE(read, (QList<double>{2, 0, 1234, 1234.5, 2}));
+            QCOMPARE(skipped.summary(), QStringLiteral("Preskočeno redaka: 1 (neispravan broj u stupcu KOLICINA; redak 6)."));
+            return;
+        }
+        QCOMPARE(read, (QList<double>{2, 1234, 1234.5, 2}));
+        QCOMPARE(skipped.summary(),
+                 QStringLiteral("Preskočeno redaka: 2 (količina 0: 1; neispravan broj u stupcu KOLICINA: 1; redci 3, 6)."));
+        const tesmor::imports::SkippedRows::DocumentKey document{QStringLiteral("2024-03-05"), QStringLiteral("7")};
+        QCOMPARE(skipped.lostByDocument.value(document), 2);
+        QCOMPARE(skipped.lostByDocument.size(), 1);
+    }
+
     void skippedRowsSummary_data()
     {
         QTest::addColumn<int>("count");
@@ -296,6 +365,9 @@ private slots:
                              << QStringLiteral("Preskočeno redaka: 1 (Datum nije ispravan; redak 4).");
         QTest::newRow("more than named") << 9 << QList<int>{2, 3, 5, 7, 11, 13} << QStringLiteral("Datum izvan raspona.")
                                          << QStringLiteral("Preskočeno redaka: 9 (Datum izvan raspona; redci 2, 3, 5, 7, 11 …).");
+        // Rows left out for several reasons: each reason with its count.
+        QTest::newRow("several reasons") << 3 << QList<int>{12, 13, 20} << QStringLiteral("količina 0")
+                                         << QStringLiteral("Preskočeno redaka: 3 (količina 0: 1; drugo: 2; redci 12, 13, 20).");
         QTest::newRow("numbers unknown") << 2 << QList<int>{0, 0} << QString() << QStringLiteral("Preskočeno redaka: 2.");
     }
     void skippedRowsSummary()
@@ -305,8 +377,9 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, text);
         tesmor::imports::SkippedRows s;
+        const bool several = QByteArray(QTest::currentDataTag()) == "several reasons";
         for (int i = 0; i < count; ++i)
-            s.add(i < rows.size() ? rows[i] : 0, i == 0 ? reason : QStringLiteral("drugo"));
+            s.add(i < rows.size() ? rows[i] : 0, i == 0 || !several ? reason : QStringLiteral("drugo"));
         QCOMPARE(s.summary(), text);
     }
 

@@ -135,7 +135,11 @@ private slots:
         QFETCH(int, which);
         const auto import = TextImport(which);
         const Parsed expected = parse(import, exportFor(import).toUtf8());
-        QCOMPARE(expected.records.size(), 3);
+        // The receipts' exports know no quoting: the quoted name's tab moves
+        // that line's columns, its quantity is a name, and the line is left
+        // out and named.
+        QCOMPARE(expected.records.size(), import == TextImport::receipts ? 2 : 3);
+        QCOMPARE(expected.skipped.count, import == TextImport::receipts ? 1 : 0);
         QVERIFY(expected.records.join(u'\n').contains(QString::fromUtf8("Utičnica šuko")));
         for (const bool bigEndian : {false, true}) {
             const Parsed got = parse(import, utf16(exportFor(import), bigEndian));

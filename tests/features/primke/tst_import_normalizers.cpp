@@ -54,36 +54,72 @@ private slots:
         QCOMPARE(P::toIsoDate(987, 12, 31), QStringLiteral("0987-12-31"));
     }
 
+    // A number cell of every import is read by one rule: either notation,
+    // blanks, no-break and narrow no-break spaces as group marks; a text that
+    // is no number is told apart from a blank cell (its line is left out and
+    // named, never read as 0). The cell's text and its plain bytes alike.
     void numbers_data()
     {
         QTest::addColumn<QString>("in");
         QTest::addColumn<QString>("token");
-        QTest::addColumn<double>("number");
-        QTest::addColumn<qint64>("integer");
-        QTest::newRow("empty") << "" << "" << 0.0 << qint64(0);
-        QTest::newRow("croatian") << "1.234,56" << "1234.56" << 1234.56 << qint64(1235);
-        QTest::newRow("decimal comma") << "12,5" << "12.5" << 12.5 << qint64(13);
-        QTest::newRow("spaces") << " 1 234,50 " << "1234.50" << 1234.5 << qint64(1235);
-        QTest::newRow("point alone is decimal") << "1.234" << "1.234" << 1.234 << qint64(1);
-        QTest::newRow("english grouping") << "1,234.56" << "1.23456" << 1.23456 << qint64(1);
-        QTest::newRow("no-break space stays") << "1\u00A0234" << "1\u00A0234" << 0.0 << qint64(0);
-        QTest::newRow("leading zeros") << "00123" << "00123" << 123.0 << qint64(123);
-        QTest::newRow("negative half") << "-2,5" << "-2.5" << -2.5 << qint64(-3);
-        QTest::newRow("exponent") << "1e3" << "1e3" << 1000.0 << qint64(1000);
-        QTest::newRow("letters") << "abc" << "abc" << 0.0 << qint64(0);
-        QTest::newRow("infinity never comes out") << "1e999" << "1e999" << 0.0 << qint64(0);
-        QTest::newRow("nan never comes out") << "nan" << "nan" << 0.0 << qint64(0);
-        QTest::newRow("decimal comma with zero") << "0,00" << "0.00" << 0.0 << qint64(0);
+        QTest::addColumn<QString>("number"); // "blank", "unreadable" or the value
+        QTest::newRow("empty") << "" << "" << "blank";
+        QTest::newRow("blanks only") << " \t" << "" << "blank";
+        QTest::newRow("croatian") << "1.234,56" << "1234.56" << "1234.56";
+        QTest::newRow("decimal comma") << "12,5" << "12.5" << "12.5";
+        QTest::newRow("spaces") << " 1 234,50 " << "1234.50" << "1234.5";
+        QTest::newRow("point alone is decimal") << "1.234" << "1.234" << "1.234";
+        QTest::newRow("english grouping") << "1,234.56" << "1.23456" << "1234.56";
+        QTest::newRow("no-break space groups") << "1\u00A0234" << "1\u00A0234" << "1234";
+        QTest::newRow("narrow no-break space groups") << "1\u202F234,5" << "1\u202F234.5" << "1234.5";
+        QTest::newRow("euro sign") << "12,50 \u20AC" << "12.50\u20AC" << "12.5";
+        QTest::newRow("leading zeros") << "00123" << "00123" << "123";
+        QTest::newRow("negative half") << "-2,5" << "-2.5" << "-2.5";
+        QTest::newRow("exponent") << "1e3" << "1e3" << "1000";
+        QTest::newRow("letters") << "abc" << "abc" << "unreadable";
+        QTest::newRow("a unit after") << "12 kom" << "12kom" << "unreadable";
+        QTest::newRow("two decimal commas") << "1,234,5" << "1.234.5" << "unreadable";
+        QTest::newRow("infinity never comes out") << "1e999" << "1e999" << "unreadable";
+        QTest::newRow("nan never comes out") << "nan" << "nan" << "unreadable";
+        QTest::newRow("decimal comma with zero") << "0,00" << "0.00" << "0";
     }
     void numbers()
     {
         QFETCH(QString, in);
         QFETCH(QString, token);
-        QFETCH(double, number);
-        QFETCH(qint64, integer);
+        QFETCH(QString, number);
         QCOMPARE(P::normalizeNumToken(in), token);
-        QCOMPARE(tesmor::imports::tryNumSmart(in), number);
-        QCOMPARE(tesmor::imports::parseIntSmart(in), integer);
+        const auto said = [](const tesmor::imports::CellNumber &n) {
+            return n.isBlank() ? QStringLiteral("blank") : n.unreadable() ? QStringLiteral("unreadable") : QString::number(n.number, 'g', 12);
+        };
+        QCOMPARE(said(tesmor::imports::cellNumber(QStringView(in))), number);
+        const QByteArray bytes = in.toUtf8();
+        if (bytes.size() == in.size()) // plain ASCII: the byte reader agrees
+            QCOMPARE(said(tesmor::imports::cellNumber(std::string_view(bytes.constData(), size_t(bytes.size())))), number);
+    }
+
+    // A document key by the one rule the server keeps too: blanks and every
+    // C0 and C1 control character cut at both ends, letters upper-cased by
+    // one table (ASCII, Latin-1, Latin Extended-A).
+    void documentKeys_data()
+    {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("blanks and NUL") << QStringLiteral(" vp-12\u0000") << QStringLiteral("VP-12");
+        QTest::newRow("C1 controls") << QStringLiteral("\u0080VP-12\u009f\u0085") << QStringLiteral("VP-12");
+        QTest::newRow("no-break spaces") << QStringLiteral("\u00a0vp-12\u202f") << QStringLiteral("VP-12");
+        QTest::newRow("Croatian letters") << QStringLiteral("čvor-ćđšž") << QStringLiteral("ČVOR-ĆĐŠŽ");
+        QTest::newRow("Latin-1 letters") << QStringLiteral("öl-é") << QStringLiteral("ÖL-É");
+        QTest::newRow("no capital in the table") << QStringLiteral("straße-ıd") << QStringLiteral("STRAßE-ıD");
+        QTest::newRow("a control inside stays") << QStringLiteral("a\u0085b") << QStringLiteral("A\u0085B");
+        QTest::newRow("only controls") << QStringLiteral("\u0001\u0090 ") << QString();
+    }
+    void documentKeys()
+    {
+        QFETCH(QString, written);
+        QFETCH(QString, key);
+        QCOMPARE(tesmor::imports::documentKeyText(tesmor::imports::trimKey(written)), key);
+        QCOMPARE(tesmor::imports::documentKeyText(written), key);
     }
 
     void serials_data()
@@ -183,12 +219,6 @@ private slots:
 
     void csvNumberAndHeader()
     {
-        QCOMPARE(P::csvNumber(QStringLiteral("1.234,56")), 1234.56);
-        QCOMPARE(P::csvNumber(QStringLiteral("1 234,5")), 1234.5);
-        QCOMPARE(P::csvNumber(QStringLiteral("1\u00A0234,5")), 1234.5);
-        QCOMPARE(P::csvNumber(QStringLiteral("12.5")), 12.5);
-        QCOMPARE(P::csvNumber(QStringLiteral("1,234.56")), 1.23456);
-        QCOMPARE(P::csvNumber(QStringLiteral("x")), 0.0);
         QCOMPARE(P::normHeader(QStringLiteral(" sifra  robe ")), QStringLiteral("SIFRA_ROBE"));
         QCOMPARE(P::csvSeparator(QStringLiteral("a;b,c")), QChar(u','));
         QCOMPARE(P::csvSeparator(QStringLiteral("a;b;c,d")), QChar(u';'));

@@ -146,7 +146,7 @@ private slots:
         auto row = [](const char *name, QString target, Call call) { QTest::newRow(name) << target << call; };
         row("imports", "/public/primke_imports.php?limit=60", [](PrimkeApi &a) { await(a.fetchImports()); });
         row("suppliers", "/public/primke_suppliers.php?q=&limit=200", [](PrimkeApi &a) { await(a.fetchSuppliers()); });
-        row("summary", "/public/primke_suppliers_summary.php?q=&limit=60",
+        row("summary", "/public/primke_suppliers_summary.php?q=&limit=200",
             [](PrimkeApi &a) { await(a.fetchSuppliersSummary()); });
         row("stats", "/public/primke_stats.php", [](PrimkeApi &a) { await(a.fetchStats()); });
         row("meta", "/public/primke_meta.php", [](PrimkeApi &a) { await(a.fetchMeta()); });

@@ -66,8 +66,11 @@ private slots:
             << QStringList{"1|2024-01-15|Čelik d.o.o.|-|-|Š-1|-|-|1|0|0"};
         QTest::newRow("windows-1250") << head + "1;15.01.2024;\xC8\x65lik;\x8A-1;1\n"
                                       << QStringList{"1|2024-01-15|Čelik|-|-|Š-1|-|-|1|0|0"};
-        QTest::newRow("quotes have no meaning") << head + "1;15.01.2024;\"A;B\";x;1\n"
-                                                << QStringList{"1|2024-01-15|\"A|-|-|B\"|-|-|0|0|0"};
+        QTest::newRow("quotes have no meaning") << head + "1;15.01.2024;\"A;B\";2\n"
+                                                << QStringList{"1|2024-01-15|\"A|-|-|B\"|-|-|2|0|0"};
+        // A number that does not read leaves its line out (named), never 0.
+        QTest::newRow("unreadable quantity") << head + "1;15.01.2024;A;x;2 kom\n2;15.01.2024;A;y;1\u00a0234\n"
+                                             << QStringList{"2|2024-01-15|A|-|-|y|-|-|1234|0|0"};
         QTest::newRow("empty file") << QByteArray() << QStringList{};
     }
     void csvRows()

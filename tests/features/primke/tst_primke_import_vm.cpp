@@ -11,6 +11,7 @@
 #include "utils/sha256.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -38,6 +39,26 @@ struct FakePrimke
     Latch docsGate = server.latch();
     std::function<void()> onImports;
     int metaStatus = 200; // under `m`
+    // When set, this many suppliers with receipts, each listed as the server
+    // lists them: by name, or with its figures by purchase value (the last
+    // by name the largest), at most the request's limit.
+    int manySuppliers = 0;
+    Json many(const httplib::Request &req, bool figures) const
+    {
+        const int limit = std::stoi(req.get_param_value("limit"));
+        Json out = Json::array();
+        for (int i = 0; i < manySuppliers && i < limit; ++i) {
+            const int id = figures ? manySuppliers - i : i + 1;
+            Json s{{"id", id}, {"naziv", QStringLiteral("Dobavljač %1").arg(id, 3, 10, QLatin1Char('0')).toStdString()}};
+            if (figures) {
+                s["primki"] = 1;
+                s["stavki"] = 2;
+                s["nabavna_vrijednost"] = 100.0 * id;
+            }
+            out.push_back(s);
+        }
+        return out;
+    }
     std::vector<Json> chunkBodies;
 
     FakePrimke()
@@ -58,7 +79,9 @@ struct FakePrimke
                                           {"period_from", "2024-01-02"},
                                           {"period_to", "2024-12-30"}}}}});
         });
-        server.get("/public/primke_suppliers.php", [](const httplib::Request &, httplib::Response &res) {
+        server.get("/public/primke_suppliers.php", [this](const httplib::Request &req, httplib::Response &res) {
+            if (manySuppliers > 0)
+                return TestServer::json(res, Json{{"ok", true}, {"data", many(req, false)}});
             TestServer::json(res, Json{{"ok", true},
                                        {"data",
                                         {{{"id", 1}, {"naziv", "Alfa"}, {"mjesto", "Split"}},
@@ -67,7 +90,9 @@ struct FakePrimke
         server.get("/public/primke_stats.php", [](const httplib::Request &, httplib::Response &res) {
             TestServer::json(res, Json{{"ok", true}, {"data", {{"total_primke", 12}, {"total_stavke", 90}}}});
         });
-        server.get("/public/primke_suppliers_summary.php", [](const httplib::Request &, httplib::Response &res) {
+        server.get("/public/primke_suppliers_summary.php", [this](const httplib::Request &req, httplib::Response &res) {
+            if (manySuppliers > 0)
+                return TestServer::json(res, Json{{"ok", true}, {"data", many(req, true)}});
             TestServer::json(res, Json{{"ok", true}, {"data", {{{"id", 2}, {"naziv", "Beta"}, {"nabavna_vrijednost", 50}}}}});
         });
         server.get("/public/primke_docs_light.php", [this](const httplib::Request &req, httplib::Response &res) {
@@ -585,6 +610,22 @@ private slots:
                  true);
         QCOMPARE(f.cacheFiles().size(), qsizetype(2));
         QVERIFY(QFile::exists(f.cache->_fileForKey("primke|v1|docs|q=abc|page=1|ps=20|sort=doc_date|dir=desc")));
+    }
+
+    // Every supplier card shown has its own figures: 85 suppliers, of which
+    // the summary's first 60 by value were all the cards had figures for.
+    void everySupplierCardHasItsFigures()
+    {
+        Fixture f;
+        f.fake.manySuppliers = 85;
+        await(f.vm->refreshAllWithCache(false));
+        QCOMPARE(f.vm->filteredSuppliers().size(), size_t(85));
+        for (const PrimkeSupplier &s : f.vm->filteredSuppliers()) {
+            const auto &summary = f.vm->supplierSummary();
+            const auto it = std::find_if(summary.begin(), summary.end(), [&](const SupplierSummary &x) { return x.id == s.id; });
+            QVERIFY2(it != summary.end(), qPrintable(s.naziv));
+            QCOMPARE(it->nabavnaVrijednost, 100.0 * double(s.id));
+        }
     }
 
     void pagingAndSupplierSearch()

@@ -81,9 +81,13 @@ private slots:
                                                << QStringList{"2024-03-05|0|X|X|KOM|1|null|null"};
         QTest::newRow("no date column") << QByteArray("SKU;QTY\nx;1\n") << QStringList{};
         QTest::newRow("header only") << QByteArray("DATUM;SKU;QTY") << QStringList{};
+        // A number that does not read (an infinite one) leaves its line out.
         QTest::newRow("infinite price never reaches a record")
-            << QByteArray("DATUM;SKU;QTY;MPC\n05.03.2024;x;1e999;1e999\n05.03.2024;y;1;1e999\n")
-            << QStringList{"2024-03-05|0|Y|Y|KOM|1|0|null"};
+            << QByteArray("DATUM;SKU;QTY;MPC\n05.03.2024;x;1e999;1e999\n05.03.2024;y;1;1e999\n05.03.2024;z;1;2\n")
+            << QStringList{"2024-03-05|0|Z|Z|KOM|1|2|null"};
+        QTest::newRow("grouped by no-break and narrow no-break spaces")
+            << QByteArray("DATUM;SKU;QTY;MPC;UKUPNO\n05.03.2024;x;1\xC2\xA0" "234;2;2\xE2\x80\xAF" "468,00\n")
+            << QStringList{"2024-03-05|0|X|X|KOM|1234|2|2468"};
     }
     void documentNumbersAreWholeNumbers_data()
     {
@@ -138,9 +142,13 @@ private slots:
             QCOMPARE(bookRows.size(), size_t(1));
             QCOMPARE(bookSkipped.summary(),
                      QStringLiteral("Preskočeno redaka: 1 (Broj dokumenta nije cijeli broj; redak 3)."));
+        } else if (docNo == 0) {
+            // The workbook path keeps no line without a number: it is named.
+            QCOMPARE(bookRows.size(), size_t(1));
+            QCOMPARE(bookSkipped.summary(), QStringLiteral("Preskočeno redaka: 1 (bez broja dokumenta; redak 3)."));
         } else {
-            QCOMPARE(bookRows.size(), size_t(docNo > 0 ? 2 : 1));
-            QCOMPARE(bookRows.back().docNo, qint64(docNo > 0 ? docNo : 1));
+            QCOMPARE(bookRows.size(), size_t(2));
+            QCOMPARE(bookRows.back().docNo, qint64(docNo));
             QVERIFY(!bookSkipped.any());
         }
     }

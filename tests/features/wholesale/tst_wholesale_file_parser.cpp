@@ -52,7 +52,8 @@ private slots:
         QTest::newRow("quantity rules")
             << kHead + "k;;1;05.03.2024;a;;0;;\nk;;2;05.03.2024;b;;;;\nk;;3;05.03.2024;c;;x;;\n"
                        "k;;4;05.03.2024;d;;-3;;\nk;;5;05.03.2024;e;;1 234;;\nk;;6;05.03.2024;f;;1\xC2\xA0" "234;;\n"
-            << QStringList{"2024-03-05|4|4|K|K|D|D|null|-3|null|0|0", "2024-03-05|5|5|K|K|E|E|null|1234|null|0|0"};
+            << QStringList{"2024-03-05|4|4|K|K|D|D|null|-3|null|0|0", "2024-03-05|5|5|K|K|E|E|null|1234|null|0|0",
+                           "2024-03-05|6|6|K|K|F|F|null|1234|null|0|0"};
         QTest::newRow("discount alone is the net")
             << QByteArray("SIFRA;BROJ;DATUM;SKU;KOLICINA;RABAT_IZNOS\nk;1;05.03.2024;a;2;-4\n")
             << QStringList{"2024-03-05|1|1|K|K|A|A|null|2|null|-4|-4"};

@@ -36,14 +36,14 @@ QCoro::Task<std::vector<PrimkeImport>> PrimkeApi::fetchImports()
 
 QCoro::Task<std::vector<PrimkeSupplier>> PrimkeApi::fetchSuppliers()
 {
-    TextPairs query{{"q", ""}, {"limit", "200"}};
+    TextPairs query{{"q", ""}, {"limit", num(kSupplierListLimit)}};
     const Json answer = co_await getOk(m_api, QStringLiteral("/primke_suppliers.php"), std::move(query));
     co_return primke::objectList<PrimkeSupplier>(at(answer, "data"), "data", &PrimkeSupplier::fromJson);
 }
 
-QCoro::Task<std::vector<SupplierSummary>> PrimkeApi::fetchSuppliersSummary()
+QCoro::Task<std::vector<SupplierSummary>> PrimkeApi::fetchSuppliersSummary(qint64 limit)
 {
-    TextPairs query{{"q", ""}, {"limit", "60"}};
+    TextPairs query{{"q", ""}, {"limit", num(limit)}};
     const Json answer = co_await getOk(m_api, QStringLiteral("/primke_suppliers_summary.php"), std::move(query));
     co_return primke::objectList<SupplierSummary>(at(answer, "data"), "data", &SupplierSummary::fromJson);
 }

@@ -21,8 +21,14 @@ public:
     ApiClient &api() const { return m_api; }
 
     QCoro::Task<std::vector<PrimkeImport>> fetchImports();
+    // The suppliers with receipts, by name, at most kSupplierListLimit.
+    static constexpr qint64 kSupplierListLimit = 200;
     QCoro::Task<std::vector<PrimkeSupplier>> fetchSuppliers();
-    QCoro::Task<std::vector<SupplierSummary>> fetchSuppliersSummary();
+    // Their figures, by purchase value, at most `limit` (the server gives
+    // up to kSummaryLimitMost): sized to the list, so that every supplier
+    // card shown has its own figures.
+    static constexpr qint64 kSummaryLimitMost = 1000;
+    QCoro::Task<std::vector<SupplierSummary>> fetchSuppliersSummary(qint64 limit = kSupplierListLimit);
     QCoro::Task<PrimkeStats> fetchStats();
     // Reads no envelope: any answer without "fingerprint" gives "".
     QCoro::Task<PrimkeMeta> fetchMeta();

@@ -6,6 +6,8 @@
 #include "utils/text_utils.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <algorithm>
 #include <QStringList>
 #include <QVarLengthArray>
 #include <QTimeZone>
@@ -14,6 +16,10 @@
 namespace {
 
 QString badDate() { return QStringLiteral("Datum nije ispravan"); }
+QString noReceipt() { return QStringLiteral("bez broja primke"); }
+QString badReceipt() { return QStringLiteral("Broj dokumenta nije cijeli broj"); }
+QString noSupplier() { return QStringLiteral("bez dobavljača"); }
+QString noArticle() { return QStringLiteral("bez šifre artikla"); }
 
 std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, tesmor::imports::SkippedRows *skipped)
 {
@@ -57,14 +63,13 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, tesmor::imports::Sk
             const SharedText *t = pooled(memo, column);
             return t ? OptionalText(*t) : OptionalText();
         };
-        auto number = [&](int column) {
-            const tesmor::csv::RawField f = part.field(column);
-            return f.data && f.isPlainAscii() ? PrimkeFileParserIsolate::csvNumber(f.bytes())
-                                              : PrimkeFileParserIsolate::csvNumber(part.text(column));
-        };
         int row = 1; // the header
         while (part.nextRawBefore(stop)) {
             ++row;
+            const auto skip = [&](const QString &why) {
+                if (skipped)
+                    skipped->add(row, why);
+            };
             QVarLengthArray<char, 32> digits;
             const tesmor::csv::RawField broj = part.field(cBroj);
             if (broj.data && broj.isPlainAscii()) {
@@ -79,15 +84,31 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, tesmor::imports::Sk
             const qint64 docNo = tesmor::parseInteger(std::string_view(digits.constData(), size_t(digits.size()))).value_or(0);
             const SharedText *supplier = pooled(suppliers, cSupplier);
             const SharedText *sku = pooled(skus, cSku);
-            if (docNo <= 0 || !supplier || !sku)
+            if (docNo <= 0 || !supplier || !sku) {
+                if (!tesmor::imports::blankRecord(part))
+                    skip(docNo <= 0 ? noReceipt() : !supplier ? noSupplier() : noArticle());
                 continue;
+            }
             // lines of one receipt repeat its date: read it once
             const SharedText date = dates.get(part, cDatum, [&](QStringView raw) {
                 return texts.get(PrimkeFileParserIsolate::csvDateIso(raw));
             });
             if (date.isEmpty()) {
-                if (skipped)
-                    skipped->add(row, badDate());
+                skip(badDate());
+                continue;
+            }
+            // A blank amount is 0, one that does not read leaves the line out.
+            double numbers[3] = {};
+            const int numberColumns[3] = {cQty, cNab, cMpc};
+            int unread = -1;
+            for (int i = 0; i < 3 && unread < 0; ++i) {
+                const tesmor::imports::CellNumber n = tesmor::imports::fieldNumber(part, numberColumns[i]);
+                if (n.unreadable())
+                    unread = numberColumns[i];
+                numbers[i] = n.valueOr(0);
+            }
+            if (unread >= 0) {
+                skip(tesmor::imports::unreadableNumberText(written.value(unread)));
                 continue;
             }
             PrimkaLineRow r;
@@ -99,9 +120,9 @@ std::vector<PrimkaLineRow> parseCsv(const QByteArray &bytes, tesmor::imports::Sk
             r.sku = *sku;
             r.naziv = optional(names, cNaziv);
             r.jmj = optional(units, cJmj);
-            r.kolicina = number(cQty);
-            r.nabavna = number(cNab);
-            r.mpc = number(cMpc);
+            r.kolicina = numbers[0];
+            r.nabavna = numbers[1];
+            r.mpc = numbers[2];
             records.push_back(std::move(r));
         }
     };
@@ -117,9 +138,12 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, tesmor::imports::
         cJmj = -1, cQty = -1, cNab = -1, cMpc = -1;
     tesmor::imports::TextPool texts;
     tesmor::imports::DateCellPool dates;
+    QHash<int, QString> headerNames;
     const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
         bytes,
         [&](const tesmor::imports::SheetHeader &h) {
+            for (auto it = h.columns.begin(); it != h.columns.end(); ++it)
+                headerNames[it.value()] = it.key();
             tesmor::imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             cBroj = h.find({u"BROJ"});
             cDatum = h.find({u"DATUM"});
@@ -135,21 +159,32 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, tesmor::imports::
             return cBroj >= 0 && cDatum >= 0 && cSupplier >= 0 && cSku >= 0;
         },
         [&](const tesmor::XlsxRow &row) {
-            if (row.isEmpty())
+            if (row.isEmpty() || tesmor::imports::blankRow(row))
                 return;
-            const qint64 docNo = tesmor::imports::readInt(row, cBroj).value_or(0);
+            const int line = row.index + 1;
+            // A number cell rounds, as the receipts' workbooks have always been read.
+            const tesmor::imports::CellNumber number = tesmor::imports::readNum(row, cBroj);
+            if (number.unreadable())
+                return noDate.add(line, badReceipt());
+            const qint64 docNo = tesmor::roundHalfAway(number.valueOr(0)).value_or(0);
             if (docNo <= 0)
-                return;
+                return noDate.add(line, noReceipt());
             const SharedText *date = dates.get(row, cDatum);
             const auto supplier = tesmor::imports::readText(row, cSupplier);
             if (!supplier || supplier->isEmpty())
-                return;
+                return noDate.add(line, noSupplier());
             const auto sku = tesmor::imports::readText(row, cSku);
             if (!sku || sku->isEmpty())
-                return;
-            if (!date) {
-                noDate.add(row.index + 1, badDate());
-                return;
+                return noDate.add(line, noArticle());
+            if (!date)
+                return noDate.add(line, badDate());
+            double numbers[3] = {};
+            const int numberColumns[3] = {cQty, cNab, cMpc};
+            for (int i = 0; i < 3; ++i) {
+                const tesmor::imports::CellNumber n = tesmor::imports::readNum(row, numberColumns[i]);
+                if (n.unreadable())
+                    return noDate.add(line, tesmor::imports::unreadableNumberText(headerNames.value(numberColumns[i])));
+                numbers[i] = n.valueOr(0);
             }
             auto optText = [&](int c) {
                 const auto t = tesmor::imports::readText(row, c);
@@ -164,9 +199,9 @@ std::vector<PrimkaLineRow> parseExcel(const QByteArray &bytes, tesmor::imports::
             r.sku = texts.get(*sku);
             r.naziv = optText(cNaziv);
             r.jmj = optText(cJmj);
-            r.kolicina = tesmor::imports::readNum(row, cQty).value_or(0);
-            r.nabavna = tesmor::imports::readNum(row, cNab).value_or(0);
-            r.mpc = tesmor::imports::readNum(row, cMpc).value_or(0);
+            r.kolicina = numbers[0];
+            r.nabavna = numbers[1];
+            r.mpc = numbers[2];
             out.push_back(std::move(r));
         });
     // A sheet whose every line was lost to unreadable cells says why.
@@ -278,36 +313,6 @@ QString PrimkeFileParserIsolate::csvDateIso(QStringView text)
         dt = dt.toUTC();
     const QDate d = dt.date();
     return toIsoDate(d.year(), d.month(), d.day());
-}
-
-double PrimkeFileParserIsolate::csvNumber(std::string_view ascii)
-{
-    // The rule below over ASCII bytes: no U+00A0 to remove.
-    QVarLengthArray<char, 64> t;
-    for (const char c : ascii)
-        if (c != ' ')
-            t.append(c);
-    std::string_view v(t.constData(), size_t(t.size()));
-    const bool comma = v.find(',') != v.npos;
-    QVarLengthArray<char, 64> n;
-    for (const char c : v) {
-        if (comma && c == '.')
-            continue;
-        n.append(c == ',' ? '.' : c);
-    }
-    return tesmor::parseDecimal(std::string_view(n.constData(), size_t(n.size()))).value_or(0);
-}
-
-double PrimkeFileParserIsolate::csvNumber(QStringView text)
-{
-    QString t = tesmor::trim(text.toString());
-    if (t.isEmpty())
-        return 0;
-    t.remove(u' ').remove(QChar(0x00A0));
-    if (t.contains(u','))
-        t.remove(u'.');
-    t.replace(u',', u'.');
-    return tesmor::parseDecimal(t).value_or(0);
 }
 
 QChar PrimkeFileParserIsolate::csvSeparator(QStringView firstLine)

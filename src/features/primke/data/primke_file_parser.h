@@ -22,8 +22,9 @@ public:
 
     // The parse itself, on the calling thread: ".csv" names (any case) are
     // read as CSV, everything else as a workbook. Throws on an unreadable
-    // workbook, or a date serial out of range on every line. A receipt line
-    // whose date cannot be read is left out and noted in `skipped` when given.
+    // workbook, or a date serial out of range on every line. Every receipt
+    // line left out (no number, supplier or article, a date or an amount
+    // that cannot be read) is noted in `skipped` when given.
     static std::vector<PrimkaLineRow> parseSync(const QByteArray &bytes, const QString &name,
                                                 tesmor::imports::SkippedRows *skipped = nullptr);
 
@@ -39,10 +40,6 @@ public:
     // "d.M.yyyy…" or an ISO 8601 date or date-time to "yyyy-MM-dd"; "" when
     // the text is no real date.
     static QString csvDateIso(QStringView text);
-    // Decimal with "." or "," (points then being grouping); blanks and
-    // no-break spaces removed; 0 when it is no number.
-    static double csvNumber(QStringView text);
-    static double csvNumber(std::string_view ascii); // the same over ASCII bytes
     // The separator: a tab when the header line holds more tabs than ";"
     // and "," (a spreadsheet's tab-separated "Unicode text"), else ";" when
     // it has more ";"-fields than ","-fields, else ",".

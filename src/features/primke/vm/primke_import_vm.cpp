@@ -238,7 +238,12 @@ QCoro::Task<void> PrimkeImportVM::refreshAllWithCache(bool force)
         auto imports = co_await api.fetchImports();
         auto suppliers = co_await api.fetchSuppliers();
         auto stats = co_await api.fetchStats();
-        auto summary = co_await api.fetchSuppliersSummary();
+        // The figures of every supplier the list holds: the whole list when
+        // it is not full; a full list (sorted by name) may hold suppliers
+        // beyond the first ones by value, so as many figures as the server gives.
+        const qint64 figures = qint64(suppliers.size()) < PrimkeApi::kSupplierListLimit ? PrimkeApi::kSupplierListLimit
+                                                                                         : PrimkeApi::kSummaryLimitMost;
+        auto summary = co_await api.fetchSuppliersSummary(figures);
         if (!current())
             co_return;
         m_imports = imports;

@@ -3,10 +3,13 @@
 #include "core/imports/import_cell_readers.h"
 #include "core/imports/import_worker.h"
 #include "utils/csv_reader.h"
+#include "utils/number_text.h"
 #include "utils/text_utils.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QHash>
+#include <algorithm>
 #include <cmath>
 
 using tesmor::imports::trimView;
@@ -16,6 +19,10 @@ namespace {
 const QString &kom() { return SaleRecord::defaultUnit(); }
 
 QString kBadDate() { return QStringLiteral("Datum nije ispravan"); }
+QString kNoArticle() { return QStringLiteral("bez šifre artikla"); }
+QString kNoQuantity() { return tesmor::imports::SkippedRows::noQuantity(); }
+QString kZeroQuantity() { return tesmor::imports::SkippedRows::zeroQuantity(); }
+QString kNoDocument() { return QStringLiteral("bez broja dokumenta"); }
 // A document number that is no whole number: the line is left out and told,
 // never stored as a document without a number.
 QString kBadDocNo() { return QStringLiteral("Broj dokumenta nije cijeli broj"); }
@@ -27,6 +34,8 @@ struct CsvColumns
     // workbook's names, so that a CSV of the same rows stores the same figures.
     int costUnit = -1, costTotal = -1, vatAmount = -1, baseAmount = -1, vatRate = -1, margin = -1, profit = -1,
         discountPercent = -1, discountAmount = -1;
+    QStringList header; // as written, for naming a column whose cell does not read
+    QString nameOf(int column) const { return column >= 0 && column < header.size() ? header[column] : QString(); }
 };
 
 int findFirst(const QStringList &header, std::initializer_list<const char16_t *> names)
@@ -80,44 +89,74 @@ class CsvRowReader
 {
 public:
     CsvRowReader(const CsvColumns &c, CsvPools &pools)
-        : m_c(c), m_skus(pools.skus), m_names(pools.names), m_units(pools.units), m_dates(pools.dates)
+        : m_c(c), m_skus(pools.skus), m_names(pools.names), m_units(pools.units), m_dates(pools.dates),
+          m_short(c.costUnit < 0 && c.costTotal < 0 && c.vatAmount < 0 && c.baseAmount < 0 && c.vatRate < 0 &&
+                  c.margin < 0 && c.profit < 0 && c.discountPercent < 0 && c.discountAmount < 0)
     {
     }
 
     static QString upper(QStringView v) { return v.toString().toUpper(); }
 
     // `row`: the line's number in the file (0 when not known), for `skipped`.
+    // Every line left out is noted there, with its document when the line
+    // names one (a stored document this file replaces would lose it).
     void read(tesmor::csv::ExportReader &file, std::vector<SaleRecord> &out, int row = 0,
               tesmor::imports::SkippedRows *skipped = nullptr)
     {
+        const auto skip = [&](const QString &why) {
+            if (skipped)
+                skipped->add(row, why);
+        };
         const SharedText *sku = m_skuOf.get(file, m_c.sku, [this](QStringView t) -> const SharedText * {
             t = trimView(t);
             return t.isEmpty() ? nullptr : &m_skus.get(t, upper);
         });
-        if (!sku)
+        if (!sku) {
+            if (!tesmor::imports::blankRecord(file))
+                skip(kNoArticle());
             return;
-        const double qty = tesmor::imports::fieldNum(file, m_c.qty);
-        if (qty == 0)
-            return;
+        }
         const SharedText date = m_dateOf.get(file, m_c.date, [this](QStringView t) {
             const auto d = tesmor::imports::normalizeDate(trimView(t));
             return d ? m_dates.get(*d) : SharedText();
         });
-        if (date.isEmpty()) {
-            if (skipped)
-                skipped->add(row, kBadDate());
-            return;
-        }
+        if (date.isEmpty())
+            return skip(kBadDate());
         const std::optional<qint64> docNo = m_docNoOf.get(file, m_c.docNo, tesmor::imports::documentNumber);
-        if (!docNo) {
-            if (skipped)
-                skipped->add(row, kBadDocNo());
-            return;
+        if (!docNo)
+            return skip(kBadDocNo());
+        // A line of a numbered receipt is that receipt's.
+        const auto skipFromDocument = [&](const QString &why) {
+            if (!skipped)
+                return;
+            if (*docNo == 0)
+                skipped->add(row, why);
+            else
+                skipped->addFromDocument(row, why, {date.str(), QString::number(*docNo)});
+        };
+        const tesmor::imports::CellNumber qty = tesmor::imports::fieldNumber(file, m_c.qty);
+        if (qty.unreadable())
+            return skipFromDocument(tesmor::imports::unreadableNumberText(m_c.nameOf(m_c.qty)));
+        if (qty.isBlank())
+            return skipFromDocument(kNoQuantity());
+        if (qty.number == 0)
+            return skipFromDocument(kZeroQuantity());
+        // The amounts: a cell that does not read leaves the line out.
+        std::optional<double> amounts[11];
+        const int columns[11] = {m_c.mpc,        m_c.revenue,  m_c.costUnit,  m_c.costTotal,
+                                 m_c.baseAmount, m_c.vatAmount, m_c.vatRate,  m_c.margin,
+                                 m_c.profit,     m_c.discountPercent, m_c.discountAmount};
+        const int read = m_short ? 2 : 11;
+        for (int i = 0; i < read; ++i) {
+            const tesmor::imports::CellNumber n = tesmor::imports::fieldNumber(file, columns[i]);
+            if (n.unreadable())
+                return skipFromDocument(tesmor::imports::unreadableNumberText(m_c.nameOf(columns[i])));
+            amounts[i] = n.value();
         }
 
         SaleRecord &r = out.emplace_back(); // filled in place: a record is large
         r.date = date;
-        r.quantity = qty;
+        r.quantity = qty.number;
         r.sku = *sku;
         r.docNo = *docNo;
         const SharedText *name = m_nameOf.get(file, m_c.name, [this](QStringView t) -> const SharedText * {
@@ -131,21 +170,20 @@ public:
         });
         if (unit)
             r.jmj = *unit;
-        r.mpc = tesmor::imports::fieldNumber(file, m_c.mpc);
-        r.revenue = tesmor::imports::fieldNumber(file, m_c.revenue);
-        if (m_c.costUnit < 0 && m_c.costTotal < 0 && m_c.vatAmount < 0 && m_c.baseAmount < 0 && m_c.vatRate < 0 &&
-            m_c.margin < 0 && m_c.profit < 0 && m_c.discountPercent < 0 && m_c.discountAmount < 0)
+        r.mpc = amounts[0];
+        r.revenue = amounts[1];
+        if (m_short)
             return; // a short export: nothing more to read
-        r.costUnit = tesmor::imports::fieldNumber(file, m_c.costUnit);
-        r.costTotal = tesmor::imports::fieldNumber(file, m_c.costTotal);
-        r.baseAmount = tesmor::imports::fieldNumber(file, m_c.baseAmount);
-        r.vatAmount = tesmor::imports::fieldNumber(file, m_c.vatAmount);
-        if (const auto rate = tesmor::imports::fieldNumber(file, m_c.vatRate))
+        r.costUnit = amounts[2];
+        r.costTotal = amounts[3];
+        r.baseAmount = amounts[4];
+        r.vatAmount = amounts[5];
+        if (const auto rate = amounts[6])
             r.vatRate = qint64(std::llround(*rate)); // halves away from zero, as the workbook's cells
-        r.marginAmount = tesmor::imports::fieldNumber(file, m_c.margin);
-        r.profitAmount = tesmor::imports::fieldNumber(file, m_c.profit);
-        r.discountPercent = tesmor::imports::fieldNumber(file, m_c.discountPercent);
-        r.discountAmount = tesmor::imports::fieldNumber(file, m_c.discountAmount);
+        r.marginAmount = amounts[7];
+        r.profitAmount = amounts[8];
+        r.discountPercent = amounts[9];
+        r.discountAmount = amounts[10];
     }
 
 private:
@@ -156,6 +194,8 @@ private:
     // the lines of one receipt.
     tesmor::imports::FieldMemo<SharedText> m_dateOf{1};
     tesmor::imports::FieldMemo<std::optional<qint64>> m_docNoOf{1};
+    // An export with none of the purchase, VAT and margin columns.
+    bool m_short;
 };
 
 bool hasRequired(const CsvColumns &c) { return c.date >= 0 && c.sku >= 0 && c.qty >= 0; }
@@ -200,7 +240,8 @@ std::vector<SaleRecord> readCsv(const Input &input, int parts, tesmor::imports::
         return out;
     // A file with quotes anywhere takes the other column preferences of the
     // quoted exports.
-    const CsvColumns cols = csvColumns(headerOf(file.cells()), file.containsQuote());
+    CsvColumns cols = csvColumns(headerOf(file.cells()), file.containsQuote());
+    cols.header = writtenHeader(file.cells());
     if (!hasRequired(cols)) {
         if (skipped)
             skipped->refuseHeader(writtenHeader(file.cells()));
@@ -258,11 +299,15 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, tes
     tesmor::imports::TextPool skus, names, units;
     tesmor::imports::DateCellPool dates;
     tesmor::imports::SkippedRows noDate;
+    QHash<int, QString> headerNames;
+    const auto headerName = [&headerNames](int column) { return headerNames.value(column); };
     const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
         bytes,
         [&](const tesmor::imports::SheetHeader &h) {
             tesmor::imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             qDebug().noquote() << "[PARSE] workbook header read in" << timer.elapsed() << "ms";
+            for (auto it = h.columns.begin(); it != h.columns.end(); ++it)
+                headerNames[it.value()] = it.key();
             docNo = h.find({u"BROJ", u"TBROJ"});
             date = h.find({u"DATUM"});
             sku = h.find({u"SIFRA_ROBE", u"ŠIFRA", u"SIFRA", u"SKU"});
@@ -285,46 +330,62 @@ std::vector<SaleRecord> SalesFileParser::parseExcel(const QByteArray &bytes, tes
         [&](const tesmor::XlsxRow &row) {
             if (row.isEmpty())
                 return;
+            const int line = row.index + 1;
             const std::optional<qint64> number = tesmor::imports::readDocumentNumber(row, docNo);
-            if (!number) {
-                noDate.add(row.index + 1, kBadDocNo());
+            if (!number)
+                return noDate.add(line, kBadDocNo());
+            const auto code = tesmor::imports::readText(row, sku);
+            if (*number < 1 || !code || code->isEmpty()) {
+                // A row of empty cells is no line.
+                if (!tesmor::imports::blankRow(row))
+                    noDate.add(line, *number < 1 ? kNoDocument() : kNoArticle());
                 return;
             }
             const qint64 no = *number;
-            if (no < 1)
-                return;
-            const auto code = tesmor::imports::readText(row, sku);
-            if (!code || code->isEmpty())
-                return;
-            const double q = tesmor::imports::readNum(row, qty).value_or(0);
-            if (q == 0)
-                return;
             const SharedText *d = dates.get(row, date);
-            if (!d) {
-                noDate.add(row.index + 1, kBadDate());
-                return;
+            if (!d)
+                return noDate.add(line, kBadDate());
+            const auto skipFromDocument = [&](const QString &why) {
+                noDate.addFromDocument(line, why, {d->str(), QString::number(no)});
+            };
+            const tesmor::imports::CellNumber q = tesmor::imports::readNum(row, qty);
+            if (q.unreadable())
+                return skipFromDocument(tesmor::imports::unreadableNumberText(headerName(qty)));
+            if (q.isBlank())
+                return skipFromDocument(kNoQuantity());
+            if (q.number == 0)
+                return skipFromDocument(kZeroQuantity());
+            std::optional<double> amounts[11];
+            const int columns[11] = {mpc,       revenue,   costUnit, costTotal, baseAmount,     vatAmount,
+                                     vatRate,   margin,    profit,   discountPercent, discountAmount};
+            for (int i = 0; i < 11; ++i) {
+                const tesmor::imports::CellNumber n = tesmor::imports::readNum(row, columns[i]);
+                if (n.unreadable())
+                    return skipFromDocument(tesmor::imports::unreadableNumberText(headerName(columns[i])));
+                amounts[i] = n.value();
             }
             SaleRecord &r = out.emplace_back(); // filled in place: a record is large
             r.docNo = no;
             r.sku = skus.get(*code, CsvRowReader::upper);
-            r.quantity = q;
+            r.quantity = q.number;
             r.date = *d;
             const auto n = tesmor::imports::readText(row, name);
             r.productName = n && !n->isEmpty() ? names.get(*n) : r.sku;
             const auto u = tesmor::imports::readText(row, jmj);
             if (u && !u->isEmpty() && u->compare(kom(), Qt::CaseInsensitive) != 0)
                 r.jmj = units.get(*u, CsvRowReader::upper);
-            r.mpc = tesmor::imports::readNum(row, mpc);
-            r.revenue = tesmor::imports::readNum(row, revenue);
-            r.costUnit = tesmor::imports::readNum(row, costUnit);
-            r.costTotal = tesmor::imports::readNum(row, costTotal);
-            r.baseAmount = tesmor::imports::readNum(row, baseAmount);
-            r.vatAmount = tesmor::imports::readNum(row, vatAmount);
-            r.vatRate = tesmor::imports::readInt(row, vatRate);
-            r.marginAmount = tesmor::imports::readNum(row, margin);
-            r.profitAmount = tesmor::imports::readNum(row, profit);
-            r.discountPercent = tesmor::imports::readNum(row, discountPercent);
-            r.discountAmount = tesmor::imports::readNum(row, discountAmount);
+            r.mpc = amounts[0];
+            r.revenue = amounts[1];
+            r.costUnit = amounts[2];
+            r.costTotal = amounts[3];
+            r.baseAmount = amounts[4];
+            r.vatAmount = amounts[5];
+            if (amounts[6])
+                r.vatRate = tesmor::roundHalfAway(*amounts[6]);
+            r.marginAmount = amounts[7];
+            r.profitAmount = amounts[8];
+            r.discountPercent = amounts[9];
+            r.discountAmount = amounts[10];
         });
     if (skipped) {
         skipped->add(noDate);

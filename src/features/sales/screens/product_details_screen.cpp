@@ -274,6 +274,16 @@ void ProductDetailsScreen::sync()
                                .icon = QStringLiteral("shopping_cart_checkout"), .color = TesmorTokens::base(this)}
               << TesmorKpiItem{.title = QStringLiteral("Zarada"), .value = tesmor::formatMoneyHrEur(s->profit),
                                .icon = QStringLiteral("payments"), .color = TesmorTokens::profit(this)};
+        // Cost and earnings count only the lines that carry a cost: beside
+        // them the revenue of those lines, and how many lines have none.
+        if (s->linesWithoutCost > 0)
+            items << TesmorKpiItem{.title = QStringLiteral("Prihod linija s nabavnom"),
+                                   .value = tesmor::formatMoneyHrEur(s->costedRevenue),
+                                   .icon = QStringLiteral("euro"), .color = TesmorTokens::base(this)}
+                  << TesmorKpiItem{.title = QStringLiteral("Linija bez nabavne cijene"),
+                                   .value = QStringLiteral("%1 od %2").arg(tesmor::formatIntHr(s->linesWithoutCost),
+                                                                           tesmor::formatIntHr(s->lines)),
+                                   .icon = QStringLiteral("info"), .color = QColor::fromRgba(kAmber)};
         if (s->avgCostUnit)
             items << TesmorKpiItem{.title = QStringLiteral("Prosj. nabavna/jed"),
                                    .value = tesmor::formatMoneyHrEur(*s->avgCostUnit),

@@ -1,5 +1,6 @@
 #include "features/sales/vm/sales_analysis_vm.h"
 
+#include "core/sales/sale_chunk_writer.h"
 #include "core/files/desktop_opener.h"
 #include "core/api/api_exception.h"
 #include "core/sales/sales_api.h"
@@ -45,14 +46,18 @@ imports::ImportConfig retailImportConfig(SalesApi &api)
     SalesApi *a = &api;
     c.upload = [a](QString sha, QString name, std::function<void(double)> progress,
                    imports::ParsedRows rows) -> QCoro::Task<imports::ImportOutcome> {
+        std::vector<SaleRecord> records = imports::takeRows<SaleRecord>(rows);
+        // Documents that lost lines to the reader: the server refuses a file
+        // that would shrink them where they are stored whole.
+        Json shortDocuments = sale_chunk::shortDocuments(records, rows.skipped.lostByDocument, false);
         return [](SalesApi *a, QString sha, QString name, std::function<void(double)> progress,
-                  std::vector<SaleRecord> rows) -> QCoro::Task<imports::ImportOutcome> {
-            QCoro::Task<UploadSalesResult> uploading = a->uploadSalesBatched(sha, name, progress, std::move(rows));
+                  std::vector<SaleRecord> rows, Json shortDocuments) -> QCoro::Task<imports::ImportOutcome> {
+            QCoro::Task<UploadSalesResult> uploading = a->uploadSalesBatched(sha, name, progress, std::move(rows), std::move(shortDocuments));
             const UploadSalesResult r = co_await std::move(uploading);
             imports::ImportOutcome outcome{r.inserted, r.periodFrom, r.periodTo, r.lineCount};
             outcome.replacedDocuments = r.replacedDocuments;
             co_return outcome;
-        }(a, std::move(sha), std::move(name), std::move(progress), imports::takeRows<SaleRecord>(rows));
+        }(a, std::move(sha), std::move(name), std::move(progress), std::move(records), std::move(shortDocuments));
     };
     c.deleteImport = [a](qint64 id) { return a->deleteImport(id); };
     return c;

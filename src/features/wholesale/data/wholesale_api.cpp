@@ -155,9 +155,11 @@ QCoro::Task<void> WholesaleApi::deleteExclusionRule(qint64 id)
     acceptedOrThrow<SalesApiException>(answer, kApiError);
 }
 
-QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filename)
+QCoro::Task<qint64> WholesaleApi::startImport(QString fileSha256, QString filename, Json shortDocuments)
 {
     Json body{{"filename", s(filename)}, {"file_sha256", s(fileSha256)}};
+    if (!shortDocuments.empty())
+        body["short_documents"] = std::move(shortDocuments);
     const Json answer = co_await m_api.postJson(QStringLiteral("/wholesale_import_start.php"), body);
     acceptedOrThrow<SalesApiException>(answer, kApiError);
     co_return intFromText(at(asMap(payload(answer)), "import_id")).value_or(0);
@@ -183,12 +185,12 @@ QCoro::Task<Json> WholesaleApi::finalizeImport(qint64 importId)
 
 QCoro::Task<UploadWholesaleResult> WholesaleApi::uploadWholesaleBatched(QString fileSha256, QString filename,
                                                                         chunked_upload::Progress onProgress,
-                                                                        std::vector<SaleRecord> records)
+                                                                        std::vector<SaleRecord> records, Json shortDocuments)
 {
     // The rows stay in this frame while the protocol borrows them chunk by chunk.
     const auto rows = std::make_shared<const std::vector<SaleRecord>>(std::move(records));
     chunked_upload::ImportCalls calls;
-    calls.start = [this, fileSha256, filename] { return startImport(fileSha256, filename); };
+    calls.start = [this, fileSha256, filename, shortDocuments] { return startImport(fileSha256, filename, shortDocuments); };
     calls.chunk = [this, filename, rows](qint64 id, qsizetype begin, qsizetype end) {
         return uploadWholesaleChunk(filename, id, begin,
                                     std::span<const SaleRecord>(*rows).subspan(begin, end - begin));

@@ -50,7 +50,8 @@ public:
     QCoro::Task<void> deleteExclusionRule(qint64 id);
 
     // The import protocol's steps, and the whole upload on them.
-    QCoro::Task<qint64> startImport(QString fileSha256, QString filename);
+    // `shortDocuments`: what sale_chunk::shortDocuments names, when any.
+    QCoro::Task<qint64> startImport(QString fileSha256, QString filename, Json shortDocuments = Json::array());
     // `records` must stay alive until the task ends; they are encoded here.
     // `offset`: the place of the first record among the file's records.
     QCoro::Task<qint64> uploadWholesaleChunk(QString filename, qint64 importId, qint64 offset,
@@ -58,7 +59,8 @@ public:
     QCoro::Task<Json> finalizeImport(qint64 importId);
     QCoro::Task<UploadWholesaleResult> uploadWholesaleBatched(QString fileSha256, QString filename,
                                                               chunked_upload::Progress onProgress,
-                                                              std::vector<SaleRecord> records);
+                                                              std::vector<SaleRecord> records,
+        Json shortDocuments = Json::array());
 
     // 600 ms × k before retry k; tests replace it.
     void setRetryPause(chunked_upload::RetryPause pause) { m_retryPause = std::move(pause); }

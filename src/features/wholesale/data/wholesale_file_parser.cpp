@@ -4,7 +4,10 @@
 #include "utils/csv_reader.h"
 #include "utils/text_utils.h"
 
+#include <QHash>
 #include <QStringList>
+#include <algorithm>
+#include <optional>
 #include <cmath>
 
 using tesmor::imports::trimView;
@@ -39,6 +42,25 @@ Columns findColumns(Find find)
 QString upper(QStringView v) { return v.toString().toUpper(); }
 
 QString badDate() { return QStringLiteral("Datum nije ispravan"); }
+QString noDate() { return QStringLiteral("bez datuma"); }
+QString noCustomer() { return QStringLiteral("bez šifre kupca"); }
+QString noDocument() { return QStringLiteral("bez broja dokumenta"); }
+QString noArticle() { return QStringLiteral("bez šifre artikla"); }
+QString noQuantity() { return tesmor::imports::SkippedRows::noQuantity(); }
+QString zeroQuantity() { return tesmor::imports::SkippedRows::zeroQuantity(); }
+QString amountOutOfRange() { return QStringLiteral("iznos izvan raspona"); }
+
+// Why a line's quantity leaves it out, or nothing when it is kept.
+std::optional<QString> quantityRefusal(const tesmor::imports::CellNumber &qty, const QString &column)
+{
+    if (qty.unreadable())
+        return tesmor::imports::unreadableNumberText(column);
+    if (qty.isBlank())
+        return noQuantity();
+    if (qty.number == 0)
+        return zeroQuantity();
+    return std::nullopt;
+}
 
 // The texts that repeat from line to line, kept once.
 struct Texts
@@ -139,45 +161,72 @@ std::vector<SaleRecord> readCsv(const Input &input, tesmor::imports::SkippedRows
         auto pooledUpper = [&](tesmor::imports::FieldMemo<const SharedText *> &memo, tesmor::imports::TextPool &pool, int column) {
             return *memo.get(part, column, [&](QStringView t) { return &pool.get(trimView(t), upper); });
         };
+        const auto nameOf = [&](int column) { return column >= 0 && column < written.size() ? written[column] : QString(); };
         int row = 1; // the header
         while (part.nextRawBefore(stop)) {
             ++row;
+            const auto skip = [&](const QString &why) {
+                if (skipped)
+                    skipped->add(row, why);
+            };
             Line l;
             const std::optional<SharedText> date = dates.get(part, c.date, [&](QStringView t) {
                 const auto d = tesmor::imports::normalizeDate(trimView(t));
                 return d ? std::optional<SharedText>(texts.dates.get(*d)) : std::nullopt;
             });
             if (!date) {
-                if (skipped && !trimView(part.text(c.date)).isEmpty())
-                    skipped->add(row, badDate());
+                if (!tesmor::imports::blankRecord(part))
+                    skip(trimView(part.text(c.date)).isEmpty() ? noDate() : badDate());
                 continue;
             }
             l.date = *date;
             l.customerCode = pooledUpper(codes, texts.codes, c.customerCode);
-            if (l.customerCode.isEmpty())
+            if (l.customerCode.isEmpty()) {
+                skip(noCustomer());
                 continue;
+            }
             const Doc doc = docs.get(part, c.docNo, [&](QStringView t) {
-                const SharedText &text = texts.docs.get(tesmor::imports::trimKey(t), upper);
+                const SharedText &text = texts.docs.get(tesmor::imports::trimKey(t), tesmor::imports::documentKeyText);
                 return Doc{&text, tesmor::imports::documentNumber(text.str()).value_or(0)};
             });
             l.docText = *doc.text;
-            if (l.docText.isEmpty())
+            if (l.docText.isEmpty()) {
+                skip(noDocument());
                 continue;
+            }
             l.docNo = doc.number;
             l.sku = pooledUpper(skus, texts.skus, c.sku);
-            if (l.sku.isEmpty())
+            if (l.sku.isEmpty()) {
+                skip(noArticle());
                 continue;
-            l.qty = tesmor::imports::fieldNum(part, c.qty);
-            if (l.qty == 0)
+            }
+            // A line of a delivery note is that note's.
+            const auto skipFromDocument = [&](const QString &why) {
+                if (skipped)
+                    skipped->addFromDocument(row, why, {l.date.str(), l.docText.str()});
+            };
+            const tesmor::imports::CellNumber qty = tesmor::imports::fieldNumber(part, c.qty);
+            if (const auto why = quantityRefusal(qty, nameOf(c.qty))) {
+                skipFromDocument(*why);
                 continue;
-            l.price = tesmor::imports::fieldNumber(part, c.price);
-            if (const auto d = tesmor::imports::fieldNumber(part, c.discount))
-                l.discount = *d;
-            l.net = tesmor::imports::fieldNumber(part, c.net);
+            }
+            l.qty = qty.number;
+            const tesmor::imports::CellNumber price = tesmor::imports::fieldNumber(part, c.price),
+                                              discount = tesmor::imports::fieldNumber(part, c.discount),
+                                              net = tesmor::imports::fieldNumber(part, c.net);
+            if (price.unreadable() || discount.unreadable() || net.unreadable()) {
+                skipFromDocument(tesmor::imports::unreadableNumberText(
+                    nameOf(price.unreadable() ? c.price : discount.unreadable() ? c.discount : c.net)));
+                continue;
+            }
+            l.price = price.value();
+            l.discount = discount.valueOr(0);
+            l.net = net.value();
             l.customerName = pooled(customerNames, texts.names, c.customerName);
             l.productName = pooled(productNames, texts.names, c.name);
             l.opis = pooled(opis, texts.names, c.opis);
-            emitLine(l, records);
+            if (!emitLine(l, records))
+                skipFromDocument(amountOutOfRange());
         }
     };
     readPart(file, file.stopAtEnd(), out);
@@ -210,10 +259,14 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes,
     Columns c;
     Texts texts;
     tesmor::imports::DateCellPool dates;
-    tesmor::imports::SkippedRows noDate;
+    tesmor::imports::SkippedRows left;
+    QHash<int, QString> headerNames;
+    const auto headerName = [&headerNames](int column) { return headerNames.value(column); };
     const tesmor::imports::SheetRead read = tesmor::imports::readFirstSheet(
         bytes,
         [&](const tesmor::imports::SheetHeader &h) {
+            for (auto it = h.columns.begin(); it != h.columns.end(); ++it)
+                headerNames[it.value()] = it.key();
             tesmor::imports::reserveRecords(out, size_t(std::min(h.declaredRows, 250'000)));
             c = findColumns([&](std::initializer_list<const char16_t *> names) { return h.find(names); });
             return c.complete();
@@ -226,10 +279,13 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes,
                 return t ? pool.get(*t) : SharedText();
             };
             Line l;
+            const int line = row.index + 1;
             const SharedText *date = dates.get(row, c.date);
             if (!date) {
                 if (const auto written = tesmor::imports::readText(row, c.date); written && !written->isEmpty())
-                    noDate.add(row.index + 1, badDate());
+                    left.add(line, badDate());
+                else if (!tesmor::imports::blankRow(row))
+                    left.add(line, noDate());
                 return;
             }
             l.date = *date;
@@ -238,30 +294,41 @@ std::vector<SaleRecord> WholesaleFileParser::parseExcel(const QByteArray &bytes,
             const auto code = tesmor::imports::readText(row, c.customerCode);
             l.customerCode = code ? texts.codes.get(*code, upper) : SharedText();
             if (l.customerCode.isEmpty())
-                return;
+                return left.add(line, noCustomer());
             // Blanks, control characters and letter case around a label do
             // not make another note (as the CSV path reads it).
             const auto label = tesmor::imports::readText(row, c.docNo);
-            l.docText = label ? texts.docs.get(tesmor::imports::trimKey(*label), upper) : SharedText();
+            l.docText = label ? texts.docs.get(tesmor::imports::trimKey(*label), tesmor::imports::documentKeyText) : SharedText();
             if (l.docText.isEmpty())
-                return;
+                return left.add(line, noDocument());
             const auto sku = tesmor::imports::readText(row, c.sku);
             l.sku = sku ? texts.skus.get(*sku, upper) : SharedText();
             if (l.sku.isEmpty())
-                return;
-            l.qty = tesmor::imports::readNum(row, c.qty).value_or(0);
-            if (l.qty == 0)
-                return;
-            l.price = tesmor::imports::readNum(row, c.price);
-            l.discount = tesmor::imports::readNum(row, c.discount).value_or(0);
-            l.net = tesmor::imports::readNum(row, c.net);
+                return left.add(line, noArticle());
+            const auto skipFromDocument = [&](const QString &why) {
+                left.addFromDocument(line, why, {l.date.str(), l.docText.str()});
+            };
+            const tesmor::imports::CellNumber qty = tesmor::imports::readNum(row, c.qty);
+            if (const auto why = quantityRefusal(qty, headerName(c.qty)))
+                return skipFromDocument(*why);
+            l.qty = qty.number;
+            const tesmor::imports::CellNumber price = tesmor::imports::readNum(row, c.price),
+                                              discount = tesmor::imports::readNum(row, c.discount),
+                                              net = tesmor::imports::readNum(row, c.net);
+            if (price.unreadable() || discount.unreadable() || net.unreadable())
+                return skipFromDocument(tesmor::imports::unreadableNumberText(
+                    headerName(price.unreadable() ? c.price : discount.unreadable() ? c.discount : c.net)));
+            l.price = price.value();
+            l.discount = discount.valueOr(0);
+            l.net = net.value();
             l.customerName = text(texts.names, c.customerName);
             l.productName = text(texts.names, c.name);
             l.opis = text(texts.names, c.opis);
-            emitLine(l, out);
+            if (!emitLine(l, out))
+                skipFromDocument(amountOutOfRange());
         });
     if (skipped) {
-        skipped->add(noDate);
+        skipped->add(left);
         tesmor::imports::addBadRows(read, *skipped);
     }
     return out;

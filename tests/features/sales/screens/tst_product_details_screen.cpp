@@ -386,6 +386,19 @@ private slots:
         TesmorMaterialTheme::install(false);
     }
 
+    // Lines without a purchase price: the revenue of the lines with one
+    // stands beside cost and earnings, and the lines without one are counted.
+    void linesWithoutACostAreSaid()
+    {
+        f->setStats(Json{{"sku", "A-1"}, {"jmj", "KOM"}, {"total_qty", 10}, {"revenue", 100},
+                         {"costed_revenue", 40}, {"cost", 24}, {"profit", 8}, {"lines", 10},
+                         {"lines_without_cost", 6}});
+        open();
+        QCOMPARE(screen->vm()->stats()->costedRevenue, 40.0);
+        QCOMPARE(screen->vm()->stats()->linesWithoutCost, qint64(6));
+        QCOMPARE(screen->kpis()->tiles().size(), 6); // the four, the costed revenue, the lines without a cost
+    }
+
     void negativeAndZeroEarningsColours()
     {
         SaleRecord neg;

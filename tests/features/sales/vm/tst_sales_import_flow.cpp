@@ -185,6 +185,17 @@ private slots:
         QVERIFY2(shown.snacks[1].contains(QStringLiteral("Preskočeno redaka: 2 (Datum nije ispravan; redci 2, 3).")),
                  qPrintable(shown.snacks[1]));
         QVERIFY(vm->error() && vm->error()->contains(QStringLiteral("Preskočeno redaka: 2")));
+
+        // Lines of quantity 0 are named; a quantity grouped by a no-break
+        // space is read whole.
+        const QString zeros = write(dir, QStringLiteral("nule.csv"),
+                                    "BROJ;DATUM;SIFRA;KOLICINA\n91;07.02.2024;A;0\n91;07.02.2024;B;0\n"
+                                    "91;07.02.2024;C;1\xC2\xA0" "234\n");
+        await(vm->importFlow().uploadDroppedPaths({zeros}));
+        QCOMPARE(shown.snacks.size(), 3);
+        QVERIFY2(shown.snacks[2].startsWith(QStringLiteral("ok: Uspješno učitano: 1 zapisa")), qPrintable(shown.snacks[2]));
+        QVERIFY2(shown.snacks[2].endsWith(QStringLiteral(" Preskočeno redaka: 2 (količina 0; redci 2, 3).")),
+                 qPrintable(shown.snacks[2]));
     }
 
     void twoDroppedFilesGoInTheirOrder()
@@ -368,6 +379,9 @@ private slots:
             << QByteArray("a;b;c\n1;2;3\n")
             << QString::fromUtf8("Datoteka je prazna ili format nije prepoznat. Pronađeni stupci: a, b, c.");
         QTest::newRow("missing file") << QByteArray("-") << QString::fromUtf8("Datoteka ne postoji: ");
+        QTest::newRow("every quantity 0")
+            << QByteArray("BROJ;DATUM;SIFRA;KOLICINA\n1;05.03.2024;A;0\n2;05.03.2024;B;0,00\n")
+            << QString::fromUtf8("Sve količine u datoteci su 0: ništa nije uvezeno. Preskočeno redaka: 2 (količina 0; redci 2, 3).");
     }
     void failuresAreShownWithTheirText()
     {
