@@ -24,6 +24,21 @@ namespace {
 
 const std::string kFile(200000, 'z');
 
+// Answers each request's head with `sent` as it is, then closes.
+void answerEveryRequestWith(QTcpServer &raw, const QByteArray &sent)
+{
+    QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw, sent] {
+        while (QTcpSocket *socket = raw.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, sent] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write(sent);
+                socket->disconnectFromHost(); // flushes what was written, then closes
+            });
+        }
+    });
+}
+
 // The same routes on each server: files, feeds and their failures. "Never"
 // is a latch that only the server's stop opens.
 void serve(TestServer &srv, const Latch &hold, std::atomic<bool> &fed, const QString &otherFeed)
@@ -288,16 +303,7 @@ private slots:
         QFETCH(QString, message);
         QTcpServer raw;
         QVERIFY(raw.listen(QHostAddress::LocalHost));
-        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw, sent] {
-            while (QTcpSocket *socket = raw.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, sent] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write(sent);
-                    socket->disconnectFromHost(); // flushes what was written, then closes
-                });
-            }
-        });
+        answerEveryRequestWith(raw, sent);
         TestEnv env;
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort());
         auto api = env.client(base, QStringLiteral("tok"));
@@ -315,11 +321,55 @@ private slots:
         QVERIFY(exceptionText(e).contains(QStringLiteral("prekinuta")));
     }
 
+    // An answer the toolkit finishes as whole although its declared length
+    // never came: a 204 declaring a body (the toolkit reads none after a 204,
+    // as after a close met between two reads). Only the client's comparison
+    // of what came with the declared length fails it; without it the empty
+    // answer would pass for an "ok" one and the download for an empty file.
+    void aCutAnswerTheToolkitFinishesFails_data()
+    {
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<QString>("message"); // empty: a whole answer
+        const QByteArray head = "HTTP/1.1 204 No Content\r\nContent-Type: application/json\r\n";
+        QTest::newRow("JSON declared, none sent") << false << head + "Content-Length: 40\r\n\r\n"
+                                                  << "GET client error";
+        QTest::newRow("download declared, none sent") << true << head + "Content-Length: 1000\r\n\r\n"
+                                                      << "GET download client error";
+        QTest::newRow("nothing declared") << false << head + "Content-Length: 0\r\n\r\n" << "";
+        QTest::newRow("no length") << true << head + "\r\n" << "";
+    }
+    void aCutAnswerTheToolkitFinishesFails()
+    {
+        QFETCH(bool, download);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, message);
+        QTcpServer raw;
+        QVERIFY(raw.listen(QHostAddress::LocalHost));
+        answerEveryRequestWith(raw, sent);
+        TestEnv env;
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort());
+        auto api = env.client(base, QStringLiteral("tok"));
+        QByteArray target;
+        QBuffer buffer(&target);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        const QUrl file(base + QStringLiteral("/f"));
+        if (message.isEmpty()) {
+            if (download)
+                QCOMPARE(await(api->download(file, &buffer)), qint64(0));
+            else
+                QCOMPARE(await(api->getJson(QStringLiteral("/x"))), (Json{{"ok", true}, {"data", nullptr}}));
+            return;
+        }
+        const ApiException e =
+            download ? apiFailureOf(api->download(file, &buffer)) : apiFailureOf(api->getJson(QStringLiteral("/x")));
+        QCOMPARE(e.message(), message);
+        QVERIFY(exceptionText(e).contains(QStringLiteral("prekinuta")));
+        QVERIFY(target.isEmpty());
+    }
+
     // The rule the client applies to an answer the toolkit finished without
-    // an error. The toolkit's own race (a close met between two reads) cannot
-    // be forced from a test, and where the close arrives with the data the
-    // toolkit fails the answer itself, so the rule is held here on its own,
-    // row by row.
+    // an error, row by row.
     void cutShortJudgesTheDeclaredLength_data()
     {
         QTest::addColumn<QByteArray>("length");
