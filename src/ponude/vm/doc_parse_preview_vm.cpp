@@ -6,6 +6,7 @@
 #include "core/preferences.h"
 #include "ponude/data/doc_parse_api.h"
 #include "ponude/utils/doc_parse_rules.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
 #include <QDir>
@@ -236,7 +237,7 @@ QCoro::Task<void> DocParsePreviewVM::saveDraftOffer()
     }
     m_ui.snack(QString::fromUtf8("Draft ponuda je spremljena (stavki: %1), ali nije potpuna: %2. Provjeri "
                                  "stavke prema dokumentu.")
-                   .arg(d.stavke.size())
+                   .arg(tesmor::formatIntHr(d.stavke.size()))
                    .arg(missing),
                PonudaSnackKind::warning);
 }
