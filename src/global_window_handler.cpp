@@ -5,11 +5,11 @@
 
 #include "core/preferences.h"
 #include "db/auth_service.h"
+#include "utils/coro_timer.h"
 #include "utils/coro_utils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QGuiApplication>
 #include <QScreen>
@@ -34,7 +34,7 @@ void GlobalWindowHandler::setNavigator(QWidget *window) { g_navigator = window; 
 
 QCoro::Task<void> GlobalWindowHandler::pause(std::chrono::milliseconds duration)
 {
-    co_await QCoro::sleepFor(duration);
+    co_await tesmor::sleepFor(duration);
 }
 
 // ---------------------------------------------------------------------------

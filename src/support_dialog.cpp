@@ -1,4 +1,5 @@
 #include "support_dialog.h"
+#include "utils/coro_timer.h"
 #include "utils/platform_name.h"
 
 #include "app/theme/tesmor_icons.h"
@@ -23,7 +24,6 @@
 
 #include <QClipboard>
 #include <QCoro/QCoroSignal>
-#include <QCoro/QCoroTimer>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -418,7 +418,7 @@ QCoro::Task<void> SupportDialog::open(QPointer<QWidget> context, QString default
     QPointer<NeuModalOverlay> guard(overlay);
     co_await neuAwaitOverlay(overlay);
     // The fields live on briefly so that a closing animation never reads freed text.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(250));
+    co_await tesmor::sleepFor(std::chrono::milliseconds(250));
 }
 
 QCoro::Task<void> SupportDialog::open(SupportApi &api, UpdateServices updates, QPointer<QWidget> context,

@@ -13,8 +13,8 @@
 #include "support/test_env.h"
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
+#include "utils/coro_timer.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -78,7 +78,7 @@ struct Fixture
                 QTimer gate;
                 gate.setSingleShot(true);
                 held = &gate;
-                co_await qCoro(&gate, &QTimer::timeout);
+                co_await tesmor::nextTimeout(gate);
                 held = nullptr;
             }
             if (sendFails)

@@ -19,11 +19,11 @@
 #include "login/caps_lock.h"
 #include "login/login_button.h"
 #include "shell_settings.h"
+#include "utils/coro_timer.h"
 #include "utils/text_utils.h"
 #include "utils/coro_utils.h"
 
 #include <QApplication>
-#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QDesktopServices>
 #include <QGraphicsBlurEffect>
@@ -491,7 +491,7 @@ QCoro::Task<void> LoginScreen::_login()
             refocusPassword = true;
         } else {
             signedIn = true;
-            co_await QCoro::sleepFor(180ms);
+            co_await tesmor::sleepFor(180ms);
             if (!self)
                 co_return;
         }

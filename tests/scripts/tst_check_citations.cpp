@@ -48,6 +48,17 @@ private slots:
         QTest::newRow("a file named after the document's file")
             << "tests/" + QString::fromLatin1(piece) + ".txt" << QByteArray("x\n") << true;
 
+        QTest::newRow("the word in lower case in a string")
+            << "src/k.cpp" << "const char *why = \"as " + part.toLower() + " 8.104 says\";\n" << true;
+        QTest::newRow("an identifier carrying a section number")
+            << "tests/tst_y.cpp" << "void " + part.toLower() + "8_104Rows();\n" << true;
+        QTest::newRow("an identifier carrying a section number, the word inside")
+            << "src/l.cpp" << "bool test" + section + "3_115Order = true;\n" << true;
+        QTest::newRow("a bare number before a word that counts nothing")
+            << "src/m.cpp" << QByteArray("// as 12.") + "150 says\n" << true;
+
+        QTest::newRow("grouped figures with what they count")
+            << "src/n.cpp" << QByteArray("// 12.150 lines in 1.250 ms; 2.150 rows, 1.200 MB\n") << false;
         QTest::newRow("a Croatian number quoted in a comment")
             << "src/f.h" << QByteArray("// \"1.234,50 \xe2\x82\xac\" is money; \xe2\x80\x9e" "2.150\xe2\x80\x9c too\n")
             << false;

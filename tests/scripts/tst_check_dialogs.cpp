@@ -49,6 +49,19 @@ private slots:
         QTest::newRow("a busy layer built by a screen, no row")
             << source << QByteArray("X::X(QWidget *w)\n{\n    m_busy = new NeuUpload") + "Overlay(w);\n}\n" << QByteArray()
             << source;
+        const QByteArray layer = QByteArray("NeuModal") + "Overlay";
+        QTest::newRow("a layer built with braces, no row")
+            << source << "void openX(QWidget *w)\n{\n    auto *o = new " + layer + "{w, card};\n}\n" << QByteArray()
+            << source;
+        QTest::newRow("a layer made unique, no row")
+            << source << "void openX(QWidget *w)\n{\n    auto o = std::make_unique<" + layer + ">(w, card);\n}\n"
+            << QByteArray() << source;
+        QTest::newRow("a layer of its own by value, no row")
+            << source << "void openX(QWidget *w)\n{\n    " + layer + " o(w, card);\n    o.exec();\n}\n" << QByteArray()
+            << source;
+        QTest::newRow("a layer only pointed at")
+            << source << "void keep(" + layer + " *o)\n{\n    QPointer<" + layer + "> held(o);\n}\n" << QByteArray()
+            << QString();
         QTest::newRow("a dialog of another kind")
             << source << QByteArray("void f() { QMessage") + "Box::information(nullptr, {}, {}); }\n" << QByteArray()
             << source;

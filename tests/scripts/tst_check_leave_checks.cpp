@@ -16,8 +16,12 @@ class TstCheckLeaveChecks : public QObject
         writeFile(root, QStringLiteral("src/screen_table.cpp"),
                   "QList<ScreenRow> buildTable() { return {{\"ret_new\", [] { return new ReturnScreen(); }}}; }\n");
         writeFile(root, QStringLiteral("src/returns/screens/return_screen.cpp"),
+                  "#include \"returns/widgets/item_cell.h\"\n"
                   "ReturnScreen::ReturnScreen()\n{\n    m_name = new NeuField(p);\n"
                   "    leave_guard::guardPage(this, {});\n}\n");
+        // A form that asks and builds no other part.
+        writeFile(root, QStringLiteral("src/returns/screens/return_note.cpp"),
+                  "ReturnNote::ReturnNote()\n{\n    leave_guard::guardForm(new NeuField(p));\n}\n");
         writeFile(root, QStringLiteral("src/app/widgets/neu_field.cpp"), "NeuField::NeuField() { new QLineEdit; }\n");
         // Inputs of the project's own, named nowhere in the check.
         writeFile(root, QStringLiteral("src/customers/widgets/code_edit.h"),
@@ -69,6 +73,13 @@ private slots:
             << QStringLiteral("src/returns/widgets/item_cell.cpp") << QStringLiteral("void f() { new QLineEdit; }\n")
             << QStringLiteral("src/returns/widgets/item_cell.cpp | part | src/returns/screens/other.cpp\n")
             << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a part listed under a form that asks but never builds it")
+            << QStringLiteral("src/returns/widgets/item_cell.cpp") << QStringLiteral("void f() { new QLineEdit; }\n")
+            << QStringLiteral("src/returns/widgets/item_cell.cpp | part | src/returns/screens/return_note.cpp\n")
+            << QStringLiteral("scripts/leave-checks.txt:1");
+        QTest::newRow("a form that only mentions the mechanism")
+            << form << QStringLiteral("void f() { auto *e = new NeuField(p); leave_guard::dismissDialogOf(e); }\n")
+            << QString() << form;
         QTest::newRow("a line of the list without a reason")
             << search << QStringLiteral("void f() { m_search = new NeuField(p); }\n")
             << QStringLiteral("src/customers/screens/customer_list.cpp | search\n")

@@ -43,6 +43,17 @@ private slots:
         QTest::newRow("a screen's flag left off") << QByteArray("void f()\n{\n    snack(*failure, false);\n}\n") << "3";
         QTest::newRow("a member's message function")
             << QByteArray("void f()\n{\n    m_ui->showSnack(refusal, false);\n}\n") << "3";
+        QTest::newRow("a view model's message signal, a failure as no error")
+            << QByteArray("void f()\n{\n    emit message(QString::fromUtf8(\"Greška pri spremanju.\"), false);\n}\n") << "3";
+        QTest::newRow("a failure's text kept in a name")
+            << QByteArray("void f()\n{\n    const QString t = QStringLiteral(\"Ne mogu spremiti.\");\n"
+                          "    showNeuSnackBar(this, t, NeuSnackType::info);\n}\n")
+            << "4";
+        QTest::newRow("a name given a failure's text, flagged as no error")
+            << QByteArray("void f()\n{\n    QString why;\n    why = exceptionText(e);\n    snack(why, false);\n}\n") << "5";
+        QTest::newRow("a name given a success's text")
+            << QByteArray("void f()\n{\n    const QString t = QStringLiteral(\"Spremljeno.\");\n    emit message(t, false);\n}\n")
+            << "";
         QTest::newRow("an error as an error")
             << QByteArray("void f() { showNeuSnackBar(this, *failure, NeuSnackType::error); }\n") << "";
         QTest::newRow("a type chosen by the caller")

@@ -55,6 +55,21 @@ private slots:
                                       << QByteArray("m_badge->setText(QString::number(count));\n")
                                       << QStringLiteral("src/glavni.cpp:1");
 
+        QTest::newRow("a count on a line of its own, the text on the one before")
+            << vm << QByteArray("return QStringLiteral(\"Stavke (%1) bit \u0107e izgubljene.\")\n        .arg(m_rows.size());\n")
+            << vm + ":1";
+        QTest::newRow("a whole number on a line of its own, joined to the text above")
+            << widget << QByteArray("m_label->setText(QStringLiteral(\"Prikazano \")\n                 + QString::number(n));\n")
+            << widget + ":1";
+        QTest::newRow("a count named for what was done")
+            << vm << QByteArray("snack(QStringLiteral(\"Učitano %1 stavki.\").arg(loaded));\n") << vm + ":1";
+
+        QTest::newRow("a year joined to a text")
+            << widget << QByteArray("m_title->setText(QStringLiteral(\"Godina \") + QString::number(year));\n"
+                                    "t = QStringLiteral(\"Godina \") + QString::number(tile.year);\n") << "";
+        QTest::newRow("a list entry's key beside its icon's name")
+            << widget << QByteArray("m_type->setEntries(entries, QString::number(chosen),\n"
+                                    "                   QStringLiteral(\"sell\"));\n") << "";
         QTest::newRow("through the formatters")
             << widget
             << QByteArray("m_label->setText(QStringLiteral(\"Prikazano \") + tesmor::formatIntHr(total));\n"

@@ -71,6 +71,15 @@ private slots:
             << "src/features/alpha/utils/exporter.cpp" << QByteArray("QCoro::Task<bool> t = m_open(path);\n") << true;
         QTest::newRow("a member opener awaited")
             << "src/ponude/vm/preview_vm.cpp" << QByteArray("const bool ok = co_await m_ui.openFile(path);\n") << true;
+        QTest::newRow("an opener's task started and left")
+            << "src/features/alpha/screens/alpha_screen.cpp"
+            << QByteArray("tesmor::fireAndForget(m_opener(path), \"alpha: open\");\n") << true;
+        QTest::newRow("an opener's task handed back")
+            << "src/features/alpha/utils/exporter.cpp" << QByteArray("return opener(path);\n") << true;
+        QTest::newRow("an opener kept by a constructor")
+            << "src/features/alpha/vm/alpha_vm.cpp"
+            << QByteArray("AlphaVM::AlphaVM(FileOpener opener)\n    : m_opener(std::move(opener)), m_open(givenOrDesktop(opener))\n{\n}\n")
+            << false;
         QTest::newRow("the application's opener handed out")
             << "src/ponude/widgets/ui.cpp" << QByteArray("FileOpener o = desktopOpener();\n") << false;
     }

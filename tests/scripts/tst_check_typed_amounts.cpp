@@ -70,6 +70,18 @@ private slots:
                                     "QString v = m_edit->text();\nconst double d = v.toDouble();\n")
             << widget + ":3";
 
+        QTest::newRow("a locale reading a whole number")
+            << vm << QByteArray("int f(const QString &q)\n{\n    return QLocale(QLocale::Croatian).toInt(q);\n}\n")
+            << vm + ":3";
+        QTest::newRow("a member given a field's text elsewhere in its file")
+            << widget
+            << QByteArray("void Cell::onEdited()\n{\n    m_typed = m_edit->text();\n}\n"
+                          + QByteArray(70, '\n')
+                          + "int Cell::pieces() const\n{\n    return m_typed.toInt();\n}\n")
+            << widget + ":77";
+        QTest::newRow("a member holding a server's number")
+            << widget << QByteArray("void Cell::set(const Row &r)\n{\n    m_id = r.idText;\n    m_key = m_id.toInt();\n}\n")
+            << "";
         QTest::newRow("the typed readers")
             << widget << QByteArray("const auto v = tesmor::readTypedAmount(m_edit->text());\n"
                                     "const auto p = tesmor::readTypedPrice(t, tesmor::PointBeforeThree::refused);\n")

@@ -21,6 +21,26 @@ QString wrapper()
     return QDir(sourceRoot()).filePath(QStringLiteral("tests/support/private_tmp.sh"));
 }
 
+// Whether `text` keeps the temporary folder in a name (a path, a QDir) and
+// lists the entries through that name.
+bool listsThroughAName(const QString &text)
+{
+    static const QRegularExpression kept(
+        QStringLiteral(R"((\w+)\s*(?:=|\(|\{)\s*(?:QDir\s*[({]\s*)?)"
+                       R"((?:QDir::tempPath\(\)|QDir::temp\(\)|)"
+                       R"(QStandardPaths::writableLocation\(\s*QStandardPaths::TempLocation\s*\)))"));
+    for (auto m = kept.globalMatch(text); m.hasNext();) {
+        const QString name = QRegularExpression::escape(m.next().captured(1));
+        const QRegularExpression listed(
+            QStringLiteral(R"(QDir\s*[({]\s*%1\s*[)}]\s*\.\s*entry|QDirIterator(?:\s+\w+)?\s*[({]\s*%1\b|)"
+                           R"(\b%1\s*\.\s*entry)")
+                .arg(name));
+        if (text.contains(listed))
+            return true;
+    }
+    return false;
+}
+
 // The test sources under `root` that list the temporary folder's entries
 // without a folder of their own.
 QStringList listersWithoutTheirOwn(const QString &root)
@@ -39,7 +59,7 @@ QStringList listersWithoutTheirOwn(const QString &root)
         if (!f.open(QIODevice::ReadOnly))
             continue;
         const QString text = QString::fromUtf8(f.readAll());
-        if (text.contains(lists) && !text.contains(QLatin1String("OwnTempFolder ")))
+        if ((text.contains(lists) || listsThroughAName(text)) && !text.contains(QLatin1String("OwnTempFolder ")))
             found << QDir(root).relativeFilePath(path);
     }
     found.sort();
@@ -119,6 +139,18 @@ private slots:
         QTest::newRow("the standard location")
             << QByteArray("QDirIterator it(QStandardPaths::writableLocation(QStandardPaths::TempLocation));\n")
             << true;
+        QTest::newRow("the path kept in a name")
+            << QByteArray("const QString tmp = QDir::tempPath();\nconst auto n = QDir(tmp).entryList();\n") << true;
+        QTest::newRow("an iterator over a name")
+            << QByteArray("const QString where = QStandardPaths::writableLocation(QStandardPaths::TempLocation);\n"
+                          "QDirIterator it(where, QDir::Files);\n")
+            << true;
+        QTest::newRow("a QDir of the path in a name")
+            << QByteArray("QDir tmp(QDir::tempPath());\nfor (const QString &e : tmp.entryList())\n    use(e);\n") << true;
+        QTest::newRow("the folder kept in a name")
+            << QByteArray("const QDir t = QDir::temp();\nconst int n = t.entryInfoList().size();\n") << true;
+        QTest::newRow("a name of the path only joined to")
+            << QByteArray("const QString tmp = QDir::tempPath();\nQFile f(tmp + \"/x\");\n") << false;
         QTest::newRow("with a folder of its own")
             << QByteArray("OwnTempFolder temp;\nauto n = QDir::temp().entryList();\n") << false;
         QTest::newRow("a path only compared")

@@ -401,6 +401,52 @@ std::vector<TypedRow> typedRows()
     return rows;
 }
 
+// What the server answers to one character (or byte) over each field's
+// limit, written out as the user reads it: the label, the adjective agreeing
+// with it, the limit grouped and the noun of its count.
+std::string writtenRefusal(const tesmor::limits::FieldLimit *f)
+{
+    namespace l = tesmor::limits;
+    namespace c = l::catalogue;
+    static const std::map<const l::FieldLimit *, std::string> texts{
+        {&l::servis::prodajnoMjesto, "Prodajno mjesto je predugo: najviše 200 znakova."},
+        {&l::servis::ime, "Ime je predugo: najviše 200 znakova."},
+        {&l::servis::prezime, "Prezime je predugo: najviše 200 znakova."},
+        {&l::servis::email, "E-mail je predug: najviše 254 znaka."},
+        {&l::servis::msisdn, "Telefon je predug: najviše 50 znakova."},
+        {&l::servis::proizvodjac, "Proizvođač je predug: najviše 200 znakova."},
+        {&l::servis::model, "Model je predug: najviše 200 znakova."},
+        {&l::servis::serijskiBroj, "Serijski broj je predug: najviše 200 znakova."},
+        {&l::servis::opisKvara, "Opis kvara je predug: najviše 20.000 znakova."},
+        {&l::servis::napomena, "Napomena je preduga: najviše 20.000 znakova."},
+        {&l::support::username, "Korisničko ime je predugo: najviše 200 znakova."},
+        {&l::support::message, "Opis problema je predug: najviše 20.000 znakova."},
+        {&l::inquiry::subject, "Predmet je predug: najviše 300 znakova."},
+        {&l::inquiry::message, "Poruka je preduga: najviše 5.000 znakova."},
+        {&l::inquiry::standardText, "Tekst zahtjeva je predug: najviše 2.000 znakova."},
+        {&l::inquiry::recipient, "Adresa primatelja je preduga: najviše 254 znaka."},
+        {&l::inquiry::replyTo, "Reply-To adresa je preduga: najviše 254 znaka."},
+        {&c::naziv, "Naziv je predug: najviše 500 znakova."},
+        {&c::adresa, "Adresa je preduga: najviše 500 znakova."},
+        {&c::oib, "OIB je predug: najviše 500 znakova."},
+        {&c::telefon, "Telefon je predug: najviše 500 znakova."},
+        {&c::email, "E-mail je predug: najviše 254 znaka."},
+        {&c::kontakt, "Kontakt osoba je preduga: najviše 500 znakova."},
+        {&c::sifra, "Šifra je preduga: najviše 100 znakova."},
+        {&c::mjesto, "Mjesto je predugo: najviše 500 znakova."},
+        {&l::users::username, "Korisničko ime je predugo: najviše 100 znakova."},
+        {&l::users::imePrezime, "Ime i prezime je predugo: najviše 200 znakova."},
+        {&l::users::password, "Lozinka je preduga: najviše 200 znakova."},
+        {&l::povrat::napomena, "Napomena je preduga: najviše 5.000 znakova."},
+        {&l::povrat::sifra, "Šifra je preduga: najviše 100 znakova."},
+        {&l::povrat::naziv, "Naziv artikla je predug: najviše 500 znakova."},
+        {&l::orders::note, "Napomena je preduga: najviše 2.000 znakova."},
+        {&l::recipients::order, "Adresa primatelja je preduga: najviše 254 znaka."},
+    };
+    const auto it = texts.find(f);
+    return it == texts.end() ? std::string() : it->second;
+}
+
 // A text of `n` as the limit counts: characters of two bytes each ("č"), so
 // that a count of bytes shows; an address of ASCII.
 std::string typedText(const tesmor::limits::FieldLimit &f, int n)
@@ -577,7 +623,9 @@ private slots:
         QVERIFY2(fits.status == 200, fits.body.dump().c_str());
         const Answer over = sendWith(r.route, r.user, r.body, r.pointer, typedText(f, f.maxChars + 1));
         QCOMPARE(over.status, 400);
-        QCOMPARE(over.body.value("error", Json()), Json(tesmor::limits::tooLongMessage(f)));
+        const std::string expected = writtenRefusal(r.limit);
+        QVERIFY2(!expected.empty(), ("write the refusal of \"" + std::string(f.label) + "\" out in writtenRefusal").c_str());
+        QCOMPARE(over.body.value("error", Json()), Json(expected));
     }
     void everyTableFieldHasItsRoute()
     {
@@ -588,10 +636,6 @@ private slots:
             QVERIFY2(covered.count(f), std::string(f->label).c_str());
         for (const auto *f : tesmor::limits::kNoForm)
             QVERIFY2(covered.count(f), std::string(f->label).c_str());
-        QCOMPARE(tesmor::limits::tooLongMessage(tesmor::limits::servis::opisKvara),
-                 std::string("Opis kvara je predug: najviše 20.000 znakova."));
-        QCOMPARE(tesmor::limits::tooLongMessage(tesmor::limits::inquiry::replyTo),
-                 std::string("Reply-To adresa je preduga: najviše 254 znaka."));
     }
 
     // A text that goes into a mail's head refuses line breaks and other

@@ -2,9 +2,8 @@
 
 #include "core/api/api_exception.h"
 #include "core/sales/sales_api_exception.h"
+#include "utils/coro_timer.h"
 
-#include <QCoro/QCoroTimer>
-#include <QTimer>
 #include <algorithm>
 #include <exception>
 
@@ -12,15 +11,10 @@ namespace chunked_upload {
 
 RetryPause linearPause(std::chrono::milliseconds step)
 {
-    // A precise timer: a coarse one may fire 5 % early, and the pause is a
-    // lower bound the server side may rely on.
+    // Never shorter than asked (a precise timer): the pause is a lower bound
+    // the server side may rely on.
     return [step](int failedAttempt) -> QCoro::Task<void> {
-        QTimer timer;
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setSingleShot(true);
-        timer.setInterval(step * failedAttempt);
-        timer.start();
-        co_await qCoro(timer).waitForTimeout();
+        co_await tesmor::sleepFor(step * failedAttempt);
     };
 }
 

@@ -590,8 +590,8 @@ QCoro::Task<void> CustomLabelPreviewScreenState::_captureAndPrintAll()
         job.auditAction = QStringLiteral("Ispis deklaracija");
         job.auditDetails = QString::fromUtf8("Način unosa: %1, broj stranica: %2, broj deklaracija: %3")
                                .arg(mode)
-                               .arg(pages.size())
-                               .arg(placed.labels);
+                               .arg(tesmor::formatIntHr(pages.size()))
+                               .arg(tesmor::formatIntHr(placed.labels));
         job.auditDocumentType = QStringLiteral("deklaracija");
         job.onProgress = [self, ui](const std::optional<SheetPrintProgress> &progress) {
             if (self && !self->isDisposed() && ui)

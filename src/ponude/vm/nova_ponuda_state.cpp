@@ -762,7 +762,7 @@ QString NovaPonudaScreenState::unsavedWorkText() const
     if (m_stavke.empty())
         return QStringLiteral("Ponuda nije spremljena. Upisani podaci bit će izgubljeni.");
     return QStringLiteral("Ponuda nije spremljena. Stavke ponude (%1) i upisani podaci bit će izgubljeni.")
-        .arg(m_stavke.size());
+        .arg(tesmor::formatIntHr(m_stavke.size()));
 }
 
 std::optional<qint64> NovaPonudaScreenState::keptOfferId() const

@@ -4,6 +4,7 @@
 #include "core/text/field_limit_check.h"
 #include "core/preferences.h"
 #include "db/user_activity_logger.h"
+#include "utils/hr_format.h"
 #include "utils/newest_only.h"
 #include "utils/text_utils.h"
 #include "utils/typed_amount.h"
@@ -228,7 +229,7 @@ QString PovratRobeState::unsavedWorkText() const
     if (m_stavke.isEmpty())
         return QStringLiteral("Povrat robe nije spremljen. Upisani podaci bit će izgubljeni.");
     return QStringLiteral("Povrat robe nije spremljen. Stavke povrata (%1) i upisani podaci bit će izgubljeni.")
-        .arg(m_stavke.size());
+        .arg(tesmor::formatIntHr(m_stavke.size()));
 }
 
 PovratDraft PovratRobeState::draft() const

@@ -4,6 +4,7 @@
 #include "core/company/company_profile_store.h"
 #include "core/offers/ponuda_api.h"
 #include "db/user_activity_logger.h"
+#include "utils/hr_format.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ QCoro::Task<WrittenFile> runPovratSave(PovratServices services, PovratDraft draf
             onStored(kept);
         const QString details = QStringLiteral("Dobavljač: %1, Broj dok.: %2, Stavki: %3, Datum: %4")
                                     .arg(draft.dobavljac, kept.brojDokumenta.value_or(QString()))
-                                    .arg(draft.stavke.size())
+                                    .arg(tesmor::formatIntHr(draft.stavke.size()))
                                     .arg(draft.datum.toString(QStringLiteral("dd.MM.yyyy")));
         co_await services.logger.create(QStringLiteral("Povrat robe"), QStringLiteral("Spremanje povrata robe"), details,
                                         QStringLiteral("povrat_robe"));

@@ -24,6 +24,21 @@ namespace {
 
 const std::string kFile(200000, 'z');
 
+// Answers each request's head with `sent` as it is, then closes.
+void answerEveryRequestWith(QTcpServer &raw, const QByteArray &sent)
+{
+    QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw, sent] {
+        while (QTcpSocket *socket = raw.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, sent] {
+                if (!socket->readAll().contains("\r\n\r\n"))
+                    return;
+                socket->write(sent);
+                socket->disconnectFromHost(); // flushes what was written, then closes
+            });
+        }
+    });
+}
+
 // The same routes on each server: files, feeds and their failures. "Never"
 // is a latch that only the server's stop opens.
 void serve(TestServer &srv, const Latch &hold, std::atomic<bool> &fed, const QString &otherFeed)
@@ -258,68 +273,75 @@ private slots:
     }
 
     // An answer cut short of its declared length is a failure whatever the
-    // timing. Here the head, a piece of the body and the close reach the
-    // client together. (The toolkit, reading on its own thread, may also
-    // finish such a reply as complete when it meets the closed connection
-    // between two reads; the client then compares what came with the declared
-    // length, which a chunked answer does not bind.)
-    void aCutAnswerFailsWhenTheCloseArrivesWithTheData_data()
+    // timing. In the first rows the head, a piece of the body and the close
+    // reach the client together, and the toolkit fails the answer itself. In
+    // the 204 rows the toolkit finishes the answer as whole although the body
+    // it declares never came (it reads none after a 204, as after a close met
+    // between two reads): only the client's comparison of what came with the
+    // declared length fails it, where the empty answer would otherwise pass
+    // for an "ok" one and the download for an empty file. A chunked answer is
+    // bound by its chunks, not by a length beside them.
+    void aCutAnswerFails_data()
     {
         QTest::addColumn<bool>("download");
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<QString>("message"); // empty: a whole answer
+        QTest::addColumn<QByteArray>("whole"); // what a whole download writes
         const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
         const QByteArray json = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        const QByteArray empty = "HTTP/1.1 204 No Content\r\nContent-Type: application/json\r\n";
         QTest::newRow("download, part of the body")
-            << true << head + "Content-Length: 1000\r\n\r\n12345678" << "GET download client error";
+            << true << head + "Content-Length: 1000\r\n\r\n12345678" << "GET download client error" << QByteArray();
         QTest::newRow("download, no body") << true << head + "Content-Length: 1000\r\n\r\n"
-                                           << "GET download client error";
-        QTest::newRow("JSON, no body") << false << json + "Content-Length: 40\r\n\r\n" << "GET client error";
+                                           << "GET download client error" << QByteArray();
+        QTest::newRow("JSON, no body") << false << json + "Content-Length: 40\r\n\r\n" << "GET client error"
+                                       << QByteArray();
         QTest::newRow("JSON, part of an object")
-            << false << json + "Content-Length: 40\r\n\r\n{\"ok\":true}" << "GET client error";
+            << false << json + "Content-Length: 40\r\n\r\n{\"ok\":true}" << "GET client error" << QByteArray();
         QTest::newRow("chunked beside a length: the chunks decide")
             << true << head + "Content-Length: 1000\r\nTransfer-Encoding: chunked\r\n\r\n8\r\n12345678\r\n0\r\n\r\n"
-            << "";
+            << "" << QByteArray("12345678");
+        QTest::newRow("204, JSON declared, none sent") << false << empty + "Content-Length: 40\r\n\r\n"
+                                                       << "GET client error" << QByteArray();
+        QTest::newRow("204, download declared, none sent")
+            << true << empty + "Content-Length: 1000\r\n\r\n" << "GET download client error" << QByteArray();
+        QTest::newRow("204, JSON, nothing declared") << false << empty + "Content-Length: 0\r\n\r\n" << ""
+                                                     << QByteArray();
+        QTest::newRow("204, download, no length") << true << empty + "\r\n" << "" << QByteArray();
     }
-    void aCutAnswerFailsWhenTheCloseArrivesWithTheData()
+    void aCutAnswerFails()
     {
         QFETCH(bool, download);
         QFETCH(QByteArray, sent);
         QFETCH(QString, message);
+        QFETCH(QByteArray, whole);
         QTcpServer raw;
         QVERIFY(raw.listen(QHostAddress::LocalHost));
-        QObject::connect(&raw, &QTcpServer::newConnection, &raw, [&raw, sent] {
-            while (QTcpSocket *socket = raw.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, sent] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write(sent);
-                    socket->disconnectFromHost(); // flushes what was written, then closes
-                });
-            }
-        });
+        answerEveryRequestWith(raw, sent);
         TestEnv env;
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(raw.serverPort());
         auto api = env.client(base, QStringLiteral("tok"));
         QByteArray target;
         QBuffer buffer(&target);
         QVERIFY(buffer.open(QIODevice::WriteOnly));
+        const QUrl file(base + QStringLiteral("/f"));
         if (message.isEmpty()) {
-            QCOMPARE(await(api->download(QUrl(base + QStringLiteral("/f")), &buffer)), qint64(8));
-            QCOMPARE(target, QByteArray("12345678"));
+            if (download) {
+                QCOMPARE(await(api->download(file, &buffer)), qint64(whole.size()));
+                QCOMPARE(target, whole);
+            } else {
+                QCOMPARE(await(api->getJson(QStringLiteral("/x"))), (Json{{"ok", true}, {"data", nullptr}}));
+            }
             return;
         }
-        const ApiException e = download ? apiFailureOf(api->download(QUrl(base + QStringLiteral("/f")), &buffer))
-                                        : apiFailureOf(api->getJson(QStringLiteral("/x")));
+        const ApiException e =
+            download ? apiFailureOf(api->download(file, &buffer)) : apiFailureOf(api->getJson(QStringLiteral("/x")));
         QCOMPARE(e.message(), message);
         QVERIFY(exceptionText(e).contains(QStringLiteral("prekinuta")));
     }
 
     // The rule the client applies to an answer the toolkit finished without
-    // an error. The toolkit's own race (a close met between two reads) cannot
-    // be forced from a test, and where the close arrives with the data the
-    // toolkit fails the answer itself, so the rule is held here on its own,
-    // row by row.
+    // an error, row by row.
     void cutShortJudgesTheDeclaredLength_data()
     {
         QTest::addColumn<QByteArray>("length");

@@ -7,6 +7,7 @@
 #include "app/widgets/ds_text.h"
 #include "app/widgets/neu_surface.h"
 #include "app/widgets/analysis/analysis_widgets.h"
+#include "utils/hr_format.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -39,7 +40,7 @@ PeriodBanner::PeriodBanner(const QString &fromText, const QString &toText, qint6
 void PeriodBanner::set(const QString &fromText, const QString &toText, qint64 dayCount)
 {
     m_period->setText(QStringLiteral("Razdoblje: ") + fromText + QString::fromUtf8(" \u2013 ") + toText);
-    m_days->setText(QStringLiteral("Ukupno %1 radnih dana s prodajom").arg(dayCount));
+    m_days->setText(QStringLiteral("Ukupno %1 radnih dana s prodajom").arg(tesmor::formatIntHr(dayCount)));
 }
 
 QString PeriodBanner::periodText() const { return m_period->text(); }

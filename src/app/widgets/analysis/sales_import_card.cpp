@@ -76,10 +76,33 @@ SalesImportCard::SalesImportCard(Params p, QWidget *parent) : QWidget(parent), m
     rebuild();
 }
 
+namespace {
+
+// What the card draws from its parameters. A render that changes none of it
+// (each tick of an import's progress) leaves the controls in place: one made
+// anew between a press and its release would drop the click.
+QStringList salesCardShown(const SalesImportCard::Params &p)
+{
+    QStringList out{p.title, p.quickImportLabel, p.hint, p.supportedFormats};
+    for (const bool b : {p.importsLoading, p.busy, p.uploading, bool(p.onRefresh), bool(p.onPickFile),
+                         bool(p.formatDate), bool(p.onDroppedPaths), bool(p.onDelete), bool(p.onQuickImport),
+                         bool(p.confirmDelete)})
+        out << (b ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const SalesImportCard::Tile &t : p.items)
+        out << QString::number(t.id) << t.name << t.periodFrom.value_or(QStringLiteral("-"))
+            << t.periodTo.value_or(QStringLiteral("-")) << QString::number(t.workingDays)
+            << QString::number(t.lineCount) << QString::number(t.uniqueArticles);
+    return out;
+}
+
+} // namespace
+
 void SalesImportCard::setParams(Params p)
 {
+    const bool same = salesCardShown(p) == salesCardShown(m_p);
     m_p = std::move(p);
-    rebuild();
+    if (!same)
+        rebuild();
 }
 
 bool SalesImportCard::isRealImport(const Tile &t) { return !tesmor::trim(t.name).isEmpty() && t.id > 0; }

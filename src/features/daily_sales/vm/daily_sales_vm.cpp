@@ -1,5 +1,6 @@
 #include "features/daily_sales/vm/daily_sales_vm.h"
 #include "features/daily_sales/utils/daily_report_workbook.h"
+#include "utils/coro_timer.h"
 #include "utils/hr_format.h"
 #include "features/daily_sales/vm/period_stats_calculator.h"
 #include "core/api/api_client.h"
@@ -9,7 +10,6 @@
 #include "utils/coro_utils.h"
 #include "utils/work_group.h"
 
-#include <QCoro/QCoroTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -435,7 +435,7 @@ QCoro::Task<void> DailySalesVM::saveCurrent()
     co_await storeCurrent();
     if (!self || isDisposed())
         co_return;
-    co_await QCoro::sleepFor(m_saveIdleDelay);
+    co_await tesmor::sleepFor(m_saveIdleDelay);
     if (!self || isDisposed())
         co_return;
     m_saveState = SaveState::idle;

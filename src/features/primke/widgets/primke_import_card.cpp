@@ -99,9 +99,35 @@ QCoro::Task<bool> PrimkeImportCard::confirmDelete(const QWidget *context, primke
     co_return answer.value_or(false);
 }
 
+namespace {
+
+// What the card draws from its inputs. A render that changes none of it
+// (each tick of an import's progress) leaves the controls in place: one made
+// anew between a press and its release would drop the click.
+QStringList primkeCardShown(const PrimkeImportCard::Inputs &in)
+{
+    QStringList out;
+    for (const bool b : {in.loading, in.busy, in.uploading, bool(in.onRefresh), bool(in.onPickFile),
+                         bool(in.onDropPaths), bool(in.onDeleteYear), bool(in.onQuickImport)})
+        out << (b ? QStringLiteral("1") : QStringLiteral("0"));
+    const primke::YearTiles tiles = primke::yearTiles(in.imports);
+    out << QString::number(tiles.found);
+    for (const primke::YearTile &t : tiles.shown)
+        out << QString::number(t.year) << QString::number(t.import.id) << QString::number(t.primke)
+            << QString::number(t.stavke) << t.periodFrom.value_or(QStringLiteral("-"))
+            << t.periodTo.value_or(QStringLiteral("-"));
+    return out;
+}
+
+} // namespace
+
 void PrimkeImportCard::setInputs(Inputs in)
 {
+    const bool same = m_built && primkeCardShown(in) == primkeCardShown(m_in);
     m_in = std::move(in);
+    if (same)
+        return;
+    m_built = true;
     // Header: icon tile, title, spinner while loading, refresh.
     if (QLayout *old = m_header->layout()) {
         clearLayout(old);

@@ -44,6 +44,7 @@ public:
 
 private:
     Inputs m_in;
+    bool m_built = false; // set by the first setInputs
     QWidget *m_header;
     PrimkeUploadRow *m_row;
     QWidget *m_years;

@@ -9,6 +9,7 @@
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "features/zaliha_i_narudzbe/vm/order_draft.h"
 #include "utils/excel_export_helper.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 
 #include <QDateTime>
@@ -55,9 +56,9 @@ QString OrderSubmission::logDetails(const QList<OrderDraftLine> &lines)
             value += *l.unitCost * double(l.qty);
     }
     return QStringLiteral("Dobavljača: %1, Linija: %2, Kom: %3, Procjena: %4")
-        .arg(suppliers.size())
-        .arg(lines.size())
-        .arg(pieces)
+        .arg(tesmor::formatIntHr(suppliers.size()))
+        .arg(tesmor::formatIntHr(lines.size()))
+        .arg(tesmor::formatIntHr(pieces))
         .arg(stock_format::money(value));
 }
 

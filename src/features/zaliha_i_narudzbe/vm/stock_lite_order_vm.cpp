@@ -323,8 +323,8 @@ void StockLiteOrderVM::addSelectedSuggested()
         snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(tesmor::formatIntHr(picked.size())), StockSnackKind::success);
     else
         snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki (bez prijedloga: %2 -> 1 kom).")
-                  .arg(picked.size())
-                  .arg(without),
+                  .arg(tesmor::formatIntHr(picked.size()))
+                  .arg(tesmor::formatIntHr(without)),
               StockSnackKind::success);
 }
 
@@ -344,7 +344,7 @@ void StockLiteOrderVM::addSelectedToTarget()
     m_selected.clear();
     safeNotify();
     showDraftTab();
-    snack(QStringLiteral("Dodano (do cilja): %1 stavki.").arg(added), StockSnackKind::success);
+    snack(QStringLiteral("Dodano (do cilja): %1 stavki.").arg(tesmor::formatIntHr(added)), StockSnackKind::success);
 }
 
 QCoro::Task<void> StockLiteOrderVM::submitDraft()

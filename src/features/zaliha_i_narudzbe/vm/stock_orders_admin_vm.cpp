@@ -1,5 +1,6 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "core/text/field_limit_check.h"
+#include "utils/hr_format.h"
 #include "utils/text_utils.h"
 #include "core/files/desktop_opener.h"
 #include "core/files/file_shown.h"
@@ -243,7 +244,7 @@ QCoro::Task<void> StockOrdersAdminVM::runExport(bool bySupplier, bool xlsx)
             co_return;
         if (bySupplier)
             *where = QStringLiteral("Datoteke po dobavljaču (%1) spremljene su u mapu %2.")
-                         .arg(written.size())
+                         .arg(tesmor::formatIntHr(written.size()))
                          .arg(QDir::toNativeSeparators(QFileInfo(written.first()).absolutePath()));
         else {
             QCoro::Task<WrittenFile> opening = showWrittenFile(opener, written.first());

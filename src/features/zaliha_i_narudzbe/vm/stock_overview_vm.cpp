@@ -7,6 +7,7 @@
 #include "features/zaliha_i_narudzbe/utils/stock_format.h"
 #include "features/zaliha_i_narudzbe/utils/stock_palette.h"
 #include "utils/coro_utils.h"
+#include "utils/hr_format.h"
 #include "utils/json_utils.h"
 #include "utils/qt_one_shot_timer.h"
 #include "utils/text_utils.h"
@@ -612,10 +613,10 @@ void StockOverviewVM::addSelectedToDraftMode(DraftQtyMode mode)
     if (added == 0)
         snack(QStringLiteral("Nema odabranih stavki."), StockSnackKind::warning, 2000);
     else if (ones > 0)
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki (%2 s količinom 1).").arg(added).arg(ones),
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki (%2 s količinom 1).").arg(tesmor::formatIntHr(added)).arg(tesmor::formatIntHr(ones)),
               StockSnackKind::success, 2000);
     else
-        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(added), StockSnackKind::success, 2000);
+        snack(QStringLiteral("Dodano u skicu narudžbe: %1 stavki.").arg(tesmor::formatIntHr(added)), StockSnackKind::success, 2000);
     if (added > 0)
         showDraftTab();
 }

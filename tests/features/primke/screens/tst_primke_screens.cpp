@@ -27,6 +27,7 @@
 #include "support/widgets/user_input.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -155,6 +156,35 @@ private slots:
         QVERIFY(!static_cast<TesmorPrimaryButton *>(card.uploadRow()->pickButton())->_enabled());
         QCOMPARE(static_cast<TesmorPrimaryButton *>(card.uploadRow()->pickButton())->params().label,
                  QStringLiteral("Učitavam…"));
+    }
+
+    // A render that changes nothing the card shows (a tick of an import's
+    // progress) keeps its controls, so a press is never split by a new one;
+    // a change it shows builds them anew.
+    void importCardKeepsItsControlsOverARenderWithNothingNew()
+    {
+        PrimkeImportCard card;
+        PrimkeImportCard::Inputs in;
+        PrimkeImport i;
+        i.id = 7;
+        i.filename = QStringLiteral("f.xls");
+        i.periodFrom = QStringLiteral("2024-01-01");
+        i.periodTo = QStringLiteral("2024-12-31");
+        in.imports.push_back(i);
+        in.onPickFile = [] {};
+        in.onDeleteYear = [](qint64) {};
+        card.setInputs(in);
+        const QPointer<QWidget> pick = card.uploadRow()->pickButton();
+        const QPointer<QWidget> del = card.findChild<NeuTapSurface *>(QStringLiteral("deleteYear2024"));
+        QVERIFY(pick && del);
+        card.setInputs(in);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(pick && del);
+        QCOMPARE(card.uploadRow()->pickButton(), pick.data());
+        in.busy = in.uploading = true;
+        card.setInputs(in);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!pick);
     }
 
     // A year imported in two overlapping files: its tile counts the year

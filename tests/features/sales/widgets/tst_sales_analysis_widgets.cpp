@@ -15,6 +15,7 @@
 #include "support/widgets/test_shots.h"
 #include "support/widgets/user_input.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -183,6 +184,36 @@ private slots:
         QCOMPARE(card.pickButton()->_enabled(), pick);
         QCOMPARE(card.pickButton()->params().label,
                  uploading ? QString::fromUtf8("Učitavam…") : QStringLiteral("Odaberi datoteku"));
+    }
+
+    // A render that changes nothing the card shows (a tick of an import's
+    // progress) keeps its controls, so a press is never split by a new one;
+    // a change it shows builds them anew.
+    void importCardKeepsItsControlsOverARenderWithNothingNew()
+    {
+        SalesImportCard::Params p;
+        p.items = tiles(2);
+        p.onPickFile = [] {};
+        p.onQuickImport = [] {};
+        p.onRefresh = [] {};
+        p.onDelete = [](qint64) -> QCoro::Task<void> { co_return; };
+        p.confirmDelete = [](QString, QString) -> QCoro::Task<bool> { co_return false; };
+        SalesImportCard card(p);
+        const QPointer<QWidget> pick = card.pickButton();
+        const QPointer<QWidget> quick = card.quickButton();
+        const QPointer<QWidget> del = card.deleteButtons().at(0);
+        int picked = 0;
+        p.onPickFile = [&picked] { ++picked; }; // a new callback, as each render makes
+        card.setParams(p);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(pick && quick && del);
+        QCOMPARE(static_cast<QWidget *>(card.pickButton()), pick.data());
+        QCOMPARE(card.deleteButtons().at(0), del.data());
+        p.uploading = true;
+        card.setParams(p);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!pick);
+        QCOMPARE(card.pickButton()->params().label, QString::fromUtf8("Učitavam…"));
     }
 
     void deletingAsksFirst_data()

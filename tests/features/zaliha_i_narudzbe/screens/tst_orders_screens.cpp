@@ -24,6 +24,7 @@
 #include "features/zaliha_i_narudzbe/vm/stock_orders_admin_vm.h"
 #include "features/zaliha_i_narudzbe/widgets/selection_sticky_bar.h"
 #include "support/private_home.h"
+#include "utils/coro_timer.h"
 #include "utils/coro_utils.h"
 #include "support/test_env.h"
 #include "support/widgets/colour_checks.h"
@@ -32,7 +33,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCoro/QCoroSignal>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -314,7 +314,7 @@ private slots:
         int started = 0;
         int ended = 0;
         auto waitForAnswer = [&]() -> QCoro::Task<void> {
-            co_await qCoro(&answer, &QTimer::timeout);
+            co_await tesmor::nextTimeout(answer);
             ++ended;
         };
         StockOrdersTab tab({.submit = [&] {

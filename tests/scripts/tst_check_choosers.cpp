@@ -1,0 +1,52 @@
+// The chooser check run by scripts/test, on a small tree of its own: one
+// planted file a row, the file dialog reached in one of the ways a source
+// can reach it, or only named where that is no way in.
+#include "support/planted_tree.h"
+
+#include <QTest>
+
+class TstCheckChoosers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void plantedFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        // Empty when the check passes; else the file and line it must name.
+        QTest::addColumn<QString>("named");
+        const QString screen = QStringLiteral("src/features/alpha/screens/alpha_screen.cpp");
+        QTest::newRow("a static call")
+            << screen << QByteArray("void f()\n{\n    const QString p = QFileDialog::getOpenFileName(this);\n}\n")
+            << screen + ":3";
+        QTest::newRow("an include by its folder")
+            << QStringLiteral("src/features/alpha/widgets/alpha_card.h") << QByteArray("#include <QtWidgets/QFileDialog>\n")
+            << QStringLiteral("src/features/alpha/widgets/alpha_card.h:1");
+        QTest::newRow("a dialog built and shown")
+            << screen << QByteArray("auto *d = new QFileDialog(this);\nd->open();\n") << screen + ":1";
+        QTest::newRow("a type's other name")
+            << QStringLiteral("src/glavni.cpp") << QByteArray("using Picker = QFileDialog;\n")
+            << QStringLiteral("src/glavni.cpp:1");
+        QTest::newRow("the helper's own file")
+            << QStringLiteral("src/app/widgets/file_chooser.cpp")
+            << QByteArray("#include <QFileDialog>\nQFileDialog dialog(parent);\n") << QString();
+        QTest::newRow("named in comments only")
+            << screen
+            << QByteArray("// not QFileDialog: the folder of its purpose\n/* QFileDialog would\n   open anywhere */\nint x;\n")
+            << QString();
+        QTest::newRow("a name that only begins alike")
+            << screen << QByteArray("class QFileDialogue;\nint myQFileDialog = 0;\n") << QString();
+    }
+    void plantedFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, named);
+        verifyPlanted(QStringLiteral("check-choosers"), file, text, named);
+    }
+
+    void theCheckoutPasses() { verifyVerdict(QStringLiteral("check-choosers"), sourceRoot(), QString()); }
+};
+
+QTEST_GUILESS_MAIN(TstCheckChoosers)
+#include "tst_check_choosers.moc"
