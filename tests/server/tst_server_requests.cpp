@@ -325,8 +325,15 @@ private slots:
     {
         DemoServer server; // its peak memory its own
         QVERIFY(server.start());
-        auto admin = server.http("admin");
-        QVERIFY(admin);
+        // The upload opens its own connection once its body is ready. A
+        // signed-in connection left idle while the body is made may be closed
+        // by the server (its keep-alive time) just as the upload starts on it,
+        // which the client sees as a failed write.
+        const std::string cookie = server.sessionCookie("admin");
+        QVERIFY(!cookie.empty());
+        auto admin = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+        admin->set_keep_alive(false);
+        admin->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
         admin->set_write_timeout(120, 0);
         admin->set_read_timeout(120, 0);
         std::string installer(64u * 1024 * 1024, '\0');
