@@ -325,19 +325,28 @@ private slots:
     {
         DemoServer server; // its peak memory its own
         QVERIFY(server.start());
-        auto admin = server.http("admin");
-        QVERIFY(admin);
+        // The upload opens its own connection once its body is ready. A
+        // signed-in connection left idle while the body is made may be closed
+        // by the server (its keep-alive time) just as the upload starts on it,
+        // which the client sees as a failed write.
+        const std::string cookie = server.sessionCookie("admin");
+        QVERIFY(!cookie.empty());
+        auto admin = std::make_unique<httplib::Client>("127.0.0.1", server.port());
+        admin->set_keep_alive(false);
+        admin->set_default_headers({{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}});
         admin->set_write_timeout(120, 0);
         admin->set_read_timeout(120, 0);
         std::string installer(64u * 1024 * 1024, '\0');
         for (size_t i = 0; i < installer.size(); i += 4096)
             installer[i] = char(i / 4096);
         const double before = peakResidentMb(server.pid());
-        const DemoAnswer a = answerOf(
-            admin->Post("/public/versions/upload_installer.php?platform=win&version=9.9.9",
-                        httplib::MultipartFormDataItems{{"platform", "win", "", ""},
-                                                        {"file", installer, "setup.exe", "application/octet-stream"}}));
-        QCOMPARE(a.status, 200);
+        const httplib::Result sent = admin->Post(
+            "/public/versions/upload_installer.php?platform=win&version=9.9.9",
+            httplib::MultipartFormDataItems{{"platform", "win", "", ""},
+                                            {"file", installer, "setup.exe", "application/octet-stream"}});
+        // Without an answer, the client's own error says what went wrong.
+        const DemoAnswer a = answerOf(sent);
+        QVERIFY2(a.status == 200, (std::to_string(a.status) + ", " + httplib::to_string(sent.error())).c_str());
         const double peak = peakResidentMb(server.pid());
         QVERIFY2(memoryBelow(peak, before + 32), qPrintable(QStringLiteral("%1 -> %2 MB").arg(before).arg(peak)));
         const Json &data = a.body["data"];
@@ -393,6 +402,12 @@ private slots:
     // route that writes the user's id.
     void aRequestKeepsItsSessionToItsEnd()
     {
+        // The body waits while the user signs out on another connection; on
+        // a loaded machine that can outlast the seconds the shared server
+        // gives a paused body, and it would be answered 408. A server that
+        // waits longer than the test may run waits for the test's own steps.
+        DemoServer patient;
+        QVERIFY(patient.start({QStringLiteral("--head-limit-s"), QStringLiteral("600")}));
         struct Row
         {
             const char *name, *path, *contentType;
@@ -437,18 +452,18 @@ private slots:
         int n = 0;
         for (const Row &row : rows) {
             const std::string name = "kept" + std::to_string(++n);
-            const std::string cookie = m_server.newUserCookie(name, "manager");
+            const std::string cookie = patient.newUserCookie(name, "manager");
             QVERIFY2(!cookie.empty(), row.name);
-            DemoDb db(m_server.dbPath().toStdString());
+            DemoDb db(patient.dbPath().toStdString());
             const long long me = db.number("SELECT id FROM users WHERE username = ?", {name});
             const std::string body = row.body(me, name);
-            RawConnection c(m_server.port());
+            RawConnection c(patient.port());
             QVERIFY(c.send("POST /public" + std::string(row.path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + kToken +
                            "Cookie: " + cookie + "\r\nContent-Type: " + row.contentType +
                            "\r\nExpect: 100-continue\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n"));
             // Told to go on: the head was admitted with its session.
             QVERIFY2(c.readUntil("\r\n\r\n", 10000).rfind("HTTP/1.1 100", 0) == 0, row.name);
-            httplib::Client other("127.0.0.1", m_server.port());
+            httplib::Client other("127.0.0.1", patient.port());
             auto out = other.Post("/public/auth/logout.php", {{"Authorization", "Bearer srv-token"}, {"Cookie", cookie}},
                                   "{}", "application/json");
             QVERIFY(out && out->status == 200);
