@@ -225,11 +225,15 @@ private slots:
         QTest::addColumn<int>("maxLines");
         QTest::addColumn<QString>("focusAfter"); // "next", "none", "self"
         QTest::addColumn<bool>("completeCalled");
-        QTest::newRow("next focus moves on") << true << false << 1 << "next" << false;
-        QTest::newRow("no next drops focus") << false << false << 1 << "none" << false;
-        QTest::newRow("own callback replaces the default") << true << true << 1 << "self" << true;
-        QTest::newRow("multi-line inserts a line") << false << false << 3 << "self" << false;
-        QTest::newRow("multi-line with next moves on") << true << false << 3 << "next" << false;
+        QTest::addColumn<bool>("withSubmit");
+        QTest::newRow("next focus moves on") << true << false << 1 << "next" << false << true;
+        QTest::newRow("no next drops focus") << false << false << 1 << "none" << false << false;
+        // Its text handed over (an address added, a search run): a refusal
+        // is mended, and the next entry typed, where it was typed.
+        QTest::newRow("no next, text handed over, keeps focus") << false << false << 1 << "self" << false << true;
+        QTest::newRow("own callback replaces the default") << true << true << 1 << "self" << true << true;
+        QTest::newRow("multi-line inserts a line") << false << false << 3 << "self" << false << true;
+        QTest::newRow("multi-line with next moves on") << true << false << 3 << "next" << false << true;
     }
     void enter()
     {
@@ -238,6 +242,7 @@ private slots:
         QFETCH(int, maxLines);
         QFETCH(QString, focusAfter);
         QFETCH(bool, completeCalled);
+        QFETCH(bool, withSubmit);
         QWidget page;
         auto *l = new QVBoxLayout(&page);
         auto *next = new QLineEdit;
@@ -249,7 +254,8 @@ private slots:
             p.nextFocus = next;
         if (withComplete)
             p.onEditingComplete = [&] { called = true; };
-        p.onSubmitted = [&](const QString &t) { submitted = t; };
+        if (withSubmit)
+            p.onSubmitted = [&](const QString &t) { submitted = t; };
         auto *f = new NeuField(p);
         l->addWidget(f);
         l->addWidget(next);
@@ -269,7 +275,7 @@ private slots:
             QVERIFY(f->editor()->hasFocus());
         if (maxLines > 1 && focusAfter == u"self")
             QCOMPARE(f->text(), QStringLiteral("ab\n"));
-        else
+        else if (withSubmit)
             QCOMPARE(submitted, QStringLiteral("ab"));
     }
 

@@ -408,6 +408,8 @@ void DailySalesVM::onCommitValue(Employee employee, SalesType salesType, const Q
     if (m_errorIsCellRefusal && !m_form.refusal()) {
         m_ops.setError(std::nullopt);
         m_errorIsCellRefusal = false;
+        if (m_saveState == SaveState::error)
+            m_saveState = SaveState::idle;
     }
     m_formTotals = _calcShiftTotalsFromForm();
     safeNotify();
@@ -434,6 +436,10 @@ QCoro::Task<void> DailySalesVM::saveCurrent()
     QPointer<DailySalesVM> self(this);
     co_await storeCurrent();
     if (!self || isDisposed())
+        co_return;
+    // A refused cell keeps the error shown until it is mended; the press ends
+    // here, so "Spremi" pressed right after mending saves at once.
+    if (m_errorIsCellRefusal)
         co_return;
     co_await tesmor::sleepFor(m_saveIdleDelay);
     if (!self || isDisposed())
