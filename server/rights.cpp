@@ -160,6 +160,7 @@ const std::map<std::string, RouteRule> &rights()
         {"GET /primke_doc_lines.php", {Right::Session, Writes::Nothing}},
         {"GET /primke_supplier_skus.php", {Right::Session, Writes::Nothing}},
         {"POST /primke_upload_chunk.php", {Right::Session, Writes::Adds}},
+        {"DELETE /primke_upload_discard.php", {Right::Session, Writes::Removes}},
         {"POST /primke_year_delete.php", {Right::Manager, Writes::Removes}},
 
         // Retail and wholesale analyses and their imports; the exclusion rules

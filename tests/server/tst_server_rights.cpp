@@ -168,6 +168,7 @@ const std::map<std::string, std::string> &expectedRights()
     {"GET /primke_suppliers.php", "session"},
     {"GET /primke_suppliers_summary.php", "session"},
     {"POST /primke_upload_chunk.php", "session"},
+    {"DELETE /primke_upload_discard.php", "session"},
     {"POST /primke_year_delete.php", "manager"},
     {"GET /realtime_changes.php", "session"},
     {"POST /doc_parse/parse.php", "session"},
