@@ -57,6 +57,8 @@ public:
     QCoro::Task<qint64> uploadWholesaleChunk(QString filename, qint64 importId, qint64 offset,
                                              std::span<const SaleRecord> records);
     QCoro::Task<Json> finalizeImport(qint64 importId);
+    // Takes back an unfinished import (its starter's, or any as an administrator).
+    QCoro::Task<void> discardImport(qint64 importId);
     QCoro::Task<UploadWholesaleResult> uploadWholesaleBatched(QString fileSha256, QString filename,
                                                               chunked_upload::Progress onProgress,
                                                               std::vector<SaleRecord> records,
