@@ -1556,6 +1556,19 @@ void installLineImport(ServerContext &ctx, const LineImport &kind)
         purgeReplacedAfter(db, kind, step);
     });
 
+    // The unfinished imports a user may take back: their own, or every
+    // one to an administrator; the oldest first.
+    ctx.route("GET", prefix + "_import_unfinished.php", [&ctx, &db, kind](const httplib::Request &req,
+                                                                        httplib::Response &res) {
+        const Session user = ctx.user(req);
+        const bool all = user.role == "admin";
+        sendOk(res, Json{{"items", db.query("SELECT i.id, i.doc_name, i.uploaded_at_utc, i.staged_lines, "
+                                            "u.username FROM " + kind.imports() + " i LEFT JOIN users u ON u.id = "
+                                            "i.user_id WHERE i.state = ? AND (? OR i.user_id IS ?) ORDER BY i.id "
+                                            "LIMIT 200",
+                                            {kOpen, all ? 1 : 0, Json(user.userId)})}});
+    });
+
     // An unfinished import taken back: by the user who started it, or an
     // administrator. Its lines go in steps after.
     ctx.route("DELETE", prefix + "_import_discard.php", [&ctx, &db, kind, step](const httplib::Request &req,

@@ -971,6 +971,18 @@ TESMOR_ROUTES(primke)
         },
         16u * 1024 * 1024);
 
+    // The unfinished uploads a user may take back (as the line imports list
+    // theirs): their own, or every one to an administrator.
+    ctx.route("GET", "/primke_uploads_unfinished.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {
+        const Session user = ctx.user(req);
+        const bool all = user.role == "admin";
+        sendOk(res, Json{{"items", db.query("SELECT f.id, f.filename AS doc_name, f.imported_at AS uploaded_at_utc, "
+                                            "f.staged_lines, u.username FROM primke_files f LEFT JOIN users u ON "
+                                            "u.id = f.user_id WHERE f.complete = 0 AND f.moving = 0 AND "
+                                            "f.session_key IS NOT NULL AND (? OR f.user_id IS ?) ORDER BY f.id LIMIT 200",
+                                            {all ? 1 : 0, Json(user.userId)})}});
+    });
+
     // An unfinished upload taken back: by the user who started it, or an
     // administrator. Its waiting rows go in steps after.
     ctx.route("DELETE", "/primke_upload_discard.php", [&ctx, &db](const httplib::Request &req, httplib::Response &res) {

@@ -94,6 +94,18 @@ QCoro::Task<PagedSales> SalesApi::fetchProductLines(QString sku, QString from, Q
     co_return PagedSales::fromAnswer(answer, page, pageSize, sortBy, sortDir);
 }
 
+QCoro::Task<std::vector<imports::UnfinishedImport>> SalesApi::fetchUnfinishedImports()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/sales_import_unfinished.php"));
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
+    std::vector<imports::UnfinishedImport> out;
+    const Json items = at(asMap(payload(answer)), "items");
+    if (items.is_array())
+        for (const Json &item : items)
+            out.push_back(imports::UnfinishedImport::fromJson(item));
+    co_return out;
+}
+
 QCoro::Task<void> SalesApi::discardImport(qint64 importId)
 {
     Json body{{"import_id", importId}};

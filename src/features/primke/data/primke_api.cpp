@@ -255,6 +255,18 @@ QCoro::Task<PrimkeUploadResult> PrimkeApi::uploadPrimkeBatched(QString fileSha25
     co_return PrimkeUploadResult(*folded);
 }
 
+QCoro::Task<std::vector<imports::UnfinishedImport>> PrimkeApi::fetchUnfinishedUploads()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/primke_uploads_unfinished.php"));
+    requireOkTrue<PrimkeError>(answer, kFetchFailed);
+    std::vector<imports::UnfinishedImport> out;
+    const Json items = at(asMap(payload(answer)), "items");
+    if (items.is_array())
+        for (const Json &item : items)
+            out.push_back(imports::UnfinishedImport::fromJson(item));
+    co_return out;
+}
+
 QCoro::Task<void> PrimkeApi::discardUpload(qint64 fileId)
 {
     Json body = Json::object();

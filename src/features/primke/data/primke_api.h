@@ -2,6 +2,7 @@
 #include "features/primke/models/primka_line_row.h"
 #include "features/primke/models/primke_models.h"
 #include "core/imports/chunked_upload.h"
+#include "core/imports/import_pipeline.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -53,6 +54,8 @@ public:
     // Takes back the unfinished upload `fileId` (its starter's, or any as an
     // administrator).
     QCoro::Task<void> discardUpload(qint64 fileId);
+    // The unfinished uploads the signed-in user may take back.
+    QCoro::Task<std::vector<imports::UnfinishedImport>> fetchUnfinishedUploads();
     // The receipts that lost rows to the reader (`lost`: by day and number),
     // each with the supplier its kept rows name and how many rows it keeps:
     // [{"date", "document", "supplier", "supplier_oib", "kept", "left_out"}].

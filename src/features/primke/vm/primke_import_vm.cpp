@@ -115,6 +115,8 @@ imports::ImportConfig PrimkeImportVM::importConfig()
         return uploadReceipts(api, cache, std::move(sha), std::move(name), std::move(progress), std::move(receipts),
                               std::move(shortDocuments));
     };
+    c.fetchUnfinished = [api] { return api->fetchUnfinishedUploads(); };
+    c.discardUnfinished = [api](qint64 id) { return api->discardUpload(id); };
     // Receipts are deleted a year at a time: the year of the import's period.
     c.deleteImport = [this, api, cache](qint64 importId) {
         std::optional<int> year;

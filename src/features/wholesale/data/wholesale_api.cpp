@@ -108,6 +108,18 @@ QCoro::Task<std::vector<SalesImport>> WholesaleApi::fetchImports()
     co_return itemsOrList<std::vector<SalesImport>>(answer, &SalesImport::fromJson);
 }
 
+QCoro::Task<std::vector<imports::UnfinishedImport>> WholesaleApi::fetchUnfinishedImports()
+{
+    const Json answer = co_await m_api.getJson(QStringLiteral("/wholesale_import_unfinished.php"));
+    acceptedOrThrow<SalesApiException>(answer, kApiError);
+    std::vector<imports::UnfinishedImport> out;
+    const Json items = at(asMap(payload(answer)), "items");
+    if (items.is_array())
+        for (const Json &item : items)
+            out.push_back(imports::UnfinishedImport::fromJson(item));
+    co_return out;
+}
+
 QCoro::Task<void> WholesaleApi::discardImport(qint64 importId)
 {
     Json body{{"import_id", importId}};
